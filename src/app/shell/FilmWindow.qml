@@ -93,6 +93,13 @@ Item {
         id: scriptRoom
         ScriptRoom { film: filmWindow.film; preview: filmWindow.prepPreview }
     }
+    // The script room is the costliest to show first: it is made once, unseen,
+    // while the window is idle, so its first switch costs what later ones do.
+    RoomWarmup {
+        room: scriptRoom
+        armed: !view.onboarding && view.room !== ""
+        roomShown: view.room === "script"
+    }
     Component {
         id: finishRoom
         FinishRoom { view: filmWindow.view }

@@ -33,6 +33,7 @@
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
+#include "app/shell/RoomWarmup.hpp"
 #include "app/shell/WindowChrome.hpp"
 
 #include <QQmlEngine>
@@ -82,6 +83,7 @@ void registerTypes() {
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
   qmlRegisterType<MainAlert>("Korvessan.Shell", 1, 0, "MainAlert");
+  RoomWarmup::registerType();
 }
 
 }  // namespace korvessan::Shell

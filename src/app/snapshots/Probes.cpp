@@ -77,6 +77,8 @@ void start(Stage& s, const std::vector<std::string>& arguments, Room room, QSize
   s.window->resize(size);
   s.view->setParentItem(s.window->contentItem());
   s.view->setSize(QSizeF(size));
+  // Made a little at a time between frames, as the application's windows make it.
+  s.engine->setIncubationController(s.window->incubationController());
 }
 
 // Runs `steps` one after another, each after its wait in seconds.

@@ -8,6 +8,7 @@
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
+#include "app/shell/RoomWarmup.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
@@ -138,6 +139,7 @@ private:
 
 void prepare(QGuiApplication& application) {
   KitFonts::registerBrandFonts();
+  RoomWarmup::setEnabled(false);
   QPalette dark;
   dark.setColor(QPalette::Window, Qt::black);
   dark.setColor(QPalette::WindowText, Qt::white);
