@@ -1,6 +1,7 @@
 // A plain 1080p 4:2:0 frame at its own size drawn straight into the
 // encoders' planes, as an export does for every frame of a plain cut,
-// beside the same frame drawn as RGB and then made planes.
+// beside the same frame drawn as RGB and then made planes; and the frame
+// placed at 1280×720 as the film window plays a cut at that bound.
 #include "media/render/gl/Filters.hpp"
 #include "media/render/gl/PlainPicture.hpp"
 
@@ -70,5 +71,19 @@ void BM_DrawThenPlanes1080p(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawThenPlanes1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One core's drawing of the frame fitted to 1280×720, as RGBA.
+void BM_Draw1080pAt720(benchmark::State& state) {
+  const int W = 1920, H = 1080, w = 1280, h = 720;
+  Frame source(W, H);
+  const PlainPicture::Placement fitted{{1.5, 0, 0, 0, 1.5, 0, 0, 0, 1}, {0, 0, double(W), double(H)},
+                                       {1, 0, 0, 0, -1, double(H), 0, 0, 1}};
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (auto _ : state) {
+    PlainPicture::draw(source.frame, {}, fitted, w, h, 4, rgba.data(), size_t(w) * 4);
+    benchmark::DoNotOptimize(rgba.data());
+  }
+}
+BENCHMARK(BM_Draw1080pAt720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

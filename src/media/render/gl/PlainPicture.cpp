@@ -65,6 +65,22 @@ const Curves& curves() {
   return c;
 }
 
+// R', G' and B' to a 32nd of a code, from 0 to 255 codes.
+constexpr int fixedTop = 255 * 32;
+
+// The light of every such value, by the curve itself.
+const std::vector<float>& fixedLight() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(fixedTop + 1);
+    for (int i = 0; i <= fixedTop; ++i) {
+      const double v = static_cast<double>(i) / fixedTop;
+      t[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
+    }
+    return t;
+  }();
+  return table;
+}
+
 // Threads kept for the rows of every frame, one fewer than the processors
 // this process may use (the caller works too): starting threads for each
 // frame costs more than the rows of a small one, and a worker draws dozens
@@ -203,6 +219,7 @@ struct RowSpace {
   std::vector<uint8_t> luma;                    // a row's Y' when no plane takes it
   std::vector<int16_t> between;                 // a chroma row between two, times 4
   std::array<std::vector<int16_t>, 2> centred;  // Cb and Cr at every column, times 16, centred
+  std::vector<int16_t> fixed;                   // a row's R'G'B' in 32nds of a code
 };
 
 // The decoded picture read as the source pass reads it: one pixel's light.
@@ -327,6 +344,30 @@ public:
   KORVESSAN_WIDE void codes(int row, const Columns& columns, RowSpace& space, uint8_t* __restrict red,
                             uint8_t* __restrict green, uint8_t* __restrict blue, uint8_t* __restrict luma) const {
     const int top = height_ - 1 - row;
+    spreadChroma(top, columns, space);
+    const int width = width_;
+    const uint8_t* __restrict source = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
+    const int16_t* __restrict cb = space.centred[0].data();
+    const int16_t* __restrict cr = space.centred[1].data();
+    const FixedPoint f = fixed_;
+    for (int x = 0; x < width; ++x) {
+      int16_t r, g, b;
+      f.rgb(source[x], cb[x], cr[x], r, g, b);
+      // Clipped to the RGB cube, as the passes clip.
+      const int r8 = std::min(std::max(r >> 5, 0), 255), g8 = std::min(std::max(g >> 5, 0), 255),
+                b8 = std::min(std::max(b >> 5, 0), 255);
+      red[x] = static_cast<uint8_t>(r8);
+      green[x] = static_cast<uint8_t>(g8);
+      blue[x] = static_cast<uint8_t>(b8);
+      luma[x] = lumaOfCodes(r8, g8, b8);
+    }
+  }
+  // Cb and Cr of picture row `top` (from the top) at every column, times 16
+  // and centred, into `space.centred`: read a whole number of quarters of
+  // the way between chroma rows, and at every column (4:4:4, 4:4:0) or a
+  // quarter and three quarters of the way between samples (4:2:0, 4:2:2),
+  // so every read is an integer and the spreading exact.
+  KORVESSAN_WIDE void spreadChroma(int top, const Columns& columns, RowSpace& space) const {
     int y0 = 0, y1 = 0, quarters = 0;
     quarterRows(top, y0, y1, quarters);
     const int n = chromaWidth_, width = width_;
@@ -341,8 +382,7 @@ public:
       for (int i = 0; i < n; ++i) v[i + 1] = static_cast<int16_t>(wa * a[i] + wb * b[i]);
       v[0] = v[1];
       v[n + 1] = v[n];
-      // Times 16 across, less 128 × 16: at every column (4:4:4, 4:4:0), or a
-      // quarter and three quarters of the way between samples (4:2:0, 4:2:2).
+      // Times 16 across, less 128 × 16.
       int16_t* __restrict c = space.centred[plane - 1].data();
       if (columns.spread == Columns::Spread::each) {
         for (int x = 0; x < n; ++x) c[x] = static_cast<int16_t>(4 * v[x + 1] - 2048);
@@ -353,25 +393,36 @@ public:
         }
       }
     }
+  }
+  // Whether fixedRow() takes picture row `top` (from the top).
+  bool fixedTakes(int top, const Columns& columns) const {
+    int y0, y1, quarters;
+    return fixed_.usable && columns.spread != Columns::Spread::looked && quarterRows(top, y0, y1, quarters);
+  }
+  // Row `row` from the bottom in light, 3 floats a pixel, by the arithmetic
+  // of codes(): R', G' and B' to a 32nd of a code (within a tenth of a code
+  // of the exact value), clipped, and each into light from a table of every
+  // such value, small enough to stay in the first-level cache.
+  KORVESSAN_WIDE void fixedRow(int row, const Columns& columns, RowSpace& space, float* __restrict out) const {
+    const int top = height_ - 1 - row;
+    spreadChroma(top, columns, space);
     const uint8_t* __restrict source = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
     const int16_t* __restrict cb = space.centred[0].data();
     const int16_t* __restrict cr = space.centred[1].data();
+    const float* __restrict lightOf = fixedLight().data();
     const FixedPoint f = fixed_;
+    const int width = width_;
+    space.fixed.resize(static_cast<size_t>(width) * 3);
+    int16_t* __restrict held = space.fixed.data();
     for (int x = 0; x < width; ++x) {
-      const int16_t y =
-          static_cast<int16_t>(productHigh(static_cast<int16_t>(source[x] << 7), f.lumaScale) + f.lumaShift);
-      const int16_t b4 = static_cast<int16_t>(cb[x] << 4), r4 = static_cast<int16_t>(cr[x] << 4);
-      const int16_t r = static_cast<int16_t>(y + productHigh(r4, f.redFromCr));
-      const int16_t g = static_cast<int16_t>(y - productHigh(r4, f.greenFromCr) - productHigh(b4, f.greenFromCb));
-      const int16_t b = static_cast<int16_t>(y + productHigh(b4, f.blueFromCb));
-      // Clipped to the RGB cube, as the passes clip.
-      const int r8 = std::min(std::max(r >> 5, 0), 255), g8 = std::min(std::max(g >> 5, 0), 255),
-                b8 = std::min(std::max(b >> 5, 0), 255);
-      red[x] = static_cast<uint8_t>(r8);
-      green[x] = static_cast<uint8_t>(g8);
-      blue[x] = static_cast<uint8_t>(b8);
-      luma[x] = lumaOfCodes(r8, g8, b8);
+      int16_t r, g, b;
+      f.rgb(source[x], cb[x], cr[x], r, g, b);
+      // The half code the shift adds to round is taken off again.
+      held[3 * x] = static_cast<int16_t>(std::min(std::max(r - 16, 0), fixedTop));
+      held[3 * x + 1] = static_cast<int16_t>(std::min(std::max(g - 16, 0), fixedTop));
+      held[3 * x + 2] = static_cast<int16_t>(std::min(std::max(b - 16, 0), fixedTop));
     }
+    for (int i = 0; i < 3 * width; ++i) out[i] = lightOf[held[i]];
   }
   void codedRow(int row, const Columns& columns, RowSpace& space, int bands, uint8_t* out) const {
     for (auto& plane : space.codes[0]) plane.resize(width_);
@@ -454,6 +505,15 @@ private:
   struct FixedPoint {
     bool usable = false;
     int16_t lumaScale = 0, lumaShift = 0, redFromCr = 0, blueFromCb = 0, greenFromCr = 0, greenFromCb = 0;
+    // R', G' and B' in 32nds of a code, and half a code more, from a pixel's
+    // Y' code and its chroma times 16, centred.
+    void rgb(uint8_t luma, int16_t cb, int16_t cr, int16_t& r, int16_t& g, int16_t& b) const {
+      const int16_t y = static_cast<int16_t>(productHigh(static_cast<int16_t>(luma << 7), lumaScale) + lumaShift);
+      const int16_t b4 = static_cast<int16_t>(cb << 4), r4 = static_cast<int16_t>(cr << 4);
+      r = static_cast<int16_t>(y + productHigh(r4, redFromCr));
+      g = static_cast<int16_t>(y - productHigh(r4, greenFromCr) - productHigh(b4, greenFromCb));
+      b = static_cast<int16_t>(y + productHigh(b4, blueFromCb));
+    }
     static FixedPoint of(const Coding& coding) {
       FixedPoint f;
       const double kr = coding.kr, kb = coding.kb, kg = 1.0 - kr - kb;
@@ -620,6 +680,12 @@ bool takes(const AVFrame* frame) {
 
 namespace {
 
+// `lower` and `upper` mixed by `weight`, `count` values.
+KORVESSAN_WIDE void blendRows(const float* __restrict lower, const float* __restrict upper, float weight, int count,
+                              float* __restrict out) {
+  for (int i = 0; i < count; ++i) out[i] = lower[i] + (upper[i] - lower[i]) * weight;
+}
+
 // Every output pixel's light as the placing pass reads it, handed to
 // `store(rowFromTop, x, light)`; `ownSize` (when it returns true) takes a
 // picture placed at its own size whole instead.
@@ -639,7 +705,8 @@ void place(const Reader& reader, const Placement& placement, int width, int heig
     const int sourceWidth = reader.width(), sourceHeight = reader.height();
     if (atOwnSize(reader, placement, width, height) && ownSize(columns)) return;
     acrossRows(height, [&](int from, int to) {
-      std::vector<float> chroma, rows[2];
+      std::vector<float> chroma, rows[2], blended;
+      RowSpace space;
       int held[2] = {INT32_MIN, INT32_MIN};
       // A source row's light, transparent outside the picture.
       auto sourceRow = [&](int row) -> const float* {
@@ -648,7 +715,10 @@ void place(const Reader& reader, const Placement& placement, int width, int heig
           if (held[k] == row) return rows[k].data();
         int k = held[0] == row - 1 ? 1 : 0;
         rows[k].resize(static_cast<size_t>(sourceWidth) * 3);
-        reader.row(row, columns, chroma, rows[k].data());
+        if (reader.fixedTakes(sourceHeight - 1 - row, columns))
+          reader.fixedRow(row, columns, space, rows[k].data());
+        else
+          reader.row(row, columns, chroma, rows[k].data());
         held[k] = row;
         return rows[k].data();
       };
@@ -661,10 +731,26 @@ void place(const Reader& reader, const Placement& placement, int width, int heig
           for (int x = 0; x < width; ++x) store(rowFromTop, x, none);
           continue;
         }
+        // Between the two source rows first, every column at once: then each
+        // pixel inside the picture on all four sides (nearly every one) reads
+        // two neighbours of that row.
+        const float* between = nullptr;
+        if (lower && (upper || down.weight == 0)) {
+          if (!upper) {
+            between = lower;
+          } else {
+            blended.resize(static_cast<size_t>(sourceWidth) * 3);
+            blendRows(lower, upper, down.weight, sourceWidth * 3, blended.data());
+            between = blended.data();
+          }
+        }
         for (int x = 0; x < width; ++x) {
           float light[3] = {0, 0, 0};
           const Axis& a = across[x];
-          if (a.inside && a.weight == 0 && down.weight == 0 && lower && a.index >= 0 && a.index < sourceWidth) {
+          if (between && a.inside && a.index >= 0 && a.index + 1 < sourceWidth) {
+            const float* p = between + 3 * a.index;
+            for (int ch = 0; ch < 3; ++ch) light[ch] = p[ch] + (p[ch + 3] - p[ch]) * a.weight;
+          } else if (a.inside && a.weight == 0 && down.weight == 0 && lower && a.index >= 0 && a.index < sourceWidth) {
             // On a source pixel's centre (a picture at its own size).
             const float* p = lower + 3 * a.index;
             light[0] = p[0];
