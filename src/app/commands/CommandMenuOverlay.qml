@@ -25,7 +25,20 @@ Item {
         window: overlay.Window.window
     }
 
+    // Only a pointer that moves picks the row under it: rows that slide or
+    // come under a pointer at rest (as the results change with each letter
+    // typed) leave the choice where the typing put it, for Return to run.
+    property point pointer: Qt.point(-1, -1)
+    property bool pointerKnown: false
+    function pointerOver(at, index) {
+        const moved = pointerKnown && (at.x !== pointer.x || at.y !== pointer.y);
+        pointer = at;
+        pointerKnown = true;
+        if (moved) commands.selected = index;
+    }
+
     function start() {
+        pointerKnown = false
         commands.open()
         field.text = commands.query
         field.forceActiveFocus()
@@ -303,7 +316,7 @@ Item {
                                         row: modelData
                                         selected: modelData.index === commands.selected
                                         onPicked: commands.runRow(modelData.index, false)
-                                        onHovered: commands.selected = modelData.index
+                                        onHovered: (at) => overlay.pointerOver(at, modelData.index)
                                     }
                                 }
                             }

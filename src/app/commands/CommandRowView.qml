@@ -10,7 +10,8 @@ Item {
     required property var row
     property bool selected: false
     signal picked()
-    signal hovered()
+    // The pointer over the row, where it stands in the window.
+    signal hovered(point at)
     height: 36
     readonly property string title: row.title
     readonly property string subText: row.sub
@@ -112,7 +113,8 @@ Item {
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true
-        onEntered: rowView.hovered()
+        onEntered: rowView.hovered(mapToItem(null, mouseX, mouseY))
+        onPositionChanged: (mouse) => rowView.hovered(mapToItem(null, mouse.x, mouse.y))
         onClicked: rowView.picked()
     }
 }

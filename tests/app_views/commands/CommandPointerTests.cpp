@@ -1,0 +1,96 @@
+// The palette's rows under the pointer: a pointer that moves picks the row
+// it is over; rows that come under a pointer at rest, as the results change
+// with each letter typed, leave the choice where the typing put it.
+#include "app/snapshots/SampleFilm.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvessan::testing {
+namespace {
+
+const char* paletteScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: parent.film !== null
+        sourceComponent: CommandMenuOverlay { film: parent.parent.film }
+    }
+}
+)";
+
+std::vector<QQuickItem*> rows(QQuickItem* root) {
+  std::vector<QQuickItem*> out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == "commandRow") out.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(root);
+  return out;
+}
+
+std::string title(QQuickItem* row) {
+  return row->property("title").toString().toStdString();
+}
+
+std::string selectedTitle(QQuickItem* root) {
+  for (QQuickItem* row : rows(root))
+    if (row->property("selected").toBool()) return title(row);
+  return {};
+}
+
+QQuickItem* rowAt(QQuickItem* root, QPointF at) {
+  for (QQuickItem* row : rows(root))
+    if (row->contains(row->mapFromScene(at))) return row;
+  return nullptr;
+}
+
+void type(QWindow& window, const char* text) {
+  for (const char* c = text; *c; ++c) QTest::keyClick(&window, *c);
+}
+
+TEST(CommandPalettePointer, OnlyAMovingPointerPicksARow) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(paletteScene, QSize(1200, 800), "commands");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto frames = [&] { view.runUntil([] { return false; }, {}, 250); };
+  type(view.window(), "footage");
+  frames();
+  const std::vector<QQuickItem*> found = rows(view.root());
+  ASSERT_GE(found.size(), 3u);
+  const std::string first = selectedTitle(view.root());
+  ASSERT_FALSE(first.empty());
+
+  // Moved onto the third row: it is picked.
+  const QPointF third = found[2]->mapToScene(QPointF(found[2]->width() / 2, found[2]->height() / 2));
+  view.move(third - QPointF(0, 3));
+  view.move(third);
+  frames();
+  EXPECT_EQ(selectedTitle(view.root()), title(found[2]));
+
+  // Letters typed with the pointer at rest: every row is made anew, one of
+  // them under the pointer, and the typing's choice stands.
+  QTest::keyClick(&view.window(), Qt::Key_Backspace);
+  frames();
+  type(view.window(), "e");
+  frames();
+  QQuickItem* under = rowAt(view.root(), third);
+  ASSERT_TRUE(under) << "no row came under the pointer";
+  EXPECT_EQ(selectedTitle(view.root()), first);
+  EXPECT_NE(title(under), first) << "the row under the pointer is the typing's choice";
+}
+
+}  // namespace
+}  // namespace korvessan::testing
