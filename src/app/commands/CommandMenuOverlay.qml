@@ -25,20 +25,12 @@ Item {
         window: overlay.Window.window
     }
 
-    // Only a pointer that moves picks the row under it: rows that slide or
-    // come under a pointer at rest (as the results change with each letter
-    // typed) leave the choice where the typing put it, for Return to run.
-    property point pointer: Qt.point(-1, -1)
-    property bool pointerKnown: false
-    function pointerOver(at, index) {
-        const moved = pointerKnown && (at.x !== pointer.x || at.y !== pointer.y);
-        pointer = at;
-        pointerKnown = true;
-        if (moved) commands.selected = index;
-    }
+    // Only a pointer that moves picks the row under it: the choice the
+    // typing made stays for Return to run.
+    PointerMoves { id: pointerMoves }
 
     function start() {
-        pointerKnown = false
+        pointerMoves.forget()
         commands.open()
         field.text = commands.query
         field.forceActiveFocus()
@@ -316,7 +308,7 @@ Item {
                                         row: modelData
                                         selected: modelData.index === commands.selected
                                         onPicked: commands.runRow(modelData.index, false)
-                                        onHovered: (at) => overlay.pointerOver(at, modelData.index)
+                                        onHovered: (at) => { if (pointerMoves.moved(at)) commands.selected = modelData.index; }
                                     }
                                 }
                             }
