@@ -341,7 +341,7 @@ bool writePNG(const QImage& rgba, const fs::path& file) {
 
 // The engine's one shared tooltip takes its colours from the style or from
 // the application, whichever reaches it first when it is made; a picture
-// must not depend on which, so they are its own.
+// must not depend on which, so they are its own, set once for the engine.
 void pinToolTipColours(QQmlEngine& engine) {
   QQmlComponent pin(&engine);
   pin.setData("import QtQuick\nimport QtQuick.Controls\nItem { Component.onCompleted: {"
@@ -350,6 +350,12 @@ void pinToolTipColours(QQmlEngine& engine) {
               QUrl());
   std::unique_ptr<QObject> done(pin.create());
   if (!done) KorvessanLog::warning("The tooltip's colours couldn’t be set: " + oneLine(pin.errorString()), "app");
+}
+
+// An engine for scenes: the kit's imports, and the tooltip's colours.
+void readyForScenes(QQmlEngine& engine) {
+  Kit::addImportPath(engine);
+  pinToolTipColours(engine);
 }
 
 }  // namespace
@@ -378,7 +384,6 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
   }
 
   sceneClock();
-  pinToolTipColours(engine);
   QQmlComponent component(&engine, scene.view);
   if (!component.isReady()) {
     fail(name, "couldn’t be built: " + oneLine(component.errorString()));
@@ -454,7 +459,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
 
 bool render(const std::string& name, const fs::path& file) {
   QQmlEngine engine;
-  Kit::addImportPath(engine);
+  readyForScenes(engine);
   return renderWith(engine, name, file);
 }
 
@@ -490,7 +495,7 @@ void runIfRequested(const std::vector<std::string>& arguments) {
       // One engine for the whole run: its types are loaded once, not for
       // every scene.
       QQmlEngine engine;
-      Kit::addImportPath(engine);
+      readyForScenes(engine);
       for (const auto& name : shardOf(sortedNames(registry()), std::getenv("KORVESSAN_SNAPSHOT_SHARD")))
         if (!renderWith(engine, name, folder / (name + ".png"))) status = 1;
     }

@@ -37,13 +37,17 @@ namespace {
 constexpr int fromSteps = 1 << 15;
 constexpr int toSteps = 1 << 16;
 
+// Rec. 709's curve from a coded value in [0, 1] into light.
+double intoLight(double v) {
+  return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45);
+}
+
 struct Curves {
   std::vector<float> from;
   std::vector<uint8_t> to;
   Curves() : from(fromSteps + 1), to(toSteps + 1) {
     for (int i = 0; i <= fromSteps; ++i) {
-      double v = static_cast<double>(i) / fromSteps;
-      from[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
+      from[i] = static_cast<float>(intoLight(static_cast<double>(i) / fromSteps));
     }
     for (int i = 0; i <= toSteps; ++i) {
       double l = static_cast<double>(i) / toSteps;
@@ -72,10 +76,7 @@ constexpr int fixedTop = 255 * 32;
 const std::vector<float>& fixedLight() {
   static const std::vector<float> table = [] {
     std::vector<float> t(fixedTop + 1);
-    for (int i = 0; i <= fixedTop; ++i) {
-      const double v = static_cast<double>(i) / fixedTop;
-      t[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
-    }
+    for (int i = 0; i <= fixedTop; ++i) t[i] = static_cast<float>(intoLight(static_cast<double>(i) / fixedTop));
     return t;
   }();
   return table;
@@ -756,16 +757,6 @@ void place(const Reader& reader, const Placement& placement, int width, int heig
             light[0] = p[0];
             light[1] = p[1];
             light[2] = p[2];
-          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 && a.index + 1 < sourceWidth) {
-            // Inside the picture on all four sides (nearly every pixel): the
-            // same arithmetic as below, without its checks.
-            const float* p = lower + 3 * a.index;
-            const float* q = upper ? upper + 3 * a.index : nullptr;
-            for (int ch = 0; ch < 3; ++ch) {
-              float bottom = p[ch] + (p[ch + 3] - p[ch]) * a.weight;
-              float top = q ? q[ch] + (q[ch + 3] - q[ch]) * a.weight : 0.0f;
-              light[ch] = bottom + (top - bottom) * down.weight;
-            }
           } else if (a.inside) {
             const int i = a.index;
             const bool left = i >= 0 && i < sourceWidth, right = i + 1 >= 0 && i + 1 < sourceWidth;
