@@ -12,6 +12,7 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 #include "app/snapshots/Phase2Fixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
+#include "app/snapshots/TestScenes.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -40,8 +41,9 @@ void merge(SceneFrames& into, SceneFrames from) {
 
 SceneFrames registry() {
   // The rooms' sets in the order of the film's making, the surfaces around
-  // them, the later views as one set, then the kit's own gallery; a name
-  // already present keeps the builder of the set merged first.
+  // them, the later views as one set, the kit's own gallery, then the scenes
+  // only the tests draw; a name already present keeps the builder of the set
+  // merged first.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
   merge(frames, DailiesFixtures::frames());
@@ -55,6 +57,7 @@ SceneFrames registry() {
   merge(frames, SettingsFixtures::frames());
   merge(frames, Phase2Fixtures::frames());
   merge(frames, KitGallery::frames());
+  merge(frames, TestScenes::frames());
   return frames;
 }
 

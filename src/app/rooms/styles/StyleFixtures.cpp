@@ -332,13 +332,6 @@ SceneFrames frames() {
        }},
       {"keep-rule", [] { return keep(); }},
       {"library", [] { return LibraryFixtures::library({}); }},
-      {"library-add-tip",
-       [] {
-         // The pointer rests on "Add Sounds or Images…": its help shows.
-         SnapshotScene s = LibraryFixtures::library({});
-         s.pointer = QPointF(614, 28);
-         return s;
-       }},
       {"library-images", [] { return LibraryFixtures::library(QStringLiteral("images")); }},
       {"library-sounds", [] { return LibraryFixtures::library(QStringLiteral("sounds")); }},
       {"learn-technique", [] { return LibraryFixtures::learnTechnique(ChangesFixtures::changesFilm()); }},

@@ -125,7 +125,7 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   std::set<std::string> gathered;
   for (const auto& [name, _] : Phase2Fixtures::frames()) gathered.insert(name);
   EXPECT_EQ(gathered, expected);
-  // The later sets' 29 scenes, each set's own; the settings window's other panes are the system set's.
+  // The later sets' 28 scenes, each set's own; the settings window's other panes are the system set's.
   const std::set<std::string> later = {"43-settings-editor",
                                        "56-editor-setup",
                                        "56-editor-not-signed-in",
@@ -147,7 +147,6 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
                                        "keep-rule",
                                        "changes-keep-rule",
                                        "library",
-                                       "library-add-tip",
                                        "library-sounds",
                                        "library-images",
                                        "mention-list",
@@ -162,6 +161,9 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   const auto registry = Snapshots::registry();
   for (const auto& name : gathered) EXPECT_TRUE(registry.count(name)) << name;
   for (const char* name : {"39-share", "51-offline", "52-media-missing"}) EXPECT_TRUE(registry.count(name)) << name;
+  // A scene only a test draws is the registry's, never a view's set.
+  EXPECT_FALSE(gathered.count("library-add-tip"));
+  EXPECT_TRUE(registry.count("library-add-tip"));
 }
 
 }  // namespace
