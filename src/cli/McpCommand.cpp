@@ -1,6 +1,7 @@
 // `korvessan mcp [--project <film> | --sample] [--job <kind>]`: the MCP tool server on
 // standard input and output.
 #include "cli/Commands.hpp"
+#include "cli/FilmEndings.hpp"
 #include "cli/ToolsModuleLoader.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -45,6 +46,7 @@ std::string sampleFilm() {
 int runServer(std::string project, const std::string& jobName, bool sample) {
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
+  closeFilmsOnEndingSignals();
   // A film that does not open is refused before anything is served.
   std::shared_ptr<ToolRouter> router;
   try {
@@ -72,10 +74,9 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
   // A client that goes away shows as a failed write, not a killed server.
   std::signal(SIGPIPE, SIG_IGN);
   KorvessanMCPServer::run(router, job);
-  std::fflush(nullptr);
   // A call given up at its time limit, or a film's background check, may
   // still be running; it must not meet the process's static destructors.
-  ::_exit(0);
+  endClosingFilms(0);
 }
 
 const RegisterCommand mcpRegistration([](CLI::App& app, int& exitCode) {

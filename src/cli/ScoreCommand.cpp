@@ -3,6 +3,7 @@
 // <after.json>` prints each measure that got worse, one per line. The tools
 // module does the work; a failure prints its sentence on standard error.
 #include "cli/Commands.hpp"
+#include "cli/FilmEndings.hpp"
 #include "cli/ToolsModuleLoader.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
@@ -72,11 +73,11 @@ const RegisterCommand scoreRegistration([](CLI::App& app, int& exitCode) {
   command->add_option("--reference", options->reference, "A cut to measure the scored cut against");
   command->add_option("--compare", options->compare, "Two score cards: before and after")->expected(2);
   command->callback([options, &exitCode] {
+    closeFilmsOnEndingSignals();
     const int status = run(*options);
-    std::fflush(nullptr);
     // The film's runtime may still hold threads; they must not meet the
     // process's static destructors.
-    ::_exit(status);
+    endClosingFilms(status);
   });
   (void)exitCode;
 });

@@ -317,6 +317,131 @@ TEST(RuntimeServer, WritesOnAFilmThatIsGoneUnderTheServerAreRefused) {
   }
 }
 
+// One comment through a live server: {"ok": true}, or what refused it.
+JSONValue addComment(LiveServer& server, int id, const std::string& text) {
+  server.send(callLine(id, "korvessan_add_comment", JSONValue{{"text", text}}));
+  auto line = server.readLine();
+  EXPECT_TRUE(line);
+  if (!line) return JSONValue();
+  JSONValue result = json::parse(*line)["result"];
+  JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+  return result["isError"] == true ? JSONValue{{"refused", value["code"]}, {"message", value["message"]}}
+                                   : JSONValue{{"ok", true}};
+}
+
+// The comments' texts in a copy of the film's project.sqlite taken alone,
+// with no log beside it, as sqlite3 reads them.
+std::set<std::string> commentsInTheFileAlone(const std::filesystem::path& film, const std::filesystem::path& copy) {
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy_file(film / "project.sqlite", copy / "project.sqlite");
+  auto run = subprocess::runProgram({"sqlite3", (copy / "project.sqlite").string(),
+                                     "SELECT json_extract(CAST(payload AS TEXT), '$.text') FROM comments"},
+                                    "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::set<std::string> texts;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) texts.insert(line);
+  return texts;
+}
+
+// However the server ends but a crash, the film's database file alone holds
+// every comment it acknowledged: nothing is left only in the log.
+TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServerEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(LiveServer&)> end;
+    int status;
+  } cases[] = {
+      {"end of input", [](LiveServer& server) { server.closeInput(); }, 0},
+      {"SIGTERM", [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGINT", [](LiveServer& server) { ::kill(server.pid(), SIGINT); }, 128 + SIGINT},
+      {"SIGHUP", [](LiveServer& server) { ::kill(server.pid(), SIGHUP); }, 128 + SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    LiveServer server(film.path);
+    handshake(server);
+    std::set<std::string> acknowledged;
+    for (int i = 1; i <= 30; ++i) {
+      const std::string text = "comment " + std::to_string(i);
+      ASSERT_EQ(addComment(server, i, text), (JSONValue{{"ok", true}}));
+      acknowledged.insert(text);
+    }
+    c.end(server);
+    ASSERT_EQ(server.waitForExit(30s), c.status);
+    EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), acknowledged);
+    // Checkpointed and let go: no log is left holding anything.
+    const auto log = std::filesystem::path(film.path) / "project.sqlite-wal";
+    EXPECT_TRUE(!std::filesystem::exists(log) || std::filesystem::file_size(log) == 0);
+  }
+}
+
+// The film's log deleted under a running server: no write after it is
+// acknowledged into the deleted log. The first is refused as gone; what the
+// server answers after that, and every comment acknowledged before, is in
+// the database file alone once it ends.
+TEST(RuntimeServer, AWriteAfterTheFilmsLogIsDeletedIsNeverAcknowledgedIntoIt) {
+  HeldFilm film;
+  const std::filesystem::path folder = film.path;
+  LiveServer server(film.path);
+  handshake(server);
+  std::set<std::string> acknowledged;
+  int id = 0;
+  for (int i = 0; i < 5; ++i) {
+    const std::string text = "before " + std::to_string(i);
+    ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+    acknowledged.insert(text);
+  }
+  ASSERT_TRUE(std::filesystem::exists(folder / "project.sqlite-wal"));
+  std::filesystem::remove(folder / "project.sqlite-wal");
+  JSONValue first = addComment(server, ++id, "after 0");
+  EXPECT_EQ(first["refused"], "project_gone") << json::dump(first);
+  for (int i = 1; i < 20; ++i) {
+    const std::string text = "after " + std::to_string(i);
+    JSONValue answer = addComment(server, ++id, text);
+    if (answer.contains("ok")) acknowledged.insert(text);
+  }
+  server.closeInput();
+  ASSERT_EQ(server.waitForExit(30s), 0);
+  EXPECT_EQ(commentsInTheFileAlone(folder, film.folder / "copy"), acknowledged);
+}
+
+// A film whose database is damaged where no size gives it away: a new
+// server refuses it before serving, with one plain sentence, and the file
+// is left as it was.
+TEST(RuntimeServer, ADamagedFilmIsRefusedAtOpenAndNothingIsWrittenIntoIt) {
+  HeldFilm film;
+  const std::filesystem::path database = std::filesystem::path(film.path) / "project.sqlite";
+  {
+    LiveServer server(film.path);
+    handshake(server);
+    for (int i = 1; i <= 40; ++i)
+      ASSERT_EQ(addComment(server, i, std::string(2000, 'a' + i % 26)), (JSONValue{{"ok", true}}));
+    server.closeInput();
+    ASSERT_EQ(server.waitForExit(30s), 0);
+  }
+  // Pages past the first overwritten in place, the file's length kept.
+  const auto size = std::filesystem::file_size(database);
+  ASSERT_GT(size, 16384u);
+  {
+    std::fstream bytes(database, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(static_cast<std::streamoff>(size / 2));
+    const std::string noise(8192, '\xA5');
+    bytes.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  std::ifstream before(database, std::ios::binary);
+  const std::string damaged((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  auto run = subprocess::runProgram({kBinary, "mcp", "--project", film.path}, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "korvessan mcp: The film’s database at " + film.path + " is damaged, so the film can’t be opened.\n");
+  std::ifstream after(database, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), damaged);
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal") &&
+               std::filesystem::file_size(database.string() + "-wal") > 0);
+}
+
 // A thousand calls waiting on a job at once: the server holds a bounded
 // number of threads for them, and under a process limit it neither dies nor
 // drops a call: each is answered with the job or with a plain refusal.

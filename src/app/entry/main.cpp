@@ -20,6 +20,7 @@
 #include "app/shell/WindowChrome.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/CrashHandler.hpp"
@@ -244,10 +245,11 @@ int runApplication(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int status = runApplication(argc, argv);
-  // The window, the films and their stores are closed by now. Work still on
-  // threads of its own (a program asked its version, a closed film's tool
-  // call) would run on into the statics being torn down, so the process ends
-  // here without them.
+  // The window and the films are closed by now. Work still on threads of its
+  // own (a program asked its version, a closed film's tool call) would run on
+  // into the statics being torn down, so the process ends here without them;
+  // a store such work still holds is checkpointed and closed first.
+  ProjectStore::closeEveryOpenFilm();
   std::fflush(nullptr);
   std::quick_exit(status);
 }

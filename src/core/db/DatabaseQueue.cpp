@@ -40,10 +40,17 @@ void rollbackQuietly(sqlite3* db) {
   if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+bool damage(const DatabaseError& e) {
+  return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
+}
+
 }  // namespace
 
 DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)
-    : path_(path), whenFileReplaced_(std::move(config.whenFileReplaced)) {
+    : path_(path),
+      whenFileReplaced_(std::move(config.whenFileReplaced)),
+      whenDamaged_(std::move(config.whenDamaged)),
+      readOnly_(config.readOnly) {
   int flags =
       SQLITE_OPEN_NOMUTEX | (config.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -60,6 +67,7 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
 
 std::optional<DatabaseQueue::FileStart> DatabaseQueue::readFileStart(int count) {
   std::lock_guard lock(mutex_);
+  if (!db_) return std::nullopt;
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
     return std::nullopt;
@@ -73,27 +81,68 @@ std::optional<DatabaseQueue::FileStart> DatabaseQueue::readFileStart(int count) 
   return FileStart{std::move(bytes), size};
 }
 
-void DatabaseQueue::noteFile() {
+namespace {
+std::optional<struct stat> statOf(const std::string& path) {
   struct stat now {};
-  if (::stat(path_.c_str(), &now) != 0) return;
-  if (!file_ || file_->device != now.st_dev || file_->inode != now.st_ino)
-    file_ = FileSeen{now.st_dev, now.st_ino, now.st_size};
+  if (::stat(path.c_str(), &now) != 0) return std::nullopt;
+  return now;
+}
+}  // namespace
+
+void DatabaseQueue::noteFile() {
+  auto now = statOf(path_);
+  if (!now) return;
+  if (!file_ || file_->device != now->st_dev || file_->inode != now->st_ino)
+    file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
   else
-    file_->size = std::max(file_->size, now.st_size);
+    file_->size = std::max(file_->size, now->st_size);
+  // The log is there from a film's first write in WAL mode until its last
+  // connection closes; checkpoints only ever shorten it in place.
+  if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
 }
 
-void DatabaseQueue::checkFile() {
-  if (!whenFileReplaced_) return;
-  struct stat now {};
-  if (::stat(path_.c_str(), &now) != 0) throw whenFileReplaced_();
+DatabaseQueue::Harm DatabaseQueue::harm() const {
+  auto now = statOf(path_);
+  if (!now) return Harm::file;
   // Never seen yet (opened before the file was made): this file is the one.
-  if (!file_) return;
+  if (!file_) return Harm::none;
   // SQLite only ever lengthens the file it writes; a shorter one was cut.
-  if (file_->device != now.st_dev || file_->inode != now.st_ino || now.st_size < file_->size) throw whenFileReplaced_();
+  if (file_->device != now->st_dev || file_->inode != now->st_ino || now->st_size < file_->size) return Harm::file;
+  if (!log_) return Harm::none;
+  auto log = statOf(path_ + "-wal");
+  if (!log || log->st_dev != log_->device || log->st_ino != log_->inode) return Harm::log;
+  return Harm::none;
+}
+
+bool DatabaseQueue::mayCheckpoint() const {
+  return !readOnly_ && !damaged_ && (!whenFileReplaced_ || harm() == Harm::none);
+}
+
+void DatabaseQueue::close() noexcept {
+  std::lock_guard lock(mutex_);
+  if (!db_) return;
+  if (mayCheckpoint()) {
+    // Bounded: a reader of another process that holds the log back makes the
+    // checkpoint partial, never the ending wait long for it.
+    sqlite3_busy_timeout(db_, 2'000);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  } else {
+    // SQLite's own checkpoint at the last close would write the log into a
+    // damaged file, or into one another connection may own now, and delete
+    // the log at the path.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void DatabaseQueue::markDamaged() {
+  std::lock_guard lock(mutex_);
+  damaged_ = true;
 }
 
 DatabaseQueue::~DatabaseQueue() {
-  sqlite3_close_v2(db_);
+  close();
 }
 
 void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& work) {
@@ -102,7 +151,19 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
                          "A database call was made from inside another call on the same "
                          "connection.");
   std::lock_guard lock(mutex_);
+  if (!db_) throw KorvessanError("database_closed", "The database at " + path_ + " was closed as the program ended.");
+  if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();
   ActiveMark mark(this);
+  try {
+    performOpen(mode, work);
+  } catch (const DatabaseError& e) {
+    if (!whenDamaged_ || !damage(e)) throw;
+    damaged_ = true;
+    throw whenDamaged_();
+  }
+}
+
+void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>& work) {
   Database db(db_);
   switch (mode) {
     case Mode::plain:
@@ -112,7 +173,16 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
       runSQL(db_, "BEGIN IMMEDIATE");
       try {
         work(db);
-        checkFile();
+        if (whenFileReplaced_) {
+          if (Harm found = harm(); found != Harm::none) {
+            rollbackQuietly(db_);
+            // The database is still the film's: what the lost log held is
+            // saved into it, from the log this connection still has open.
+            if (found == Harm::log)
+              sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            throw whenFileReplaced_();
+          }
+        }
         runSQL(db_, "COMMIT");
       } catch (...) {
         rollbackQuietly(db_);

@@ -25,7 +25,14 @@ struct DatabaseConfiguration {
   // the file that was opened (same device and inode, never shorter than it
   // was seen); otherwise the write rolls back and this error is thrown. An
   // open connection writes on into a deleted or replaced file without a word.
+  // The file's write-ahead log is held to the same check once a write has
+  // made it: a log deleted under an open connection takes every later
+  // commit into a file no other connection will ever read.
   std::function<KorvessanError()> whenFileReplaced;
+  // When set, SQLite finding the file damaged (corrupt, or not a database)
+  // is thrown as this error, and from then on every write is refused before
+  // it touches the file.
+  std::function<KorvessanError()> whenDamaged;
 };
 
 class DatabaseQueue {
@@ -37,6 +44,16 @@ public:
   DatabaseQueue& operator=(const DatabaseQueue&) = delete;
 
   const std::string& path() const { return path_; }
+
+  // Waits for the call running now, checkpoints the write-ahead log into the
+  // database file and truncates it, and closes the connection; every later
+  // call fails ("database_closed"). The destructor does the same. The log is
+  // left as it is when it or the file is no longer the one this connection
+  // wrote: another connection may be using the files now at the path.
+  void close() noexcept;
+  // The file was found damaged by a check of the caller's own: from now on
+  // every write is refused (whenDamaged), and closing writes nothing into it.
+  void markDamaged();
 
   // The file's first `count` bytes (fewer when it is shorter) and its size,
   // read through the connection's own handle: closing a second descriptor on
@@ -81,18 +98,27 @@ private:
   }
 
   void perform(Mode mode, const std::function<void(Database&)>& work);
-  // Throws whenFileReplaced() when the file at the path is no longer the one written.
-  void checkFile();
+  void performOpen(Mode mode, const std::function<void(Database&)>& work);
+  // Why the file at the path is no longer the one written, if it is not.
+  enum class Harm { none, file, log };
+  Harm harm() const;
   void noteFile();
+  // Whether the log may be written into the file: it and the file are still
+  // the ones this connection wrote, and the file isn't damaged.
+  bool mayCheckpoint() const;
 
   std::string path_;
   std::function<KorvessanError()> whenFileReplaced_;
+  std::function<KorvessanError()> whenDamaged_;
   struct FileSeen {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
   };
   std::optional<FileSeen> file_;
+  std::optional<FileSeen> log_;
+  bool readOnly_ = false;
+  bool damaged_ = false;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
 };

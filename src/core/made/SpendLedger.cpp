@@ -120,13 +120,15 @@ std::optional<double> rawDate(const JSONValue& element) {
   return at->get<double>();
 }
 
+KorvessanError unreadable(const fs::path& path) {
+  return KorvessanError("ledger_unavailable",
+                        "Korvessan can’t read its spend record (" + path.string() +
+                            "), so nothing that costs money is made until it can. Nothing in it was changed; "
+                            "ask the director to look at it.");
+}
+
 SpendLedger::File readFile(const fs::path& path, const std::optional<std::string>& bytes) {
-  auto cantRead = [&]() -> KorvessanError {
-    return KorvessanError("ledger_unavailable",
-                          "Korvessan can’t read its spend record (" + path.string() +
-                              "), so nothing that costs money is made until it can. Nothing in it was changed; "
-                              "ask the director to look at it.");
-  };
+  auto cantRead = [&] { return unreadable(path); };
   if (!bytes) throw cantRead();
   JSONValue top;
   try {
@@ -357,18 +359,27 @@ SpendCheck SpendCheck::of(double estimate, double turnoverSpent, double monthSpe
 }
 
 double SpendLedger::File::unreadSpent(double since) const {
+  // An element read as nothing would make room under the cap: one without a
+  // date it can be placed by counts in every month, a charge that isn't a
+  // fair amount gives way to the estimate, and one with neither makes the
+  // ledger unreadable.
+  auto fair = [](const JSONValue& element, const char* key) -> std::optional<double> {
+    auto it = element.find(key);
+    if (it == element.end() || !it->is_number()) return std::nullopt;
+    double dollars = it->get<double>();
+    return fairAmount(dollars) ? std::optional(dollars) : std::nullopt;
+  };
   double total = 0;
   for (const JSONValue& raw : unread) {
+    std::optional<double> amount;
+    if (raw.is_object()) {
+      amount = fair(raw, "spend");
+      if (!amount) amount = fair(raw, "estimate");
+    }
+    if (!amount) throw unreadable(url());
     auto at = rawDate(raw);
-    if (at ? since > *at : since > 0) continue;
-    if (!raw.is_object()) continue;
-    auto spend = raw.find("spend");
-    auto estimate = raw.find("estimate");
-    // A negative amount never makes room under the cap.
-    if (spend != raw.end() && spend->is_number())
-      total += std::max(0.0, spend->get<double>());
-    else if (estimate != raw.end() && estimate->is_number())
-      total += std::max(0.0, estimate->get<double>());
+    if (at && since > *at) continue;
+    total += *amount;
   }
   return total;
 }

@@ -118,8 +118,10 @@ namespace SpendLedger {
 struct File {
   std::vector<SpendEntry> entries;
   std::vector<JSONValue> unread;
-  // Dollars of the raw elements dated at or after `since` ("spend", else
-  // "estimate"); undated ones count only when `since` ≤ 0.
+  // Dollars of the raw elements dated at or after `since` (a fair "spend",
+  // else the "estimate"); one without a numeric "at" counts whatever
+  // `since` is. Throws "ledger_unavailable" for an element with no fair
+  // amount at all: it never counts as nothing.
   double unreadSpent(double since) const;
 };
 

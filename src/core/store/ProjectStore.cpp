@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <mutex>
 
 namespace korvessan {
 
@@ -100,9 +101,50 @@ void checkNotCutShort(const fs::path& folder, DatabaseQueue& database) {
     if (pageSize == 1) pageSize = 65536;
     cut = uint64_t(start->size) < pageSize * word(28);
   }
-  if (cut)
-    throw KorvessanError("project_damaged", "The film’s database at " + folder.string() +
-                                                " has been cut short, so the film can’t be opened.");
+  if (!cut) return;
+  database.markDamaged();
+  throw KorvessanError(ProjectStore::damagedCode, "The film’s database at " + folder.string() +
+                                                      " has been cut short, so the film can’t be opened.");
+}
+
+KorvessanError filmDamaged(const fs::path& folder) {
+  return KorvessanError(ProjectStore::damagedCode,
+                        "The film’s database at " + folder.string() + " is damaged, so nothing more is saved into it.");
+}
+
+// SQLite's quick check reads every page once without matching the indexes
+// to their tables: a film cut or overwritten anywhere is found before the
+// first write into it.
+void checkWhole(const fs::path& folder, DatabaseQueue& database) {
+  bool whole = false;
+  try {
+    auto found = database.read([](Database& db) { return db.fetchValue("PRAGMA quick_check(1)"); });
+    whole = found && found->kind() == SQLValue::Kind::text && found->bytes() == "ok";
+  } catch (const KorvessanError& e) {
+    if (e.code() != ProjectStore::damagedCode) throw;
+  }
+  if (whole) return;
+  database.markDamaged();
+  throw KorvessanError(ProjectStore::damagedCode,
+                       "The film’s database at " + folder.string() + " is damaged, so the film can’t be opened.");
+}
+
+// The databases of the films open to write, for the process's ending.
+struct OpenFilms {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<DatabaseQueue>> databases;
+};
+OpenFilms& openFilms() {
+  // Never destroyed: an ending may come while statics are torn down.
+  static auto* films = new OpenFilms;
+  return *films;
+}
+
+void noteOpen(const std::shared_ptr<DatabaseQueue>& database) {
+  auto& films = openFilms();
+  std::lock_guard lock(films.mutex);
+  std::erase_if(films.databases, [](const auto& weak) { return weak.expired(); });
+  films.databases.push_back(database);
 }
 
 KorvessanError filmGone(const fs::path& folder) {
@@ -120,6 +162,20 @@ std::unique_ptr<ProjectStore> ProjectStore::openReadOnly(const fs::path& url) {
 
 ProjectStore::~ProjectStore() = default;
 
+void ProjectStore::closeEveryOpenFilm() noexcept {
+  std::vector<std::shared_ptr<DatabaseQueue>> open;
+  {
+    auto& films = openFilms();
+    std::lock_guard lock(films.mutex);
+    for (const auto& weak : films.databases)
+      if (auto database = weak.lock()) open.push_back(std::move(database));
+    films.databases.clear();
+  }
+  // Outside the list's lock: a close waits for its database's running call,
+  // which may be opening another film.
+  for (const auto& database : open) database->close();
+}
+
 ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     : url_(standardizedFolder(url)), memo_(std::make_unique<DocumentMemo>()) {
   const bool creating = opening == Opening::creating;
@@ -132,14 +188,19 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   if (opening == Opening::readOnly) {
     DatabaseConfiguration configuration;
     configuration.readOnly = true;
-    database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
+    database_ = std::make_shared<DatabaseQueue>(databasePath.string(), configuration);
     checkNotCutShort(url, *database_);
     return;
   }
   DatabaseConfiguration configuration;
   configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
-  database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
-  if (!creating) checkNotCutShort(url, *database_);
+  configuration.whenDamaged = [folder = url_] { return filmDamaged(folder); };
+  database_ = std::make_shared<DatabaseQueue>(databasePath.string(), configuration);
+  if (!creating) {
+    checkNotCutShort(url, *database_);
+    checkWhole(url, *database_);
+  }
+  noteOpen(database_);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from
   // memory rather than from the file.

@@ -63,9 +63,18 @@ public:
 
   const std::filesystem::path& url() const { return url_; }
   DatabaseQueue& database() const { return *database_; }
-  // What a write throws when the film's database is no longer the file at its path
-  // (deleted, replaced, cut short): nothing was written; the holder opens it again.
+  // What a write throws when the film's database or its log is no longer the
+  // file at its path (deleted, replaced, cut short): nothing was written; the
+  // holder opens it again.
   static constexpr const char* goneCode = "project_gone";
+  // What opening a damaged film throws, and every write once the damage is met.
+  static constexpr const char* damagedCode = "project_damaged";
+
+  // Checkpoints and closes the database of every film this process has open
+  // to write, so that each film's project.sqlite holds it whole; later calls
+  // on those stores fail. For a process's every ending but a crash: stores
+  // still held by work that outlives the ending are closed all the same.
+  static void closeEveryOpenFilm() noexcept;
   // The memo of the connection's last commit: used only inside the work of
   // `database()`, which runs one call at a time.
   DocumentMemo& memo() const { return *memo_; }
@@ -142,7 +151,9 @@ private:
   ProjectStore(const std::filesystem::path& url, Opening opening);
 
   std::filesystem::path url_;
-  std::unique_ptr<DatabaseQueue> database_;
+  // Shared with the list of open films, so closing them all never races the
+  // store's own end.
+  std::shared_ptr<DatabaseQueue> database_;
   std::unique_ptr<DocumentMemo> memo_;
 };
 

@@ -77,10 +77,12 @@ const std::vector<Redaction>& redactions() {
     // user:password@ inside an address.
     add(R"((?<=://)[^\s/?#@:]*:[^\s/?#@]*(?=@))", "•••", "://");
     add(R"((?i)(x-api-key["']?\s*[:=]\s*["']?)[^\s"',;]+)", "$1•••", "x-api-key");
-    // Cloud access key ids, with the secret key when it follows the id.
+    // Cloud access key ids, with the secret key when it follows the id after
+    // any short run of separators: people write "id / secret" and "id | secret"
+    // as often as "id=secret".
     for (std::string_view prefix : {"AKIA", "ASIA"})
       add((R"((?<![A-Za-z0-9]))" + std::string(prefix) +
-           R"([A-Z0-9]{16}(?:[\s:,;'"=]{1,3}[A-Za-z0-9/+]{40}(?![A-Za-z0-9/+=]))?(?![A-Za-z0-9]))")
+           R"([A-Z0-9]{16}(?:[^A-Za-z0-9]{1,8}[A-Za-z0-9/+]{40}(?![A-Za-z0-9/+=]))?(?![A-Za-z0-9]))")
               .c_str(),
           "•••", prefix);
     // A secret key named as one, in any of the usual spellings.

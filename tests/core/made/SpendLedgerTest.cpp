@@ -163,22 +163,68 @@ TEST(SpendLedger, AWriteForgetsWhatIsThirteenMonthsOld) {
   EXPECT_EQ(list[2]["at"], "long ago");
 }
 
-TEST(SpendLedger, RawElementsCountByTheirDate) {
+TEST(SpendLedger, RawElementsCountByTheirDateAndNeverAsNothing) {
   SpendLedger::File file;
-  file.unread = {JSONValue{{"at", 100}, {"spend", "lots"}, {"estimate", 2}},
-                 JSONValue{{"at", 100}},
-                 JSONValue{{"at", 50}, {"spend", 8}},
-                 JSONValue(5),
-                 JSONValue("text"),
-                 JSONValue{{"spend", 3}}};
+  file.unread = {JSONValue{{"at", 100}, {"spend", "lots"}, {"estimate", 2}}, JSONValue{{"at", 50}, {"spend", 8}},
+                 JSONValue{{"spend", 3}},
+                 // A date in text can't be placed in a month: it counts in every one.
+                 JSONValue{{"at", "last Tuesday"}, {"spend", 16}},
+                 // A charge below zero, or not a number at all, gives way to the estimate.
+                 JSONValue{{"at", 100}, {"spend", -1000}, {"estimate", 32}},
+                 JSONValue{{"at", 100}, {"spend", nullptr}, {"estimate", 64}}};
   struct Case {
     double since;
     double spent;
   };
-  for (Case c : {Case{100, 2}, Case{60, 2}, Case{50, 10}, Case{0, 13}, Case{-1, 13}, Case{101, 0}}) {
+  for (Case c : {Case{100, 117}, Case{60, 117}, Case{50, 125}, Case{0, 125}, Case{-1, 125}, Case{101, 19}}) {
     SCOPED_TRACE(c.since);
     EXPECT_DOUBLE_EQ(file.unreadSpent(c.since), c.spent);
   }
+
+  // An element with no fair amount in it can't be counted, so the ledger
+  // can't be read: never a reservation decided as though it cost nothing.
+  Ledger ledger;
+  const JSONValue unreadable[] = {JSONValue{{"at", 100}}, JSONValue(5), JSONValue("text"),
+                                  JSONValue{{"at", 100}, {"spend", -1}, {"estimate", -2}},
+                                  JSONValue{{"estimate", "a lot"}}};
+  for (const JSONValue& raw : unreadable) {
+    SCOPED_TRACE(json::dump(raw));
+    SpendLedger::File one;
+    one.unread = {raw};
+    try {
+      one.unreadSpent(0);
+      ADD_FAILURE() << "counted";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "ledger_unavailable");
+      EXPECT_EQ(e.message().rfind(cantRead + ledger.file.string() + ")", 0), 0u) << e.message();
+    }
+  }
+}
+
+TEST(SpendLedger, EntriesItCannotReadStillCountTowardTheCap) {
+  Ledger ledger;
+  fs::create_directories(ledger.file.parent_path());
+  JSONValue textDate = encode(entry("spend-text", 20, 20));
+  textDate["at"] = "2026-01-02";
+  JSONValue negative = encode(entry("spend-minus", 25));
+  negative["spend"] = -25;
+  write(ledger.file, json::dump(JSONValue{{"entries", {textDate, negative}}}));
+  // $45 of the $50 cap is gone, so $10 more passes it.
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-10", 10), std::nullopt, std::nullopt, true, 100, 50, now()),
+            SpendCheck::cap(10, 45, 50));
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-5", 5), std::nullopt, std::nullopt, true, 100, 50, now()),
+            SpendCheck::ok());
+
+  // One with no amount in it stops every reservation, and the file keeps what it held.
+  write(ledger.file, json::dump(JSONValue{{"entries", {textDate, JSONValue{{"id", "spend-what"}}}}}));
+  const std::string before = slurp(ledger.file);
+  try {
+    SpendLedger::reserve(entry("spend-1", 1), std::nullopt, std::nullopt, true, 100, 50, now());
+    ADD_FAILURE() << "reserved";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "ledger_unavailable");
+  }
+  EXPECT_EQ(slurp(ledger.file), before);
 }
 
 TEST(SpendCheck, TheCapComesFirstThenTheAgreementThenTheTurnover) {
@@ -627,8 +673,9 @@ TEST(SpendLedger, AmountsBelowZeroOrNotFiniteAreRefused) {
   JSONValue handWritten = encode(entry("spend-minus", 1, 1));
   handWritten["spend"] = -1000;
   write(ledger.file, json::dump(JSONValue{{"entries", {handWritten, encode(entry("spend-10", 10, 10))}}}));
+  // The hand-written entry's charge can't be read, so its estimate counts.
   EXPECT_EQ(SpendLedger::reserve(entry("spend-140", 140), std::nullopt, std::nullopt, true, 500, 50, now()),
-            SpendCheck::cap(140, 10, 50));
+            SpendCheck::cap(140, 11, 50));
 }
 
 }  // namespace

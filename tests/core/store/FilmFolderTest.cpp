@@ -282,3 +282,130 @@ TEST_F(FilmFolderTest, OpeningAFilmAgainKeepsTheFirstStoresWritesInTheSharedLog)
   addEvent(other);
   EXPECT_EQ(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'test.written'"), "3\n");
 }
+
+namespace {
+
+std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void addFiller(ProjectStore& store, int count) {
+  for (int i = 0; i < count; ++i)
+    store.database().write([&](Database& db) { store::writeEvent(db, "test.filler", 0, std::string(3000, 'f')); });
+}
+
+// The events a copy of the film's database file holds, taken alone: no log beside it.
+std::string eventsInTheFileAlone(const fs::path& film, const fs::path& copy) {
+  fs::create_directories(copy);
+  fs::copy_file(film / "project.sqlite", copy / "project.sqlite", fs::copy_options::overwrite_existing);
+  return sqliteShell((copy / "project.sqlite").string(), "SELECT kind FROM events WHERE kind LIKE 'test.%'");
+}
+
+}  // namespace
+
+// A store that closes, or a process that ends with stores still held, leaves
+// the film whole in its project.sqlite, even while another connection has it
+// open (when SQLite's own close would leave it all in the log).
+TEST_F(FilmFolderTest, ClosingLeavesTheFilmWholeInItsDatabaseFile) {
+  const fs::path film = folder();
+  auto other = std::make_unique<ProjectStore>(film);
+  auto write = [](ProjectStore& on, const std::string& kind) {
+    on.database().write([&](Database& db) { store::writeEvent(db, kind, 0, "x"); });
+  };
+  write(*store, "test.closed");
+  store.reset();
+  EXPECT_EQ(eventsInTheFileAlone(film, temp / "first"), "test.closed\n");
+
+  write(*other, "test.held");
+  auto third = std::make_shared<ProjectStore>(film);
+  write(*third, "test.third");
+  ProjectStore::closeEveryOpenFilm();
+  EXPECT_EQ(eventsInTheFileAlone(film, temp / "second"), "test.closed\ntest.held\ntest.third\n");
+  EXPECT_TRUE(!fs::exists(film / "project.sqlite-wal") || fs::file_size(film / "project.sqlite-wal") == 0);
+  // A store still held after the ending is refused, never written into.
+  EXPECT_EQ(failure([&] { write(*other, "test.late"); }).code(), "database_closed");
+  EXPECT_EQ(failure([&] { third->revision(); }).code(), "database_closed");
+  other.reset();
+  third.reset();
+  EXPECT_EQ(eventsInTheFileAlone(film, temp / "third"), "test.closed\ntest.held\ntest.third\n");
+  // The stores opened after the ending are open as ever.
+  ProjectStore again(film);
+  write(again, "test.again");
+}
+
+// The film's log deleted under an open store: the next write is refused as
+// the film gone, and what the log held is saved into the database file
+// from the log the connection still has open.
+TEST_F(FilmFolderTest, AWriteIsRefusedWhenTheLogIsDeletedAndTheLogsWritesAreKept) {
+  const fs::path film = folder();
+  addFiller(*store, 3);
+  ASSERT_GT(fs::file_size(film / "project.sqlite-wal"), 0u);
+  fs::remove(film / "project.sqlite-wal");
+  for (int i = 0; i < 3; ++i) {
+    KorvessanError refused = failure([&] { addFiller(*store, 1); });
+    EXPECT_EQ(refused.code(), ProjectStore::goneCode);
+  }
+  EXPECT_EQ(eventsInTheFileAlone(film, temp / "copy"), "test.filler\ntest.filler\ntest.filler\n");
+  store.reset();
+  // Opened again, the film takes writes into a log of its own.
+  ProjectStore again(film);
+  addFiller(again, 1);
+  EXPECT_EQ(
+      again.database()
+          .read([](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM events WHERE kind = 'test.filler'"); })
+          ->integer(),
+      4);
+}
+
+// A film damaged where its length doesn't show it: the write that meets the
+// damage is refused as a damaged film, every write after it is refused
+// before it touches the file, closing writes nothing into it, and it is
+// refused when opened again.
+TEST_F(FilmFolderTest, ADamagedFilmIsRefusedAndNeverWrittenIntoAgain) {
+  const fs::path film = folder();
+  const fs::path database = film / "project.sqlite";
+  addFiller(*store, 40);
+  store.reset();
+  store = std::make_unique<ProjectStore>(film);
+  const auto size = fs::file_size(database);
+  ASSERT_GT(size, 3u * 4096);
+  {
+    // Every page but the first two overwritten in place.
+    std::fstream bytes(database, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(2 * 4096);
+    const std::string noise(size - 2 * 4096, '\xA5');
+    bytes.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  // As a film larger than its page cache is read: from the file.
+  store->database().writeWithoutTransaction([](Database& db) { db.execute("PRAGMA shrink_memory"); });
+  const std::string damaged = fileBytes(database);
+  const std::string log = fileBytes(database.string() + "-wal");
+  const std::string sentence =
+      "The film’s database at " + film.string() + " is damaged, so nothing more is saved into it.";
+  KorvessanError first = failure([&] { addFiller(*store, 1); });
+  EXPECT_EQ(first.code(), ProjectStore::damagedCode);
+  EXPECT_EQ(first.message(), sentence);
+  const std::function<void()> later[] = {
+      [&] { addFiller(*store, 1); },
+      [&] {
+        store->update(store->revision(), "key-1", "rename:X", "Named the film X", [](Project& p) { p.name = "X"; });
+      },
+      [&] {
+        store->database().writeWithoutTransaction([](Database& db) { store::writeEvent(db, "test.plain", 0, "x"); });
+      },
+  };
+  for (const auto& write : later) {
+    KorvessanError refused = failure(write);
+    EXPECT_EQ(refused.code(), ProjectStore::damagedCode);
+    EXPECT_EQ(refused.message(), sentence);
+  }
+  store.reset();
+  EXPECT_EQ(fileBytes(database), damaged);
+  EXPECT_EQ(fileBytes(database.string() + "-wal"), log);
+  KorvessanError reopened = failure([&] { ProjectStore again(film); });
+  EXPECT_EQ(reopened.code(), ProjectStore::damagedCode);
+  EXPECT_EQ(reopened.message(),
+            "The film’s database at " + film.string() + " is damaged, so the film can’t be opened.");
+  EXPECT_EQ(fileBytes(database), damaged);
+}

@@ -101,6 +101,13 @@ TEST(KorvessanLog, RedactsKeysTokensAndPasswords) {
       {"id AKIAIOSFODNN7EXAMPLE used", "id " + dots + " used"},
       {"temporary ASIAY34FZKBOKMUTVV7A.", "temporary " + dots + "."},
       {"pair AKIAIOSFODNN7EXAMPLE wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY end", "pair " + dots + " end"},
+      // The secret goes after whatever separates it from its id.
+      {"pair AKIAIOSFODNN7EXAMPLE / wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY end", "pair " + dots + " end"},
+      {"AKIAIOSFODNN7EXAMPLE|wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", dots},
+      {"AKIAIOSFODNN7EXAMPLE — wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY.", dots + "."},
+      {"ASIAY34FZKBOKMUTVV7A\t->\t+JalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", dots},
+      {"[\"AKIAIOSFODNN7EXAMPLE\", \"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\"]", "[\"" + dots + "\"]"},
+      {"AKIAIOSFODNN7EXAMPLE\n\nwJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\n", dots + "\n"},
       {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "aws_secret_access_key = " + dots},
       {"{\"SecretAccessKey\":\"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\"}", "{\"SecretAccessKey\":\"" + dots + "\"}"},
       {"AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "AWS_SECRET_ACCESS_KEY=" + dots},

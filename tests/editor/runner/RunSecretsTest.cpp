@@ -55,12 +55,13 @@ TEST(RunSecrets, AnAgentsLastErrorLineIsKeptWithItsKeyMasked) {
 
   const std::string key = "sk-ant-api03-Zq8XvT3mK9pLw2RbN7cYd4Hs6Jf1Gu5Ea0Io";
   const std::string aws = "AKIAIOSFODNN7EXAMPLE";
+  const std::string awsSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
   std::shared_ptr<ProjectStore> store = ProjectStore::create(folder / "A.korvessan", "A");
   EditorRun queued("r1", EditorJob::logFootage, EditorRunState::queued, "claudeCode", "", std::nullopt, std::nullopt,
                    std::nullopt, 1);
   store->runs().saveRun(queued);
   JSONValue steps = JSONValue::array({{{"err", "Invalid API key provided: " + key + "\n"}},
-                                      {{"err", "also tried " + aws + "\n"}},
+                                      {{"err", "also tried " + aws + " / " + awsSecret + "\n"}},
                                       {{"err", "Invalid API key provided: " + key + "\n"}},
                                       {{"exit", 1}}});
   korvessan::testing::writeText(store->url() / "fake-agent-r1.json",
@@ -84,7 +85,7 @@ TEST(RunSecrets, AnAgentsLastErrorLineIsKeptWithItsKeyMasked) {
   std::string rows = sqlite(store->url(), "SELECT payload FROM editor_runs");
   std::string events = sqlite(store->url(), "SELECT kind || ' ' || summary FROM events");
   EXPECT_NE(rows.find("Invalid API key provided"), std::string::npos) << rows;
-  for (const std::string& secret : {key, std::string("sk-ant-api03"), aws}) {
+  for (const std::string& secret : {key, std::string("sk-ant-api03"), aws, awsSecret}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(rows.find(secret), std::string::npos) << rows;
     EXPECT_EQ(events.find(secret), std::string::npos) << events;
