@@ -20,14 +20,12 @@ const Dailies& EditWork::dailies() const {
 
 namespace {
 
-using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
+// Set up by the edit tool from the director's folder before the work sees it.
+constexpr std::string_view kTechnique = "technique";
 
 }  // namespace
 
-Outcome EditWork::perform(const EditOperation& op) {
-  if ((op.atMusic && !op.at) || (op.fromMusic && !op.from))
-    badArgument("A time in bars is worked out by korvessan_edit from the music in the cut; send the batch there.");
-
+const std::unordered_map<std::string, EditWork::Handler>& EditWork::handlers() {
   static const std::unordered_map<std::string, Handler> table = {
       {"insert", [](EditWork& w, const EditOperation& o) { return w.insert(o, false); }},
       {"overwrite", [](EditWork& w, const EditOperation& o) { return w.insert(o, true); }},
@@ -82,9 +80,22 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"zoomTo", &EditWork::zoomTo},
       {"autoZoom", &EditWork::autoZoom},
   };
-  if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
+  return table;
+}
 
-  if (op.type == "technique")
+std::set<std::string> EditWork::operations() {
+  std::set<std::string> names{std::string(kTechnique)};
+  for (const auto& [name, _] : handlers()) names.insert(name);
+  return names;
+}
+
+Outcome EditWork::perform(const EditOperation& op) {
+  if ((op.atMusic && !op.at) || (op.fromMusic && !op.from))
+    badArgument("A time in bars is worked out by korvessan_edit from the music in the cut; send the batch there.");
+
+  if (auto it = handlers().find(op.type); it != handlers().end()) return it->second(*this, op);
+
+  if (op.type == kTechnique)
     badArgument((op.transitionName ? *op.transitionName : std::string("A technique")) +
                 " is set up from the Techniques folder by Korvessan's tools; send it through korvessan_edit.");
   if (op.type == "look" || op.type == "setLook" || op.type == "applyLook" || op.type == "removeLook")

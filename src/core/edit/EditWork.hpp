@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct EditWork {
 
   // Carries out one operation; throws KorvessanError without an index.
   Outcome perform(const EditOperation& op);
+  // Every operation `perform` knows, the one it sends to the edit tool too.
+  static std::set<std::string> operations();
 
   // Guards the reducer runs around every operation.
   void checkLayoutLock(const EditOperation& op) const;
@@ -290,6 +293,10 @@ struct EditWork {
   Outcome removeEffect(const EditOperation& op);
 
 private:
+  using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
+  // What `perform` runs for each operation, by name.
+  static const std::unordered_map<std::string, Handler>& handlers();
+
   Outcome frameOp(const EditOperation& op);
   Outcome removeTransition(const EditOperation& op);
   Outcome format(const EditOperation& op);

@@ -1,5 +1,6 @@
 #include "core/edit/TimelineLocks.hpp"
 
+#include "core/edit/EditOperations.hpp"
 #include "core/edit/EditWork.hpp"
 #include "core/timeline/SceneLocks.hpp"
 #include "core/timeline/SpanSignature.hpp"
@@ -80,13 +81,6 @@ const Clip* firstClip(const Sequence& s, const std::optional<std::string>& id) {
 
 }  // namespace
 
-bool TimelineLocks::afterPictureLock(std::string_view name) {
-  static constexpr std::string_view names[] = {"balance",    "matchBalance", "cameraLUT", "color",
-                                               "gain",       "fade",         "duck",      "audio",
-                                               "placeMusic", "parts",        "syncSound", "loudness"};
-  return std::find(std::begin(names), std::end(names), name) != std::end(names);
-}
-
 std::set<std::string> TimelineLocks::graphics(const Project& project) {
   std::set<std::string> ids;
   for (const MediaAsset& a : project.assets)
@@ -105,17 +99,18 @@ std::set<std::string> TimelineLocks::exemptGraphics(const Project& before, const
 
 void TimelineLocks::gate(const EditOperation& op, const EditWork& work, const EditContext& context) {
   if (!context.state.pictureLocked) return;
-  const std::string& n = op.type;
-  if (afterPictureLock(n)) return;
-  if ((n == "placeMade" || n == "overwrite") && op.track && op.track->rfind("A", 0) == 0) return;
-  const Clip* clip = firstClip(work.sequence(), op.clipID);
-  if ((n == "remove" || n == "move" || n == "slip" || n == "trim" || n == "split") && clip &&
-      clip->kind == ClipKind::audio)
-    return;
-  if (n == "placeGraphic" || n == "title" || n == "captions" || n == "credits") return;
-  if ((n == "move" || n == "remove") && clip && clip->layer >= 1) {
-    if (clip->kind == ClipKind::title) return;
-    if (clip->assetID && graphics(work.project).count(*clip->assetID)) return;
+  using AfterLock = EditOperations::AfterLock;
+  const EditOperations::Operation* known = EditOperations::find(op.type);
+  const AfterLock lock = known ? known->lock : AfterLock::closed;
+  if (lock == AfterLock::open || lock == AfterLock::overPicture) return;
+  if (lock == AfterLock::onSoundTrack && op.track && op.track->rfind("A", 0) == 0) return;
+  if (lock == AfterLock::onSoundClip || lock == AfterLock::onSoundClipOrGraphic) {
+    const Clip* clip = firstClip(work.sequence(), op.clipID);
+    if (clip && clip->kind == ClipKind::audio) return;
+    if (lock == AfterLock::onSoundClipOrGraphic && clip && clip->layer >= 1) {
+      if (clip->kind == ClipKind::title) return;
+      if (clip->assetID && graphics(work.project).count(*clip->assetID)) return;
+    }
   }
   throw KorvessanError("picture_locked",
                        "Picture is locked. After picture lock only color, sound and the graphics over the picture "

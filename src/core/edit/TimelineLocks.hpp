@@ -17,10 +17,8 @@ struct EditWork;
 
 namespace TimelineLocks {
 
-// Finishing work that always passes the gate once picture is locked.
-bool afterPictureLock(std::string_view name);
-
-// Before an operation: refuses what picture lock closes.
+// Before an operation: refuses what picture lock closes (each operation's
+// `EditOperations::AfterLock`).
 void gate(const EditOperation& op, const EditWork& work, const EditContext& context);
 
 // After an operation: refuses a change of picture timing under picture lock,

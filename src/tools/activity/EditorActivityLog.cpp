@@ -1,5 +1,6 @@
 #include "tools/activity/EditorActivityLog.hpp"
 
+#include "core/edit/EditOperations.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -128,51 +129,12 @@ const Sequence* Context::sequence() const {
 }
 
 const std::map<std::string, std::string>& editVerbs() {
-  static const std::map<std::string, std::string> verbs = {
-      {"insert", "Adding to"},
-      {"overwrite", "Placing over"},
-      {"removeRange", "Trimming"},
-      {"remove", "Removing a shot from"},
-      {"move", "Moving"},
-      {"split", "Splitting"},
-      {"trim", "Trimming"},
-      {"roll", "Rolling"},
-      {"slip", "Slipping"},
-      {"slide", "Sliding"},
-      {"splitEdit", "Overlapping sound in"},
-      {"replaceTake", "Swapping takes in"},
-      {"removeWords", "Cutting words in"},
-      {"tightenPauses", "Tightening"},
-      {"speed", "Retiming"},
-      {"freeze", "Holding a frame in"},
-      {"reframe", "Reframing"},
-      {"balance", "Balancing"},
-      {"matchBalance", "Matching"},
-      {"cameraLUT", "Balancing"},
-      {"color", "Balancing"},
-      {"frame", "Reframing"},
-      {"addEffect", "Adding an effect to"},
-      {"setEffect", "Adjusting an effect in"},
-      {"removeEffect", "Removing an effect from"},
-      {"transition", "Adding a transition to"},
-      {"removeTransition", "Removing a transition from"},
-      {"cutaway", "Cutting away in"},
-      {"placeGraphic", "Placing a graphic in"},
-      {"placeMade", "Placing a made clip in"},
-      {"gain", "Mixing"},
-      {"fade", "Fading"},
-      {"duck", "Ducking"},
-      {"placeMusic", "Placing music in"},
-      {"audio", "Mixing"},
-      {"loudness", "Setting the loudness of"},
-      {"captions", "Captioning"},
-      {"credits", "Rolling the credits in"},
-      {"syncSound", "Syncing sound in"},
-      {"title", "Titling"},
-      {"format", "Changing the format of"},
-      {"rename", "Renaming"},
-      {"duplicateSequence", "Copying"},
-  };
+  static const std::map<std::string, std::string> verbs = [] {
+    std::map<std::string, std::string> out;
+    for (const EditOperations::Operation& o : EditOperations::all())
+      if (!o.label.empty()) out.emplace(o.op, o.label);
+    return out;
+  }();
   return verbs;
 }
 

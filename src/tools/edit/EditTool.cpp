@@ -6,6 +6,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditBatch.hpp"
+#include "core/edit/EditOperations.hpp"
 #include "core/edit/EditReducer.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/EditStore.hpp"
@@ -54,20 +55,6 @@ KorvessanError atIndex(const KorvessanError& e, int64_t index) {
 }
 
 }  // namespace
-
-const std::set<std::string, std::less<>>& EditTool::measured() {
-  static const std::set<std::string, std::less<>> names = {
-      "loudness",  "captions",  "credits",    "technique", "reframe",       "matchBalance",
-      "addEffect", "setEffect", "transition", "pin",       "zoomThrough",   "tightenPauses",
-      "layout",    "autoZoom",  "zoomTo",     "punchIn",   "emphasisPunch", "slowPush"};
-  return names;
-}
-
-const std::set<std::string, std::less<>>& EditTool::soundOps() {
-  static const std::set<std::string, std::less<>> names = {"gain",       "fade",  "duck",     "audio",
-                                                           "placeMusic", "parts", "loudness", "syncSound"};
-  return names;
-}
 
 JSONValue EditTool::mixNow(const std::optional<std::string>& sequenceID) {
   // The film as the store holds it now: the edit's revision, or a later one
@@ -250,7 +237,8 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
     const bool outOfDate = graphicsRevision != graphicsBefore;
     if (i + 1 == operations.size()) break;
     const EditOperation& next = operations[i + 1];
-    const bool needsCut = measured().count(next.type) || next.snap || next.atMusic || next.fromMusic || next.fit;
+    const EditOperations::Operation* nextKnown = EditOperations::find(next.type);
+    const bool needsCut = (nextKnown && nextKnown->measured) || next.snap || next.atMusic || next.fromMusic || next.fit;
     if (!needsCut) {
       if (outOfDate) reload = true;
       continue;
@@ -292,7 +280,8 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
   // 10. The mix, when asked after a change of sound and it can be measured.
   bool changedSound = false;
   for (const EditOperation& op : batch.operations)
-    if (soundOps().count(op.type)) changedSound = true;
+    if (const EditOperations::Operation* known = EditOperations::find(op.type); known && known->sound)
+      changedSound = true;
   if (flag("measure") && !validateOnly && changedSound) {
     try {
       answer["mix"] = mixNow(sequenceID);

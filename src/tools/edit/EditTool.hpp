@@ -26,9 +26,6 @@ public:
   // An "audio" operation's `audio` laid over the settings its track has now.
   static JSONValue withWholeAudio(const JSONValue& operation, const Project& project,
                                   const std::optional<std::string>& sequenceID);
-  // Operations measured against the cut as it will stand, and those that change the sound.
-  static const std::set<std::string, std::less<>>& measured();
-  static const std::set<std::string, std::less<>>& soundOps();
 
 private:
   ToolResponse edit(const JSONValue& arguments);

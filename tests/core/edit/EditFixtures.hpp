@@ -5,6 +5,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
+#include "support/TestTimes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@
 
 namespace korvessan::testing {
 
-inline MediaTime sec(double s) {
-  return MediaTime::fromSeconds(s);
-}
 inline MediaRange span(double start, double end) {
   return MediaRange(sec(start), sec(end) - sec(start));
 }

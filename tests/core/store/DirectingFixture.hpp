@@ -8,14 +8,12 @@
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
+#include "support/TestTimes.hpp"
 
 #include <string>
 
 namespace korvessan::testing {
 
-inline MediaTime sec(double s) {
-  return MediaTime::fromSeconds(s);
-}
 
 class DirectingFixture : public FilmFixture {
 protected:

@@ -1,5 +1,6 @@
 #include "core/edit/catalogue/EditCatalog.hpp"
 
+#include "core/edit/EditOperations.hpp"
 #include "core/json/Coding.hpp"
 
 #include <charconv>
@@ -33,8 +34,7 @@ Param number(std::string name, double min, double max, double defaultValue, bool
 }  // namespace
 
 Param::Param(std::string name_, std::string kind_, std::optional<double> min_, std::optional<double> max_,
-             std::optional<JSONValue> defaultValue_, std::optional<std::vector<std::string>> choices_,
-             bool keyable_)
+             std::optional<JSONValue> defaultValue_, std::optional<std::vector<std::string>> choices_, bool keyable_)
     : name(std::move(name_)),
       kind(std::move(kind_)),
       min(min_),
@@ -43,7 +43,9 @@ Param::Param(std::string name_, std::string kind_, std::optional<double> min_, s
       choices(std::move(choices_)),
       keyable(keyable_) {}
 
-std::string Param::rangeText() const { return g(min.value_or(0)) + "\u2013" + g(max.value_or(0)); }
+std::string Param::rangeText() const {
+  return g(min.value_or(0)) + "\u2013" + g(max.value_or(0));
+}
 
 Operation op(std::string_view name, std::string_view group, std::string_view signature, std::string_view does) {
   Operation out{std::string(name), std::string(group), {}, std::string(does)};
@@ -67,126 +69,38 @@ Operation op(std::string_view name, std::string_view group, std::string_view sig
 }
 
 const std::vector<Operation>& operations() {
-  static const std::vector<Operation> table{
-      op("insert", "Story", R"~(assetID sourceRange:range at:seconds track?:track)~",
-         R"~(Inserts and ripples everything after it.)~"),
-      op("overwrite", "Story", R"~(assetID sourceRange:range at:seconds track?:track)~",
-         R"~(Places over what's there, without moving anything.)~"),
-      op("removeRange", "Story", R"~(range:range ripple?:bool)~",
-         R"~(Removes the range on every track; ripple (default true) closes the gap.)~"),
-      op("remove", "Story", R"~(clipID ripple?:bool)~",
-         R"~(Removes a clip; ripple closes the gap (every track for V1).)~"),
-      op("move", "Story", R"~(clipID to:{at|before|after,track?})~",
-         R"~(Moves a clip and its linked sound. A V1 clip takes everything over it and the story closes up behind it.)~"),
-      op("split", "Story", R"~(clipID at:seconds snap?:blink|action|pause)~",
-         R"~(Splits a clip at a cut time. snap lands it on the nearest blink, peak of action or pause in the take within 8 frames (korvessan_cut_points).)~"),
-      op("trim", "Story", R"~(clipID edge:head|tail frames:int ripple?:bool snap?:blink|action|pause)~",
-         R"~(Extends (+frames) or shortens (−frames) one end. ripple defaults to true. snap moves the new end to the nearest blink (a head starts as the eyes open), peak of action or pause within 8 frames, and a snapped end keeps the trim's sense: a lengthening stays a lengthening, a shortening a shortening.)~"),
-      op("roll", "Story", R"~(editPoint frames:int snap?:blink|action|pause)~",
-         R"~(Moves a cut point; the total length doesn't change. snap lands it on the nearest blink, peak of action or pause in either shot within 8 frames.)~"),
-      op("slip", "Story", R"~(clipID frames:int)~",
-         R"~(Changes which part of the take plays, without moving the clip.)~"),
-      op("slide", "Story", R"~(clipID frames:int)~",
-         R"~(Moves a clip between its neighbors, trimming them to fit.)~"),
-      op("splitEdit", "Story", R"~(editPoint lead:sound|picture frames:int)~",
-         R"~(J-cut (sound leads) or L-cut (picture leads, sound carries). 0 frames is a straight cut.)~"),
-      op("replaceTake", "Story", R"~(clipID withAssetID alignOn:words|head|tail ripple?:bool)~",
-         R"~(Swaps in another take. With words, the same line lines up word for word.)~"),
-      op("removeWords", "Story", R"~(wordIDs:[string])~",
-         R"~(Cuts the words and their picture on every layer.)~"),
-      op("tightenPauses", "Story", R"~(range:range longerThan:seconds to:seconds)~",
-         R"~(Shortens each pause longer than longerThan to `to`, in the quiet between words.)~"),
-      op("speed", "Story", R"~(clipID rate:number ripple?:bool)~",
-         R"~(0.1–8; 2 plays twice as fast.)~"),
-      op("freeze", "Story", R"~(clipID at:seconds seconds:number)~",
-         R"~(Holds a frame, rippling everything after it.)~"),
-      op("reframe", "Picture", R"~(clipID scale:number x?:number y?:number follow?:face|subject keepIn?:thirds|center)~",
-         R"~(Writes the clip's transform. With follow, Korvessan tracks the face or subject with OpenCV and writes the keys.)~"),
-      op("punchIn", "Picture", R"~(range:range scales?:[number] keepIn?:thirds|center)~",
-         R"~(Moves. Changes the framing on every jump cut over range (a take cut to itself) to the next of scales, framed on the face, so no cut looks like a twitch; a cut to another take starts from the first again. scales default to the style's (korvessan_style › moves). Shots that already move are left alone. Run it before emphasisPunch.)~"),
-      op("emphasisPunch", "Picture", R"~(range:range scale?:number keepIn?:thirds|center)~",
-         R"~(Moves. Cuts in to scale on the face for range (one line, inside one shot on V1) and back out after it. scale defaults to the style's.)~"),
-      op("slowPush", "Picture", R"~(range:range scales?:[from,to] longerThan?:seconds keepIn?:thirds|center)~",
-         R"~(Moves. On each still shot over range at least longerThan long, the framing creeps from the first scale to the second across the shot, toward the face. Defaults are the style's; a punched-in shot is left alone.)~"),
-      op("autoZoom", "Picture", R"~(range:range clipID?:string scale?:number)~",
-         R"~(Moves. Smooth follow-the-action zooms, as screen-recording tools make them: zooms over range on the screen recording showing there (a layout's screen, or the take on V1): Korvessan looks at what changes on screen four times a second (the cursor, a click landing, typing), zooms in where the action stays in one place, pans when it moves to a new area, and eases out when it's over; a new page ends a moment. How far and how fast are the style's (moves.screenZoom); scale fixes how far. Keys go on the screen clip's transform, so a layout's frame stays put.)~"),
-      op("zoomTo", "Picture", R"~(range:range focus?:action|{x,y}|{text} clipID?:string scale?:number)~",
-         R"~(Moves. One zoom on the screen recording over range: in at its start, out by its end. focus is where: the action there (default), a point {x, y} (fractions of the picture from its top left), or {text: "Settings"}, found on screen at the start of range. How far is the style's unless scale says.)~"),
-      op("technique", "Techniques", R"~(name:string variant?:string editPoint?:string clipID?:string frames?:int params?:object)~",
-         R"~(Uses a technique from the director's Techniques folder (korvessan_techniques lists them, with when to use each). A transition technique goes on editPoint, with its GLSL, length and sound; an effect technique goes on clipID (pixelGrid finds the subject for you). variant picks one of its named settings; params and frames override them. A recipe isn't run this way: follow its steps (korvessan_technique).)~"),
-      op("balance", "Picture", R"~(clipID exposure?:number contrast?:number saturation?:number temperature?:number tint?:number)~",
-         R"~(Shot matching. Ranges: exposure −5–5, contrast 0–4, saturation 0–3, temperature −3000–3000, tint −100–100.)~"),
-      op("matchBalance", "Picture", R"~(clipID toClipID)~",
-         R"~(Measures both shots and sets the balance that matches the reference.)~"),
-      op("cameraLUT", "Picture", R"~(assetID lut:auto|none|file)~",
-         R"~(Per take, not per clip.)~"),
-      op("addEffect", "Picture", R"~(target:clip|track effect params:object keys?:object)~",
-         R"~(Returns the effect's id.)~"),
-      op("setEffect", "Picture", R"~(effectID params?:object keys?:object)~",
-         R"~(Changes an effect's parameters or keys.)~"),
-      op("removeEffect", "Picture", R"~(effectID)~",
-         R"~(Takes an effect off.)~"),
-      op("transition", "Picture", R"~(editPoint name?:string type?:dissolve|dipToBlack|dipToWhite|push|slide|whip|zoom|wipe|iris|shader frames?:int params?:object)~",
-         R"~(Centered on the cut. name is one of the style's transitions ("Chapter"; korvessan_style lists them): Korvessan takes its kind, length, settings and GLSL from the style and puts its sound under the cut on a free sound track; frames and params you give override them. Or give type and frames: everything but the dips draws both shots, so it needs handles on both sides. push, slide, whip, zoom, wipe and iris take params (see transitions); shader is your own, params.file "Transitions/<name>.glsl" and the parameters its header declares. "|<clip>" dips in at a clip's head.)~"),
-      op("removeTransition", "Picture", R"~(editPoint)~",
-         R"~(Makes it a straight cut.)~"),
-      op("cutaway", "Layers", R"~(assetID sourceRange?:range seconds?:number at?:seconds cover?:clip|editPoint)~",
-         R"~(Puts picture on V2 or above; the sound underneath keeps playing. With cover, it's centered over the cut. Without sourceRange, give seconds: a take in sync with V1 there (korvessan_dailies › syncGroups) plays the same moment, which is how you switch angles or put a screen recording under the words that describe it. It stays in sync as the cut changes: Korvessan lines it up again after every edit and splits it where V1 jumps; slipping it, or a V1 it can't follow, makes it a plain cutaway, with a warning.)~"),
-      op("layout", "Layers", R"~(range:range layout:name|{kind,corner?,size?,shape?,screen?,edge?})~",
-         R"~(How the screen recording and the camera in sync share the frame over range. Name one of the style's layouts ("Showing"; korvessan_style lists them), or give one: screenAndYou (you in a bubble: corner topLeft|topRight|bottomLeft|bottomRight, size small|medium|large, shape circle|rounded|wide), you, screen, or sideBySide; screen full|framed (smaller on a background); edge #RRGGBB. Korvessan finds which take is which and keeps the bubble on the face with its place and card. Takes already over range keep your zooms, blurs and freezes; cutaways of other takes in sync give way. Where a director's layout sits is theirs (layout_is_yours) unless a note asks; you can still zoom, blur and freeze in it.)~"),
-      op("pin", "Layers", R"~(clipID corners?:[[x,y]×4] follow?:screen)~",
-         R"~(Puts a clip on V2 or above into a screen, window or sign in the shot under it, in perspective. Without corners Korvessan finds the biggest one in that shot and follows it as the camera moves; with corners it stays there, unless follow: screen follows it from them. Writes the clip's pin effect.)~"),
-      op("zoomThrough", "Layers", R"~(editPoint seconds?:number corners?:[[x,y]×4])~",
-         R"~(Pushes into a screen (or window, frame, doorway) in the left shot over its last seconds (default 1) until it fills the frame at the cut, with the right shot's first frame pinned in it, so the cut lands inside the screen. Without corners Korvessan finds the biggest one near the cut and follows it. Adds a transform to the left clip and the right shot's first frame on V2 or above.)~"),
-      op("placeGraphic", "Layers", R"~(graphic at:seconds seconds?:number aboveLook?:bool)~",
-         R"~(Places a checked graphic on the first free layer at V2 or above, above the look by default.)~"),
-      op("placeMade", "Layers", R"~(madeID at:seconds track:track sourceRange?:range)~",
-         R"~(Places a made clip like footage.)~"),
-      op("gain", "Sound", R"~(target:clip|track dB:number keys?:{dB:[{t,v}]})~",
-         R"~(Clip or track gain, with keys in dB.)~"),
-      op("fade", "Sound", R"~(clipID in?:frames out?:frames)~",
-         R"~(Fades a clip's sound.)~"),
-      op("duck", "Sound", R"~(track under?:track dB:number attack?:seconds release?:seconds)~",
-         R"~(Finds every line of dialogue on `under` (A1) from the words and writes the gain keys on `track` (A2).)~"),
-      op("syncSound", "Sound", R"~(clipID assetID?)~",
-         R"~(A take in sync with a V1 clip plays its sound under it, lined up, in place of the clip's own: the group's sound take (soundAssetID) by default, or assetID. Use it when the angle on V1 isn't the sound take (the screen on V1 with the camera's mic, a camera with a separate recorder). Naming the clip's own take puts its own sound back. It stays in sync like a cutaway.)~"),
-      op("placeMusic", "Sound", R"~(madeID|assetID at:seconds endOn:{cut}|{word}|seconds from?:seconds|{bar} fit?:true|seconds|"cut" parts?:[part] track?:track)~",
-         R"~(Lines the music's end up with a cut or a word, trimming from the head; with from, it plays on from that moment of the song (its own seconds, or {bar: 9}) and stops at endOn. With fit, the song plays from its start to its own ending and is made to last from at to endOn (true), a number of seconds, or to the end of the picture ("cut"), by joining once or twice from the start of one bar to the start of another that sounds alike, crossing over in the 10 ms before the downbeat; it keeps the intro and the ending when there's room, and the result says where it joined. Music with no steady beat can't be fitted. A library song kept in parts: parts names the ones to play ("Drums", "Bass", "Full mix"), each on a sound track of its own, all at the same moment of the song, on the same joins. Without parts it's the asset given.)~"),
-      op("parts", "Sound", R"~(clipID heard:{part:[{start,end}]} frames?:int)~",
-         R"~(Where each part of a song is heard, in the stretch of the song clipID plays: cut seconds, inside where the song plays; [] takes a part out, and a part not named stays as it is. A part coming in or going out while the song plays on ramps over frames (2 by default) so it doesn't click. A song's parts stay in time: move and slip any of them and they all go, fade fades every part on that edge, gain sets that part, duck ducks them all.)~"),
-      op("audio", "Sound", R"~(assetID|clipID audioTrackID:int audio:object)~",
-         R"~(EQ, compression and per-stream settings: name only what changes ({muted: true}); the rest stays.)~"),
-      op("loudness", "Finishing", R"~(lufs?:number truePeak?:number)~",
-         R"~(Measures the whole mix and sets its gain (on every track at once) to the target, Settings › Cutting’s unless lufs is given, as far as the true-peak ceiling (−1 dBTP) lets it. If the peaks hold it under the target, it says where the loudest is: limit that sound, then run it again.)~"),
-      op("captions", "Finishing", R"~(range?:range wordsAtATime?:int)~",
-         R"~(Lays captions from the cut’s words (over range, or the whole cut): a caption ends at a sentence, a pause or when it’s full, and stays up until the next. Made as new graphics (captions-4…) from the style’s captions graphic or Captions style, checked and placed in place of the ones it laid before. A range takes in each line it touches; lines outside it and every line the director wrote stay as they are.)~"),
-      op("credits", "Finishing", R"~(at?:seconds seconds?:number)~",
-         R"~(Rolls the director’s credits, word for word, on black after the last shot (or at at), for as long as they take to read (or seconds).)~"),
-      op("format", "Film", R"~(width?:int height?:int frameRate?:{numerator,denominator})~",
-         R"~(The cut's size and rate.)~"),
-      op("duplicateSequence", "Film", R"~(text width?:int height?:int)~",
-         R"~(A copy of the cut, for another format.)~"),
-  };
+  static const std::vector<Operation> table = [] {
+    std::vector<Operation> out;
+    for (const EditOperations::Operation& o : EditOperations::all())
+      if (!o.group.empty()) out.push_back(op(o.op, o.group, o.signature, o.does));
+    return out;
+  }();
   return table;
 }
 
 const std::vector<ErrorCase>& errors() {
   static const std::vector<ErrorCase> table{
-      {"scene_locked", R"~(It would recut a locked scene: its takes, timing, framing, joins, or any picture over it. Its color and sound stay open.)~"},
-      {"picture_locked", R"~(Any change to the cut after picture lock. Color and sound still change (sound-only clips move, trim, split and overwrite on A tracks; music is placed and its parts changed), and so do the graphics over the picture: placeGraphic and title on V2 and up, and moving or removing those.)~"},
+      {"scene_locked",
+       R"~(It would recut a locked scene: its takes, timing, framing, joins, or any picture over it. Its color and sound stay open.)~"},
+      {"picture_locked",
+       R"~(Any change to the cut after picture lock. Color and sound still change (sound-only clips move, trim, split and overwrite on A tracks; music is placed and its parts changed), and so do the graphics over the picture: placeGraphic and title on V2 and up, and moving or removing those.)~"},
       {"stale_revision", R"~(baseEditRevision isn't current.)~"},
       {"overlap", R"~(It would make two clips overlap on one track.)~"},
       {"unknown_op", R"~(Not in the catalog.)~"},
       {"bad_argument", R"~(A value out of range, a missing argument or an id that isn't in the cut.)~"},
       {"missing_media", R"~(An asset, graphic or made clip that doesn't exist.)~"},
       {"no_words", R"~(replaceTake with words, tightenPauses, removeWords or duck on a take with no transcript.)~"},
-      {"not_in_sync", R"~(A cutaway without sourceRange from a take that isn't in sync with the story clip under it; or an edit that would play two of a song's parts at different moments of it at once.)~"},
+      {"not_in_sync",
+       R"~(A cutaway without sourceRange from a take that isn't in sync with the story clip under it; or an edit that would play two of a song's parts at different moments of it at once.)~"},
       {"look_is_yours", R"~(Anything that would change the director's look.)~"},
-      {"words_are_yours", R"~(Changing a graphic's words the director set, without a note that names it (korvessan_graphic).)~"},
-      {"layout_is_yours", R"~(Changing where a director's layout puts its clips (the layout, their place, card or a bubble's transform, moving or cutting them) without a note that asks for it.)~"},
+      {"words_are_yours",
+       R"~(Changing a graphic's words the director set, without a note that names it (korvessan_graphic).)~"},
+      {"layout_is_yours",
+       R"~(Changing where a director's layout puts its clips (the layout, their place, card or a bubble's transform, moving or cutting them) without a note that asks for it.)~"},
       {"shader_invalid", R"~(A shader that doesn't compile, or makes NaN.)~"},
       {"shader_too_slow", R"~(A shader slower than 40 ms a frame at 1080p.)~"},
-      {"no_screen", R"~(pin or zoomThrough without corners, in a shot where Korvessan can't find a screen, window or sign.)~"},
+      {"no_screen",
+       R"~(pin or zoomThrough without corners, in a shot where Korvessan can't find a screen, window or sign.)~"},
   };
   return table;
 }
@@ -221,7 +135,9 @@ const std::vector<LookFilter>& filters() {
 
 const Effect& pin() {
   static const Effect effect = [] {
-    Effect out{"pin", {}, true,
+    Effect out{"pin",
+               {},
+               true,
                "Puts the clip's whole picture into four corners of the frame (fractions from its top left, y "
                "down), in perspective: onto a screen, a window, a sign. It takes the place of the clip's framing "
                "and transform; crop and opacity still apply. The pin operation finds the corners and follows them "
@@ -298,7 +214,9 @@ const std::vector<Effect>& effects() {
     };
     out.push_back(pin());
     for (const LookFilter& filter : filters()) {
-      Effect effect{"filter." + filter.kind, {}, filter.kind != "letterbox",
+      Effect effect{"filter." + filter.kind,
+                    {},
+                    filter.kind != "letterbox",
                     "The look's " + filter.kind + " filter on this clip alone, apart from the director's look."};
       if (filter.kind != "letterbox") effect.params.push_back(number("amount", 0, 1, 0.5, true));
       if (filter.options)
@@ -332,9 +250,11 @@ const std::vector<BuiltInTransition>& builtInTransitions() {
          "down."},
         {"slide", travel, "The new shot slides in over the old one, which stays where it is."},
         {"whip", whip, "A whip pan: a fast push smeared along the way it travels. Put a whoosh under it."},
-        {"zoom", {number("amount", 1.2, 6, 2.5, false)},
+        {"zoom",
+         {number("amount", 1.2, 6, 2.5, false)},
          "The old shot rushes toward the middle and the new one settles out of the rush, blurred along it."},
-        {"wipe", {number("angle", -180, 180, 0, false), number("softness", 0, 0.5, 0.08, false)},
+        {"wipe",
+         {number("angle", -180, 180, 0, false), number("softness", 0, 0.5, 0.08, false)},
          "An edge crosses the frame onto the new shot; angle 0 travels left to right, 90 top to bottom."},
         {"iris",
          {number("x", 0, 1, 0.5, false), number("y", 0, 1, 0.5, false), number("softness", 0, 0.5, 0.04, false)},
@@ -362,7 +282,8 @@ const std::vector<std::string>& transitions() {
 
 namespace {
 
-template <class T> JSONValue wrapping(const std::vector<T>& values) {
+template <class T>
+JSONValue wrapping(const std::vector<T>& values) {
   try {
     return json::parse(json::dump(encode(values)));
   } catch (const std::exception&) {
@@ -375,7 +296,8 @@ template <class T> JSONValue wrapping(const std::vector<T>& values) {
 JSONValue json(const std::vector<JSONValue>& custom, const std::vector<JSONValue>& problems) {
   JSONValue transitionList = JSONValue::array();
   for (const std::string& name : transitions()) {
-    JSONValue item = {{"type", name}, {"otio", name == "dissolve" ? std::string("SMPTE_Dissolve") : "Korvessan_" + name}};
+    JSONValue item = {{"type", name},
+                      {"otio", name == "dissolve" ? std::string("SMPTE_Dissolve") : "Korvessan_" + name}};
     if (const BuiltInTransition* builtIn = builtInTransition(name)) {
       item["params"] = wrapping(builtIn->params);
       item["does"] = builtIn->note;
