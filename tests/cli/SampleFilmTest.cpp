@@ -23,16 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FileStamp {
-  ino_t inode = 0;
-  int64_t modified = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stamp(const fs::path& file) {
+ino_t inode(const fs::path& file) {
   struct stat st {};
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-  return {st.st_ino, int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return st.st_ino;
 }
 
 // The spread of brightness in a PNG, as ffmpeg's signal statistics measure it.
@@ -111,12 +105,19 @@ TEST(SampleFilm, IsMadeOnFirstRunAndServedWithPictureAndSound) {
   ASSERT_TRUE(mix["integratedLUFS"].is_number()) << mix;
   EXPECT_GT(mix["integratedLUFS"].get<double>(), -50) << mix;
 
-  // A second run serves the film made the first time.
-  const FileStamp before = stamp(film / "project.sqlite");
+  // A second run serves the film made the first time: the same file, the
+  // film at its revision, and nothing written but the editor's reading.
+  const auto made = [&] {
+    return sample::sql(film, "SELECT revision FROM state") +
+           sample::sql(film, "SELECT count(*) FROM events WHERE kind <> 'editor.activity'");
+  };
+  const ino_t before = inode(film / "project.sqlite");
+  const std::string wasMade = made();
   auto again = sample::serve({{"korvessan_cuts", JSONValue::object()}});
   ASSERT_EQ(again.count(1), 1u);
   EXPECT_FALSE(again[1]["result"].value("isError", false)) << again[1];
-  EXPECT_EQ(stamp(film / "project.sqlite"), before);
+  EXPECT_EQ(inode(film / "project.sqlite"), before);
+  EXPECT_EQ(made(), wasMade);
   if (shared && !HasFailure()) shared->markMade();
 }
 
