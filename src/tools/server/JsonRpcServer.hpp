@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,14 +62,16 @@ struct RequestInfo {
   std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
-using MethodHandler = std::function<JSONValue(const JSONValue& params, const RequestInfo& info)>;
+// The params are the request's own, for the handler to keep or move from.
+using MethodHandler = std::function<JSONValue(JSONValue& params, const RequestInfo& info)>;
 
 // The MCP protocol over a message transport: the `initialize` exchange,
 // `ping`, notifications, JSON-RPC errors, and dispatch of every other request
 // to a registered handler on a bounded pool of threads, so a slow tool holds
 // up neither the reader nor other requests, and a flood of them neither
-// exhausts the process nor takes it down. Batches are refused. Ids are
-// echoed as the client wrote them, token for token.
+// exhausts the process nor takes it down. A batch is answered with one array
+// once all its requests are. Ids are echoed as the client wrote them, token
+// for token.
 class JsonRpcServer {
 public:
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
@@ -97,9 +100,12 @@ private:
   void reply(MessageTransport& transport, const std::string& id, const JSONValue& result);
   void fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
             const std::string& detail = {});
+  // One request, answered through `transport`; `hold` is kept until the
+  // answer is out (a batch's answers, which go out when the last is let go).
+  void handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<void> hold);
   // `key` names the request among those in flight, for its cancellation.
   void dispatch(MessageTransport& transport, const std::string& id, const std::string& key, const std::string& method,
-                const JSONValue& params);
+                JSONValue params, std::shared_ptr<void> hold);
   std::string protocolVersion();
 
   ServerIdentity identity_;

@@ -107,7 +107,7 @@ TEST(JsonRpcServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
        R"({"id":7,"jsonrpc":"2.0","result":{"s":"1e400"}})"},
       {R"({"jsonrpc":"2.0","id":[1],"method":"ping"})",
        R"({"id":null,"jsonrpc":"2.0","error":{"code":-32600,)"
-       R"("data":"id must be a string or a number.","message":"Invalid Request"}})"},
+       R"("data":"id must be a string, a number or null.","message":"Invalid Request"}})"},
       {R"({"jsonrpc":"2.0","id":3,"method":"ping",)",
        R"({"id":null,"jsonrpc":"2.0","error":{"code":-32700,"data":"The line is not JSON.","message":"Parse error"}})"},
   };
