@@ -304,6 +304,31 @@ TEST(McpServer, AnswersEveryLineAsJsonRpcDoes) {
   }
 }
 
+// A line within the limit costs the server a bounded multiple of its size:
+// its request is read once and moved on to the tool, never copied on the way.
+// A million empty objects (3 MB) take at most 40 bytes of memory a byte,
+// measured as the server's own peak resident size beside a small call's.
+TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
+  Film film;
+  auto line = [](size_t objects) {
+    std::string text =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect","arguments":{"x":[)";
+    for (size_t i = 0; i < objects; ++i) text += i ? ",{}" : "{}";
+    return text + "]}}}\n";
+  };
+  auto small = serve(film, line(1), {}, 1);
+  const std::string large = line(1000000);
+  auto run = serve(film, large, {}, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 1u);
+  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_EQ(value["code"], "invalid_arguments") << "the call reached the tool's argument check";
+  ASSERT_GT(small.peakBytes, 0);
+  const double perByte = double(run.peakBytes - small.peakBytes) / double(large.size());
+  EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
+}
+
 // The MCP SDK's own client, a real outside agent library, talks to the server.
 TEST(McpServer, TheSdkClientListsAndCalls) {
   std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/mcp-client.mjs";
