@@ -501,9 +501,16 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
     std::lock_guard lock(mutex_);
     inFlight_[key] = stop;
   }
+  CallPool* pool = &pool_;
+  if (auto waits = waits_.find(method); waits != waits_.end()) {
+    try {
+      if (waits->second(params)) pool = &waiting_;
+    } catch (...) {
+    }
+  }
   CallPool::Taken taken = CallPool::Taken::full;
   try {
-    taken = pool_.submit([this, &transport, id, params = std::move(params), info, forget, answered,
+    taken = pool->submit([this, &transport, id, params = std::move(params), info, forget, answered,
                           run = handler->second, hold = std::move(hold)]() mutable {
       try {
         if (params.is_null()) params = JSONValue::object();
@@ -541,6 +548,7 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
 
 void JsonRpcServer::drain() {
   pool_.drain();
+  waiting_.drain();
 }
 
 }  // namespace korvessan

@@ -75,7 +75,7 @@ using MethodHandler = std::function<JSONValue(JSONValue& params, const RequestIn
 class JsonRpcServer {
 public:
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
-      : identity_(std::move(identity)), pool_(limits) {}
+      : identity_(std::move(identity)), pool_(limits), waiting_(limits) {}
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
@@ -84,6 +84,12 @@ public:
   // The result a request of `method` gets when the pool cannot take it; by
   // default it is the JSON-RPC error "Server busy".
   void whenBusy(std::string method, std::function<JSONValue()> answer) { busy_[std::move(method)] = std::move(answer); }
+  // Requests of `method` that `waits` picks (ones that mostly sit waiting)
+  // run on a pool of their own with the same bounds, so however many of them
+  // are in flight they hold no thread that another request needs.
+  void waitsOf(std::string method, std::function<bool(const JSONValue& params)> waits) {
+    waits_[std::move(method)] = std::move(waits);
+  }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -114,8 +120,11 @@ private:
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::map<std::string, std::function<JSONValue()>> busy_;
+  std::map<std::string, std::function<bool(const JSONValue&)>> waits_;
   std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
-  CallPool pool_;                                                      // last: its threads end before what they use
+  // Last: their threads end before what they use.
+  CallPool pool_;
+  CallPool waiting_;
 };
 
 }  // namespace korvessan

@@ -318,6 +318,12 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
   // A client lists the tools before calling one: the router's set-up starts
   // once the list is out, so it neither holds up the list nor keeps the first call waiting long.
   server.afterAnswering("tools/list", [router] { router->prepare(); });
+  // A call that waits on a job sits idle for up to minutes: such calls have
+  // their own lane, so a read never queues behind them.
+  server.waitsOf("tools/call", [](const JSONValue& params) {
+    const JSONValue& wait = json::member(json::member(params, "arguments"), "wait");
+    return json::member(params, "name") == "korvessan_job" && wait.is_number() && wait.get<double>() > 0;
+  });
   // A call the pool cannot take is refused as a call, so the agent reads why.
   server.whenBusy("tools/call", [] {
     return failureResult(KorvessanError(
