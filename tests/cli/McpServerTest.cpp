@@ -329,6 +329,25 @@ TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
   EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
 }
 
+// A revision past 64 bits is out of range, not "no revision": the film is
+// not answered in its place.
+TEST(McpServer, ARevisionPast64BitsIsRefused) {
+  Film film;
+  const std::string input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect",)"
+                            R"("arguments":{"revision":18446744073709551617}}})"
+                            "\n";
+  auto run = serve(film, input, {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["result"]["isError"], true) << run.out;
+  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_EQ(value["code"], "invalid_arguments");
+  EXPECT_EQ(value["message"],
+            "arguments.revision: must be at most 9,223,372,036,854,775,807. Nothing was changed; call "
+            "korvessan_inspect again with this put right.");
+}
+
 // The MCP SDK's own client, a real outside agent library, talks to the server.
 TEST(McpServer, TheSdkClientListsAndCalls) {
   std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/mcp-client.mjs";
