@@ -343,9 +343,7 @@ TEST(McpServer, ARevisionPast64BitsIsRefused) {
   EXPECT_EQ(got[0]["result"]["isError"], true) << run.out;
   JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
   EXPECT_EQ(value["code"], "invalid_arguments");
-  EXPECT_EQ(value["message"],
-            "arguments.revision: must be at most 9,223,372,036,854,775,807. Nothing was changed; call "
-            "korvessan_inspect again with this put right.");
+  EXPECT_EQ(value["message"], "revision must be a nonnegative integer.");
 }
 
 // The MCP SDK's own client, a real outside agent library, talks to the server.

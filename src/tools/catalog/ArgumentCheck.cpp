@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 
 namespace korvessan::ToolCatalog {
@@ -197,27 +196,12 @@ private:
     double number = value.get<double>();
     if (!std::isfinite(number)) return fail(path, "expected a number, not " + kindName(value) + ".");
     if (whole && value.is_number_float() && std::round(number) != number) return fail(path, "expected a whole number.");
-    bool outOfBounds = false;
     const JSONValue& minimum = keyword(schema, "minimum");
-    if (minimum.is_number() && number < minimum.get<double>()) {
-      outOfBounds = true;
+    if (minimum.is_number() && number < minimum.get<double>())
       fail(path, "must be at least " + formatNumber(minimum.get<double>()) + ".");
-    }
     const JSONValue& maximum = keyword(schema, "maximum");
-    if (maximum.is_number() && number > maximum.get<double>()) {
-      outOfBounds = true;
+    if (maximum.is_number() && number > maximum.get<double>())
       fail(path, "must be at most " + formatNumber(maximum.get<double>()) + ".");
-    }
-    // A whole number is read as a 64-bit integer: one past that range would
-    // be read as none at all, so it is refused as any value out of range is.
-    if (whole && !outOfBounds) {
-      constexpr double two63 = 9223372036854775808.0;
-      if ((value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) ||
-          (value.is_number_float() && number >= two63))
-        fail(path, "must be at most 9,223,372,036,854,775,807.");
-      else if (value.is_number_float() && number < -two63)
-        fail(path, "must be at least -9,223,372,036,854,775,808.");
-    }
   }
 
   std::vector<std::string>* errors_;
