@@ -1,5 +1,6 @@
 #include "Subprocess.hpp"
 #include "core/json/Json.hpp"
+#include "core/json/JsonReading.hpp"
 #include "core/store/ProjectStore.hpp"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,117 @@ TEST(McpServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
                        R"({"id":123456789012345678901234567890,"jsonrpc":"2.0","result":{}})",
                        R"({"id":3,"jsonrpc":"2.0","result":{}})",
                    }));
+}
+
+// Every line gets the one answer JSON-RPC gives it, and every answer is JSON:
+// lines that hold a number no double carries are read as strictly as any
+// other, so an id is echoed only when it is a valid id of a line that is
+// JSON; a batch is answered as an array, one answer for each of its requests.
+TEST(McpServer, AnswersEveryLineAsJsonRpcDoes) {
+  Film film;
+  const std::string notJSON =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error","data":"The line is not JSON."}})";
+  const std::string tooLarge = R"("error":{"code":-32602,"message":"Invalid params",)"
+                               R"("data":"A number in the request is too large to read."}})";
+  // The number comes first, so the reader stops at it before it meets the fault.
+  const std::string big = R"({"jsonrpc":"2.0","method":"ping","params":{"n":1e400},"id":)";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> answers;  // none: the line is never answered
+  } cases[] = {
+      {"an id with a bad escape", big + R"("a\qb"})", {notJSON}},
+      {"an id with leading zeros", big + "0005}", {notJSON}},
+      {"an id that is no token", big + "1x{}", {notJSON}},
+      {"an id that is not UTF-8", big + "\"\xFF\xFE\"}", {notJSON}},
+      {"an id with a raw tab", big + "\"a\tb\"}", {notJSON}},
+      {"a trailing comma", big + "6,}", {notJSON}},
+      {"a cut-off line", big + "7", {notJSON}},
+      {"a batch", "[" + big + "8}]", {R"([{"jsonrpc":"2.0","id":8,)" + tooLarge + "]"}},
+      {"an id that is no id",
+       big + "true}",
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+        R"("data":"id must be a string, a number or null."}})"}},
+      {"a sound line with such a number", big + R"("big"})", {R"({"jsonrpc":"2.0","id":"big",)" + tooLarge}},
+      {"a null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", {R"({"jsonrpc":"2.0","id":null,"result":{}})"}},
+      {"an empty batch",
+       "[ ]",
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+        R"("data":"A batch must hold at least one message."}})"}},
+      {"a batch of no request",
+       "[1]",
+       {R"([{"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+        R"("data":"A message must be a JSON object."}}])"}},
+      {"a batch of two requests and a notification",
+       R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","method":"notifications/x"},)"
+       R"({"jsonrpc":"2.0","id":"two","method":"ping"}])",
+       {R"([{"jsonrpc":"2.0","id":1,"result":{}},{"jsonrpc":"2.0","id":"two","result":{}}])"}},
+      {"a batch of notifications", R"([{"jsonrpc":"2.0","method":"notifications/x"}])", {}},
+      {"a cut-off batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"},)", {notJSON}},
+      {"a plain request", R"({"jsonrpc":"2.0","id":12,"method":"ping"})", {R"({"jsonrpc":"2.0","id":12,"result":{}})"}},
+  };
+  std::string input;
+  std::vector<std::pair<const char*, JSONValue>> expected;
+  for (const auto& c : cases) {
+    input += c.line + "\n";
+    for (const auto& answer : c.answers) expected.emplace_back(c.name, json::parse(answer));
+  }
+  // Each is answered as it is read, so the input may end at once.
+  auto run = serve(film, input);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), expected.size()) << run.out;
+  // Every answer here is made on the reading thread, so they come in order.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    std::optional<JSONValue> answer = json::tryParse(lines[i]);
+    ASSERT_TRUE(answer) << "not JSON: " << lines[i];
+    EXPECT_EQ(*answer, expected[i].second) << lines[i];
+  }
+}
+
+// A line within the limit costs the server a bounded multiple of its size:
+// its request is read once and moved on to the tool, never copied on the way.
+// A million empty objects (3 MB) take at most 40 bytes of memory a byte,
+// measured as the server's own peak resident size beside a small call's.
+TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
+  Film film;
+  auto line = [](size_t objects) {
+    std::string text =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect","arguments":{"x":[)";
+    for (size_t i = 0; i < objects; ++i) text += i ? ",{}" : "{}";
+    return text + "]}}}\n";
+  };
+  auto small = serve(film, line(1), {}, 1);
+  const std::string large = line(1000000);
+  auto run = serve(film, large, {}, 1);
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 1u);
+  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_EQ(value["code"], "invalid_arguments") << "the call reached the tool's argument check";
+  ASSERT_GT(small.peakBytes, 0);
+  const double perByte = double(run.peakBytes - small.peakBytes) / double(large.size());
+  EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
+}
+
+// A revision past 64 bits is out of range, not "no revision": the film is
+// not answered in its place.
+TEST(McpServer, ARevisionPast64BitsIsRefused) {
+  Film film;
+  const std::string input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect",)"
+                            R"("arguments":{"revision":18446744073709551617}}})"
+                            "\n";
+  auto run = serve(film, input, {}, 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["result"]["isError"], true) << run.out;
+  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_EQ(value["code"], "invalid_arguments");
+  EXPECT_EQ(value["message"], "revision must be a nonnegative integer.");
 }
 
 // The MCP SDK's own client, a real outside agent library, talks to the server.

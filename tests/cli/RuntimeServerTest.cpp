@@ -237,6 +237,47 @@ TEST(RuntimeServer, TheSdkClientReadsTheFilmAndMeetsRefusalsAndTheLimit) {
                         "last (an effect or graphic that never finishes). Then carry on."}}));
 }
 
+// Waits on a job have a lane of their own: with more of them in flight than
+// the pool has threads, a read is still answered, while every wait is still
+// waiting (their job ends only once the read has answered).
+TEST(RuntimeServer, AReadIsAnsweredWhileManyWaitsAreInFlight) {
+  HeldFilm film;
+  LiveServer server(film.path);
+  handshake(server);
+  const int waits = 200;
+  for (int id = 1; id <= waits; ++id)
+    server.send(callLine(id, "korvessan_job", JSONValue{{"jobID", film.job}, {"wait", 240}}));
+  const int read = waits + 1;
+  server.send(callLine(read, "korvessan_inspect", JSONValue::object()));
+  // Far past any wait for a thread but well short of the waits' own 240 s.
+  auto line = server.readLine(90s);
+  ASSERT_TRUE(line) << "the read was not answered while the waits were in flight";
+  JSONValue first = json::parse(*line);
+  EXPECT_EQ(first["id"], read) << *line;
+  EXPECT_EQ(first["result"]["isError"], false) << *line;
+  EXPECT_EQ(json::parse(first["result"]["content"][0]["text"].get<std::string>())["project"]["name"], "Held");
+
+  // The job ends: every wait answers with it.
+  {
+    ProjectStore store(film.path);
+    JobRecord job = store.jobs().job(film.job);
+    job.status = "completed";
+    job.updatedAt = store::now();
+    store.jobs().saveJob(job);
+  }
+  std::set<int> answered;
+  for (int i = 0; i < waits; ++i) {
+    auto next = server.readLine(60s);
+    ASSERT_TRUE(next) << answered.size() << " waits answered";
+    JSONValue answer = json::parse(*next);
+    EXPECT_EQ(json::parse(answer["result"]["content"][0]["text"].get<std::string>())["status"], "completed") << *next;
+    answered.insert(answer["id"].get<int>());
+  }
+  EXPECT_EQ(answered.size(), size_t(waits));
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
 TEST(RuntimeServer, AnswersOvertakeEachOtherWholeAndEndOfInputCancels) {
   HeldFilm film;
   LiveServer server(film.path);

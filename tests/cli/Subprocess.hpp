@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -26,7 +27,8 @@ namespace korvessan::subprocess {
 struct Finished {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or -1 when it did not exit normally
+  int status = -1;     // exit status, or -1 when it did not exit normally
+  long peakBytes = 0;  // the program's peak resident size
 };
 
 // With `answers`, standard input stays open after the input until that many
@@ -113,9 +115,11 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::func
   else if (writer.joinable())
     writer.join();
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.peakBytes = usage.ru_maxrss * 1024;
   return result;
 }
 

@@ -24,6 +24,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -129,21 +130,28 @@ std::string hash(const fs::path& folder, const std::map<std::string, std::string
   std::vector<char> piece(size_t(1) << 20);
   uintmax_t total = 0;
   for (const auto& path : GraphicResources::files(folder)) {
-    std::ifstream in(folder / path, std::ios::binary);
-    if (!in) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
+    // Never waits: a file swapped for a named pipe since it was listed is refused.
+    int fd = GraphicResources::openRegular(folder / path);
+    if (fd < 0) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
+    struct Close {
+      int fd;
+      ~Close() { ::close(fd); }
+    } closing{fd};
     feed(path);
     feed(std::string(1, '\0'));
     uintmax_t size = 0;
-    while (in) {
-      in.read(piece.data(), std::streamsize(piece.size()));
-      auto got = uintmax_t(in.gcount());
+    for (;;) {
+      ssize_t n = ::read(fd, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
+      if (n == 0) break;
+      auto got = uintmax_t(n);
       size += got;
       total += got;
       if (size > GraphicResources::fileLimit) throw GraphicResources::tooLarge(path, size);
       if (total > GraphicResources::folderLimit) throw GraphicResources::tooLarge("", total);
       EVP_DigestUpdate(c.get(), piece.data(), size_t(got));
     }
-    if (in.bad()) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
     feed(std::string(1, '\0'));
   }
   feed(wordsJSON(words));
@@ -276,9 +284,11 @@ void confine(const fs::path& folder, const fs::path& film) {
   std::error_code ec, filmError;
   fs::path real = fs::weakly_canonical(folder, ec);
   fs::path root = fs::weakly_canonical(film, filmError);
-  if (!ec && !filmError && real.string().rfind(root.string() + "/", 0) == 0) return;
-  throw KorvessanError("graphic_outside", "The graphic's folder " + folder.string() +
-                                              " leads out of the film; keep a graphic's files in the film itself.");
+  if (ec || filmError || real.string().rfind(root.string() + "/", 0) != 0)
+    throw KorvessanError("graphic_outside", "The graphic's folder " + folder.string() +
+                                                " leads out of the film; keep a graphic's files in the film itself.");
+  // Before the page or the hash opens any of them.
+  GraphicResources::checkPlainFiles(folder);
 }
 
 GraphicResult make(ProjectStore& store, const std::string& name, const std::optional<std::string>& noteID,

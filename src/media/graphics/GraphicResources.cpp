@@ -8,6 +8,10 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -207,6 +211,35 @@ void checkSizes(const fs::path& folder) {
     total += size;
     if (total > folderLimit) throw tooLarge("", total);
   }
+}
+
+void checkPlainFiles(const fs::path& folder) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
+  if (ec) return;
+  for (; it != end; it.increment(ec)) {
+    if (ec) return;
+    std::error_code statusError;
+    // The status behind a link, as a read of it would meet it; a link to
+    // nowhere is only missing.
+    fs::file_status status = it->status(statusError);
+    if (statusError || status.type() == fs::file_type::not_found) continue;
+    if (status.type() == fs::file_type::directory || status.type() == fs::file_type::regular) continue;
+    throw KorvessanError("graphic_outside",
+                         "The graphic's file " + it->path().lexically_relative(folder).string() +
+                             " isn't a regular file; keep only a graphic's own files in its folder.");
+  }
+}
+
+int openRegular(const fs::path& file, bool followLinks) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace korvessan::GraphicResources

@@ -42,6 +42,16 @@ KorvessanError tooLarge(const std::string& path, uintmax_t size);
 // files together past theirs; reads no file.
 void checkSizes(const std::filesystem::path& folder);
 
+// Refuses ("graphic_outside") a folder holding anything but folders and
+// regular files, links followed: a named pipe would hold its reader until
+// something wrote to it, and a device is no file of the graphic's.
+void checkPlainFiles(const std::filesystem::path& folder);
+
+// Opens a regular file for reading without ever waiting (a named pipe put in
+// its place opens at once and is refused); the descriptor, or -1 for
+// anything else or any failure.
+int openRegular(const std::filesystem::path& file, bool followLinks = true);
+
 KorvessanError unavailable();
 // Only for tests: looks for the runtime again (a changed KORVESSAN_RESOURCES).
 void forgetForTests();

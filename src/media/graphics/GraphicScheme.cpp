@@ -6,7 +6,12 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -212,17 +217,32 @@ GraphicScheme::Response GraphicScheme::answer(const std::string& url) {
   if (file) {
     // The browser takes a body whole, so a file is served only up to the
     // graphic's limit, and read no further than that.
-    std::error_code ec;
-    uintmax_t size = fs::file_size(*file, ec);
-    large = !ec && size > GraphicResources::fileLimit;
-    std::ifstream in(*file, std::ios::binary);
-    if (in && !ec && !large) {
-      r.body.resize(size_t(size));
-      in.read(r.body.data(), std::streamsize(size));
-      r.body.resize(size_t(in.gcount()));
-      read = !in.bad() && in.peek() == std::char_traits<char>::eof();
-      large = !read && !in.bad();
+    // A regular file only, opened without waiting: a named pipe put here
+    // would hold the browser's reader until something wrote to it. The
+    // path is resolved already, so a link swapped in since is refused.
+    int fd = GraphicResources::openRegular(*file, false);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+      uintmax_t size = uintmax_t(st.st_size);
+      large = size > GraphicResources::fileLimit;
+      if (!large) {
+        // One byte more than the size tells a file that grew since.
+        r.body.resize(size_t(size) + 1);
+        size_t got = 0;
+        bool failed = false;
+        while (got < r.body.size()) {
+          ssize_t n = ::read(fd, r.body.data() + got, r.body.size() - got);
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) failed = true;
+          if (n <= 0) break;
+          got += size_t(n);
+        }
+        read = !failed && got <= size;
+        large = !failed && got > size;
+        r.body.resize(read ? got : 0);
+      }
     }
+    if (fd >= 0) ::close(fd);
   }
   if (read) {
     r.status = 200;

@@ -64,7 +64,8 @@ ToolResponse FilmTools::capabilities(const JSONValue&) {
 }
 
 ToolResponse FilmTools::inspect(const JSONValue& arguments) {
-  auto revision = json::asInt(json::member(arguments, "revision"));
+  // A revision past 64 bits is refused, not read as none (the film as it is now).
+  auto revision = optionalInt(arguments, "revision");
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   Project project = store_->read(revision);
   const Sequence& chosen = project.sequence(optionalID(sequenceID));

@@ -29,6 +29,9 @@ protected:
   static int64_t requiredInt(const JSONValue& arguments, std::string_view key) {
     return ToolRuntime::requiredInt(arguments, key);
   }
+  static std::optional<int64_t> optionalInt(const JSONValue& arguments, std::string_view key) {
+    return ToolRuntime::optionalInt(arguments, key);
+  }
 
   ToolRuntime& runtime_;
   const std::shared_ptr<ProjectStore>& store_;

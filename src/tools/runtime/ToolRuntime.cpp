@@ -49,9 +49,9 @@ std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> sto
 
 const std::set<std::string, std::less<>>& ToolRuntime::readsWords() {
   static const std::set<std::string, std::less<>> names = {
-      "korvessan_transcript", "korvessan_timeline",       "korvessan_cut_points",     "korvessan_check",
-      "korvessan_watch",      "korvessan_edit",           "korvessan_remove_range",   "korvessan_edit_transcript",
-      "korvessan_search_footage", "korvessan_dailies",    "korvessan_feedback",       "korvessan_turnovers"};
+      "korvessan_transcript",     "korvessan_timeline", "korvessan_cut_points",   "korvessan_check",
+      "korvessan_watch",          "korvessan_edit",     "korvessan_remove_range", "korvessan_edit_transcript",
+      "korvessan_search_footage", "korvessan_dailies",  "korvessan_feedback",     "korvessan_turnovers"};
   return names;
 }
 
@@ -151,6 +151,11 @@ int64_t ToolRuntime::requiredInt(const JSONValue& arguments, std::string_view ke
       *number >= 9223372036854775808.0)
     throw KorvessanError("invalid_arguments", fmt::format("{} must be a nonnegative integer.", key));
   return static_cast<int64_t>(*number);
+}
+
+std::optional<int64_t> ToolRuntime::optionalInt(const JSONValue& arguments, std::string_view key) {
+  if (json::member(arguments, key).is_null()) return std::nullopt;
+  return requiredInt(arguments, key);
 }
 
 // Code points are counted, so a cut never splits one.

@@ -65,6 +65,8 @@ public:
   static std::optional<MediaTime> optionalTime(const JSONValue& value);
   // A whole, finite number ≥ 0, else "<key> must be a nonnegative integer.".
   static int64_t requiredInt(const JSONValue& arguments, std::string_view key);
+  // The same when the member is given; null (or missing) gives none.
+  static std::optional<int64_t> optionalInt(const JSONValue& arguments, std::string_view key);
 
   // A tool's one-line summary: its description up to the first ". ", held
   // to 200 characters.

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-#include <thread>
-
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace korvessan {
 
@@ -27,44 +27,50 @@ const char* standardMessage(int code) {
   }
 }
 
+// JSON-RPC's ids: a string, a number or null.
 bool validID(const JSONValue& id) {
-  return id.is_string() || id.is_number();
+  return id.is_string() || id.is_number() || id.is_null();
 }
 
-// Shallow walks of one message's text, for what the parsed value loses: the
-// id as the client wrote it (a 30-digit number reads back as a double), and
-// the id of a message whose params hold a number no double can carry.
-class Scan {
-public:
-  explicit Scan(std::string_view text) : text_(text) {}
+// The most requests one batch may hold: their answers are gathered whole.
+constexpr size_t kMostInBatch = 1024;
 
-  // The text of the last top-level "id" member's value (the last, as the
-  // parser keeps it), or none when the text is not an object or has no id.
-  std::optional<std::string> topLevelID() {
+// A strict reading of one message's text that builds nothing, for what the
+// parsed value cannot tell: the id as the client wrote it (a 30-digit number
+// reads back as a double), the top-level members of a line that holds a
+// number no double carries, and the requests of a batch. Whether the text is
+// JSON at all is decided as the parser decides it: RFC 8259 to the letter,
+// UTF-8 included, and no deeper than the parser's limit.
+class Line {
+public:
+  explicit Line(std::string_view text) : text_(text) {
     skipSpace();
-    if (!take('{')) return std::nullopt;
-    std::optional<std::string> id;
+    json_ = value(0);
     skipSpace();
-    if (take('}')) return id;
-    for (;;) {
-      skipSpace();
-      size_t keyStart = at_;
-      if (!skipString()) return std::nullopt;
-      std::optional<JSONValue> key = json::tryParse(text_.substr(keyStart, at_ - keyStart));
-      skipSpace();
-      if (!take(':')) return std::nullopt;
-      skipSpace();
-      size_t valueStart = at_;
-      if (!skipValue()) return std::nullopt;
-      if (key && *key == "id") id = std::string(text_.substr(valueStart, at_ - valueStart));
-      skipSpace();
-      if (take(',')) continue;
-      if (take('}')) return id;
-      return std::nullopt;
-    }
+    json_ = json_ && at_ == text_.size();
   }
 
+  bool json() const { return json_; }
+  bool tooDeep() const { return tooDeep_; }
+  bool isObject() const { return json_ && first() == '{'; }
+  bool isArray() const { return json_ && first() == '['; }
+  // The text of the last top-level member of that name (the parser keeps
+  // the last); only the members a message's envelope has are kept.
+  std::optional<std::string_view> member(std::string_view name) const {
+    for (const auto& [key, value] : members_)
+      if (key == name) return value;
+    return std::nullopt;
+  }
+  const std::vector<std::pair<std::string, std::string_view>>& members() const { return members_; }
+  // The elements of a top-level array, up to the batch's limit, and how many there are.
+  const std::vector<std::string_view>& elements() const { return elements_; }
+  size_t count() const { return count_; }
+
 private:
+  char first() const {
+    size_t at = text_.find_first_not_of(" \t\r\n");
+    return at == std::string_view::npos ? '\0' : text_[at];
+  }
   bool take(char c) {
     if (at_ < text_.size() && text_[at_] == c) {
       ++at_;
@@ -76,48 +82,235 @@ private:
     while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
       ++at_;
   }
-  bool skipString() {
+  bool literal(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  bool digits() {
+    size_t start = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return at_ > start;
+  }
+  bool number() {
+    take('-');
+    if (take('0')) {
+      if (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') return false;
+    } else if (!digits()) {
+      return false;
+    }
+    if (take('.') && !digits()) return false;
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      ++at_;
+      if (!take('+')) take('-');
+      if (!digits()) return false;
+    }
+    return true;
+  }
+  int hex4() {
+    if (at_ + 4 > text_.size()) return -1;
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = text_[at_++];
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+      if (d < 0) return -1;
+      v = v * 16 + d;
+    }
+    return v;
+  }
+  // One UTF-8 sequence that starts with a byte of 0x80 or above.
+  bool utf8() {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text_[i]); };
+    unsigned char lead = byte(at_);
+    size_t extra;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+      return false;
+    }
+    if (at_ + extra >= text_.size()) return false;
+    for (size_t i = 1; i <= extra; ++i) {
+      unsigned char c = byte(at_ + i);
+      if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return false;
+    }
+    at_ += extra + 1;
+    return true;
+  }
+  bool string() {
     if (!take('"')) return false;
     while (at_ < text_.size()) {
-      char c = text_[at_++];
-      if (c == '\\')
+      unsigned char c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') {
         ++at_;
-      else if (c == '"')
         return true;
+      }
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        if (!utf8()) return false;
+        continue;
+      }
+      ++at_;
+      if (c != '\\') continue;
+      if (at_ >= text_.size()) return false;
+      char e = text_[at_++];
+      if (e == 'u') {
+        int unit = hex4();
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (!literal("\\u")) return false;
+          int second = hex4();
+          if (second < 0xDC00 || second > 0xDFFF) return false;
+        }
+      } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+        return false;
+      }
     }
     return false;
   }
-  // One value, nested ones counted rather than recursed into.
-  bool skipValue() {
+  // Recursion is bounded by the depth limit, refused before it is passed.
+  bool value(int depth) {
     if (at_ >= text_.size()) return false;
-    char first = text_[at_];
-    if (first == '"') return skipString();
-    if (first == '{' || first == '[') {
-      size_t depth = 0;
-      while (at_ < text_.size()) {
-        char c = text_[at_];
-        if (c == '"') {
-          if (!skipString()) return false;
-          continue;
-        }
-        ++at_;
-        if (c == '{' || c == '[') ++depth;
-        if ((c == '}' || c == ']') && --depth == 0) return true;
+    char c = text_[at_];
+    if (c == '{' || c == '[') {
+      if (depth >= json::maxDepth) {
+        tooDeep_ = true;
+        return false;
       }
-      return false;
+      return c == '{' ? object(depth) : array(depth);
     }
-    size_t start = at_;
-    while (at_ < text_.size() && std::string_view(",}] \t\r\n").find(text_[at_]) == std::string_view::npos) ++at_;
-    return at_ > start;
+    if (c == '"') return string();
+    if (c == 't') return literal("true");
+    if (c == 'f') return literal("false");
+    if (c == 'n') return literal("null");
+    return number();
+  }
+  bool object(int depth) {
+    ++at_;
+    skipSpace();
+    if (take('}')) return true;
+    for (;;) {
+      skipSpace();
+      size_t keyStart = at_;
+      if (!string()) return false;
+      std::string_view key = text_.substr(keyStart, at_ - keyStart);
+      skipSpace();
+      if (!take(':')) return false;
+      skipSpace();
+      size_t valueStart = at_;
+      if (!value(depth + 1)) return false;
+      if (depth == 0) keep(key, text_.substr(valueStart, at_ - valueStart));
+      skipSpace();
+      if (take(',')) continue;
+      return take('}');
+    }
+  }
+  bool array(int depth) {
+    ++at_;
+    skipSpace();
+    if (take(']')) return true;
+    for (;;) {
+      skipSpace();
+      size_t start = at_;
+      if (!value(depth + 1)) return false;
+      if (depth == 0 && count_++ < kMostInBatch) elements_.push_back(text_.substr(start, at_ - start));
+      skipSpace();
+      if (take(',')) continue;
+      return take(']');
+    }
+  }
+  // A name written with escapes is still the name ("\u0069d" is "id").
+  void keep(std::string_view key, std::string_view value) {
+    if (key.size() > 64) return;
+    std::optional<JSONValue> name = json::tryParse(key);
+    if (!name || !name->is_string()) return;
+    const std::string& text = name->get_ref<const std::string&>();
+    for (const char* wanted : {"jsonrpc", "id", "method", "params", "result", "error"}) {
+      if (text != wanted) continue;
+      auto it = std::find_if(members_.begin(), members_.end(), [&](auto& m) { return m.first == text; });
+      if (it == members_.end())
+        members_.emplace_back(text, value);
+      else
+        it->second = value;
+    }
   }
 
   std::string_view text_;
   size_t at_ = 0;
+  bool json_ = false;
+  bool tooDeep_ = false;
+  std::vector<std::pair<std::string, std::string_view>> members_;
+  std::vector<std::string_view> elements_;
+  size_t count_ = 0;
 };
 
-bool idToken(const std::string& text) {
-  return !text.empty() && (text[0] == '"' || text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
+// The envelope of a message that is JSON but holds a number no double
+// carries: its members read one by one, any that cannot be read standing in
+// as null (an id as a number no double carries, which it is). None when
+// the text is not JSON after all; a message that is not an object stands in
+// as a text, refused as any such message is.
+std::optional<JSONValue> readAround(std::string_view message, bool& unreadable) {
+  Line line(message);
+  if (!line.json()) return std::nullopt;
+  if (!line.isObject()) return JSONValue("");
+  JSONValue envelope = JSONValue::object();
+  for (const auto& [name, text] : line.members()) {
+    bool tooLarge = false;
+    std::optional<JSONValue> value = json::tryParse(text, nullptr, &tooLarge);
+    if (value) {
+      envelope[name] = std::move(*value);
+    } else {
+      unreadable = true;
+      envelope[name] = name == "id" ? JSONValue(std::numeric_limits<double>::infinity()) : JSONValue();
+    }
+  }
+  return envelope;
 }
+
+// The answers of one batch, sent as one array once the last is in: when the
+// last request of the batch lets go of it. A batch of notifications only is
+// answered with nothing at all.
+class BatchAnswers : public MessageTransport {
+public:
+  explicit BatchAnswers(MessageTransport& out) : out_(out) {}
+  ~BatchAnswers() override {
+    if (answers_.empty()) return;
+    try {
+      std::string text = "[";
+      for (size_t i = 0; i < answers_.size(); ++i) {
+        if (i > 0) text += ',';
+        text += answers_[i];
+      }
+      text += ']';
+      answers_.clear();
+      out_.send(text);
+    } catch (...) {
+    }
+  }
+  void connect() override {}
+  void disconnect() override {}
+  void send(const std::string& message) override {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(message);
+  }
+  std::optional<std::string> receive() override { return std::nullopt; }
+
+private:
+  MessageTransport& out_;
+  std::mutex mutex_;
+  std::vector<std::string> answers_;
+};
 
 // A reader gone away must not take the server down with it: the answer is lost
 // either way, and the input's end will follow. The id goes in as its own text.
@@ -189,39 +382,56 @@ std::string JsonRpcServer::protocolVersion() {
 }
 
 void JsonRpcServer::handle(const std::string& message, MessageTransport& transport) {
+  size_t first = message.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || message[first] != '[') return handleOne(message, transport, nullptr);
+  // A batch: each of its requests is answered as a line of its own would be,
+  // and their answers go out together.
+  std::optional<Line> line(std::in_place, message);
+  if (!line->json())
+    return fail(transport, "null", rpc::parseError, "",
+                line->tooDeep() ? fmt::format("The line nests deeper than {} levels.", json::maxDepth)
+                                : "The line is not JSON.");
+  if (line->count() == 0)
+    return fail(transport, "null", rpc::invalidRequest, "", "A batch must hold at least one message.");
+  if (line->count() > kMostInBatch)
+    return fail(transport, "null", rpc::invalidRequest, "",
+                fmt::format("A batch holds at most {} messages; send the rest in another.", kMostInBatch));
+  auto answers = std::make_shared<BatchAnswers>(transport);
+  std::vector<std::string_view> requests = line->elements();
+  line.reset();
+  for (std::string_view request : requests) handleOne(request, *answers, answers);
+}
+
+void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<void> hold) {
   const std::string null = "null";
   // Nothing may walk a message deeper than the limit (copying the params
   // alone recurses), so it is refused while it is read.
-  bool tooDeep = false, tooLarge = false;
+  bool tooDeep = false, tooLarge = false, unreadable = false;
   std::optional<JSONValue> read = json::tryParse(message, &tooDeep, &tooLarge);
-  if (!read && tooLarge) {
-    // The rest of the line may be sound: its request is refused by its id.
-    std::optional<std::string> id = Scan(message).topLevelID();
-    if (!id) return;  // a notification: never answered
-    if (idToken(*id))
-      return fail(transport, *id, rpc::invalidParams, "", "A number in the request is too large to read.");
-  }
+  // The rest of such a line may be sound: its request is then refused by its id.
+  if (!read && tooLarge) read = readAround(message, unreadable);
   if (!read)
     return fail(
         transport, null, rpc::parseError, "",
         tooDeep ? fmt::format("The line nests deeper than {} levels.", json::maxDepth) : "The line is not JSON.");
   JSONValue& parsed = *read;
-  if (parsed.is_array())
-    return fail(transport, null, rpc::invalidRequest, "", "Batches are not supported; send one message per line.");
+  if (parsed.is_array()) return fail(transport, null, rpc::invalidRequest, "", "A batch can't hold a batch.");
   if (!parsed.is_object()) return fail(transport, null, rpc::invalidRequest, "", "A message must be a JSON object.");
 
   auto idIt = parsed.find("id");
   const bool hasID = idIt != parsed.end();
   std::string id = null;
   if (hasID && validID(*idIt)) {
-    std::optional<std::string> written = Scan(message).topLevelID();
-    id = written && idToken(*written) ? *written : json::dump(*idIt);
+    // The id goes back as it was written; the text was read as JSON, so its
+    // token is one.
+    if (!idIt->is_null())
+      if (auto written = Line(message).member("id")) id = std::string(*written);
   }
   auto version = parsed.find("jsonrpc");
   if (version == parsed.end() || *version != "2.0")
     return fail(transport, id, rpc::invalidRequest, "", "jsonrpc must be \"2.0\".");
   if (hasID && !validID(*idIt))
-    return fail(transport, null, rpc::invalidRequest, "", "id must be a string or a number.");
+    return fail(transport, null, rpc::invalidRequest, "", "id must be a string, a number or null.");
 
   auto method = parsed.find("method");
   if (method == parsed.end()) {
@@ -230,26 +440,32 @@ void JsonRpcServer::handle(const std::string& message, MessageTransport& transpo
     return fail(transport, id, rpc::invalidRequest, "", "A request needs a method.");
   }
   if (!method->is_string()) return fail(transport, id, rpc::invalidRequest, "", "method must be a string.");
-  const std::string& name = method->get_ref<const std::string&>();
-  const JSONValue& params = json::member(parsed, "params");
+  const std::string name = method->get<std::string>();
+  auto paramsIt = parsed.find("params");
+  JSONValue params = paramsIt == parsed.end() ? JSONValue() : std::move(*paramsIt);
 
   if (!hasID) {
-    if (name == "notifications/cancelled") {
+    if (name == "notifications/cancelled" && !unreadable) {
       const JSONValue& request = json::member(params, "requestId");
       std::lock_guard lock(mutex_);
       if (auto it = inFlight_.find(json::dump(request)); it != inFlight_.end()) it->second->request_stop();
     }
     return;  // notifications are never answered
   }
+  if (unreadable) return fail(transport, id, rpc::invalidParams, "", "A number in the request is too large to read.");
   if (!params.is_null() && !params.is_object())
     return fail(transport, id, rpc::invalidParams, "", "params must be an object.");
   // Calls are known by the id's value, so a cancellation finds them however
   // either wrote the number.
-  dispatch(transport, id, json::dump(*idIt), name, params);
+  std::string key = json::dump(*idIt);
+  // The request is read once: its params move on to the handler, and the
+  // rest of it goes now.
+  read.reset();
+  dispatch(transport, id, key, name, std::move(params), std::move(hold));
 }
 
 void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id, const std::string& key,
-                             const std::string& method, const JSONValue& params) {
+                             const std::string& method, JSONValue params, std::shared_ptr<void> hold) {
   if (method == "initialize") {
     const JSONValue& asked = json::member(params, "protocolVersion");
     if (!asked.is_string())
@@ -285,11 +501,20 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
     std::lock_guard lock(mutex_);
     inFlight_[key] = stop;
   }
+  CallPool* pool = &pool_;
+  if (auto waits = waits_.find(method); waits != waits_.end()) {
+    try {
+      if (waits->second(params)) pool = &waiting_;
+    } catch (...) {
+    }
+  }
   CallPool::Taken taken = CallPool::Taken::full;
   try {
-    taken = pool_.submit([this, &transport, id, params, info, forget, answered, run = handler->second] {
+    taken = pool->submit([this, &transport, id, params = std::move(params), info, forget, answered,
+                          run = handler->second, hold = std::move(hold)]() mutable {
       try {
-        JSONValue result = run(params.is_null() ? JSONValue::object() : params, info);
+        if (params.is_null()) params = JSONValue::object();
+        JSONValue result = run(params, info);
         reply(transport, id, result);
       } catch (const JsonRpcError& e) {
         fail(transport, id, e.code(), e.what(), e.detail());
@@ -323,6 +548,7 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
 
 void JsonRpcServer::drain() {
   pool_.drain();
+  waiting_.drain();
 }
 
 }  // namespace korvessan

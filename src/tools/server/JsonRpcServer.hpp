@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,18 +62,20 @@ struct RequestInfo {
   std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
-using MethodHandler = std::function<JSONValue(const JSONValue& params, const RequestInfo& info)>;
+// The params are the request's own, for the handler to keep or move from.
+using MethodHandler = std::function<JSONValue(JSONValue& params, const RequestInfo& info)>;
 
 // The MCP protocol over a message transport: the `initialize` exchange,
 // `ping`, notifications, JSON-RPC errors, and dispatch of every other request
 // to a registered handler on a bounded pool of threads, so a slow tool holds
 // up neither the reader nor other requests, and a flood of them neither
-// exhausts the process nor takes it down. Batches are refused. Ids are
-// echoed as the client wrote them, token for token.
+// exhausts the process nor takes it down. A batch is answered with one array
+// once all its requests are. Ids are echoed as the client wrote them, token
+// for token.
 class JsonRpcServer {
 public:
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
-      : identity_(std::move(identity)), pool_(limits) {}
+      : identity_(std::move(identity)), pool_(limits), waiting_(limits) {}
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
@@ -81,6 +84,12 @@ public:
   // The result a request of `method` gets when the pool cannot take it; by
   // default it is the JSON-RPC error "Server busy".
   void whenBusy(std::string method, std::function<JSONValue()> answer) { busy_[std::move(method)] = std::move(answer); }
+  // Requests of `method` that `waits` picks (ones that mostly sit waiting)
+  // run on a pool of their own with the same bounds, so however many of them
+  // are in flight they hold no thread that another request needs.
+  void waitsOf(std::string method, std::function<bool(const JSONValue& params)> waits) {
+    waits_[std::move(method)] = std::move(waits);
+  }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -97,9 +106,12 @@ private:
   void reply(MessageTransport& transport, const std::string& id, const JSONValue& result);
   void fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
             const std::string& detail = {});
+  // One request, answered through `transport`; `hold` is kept until the
+  // answer is out (a batch's answers, which go out when the last is let go).
+  void handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<void> hold);
   // `key` names the request among those in flight, for its cancellation.
   void dispatch(MessageTransport& transport, const std::string& id, const std::string& key, const std::string& method,
-                const JSONValue& params);
+                JSONValue params, std::shared_ptr<void> hold);
   std::string protocolVersion();
 
   ServerIdentity identity_;
@@ -108,8 +120,11 @@ private:
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::map<std::string, std::function<JSONValue()>> busy_;
+  std::map<std::string, std::function<bool(const JSONValue&)>> waits_;
   std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
-  CallPool pool_;                                                      // last: its threads end before what they use
+  // Last: their threads end before what they use.
+  CallPool pool_;
+  CallPool waiting_;
 };
 
 }  // namespace korvessan

@@ -271,28 +271,32 @@ JSONValue KorvessanMCPServer::failureResult(const KorvessanError& error) {
 }
 
 JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& router, std::optional<EditorJob> job,
-                                         const JSONValue& params, const RequestInfo& info) {
+                                         JSONValue params, const RequestInfo& info) {
   const JSONValue& nameValue = json::member(params, "name");
   if (!nameValue.is_string()) throw JsonRpcError(rpc::invalidParams, "Invalid params", "tools/call needs a tool name.");
   const std::string name = nameValue.get<std::string>();
   const JSONValue& given = json::member(params, "arguments");
   if (!given.is_null() && !given.is_object())
     throw JsonRpcError(rpc::invalidParams, "Invalid params", "arguments must be an object.");
-  JSONValue arguments = given.is_null() ? JSONValue::object() : given;
+  // The arguments are moved, never copied: a call given up at its limit runs
+  // on with the one copy it shares, and a line's worth of them is held once.
+  auto arguments =
+      std::make_shared<const JSONValue>(given.is_null() ? JSONValue::object() : std::move(params["arguments"]));
+  params = JSONValue();
 
   CallScope scope(CallContext{job, false, info.stop});
   try {
     router->ready();
     ToolResponse response;
     if (unlimited.count(name) || name == "korvessan_run") {
-      response = router->invoke(name, arguments);
+      response = router->invoke(name, *arguments);
     } else {
       // A call that waited its turn past the whole limit is not begun: its
       // agent has long given up on it.
       if (std::chrono::duration<double>(std::chrono::steady_clock::now() - info.received).count() > callLimit)
         throw KorvessanError("busy", fmt::format("{} waited its turn past {} minutes and wasn’t begun. Call it again.",
                                                  name, stuckMinutes()));
-      response = limited(name, [router, name, arguments] { return router->invoke(name, arguments); });
+      response = limited(name, [router, name, arguments] { return router->invoke(name, *arguments); });
     }
     return successResult(response, info.protocolVersion);
   } catch (const KorvessanError& e) {
@@ -308,12 +312,18 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
                                std::unique_ptr<MessageTransport> transport) {
   JsonRpcServer server(ServerIdentity{name, version, JSONValue{{"tools", {{"listChanged", false}}}}});
   server.on("tools/list", [job, lister](const JSONValue&, const RequestInfo&) { return listResult(lister(job)); });
-  server.on("tools/call", [router, job](const JSONValue& params, const RequestInfo& info) {
-    return callResult(router, job, params, info);
+  server.on("tools/call", [router, job](JSONValue& params, const RequestInfo& info) {
+    return callResult(router, job, std::move(params), info);
   });
   // A client lists the tools before calling one: the router's set-up starts
   // once the list is out, so it neither holds up the list nor keeps the first call waiting long.
   server.afterAnswering("tools/list", [router] { router->prepare(); });
+  // A call that waits on a job sits idle for up to minutes: such calls have
+  // their own lane, so a read never queues behind them.
+  server.waitsOf("tools/call", [](const JSONValue& params) {
+    const JSONValue& wait = json::member(json::member(params, "arguments"), "wait");
+    return json::member(params, "name") == "korvessan_job" && wait.is_number() && wait.get<double>() > 0;
+  });
   // A call the pool cannot take is refused as a call, so the agent reads why.
   server.whenBusy("tools/call", [] {
     return failureResult(KorvessanError(

@@ -47,8 +47,8 @@ struct KorvessanMCPServer {
 
   // The pieces of the two handlers, for the server and its tests.
   static JSONValue listResult(const std::vector<ToolDefinition>& tools);
-  static JSONValue callResult(const std::shared_ptr<ToolRouter>& router, std::optional<EditorJob> job,
-                              const JSONValue& params, const RequestInfo& info);
+  static JSONValue callResult(const std::shared_ptr<ToolRouter>& router, std::optional<EditorJob> job, JSONValue params,
+                              const RequestInfo& info);
   static JSONValue successResult(const ToolResponse& response, const std::string& protocolVersion);
   static JSONValue failureResult(const KorvessanError& error);
 

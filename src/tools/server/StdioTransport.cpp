@@ -52,8 +52,16 @@ std::optional<std::string> StdioTransport::receive() {
         scanned_ = 0;
         throw MessageRefused(tooLong());
       }
-      std::string line = buffer_.substr(0, eol);
-      buffer_.erase(0, eol + 1);
+      std::string line;
+      if (eol + 1 == buffer_.size()) {
+        // The usual case, a read that ended with its line: the buffer becomes
+        // the line, so a large one is never held twice.
+        line.swap(buffer_);
+        line.pop_back();
+      } else {
+        line = buffer_.substr(0, eol);
+        buffer_.erase(0, eol + 1);
+      }
       scanned_ = 0;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;

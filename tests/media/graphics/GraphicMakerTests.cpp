@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <openssl/evp.h>
 #include <sys/resource.h>
 
@@ -307,6 +309,42 @@ TEST_F(MakerTest, AFolderLeadingOutOfTheFilmOrPastTheSizeLimitsIsRefusedBeforeAn
   sparse(film.graphic("big") / "clip.bin", 3u << 20);
   const Sequence cut = film.store->read().sequence();
   EXPECT_EQ(GraphicMaker::hash(film.graphic("big"), {}, cut), expectedHash(film.graphic("big"), "{}", "640x360@30/1"));
+}
+
+// A named pipe (or any file that is not a regular one) in a graphic's folder
+// would hold the browser's reader until something writes to it: the call is
+// refused before any file is opened, whether the pipe is the page itself, a
+// file it fetches or one reached through a link inside the folder.
+TEST_F(MakerTest, AFolderHoldingANamedPipeIsRefusedBeforeAnythingIsOpened) {
+  Film film;
+  fs::create_directories(film.graphic("pipe-page"));
+  ASSERT_EQ(::mkfifo((film.graphic("pipe-page") / "index.html").c_str(), 0600), 0);
+  writeGraphicFile(film.graphic("pipe-asset") / "index.html", squarePage);
+  fs::create_directories(film.graphic("pipe-asset") / "data");
+  ASSERT_EQ(::mkfifo((film.graphic("pipe-asset") / "data" / "words.json").c_str(), 0600), 0);
+  writeGraphicFile(film.graphic("pipe-link") / "index.html", squarePage);
+  ASSERT_EQ(::mkfifo((film.graphic("") / "shared.fifo").c_str(), 0600), 0);
+  fs::create_symlink(film.graphic("") / "shared.fifo", film.graphic("pipe-link") / "style.css");
+  struct Case {
+    const char* name;
+    const char* file;
+  } cases[] = {{"pipe-page", "index.html"}, {"pipe-asset", "data/words.json"}, {"pipe-link", "style.css"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool checkOnly : {true, false}) {
+      try {
+        GraphicMaker::make(*film.store, c.name, std::nullopt, checkOnly, film.cache());
+        ADD_FAILURE() << "made";
+      } catch (const KorvessanError& e) {
+        EXPECT_EQ(e.code(), "graphic_outside");
+        EXPECT_EQ(e.message(), std::string("The graphic's file ") + c.file +
+                                   " isn't a regular file; keep only a graphic's own files in its folder.");
+      }
+    }
+    // Nothing read the pipe: it is still there, unopened, and nothing was stored.
+    EXPECT_TRUE(fs::is_fifo(film.graphic(c.name) / c.file));
+  }
+  EXPECT_EQ(film.sqlite("SELECT count(*) FROM graphics"), "0\n");
 }
 
 TEST_F(MakerTest, TheDirectorsWordsAreRenderedStoredAndPutBack) {

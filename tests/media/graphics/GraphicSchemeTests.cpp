@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 namespace fs = std::filesystem;
 using korvessan::GraphicScheme;
@@ -168,4 +173,22 @@ TEST_F(SchemeTest, AFileOverTheLimitIsRefusedUnreadAndAFolderSwappedForALinkLead
   fs::create_directory_symlink(folder / "outside", graphic);
   EXPECT_EQ(scheme.answer("korvessan://graphic/sub/a.txt").status, 404);
   EXPECT_EQ(scheme.missing(), (std::vector<std::string>{"big.bin", "sub/a.txt"}));
+}
+
+// A file swapped for a named pipe after the folder was looked at is answered
+// 404 at once and recorded, never waited on.
+TEST_F(SchemeTest, ANamedPipeIsAnsweredAtOnceAndNeverOpenedForReading) {
+  ASSERT_EQ(::mkfifo((graphic / "pipe.js").c_str(), 0600), 0);
+  GraphicScheme scheme(graphic, web);
+  auto answer = std::async(std::launch::async, [&] { return scheme.answer("korvessan://graphic/pipe.js"); });
+  if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // Lets the blocked reader go, so the test ends.
+    int writer = ::open((graphic / "pipe.js").c_str(), O_WRONLY);
+    ::close(writer);
+    ADD_FAILURE() << "the scheme waited on the pipe";
+  }
+  auto r = answer.get();
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.body, "");
+  EXPECT_EQ(scheme.missing(), std::vector<std::string>{"pipe.js"});
 }

@@ -107,7 +107,7 @@ TEST(JsonRpcServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
        R"({"id":7,"jsonrpc":"2.0","result":{"s":"1e400"}})"},
       {R"({"jsonrpc":"2.0","id":[1],"method":"ping"})",
        R"({"id":null,"jsonrpc":"2.0","error":{"code":-32600,)"
-       R"("data":"id must be a string or a number.","message":"Invalid Request"}})"},
+       R"("data":"id must be a string, a number or null.","message":"Invalid Request"}})"},
       {R"({"jsonrpc":"2.0","id":3,"method":"ping",)",
        R"({"id":null,"jsonrpc":"2.0","error":{"code":-32700,"data":"The line is not JSON.","message":"Parse error"}})"},
   };
@@ -146,4 +146,35 @@ TEST(JsonRpcServer, ACancellationFindsACallWithABigID) {
       wire);
   auto sent = wire.waitForSent(1);
   EXPECT_EQ(sent[0], R"({"id":123456789012345678901234567890,"jsonrpc":"2.0","result":{"stopped":true}})");
+}
+
+// A batch is answered once, as one array, when its last request is: a
+// request still running holds back the answers already made.
+TEST(JsonRpcServer, ABatchIsAnsweredWholeOnceItsLastRequestIs) {
+  Gate gate;
+  fakes::MemoryTransport wire;
+  JsonRpcServer server(ServerIdentity{"t", "1"});
+  server.on("slow", [&](const JSONValue&, const RequestInfo&) {
+    gate.pass();
+    return JSONValue{{"done", true}};
+  });
+  server.handle(R"([{"jsonrpc":"2.0","id":1,"method":"slow"},{"jsonrpc":"2.0","method":"notifications/x"},)"
+                R"({"jsonrpc":"2.0","id":2,"method":"ping"},{"jsonrpc":"2.0","id":3,"method":"nothing"}])",
+                wire);
+  gate.waitInside(1);
+  server.handle(request(4, "ping"), wire);
+  auto early = wire.waitForSent(1);
+  EXPECT_EQ(json::parse(early[0])["id"], 4) << "the batch went out before its last answer";
+  gate.release();
+  server.drain();
+  auto sent = wire.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  JSONValue batch = json::parse(sent[1]);
+  ASSERT_TRUE(batch.is_array());
+  std::map<int, JSONValue> byID;
+  for (const auto& answer : batch) byID[answer["id"].get<int>()] = answer;
+  EXPECT_EQ(byID.size(), 3u);
+  EXPECT_EQ(byID[1]["result"], (JSONValue{{"done", true}}));
+  EXPECT_EQ(byID[2]["result"], JSONValue::object());
+  EXPECT_EQ(byID[3]["error"]["code"], rpc::methodNotFound);
 }

@@ -1,0 +1,116 @@
+// What one large line costs the tool server: the peak resident size of a
+// real `korvessan mcp` that reads a call whose arguments hold N empty
+// objects, beside the line's size and beside a server that read a small one.
+
+#include "core/store/ProjectStore.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string callLine(int64_t objects) {
+  std::string line =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect","arguments":{"x":[)";
+  line.reserve(line.size() + 3 * size_t(objects) + 8);
+  for (int64_t i = 0; i < objects; ++i) line += i ? ",{}" : "{}";
+  line += "]}}}\n";
+  return line;
+}
+
+// Serves one line and ends; the server's peak resident size in bytes, or -1.
+long peakServing(const std::string& film, const std::string& line) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv = {KORVESSAN_BINARY, "mcp", "--project", film};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (spawned != 0) return -1;
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(in[1], line.data() + done, line.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  // The answer is awaited before the input ends, so the call runs to its end.
+  std::string seen;
+  char chunk[65536];
+  while (seen.find('\n') == std::string::npos) {
+    ssize_t n = ::read(out[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    seen.append(chunk, size_t(n));
+  }
+  ::close(in[1]);
+  while (::read(out[0], chunk, sizeof chunk) > 0) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+  return usage.ru_maxrss * 1024;
+}
+
+struct Film {
+  std::string folder;
+  std::string path;
+  Film() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvessan-bench-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    ::setenv("KORVESSAN_TESTING", "1", 1);
+    ::setenv("KORVESSAN_CACHE_DIR", (folder + "/caches").c_str(), 1);
+    ::setenv("KORVESSAN_LIBRARY_PATH", (folder + "/projects.sqlite").c_str(), 1);
+    path = folder + "/Bench.korvessan";
+    korvessan::ProjectStore::create(path, "Bench");
+  }
+  ~Film() {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+  }
+};
+
+void BM_PeakMemoryOfALine(benchmark::State& state) {
+  static Film film;
+  static const long baseline = peakServing(film.path, callLine(1));
+  const std::string line = callLine(state.range(0));
+  long peak = 0;
+  for (auto _ : state) peak = std::max(peak, peakServing(film.path, line));
+  if (peak < 0 || baseline < 0) state.SkipWithError("the server did not answer");
+  state.counters["line_bytes"] = double(line.size());
+  state.counters["peak_bytes"] = double(peak);
+  state.counters["baseline_bytes"] = double(baseline);
+  state.counters["bytes_per_line_byte"] = double(peak - baseline) / double(line.size());
+}
+BENCHMARK(BM_PeakMemoryOfALine)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
