@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Settings
 
 // How the editor treats the director's notes by default: the latitude on

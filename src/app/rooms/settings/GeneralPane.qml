@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Settings
 
 // What happens at launch, playback, crash reports and the interface's look,

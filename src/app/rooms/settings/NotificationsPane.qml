@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Settings
 
 // Which events become desktop notifications and how quietly. While the

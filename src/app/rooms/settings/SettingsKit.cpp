@@ -2,12 +2,12 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/SettingsLink.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/EditorPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/NotificationsPaneModel.hpp"
-#include "app/rooms/settings/SettingsPreferences.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 
@@ -29,9 +29,9 @@ void SettingsKit::registerTypes() {
   done = true;
   // Every room's way to the settings window.
   SettingsLink::setShow([] { return SettingsWindow::show(); });
+  Pieces::registerTypes();
   qmlRegisterType<SettingsPages>("Korvessan.Settings", 1, 0, "SettingsPages");
   qmlRegisterType<SettingsOpening>("Korvessan.Settings", 1, 0, "SettingsOpening");
-  qmlRegisterType<SettingsPreferences>("Korvessan.Settings", 1, 0, "SettingsPreferences");
   qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
   qmlRegisterType<EditorPaneModel>("Korvessan.Settings", 1, 0, "EditorPaneModel");

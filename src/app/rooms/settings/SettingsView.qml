@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Settings
 
 // The settings view: 940 wide, the tabs down the left and, beside them, the

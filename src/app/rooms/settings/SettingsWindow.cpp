@@ -1,7 +1,7 @@
 #include "app/rooms/settings/SettingsWindow.hpp"
 
 #include "app/models/SettingsLink.hpp"
-#include "app/rooms/settings/SettingsTabs.hpp"
+#include "app/pieces/SettingsTabs.hpp"
 
 #include <QGuiApplication>
 #include <QPointer>

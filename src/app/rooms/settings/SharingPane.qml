@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Settings
 
 // Screening links aren't in this copy: the account row says so beside a

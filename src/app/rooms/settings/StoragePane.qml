@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Settings
 
 // Where new films are saved, linking or copying footage, how much of the

@@ -2,9 +2,9 @@
 // later "settingsTab" asks for, a stepper's arithmetic, the version line and
 // the library path as the Storage pane shows it.
 #include "app/pieces/SettingsPages.hpp"
+#include "app/pieces/SettingsTabs.hpp"
 #include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
-#include "app/rooms/settings/SettingsTabs.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 
 #include <gtest/gtest.h>
@@ -103,8 +103,7 @@ TEST(StoragePaneModel, TheHomeFolderIsWrittenAsATilde) {
 
 TEST(CuttingPaneModel, TheHandlesDetailSaysHowLongPlayChangesRuns) {
   const std::string shortSentence = "Untouched picture shown before and after each change.";
-  EXPECT_EQ(CuttingPaneModel::handlesDetail(static_cast<const FilmModel*>(nullptr)), shortSentence)
-      << "no film open";
+  EXPECT_EQ(CuttingPaneModel::handlesDetail(static_cast<const FilmModel*>(nullptr)), shortSentence) << "no film open";
   EXPECT_EQ(CuttingPaneModel::handlesDetail(std::nullopt), shortSentence);
   EXPECT_EQ(CuttingPaneModel::handlesDetail(83.4),
             "Untouched picture shown before and after each change. Play changes runs 1:23.");

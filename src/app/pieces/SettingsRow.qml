@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Settings
+import Korvessan.Pieces
 
 // One setting: its label with the detail under it, and its control at the
 // trailing end at its own size; a hairline across its top unless it is the

@@ -1,4 +1,4 @@
-#include "app/rooms/settings/SettingsTabs.hpp"
+#include "app/pieces/SettingsTabs.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "app/rooms/settings/SettingsPreferences.hpp"
+#include "app/pieces/SettingsPreferences.hpp"
 
 #include "app/kit/GateStepperRule.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/PreferenceSignals.hpp"
-#include "app/rooms/settings/SettingsTabs.hpp"
+#include "app/pieces/SettingsTabs.hpp"
 
 #include <QVariantMap>
 

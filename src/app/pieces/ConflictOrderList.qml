@@ -1,7 +1,6 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Runs
 
 // The conflict order as numbered rows, highest first. A row is dragged onto
 // another, moved with Alt+Up/Alt+Down while focused, or through its
