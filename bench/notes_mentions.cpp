@@ -3,7 +3,7 @@
 // found again and its formats laid), beside the catalogue's own mention
 // finder alone on the same text.
 
-#include "app/rooms/notes/MentionHighlighter.hpp"
+#include "app/pieces/MentionHighlighter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
@@ -24,8 +24,8 @@ struct Fixture {
   Fixture() {
     const char* kinds[] = {"transition", "move", "effect", "music", "sound", "image"};
     for (int i = 0; i < 2000; ++i)
-      library.push_back({"lib-" + std::to_string(i), "Library card " + std::to_string(i),
-                         kinds[i % 6], "A card", "", ""});
+      library.push_back(
+          {"lib-" + std::to_string(i), "Library card " + std::to_string(i), kinds[i % 6], "A card", "", ""});
     for (int i = 0; i < 500; ++i) {
       FootageName f;
       f.id = "take:" + std::to_string(i);

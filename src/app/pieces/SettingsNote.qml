@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A group's note: small explanatory text, wrapped, never cut short.

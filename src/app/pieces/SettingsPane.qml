@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 
 // The padded column a settings pane stacks its groups in.
 Item {

@@ -1,7 +1,7 @@
 // The note field's highlighter against the catalogue's own mention finder:
 // the same ranges, whatever the text's accents, emoji and lines, and the
 // text itself never touched.
-#include "app/rooms/notes/MentionHighlighter.hpp"
+#include "app/pieces/MentionHighlighter.hpp"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Changes
 import Korvessan.Notes
 

@@ -16,7 +16,7 @@ namespace korvessan {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerCase(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
 }
@@ -38,11 +38,11 @@ DailiesShotsRow::Common DailiesShotsRow::common(const std::vector<Shot>& shots) 
   for (const auto& shot : shots)
     if (!shot.look) return out;
   std::set<std::string> sizes;
-  for (const auto& shot : shots) sizes.insert(lower(shot.look->size.value_or("")));
+  for (const auto& shot : shots) sizes.insert(lowerCase(shot.look->size.value_or("")));
   if (sizes.size() == 1 && !sizes.begin()->empty()) out.size = *sizes.begin();
   for (size_t i = 0; i < shots.size(); ++i) {
     std::set<std::string> flags;
-    for (const auto& f : shots[i].look->flags) flags.insert(lower(f));
+    for (const auto& f : shots[i].look->flags) flags.insert(lowerCase(f));
     if (i == 0) {
       out.flags = flags;
       continue;
@@ -68,9 +68,9 @@ std::string DailiesShotsRow::meta(const Shot& shot, const Common& common) {
                      (length < 10 ? fmt::format("{:.1f} s", length) : fmt::format("{} s", std::lround(length)));
   if (!shot.look) return text;
   std::vector<std::string> words;
-  if (shot.look->size && lower(*shot.look->size) != common.size.value_or("")) words.push_back(lower(*shot.look->size));
+  if (shot.look->size && lowerCase(*shot.look->size) != common.size.value_or("")) words.push_back(lowerCase(*shot.look->size));
   for (const auto& flag : shot.look->flags)
-    if (!common.flags.count(lower(flag))) words.push_back(lower(flag));
+    if (!common.flags.count(lowerCase(flag))) words.push_back(lowerCase(flag));
   for (const auto& w : words) text += " \u00B7 " + w;
   return text;
 }

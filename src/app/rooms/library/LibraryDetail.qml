@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan
 import QtQuick.Controls
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Notes
 
 // A built-in's or technique's detail: its sample, name and where it comes

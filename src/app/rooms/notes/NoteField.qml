@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Notes
 
 // The field a note is written in: plain text that grows between two heights,

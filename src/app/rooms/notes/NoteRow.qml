@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Notes
 
 // One note in the sheet: its number, chips, words and, for an answered note,

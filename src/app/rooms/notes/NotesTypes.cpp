@@ -1,9 +1,7 @@
 #include "app/rooms/notes/NotesTypes.hpp"
 
 #include "app/rooms/notes/CuttingModel.hpp"
-#include "app/rooms/notes/FlowLayout.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
-#include "app/rooms/notes/NotesParts.hpp"
 #include "app/rooms/notes/NotesSheetModel.hpp"
 #include "app/rooms/notes/QuestionsModel.hpp"
 #include "app/rooms/notes/ReadBackModel.hpp"
@@ -19,15 +17,12 @@ void registerTypes() {
   if (done) return;
   done = true;
   registerFieldTypes();
-  qmlRegisterType<FlowLayout>("Korvessan.Notes", 1, 0, "FlowLayout");
   qmlRegisterType<NotesSheetModel>("Korvessan.Notes", 1, 0, "NotesSheetModel");
   qmlRegisterType<RegionLayerModel>("Korvessan.Notes", 1, 0, "RegionLayerModel");
   qmlRegisterType<CuttingModel>("Korvessan.Notes", 1, 0, "CuttingModel");
   qmlRegisterType<QuestionsModel>("Korvessan.Notes", 1, 0, "QuestionsModel");
   qmlRegisterType<ReadBackModel>("Korvessan.Notes", 1, 0, "ReadBackModel");
   qmlRegisterType<TurnoverSheetModel>("Korvessan.Notes", 1, 0, "TurnoverSheetModel");
-  qmlRegisterSingletonType<NotesParts>("Korvessan.Notes", 1, 0, "NotesParts",
-                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new NotesParts; });
 }
 
 }  // namespace korvessan::Notes

@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Notes
 
 // One question of the editor: who asks and when, the notes it holds, the

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Notes
 
 // Chips of the things a text mentions, each once, in the order it first

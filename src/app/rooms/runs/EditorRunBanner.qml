@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Runs
 
 // Under the titlebar: a run paused when Korvessan quit, or a failed run the

@@ -5,7 +5,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/runs/EditorStopModel.hpp"
+#include "app/pieces/EditorStopModel.hpp"
 #include "core/support/Resources.hpp"
 #include "editor/jobs/EditorJobs.hpp"
 #include "editor/runs/EditorStopActions.hpp"

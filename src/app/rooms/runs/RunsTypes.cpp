@@ -1,11 +1,10 @@
 #include "app/rooms/runs/RunsTypes.hpp"
 
 #include "app/pieces/EditorActivityModel.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/runs/EditorPlayhead.hpp"
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 #include "app/rooms/runs/EditorSetupModel.hpp"
-#include "app/rooms/runs/EditorStopModel.hpp"
-#include "app/rooms/runs/EditorWaitingModel.hpp"
 #include "app/rooms/runs/WhoEditsModel.hpp"
 
 #include <QQmlEngine>
@@ -16,13 +15,12 @@ void registerTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  Pieces::registerTypes();
   qmlRegisterType<EditorActivityModel>("Korvessan.Runs", 1, 0, "EditorActivityModel");
   qmlRegisterType<EditorSetupModel>("Korvessan.Runs", 1, 0, "EditorSetupModel");
   qmlRegisterType<EditorPlayheadSource>("Korvessan.Runs", 1, 0, "EditorPlayheadSource");
   qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Runs", 1, 0, "EditorPlayhead",
                                              "EditorPlayhead is only an attached property.");
-  qmlRegisterType<EditorStopModel>("Korvessan.Runs", 1, 0, "EditorStopModel");
-  qmlRegisterType<EditorWaitingModel>("Korvessan.Runs", 1, 0, "EditorWaitingModel");
   qmlRegisterType<WhoEditsModel>("Korvessan.Runs", 1, 0, "WhoEditsModel");
   qmlRegisterType<EditorRunBannerModel>("Korvessan.Runs", 1, 0, "EditorRunBannerModel");
 }

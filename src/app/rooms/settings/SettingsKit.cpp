@@ -3,7 +3,6 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "app/pieces/PiecesTypes.hpp"
-#include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/EditorPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
@@ -30,15 +29,12 @@ void SettingsKit::registerTypes() {
   // Every room's way to the settings window.
   SettingsLink::setShow([] { return SettingsWindow::show(); });
   Pieces::registerTypes();
-  qmlRegisterType<SettingsPages>("Korvessan.Settings", 1, 0, "SettingsPages");
   qmlRegisterType<SettingsOpening>("Korvessan.Settings", 1, 0, "SettingsOpening");
   qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
   qmlRegisterType<EditorPaneModel>("Korvessan.Settings", 1, 0, "EditorPaneModel");
   qmlRegisterType<NotificationsPaneModel>("Korvessan.Settings", 1, 0, "NotificationsPaneModel");
   qmlRegisterType<CuttingPaneModel>("Korvessan.Settings", 1, 0, "CuttingPaneModel");
-  qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
-                                             "SettingsValues is only an attached property.");
 }
 
 }  // namespace korvessan

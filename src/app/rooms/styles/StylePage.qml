@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Settings
+import Korvessan.Pieces
 import Korvessan.Styles
 
 // The page of one style in the Styles settings. A saved style saves itself

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Settings
+import Korvessan.Pieces
 import Korvessan.Styles
 
 // The Styles settings: the house style every film follows, the director's

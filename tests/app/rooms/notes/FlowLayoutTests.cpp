@@ -1,4 +1,4 @@
-#include "app/rooms/notes/FlowLayout.hpp"
+#include "app/pieces/FlowLayout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,11 @@ TEST(FlowLayoutTest, WrapsChildrenIntoLinesAndMeasuresThem) {
       {"all on one line when the width is open", open, {{40, 20}, {300, 20}, {50, 18}}, {{0, 1, 2}}, {400, 20}},
       {"a line holds what fits exactly", 85, {{40, 20}, {40, 20}, {10, 20}}, {{0, 1}, {2}}, {85, 44}},
       {"one point short starts a new line", 84, {{40, 20}, {40, 20}}, {{0}, {1}}, {40, 44}},
-      {"a wide child sits alone and the width is capped", 100, {{30, 20}, {250, 30}, {30, 20}}, {{0}, {1}, {2}}, {100, 78}},
+      {"a wide child sits alone and the width is capped",
+       100,
+       {{30, 20}, {250, 30}, {30, 20}},
+       {{0}, {1}, {2}},
+       {100, 78}},
       {"zero width gives every child its own line", 0, {{10, 10}, {10, 12}, {10, 14}}, {{0}, {1}, {2}}, {0, 44}},
       {"the line's height is its tallest child", 200, {{50, 10}, {50, 30}, {150, 16}}, {{0, 1}, {2}}, {150, 50}},
       {"a wide first child does not push an empty line", 50, {{80, 20}, {10, 20}}, {{0}, {1}}, {50, 44}},

@@ -1,5 +1,5 @@
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/NotesParts.hpp"
+#include "app/pieces/NotesParts.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 
@@ -10,7 +10,7 @@ using namespace korvessan::testing;
 
 TEST(NotesParts, SceneArtTurnsEveryFiveScenesAndCountsZeroAsTheFirst) {
   const std::vector<std::pair<long long, std::string>> cases = {
-      {1, "night"}, {2, "room"}, {3, "dusk"}, {4, "hands"}, {5, "day"},
+      {1, "night"}, {2, "room"},   {3, "dusk"},  {4, "hands"},  {5, "day"},
       {6, "night"}, {11, "night"}, {0, "night"}, {-3, "night"}, {10, "day"},
   };
   for (const auto& [scene, art] : cases) {

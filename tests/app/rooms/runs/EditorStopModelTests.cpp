@@ -5,10 +5,10 @@
 #include "app/AppTestSupport.hpp"
 #include "app/kit/KitValues.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/EditorStopModel.hpp"
+#include "app/pieces/EditorWaitingModel.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
-#include "app/rooms/runs/EditorStopModel.hpp"
-#include "app/rooms/runs/EditorWaitingModel.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "editor/runs/EditorStopActions.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/rooms/notes/NotesParts.hpp"
+#include "app/pieces/NotesParts.hpp"
 
 #include "app/models/FilmModel.hpp"
 

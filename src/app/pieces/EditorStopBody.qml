@@ -1,8 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
-import Korvessan.Runs
+import Korvessan.Pieces
 
 // Why the editor stopped: the sign-in command set in mono inside the
 // sentence, or the program's own last words in mono, selectable.

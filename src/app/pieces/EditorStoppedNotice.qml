@@ -1,8 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
-import Korvessan.Runs
+import Korvessan.Pieces
 
 // The editor's run on this turnover failed: why, when, and what gets past it.
 Notice {

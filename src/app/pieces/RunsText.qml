@@ -1,6 +1,7 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // Runs of plain words, each with its own colour or font, in one wrapping
 // read-only text: {text, color, font, underline} per run.

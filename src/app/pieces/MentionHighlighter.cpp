@@ -1,4 +1,4 @@
-#include "app/rooms/notes/MentionHighlighter.hpp"
+#include "app/pieces/MentionHighlighter.hpp"
 
 #include "app/kit/Gate.hpp"
 #include "app/kit/GateTokens.hpp"
@@ -105,8 +105,8 @@ QVariantList MentionHighlighter::readMarks() const {
     for (const QTextLayout::FormatRange& r : layout->formats()) {
       const QString symbol = r.format.stringProperty(kSymbolProperty);
       if (symbol.isEmpty()) continue;
-      out.append(QVariantMap{
-          {"position", block.position() + r.start}, {"symbol", symbol}, {"glyph", Gate::glyph(symbol)}});
+      out.append(
+          QVariantMap{{"position", block.position() + r.start}, {"symbol", symbol}, {"glyph", Gate::glyph(symbol)}});
     }
   }
   return out;

@@ -1,4 +1,4 @@
-#include "app/rooms/notes/RunsWriter.hpp"
+#include "app/pieces/RunsWriter.hpp"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Settings
+import Korvessan.Pieces
 
 // A settings page's bar: the way back to the page under it, the title, an
 // optional subtitle and the page's actions at the trailing end.

@@ -1,7 +1,6 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
 
 // One way out of a can't-do notice: its take, the label and detail, the
 // editor's own pick, and a lock when it would unlock scenes.

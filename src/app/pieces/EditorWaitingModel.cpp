@@ -1,4 +1,4 @@
-#include "app/rooms/runs/EditorWaitingModel.hpp"
+#include "app/pieces/EditorWaitingModel.hpp"
 
 #include "app/models/FilmModel.hpp"
 

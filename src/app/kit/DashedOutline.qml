@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Korvessan
 
 // A rounded rectangle's edge, 1 point wide, dashed 3 on and 3 off, inside its bounds.
 Shape {

@@ -1,7 +1,6 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Runs
 
 // The buttons that fix or get past why a run stopped; compact in the banner.
 Row {

@@ -1,4 +1,4 @@
-#include "app/rooms/notes/FlowLayout.hpp"
+#include "app/pieces/FlowLayout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +33,7 @@ QSizeF flowSize(double proposedWidth, const std::vector<QSizeF>& sizes, double s
   return {std::isinf(proposedWidth) ? widest : std::min(widest, proposedWidth), height};
 }
 
-std::vector<FlowPlace> placeFlow(double width, const std::vector<QSizeF>& sizes, double spacing,
-                                 double lineSpacing) {
+std::vector<FlowPlace> placeFlow(double width, const std::vector<QSizeF>& sizes, double spacing, double lineSpacing) {
   std::vector<FlowPlace> places(sizes.size());
   double y = 0;
   for (const auto& line : arrangeFlow(width, sizes, spacing)) {

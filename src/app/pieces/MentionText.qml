@@ -1,6 +1,7 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // A note's words with their mentions drawn as mentions, read-only. The words
 // are plain text; the highlighter only lays formats over them.

@@ -1,7 +1,6 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
 
 // What a spend question would cost, and where it leaves the turnover against
 // its limit: {runs, spoken} from the question card.

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // The small picture of a take: its thumbnail file, else the painted art of
 // its scene. `path` and `scene` come from the film (the take's thumbnail and

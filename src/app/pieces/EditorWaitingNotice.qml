@@ -1,8 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
-import Korvessan.Runs
+import Korvessan.Pieces
 
 // A turnover handed over and not yet read back, while Korvessan runs the
 // editor: ready for the director to start it, or the editor reading the notes.

@@ -1,7 +1,6 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
 
 // The editor can't do some notes yet: why, the note it quotes, the ways out
 // to pick from, Answer, and a look at the take it would rather use.

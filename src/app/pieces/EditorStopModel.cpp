@@ -1,4 +1,4 @@
-#include "app/rooms/runs/EditorStopModel.hpp"
+#include "app/pieces/EditorStopModel.hpp"
 
 #include "app/kit/Announcer.hpp"
 #include "app/kit/QtText.hpp"

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
 
 // One choice of a spend question: its take (zoomed for a reframe) or the
 // search tile, the label with the editor's pick, and the detail with its
