@@ -3,6 +3,7 @@
 #include "app/commands/CommandTypes.hpp"
 #include "app/commands/ShortcutsPaneModel.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 #include "app/rooms/breakdown/ShotInspectorView.hpp"
 #include "app/rooms/changes/ChangesTypes.hpp"
@@ -16,7 +17,6 @@
 #include "app/rooms/index/IndexViews.hpp"
 #include "app/rooms/library/LoopingPlayer.hpp"
 #include "app/rooms/looks/LookSheetView.hpp"
-#include "app/rooms/made/MadeView.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
@@ -67,7 +67,7 @@ void registerTypes() {
   Runs::registerTypes();
   System::registerTypes();
   Onboarding::registerTypes();
-  Made::registerTypes();
+  Pieces::registerTypes();
   Styles::registerTypes();
   Looks::registerTypes();
   ServicesPane::registerTypes();

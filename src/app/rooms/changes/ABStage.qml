@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Changes
-import Korvessan.Made
+import Korvessan.Pieces
 
 // Two versions side by side: a card per side with its picture and labels,
 // the caller's foot, and a transport that plays, pauses and scrubs both.

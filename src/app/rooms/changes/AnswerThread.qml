@@ -4,7 +4,6 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
 import Korvessan.Changes
-import Korvessan.Notes
 
 // The conversation on one answered note: the note, the editor's answers and
 // both sides' replies in time order; quick replies while nothing is typed,

@@ -2,7 +2,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
-import Korvessan.Made
+import Korvessan.Pieces
 
 // One note the editor answered in the watched cut: its number, the words the
 // director wrote, one sentence of what the editor did, and where the director

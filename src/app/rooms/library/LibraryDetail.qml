@@ -3,7 +3,6 @@ import Korvessan
 import QtQuick.Controls
 import Korvessan.Kit
 import Korvessan.Pieces
-import Korvessan.Notes
 
 // A built-in's or technique's detail: its sample, name and where it comes
 // from, what it does, a technique's sections, variants and source, and how a

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // A card's page in Settings: its whole song for a part, at most 520 wide;
 // it asks to be popped once its card is gone.

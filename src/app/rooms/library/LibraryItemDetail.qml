@@ -2,7 +2,7 @@ import QtQuick
 import Korvessan
 import QtQuick.Controls
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // A sound's or image's detail: the item large, its name (Return renames),
 // its kind, what was measured, when to use it and where it is from (saved as

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Library
-import Korvessan.Notes
 
 // A sound's or image's tile: the picture, or the waveform of its levels with
 // a play button; until it is measured its symbol and, outside sample mode,

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Library
-import Korvessan.Notes
 
 // One part of a song: play, its name, a small waveform and its length.
 Item {

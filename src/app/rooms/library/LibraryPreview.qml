@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // A built-in's or technique's sample: its poster once rendered, the moving
 // sample over it while `playing`; until then its symbol and, outside sample

@@ -2,8 +2,8 @@ import QtQuick
 import Korvessan
 import QtQuick.Controls
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Library
-import Korvessan.Notes
 
 // A song kept in parts: its lead large, its name (Return renames), the parts
 // each playable, when to use it and where it is from, how a note names it or

@@ -3,7 +3,7 @@ import Korvessan
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // The library that serves every film: a searchable, filterable grid of cards
 // and the chosen card's detail. Standalone it is the Library window; embedded

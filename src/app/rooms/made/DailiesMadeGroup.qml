@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Made
+import Korvessan.Pieces
 
 // The media made for the film, as a group of the Dailies sidebar's list under
 // the two bins: a row a made item; choosing one opens where it came from

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Made
+import Korvessan.Pieces
 
 // A made item's card alone, centred on the window's ground, on the popover's
 // own surface.

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Made
+import Korvessan.Pieces
 
 // The cut room comparing an answer's options, with the card of the made
 // piece behind one of them laid over the window as its popover shows it.

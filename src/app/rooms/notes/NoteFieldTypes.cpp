@@ -1,6 +1,5 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 
-#include "app/pieces/Mentions.hpp"
 #include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/notes/NoteComposer.hpp"
 #include "app/rooms/notes/NoteFieldCore.hpp"
@@ -15,14 +14,6 @@ void registerFieldTypes() {
   if (done) return;
   done = true;
   Pieces::registerTypes();
-  qmlRegisterSingletonType<LibraryModel>("Korvessan.Notes", 1, 0, "LibraryModel",
-                                         [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                           QObject* shared = &LibraryModel::shared();
-                                           QQmlEngine::setObjectOwnership(shared, QQmlEngine::CppOwnership);
-                                           return shared;
-                                         });
-  qmlRegisterSingletonType<MentionsReader>("Korvessan.Notes", 1, 0, "MentionsReader",
-                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new MentionsReader; });
   qmlRegisterType<NoteFieldCore>("Korvessan.Notes", 1, 0, "NoteFieldCore");
   qmlRegisterType<NoteComposer>("Korvessan.Notes", 1, 0, "NoteComposer");
   qmlRegisterType<OutsideInbox>("Korvessan.Notes", 1, 0, "OutsideInbox");

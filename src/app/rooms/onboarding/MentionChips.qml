@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
-import Korvessan.Notes
 
 // Chips of the things a text mentions, each once, in the order it first
 // mentions them, wrapping; nothing at all when it mentions none. The brief

@@ -1,14 +1,12 @@
 #include "app/rooms/prep/PrepTypes.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/prep/BoardPainter.hpp"
-#include "app/rooms/prep/PrepTexts.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 
 namespace korvessan::Prep {
 
 void registerTypes() {
-  BoardSketch::registerType();
-  PrepTexts::registerType();
+  Pieces::registerTypes();
 }
 
 }  // namespace korvessan::Prep

@@ -1,5 +1,5 @@
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/made/MadeCard.hpp"
+#include "app/pieces/MadeCard.hpp"
 
 #include <gtest/gtest.h>
 

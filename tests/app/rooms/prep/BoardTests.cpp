@@ -1,8 +1,8 @@
 // The storyboard sketches as the painter draws them, the choice of what
 // stands for a planned shot, and the row of every board as korvessan-app
 // draws it.
+#include "app/pieces/BoardPainter.hpp"
 #include "app/rooms/breakdown/ShotPicture.hpp"
-#include "app/rooms/prep/BoardPainter.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 

@@ -1,6 +1,6 @@
 // The writer's notes as blocks, and which choice of a row's question is
 // marked and sent.
-#include "app/rooms/prep/PrepTexts.hpp"
+#include "app/pieces/PrepTexts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The script room's scenes drawn by the real executable, read back with
 // ffprobe and through their item trees.
 
-#include "app/rooms/prep/BoardPainter.hpp"
+#include "app/pieces/BoardPainter.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/rooms/prep/PrepTexts.hpp"
+#include "app/pieces/PrepTexts.hpp"
 
 #include "core/text/Unicode.hpp"
 
@@ -128,7 +128,7 @@ QVariant PrepTexts::answerChoice(const QVariantList& choices, const QString& cli
 }
 
 void PrepTexts::registerType() {
-  qmlRegisterSingletonType<PrepTexts>("Korvessan.Prep", 1, 0, "PrepTexts",
+  qmlRegisterSingletonType<PrepTexts>("Korvessan.Pieces", 1, 0, "PrepTexts",
                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new PrepTexts; });
 }
 

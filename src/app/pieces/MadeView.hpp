@@ -67,8 +67,4 @@ private:
   std::vector<QMetaObject::Connection> links_;
 };
 
-namespace Made {
-void registerTypes();
-}  // namespace Made
-
 }  // namespace korvessan

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Prep
+import Korvessan.Pieces
 
 // The writer's notes around the beats: headings and paragraphs in a column
 // that scrolls.

@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Prep
+import Korvessan.Pieces
 
 // A planned shot's storyboard: the sketch at exactly 16:9 in the width it is
 // given (the largest board inside when the height is fixed too), framed, with

@@ -1,4 +1,4 @@
-#include "app/rooms/prep/BoardPainter.hpp"
+#include "app/pieces/BoardPainter.hpp"
 
 #include "app/kit/GateTokens.hpp"
 
@@ -390,7 +390,7 @@ QString BoardSketch::description() const {
 }
 
 void BoardSketch::registerType() {
-  qmlRegisterType<BoardSketch>("Korvessan.Prep", 1, 0, "BoardSketch");
+  qmlRegisterType<BoardSketch>("Korvessan.Pieces", 1, 0, "BoardSketch");
 }
 
 }  // namespace korvessan

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
+import Korvessan.Pieces
 
 // The "@" completion of a text field, one line or several (a TextInput or a
 // TextEdit): while the caret stands behind an "@" word and nothing is

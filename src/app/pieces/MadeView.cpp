@@ -1,9 +1,9 @@
-#include "app/rooms/made/MadeView.hpp"
+#include "app/pieces/MadeView.hpp"
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/MadeModel.hpp"
-#include "app/rooms/made/MadeCard.hpp"
+#include "app/pieces/MadeCard.hpp"
 #include "core/made/MadeEstimator.hpp"
 
 #include <QQmlEngine>
@@ -158,16 +158,5 @@ void MadeView::showInDailies(const QString& assetID) {
   film_->window().setOpenTakeID(std::nullopt);
   film_->rooms().go(Room::dailies, false);
 }
-
-namespace Made {
-
-void registerTypes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  qmlRegisterType<MadeView>("Korvessan.Made", 1, 0, "MadeView");
-}
-
-}  // namespace Made
 
 }  // namespace korvessan

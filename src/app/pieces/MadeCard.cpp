@@ -1,4 +1,4 @@
-#include "app/rooms/made/MadeCard.hpp"
+#include "app/pieces/MadeCard.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/QuestionAnswers.hpp"

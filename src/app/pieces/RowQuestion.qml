@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Prep
+import Korvessan.Pieces
 
 // The editor's question on one row or shot: its choices with the
 // recommended one picked until the director clicks another, and "Answer".
