@@ -80,7 +80,54 @@ Item {
     }
     Component {
         id: cutRoom
-        CutRoom { view: filmWindow.view }
+        CutRoom {
+            id: cutPage
+            view: filmWindow.view
+            compareStage: Component {
+                CompareCutsStage { film: cutPage.film }
+            }
+            optionsStage: Component {
+                OptionsStage {
+                    film: cutPage.film
+                    noteID: cutPage.cut.comparingNoteID
+                }
+            }
+            lockStage: Component {
+                LockStage { view: cutPage.view }
+            }
+            graphicStage: Component {
+                GraphicAnswerStage { view: cutPage.view }
+            }
+            // Over the picture, in the slot's frame.
+            regionLayer: Component {
+                RegionLayer {
+                    film: parent.film
+                    pictureRect: Qt.rect(0, 0, parent.width, parent.height)
+                }
+            }
+            notesSheet: Component {
+                NotesSheet {
+                    film: cutPage.film
+                    onLeave: cutPage.forceActiveFocus()
+                }
+            }
+            answerThread: Component {
+                AnswerThread {
+                    film: cutPage.film
+                    noteID: cutPage.cut.replyingNoteID
+                    inset: 14
+                }
+            }
+            cuttingPanel: Component {
+                CuttingPanel {
+                    objectName: "cuttingPanel"
+                    film: cutPage.film
+                }
+            }
+            changesReel: Component {
+                PlayChangesView { view: cutPage.view }
+            }
+        }
     }
     Component {
         id: breakdownRoom

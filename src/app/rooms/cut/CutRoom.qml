@@ -19,6 +19,18 @@ Item {
     required property var view
     readonly property var film: view.film
     readonly property CutRoomView cut: CutRoomView { film: room.film }
+    // Other rooms' panels the room shows, which the shell sets in place: the
+    // stages that take the picture's place, the layer boxes are drawn on,
+    // the side's sheet, thread and cutting panel, and the reel of changes.
+    property Component compareStage
+    property Component optionsStage
+    property Component lockStage
+    property Component graphicStage
+    property Component regionLayer
+    property Component notesSheet
+    property Component answerThread
+    property Component cuttingPanel
+    property Component changesReel
     // The picture's place in the room, for layers drawn over it; empty while
     // the film stage is not showing.
     property rect pictureRect: Qt.rect(0, 0, 0, 0)
@@ -87,10 +99,10 @@ Item {
             visible: !room.cut.watchingCut && !room.cut.reelOpen
             active: visible
             sourceComponent: ({
-                "compareCuts": compareStage,
-                "options": optionsStage,
-                "lockScenes": lockStage,
-                "graphic": graphicStage
+                "compareCuts": room.compareStage,
+                "options": room.optionsStage,
+                "lockScenes": room.lockStage,
+                "graphic": room.graphicStage
             })[room.cut.stage] || filmStage
             NumberAnimation {
                 id: stageFade
@@ -105,25 +117,6 @@ Item {
         }
     }
 
-    Component {
-        id: compareStage
-        CompareCutsStage { film: room.film }
-    }
-    Component {
-        id: optionsStage
-        OptionsStage {
-            film: room.film
-            noteID: room.cut.comparingNoteID
-        }
-    }
-    Component {
-        id: lockStage
-        LockStage { view: room.view }
-    }
-    Component {
-        id: graphicStage
-        GraphicAnswerStage { view: room.view }
-    }
     Component {
         id: filmStage
         FilmStage {
@@ -154,10 +147,7 @@ Item {
                         property size pictureSize: Qt.size(width, height)
                         property var film: room.film
                         property var view: room.view
-                        sourceComponent: RegionLayer {
-                            film: regionSlot.film
-                            pictureRect: Qt.rect(0, 0, regionSlot.width, regionSlot.height)
-                        }
+                        sourceComponent: room.regionLayer
                     }
                 }
             }
@@ -178,32 +168,10 @@ Item {
             x: 1
             width: parent.width - 1
             height: parent.height
-            sourceComponent: room.cut.side === "cutting" ? cuttingPanel
-                           : room.cut.side === "thread" ? answerThread : notesSheet
+            sourceComponent: room.cut.side === "cutting" ? room.cuttingPanel
+                           : room.cut.side === "thread" ? room.answerThread : room.notesSheet
         }
         HairlineBorder { leadingEdge: true }
-    }
-    Component {
-        id: notesSheet
-        NotesSheet {
-            film: room.film
-            onLeave: room.forceActiveFocus()
-        }
-    }
-    Component {
-        id: answerThread
-        AnswerThread {
-            film: room.film
-            noteID: room.cut.replyingNoteID
-            inset: 14
-        }
-    }
-    Component {
-        id: cuttingPanel
-        CuttingPanel {
-            objectName: "cuttingPanel"
-            film: room.film
-        }
     }
 
     // The reel of changes over everything, 52 points above the room's top.
@@ -226,7 +194,7 @@ Item {
         Loader {
             anchors.fill: parent
             active: reelLayer.visible
-            sourceComponent: PlayChangesView { view: room.view }
+            sourceComponent: room.changesReel
         }
     }
 
