@@ -28,6 +28,7 @@
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
 #include "app/rooms/settings/SettingsKit.hpp"
+#include "app/rooms/settings/SettingsWindow.hpp"
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/AppUpdates.hpp"
@@ -37,6 +38,7 @@
 #include "app/shell/WindowChrome.hpp"
 
 #include <QQmlEngine>
+#include <QUrl>
 
 namespace korvessan::Shell {
 
@@ -73,6 +75,8 @@ void registerTypes() {
   ServicesPane::registerTypes();
   EnginesPane::registerTypes();
   SettingsKit::registerTypes();
+  // The shell composes the settings window from the other rooms' panes.
+  SettingsWindow::setPanes(QUrl(QStringLiteral("qrc:/Korvessan/shell/SettingsPanes.qml")));
   // The Shortcuts pane's state stands over the shortcut store, a floor above the rooms.
   qmlRegisterType<ShortcutsPaneModel>("Korvessan.Settings", 1, 0, "ShortcutsPaneModel");
   qmlRegisterUncreatableType<ShortcutRecorder>("Korvessan.Settings", 1, 0, "ShortcutRecorder",

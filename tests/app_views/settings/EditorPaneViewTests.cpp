@@ -34,7 +34,7 @@ import Korvessan.Settings
 Item {
     id: root
     property var film: null
-    SettingsView { id: view; width: 940; height: 760; app: root.film ? ({ film: root.film }) : null }
+    SettingsView { id: view; width: 940; height: 760; app: root.film ? ({ film: root.film }) : null; panes: SettingsPanes {} }
 }
 )";
 

@@ -22,7 +22,7 @@ Flickable {
     id: root
     property bool still: false
     contentHeight: pane.height
-    EnginesPane { id: pane; width: 760; preview: root.still }
+    EnginesPane { id: pane; width: 760; preview: root.still; panes: SettingsPanes {} }
 }
 )";
 

@@ -24,7 +24,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Settings
 Item {
-    SettingsView { width: 940; height: 700 }
+    SettingsView { width: 940; height: 700; panes: SettingsPanes {} }
 }
 )";
 

@@ -29,7 +29,7 @@ Item {
     id: root
     property int commandMenus: 0
     Shortcut { sequence: "Ctrl+K"; onActivated: root.commandMenus++ }
-    SettingsView { id: view; width: 940; height: 760; tab: "%1" }
+    SettingsView { id: view; width: 940; height: 760; tab: "%1"; panes: SettingsPanes {} }
 }
 )")
       .arg(QLatin1String(tab));

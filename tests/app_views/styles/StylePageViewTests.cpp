@@ -28,7 +28,7 @@ Item {
     id: root
     property var pages: SettingsPages { root: "Styles" }
     readonly property int depth: pages.count
-    SettingsView { width: 940; height: 700; tab: "styles"; pages: root.pages }
+    SettingsView { width: 940; height: 700; tab: "styles"; pages: root.pages; panes: SettingsPanes {} }
 }
 )";
 

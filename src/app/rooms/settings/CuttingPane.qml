@@ -12,6 +12,8 @@ SettingsPane {
     objectName: "cuttingPane"
     property var app: null
     property bool preview: false
+    // The other rooms' groups, which the shell sets in place.
+    property var panes: null
     // Read again on every write, so each control shows what is stored.
     property int revision: 0
     readonly property real handles: (revision, Number(prefs.value("handleSeconds")))
@@ -98,8 +100,9 @@ SettingsPane {
             }
         }
     }
-    FootageColorGroup {
+    Loader {
+        readonly property var hostPane: pane
         width: parent.width
-        preview: pane.preview
+        sourceComponent: pane.panes ? pane.panes.footageColorGroup : null
     }
 }

@@ -13,6 +13,8 @@ SettingsPane {
     property var app: null
     // Drawn the same either way: the pane shows the stored preferences.
     property bool preview: false
+    // The other rooms' rows, which the shell sets in place.
+    property var panes: null
     property int revision: 0
     function stored(key) { return (revision, prefs.value(key)); }
 
@@ -157,6 +159,9 @@ SettingsPane {
                 onToggled: on => prefs.set("askBeforeGuessing", on)
             }
         }
-        ConflictOrderRow {}
+        Loader {
+            width: parent.width
+            sourceComponent: pane.panes ? pane.panes.conflictOrderRow : null
+        }
     }
 }

@@ -11,6 +11,8 @@ SettingsPane {
     objectName: "enginesPane"
     property var app: null
     property bool preview: false
+    // The other rooms' groups, which the shell sets in place.
+    property var panes: null
     readonly property var film: app ? app.film : null
     readonly property ThisMacGroupModel machine: ThisMacGroupModel {
         objectName: "thisMacModel"
@@ -74,20 +76,20 @@ SettingsPane {
             }
         }
     }
-    EditorWhoEditsGroup {
+    Loader {
+        readonly property var hostPane: pane
         width: parent.width
-        film: pane.film
-        preview: pane.preview
+        sourceComponent: pane.panes ? pane.panes.whoEditsGroup : null
     }
     TranscriptionGroup {
         width: parent.width
         app: pane.app
         preview: pane.preview
     }
-    FootageLookingGroup {
+    Loader {
+        readonly property var hostPane: pane
         width: parent.width
-        film: pane.film
-        preview: pane.preview
+        sourceComponent: pane.panes ? pane.panes.footageLookingGroup : null
     }
     ServicesGroups {
         objectName: "enginesServices"

@@ -18,6 +18,9 @@ Rectangle {
     // The tab on screen: a still names it, a live view starts on the stored one.
     property string tab: prefs.startTab()
     property var pages: ownPages
+    // The other rooms' panes and pages, which the shell sets in place; the
+    // loaders that make them offer this view as `settings`.
+    property var panes: null
     readonly property bool paged: pages !== null && pages.count > 0
     readonly property string title: paged ? pages.top.title : prefs.title(tab)
     // Escape with no page open: the window closes.
@@ -108,6 +111,7 @@ Rectangle {
         Loader {
             id: pageLoader
             objectName: "settingsPage"
+            readonly property var settings: view
             anchors.fill: parent
             // A page renamed in place keeps its view; another page replaces it.
             readonly property var page: view.paged ? view.pages.top : ({})
@@ -129,14 +133,17 @@ Rectangle {
                 sourceComponent = null;
                 shownID = page.id;
                 shownModel = page.model;
-                sourceComponent = page.view === "StylePage" ? stylePage
-                                : page.view === "LibraryPage" ? libraryPage
-                                : page.view === "LibraryEntryPage" ? libraryEntryPage : unbuiltPage;
+                const panes = view.panes;
+                sourceComponent = !panes ? unbuiltPage
+                                : page.view === "StylePage" ? panes.stylePage
+                                : page.view === "LibraryPage" ? panes.libraryPage
+                                : page.view === "LibraryEntryPage" ? panes.libraryEntryPage : unbuiltPage;
             }
         }
         PaneFade { id: fade; target: pageLoader.item; instant: view.preview }
         Loader {
             id: paneLoader
+            readonly property var settings: view
             objectName: "settingsPane"
             anchors.fill: parent
             // Kept under an open page, so it comes back as it was.
@@ -151,8 +158,8 @@ Rectangle {
 
     // Which pane each tab shows; a pane not in this copy says so.
     function paneFor(t) {
-        if (t === "styles") return stylesPane;
-        if (t === "library") return libraryPane;
+        if (t === "styles") return view.panes ? view.panes.stylesPane : unbuilt;
+        if (t === "library") return view.panes ? view.panes.libraryPane : unbuilt;
         if (t === "engines") return enginesPane;
         if (t === "general") return generalPane;
         if (t === "editor") return editorPane;
@@ -164,31 +171,12 @@ Rectangle {
         return unbuilt;
     }
     Component {
-        id: stylesPane
-        Flickable {
-            contentHeight: pane.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            StylesPane { id: pane; width: parent.width }
-        }
-    }
-    // The library pane scrolls itself: held in a second scroller it had no
-    // height, and drew nothing.
-    Component {
-        id: libraryPane
-        LibraryPane {
-            app: view.app
-            preview: view.preview
-            onOpenLibrary: view.pages.open("library", "Library", "LibraryPage")
-        }
-    }
-    Component {
         id: enginesPane
         Flickable {
             contentHeight: engines.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            EnginesPane { id: engines; width: parent.width; app: view.app; preview: view.preview }
+            EnginesPane { id: engines; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
     Component {
@@ -206,7 +194,7 @@ Rectangle {
             contentHeight: editor.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            EditorPane { id: editor; width: parent.width; app: view.app; preview: view.preview }
+            EditorPane { id: editor; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
     Component {
@@ -215,7 +203,7 @@ Rectangle {
             contentHeight: cutting.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            CuttingPane { id: cutting; width: parent.width; app: view.app; preview: view.preview }
+            CuttingPane { id: cutting; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
     Component {
@@ -252,40 +240,6 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             SharingPane { id: sharing; width: parent.width; preview: view.preview }
-        }
-    }
-    Component {
-        id: stylePage
-        StylePage { model: pageLoader.shownModel }
-    }
-    Component {
-        id: libraryPage
-        LibraryPage {
-            objectName: "settingsLibraryPage"
-            app: view.app
-            preview: view.preview
-            still: view.preview
-            onBack: view.pages.back()
-            onOpenPage: (id, title) => view.pages.open("library:" + id, title, "LibraryEntryPage")
-        }
-    }
-    // A card's page: the entry named after "library:" in the page's id.
-    Component {
-        id: libraryEntryPage
-        Item {
-            objectName: "settingsLibraryEntryPage"
-            LibraryBackBar {
-                id: entryBar
-                width: parent.width
-                onBack: view.pages.back()
-            }
-            LibraryEntryPage {
-                y: entryBar.height
-                width: parent.width
-                height: parent.height - y
-                entryID: pageLoader.shownID.substring("library:".length)
-                onGone: view.pages.back()
-            }
         }
     }
     Component {

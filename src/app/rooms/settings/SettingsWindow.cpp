@@ -9,10 +9,16 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QUrl>
 
 namespace korvessan::SettingsWindow {
 
 namespace {
+
+QUrl& panesFile() {
+  static QUrl file;
+  return file;
+}
 
 QPointer<QQuickWindow>& made() {
   static QPointer<QQuickWindow> window;
@@ -40,13 +46,24 @@ QQuickWindow* make() {
   QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
   const int height =
       SettingsTabs::windowHeight(screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt);
+  QObject* panes = nullptr;
+  if (!panesFile().isEmpty()) {
+    QQmlComponent panesComponent(engine, panesFile());
+    panes = panesComponent.create();
+  }
   QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Korvessan/rooms/settings/SettingsWindow.qml")));
-  QObject* object = component.createWithInitialProperties(
-      {{QStringLiteral("app"), main->property("app")}, {QStringLiteral("fixedHeight"), height}});
+  QObject* object = component.createWithInitialProperties({{QStringLiteral("app"), main->property("app")},
+                                                           {QStringLiteral("fixedHeight"), height},
+                                                           {QStringLiteral("panes"), QVariant::fromValue(panes)}});
   auto* window = qobject_cast<QQuickWindow*>(object);
   if (!window) {
     delete object;
+    delete panes;
     return nullptr;
+  }
+  if (panes) {
+    QQmlEngine::setObjectOwnership(panes, QQmlEngine::CppOwnership);
+    panes->setParent(window);
   }
   QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
   // Gone with the engine; a window parent would make it a child window.
@@ -55,6 +72,10 @@ QQuickWindow* make() {
 }
 
 }  // namespace
+
+void setPanes(const QUrl& panes) {
+  panesFile() = panes;
+}
 
 bool open(const std::string& tab, const std::optional<std::string>& flash) {
   SettingsLink::remember(tab, flash);

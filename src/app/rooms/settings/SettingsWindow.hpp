@@ -9,6 +9,7 @@
 #include <string>
 
 class QQuickWindow;
+class QUrl;
 
 namespace korvessan {
 
@@ -23,6 +24,10 @@ bool show();
 
 // The window once made, else none.
 QQuickWindow* window();
+
+// The file of the other rooms' panes the window shows (the shell's, which
+// composes it); a window made before, or without one, shows them unbuilt.
+void setPanes(const QUrl& panes);
 
 }  // namespace SettingsWindow
 

@@ -11,6 +11,8 @@ Window {
     id: window
     objectName: "settingsWindow"
     property var app: null
+    // The other rooms' panes, from the shell.
+    property var panes: null
     property int fixedHeight: 760
     title: settings.title
     width: 940
@@ -45,6 +47,7 @@ Window {
         width: parent.width
         height: parent.height - strip.height
         app: window.app
+        panes: window.panes
         onCloseAsked: window.close()
     }
 

@@ -17,6 +17,8 @@ Rectangle {
     SettingsView {
         width: 940
         height: scene.height
+        // The other rooms' panes, as the shell sets them in the window.
+        panes: SettingsPanes {}
         preview: true
         tab: scene.tab
         pages: scene.pages
