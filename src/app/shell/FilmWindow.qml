@@ -3,6 +3,8 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
 import Korvessan.Runs
+import Korvessan.Notes
+import Korvessan.Index
 
 // One open film: the titlebar, the banners and the room in a column, and
 // above them the screening, the sweep (5), the sheet (10), the command menu
@@ -153,7 +155,13 @@ Item {
     }
     Component {
         id: dailiesRoom
-        DailiesRoom { view: filmWindow.view }
+        DailiesRoom {
+            id: dailiesPage
+            view: filmWindow.view
+            questions: QuestionsModel { film: dailiesPage.film }
+            findKey: DailiesFindKey { film: dailiesPage.film }
+            panels: DailiesPanels {}
+        }
     }
     Component {
         id: roomPage

@@ -30,6 +30,8 @@ const char* roomScene = R"(
 import QtQuick
 import Korvessan
 import Korvessan.Dailies
+import Korvessan.Notes
+import Korvessan.Index
 Item {
     id: root
     property var film: null
@@ -37,7 +39,14 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.film !== null
-        sourceComponent: DailiesRoom { view: root }
+        // What the shell lends the room in the application.
+        sourceComponent: DailiesRoom {
+            id: room
+            view: root
+            questions: QuestionsModel { film: room.film }
+            findKey: DailiesFindKey { film: room.film }
+            panels: DailiesPanels {}
+        }
     }
 }
 )";

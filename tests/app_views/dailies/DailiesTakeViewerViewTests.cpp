@@ -41,7 +41,7 @@ Item {
         id: loader
         anchors.fill: parent
         active: root.film !== null && root.room !== null
-        sourceComponent: DailiesTakeViewer { film: root.film; room: root.room }
+        sourceComponent: DailiesTakeViewer { film: root.film; room: root.room; panels: DailiesPanels {} }
     }
     function close() { loader.active = false; return true }
 }

@@ -12,7 +12,7 @@ QQuickItem* item(KitView& view, const char* name) { return qobject_cast<QQuickIt
 TEST(FlowLayoutViewTest, WrapsChildrenAtItsWidthAndFollowsTheirChanges) {
   KitView view(QStringLiteral(R"(
 import QtQuick
-import Korvessan.Notes
+import Korvessan.Pieces
 Item {
     property alias flowWidth: flow.width
     property alias secondShown: b.visible

@@ -11,7 +11,7 @@ namespace {
 
 const char* valuesScene = R"(
 import QtQuick
-import Korvessan.Settings
+import Korvessan.Pieces
 Item {
     id: root
     property var outerPages: SettingsPages { root: "Styles" }

@@ -25,7 +25,7 @@ Item {
     readonly property string tab: view.tab
     readonly property string title: view.title
     readonly property var pages: view.pages
-    SettingsView { id: view; width: 940; height: 700; panes: SettingsPanes {}; onCloseAsked: root.closes++ }
+    SettingsView { id: view; width: 940; height: 700; onCloseAsked: root.closes++; panes: SettingsPanes {} }
 }
 )";
 

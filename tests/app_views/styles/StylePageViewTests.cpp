@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 const char* settingsScene = R"(
 import QtQuick
 import Korvessan
+import Korvessan.Pieces
 import Korvessan.Settings
 Item {
     id: root

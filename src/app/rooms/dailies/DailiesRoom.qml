@@ -1,9 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
 import Korvessan.Dailies
-import Korvessan.Index
 
 // The Dailies room: the sidebar of scenes and bins beside a column of the
 // editor's assembly questions over the main area, which shows the open
@@ -25,7 +23,13 @@ Rectangle {
         film: dailiesRoom.film
         preview: dailiesRoom.previewValue
     }
-    readonly property QuestionsModel questions: QuestionsModel { film: dailiesRoom.film }
+    // What other rooms lend the room, which the shell sets in place: the
+    // editor's questions (their model), the find key, and the views in
+    // `panels` (the question card, the search, the made group, the index's
+    // lane and shots row), each made in a loader that offers what it shows.
+    property var questions: null
+    property var findKey: null
+    property var panels: null
 
     // Qt reports Shift+1 as "!" on many layouts: both forms open the bin.
     Shortcut {
@@ -33,14 +37,13 @@ Rectangle {
         onActivated: dailiesRoom.room.openUnsorted()
     }
 
-    DailiesFindKey { film: dailiesRoom.film }
-
     DailiesSidebar {
         id: sidebar
         x: 0
         width: 240
         height: parent.height
         room: dailiesRoom.room
+        panels: dailiesRoom.panels
     }
 
     Column {
@@ -66,21 +69,18 @@ Rectangle {
                 delegate: Loader {
                     required property string modelData
                     readonly property var card: {
-                        const cards = dailiesRoom.questions.cards
+                        const cards = dailiesRoom.questions ? dailiesRoom.questions.cards : []
                         for (let i = 0; i < cards.length; ++i)
                             if (cards[i].id === modelData) return cards[i]
                         return null
                     }
                     width: Math.min(620, mainColumn.width - 56)
                     active: card !== null
-                    sourceComponent: card && card.cant ? cantCard : questionCard
+                    readonly property var questions: dailiesRoom.questions
+                    sourceComponent: card && card.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
                     Component {
                         id: cantCard
                         CantNotice { questions: dailiesRoom.questions; card: parent.card }
-                    }
-                    Component {
-                        id: questionCard
-                        QuestionCard { questions: dailiesRoom.questions; card: parent.card; primary: false; steel: false }
                     }
                 }
             }
@@ -94,10 +94,12 @@ Rectangle {
 
             Loader {
                 anchors.fill: parent
+                readonly property var film: dailiesRoom.film
+                readonly property var preview: dailiesRoom.previewValue
                 sourceComponent: {
                     switch (dailiesRoom.room.mainKind) {
                     case "take": return takeViewer
-                    case "search": return searchPanel
+                    case "search": return dailiesRoom.panels ? dailiesRoom.panels.searchView : null
                     case "empty": return emptyState
                     case "unsorted":
                     case "unusable": return binGrid
@@ -134,13 +136,8 @@ Rectangle {
     }
 
     Component {
-        id: searchPanel
-        DailiesSearchView { film: dailiesRoom.film; preview: dailiesRoom.previewValue }
-    }
-
-    Component {
         id: takeViewer
-        DailiesTakeViewer { film: dailiesRoom.film; room: dailiesRoom.room }
+        DailiesTakeViewer { film: dailiesRoom.film; room: dailiesRoom.room; panels: dailiesRoom.panels }
     }
 
     Component {

@@ -10,6 +10,8 @@ Rectangle {
     id: sidebar
     objectName: "dailiesSidebar"
     required property DailiesRoomView room
+    // The other rooms' views in the room, from the shell.
+    property var panels: null
     color: Gate.surface.ground
     property string dropTarget: ""
 
@@ -268,9 +270,10 @@ Rectangle {
                         }
                     }
                 }
-                DailiesMadeGroup {
+                Loader {
                     width: rows.width
-                    model: sidebar.room.film
+                    readonly property var film: sidebar.room.film
+                    sourceComponent: sidebar.panels ? sidebar.panels.madeGroup : null
                 }
             }
         }

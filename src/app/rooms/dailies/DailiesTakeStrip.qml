@@ -11,6 +11,8 @@ Item {
     objectName: "dailiesTakeStrip"
     required property DailiesTakeViewerModel viewer
     property var shots: null
+    // The other rooms' views in the room, from the shell.
+    property var panels: null
     readonly property bool withShots: viewer.hasShots
     readonly property real duration: viewer.length
     readonly property real position: viewer.position
@@ -36,11 +38,12 @@ Item {
             border.color: Gate.line.strong
         }
     }
-    DailiesIndexLane {
+    Loader {
         visible: strip.withShots && strip.shots !== null
         width: strip.width
         height: 34
-        shots: strip.shots
+        readonly property var shots: strip.shots
+        sourceComponent: strip.panels ? strip.panels.indexLane : null
     }
     Playhead {
         objectName: "stripPlayhead"

@@ -14,6 +14,8 @@ Item {
     objectName: "dailiesTakeViewer"
     required property var film
     required property DailiesRoomView room
+    // The other rooms' views in the room, from the shell.
+    property var panels: null
     readonly property DailiesTakeViewerModel take: DailiesTakeViewerModel {
         film: viewer.film
         room: viewer.room
@@ -242,7 +244,8 @@ Item {
                     width: parent.width - play.width - timecode.width - mute.width - 3 * 12
                     height: implicitHeight
                     viewer: viewer.take
-                    shots: shotsRow.shots
+                    panels: viewer.panels
+                    shots: shotsRow.item ? shotsRow.item.shots : null
                 }
                 GateButton {
                     id: mute
@@ -264,15 +267,12 @@ Item {
             y: transport.y + transport.height
             width: parent.width
             height: shotsRow.visible ? shotsRow.implicitHeight : failed.visible ? failed.height + 12 : 0
-            DailiesShotsRow {
+            Loader {
                 id: shotsRow
                 visible: viewer.take.hasShots
                 width: parent.width
-                film: viewer.film
-                takeID: viewer.take.takeID
-                preview: viewer.room.preview
-                position: viewer.take.position
-                onSeek: time => { if (!viewer.take.frozen) viewer.take.seek(time) }
+                readonly property var viewer: viewer
+                sourceComponent: viewer.panels ? viewer.panels.shotsRow : null
             }
             Row {
                 id: failed
