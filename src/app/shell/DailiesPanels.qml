@@ -18,6 +18,13 @@ QtObject {
         DailiesSearchView {
             film: parent ? parent.film : null
             preview: parent ? parent.preview : ({})
+            takeMenu: Component {
+                DailiesTakeMenu {
+                    property string shotID
+                    film: parent ? parent.film : null
+                    onPlay: parent.search.open(shotID)
+                }
+            }
         }
     }
     readonly property Component madeGroup: Component {

@@ -78,7 +78,10 @@ Item {
 
     Component {
         id: onboardingPage
-        OnboardingView { film: filmWindow.film }
+        OnboardingView {
+            film: filmWindow.film
+            panels: BriefPanels {}
+        }
     }
     Component {
         id: cutRoom
@@ -111,6 +114,18 @@ Item {
                 NotesSheet {
                     film: cutPage.film
                     onLeave: cutPage.forceActiveFocus()
+                    answered: Component {
+                        AnsweredNotes {
+                            answers: parent ? parent.answers : null
+                            thread: Component {
+                                AnswerThread {
+                                    film: parent ? parent.film : null
+                                    noteID: parent ? parent.noteID : ""
+                                    inset: 50
+                                }
+                            }
+                        }
+                    }
                 }
             }
             answerThread: Component {
@@ -181,7 +196,18 @@ Item {
         anchors.fill: parent
         active: view.fullBleed
         visible: active
-        sourceComponent: WatchThrough { view: filmWindow.view }
+        sourceComponent: WatchThrough {
+            view: filmWindow.view
+            editorPopover: Component {
+                EditorPopover {
+                    id: watchPopover
+                    film: parent ? parent.film : null
+                    activity: Component {
+                        EditorActivityPopover { film: watchPopover.film }
+                    }
+                }
+            }
+        }
     }
 
     // The sweep: a prism band crossing the window 52 points below its top.
@@ -268,7 +294,10 @@ Item {
                 width: parent.width
                 active: view.sheet === "brief"
                 visible: active
-                sourceComponent: BriefSheet { film: filmWindow.film }
+                sourceComponent: BriefSheet {
+                    film: filmWindow.film
+                    panels: BriefPanels {}
+                }
             }
             Loader {
                 width: parent.width

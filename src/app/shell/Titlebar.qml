@@ -199,7 +199,13 @@ Item {
                 // Escape on the connect page goes back to the status instead.
                 closePolicy: statusPopover.connecting ? Popup.CloseOnPressOutside
                                                       : Popup.CloseOnEscape | Popup.CloseOnPressOutside
-                EditorPopover { id: statusPopover; film: bar.view.film }
+                EditorPopover {
+                    id: statusPopover
+                    film: bar.view.film
+                    activity: Component {
+                        EditorActivityPopover { film: statusPopover.film }
+                    }
+                }
             }
         }
 

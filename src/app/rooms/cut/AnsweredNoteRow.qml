@@ -16,6 +16,9 @@ Item {
     property var film: answers.film
     // The "Made" tag reads the film's made media.
     readonly property MadeView made: MadeView { film: row.film }
+    // The conversation under the row while replying, the changes', which the
+    // shell sets in place; made in a loader that offers the film and note.
+    property Component thread
     readonly property bool hovered: hover.hovered
     readonly property bool toLook: note.status === "toLook"
     implicitWidth: 380
@@ -269,11 +272,9 @@ Item {
             objectName: "answeredThread"
             active: row.note.replying
             width: parent.width
-            sourceComponent: AnswerThread {
-                film: row.film
-                noteID: row.note.id
-                inset: 50
-            }
+            readonly property var film: row.film
+            readonly property var noteID: row.note.id
+            sourceComponent: row.thread
         }
     }
 

@@ -12,6 +12,8 @@ FocusScope {
     objectName: "screeningStage"
     required property var view
     property bool startsQuiet: false
+    // The editor's status popover for the titlebar, from the shell.
+    property Component editorPopover
     readonly property alias state_: screening
     readonly property var t: screening.texts
 
@@ -182,6 +184,7 @@ FocusScope {
         width: parent.width
         view: stage.view
         texts: stage.t
+        editorPopover: stage.editorPopover
         opacity: screening.chromeVisible ? 1 : 0
         enabled: screening.chromeVisible
         Behavior on opacity { ChromeFade {} }

@@ -9,6 +9,8 @@ Item {
     id: watch
     objectName: "watchThrough"
     required property var view
+    // The editor's status popover for the stage's titlebar, from the shell.
+    property Component editorPopover
 
     readonly property bool startsQuiet: {
         for (let p = watch.parent; p; p = p.parent)
@@ -20,5 +22,6 @@ Item {
         anchors.fill: parent
         view: watch.view
         startsQuiet: watch.startsQuiet
+        editorPopover: watch.editorPopover
     }
 }

@@ -12,6 +12,9 @@ Item {
     objectName: "watchTitlebar"
     required property var view
     required property var texts
+    // The editor's status popover, the system's, which the shell sets in
+    // place; made in a loader that offers the film.
+    property Component editorPopover
     signal end
     height: 52
 
@@ -110,7 +113,11 @@ Item {
                 edge: "bottom"
                 onDismissed: bar.view.showEditorPopover = false
                 // The same status as the film window's titlebar gives.
-                EditorPopover { film: bar.view.film }
+                Loader {
+                    readonly property var film: bar.view.film
+                    focus: true
+                    sourceComponent: bar.editorPopover
+                }
             }
         }
 

@@ -23,12 +23,15 @@ Flickable {
     focus: true
     Keys.onEscapePressed: panel.search.clear()
 
-    // The take menu of a result card; "Play" opens the take at the hit.
-    DailiesTakeMenu {
-        id: takeMenu
-        property string shotID
-        film: panel.film
-        onPlay: panel.search.open(shotID)
+    // The take menu of a result card, the dailies room's, which the shell
+    // sets in place: made in a loader that offers the film and the search,
+    // and "Play" opens the take at the hit.
+    property Component takeMenu
+    Loader {
+        id: takeMenuSlot
+        readonly property var film: panel.film
+        readonly property var search: panel.search
+        sourceComponent: panel.takeMenu
     }
 
     Component.onCompleted: if (!panel.search.previewFilm) field.forceActiveFocus()
@@ -271,8 +274,9 @@ Flickable {
                             film: panel.film
                             onOpen: panel.search.open(modelData.shotID)
                             onMenuAsked: {
-                                takeMenu.shotID = modelData.shotID
-                                takeMenu.popup(this, [modelData.assetID])
+                                if (!takeMenuSlot.item) return;
+                                takeMenuSlot.item.shotID = modelData.shotID
+                                takeMenuSlot.item.popup(this, [modelData.assetID])
                             }
                         }
                     }

@@ -9,6 +9,9 @@ import Korvessan.Notes
 Item {
     id: list
     required property NotesSheetModel sheet
+    // The cut room's answered notes at the list's head, which the shell sets
+    // in place; made in a loader that offers the answers.
+    property Component answered
     readonly property int count: view.count
 
     // The cut room's answered notes head the list.
@@ -24,29 +27,10 @@ Item {
         visible: count > 0 || answersModel.shown
         clip: true
         model: list.sheet.rows
-        header: Column {
+        header: Loader {
             width: view.width
-            AnsweredHeader {
-                visible: answersModel.shown
-                width: parent.width
-                height: visible ? implicitHeight : 0
-                answers: answersModel
-            }
-            Repeater {
-                model: answersModel.shown ? answersModel.rows : []
-                AnsweredNoteRow {
-                    required property var modelData
-                    width: parent.width
-                    answers: answersModel
-                    note: modelData
-                }
-            }
-            NotesBelowHeader {
-                visible: answersModel.belowTitle !== ""
-                width: parent.width
-                height: visible ? implicitHeight : 0
-                title: answersModel.belowTitle
-            }
+            readonly property var answers: answersModel
+            sourceComponent: list.answered
         }
         // Rows fade in as they come and slide to their new places.
         add: Transition {

@@ -13,6 +13,8 @@ Item {
     // Gives the keyboard back to the room.
     signal leave
     readonly property alias sheet: model
+    // The cut room's answered notes at the list's head, from the shell.
+    property Component answered
 
     NotesSheetModel {
         id: model
@@ -138,7 +140,7 @@ Item {
 
     Component {
         id: noteList
-        NoteList { sheet: model }
+        NoteList { sheet: model; answered: notesSheet.answered }
     }
     Component {
         id: outside

@@ -16,6 +16,10 @@ Column {
     property bool adding: false
     // The reference being made into a style, while its sheet is up.
     property var styleFrom: null
+    // The styles' picker and their sheet for a style from a video, which the
+    // shell sets in place; each is made in a loader that offers this form as
+    // `briefForm`.
+    property var panels: null
     spacing: 26
 
     component Question: Column {
@@ -322,11 +326,10 @@ Column {
     Question {
         title: "Style"
         note: "Optional. How your videos look, sound and move"
-        BriefStylePicker {
+        Loader {
             width: parent.width
-            film: brief.form.film
-            style: brief.form.style
-            onPicked: id => brief.form.style = id
+            readonly property var briefForm: brief
+            sourceComponent: brief.panels ? brief.panels.stylePicker : null
         }
     }
 
@@ -568,12 +571,8 @@ Column {
         active: brief.styleFrom !== null
         visible: active
         width: parent.width
-        sourceComponent: StyleFromVideoSheet {
-            film: brief.form.film
-            startPath: brief.styleFrom && brief.styleFrom.path ? brief.styleFrom.path : ""
-            startAsk: brief.styleFrom && brief.styleFrom.why ? brief.styleFrom.why : ""
-            onDone: brief.styleFrom = null
-        }
+        readonly property var briefForm: brief
+        sourceComponent: brief.panels ? brief.panels.styleFromVideo : null
     }
 
     // The title takes the keyboard when there is none yet.

@@ -10,6 +10,8 @@ Column {
     id: sheet
     objectName: "briefSheet"
     required property var film
+    // The other rooms' parts of the brief, from the shell.
+    property var panels: null
     width: parent ? parent.width : 720
 
     BriefFormModel { id: copy; objectName: "briefCopy"; sheet: true; film: sheet.film }
@@ -39,6 +41,7 @@ Column {
             BriefForm {
                 id: body
                 form: copy
+                panels: sheet.panels
                 compact: true
                 x: 22
                 y: 14

@@ -11,6 +11,8 @@ Rectangle {
     id: step
     objectName: "onboardingBriefStep"
     required property var film
+    // The other rooms' parts of the brief, from the shell.
+    property var panels: null
     color: Gate.surface.ground
 
     BriefFormModel { id: draft; objectName: "briefDraft"; film: step.film }
@@ -29,6 +31,7 @@ Rectangle {
             BriefForm {
                 id: form
                 form: draft
+                panels: step.panels
                 compact: false
                 width: 640
                 x: Math.max(0, (parent.width - width) / 2)

@@ -9,6 +9,8 @@ Item {
     id: page
     objectName: "onboardingPage"
     required property var film
+    // The other rooms' parts of the brief, from the shell.
+    property var panels: null
     readonly property string shows: steps.page
 
     OnboardingStepsView {
@@ -27,7 +29,7 @@ Item {
     }
     Component {
         id: briefStep
-        OnboardingBriefStep { film: page.film }
+        OnboardingBriefStep { film: page.film; panels: page.panels }
     }
     Component {
         id: dropStep

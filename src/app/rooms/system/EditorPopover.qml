@@ -14,6 +14,9 @@ FocusScope {
     id: popover
     objectName: "editorStatusPopover"
     required property var film
+    // The live run's activity page, the runs', which whoever shows the
+    // popover sets in place.
+    property Component activity
     readonly property bool connecting: popoverModel.connecting
     width: content.item ? content.item.width : 360
     height: content.item ? content.item.height : 0
@@ -25,12 +28,7 @@ FocusScope {
 
     Loader {
         id: content
-        sourceComponent: popoverModel.showsActivity ? activityPage : idlePage
-    }
-
-    Component {
-        id: activityPage
-        EditorActivityPopover { film: popover.film }
+        sourceComponent: popoverModel.showsActivity ? popover.activity : idlePage
     }
 
     component Section: Item {

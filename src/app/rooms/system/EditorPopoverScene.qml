@@ -18,6 +18,12 @@ Item {
         x: 954
         y: 46
         z: 50
-        EditorPopover { film: scene.film }
+        EditorPopover {
+            id: popover
+            film: scene.film
+            activity: Component {
+                EditorActivityPopover { film: popover.film }
+            }
+        }
     }
 }

@@ -1,0 +1,35 @@
+import QtQuick
+import Korvessan
+
+// The answered notes at the head of the notes sheet's list: their head, a
+// row for each, and the head over the notes below.
+Column {
+    id: answered
+    required property var answers
+    // An answered note's conversation, for each row.
+    property Component thread
+    readonly property bool shown: answers ? answers.shown : false
+
+    AnsweredHeader {
+        visible: answered.shown
+        width: parent.width
+        height: visible ? implicitHeight : 0
+        answers: answered.answers
+    }
+    Repeater {
+        model: answered.shown ? answered.answers.rows : []
+        AnsweredNoteRow {
+            required property var modelData
+            width: parent.width
+            answers: answered.answers
+            note: modelData
+            thread: answered.thread
+        }
+    }
+    NotesBelowHeader {
+        visible: answered.answers ? answered.answers.belowTitle !== "" : false
+        width: parent.width
+        height: visible ? implicitHeight : 0
+        title: answered.answers ? answered.answers.belowTitle : ""
+    }
+}
