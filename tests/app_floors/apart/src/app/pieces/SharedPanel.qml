@@ -1,0 +1,6 @@
+import QtQuick
+
+Column {
+    SharedLine {}
+    NoteLine { text: "a piece that climbs" }
+}

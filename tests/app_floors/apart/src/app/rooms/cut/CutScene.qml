@@ -1,0 +1,5 @@
+import QtQuick
+
+CutPage {
+    notes: Component { NoteLine {} }
+}

@@ -1,0 +1,3 @@
+void registerTypes() {
+  qmlRegisterType<NoteCounter>("Korvessan.Notes", 1, 0, "NoteCounter");
+}
