@@ -68,7 +68,8 @@ std::string DailiesShotsRow::meta(const Shot& shot, const Common& common) {
                      (length < 10 ? fmt::format("{:.1f} s", length) : fmt::format("{} s", std::lround(length)));
   if (!shot.look) return text;
   std::vector<std::string> words;
-  if (shot.look->size && lowerCase(*shot.look->size) != common.size.value_or("")) words.push_back(lowerCase(*shot.look->size));
+  if (shot.look->size && lowerCase(*shot.look->size) != common.size.value_or(""))
+    words.push_back(lowerCase(*shot.look->size));
   for (const auto& flag : shot.look->flags)
     if (!common.flags.count(lowerCase(flag))) words.push_back(lowerCase(flag));
   for (const auto& w : words) text += " \u00B7 " + w;
