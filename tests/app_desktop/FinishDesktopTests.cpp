@@ -9,6 +9,7 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "editor/programs/EditorSetup.hpp"
@@ -327,4 +328,56 @@ TEST(FinishDesktop, LockingPictureByKeysShowsTheLockedCutsFrameInTheFinishRoomAt
       },
       60s))
       << "the finish room's picture stayed flat: " << spread;
+}
+
+// A finishing run that ended failed leaves the captions it was on still
+// "working": the Deliver sheet says the editor stopped there, as the run's
+// bar does, rather than that it is still on them.
+TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped) {
+  FinishDesk desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    const auto cut = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    store->directing().lockPicture(cut.id, true);
+    FinishingItem captions;
+    for (const FinishingItem& item : FinishingItem::defaults())
+      if (item.id == "captions") captions = item;
+    captions.state = "working";
+    store->directing().updateFinishing({captions});
+    const double now = double(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    EditorRun run("run-finish", EditorJob::finish, EditorRunState::failed, "claudeCode", "", std::nullopt, std::nullopt,
+                  std::nullopt, now - 120);
+    run.reason = EditorRunReason::stoppedWithoutFinishing;
+    run.startedAt = now - 110;
+    run.endedAt = now - 60;
+    store->runs().saveRun(run);
+  }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "finishingPanel"); })) << "no checklist";
+  ASSERT_TRUE(desk.keyUntil(
+      "ctrl+d", [](const JSONValue& t) { return named(t, "deliverSheet"); }, 5, 15s))
+      << "Ctrl+D opened no sheet";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
+    return withText(t, "The editor stopped before finishing captions. These files use it as it is now.");
+  }));
+  EXPECT_FALSE(findItem(desk.items(), [](const JSONValue& n) {
+    return json::asString(json::member(n, "text")).value_or("").rfind("The editor is still on", 0) == 0;
+  })) << "the sheet still says the editor is at work";
+  // The store keeps the item as the run left it.
+  EXPECT_EQ(desk.sql("SELECT json_extract(value, '$.state') FROM directing, json_each(payload, '$.finishing') "
+                     "WHERE directing.key = 'state' AND json_extract(value, '$.id') = 'captions'"),
+            "working");
+  std::string read;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        read = desk.screenText("deliver-stopped");
+        return read.find("stopped before finishing") != std::string::npos;
+      },
+      120s))
+      << read;
 }
