@@ -41,8 +41,9 @@ QQuickWindow* make() {
   const int height =
       SettingsTabs::windowHeight(screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt);
   QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Korvessan/rooms/settings/SettingsWindow.qml")));
-  QObject* object = component.createWithInitialProperties(
-      {{QStringLiteral("app"), main->property("app")}, {QStringLiteral("fixedHeight"), height}});
+  QObject* object = component.createWithInitialProperties({{QStringLiteral("app"), main->property("app")},
+                                                           {QStringLiteral("desktop"), main->property("desktop")},
+                                                           {QStringLiteral("fixedHeight"), height}});
   auto* window = qobject_cast<QQuickWindow*>(object);
   if (!window) {
     delete object;

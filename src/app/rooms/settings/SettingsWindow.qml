@@ -11,6 +11,8 @@ Window {
     id: window
     objectName: "settingsWindow"
     property var app: null
+    // The desktop layer: what a pane asks stands over this window.
+    property var desktop: null
     property int fixedHeight: 760
     title: settings.title
     width: 940
@@ -52,5 +54,12 @@ Window {
     WindowButtons {
         z: 100
         height: 28
+    }
+
+    DesktopAlertView {
+        z: 200
+        anchors.fill: parent
+        alerts: window.desktop ? window.desktop.alerts : null
+        hostWindow: window
     }
 }
