@@ -64,12 +64,9 @@ public:
   }
   // The software scene graph deletes the texture of an image that has gone
   // only at its next sync, and neither when the window goes nor when its
-  // render context does: one more frame after the items lets it. Items that
-  // leave by deleteLater (a dialog's popup and its images) go first, or the
-  // frame comes while they still stand.
+  // render context does: one more frame after the items lets it.
   ~KitView() {
     root_.reset();
-    run();
     (void)window_.grabWindow();
   }
 
