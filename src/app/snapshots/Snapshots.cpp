@@ -7,7 +7,6 @@
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
-#include "app/rooms/index/IndexFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/settings/SettingsFixtures.hpp"
@@ -57,7 +56,6 @@ SceneFrames registry() {
   merge(frames, CommandFixtures::frames());  // the system set's palette and overlay
   merge(frames, SettingsFixtures::frames());
   merge(frames, Phase2Fixtures::frames());
-  merge(frames, IndexFixtures::fewShotsFrames());
   merge(frames, KitGallery::frames());
   merge(frames, TestScenes::frames());
   return frames;
