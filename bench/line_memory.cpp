@@ -2,7 +2,7 @@
 // real `korvessan mcp` that reads a call whose arguments hold N empty
 // objects, beside the line's size and beside a server that read a small one.
 
-#include "core/store/ProjectStore.hpp"
+#include "BenchFilm.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -74,23 +74,7 @@ long peakServing(const std::string& film, const std::string& line) {
   return usage.ru_maxrss * 1024;
 }
 
-struct Film {
-  std::string folder;
-  std::string path;
-  Film() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvessan-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    ::setenv("KORVESSAN_TESTING", "1", 1);
-    ::setenv("KORVESSAN_CACHE_DIR", (folder + "/caches").c_str(), 1);
-    ::setenv("KORVESSAN_LIBRARY_PATH", (folder + "/projects.sqlite").c_str(), 1);
-    path = folder + "/Bench.korvessan";
-    korvessan::ProjectStore::create(path, "Bench");
-  }
-  ~Film() {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-  }
-};
+using korvessan::bench::Film;
 
 void BM_PeakMemoryOfALine(benchmark::State& state) {
   static Film film;

@@ -2,7 +2,7 @@
 // to the answer of its `tools/list`, against the smallest MCP server the
 // Node SDK makes (tests/js/minimal-server.mjs), measured the same way.
 
-#include "core/store/ProjectStore.hpp"
+#include "BenchFilm.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +50,8 @@ bool coldStart(const std::vector<std::string>& argv) {
   ::close(in[0]);
   ::close(out[1]);
   bool answered = false;
-  if (spawned == 0 && ::write(in[1], kInitialize.data(), kInitialize.size()) == static_cast<ssize_t>(kInitialize.size())) {
+  if (spawned == 0 &&
+      ::write(in[1], kInitialize.data(), kInitialize.size()) == static_cast<ssize_t>(kInitialize.size())) {
     std::string seen;
     char chunk[65536];
     while (!answered) {
@@ -69,23 +70,7 @@ bool coldStart(const std::vector<std::string>& argv) {
   return answered;
 }
 
-struct Film {
-  std::string folder;
-  std::string path;
-  Film() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvessan-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    ::setenv("KORVESSAN_TESTING", "1", 1);
-    ::setenv("KORVESSAN_CACHE_DIR", (folder + "/caches").c_str(), 1);
-    ::setenv("KORVESSAN_LIBRARY_PATH", (folder + "/projects.sqlite").c_str(), 1);
-    path = folder + "/Bench.korvessan";
-    korvessan::ProjectStore::create(path, "Bench");
-  }
-  ~Film() {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-  }
-};
+using korvessan::bench::Film;
 
 void BM_KorvessanMcpColdStart(benchmark::State& state) {
   static Film film;

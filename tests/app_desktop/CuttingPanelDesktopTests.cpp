@@ -1,7 +1,8 @@
 // The cutting panel in the running korvessan-app, on an X server of the
 // test's own: the editor's progress written to the film's store from outside
 // reorders the panel's rows, and following the other note of a conflict
-// flips it in the store, read back by sqlite3.
+// flips it in the store, read back by sqlite3; a question the editor asks
+// comes in above the rows, which glide under its card, never over it.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
@@ -12,11 +13,13 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <vector>
 
@@ -73,7 +76,123 @@ std::string followed(const JSONValue& tree) {
   return label;
 }
 
+// Each shown item the test looks for, with where it paints among the
+// items it shares a parent with: its z and its place, from the root down.
+struct Painted {
+  const JSONValue* item;
+  std::vector<std::pair<double, int>> order;
+};
+
+void paintedAs(const JSONValue& node, std::vector<std::pair<double, int>>& order,
+               const std::function<bool(const JSONValue&)>& wanted, std::vector<Painted>& out) {
+  if (!node.value("visible", false) || node.value("opacity", 1.0) == 0) return;
+  if (wanted(node)) out.push_back({&node, order});
+  if (auto c = node.find("children"); c != node.end()) {
+    int index = 0;
+    for (const JSONValue& child : *c) {
+      order.emplace_back(child.value("z", 0.0), index++);
+      paintedAs(child, order, wanted, out);
+      order.pop_back();
+    }
+  }
+}
+
+// Whether `a` paints over `b`: where their lines from the root part, the
+// one raised higher, or of the same z the later one.
+bool paintsOver(const Painted& a, const Painted& b) {
+  for (size_t i = 0; i < std::min(a.order.size(), b.order.size()); ++i)
+    if (a.order[i] != b.order[i]) return a.order[i] > b.order[i];
+  return a.order.size() > b.order.size();
+}
+
+bool overlap(const JSONValue& a, const JSONValue& b) {
+  const double ax = a.value("x", 0.0), ay = a.value("y", 0.0), bx = b.value("x", 0.0), by = b.value("y", 0.0);
+  return ax < bx + b.value("width", 0.0) && bx < ax + a.value("width", 0.0) && ay < by + b.value("height", 0.0) &&
+         by < ay + a.value("height", 0.0);
+}
+
 }  // namespace
+
+TEST(CuttingPanelDesktop, AQuestionComesInAboveTheRowsThatGlideUnderItsCard) {
+  DesktopSession desk;
+  std::string turnoverID;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    for (const char* text : {"Open on the harbour", "Hold the ferry longer", "Warmer at the quay"}) {
+      NoteFields fields;
+      fields.kind = NoteKind::story;
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [&](Turnover& x) {
+      x.state = TurnoverState::cutting;
+      x.readBackApproved = true;
+      x.progress = {{ids[0], NoteProgress::working}};
+    });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return stepRows(t).size() == 3 ? &t : nullptr; }))
+      << "the cutting panel never showed its three rows";
+
+  {
+    ProjectStore store(desk.film);
+    EditorQuestion asked;
+    asked.id = "question-5d1c7a3e-0b7e-4c11-9a43-2f1e6c9b8d20";
+    asked.turnoverID = turnoverID;
+    asked.kind = "question";
+    asked.noteIDs = {ids[0]};
+    asked.text = "Open on the wide or the close harbour?";
+    asked.choices = {QuestionChoice("wide", "The wide one", std::nullopt, std::nullopt, true),
+                     QuestionChoice("close", "The close one", std::nullopt, std::nullopt, false)};
+    store.turnovers().ask(asked);
+  }
+  // The trees while the card comes in and the rows glide, until the card stands still.
+  int looks = 0, passing = 0;
+  std::optional<JSONValue> last;
+  const bool settled = waitFor(
+      [&] {
+        JSONValue tree = desk.items();
+        ++looks;
+        std::vector<std::pair<double, int>> order;
+        std::vector<Painted> found;
+        paintedAs(
+            tree, order,
+            [](const JSONValue& n) {
+              const std::string name = n.value("objectName", "");
+              return name == "questionCard" || name == "stepRow";
+            },
+            found);
+        const Painted* card = nullptr;
+        for (const Painted& p : found)
+          if (p.item->value("objectName", "") == "questionCard") card = &p;
+        if (!card) return false;
+        for (const Painted& row : found) {
+          if (row.item->value("objectName", "") != "stepRow" || !overlap(*row.item, *card->item)) continue;
+          ++passing;
+          EXPECT_FALSE(paintsOver(row, *card)) << "a row at y " << row.item->value("y", 0.0)
+                                               << " is drawn over the card at y " << card->item->value("y", 0.0);
+        }
+        const bool still = last && named(*last, "questionCard") &&
+                           DesktopSession::standsAsBefore(*card->item, *named(*last, "questionCard")) &&
+                           card->item->value("opacity", 0.0) == 1;
+        last = tree;
+        return still && stepRows(tree).size() == 3 && !overlap(*named(tree, "stepRow"), *card->item);
+      },
+      60s, 0ms);
+  EXPECT_TRUE(settled) << "the question's card never settled clear of the rows";
+  std::cout << "looked " << looks << " times; a row passed the card in " << passing << "\n";
+  const fs::path shot = desk.root / "shots" / "cutting-question.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+}
 
 TEST(CuttingPanelDesktop, ProgressFromOutsideReordersTheRowsAndFollowingTheOtherNoteFlipsTheConflict) {
   DesktopSession desk;
@@ -82,9 +201,9 @@ TEST(CuttingPanelDesktop, ProgressFromOutsideReordersTheRowsAndFollowingTheOther
   {
     auto store = ProjectStore::create(desk.film, "Night Ferry");
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
-    const std::vector<std::pair<const char*, NoteKind>> notes = {
-        {"Open on the harbour", NoteKind::story}, {"Hold the ferry longer", NoteKind::pace},
-        {"Warmer at the quay", NoteKind::picture}};
+    const std::vector<std::pair<const char*, NoteKind>> notes = {{"Open on the harbour", NoteKind::story},
+                                                                 {"Hold the ferry longer", NoteKind::pace},
+                                                                 {"Warmer at the quay", NoteKind::picture}};
     for (const auto& [text, kind] : notes) {
       NoteFields fields;
       fields.kind = kind;
@@ -99,8 +218,7 @@ TEST(CuttingPanelDesktop, ProgressFromOutsideReordersTheRowsAndFollowingTheOther
       x.state = TurnoverState::cutting;
       x.readBackApproved = true;
       ReadBackLine first{ids[0], "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt};
-      ReadBackLine second{ids[1], "Hold the ferry two seconds more.", std::nullopt, false, std::nullopt,
-                          std::nullopt};
+      ReadBackLine second{ids[1], "Hold the ferry two seconds more.", std::nullopt, false, std::nullopt, std::nullopt};
       second.conflict = Conflict{ids[0], ids[1], std::string("0:02.0–0:05.0"), std::nullopt};
       x.readBack = {first, second,
                     ReadBackLine{ids[2], "Warm the quay.", std::nullopt, false, std::nullopt, std::nullopt}};

@@ -870,3 +870,32 @@ TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
 }
 
 }  // namespace
+
+// `make run`: the application on the sample film, its standard error kept.
+// While the footage is looked at, the text-reading library's complaints
+// about the pictures go to the program's log, none to the terminal.
+TEST(DesktopApp, TheSampleFilmsFootageIsLookedAtWithNothingOfTheTextReaderOnTheTerminal) {
+  RunningApp desk;
+  const fs::path errors = desk.root / "stderr.txt";
+  const fs::path log = desk.root / "logs" / "Korvessan.log";
+  desk.startDisplay();
+  desk.startSession();
+  ChildLaunch how;
+  how.program = "/bin/sh";
+  how.arguments = {"-c", "exec \"$0\" --sample 2>\"$1\"", KORVESSAN_APP_BINARY, errors.string()};
+  how.environment = desk.environment();
+  how.environment["DBUS_SESSION_BUS_ADDRESS"] = desk.busAddress();
+  how.environment["QT_QPA_PLATFORM"] = "xcb";
+  how.environment["KORVESSAN_SNAPSHOT_TREE"] = desk.tree.string();
+  how.output = ChildStream::null;
+  desk.app = ChildProcesses::launch(how);
+  ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); })) << "the window never showed";
+
+  // The library's messages, each a line of the log's own now.
+  EXPECT_TRUE(waitFor([&] { return readFile(log).find("Error in pix") != std::string::npos; }, 240s))
+      << "the sample's footage was never read for text";
+  EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
+  const std::string said = readFile(errors);
+  EXPECT_EQ(said.find("Error in "), std::string::npos) << said.substr(0, 2000);
+  EXPECT_EQ(said.find("Warning in "), std::string::npos) << said.substr(0, 2000);
+}

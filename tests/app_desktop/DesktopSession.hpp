@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -84,6 +85,20 @@ inline std::pair<int, int> centre(const JSONValue& item) {
           int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2)};
 }
 
+// The lines of an application's standard error that are QML's warnings:
+// a QML file's own line, a binding loop, a script's type or reference error.
+inline std::string qmlWarnings(const std::string& said) {
+  std::istringstream in(said);
+  std::string found;
+  for (std::string line; std::getline(in, line);)
+    for (const char* mark : {".qml:", "QML ", "Binding loop detected", "TypeError", "ReferenceError"})
+      if (line.find(mark) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+  return found;
+}
+
 // llvmpipe compiles every shader a window draws with when it first draws:
 // a few tenths of a second at each launch, the same for every test. Its
 // cache, beside the tests, keeps them from one launch to the next; it holds
@@ -100,6 +115,8 @@ public:
   fs::path film = root / "Night Ferry.korvessan";
   fs::path tree = root / "tree.json";
   fs::path saverLog = root / "screen-saver.log";
+  // The application's standard error, over all its launches in the test.
+  fs::path appErrors = root / "app-errors.log";
   // Added to every program's environment, over the session's own.
   std::map<std::string, std::string> extraEnvironment;
   // Without one the application has no screen saver to hold off.
@@ -123,6 +140,12 @@ public:
     if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
     if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
     for (const ProcessInfo& child : children) waitFor([&] { return isGone(child.pid); }, std::chrono::seconds(10));
+    // Every run of the application in this test wrote here; what it said is
+    // still shown with the test's output, and a QML warning fails the test.
+    const std::string said = readFile(appErrors);
+    if (!said.empty()) std::cerr << said << std::flush;
+    if (const std::string warnings = qmlWarnings(said); !warnings.empty())
+      ADD_FAILURE() << "the application logged QML warnings:\n" << warnings;
   }
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
@@ -192,8 +215,15 @@ public:
 
   void startApp() {
     ChildLaunch how;
-    how.program = KORVESSAN_APP_BINARY;
-    how.arguments = {"--project", film.string()};
+    // The shell hands its own process to the application, so the id is the
+    // application's, with its errors appended to a file the test reads.
+    how.program = "sh";
+    how.arguments = {"-c",
+                     "f=$1; shift; exec \"$0\" \"$@\" 2>>\"$f\"",
+                     KORVESSAN_APP_BINARY,
+                     appErrors.string(),
+                     "--project",
+                     film.string()};
     how.environment = environment();
     if (session) how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
     how.environment["QT_QPA_PLATFORM"] = "xcb";

@@ -20,6 +20,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 #include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -418,4 +419,30 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
   })) << "Escape kept the print dialog";
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "breakdownRoom"); }));
   EXPECT_FALSE(fs::exists(printed));
+}
+
+// A film whose first footage is still being logged, with nobody chosen to
+// edit: "Who's editing?" opens by itself and takes the keyboard, so Escape
+// answers its Cancel and the sheet goes, the film window keeping the keys.
+TEST(EditorRunsDesktop, TheWhoIsEditingSheetThatOpensByItselfAnswersEscape) {
+  Desk desk;
+  {
+    fs::path take = makeRunsTake(desk.root.path(), 60);
+    auto made = filmOfOneTake(desk.film, take, 60);
+  }
+  desk.start();
+  auto sheet = desk.waitForItem([](const JSONValue& t) { return named(t, "editorSetupSheet"); });
+  ASSERT_TRUE(sheet) << "\"Who’s editing?\" never opened by itself";
+  EXPECT_TRUE(withText(*sheet, "Who’s editing?"));
+  const fs::path shot = desk.root / "shots" / "who-is-editing.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+
+  // One press, not pressed again: a sheet that had not taken the keyboard
+  // would let it fall through to the window below.
+  desk.key("Escape");
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* { return named(t, "editorSetupSheet") ? nullptr : &t; }, 20s))
+      << "Escape left the sheet open";
+  EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
 }

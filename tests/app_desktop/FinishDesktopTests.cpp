@@ -9,6 +9,7 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "editor/programs/EditorSetup.hpp"
@@ -91,7 +92,8 @@ TEST(FinishDesktop, CtrlDThenReturnDeliversThePictureLockedCutAndTheRoomShowsThe
 
   // Pressed again while no sheet shows (CI lost a first press twice); a
   // second Ctrl+D with the sheet up does nothing.
-  ASSERT_TRUE(desk.keyUntil("ctrl+d", [](const JSONValue& t) { return named(t, "deliverSheet"); }, 5, 15s))
+  ASSERT_TRUE(desk.keyUntil(
+      "ctrl+d", [](const JSONValue& t) { return named(t, "deliverSheet"); }, 5, 15s))
       << "Ctrl+D opened no sheet";
   // The take has no transcript: once its caption lines are read, captions
   // are unticked and two files are left.
@@ -250,8 +252,8 @@ TEST(FinishDesktop, TheScriptPagesMenusOpenAndARowsMenuTakesTheRowOut) {
     return findItem(t, [](const JSONValue& n) {
       const std::string name = json::asString(json::member(n, "objectName")).value_or("");
       return name.rfind("row-", 0) == 0 && findItem(n, [](const JSONValue& c) {
-               return json::asString(json::member(c, "text")) == "Gulls.";
-             }) != nullptr;
+                                             return json::asString(json::member(c, "text")) == "Gulls.";
+                                           }) != nullptr;
     });
   };
   auto row = desk.waitForItem(secondRow);
@@ -262,7 +264,120 @@ TEST(FinishDesktop, TheScriptPagesMenusOpenAndARowsMenuTakesTheRowOut) {
   ASSERT_TRUE(takeOut) << "the right click opened no menu";
   desk.click(*takeOut);
   EXPECT_TRUE(waitFor(
-      [&] { return desk.sql("SELECT json_array_length(payload, '$.rows') FROM directing WHERE key = 'script'") == "1"; },
+      [&] {
+        return desk.sql("SELECT json_array_length(payload, '$.rows') FROM directing WHERE key = 'script'") == "1";
+      },
       60s))
       << desk.sql("SELECT payload FROM directing WHERE key = 'script'");
+}
+
+namespace {
+
+// The spread of the picture's pixels on a grab of the window: a flat fill
+// (black, or the canvas) is near 0, the test pattern far above.
+double pictureSpread(const FinishDesk& desk, const JSONValue& picture, const std::string& name) {
+  const fs::path shot = desk.root / "shots" / (name + ".png");
+  if (!desk.grab(desk.window, shot).empty()) return -1;
+  const int x = int(*json::asDouble(picture["x"])), y = int(*json::asDouble(picture["y"]));
+  const int w = int(*json::asDouble(picture["width"])), h = int(*json::asDouble(picture["height"]));
+  if (w < 40 || h < 40) return -1;
+  const std::string crop = std::to_string(w - 20) + "x" + std::to_string(h - 20) + "+" + std::to_string(x + 10) + "+" +
+                           std::to_string(y + 10);
+  ChildRun spread = desk.run("convert", {shot.string(), "-crop", crop, "-format", "%[fx:standard_deviation]", "info:"});
+  return spread.termination.status == 0 ? std::stod(spread.output) : -1;
+}
+
+}  // namespace
+
+// Lock picture by its keys from the cut room: the Finish room opens on the
+// locked cut's frame at the playhead, with no seek or play to wake it.
+TEST(FinishDesktop, LockingPictureByKeysShowsTheLockedCutsFrameInTheFinishRoomAtOnce) {
+  FinishDesk desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  desk.start();
+  auto stage = desk.waitForItem([](const JSONValue& t) { return named(t, "picture"); });
+  ASSERT_TRUE(stage) << "the cut room shows no picture";
+  ASSERT_TRUE(waitFor([&] { return pictureSpread(desk, *stage, "cut") > 0.1; }, 60s)) << "the cut never showed";
+
+  ASSERT_TRUE(desk.keyUntil(
+      "ctrl+shift+l", [](const JSONValue& t) { return named(t, "lockPictureSheet"); }, 5, 15s))
+      << "Ctrl+Shift+L opened no lock sheet";
+  auto lock = desk.waitForItem([](const JSONValue& t) { return named(t, "lockPictureButton"); });
+  ASSERT_TRUE(lock);
+  desk.click(*lock);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "finishingPanel"); })) << "no checklist";
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.pictureLocked') FROM directing WHERE key = 'state'"), "1");
+
+  auto picture = desk.waitForItem([](const JSONValue& t) {
+    const JSONValue* room = named(t, "finishRoom");
+    return room ? named(*room, "picture") : nullptr;
+  });
+  ASSERT_TRUE(picture) << "the finish room shows no picture";
+  double spread = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        spread = pictureSpread(desk, *picture, "finish");
+        return spread > 0.1;
+      },
+      60s))
+      << "the finish room's picture stayed flat: " << spread;
+}
+
+// A finishing run that ended failed leaves the captions it was on still
+// "working": the Deliver sheet says the editor stopped there, as the run's
+// bar does, rather than that it is still on them.
+TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped) {
+  FinishDesk desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    const auto cut = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    store->directing().lockPicture(cut.id, true);
+    FinishingItem captions;
+    for (const FinishingItem& item : FinishingItem::defaults())
+      if (item.id == "captions") captions = item;
+    captions.state = "working";
+    store->directing().updateFinishing({captions});
+    const double now = double(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    EditorRun run("run-finish", EditorJob::finish, EditorRunState::failed, "claudeCode", "", std::nullopt, std::nullopt,
+                  std::nullopt, now - 120);
+    run.reason = EditorRunReason::stoppedWithoutFinishing;
+    run.startedAt = now - 110;
+    run.endedAt = now - 60;
+    store->runs().saveRun(run);
+  }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "finishingPanel"); })) << "no checklist";
+  ASSERT_TRUE(desk.keyUntil(
+      "ctrl+d", [](const JSONValue& t) { return named(t, "deliverSheet"); }, 5, 15s))
+      << "Ctrl+D opened no sheet";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
+    return withText(t, "The editor stopped before finishing captions. These files use it as it is now.");
+  }));
+  EXPECT_FALSE(findItem(desk.items(), [](const JSONValue& n) {
+    return json::asString(json::member(n, "text")).value_or("").rfind("The editor is still on", 0) == 0;
+  })) << "the sheet still says the editor is at work";
+  // The store keeps the item as the run left it.
+  EXPECT_EQ(desk.sql("SELECT json_extract(value, '$.state') FROM directing, json_each(payload, '$.finishing') "
+                     "WHERE directing.key = 'state' AND json_extract(value, '$.id') = 'captions'"),
+            "working");
+  std::string read;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        read = desk.screenText("deliver-stopped");
+        return read.find("stopped before finishing") != std::string::npos;
+      },
+      120s))
+      << read;
 }

@@ -2,17 +2,19 @@
 // test's own: a sound ffmpeg made on the Sounds shelf is offered under the
 // brief's "@" with its row, Return picks it, and the store holds the mention;
 // Window › Library opens the Library window beside the main one, and typing
-// in its search narrows the cards.
+// in its search narrows the cards; a sound card's play button hovers, shows
+// its help and plays; the window's title stands clear of its buttons.
 #include "core/json/Json.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -63,8 +65,9 @@ TEST(LibraryDesktop, ASoundOnTheShelfIsOfferedUnderTheAtAndPicked) {
   ASSERT_TRUE(primary) << "Continue never became enabled";
   desk.key("ctrl+Return");
   EXPECT_TRUE(waitFor([&] {
-    return desk.sql("SELECT '[' || json_extract(CAST(payload AS TEXT), '$.feeling') || ']' FROM directing WHERE key = "
-                    "'brief'") == "[Quiet. @Harbour Bell ]";
+    return desk.sql(
+               "SELECT '[' || json_extract(CAST(payload AS TEXT), '$.feeling') || ']' FROM directing WHERE key = "
+               "'brief'") == "[Quiet. @Harbour Bell ]";
   })) << desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.feeling') FROM directing WHERE key = 'brief'");
 }
 
@@ -94,19 +97,16 @@ std::vector<std::string> cardNames(const JSONValue& tree) {
   return out;
 }
 
-TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) {
-  DesktopSession desk;
-  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
-  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
-  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
-  desk.start();
+// Window › Library, clicked in the menu bar: the Library window's id.
+std::string openLibrary(const DesktopSession& desk) {
   auto title = desk.waitForItem([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
       return json::asString(json::member(n, "objectName")) == "menuTitle" &&
              json::asString(json::member(n, "text")) == "Window";
     });
   });
-  ASSERT_TRUE(title) << "no Window menu";
+  EXPECT_TRUE(title) << "no Window menu";
+  if (!title) return {};
   desk.click(*title);
   auto item = desk.waitForItem([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
@@ -114,16 +114,28 @@ TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) 
              json::asString(json::member(n, "text")) == "Library";
     });
   });
-  ASSERT_TRUE(item) << "the Window menu has no Library";
+  EXPECT_TRUE(item) << "the Window menu has no Library";
+  if (!item) return {};
   desk.click(*item);
 
   std::string library;
-  ASSERT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitFor([&] {
     ChildRun found = desk.run("xdotool", {"search", "--name", "^Library$"});
     library = trimmed(found.output);
     return found.termination.status == 0 && !library.empty();
   })) << "no second window came";
   EXPECT_EQ(library.find('\n'), std::string::npos) << "one Library window";
+  return library;
+}
+
+TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) {
+  DesktopSession desk;
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  desk.start();
+  const std::string library = openLibrary(desk);
+  ASSERT_FALSE(library.empty());
 
   std::optional<JSONValue> tree;
   std::vector<std::string> before;
@@ -134,8 +146,8 @@ TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) 
   })) << "the Library window shows no cards";
   const JSONValue* search = named(*tree, "librarySearch");
   const auto [x, y] = centre(*search);
-  ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y),
-                                          "click", "1"});
+  ChildRun clicked =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y), "click", "1"});
   ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
   desk.run("xdotool", {"windowfocus", library});
   ChildRun typed = desk.run("xdotool", {"type", "--delay", "60", "dissolve"});
@@ -149,6 +161,113 @@ TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) 
   })) << "the search didn't narrow the cards";
   EXPECT_NE(std::find(after.begin(), after.end(), "Dissolve"), after.end());
   EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
+}
+
+// The card's own play button over the card's click: the pointer resting on
+// it lights the button and, after the kit's delay, shows "Play"; a click
+// plays the sound, so the button turns to "Stop".
+TEST(LibraryDesktop, ASoundCardsPlayButtonTakesItsOwnPointerShowsItsHelpAndPlays) {
+  DesktopSession desk;
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  fs::create_directories(desk.root / "Sounds");
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=20",
+                                      (desk.root / "Sounds" / "Harbour Bell.wav").string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  desk.start();
+  const std::string library = openLibrary(desk);
+  ASSERT_FALSE(library.empty());
+
+  auto playButton = [](const JSONValue& t, const std::string& name) {
+    return findItem(t, [&](const JSONValue& n) { return json::asString(json::member(n, "accessibleName")) == name; });
+  };
+  // Searched for, so its card stands in view.
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor([&] { return (tree = libraryTree(desk)) && named(*tree, "librarySearch"); }));
+  const auto [sx, sy] = centre(*named(*tree, "librarySearch"));
+  ChildRun into =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(sx), std::to_string(sy), "click", "1"});
+  ASSERT_EQ(into.termination.status, 0) << into.errors;
+  desk.run("xdotool", {"windowfocus", library});
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "60", "harbour"});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    return tree && playButton(*tree, "Play Harbour Bell") && cardNames(*tree).size() == 1;
+  })) << "the sound's card has no play button";
+  const JSONValue* cardName = nullptr;
+  (void)findItem(*tree, [&](const JSONValue& n) {
+    if (json::asString(json::member(n, "objectName")) == "libraryCard" && named(n, "libraryCardName") &&
+        json::asString(json::member(*named(n, "libraryCardName"), "text")) == "Harbour Bell")
+      cardName = named(n, "libraryCardName");
+    return cardName != nullptr;
+  });
+  ASSERT_TRUE(cardName) << "no card for the sound";
+  const JSONValue button = *playButton(*tree, "Play Harbour Bell");
+  const auto [x, y] = centre(button);
+  ChildRun moved = desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y)});
+  ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+
+  EXPECT_TRUE(waitFor(
+      [&] {
+        tree = libraryTree(desk);
+        const JSONValue* b = tree ? playButton(*tree, "Play Harbour Bell") : nullptr;
+        return b && b->value("hovered", false) && withText(*tree, "Play");
+      },
+      30s))
+      << "the play button never hovered or showed its help";
+  const fs::path shot = desk.root / "shots" / "library-play-help.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
+
+  ChildRun clicked = desk.run("xdotool", {"click", "1"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        tree = libraryTree(desk);
+        return tree && playButton(*tree, "Stop Harbour Bell");
+      },
+      30s))
+      << "a click on the card's play button played nothing";
+  EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
+}
+
+// The window's buttons lie over the header's leading corner: the title
+// starts past them, and at the window's narrowest (960 and the buttons' 72)
+// it still stands clear of the search field.
+TEST(LibraryDesktop, TheLibraryTitleStandsClearOfTheWindowsButtons) {
+  DesktopSession desk;
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  desk.start();
+  const std::string library = openLibrary(desk);
+  ASSERT_FALSE(library.empty());
+
+  auto right = [](const JSONValue& n) { return *json::asDouble(n["x"]) + *json::asDouble(n["width"]); };
+  for (int width : {1080, 1032}) {
+    SCOPED_TRACE("the window " + std::to_string(width) + " wide");
+    ChildRun sized = desk.run("xdotool", {"windowsize", library, std::to_string(width), "700"});
+    ASSERT_EQ(sized.termination.status, 0) << sized.errors;
+    std::optional<JSONValue> tree;
+    ASSERT_TRUE(waitFor([&] {
+      tree = libraryTree(desk);
+      const JSONValue* root = tree ? named(*tree, "libraryWindow") : nullptr;
+      return root && named(*tree, "libraryTitle") && named(*tree, "windowButton-zoom") &&
+             named(*tree, "librarySearch") && *json::asDouble((*root)["width"]) == width;
+    })) << "the Library window never stood "
+        << width << " wide";
+    const JSONValue& title = *named(*tree, "libraryTitle");
+    const JSONValue& zoom = *named(*tree, "windowButton-zoom");
+    EXPECT_GE(*json::asDouble(title["x"]), right(zoom) + 8) << "the title lies under the window's buttons";
+    // The search field's box begins 27 before its text.
+    EXPECT_LE(right(title) + 8, *json::asDouble((*named(*tree, "librarySearch"))["x"]) - 27)
+        << "the title runs into the search field";
+    const fs::path shot = desk.root / "shots" / ("library-title-" + std::to_string(width) + ".png");
+    EXPECT_EQ(desk.grab(library, shot), "");
+    keepShot(shot);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // test's own: the search finds "Draw a box", a click on its keys records,
 // and the next key press is stored in "shortcutOverrides" of the interface
 // file, never reaching the search field; "Restore defaults" asks first in
-// the main window's alert, Cancel keeps the keys and "Restore Defaults"
-// empties the stored table.
+// an alert over the settings window, answered by its keys there: Escape
+// (Cancel) keeps the keys and Return ("Restore Defaults") empties the
+// stored table.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,16 +140,31 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
   ASSERT_TRUE(waitFor([&] { return overrides(file) && overrides(file)->contains("region"); }, 20s));
   const JSONValue edited = *overrides(file);
 
-  // The alert stands in the main window, over the film.
+  // The alert stands over the settings window that asked it, not behind it
+  // over the film.
   auto ask = [&] {
-    ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "restoreShortcuts"); },
-                        20s));
+    ASSERT_TRUE(
+        waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "restoreShortcuts"); }, 20s));
     std::optional<JSONValue> alert;
     for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
       clickIn(desk, settings, *named(*tree, "restoreShortcuts"));
-      alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); }, 15s);
+      waitFor(
+          [&] {
+            tree = desk.windowItems("Shortcuts");
+            if (const JSONValue* a = tree ? named(*tree, "desktopAlert") : nullptr) alert = *a;
+            return alert.has_value();
+          },
+          15s);
     }
-    ASSERT_TRUE(alert) << "Restore defaults asked nothing";
+    ASSERT_TRUE(alert) << "Restore defaults asked nothing over the settings window";
+    EXPECT_FALSE(named(desk.items(), "desktopAlert")) << "the main window shows the alert too";
+    const JSONValue* panel = named(*alert, "desktopAlertPanel");
+    const JSONValue* root = named(*tree, "settingsTitleBar");
+    ASSERT_TRUE(panel && root);
+    EXPECT_GT(*json::asDouble((*panel)["y"]), *json::asDouble((*root)["y"]) + 28)
+        << "the alert's panel stands below the window's own strip";
+    EXPECT_LE(*json::asDouble((*panel)["x"]) + *json::asDouble((*panel)["width"]), 940)
+        << "the alert's panel stands inside the settings window";
     const JSONValue* message = withText(*alert, "Restore all shortcuts to their defaults?");
     EXPECT_TRUE(message) << "the alert's question";
     const JSONValue* restore = named(*alert, "desktopAlertButton0");
@@ -156,12 +173,16 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
     EXPECT_EQ(json::asString(json::member(*restore, "text")), "Restore Defaults");
     EXPECT_EQ(json::asString(json::member(*cancel, "text")), "Cancel");
   };
-  // The settings window stands over the main one: the alert is answered by
-  // its keys there, Escape for Cancel and Return for its default button.
+  // The alert holds the settings window's keyboard: Escape for Cancel and
+  // Return for its default button.
   auto answer = [&](const char* key) {
-    desk.key(key);
-    EXPECT_TRUE(desk.waitForItem(
-        [](const JSONValue& t) -> const JSONValue* { return named(t, "desktopAlert") ? nullptr : &t; }, 20s))
+    desk.keyTo(settings, key);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          return tree && !named(*tree, "desktopAlert");
+        },
+        20s))
         << "the alert stayed";
   };
 
@@ -171,12 +192,12 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
     const fs::path shot = desk.root / "shots" / "restore-alert.png";
     EXPECT_EQ(desk.grab("root", shot), "");
     EXPECT_GT(fs::file_size(shot), 0u);
+    keepShot(shot);
     answer("Escape");
     EXPECT_EQ(overrides(file), edited);
     tree = desk.windowItems("Shortcuts");
     ASSERT_TRUE(tree);
-    EXPECT_TRUE(named(*tree, "shortcutKeys-region") &&
-                holdsEdited(*tree)) << "the row still reads Edited";
+    EXPECT_TRUE(named(*tree, "shortcutKeys-region") && holdsEdited(*tree)) << "the row still reads Edited";
   }
   {
     SCOPED_TRACE("Restore Defaults empties the stored table");

@@ -1,7 +1,8 @@
 // A stand-in for NetworkManager on the system bus (DBUS_SYSTEM_BUS_ADDRESS):
 // it owns "org.freedesktop.NetworkManager", answers the State, Connectivity
 // and primary-connection properties, and each line on standard input ("20",
-// "70") sets a new State, told with PropertiesChanged and StateChanged.
+// "70") sets a new State, told with PropertiesChanged and StateChanged; a
+// line "quietly 70" sets it without a word, as a missed signal leaves it.
 // "ready" on standard output once the name is taken.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -81,7 +82,11 @@ int main(int argc, char** argv) {
     if (got <= 0) return QCoreApplication::quit();
     pending.append(buffer, size_t(got));
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-      adaptor->set(uint(std::stoul(pending.substr(0, end))));
+      const std::string line = pending.substr(0, end);
+      if (line.rfind("quietly ", 0) == 0)
+        manager.state = uint(std::stoul(line.substr(8)));
+      else
+        adaptor->set(uint(std::stoul(line)));
       std::cout << "state " << manager.state << std::endl;
     }
   });

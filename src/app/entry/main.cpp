@@ -165,6 +165,8 @@ int runApplication(int argc, char** argv) {
     quitAfterPausingEditor();
   });
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&platform] {
+    // The pool is waited for below: what the quit doesn't ask about is cancelled first.
+    stopBackgroundWork();
     // Questions still up answer their cancel button; the screen is let go.
     platform.shutDown();
     ChildProcesses::stopAll(ChildProcesses::firmly);

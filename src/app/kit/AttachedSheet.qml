@@ -5,7 +5,8 @@ import Korvessan.Kit
 // hanging from under the 52-point titlebar with square top corners, or
 // centred. A click on the scrim or Escape with focus inside asks the caller
 // to close it (`dismiss`); the frame closes nothing itself and handles no
-// Return key. It fades in when it comes.
+// Return key. It fades in when it comes and takes the keyboard, also when
+// it opens by itself, giving it back to where it was once it goes.
 FocusScope {
     id: sheet
     property real sheetWidth: 520
@@ -24,8 +25,32 @@ FocusScope {
     focus: true
     Keys.onEscapePressed: sheet.dismiss()
 
+    // Where the keyboard was before the sheet came.
+    property Item returnFocus: null
+    function takeKeyboard() {
+        // A field the content focused as it came keeps it: the scope hands
+        // the keyboard to its focused child.
+        if (!sheet.activeFocus) sheet.forceActiveFocus();
+    }
+
     opacity: 0
-    Component.onCompleted: opacity = 1
+    Component.onCompleted: {
+        opacity = 1;
+        const before = Window.activeFocusItem;
+        returnFocus = before && !sheet.holds(before) ? before : null;
+        // After the content has made itself, so a field it focuses is kept.
+        Qt.callLater(sheet.takeKeyboard);
+    }
+    Component.onDestruction: {
+        const item = returnFocus;
+        returnFocus = null;
+        if (item && item.visible) item.forceActiveFocus();
+    }
+    function holds(item) {
+        for (let at = item; at; at = at.parent)
+            if (at === sheet) return true;
+        return false;
+    }
     Behavior on opacity {
         NumberAnimation {
             property var motion: Gate.animation("settle")

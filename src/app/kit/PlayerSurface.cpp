@@ -13,6 +13,7 @@ void FrameMailbox::post(QImage frame) {
     QMutexLocker guard(&lock_);
     wasEmpty = !slot_.has_value();
     if (!wasEmpty) ++dropped_;
+    newest_ = frame;
     slot_ = std::move(frame);
     ++posted_;
   }
@@ -24,6 +25,11 @@ std::optional<QImage> FrameMailbox::take() {
   std::optional<QImage> out;
   out.swap(slot_);
   return out;
+}
+
+std::optional<QImage> FrameMailbox::newest() {
+  QMutexLocker guard(&lock_);
+  return newest_;
 }
 
 PlayerSurface::PlayerSurface(QQuickItem* parent) : QQuickItem(parent) {
@@ -40,18 +46,26 @@ void PlayerSurface::setSource(FrameMailbox* mailbox) {
   if (mailbox)
     arrivals_ = connect(mailbox, &FrameMailbox::arrived, this, &PlayerSurface::collect, Qt::QueuedConnection);
   Q_EMIT sourceChanged();
-  collect();
+  if (!mailbox) return;
+  // A paused player posts nothing more: the frame another surface already
+  // took (the room changed under it) is shown until the next one comes.
+  if (auto frame = mailbox->take())
+    show(std::move(*frame));
+  else if (auto last = mailbox->newest())
+    show(std::move(*last));
 }
 
 void PlayerSurface::collect() {
   if (!source_) return;
-  if (auto frame = source_->take()) {
-    frame_ = std::move(*frame);
-    fresh_ = true;
-    ++shown_;
-    update();
-    Q_EMIT frameShown();
-  }
+  if (auto frame = source_->take()) show(std::move(*frame));
+}
+
+void PlayerSurface::show(QImage frame) {
+  frame_ = std::move(frame);
+  fresh_ = true;
+  ++shown_;
+  update();
+  Q_EMIT frameShown();
 }
 
 QRectF PlayerSurface::fitted(QSizeF frame, QSizeF box) {

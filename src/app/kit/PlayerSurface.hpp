@@ -26,6 +26,9 @@ public:
   explicit FrameMailbox(QObject* parent = nullptr) : QObject(parent) {}
   void post(QImage frame);
   std::optional<QImage> take();
+  // The last frame posted, kept after it was taken: a surface made anew over
+  // a player that holds still starts from it.
+  std::optional<QImage> newest();
   // Frames posted and frames replaced before they were taken.
   std::uint64_t posted() const { return posted_; }
   std::uint64_t dropped() const { return dropped_; }
@@ -36,7 +39,7 @@ Q_SIGNALS:
 
 private:
   QMutex lock_;
-  std::optional<QImage> slot_;
+  std::optional<QImage> slot_, newest_;
   std::atomic<std::uint64_t> posted_{0}, dropped_{0};
 };
 
@@ -72,6 +75,7 @@ private:
   bool fresh_ = false;
   int shown_ = 0;
   void collect();
+  void show(QImage frame);
 };
 
 }  // namespace korvessan

@@ -94,7 +94,24 @@ EditorRunner& applicationEditorRunner() {
   return runner;
 }
 
+namespace {
+std::stop_source& backgroundWorkSource() {
+  static std::stop_source source;
+  return source;
+}
+}  // namespace
+
+std::stop_token backgroundWorkStop() {
+  return backgroundWorkSource().get_token();
+}
+
+void stopBackgroundWork() {
+  backgroundWorkSource().request_stop();
+  IndexJob::askEveryLookToStop();
+}
+
 void endBackgroundWork() {
+  stopBackgroundWork();
   IndexJob::stopEveryLook();
 }
 

@@ -9,6 +9,8 @@
 #include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/EventLoop.hpp"
 
+#include <stop_token>
+
 namespace korvessan {
 
 // The editor's event loop on Qt's: posted work and timers run on the thread
@@ -18,6 +20,12 @@ EventLoop& applicationEventLoop();
 EditorPrograms& applicationEditorPrograms();
 // The application's one editor runner, on its loop and programs.
 EditorRunner& applicationEditorRunner();
+// The stop that the application's own analyses off the main thread hold (a
+// reference or a style's videos studied, a video read for a technique): the
+// quit waits only for what the quit guard asks about, so these are cancelled.
+std::stop_token backgroundWorkStop();
+// Asks every such analysis and every look at footage to stop, without waiting.
+void stopBackgroundWork();
 // Before the process ends: stops this process's looks at footage and waits
 // for them, so none outlives what it uses. Other background work (a program
 // asked its version) touches nothing that ends with the process.

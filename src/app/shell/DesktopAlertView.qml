@@ -11,16 +11,38 @@ FocusScope {
     id: alertLayer
     objectName: "desktopAlert"
     property var alerts: null
+    // Another window than the main one, over which this view draws the
+    // alerts asked while that window has the keyboard; none for the main
+    // window's view, which draws the rest.
+    property var hostWindow: null
     readonly property bool shown: alerts !== null && alerts.shown
+                                  && (hostWindow ? alerts.host === hostWindow : alerts.host === null)
     // Where the keyboard was before the alert came, to give it back.
     property Item returnFocus: null
 
     visible: shown
     enabled: shown
 
-    onAlertsChanged: if (alerts) alerts.viewAttached = true
-    Component.onCompleted: if (alerts) alerts.viewAttached = true
-    Component.onDestruction: if (alerts) alerts.viewAttached = false
+    onAlertsChanged: attach()
+    Component.onCompleted: attach()
+    Component.onDestruction: {
+        if (!alerts) return;
+        if (hostWindow) alerts.removeHost(hostWindow);
+        else alerts.viewAttached = false;
+    }
+    function attach() {
+        if (!alerts) return;
+        if (!hostWindow) alerts.viewAttached = true;
+        else if (hostWindow.visible) alerts.addHost(hostWindow);
+    }
+    Connections {
+        target: alertLayer.hostWindow
+        function onVisibleChanged() {
+            if (!alertLayer.alerts) return;
+            if (alertLayer.hostWindow.visible) alertLayer.alerts.addHost(alertLayer.hostWindow);
+            else alertLayer.alerts.removeHost(alertLayer.hostWindow);
+        }
+    }
 
     onShownChanged: {
         if (shown) {

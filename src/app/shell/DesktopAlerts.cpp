@@ -1,6 +1,8 @@
 #include "app/shell/DesktopAlerts.hpp"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -26,7 +28,11 @@ AlertAnswer DesktopAlerts::ask(const AlertRequest& request) {
   const int last = int(shown.buttons.size()) - 1;
   const uint64_t id = next_++;
   const bool first = queue_.empty();
-  queue_.push_back({id, std::move(shown)});
+  QPointer<QObject> host;
+  if (QWindow* focused = QGuiApplication::focusWindow())
+    for (const QPointer<QObject>& h : hosts_)
+      if (h == focused) host = focused;
+  queue_.push_back({id, std::move(shown), host});
   if (first) {
     fieldText_ = alertText(queue_.front().request.field.value_or(""));
     Q_EMIT fieldTextChanged();
@@ -113,6 +119,29 @@ void DesktopAlerts::setViewAttached(bool attached) {
   Q_EMIT viewAttachedChanged();
   // No one is left to answer what is up.
   if (!attached) cancelAll();
+}
+
+QObject* DesktopAlerts::host() const {
+  return queue_.empty() ? nullptr : queue_.front().host.data();
+}
+
+void DesktopAlerts::addHost(QObject* window) {
+  if (!window) return;
+  for (const QPointer<QObject>& h : hosts_)
+    if (h == window) return;
+  hosts_.emplace_back(window);
+}
+
+void DesktopAlerts::removeHost(QObject* window) {
+  std::erase_if(hosts_, [window](const QPointer<QObject>& h) { return !h || h == window; });
+  // What stood over it is still to be answered: over the main window.
+  bool moved = false;
+  for (Pending& p : queue_)
+    if (p.host == window) {
+      p.host = nullptr;
+      moved = true;
+    }
+  if (moved) Q_EMIT changed();
 }
 
 void DesktopAlerts::choose(int index) {

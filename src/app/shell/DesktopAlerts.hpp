@@ -8,12 +8,14 @@
 #include "app/models/PlatformServices.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace korvessan {
 
@@ -31,13 +33,19 @@ class DesktopAlerts : public QObject {
   Q_PROPERTY(QString accessory READ accessory NOTIFY changed)
   // How many wait behind the one shown.
   Q_PROPERTY(int waiting READ waiting NOTIFY changed)
-  // Set by the view that draws the alerts; without one nothing is asked.
+  // Set by the main window's view that draws the alerts; without one
+  // nothing is asked.
   Q_PROPERTY(bool viewAttached READ viewAttached WRITE setViewAttached NOTIFY viewAttachedChanged)
+  // The window the shown alert stands over: one with a view of its own that
+  // had the keyboard when it was asked; none means the main window.
+  Q_PROPERTY(QObject* host READ host NOTIFY changed)
 public:
   explicit DesktopAlerts(QObject* parent = nullptr);
   ~DesktopAlerts() override;
 
-  // Shows the alert (or queues it behind the one shown) and waits. An alert
+  // Shows the alert (or queues it behind the one shown) and waits. It stands
+  // over the window that has the keyboard when that window draws alerts,
+  // else over the main window. An alert
   // without buttons gets "OK". Ended without an answer (the application
   // quitting, `cancelAll`), it answers the last button.
   AlertAnswer ask(const AlertRequest& request);
@@ -57,6 +65,12 @@ public:
   int waiting() const { return queue_.empty() ? 0 : int(queue_.size()) - 1; }
   bool viewAttached() const { return viewAttached_; }
   void setViewAttached(bool attached);
+  QObject* host() const;
+
+  // A window other than the main one that draws alerts over itself, while
+  // it is shown; its alerts go to the main window once it no longer is.
+  Q_INVOKABLE void addHost(QObject* window);
+  Q_INVOKABLE void removeHost(QObject* window);
 
   // The view's answers for the alert shown: a button, Return (the first),
   // Escape (the last).
@@ -77,6 +91,7 @@ private:
   struct Pending {
     uint64_t id;
     AlertRequest request;
+    QPointer<QObject> host;
   };
   const AlertRequest* current() const { return queue_.empty() ? nullptr : &queue_.front().request; }
   void finishFront(int index);
@@ -86,6 +101,7 @@ private:
   uint64_t next_ = 1;
   QString fieldText_;
   bool viewAttached_ = false;
+  std::vector<QPointer<QObject>> hosts_;
 };
 
 }  // namespace korvessan

@@ -42,6 +42,7 @@ QVariant optionalText(const std::optional<std::string>& s) {
 FilmView::FilmView(QObject* parent)
     : QObject(parent), undo_(std::make_unique<UndoManager>()), cut_(std::make_unique<CutStage>()) {
   connect(cut_.get(), &CutStage::stageChanged, this, &FilmView::stageChanged);
+  connect(this, &FilmView::changed, this, &FilmView::followPage);
   clock_ = defaultClock() ? defaultClock() : ShellClock::system();
 }
 
@@ -288,6 +289,12 @@ QVariantList FilmView::rooms() const {
 
 QString FilmView::room() const {
   return film_ ? q(std::string(rawValue(film_->room()))) : QString();
+}
+void FilmView::followPage() {
+  const QString now = onboarding() ? QStringLiteral("onboarding") : room();
+  if (now == page_) return;
+  page_ = now;
+  Q_EMIT pageChanged();
 }
 bool FilmView::fullBleed() const {
   return film_ && ShellRules::screeningFullBleed(*film_);

@@ -55,6 +55,10 @@ class FilmView : public QObject {
   Q_PROPERTY(QVariantList rooms READ rooms NOTIFY changed)
   // layers
   Q_PROPERTY(QString room READ room NOTIFY changed)
+  // What the room area holds, "onboarding" or the room's name: told only when
+  // it changes, so a room that changes the film as it is made (a toast, a
+  // sheet) does not ask its area again while the area makes it.
+  Q_PROPERTY(QString page READ page NOTIFY pageChanged)
   Q_PROPERTY(bool fullBleed READ fullBleed NOTIFY changed)
   Q_PROPERTY(bool playing READ playing NOTIFY changed)
   Q_PROPERTY(QString sheet READ sheet NOTIFY changed)
@@ -115,6 +119,7 @@ public:
   QVariantList films() const;
   QVariantList rooms() const;
   QString room() const;
+  QString page() const { return page_; }
   bool fullBleed() const;
   bool playing() const;
   QString sheet() const;
@@ -187,8 +192,10 @@ Q_SIGNALS:
   void changed();
   void sweepChanged();
   void stageChanged();
+  void pageChanged();
 
 private:
+  void followPage();
   void watchToast();
   void attach();
   void detach();
@@ -208,6 +215,7 @@ private:
   std::vector<QMetaObject::Connection> links_;
   std::string toastID_;
   double sweep_ = -1;
+  QString page_;
   QVariantMap sweepAnimation_;
   std::size_t questionsSeen_ = 0;
   std::size_t answersSeen_ = 0;

@@ -66,12 +66,12 @@ Item {
             Loader {
                 anchors.fill: parent
                 focus: true
-                sourceComponent: view.onboarding ? onboardingPage
-                               : view.room === "cut" ? cutRoom
-                               : view.room === "dailies" ? dailiesRoom
-                               : view.room === "breakdown" ? breakdownRoom
-                               : view.room === "script" ? scriptRoom
-                               : view.room === "finish" ? finishRoom : roomPage
+                sourceComponent: view.page === "onboarding" ? onboardingPage
+                               : view.page === "cut" ? cutRoom
+                               : view.page === "dailies" ? dailiesRoom
+                               : view.page === "breakdown" ? breakdownRoom
+                               : view.page === "script" ? scriptRoom
+                               : view.page === "finish" ? finishRoom : roomPage
             }
         }
     }

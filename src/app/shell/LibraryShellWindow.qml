@@ -4,8 +4,10 @@ import Korvessan
 import Korvessan.Kit
 
 // The Library's own window beside the main one: frameless and dark as the
-// main window is, 1080 × 700 at first and at least 960 × 540. The application
-// keeps one and raises it when asked again.
+// main window is, 1080 × 700 at first and at least 960 × 540 besides the
+// room its buttons take at the header's leading end (a titled window's bar
+// would hold them above it). The application keeps one and raises it when
+// asked again.
 Window {
     id: window
     objectName: "libraryShellWindow"
@@ -13,7 +15,7 @@ Window {
     title: "Library"
     width: 1080
     height: 700
-    minimumWidth: 960
+    minimumWidth: 960 + buttons.width
     minimumHeight: 540
     flags: Qt.Window | Qt.FramelessWindowHint
     color: Gate.surface.ground
@@ -29,12 +31,14 @@ Window {
         active: window.visible
         sourceComponent: LibraryWindow {
             app: window.app
-            // The title clears the window's buttons.
+            // The title starts where the film window's crumb does, 20 past the buttons.
+            titleInset: buttons.width
             anchors.fill: parent
         }
     }
 
     WindowButtons {
+        id: buttons
         z: 100
     }
 

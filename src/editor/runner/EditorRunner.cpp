@@ -100,6 +100,7 @@ bool EditorRunner::busy(ProjectStore& store, const std::string& except) {
 }
 
 void EditorRunner::pump() {
+  if (quitting) return;
   // Nothing starts while the programs are looked for or a sign-in is being
   // checked: a run started then would go without the key the check finds.
   // The end of either pumps again.
@@ -158,6 +159,9 @@ void EditorRunner::launch(EditorRun run, const std::shared_ptr<ProjectStore>& st
                           std::optional<std::string> continuation, bool restartingStuck, bool prepared,
                           std::optional<std::string> opening) {
   stores[store->url().string()] = store;
+  // A run that would start as the application ends would be left "starting"
+  // with no program: it waits, queued, for the next launch.
+  if (quitting) return;
   try {
     if (auto stored = store->runs().run(run.id)) run = *stored;
   } catch (...) {

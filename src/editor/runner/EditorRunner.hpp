@@ -155,7 +155,10 @@ public:
   void pause(const std::string& runID, const std::shared_ptr<ProjectStore>& store);
   void stop(const std::string& runID, const std::shared_ptr<ProjectStore>& store);
   void stopFirmly(const std::shared_ptr<LiveRun>& run);
-  // Pauses everything for a quit; `done` runs on the loop once every
+  // Once a quit has begun no run starts: a queued run stays queued for the
+  // next launch, and a run still being prepared is paused as the quit pauses.
+  void beginQuit();
+  // Begins the quit and pauses everything; `done` runs on the loop once every
   // process group is gone.
   void pauseAllForQuit(std::function<void()> done);
   // Puts to rest the runs an earlier session left starting or working.
@@ -178,6 +181,7 @@ public:
   std::map<std::string, std::string> reading;
   std::set<std::string> restarted;
   std::optional<EventLoop::TimerID> silenceTimer;
+  bool quitting = false;
 
   // Told when a run's process has ended and its output is over.
   std::function<void(const std::shared_ptr<LiveRun>&, const Finish&)> onFinish;

@@ -258,7 +258,8 @@ void EditorRunner::stop(const std::string& runID, const std::shared_ptr<ProjectS
   pump();
 }
 
-void EditorRunner::pauseAllForQuit(std::function<void()> done) {
+void EditorRunner::beginQuit() {
+  quitting = true;
   for (const auto& [id, prep] : preparing) {
     prep->stop.request_stop();
     for (const auto& [path, store] : stores) {
@@ -270,6 +271,10 @@ void EditorRunner::pauseAllForQuit(std::function<void()> done) {
       if (has) pauseForQuit(*store, id);
     }
   }
+}
+
+void EditorRunner::pauseAllForQuit(std::function<void()> done) {
+  beginQuit();
   for (const auto& [id, run] : live) {
     run->intent = RunStateMachine::Intent::quit();
     if (run->store) pauseForQuit(*run->store, id);

@@ -4,12 +4,17 @@
 
 #include "media/vision/Vision.hpp"
 
+#include "core/support/KorvessanLog.hpp"
+
+#include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <string_view>
 
 namespace korvessan::vision {
 
@@ -28,9 +33,20 @@ Box toBox(int left, int top, int right, int bottom, int width, int height) {
              double(bottom - top) / height};
 }
 
+// Leptonica, under Tesseract, writes its complaints about the pictures it
+// looks at ("Error in pixScanForForeground: invalid box", dozens a take) to
+// standard error, the director's terminal: they go to the log instead.
+void toTheLog(const char* message) {
+  std::string_view text = message ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (!text.empty()) KorvessanLog::info(text, "vision");
+}
+
 class TesseractText : public TextRecognizer {
 public:
   explicit TesseractText(bool dictionaries) {
+    static std::once_flag routed;
+    std::call_once(routed, [] { leptSetStderrHandler(toTheLog); });
     // Recognitions run side by side on threads of their own, so each runs its
     // parallel loops alone. A team spins at each of the network's many small
     // loops and, on a busy machine, waits there for a member that isn't

@@ -25,6 +25,7 @@ namespace {
 
 struct Tables;
 void stopEvery(Tables& t, std::chrono::seconds limit);
+std::vector<std::shared_ptr<Task>> askEvery(Tables& t);
 
 struct Tables {
   std::mutex lock;
@@ -39,16 +40,19 @@ struct Tables {
   ~Tables() { stopEvery(*this, std::chrono::seconds(10)); }
 };
 
-void stopEvery(Tables& t, std::chrono::seconds limit) {
+std::vector<std::shared_ptr<Task>> askEvery(Tables& t) {
   std::vector<std::shared_ptr<Task>> left;
-  {
-    std::lock_guard guard(t.lock);
-    t.ending = true;
-    for (auto& [film, task] : t.running) {
-      task->stop.request_stop();
-      left.push_back(task);
-    }
+  std::lock_guard guard(t.lock);
+  t.ending = true;
+  for (auto& [film, task] : t.running) {
+    task->stop.request_stop();
+    left.push_back(task);
   }
+  return left;
+}
+
+void stopEvery(Tables& t, std::chrono::seconds limit) {
+  std::vector<std::shared_ptr<Task>> left = askEvery(t);
   for (auto& task : left) {
     std::unique_lock waiting(task->mutex);
     task->ended.wait_for(waiting, limit, [&] { return task->done; });
@@ -64,6 +68,10 @@ Tables& tables() {
 
 void stopEvery() {
   stopEvery(tables(), std::chrono::seconds(60));
+}
+
+void askEvery() {
+  askEvery(tables());
 }
 
 std::mutex& lock() {
@@ -314,6 +322,10 @@ void waitForIndex(ToolRuntime& runtime) {
 
 void stopEveryLook() {
   IndexJobs::stopEvery();
+}
+
+void askEveryLookToStop() {
+  IndexJobs::askEvery();
 }
 
 }  // namespace IndexJob

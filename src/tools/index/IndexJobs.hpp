@@ -50,6 +50,8 @@ struct Task {
 std::mutex& lock();
 // Asks every task of this process to stop and waits for each, a minute at most.
 void stopEvery();
+// Asks every task to stop and returns at once; a task started later stops at once.
+void askEvery();
 // Whether `stopEvery` was called: the process is ending.
 bool ending();
 // The job id running for the film. Takes the lock.
@@ -110,6 +112,8 @@ void waitForIndex(ToolRuntime& runtime);
 // Stops every look of this process and waits for them: called before the
 // process ends, while what the looks use is still there.
 void stopEveryLook();
+// Asks every look of this process to stop, without waiting: the quit begins.
+void askEveryLookToStop();
 
 }  // namespace IndexJob
 }  // namespace korvessan

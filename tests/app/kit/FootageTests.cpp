@@ -169,8 +169,30 @@ TEST(Footage, TheMailboxHoldsOnlyTheNewestFrameAcrossThreads) {
   EXPECT_EQ(PlayerSurface::fitted(QSizeF(0, 480), QSizeF(160, 90)), QRectF());
 }
 
-// ---- as drawn by korvessan-app
+// A room changed under a paused player: the new room's surface starts from
+// the frame the old room's surface took, not from black.
+TEST(Footage, ASurfaceMadeAnewOverATakenMailboxShowsItsNewestFrame) {
+  FrameMailbox box;
+  QImage frame(4, 2, QImage::Format_RGBA8888);
+  frame.fill(Qt::red);
+  box.post(frame);
+  PlayerSurface first;
+  first.setSource(&box);
+  EXPECT_EQ(first.framesShown(), 1);
+  EXPECT_EQ(box.take(), std::nullopt) << "the first surface took the frame";
+  PlayerSurface second;
+  second.setSource(&box);
+  EXPECT_EQ(second.framesShown(), 1);
+  EXPECT_EQ(second.frameSize(), QSize(4, 2));
+  // A mailbox that never had a frame leaves a new surface empty.
+  FrameMailbox empty;
+  PlayerSurface third;
+  third.setSource(&empty);
+  EXPECT_EQ(third.framesShown(), 0);
+  EXPECT_TRUE(third.frameSize().isEmpty());
+}
 
+// ---- as drawn by korvessan-app
 
 struct Scene {
   JSONValue tree;

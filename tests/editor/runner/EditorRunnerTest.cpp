@@ -508,6 +508,61 @@ TEST_F(Runner, QuitStopsEveryGroupBeforeItIsDoneAndADeafAgentGetsSigterm) {
   EXPECT_EQ(other.termination(), (ChildTermination{ChildTermination::Reason::signal, SIGINT}));
 }
 
+// A turnover made as the application quits queues a run after the quit
+// began: it must wait, queued, for the next launch, never be left "starting"
+// with no program. One already being prepared is paused as the quit pauses.
+TEST_F(Runner, OnceTheQuitHasBegunNoRunStarts) {
+  auto a = film("A"), b = film("B");
+  queue(a, "a1", "claudeCode", 1);
+  script(a, "a1", {waits()});
+  std::mutex gate;
+  std::condition_variable opened;
+  bool reading = false, release = false;
+  runner->openingRead = [&](const EditorRun&, const std::shared_ptr<ProjectStore>&, const fs::path&, bool,
+                            std::stop_token) {
+    std::unique_lock lock(gate);
+    reading = true;
+    opened.notify_all();
+    opened.wait(lock, [&] { return release; });
+    return std::string("The film so far.");
+  };
+  runner->recover(a);
+  runner->recover(b);
+  runner->pump();
+  {
+    std::unique_lock lock(gate);
+    ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(30), [&] { return reading; }));
+  }
+  EXPECT_EQ(stored(a, "a1").state, S::starting);
+
+  bool done = false;
+  runner->pauseAllForQuit([&] { done = true; });
+  EXPECT_TRUE(done);
+  // The turnover of the moment, and the read of the run being prepared coming back.
+  queue(b, "b1", "claudeCode", 2);
+  script(b, "b1", {waits()});
+  runner->pump();
+  {
+    std::lock_guard lock(gate);
+    release = true;
+  }
+  opened.notify_all();
+  ASSERT_TRUE(until([&] { return runner->preparing.empty(); }));
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  // A launch asked for directly (a resume, a restart) starts nothing either.
+  runner->launch(stored(b, "b1"), b);
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+
+  EXPECT_TRUE(runner->live.empty());
+  EXPECT_TRUE(runner->preparing.empty());
+  EXPECT_EQ(stored(b, "b1").state, S::queued);
+  EXPECT_EQ(stored(b, "b1").invocations, 0);
+  EXPECT_FALSE(record(b, "b1"));
+  EXPECT_EQ(stored(a, "a1").state, S::paused);
+  EXPECT_EQ(stored(a, "a1").reason, R::pausedByQuit);
+  EXPECT_FALSE(record(a, "a1"));
+}
+
 TEST_F(Runner, RecoverSignalsOnlyTheLeftoverItStarted) {
   auto a = film("A");
   fs::path editor = a->url() / "Editor";

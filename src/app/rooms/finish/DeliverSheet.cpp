@@ -6,8 +6,10 @@
 #include "app/models/PlatformServices.hpp"
 #include "core/model/LoudnessCheck.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/EditorRun.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "editor/runs/EditorRunsModel.hpp"
 #include "media/made/MadeProcessing.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -16,6 +18,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -274,8 +277,16 @@ DeliverSheet::Warnings DeliverSheet::warnings() const {
     return out;
   };
   if (!blocked.empty()) w.blocked = "Still open: " + join(blocked, ", ") + ". You can deliver, but don’t publish yet.";
+  // A finishing run that ends failed or stopped leaves its items as they
+  // were, still "working": the line then says what the run's bar says.
+  const auto& runs = film_.runs().runs();
+  const auto lastFinish =
+      std::find_if(runs.rbegin(), runs.rend(), [](const EditorRun& r) { return r.job == EditorJob::finish; });
+  const bool editorStopped = lastFinish != runs.rend() && (lastFinish->state == EditorRunState::failed ||
+                                                           lastFinish->state == EditorRunState::stopped);
   if (!working.empty())
-    w.editor = "The editor is still on " + join(working, " and ") + ". These files use it as it is now.";
+    w.editor = (editorStopped ? "The editor stopped before finishing " : "The editor is still on ") +
+               join(working, " and ") + ". These files use it as it is now.";
   if (check) {
     const JSONValue* loudness = member(&*check, "loudness");
     const JSONValue* ready = member(loudness, "ready");

@@ -177,15 +177,22 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                     }
+                    // The time gives way, cut at its tail, to the lock
+                    // control or mark 4 points after it.
                     Text {
+                        objectName: "range"
                         x: 9
                         y: parent.height - 8 - height
+                        width: Math.max(0, Math.min(implicitWidth, parent.width - 18
+                                        - (control.visible ? control.width + 4 : mark.visible ? mark.width + 4 : 0)))
                         text: tile.modelData.range
                         textFormat: Text.PlainText
                         font: Gate.uiFont(10.5, 500, true)
                         color: Gate.text.secondary
+                        elide: Text.ElideRight
                     }
                     GateButton {
+                        id: control
                         objectName: "lockControl"
                         visible: tile.highlighted && !lockView.pictureLocked
                         anchors.right: parent.right
@@ -201,6 +208,8 @@ Rectangle {
                         ToolTip.delay: 600
                     }
                     KitIcon {
+                        id: mark
+                        objectName: "lockMark"
                         visible: tile.locked && !(tile.highlighted && !lockView.pictureLocked)
                         anchors.right: parent.right
                         anchors.rightMargin: 9

@@ -39,20 +39,36 @@ FocusScope {
         spacing: 10
 
         Item {
+            id: header
             objectName: "shotsHeader"
             width: Math.min(row.shots.headerWidth, column.width)
             height: sheetButton.height
+            // Left of the button and its flexible space of at least 8, the
+            // gem and two gaps of 8: the room the label and the line share.
+            // Where both don't fit, each keeps half, or what the other leaves.
+            readonly property real words: Math.max(0, width - sheetButton.width - 8 - gem.width - 16)
+            readonly property real labelWants: label.implicitWidth
+            readonly property real lineWants: line.implicitWidth
+            readonly property real lineRoom: labelWants + lineWants <= words ? lineWants
+                : Math.max(Math.min(lineWants, words / 2), words - labelWants)
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                GemMark { anchors.verticalCenter: parent.verticalCenter; size: 7 }
+                GemMark { id: gem; anchors.verticalCenter: parent.verticalCenter; size: 7 }
                 SectionLabel {
+                    id: label
+                    objectName: "shotsLabel"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, header.words - header.lineRoom)
+                    elide: Text.ElideRight
                     text: "Shots \u00B7 logged by the editor"
                 }
                 Text {
+                    id: line
                     objectName: "shotsLine"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: header.lineRoom
+                    elide: Text.ElideRight
                     textFormat: Text.PlainText
                     text: row.shots.headerLine
                     maximumLineCount: 1

@@ -168,4 +168,18 @@ SceneFrames frames() {
   };
 }
 
+SceneFrames fewShotsFrames() {
+  auto taken = [](size_t count) {
+    std::vector<Shot> few = shots();
+    few.resize(count);
+    few.back().end = 46;
+    auto model = DailiesFixtures::film();
+    model->window().setSelectedSceneID(std::string("scene-2"));
+    model->window().setOpenTakeID(std::string("take-2a-t3"));
+    model->index().setPreviewShots({{"take-2a-t3", few}});
+    return DailiesFixtures::scene(std::move(model), {.art = DailiesFixtures::art(), .takePosition = 2});
+  };
+  return {{"dailies-take-one-shot", [=] { return taken(1); }}, {"dailies-take-two-shots", [=] { return taken(2); }}};
+}
+
 }  // namespace korvessan::IndexFixtures

@@ -15,6 +15,9 @@
 namespace korvessan::IndexFixtures {
 
 SceneFrames frames();
+// The open take logged as one shot, then as two: a header wider than its
+// cards, where the words give way to the contact-sheet button.
+SceneFrames fewShotsFrames();
 // Four described shots of take "take-2a-t3", 0 to 46 s without gaps.
 std::vector<Shot> shots();
 // Six stretches of speech in that take, then one of laughter.

@@ -5,6 +5,7 @@
 
 #include "app/rooms/library/FilmLearning.hpp"
 
+#include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
 #include "app/models/FilmWindow.hpp"
@@ -59,7 +60,7 @@ void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, cons
     try {
       onDisk = ReferenceVideo::fetch(video, folder).video;
       onMain(self, [](FilmModel& model) { model.window().setLearning("Reading the video"); });
-      TutorialStudy::prepare(onDisk, folder, keep->cacheDirectory(), std::nullopt);
+      TutorialStudy::prepare(onDisk, folder, keep->cacheDirectory(), std::nullopt, backgroundWorkStop());
     } catch (const std::exception& e) {
       // The folder is this request's alone; a chosen file is only linked from it.
       std::error_code skipped;

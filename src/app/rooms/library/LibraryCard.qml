@@ -11,7 +11,9 @@ Rectangle {
     property var entry: ({})
     property bool chosen: false
     signal choose
-    readonly property bool hovering: area.containsMouse
+    // Told by a handler, which hears the pointer over the card's own
+    // controls too: the play button takes its pointer, the card stays lit.
+    readonly property bool hovering: hover.hovered
     readonly property bool selected: chosen
     implicitHeight: column.implicitHeight + 20
     radius: 10
@@ -22,6 +24,14 @@ Rectangle {
     Accessible.name: entry.name + ". " + entry.summary
     Accessible.selected: chosen
     Accessible.onPressAction: card.choose()
+
+    HoverHandler { id: hover }
+    // Below the content, so the controls on the card answer the pointer
+    // themselves; a click anywhere else chooses the card.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: card.choose()
+    }
 
     Column {
         id: column
@@ -91,11 +101,5 @@ Rectangle {
         LibraryItemPreview {
             entry: card.entry
         }
-    }
-    MouseArea {
-        id: area
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: card.choose()
     }
 }

@@ -22,6 +22,9 @@ Rectangle {
     property bool dropping: false
     // A drawing shows one moment: no preview pass, no measuring.
     property bool still: false
+    // In a window of its own the window's buttons stand in the header's
+    // leading corner: the title starts this far past its 20-point inset.
+    property real titleInset: 0
     // Embedded: a card asks its page to open.
     signal openPage(string id, string title)
 
@@ -73,7 +76,7 @@ Rectangle {
             width: parent.width
             height: 56
             Row {
-                x: 20
+                x: 20 + window.titleInset
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
                 Text {

@@ -142,18 +142,37 @@ Item {
                 ListView {
                     id: questionList
                     objectName: "cuttingQuestions"
+                    // Above the rows: while they glide down to make room for
+                    // a card that comes in, they pass under it, never over it.
+                    z: 1
                     width: list.width
-                    height: contentHeight
+                    // What its cards take: a card grows as its text wraps,
+                    // and the view's own content height can keep the first
+                    // height it laid out, leaving the rows under the card.
+                    height: contentItem.childrenRect.height
                     interactive: false
                     model: KeyedRows { source: blockers.cards }
-                    delegate: Loader {
+                    delegate: Item {
                         id: question
                         required property var row
                         // How far above its place a card stands while it comes or goes.
                         property real lift: 0
-                        transform: Translate { y: question.lift }
+                        // A card fades in over a ground of its own, which the rows pass under.
+                        property real reveal: 1
                         width: list.width
-                        sourceComponent: row.cant ? cantCard : questionCard
+                        implicitHeight: slot.implicitHeight
+                        Rectangle {
+                            objectName: "cuttingQuestionGround"
+                            anchors.fill: parent
+                            color: Gate.surface.ground
+                        }
+                        Loader {
+                            id: slot
+                            width: list.width
+                            opacity: question.reveal
+                            transform: Translate { y: question.lift }
+                            sourceComponent: question.row.cant ? cantCard : questionCard
+                        }
                         Component {
                             id: cantCard
                             CantNotice {
@@ -182,7 +201,7 @@ Item {
                     // Cards fade in and out from 8 points above; with reduced motion they only fade.
                     add: Transition {
                         enabled: panel.moving
-                        Settle { property: "opacity"; from: 0; to: 1 }
+                        Settle { property: "reveal"; from: 0; to: 1 }
                         Settle { property: "lift"; from: panel.still ? 0 : -8; to: 0 }
                     }
                     remove: Transition {

@@ -53,6 +53,7 @@ QQuickWindow* make() {
   }
   QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Korvessan/rooms/settings/SettingsWindow.qml")));
   QObject* object = component.createWithInitialProperties({{QStringLiteral("app"), main->property("app")},
+                                                           {QStringLiteral("desktop"), main->property("desktop")},
                                                            {QStringLiteral("fixedHeight"), height},
                                                            {QStringLiteral("panes"), QVariant::fromValue(panes)}});
   auto* window = qobject_cast<QQuickWindow*>(object);

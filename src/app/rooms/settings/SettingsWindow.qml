@@ -11,6 +11,8 @@ Window {
     id: window
     objectName: "settingsWindow"
     property var app: null
+    // The desktop layer: what a pane asks stands over this window.
+    property var desktop: null
     // The other rooms' panes, from the shell.
     property var panes: null
     property int fixedHeight: 760
@@ -55,5 +57,12 @@ Window {
     WindowButtons {
         z: 100
         height: 28
+    }
+
+    DesktopAlertView {
+        z: 200
+        anchors.fill: parent
+        alerts: window.desktop ? window.desktop.alerts : null
+        hostWindow: window
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/models/FilmStyles.hpp"
 
+#include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
 #include "app/models/FilmWindow.hpp"
@@ -96,7 +97,7 @@ void FilmStyles::studyReference(const BriefReference& reference) {
       const ReferenceVideo::About info = ReferenceVideo::about(folder);
       const std::string link = fetched.downloaded ? path : fs::path(path).filename().string();
       VideoStudying::study(fetched.video, folder, keep->cacheDirectory(), info.title.value_or(reference.title), info.by,
-                           link, info.credits);
+                           link, info.credits, std::nullopt, {}, backgroundWorkStop());
     } catch (const std::exception& e) {
       problem = sentenceOf(e);
     }
@@ -164,7 +165,8 @@ void FilmStyles::makeStyle(const std::vector<StyleVideo>& videos, const std::str
         const std::string link = text::trimmed(video.link);
         std::string title = info.title.value_or(video.isFile() ? video.file->stem().string() : link);
         VideoStudying::study(fetched.video, folder, keep->cacheDirectory(), title, info.by,
-                             fetched.downloaded ? link : video.file->filename().string(), info.credits);
+                             fetched.downloaded ? link : video.file->filename().string(), info.credits, std::nullopt,
+                             {}, backgroundWorkStop());
       }
     } catch (const std::exception& e) {
       for (const fs::path& folder : folders) {

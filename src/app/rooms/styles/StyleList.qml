@@ -23,7 +23,13 @@ FocusScope {
         chosen: list.chosen
         onPicked: id => list.pick(id)
     }
+    // Only a pointer that moves picks the row under it: a row made anew under
+    // a pointer at rest, as the results change with the typing, leaves the
+    // keys' choice for Return.
+    PointerMoves { id: pointerMoves }
+
     Component.onCompleted: {
+        pointerMoves.forget();
         rows.load(list.film);
         rows.start();
         search.forceActiveFocus();
@@ -174,7 +180,10 @@ FocusScope {
                     MouseArea {
                         anchors.fill: parent
                         hoverEnabled: true
-                        onEntered: rows.selected = row.index
+                        onEntered: if (pointerMoves.moved(mapToItem(null, mouseX, mouseY))) rows.selected = row.index
+                        onPositionChanged: (mouse) => {
+                            if (pointerMoves.moved(mapToItem(null, mouse.x, mouse.y))) rows.selected = row.index
+                        }
                         onClicked: rows.pick(row.index)
                     }
                 }

@@ -1,5 +1,10 @@
 #include "app/rooms/system/NetworkMonitor.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QNetworkInformation>
 #include <QPointer>
@@ -84,10 +89,27 @@ public:
       report(reachability != QNetworkInformation::Reachability::Disconnected);
     };
     link_ = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, tell);
-    // The current reachability is the first report, after the caller's turn.
+    // The first report is NetworkManager's state asked afresh: Qt's
+    // information keeps the last state it was told of, so a retry after a
+    // change no signal told of would read the old one. Without an answer,
+    // Qt's is taken.
     QPointer<QNetworkInformation> held(info);
-    QTimer::singleShot(0, info, [held, tell] {
-      if (held) tell(held->reachability());
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop/NetworkManager"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("State");
+    auto* asked = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get, 5000), &context_);
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &context_, [asked, held, tell, report] {
+      asked->deleteLater();
+      QDBusPendingReply<QDBusVariant> reply = *asked;
+      bool read = false;
+      const uint state = reply.isError() ? 0 : reply.value().variant().toUInt(&read);
+      if (!read) {
+        if (held) tell(held->reachability());
+        return;
+      }
+      // NM_STATE_UNKNOWN says nothing; from NM_STATE_CONNECTED_LOCAL up, a network is usable.
+      if (state != 0) report(state >= 50);
     });
     return true;
   }
@@ -95,6 +117,7 @@ public:
 
 private:
   QMetaObject::Connection link_;
+  QObject context_;
 };
 
 std::string wholeFile(const char* path) {

@@ -59,7 +59,10 @@ Reply shouldTerminate(AppModel* app, PlatformServices& platform, EditorRunner& r
     alert.destructive = 0;
     if (platform.alert(alert) != 0) return Reply::cancel;
   }
-  if (runner.live.empty()) return Reply::now;
+  if (runner.live.empty()) {
+    runner.beginQuit();
+    return Reply::now;
+  }
   AlertRequest alert;
   alert.message = editorDoing(film) + " Quit and pause it?";
   alert.informative = "It keeps its place. When you open Korvessan again, you can resume it.";

@@ -7,6 +7,8 @@
 #include "app/rooms/finish/DeliverSheetView.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
+#include "core/store/EditorRun.hpp"
+#include "editor/runs/EditorRunsModel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,41 @@ TEST(DeliverWarnings, TheFolderMenuListsTheDefaultOnceAndThePanelOpensInTheParen
   EXPECT_EQ(view.folderPath().toStdString(), defaultFolder.string());
   view.pickFolder(7);
   EXPECT_EQ(view.folderPath().toStdString(), defaultFolder.string());
+}
+
+// The editor line follows the film's last finishing run: one that ended
+// failed or stopped left its items "working", and the line says it stopped.
+TEST(DeliverWarnings, TheEditorLineSaysTheEditorStoppedAfterAFinishingRunThatDidNotEnd) {
+  AppPlaces places;
+  auto film = FinishFixtures::finishing();
+  DeliverSheet sheet(*film);
+  using S = EditorRunState;
+  auto run = [](const char* id, EditorJob job, S state) {
+    return EditorRun(id, job, state, "claudeCode", "", std::nullopt, std::nullopt, std::nullopt, 1);
+  };
+  const std::string still = "The editor is still on sound mix. These files use it as it is now.";
+  const std::string stopped = "The editor stopped before finishing sound mix. These files use it as it is now.";
+  struct Case {
+    const char* name;
+    std::vector<EditorRun> runs;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"no run", {}, still},
+      {"working", {run("a", EditorJob::finish, S::working)}, still},
+      {"failed", {run("a", EditorJob::finish, S::failed)}, stopped},
+      {"stopped", {run("a", EditorJob::finish, S::stopped)}, stopped},
+      {"failed, then queued again",
+       {run("a", EditorJob::finish, S::failed), run("b", EditorJob::finish, S::queued)},
+       still},
+      {"a later turnover run failed",
+       {run("a", EditorJob::finish, S::working), run("b", EditorJob::turnover, S::failed)},
+       still},
+  };
+  for (const Case& c : cases) {
+    film->runs().setRuns(c.runs);
+    EXPECT_EQ(sheet.warnings().editor, c.line) << c.name;
+  }
 }
 
 }  // namespace

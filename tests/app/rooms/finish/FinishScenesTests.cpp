@@ -185,3 +185,25 @@ TEST(FinishScenes, TheDeliverSheetWithAChecksAnswerShowsTheSoundBoxAndTheFraming
   EXPECT_TRUE(
       hasFinishText(visibleFinishTexts(second), "Still open: Music licenses. You can deliver, but don’t publish yet."));
 }
+
+// On every tile the time stands clear of the lock mark or control after it,
+// 4 points at least, cut short where the tile is narrow.
+TEST(FinishScenes, EachLockTilesTimeKeepsItsRoomBesideTheLockMark) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "34-lock-scenes");
+  const auto tiles = visiblePrefixed(named(tree, "lockStage"), "tile-");
+  ASSERT_GE(tiles.size(), 2u);
+  int marked = 0;
+  for (const auto* tile : tiles) {
+    SCOPED_TRACE(tile->value("objectName", ""));
+    const JSONValue& range = named(*tile, "range");
+    const double end = range.value("x", 0.0) + range.value("width", 0.0);
+    EXPECT_GT(range.value("width", 0.0), 0);
+    for (const char* after : {"lockMark", "lockControl"})
+      for (const auto* item : visiblePrefixed(*tile, after)) {
+        ++marked;
+        EXPECT_LE(end + 4, item->value("x", 0.0) + 0.01) << "the time runs under the " << after;
+      }
+  }
+  EXPECT_GE(marked, 3) << "three scenes locked and one offered";
+}

@@ -120,3 +120,27 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
     EXPECT_NE(named(tree, id).value("borderWidth", 0.0), 1.0);
   }
 }
+
+// The header's gem, label, line and contact-sheet button stand 8 apart, the
+// button a flexible 8 or more past the line and inside the header: a take
+// of one or two shots, whose header is wider than its cards, cuts the
+// words short rather than laying the button over them.
+TEST(IndexScenes, TheShotsHeaderCutsItsWordsShortBeforeTheContactSheetButton) {
+  for (const char* scene : {"dailies-take-one-shot", "dailies-take-two-shots", "59-dailies-shots"}) {
+    SCOPED_TRACE(scene);
+    SnapshotRun run;
+    const JSONValue tree = drawnIndexScene(run, scene);
+    const JSONValue& header = named(tree, "shotsHeader");
+    const JSONValue& label = named(header, "shotsLabel");
+    const JSONValue& line = named(header, "shotsLine");
+    const JSONValue& button = named(header, "contactSheetButton");
+    auto left = [](const JSONValue& n) { return n.value("x", 0.0); };
+    auto right = [](const JSONValue& n) { return n.value("x", 0.0) + n.value("width", 0.0); };
+    constexpr double near = 0.01;
+    EXPECT_GT(label.value("width", 0.0), 0);
+    EXPECT_NEAR(left(line), right(label) + 8, near);
+    EXPECT_GE(left(button), right(line) + 8 - near) << "the button lies over the shots' line";
+    EXPECT_LE(right(button), right(header) + near) << "the button stands past the header";
+    EXPECT_GE(left(label), left(header));
+  }
+}

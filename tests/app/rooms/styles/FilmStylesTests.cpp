@@ -2,6 +2,7 @@
 // from videos: real films in temp folders, ffmpeg-made videos, and a
 // stand-in yt-dlp as the program's own copy.
 #include "app/AppTestSupport.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
@@ -15,12 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <sys/stat.h>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace korvessan {
 namespace {
@@ -161,6 +165,30 @@ TEST_F(FilmStylesTest, AFileReferenceIsStudiedOnceAndItsLinkGoes) {
 
   film->styles().studyReference(reference);
   EXPECT_TRUE(film->window().studyingReferences().empty()) << "studied once";
+}
+
+// The quit waits for the shared pool; a study of a long reference running
+// there must end when the quit asks, not after minutes of frames. In a
+// process of its own: the quit's stop is the whole process's, once.
+TEST_F(FilmStylesTest, AStudyStillGoingEndsWhenTheQuitAsksAndWritesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto quitWhileStudying = [&] {
+    const fs::path take = fs::path(temp / "Shoot") / "long.mp4";
+    fs::create_directories(take.parent_path());
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "testsrc2=s=320x180:r=25:d=1800",
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
+    if (ChildProcesses::run(how).termination.status != 0) std::_Exit(3);
+    film->styles().studyReference({"ref-long", "Long", "", take.string()});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    stopBackgroundWork();
+    // Minutes of work left: a study that didn't stop is still running after this.
+    if (!QThreadPool::globalInstance()->waitForDone(90000)) std::_Exit(2);
+    const bool written = fs::exists(fs::path(folder()) / "Editor" / "References" / "ref-long" / "study.json");
+    std::_Exit(written ? 4 : 0);
+  };
+  EXPECT_EXIT(quitWhileStudying(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FilmStylesTest, AFailedStudyIsRecordedAndTryingAgainClearsItAtOnce) {

@@ -185,6 +185,17 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
   EXPECT_EQ(film.window().toast()->title, "Back online.");
   EXPECT_TRUE(film.window().toast()->editor);
   EXPECT_FALSE(film.window().toast()->detail.has_value());
+
+  // The network comes back with no signal to tell of it: "Try again" asks
+  // NetworkManager afresh, and the banner goes.
+  say("20");
+  ASSERT_TRUE(spinUntil([&] { return banners.offline(); }, 30'000));
+  const std::string quietly = "quietly 70\n";
+  ASSERT_EQ(::write(manager.input(), quietly.data(), quietly.size()), ssize_t(quietly.size()));
+  ASSERT_EQ(readLine(manager.output(), std::chrono::seconds(30)), "state 70");
+  monitor.retry();
+  EXPECT_TRUE(spinUntil([&] { return !banners.offline(); }, 30'000)) << "the retry kept the state Qt was last told";
+  EXPECT_TRUE(spinUntil([&] { return !monitor.reconnecting(); }, 30'000));
   banners.disappear();
   Announcer::setCurrent(nullptr);
   ::close(manager.input());

@@ -5,6 +5,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,23 @@ TEST_F(QuitGuardTest, NothingGoingOnQuitsAtOnceWithoutAQuestion) {
   film().state().setJobs({job("j1", "export", self + 100000, "running")});
   EXPECT_EQ(QuitGuard::shouldTerminate(&app, platform, runner, [] {}), QuitGuard::Reply::now);
   EXPECT_TRUE(platform.alerts.empty());
+}
+
+// A turnover made just after the quit was answered queues a run that must
+// wait for the next launch.
+TEST_F(QuitGuardTest, AQuitAtOnceStartsNoRunQueuedAfterIt) {
+  EXPECT_EQ(QuitGuard::shouldTerminate(&app, platform, runner, [] {}), QuitGuard::Reply::now);
+  auto store = std::shared_ptr<ProjectStore>(ProjectStore::create(places.root / "Ferry.korvessan", "Ferry"));
+  EditorRun queued = run(EditorJob::turnover, EditorRunState::queued);
+  queued.program = "claudeCode";
+  store->runs().saveRun(queued);
+  runner.programOverride[EditorProgram::claudeCode] = "/bin/true";
+  runner.helperOverride = "/bin/true";
+  runner.recover(store);
+  runner.pump();
+  EXPECT_TRUE(runner.preparing.empty());
+  EXPECT_TRUE(runner.live.empty());
+  EXPECT_EQ(store->runs().run("run-1")->state, EditorRunState::queued);
 }
 
 TEST_F(QuitGuardTest, ADeliveryIsAskedAboutFirstAndKeepingItAsksNothingMore) {
