@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 using namespace korvessan;
@@ -50,7 +51,8 @@ TEST(CommandPaletteDesktop, CtrlKLocksTheSceneOnceAndWritesAQuickNote) {
   ASSERT_TRUE(desk.shows([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
       return json::asString(json::member(n, "objectName")) == "commandRow" &&
-             json::asString(json::member(n, "title")) == "Lock scene" && json::asBool(json::member(n, "selected")) == true;
+             json::asString(json::member(n, "title")) == "Lock scene" &&
+             json::asBool(json::member(n, "selected")) == true;
     });
   })) << "the lock row isn't first";
   desk.key("Return");
@@ -72,7 +74,9 @@ TEST(CommandPaletteDesktop, CtrlKLocksTheSceneOnceAndWritesAQuickNote) {
   }));
   desk.key("Return");
   ASSERT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM comments") == "1"; })) << "no note was written";
-  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.text') || '|' || json_extract(payload, '$.author') FROM comments"), "Hold the gulls longer|Director");
+  EXPECT_EQ(
+      desk.sql("SELECT json_extract(payload, '$.text') || '|' || json_extract(payload, '$.author') FROM comments"),
+      "Hold the gulls longer|Director");
   // Still one lock: Return ran one command.
   EXPECT_EQ(locks(), "1");
 }
@@ -88,7 +92,8 @@ TEST(CommandPaletteDesktop, TheMenuStripHidesInFullScreenAndAltShowsIt) {
   const auto titles = [](const JSONValue& t) {
     std::vector<std::string> out;
     std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
-      if (json::asString(json::member(n, "objectName")) == "menuTitle" && json::asBool(json::member(n, "visible")) == true)
+      if (json::asString(json::member(n, "objectName")) == "menuTitle" &&
+          json::asBool(json::member(n, "visible")) == true)
         out.push_back(json::asString(json::member(n, "text")).value_or(""));
       if (auto c = n.find("children"); c != n.end())
         for (const auto& child : *c) walk(child);
@@ -96,7 +101,8 @@ TEST(CommandPaletteDesktop, TheMenuStripHidesInFullScreenAndAltShowsIt) {
     walk(t);
     return out;
   };
-  const std::vector<std::string> nine = {"Korvessan", "File", "Edit", "View", "Film", "Cut", "Playback", "Window", "Help"};
+  const std::vector<std::string> nine = {"Korvessan", "File",     "Edit",   "View", "Film",
+                                         "Cut",       "Playback", "Window", "Help"};
   EXPECT_TRUE(waitFor([&] { return titles(desk.items()) == nine; })) << "the strip doesn't show the nine menus";
   if (auto strip = desk.waitForItem([](const JSONValue& t) { return named(t, "menuStrip"); })) {
     EXPECT_EQ(json::asDouble(json::member(*strip, "y")), 0);
@@ -122,3 +128,118 @@ TEST(CommandPaletteDesktop, TheMenuStripHidesInFullScreenAndAltShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shown menu row titled `title`.
+const JSONValue* menuRow(const JSONValue& tree, const std::string& title) {
+  return findItem(tree, [&](const JSONValue& n) {
+    return json::asString(json::member(n, "objectName")) == "nativeItem" &&
+           json::asString(json::member(n, "text")) == title;
+  });
+}
+
+// The key a menu row shows at its end, else empty.
+std::string rowKey(const JSONValue& row) {
+  const JSONValue* key = named(row, "nativeItemKey");
+  return key ? json::asString(json::member(*key, "text")).value_or("") : "";
+}
+
+std::string rowTitleColour(const JSONValue& row) {
+  const JSONValue* title = named(row, "nativeItemTitle");
+  return title ? json::asString(json::member(*title, "color")).value_or("") : "";
+}
+
+// "#ffrrggbb" as its three channels.
+std::array<int, 3> channels(const std::string& hex) {
+  const std::string digits = hex.size() == 9 ? hex.substr(3) : hex.size() == 7 ? hex.substr(1) : "000000";
+  return {std::stoi(digits.substr(0, 2), nullptr, 16), std::stoi(digits.substr(2, 2), nullptr, 16),
+          std::stoi(digits.substr(4, 2), nullptr, 16)};
+}
+
+// The colour of one pixel of a grab, as ImageMagick names it in hex.
+std::string pixelOf(const DesktopSession& desk, const fs::path& shot, int x, int y) {
+  ChildRun r = desk.run(
+      "convert", {shot.string(), "-format", "#%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"});
+  return r.termination.status == 0 ? trimmed(r.output) : "";
+}
+
+}  // namespace
+
+// The menu bar's menus in the kit's look: F10 opens the application menu and
+// a click on "File" the File menu; each item shows its key as the desktop
+// writes it, a disabled item is dimmed, separators and a submenu's arrow are
+// drawn, and the card under the rows is the kit's dark surface on the screen.
+TEST(CommandPaletteDesktop, TheMenusShowTheirKeysInTheKitsDarkColours) {
+  DesktopSession desk;
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+
+  auto settings = desk.keyUntil("F10", [](const JSONValue& t) { return menuRow(t, "Settings…"); });
+  ASSERT_TRUE(settings) << "F10 opened no application menu";
+  EXPECT_EQ(rowKey(*settings), "Ctrl+,");
+  JSONValue tree = desk.items();
+  const JSONValue* quit = menuRow(tree, "Quit Korvessan");
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(rowKey(*quit), "Ctrl+Q");
+  const JSONValue* about = menuRow(tree, "About Korvessan");
+  ASSERT_TRUE(about);
+  EXPECT_EQ(rowKey(*about), "") << "an item without a key shows none";
+
+  // The card on the screen: its inner margin, left of the rows, is the
+  // kit's raised surface, dark, not the platform's light menu.
+  const JSONValue* card = named(tree, "nativeMenuCard");
+  ASSERT_TRUE(card) << "the menu has no card of the kit's";
+  const std::string surface = json::asString(json::member(*card, "color")).value_or("");
+  const auto want = channels(surface);
+  for (int c : want) EXPECT_LT(c, 0x50) << "the card's colour isn't dark: " << surface;
+  const fs::path shot = desk.root / "shots" / "application-menu.png";
+  ASSERT_EQ(desk.grab(desk.window, shot), "");
+  const int x = int(*json::asDouble((*card)["x"])) + 3;
+  const int y = centre(*card).second;
+  const std::string seen = pixelOf(desk, shot, x, y);
+  ASSERT_FALSE(seen.empty()) << "no pixel read from the grab";
+  const auto got = channels(seen);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(got[c], want[c], 6) << "the menu's ground on the screen is " << seen << ", not " << surface;
+
+  // The File menu by the pointer on its title.
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return menuRow(t, "Settings…") ? nullptr : &t; }))
+      << "Escape left the menu open";
+  auto file = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "menuTitle" &&
+             json::asString(json::member(n, "text")) == "File";
+    });
+  });
+  ASSERT_TRUE(file);
+  desk.click(*file);
+  auto newFilm = desk.waitForItem([](const JSONValue& t) { return menuRow(t, "New Film…"); });
+  ASSERT_TRUE(newFilm) << "the File menu didn't open";
+  EXPECT_EQ(rowKey(*newFilm), "Ctrl+N");
+  tree = desk.items();
+  // No take is missing: "Find Missing Footage…" is dimmed.
+  const JSONValue* missing = menuRow(tree, "Find Missing Footage…");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(json::asBool(json::member(*missing, "disabled")), true);
+  EXPECT_NE(rowTitleColour(*missing), rowTitleColour(*newFilm)) << "the disabled item isn't dimmed";
+  const JSONValue* recent = findItem(tree, [](const JSONValue& n) {
+    return json::asString(json::member(n, "objectName")) == "nativeSubmenu" &&
+           json::asString(json::member(n, "text")) == "Open Recent";
+  });
+  ASSERT_TRUE(recent) << "no Open Recent submenu";
+  EXPECT_EQ(rowKey(*recent), "›");
+  int separators = 0;
+  std::function<void(const JSONValue&)> count = [&](const JSONValue& n) {
+    if (json::asBool(json::member(n, "visible")) == true &&
+        json::asString(json::member(n, "objectName")) == "nativeSeparator")
+      ++separators;
+    if (auto c = n.find("children"); c != n.end())
+      for (const auto& child : *c) count(child);
+  };
+  count(tree);
+  EXPECT_GE(separators, 3) << "the File menu's dividers";
+  EXPECT_EQ(desk.grab(desk.window, desk.root / "shots" / "file-menu.png"), "");
+}

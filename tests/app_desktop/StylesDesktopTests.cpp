@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -65,6 +68,106 @@ TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
     return title && json::asString(json::member(*title, "text")) == "Desk Talk" ? title : nullptr;
   })) << "the brief's field shows the style just made";
   EXPECT_FALSE(named(desk.items(), "styleEditSheet")) << "the sheet closed";
+}
+
+// The brief's style list with three styles: the pointer moved onto a row
+// picks it; a letter typed with the pointer at rest makes every row anew,
+// one under the pointer, and the typing's choice (the first row) stands, so
+// Return picks the first style, not the one under the pointer.
+TEST(StylesDesktop, ARowMadeUnderAPointerAtRestLeavesTheKeysChoice) {
+  DesktopSession desk({"Styles"});
+  const fs::path styles = desk.root / "Styles";
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = styles.string();
+  for (const char* name : {"Alpha Harbour", "Bravo Harbour", "Charlie Harbour"})
+    StyleLibrary::create(name, std::string("Long takes at the water's edge."), std::nullopt, styles);
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+
+  const auto rows = [](const JSONValue& t) {
+    std::vector<const JSONValue*> out;
+    const JSONValue* list = named(t, "styleList");
+    if (!list) return out;
+    std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+      if (json::asBool(json::member(n, "visible")) != true) return;
+      if (json::asString(json::member(n, "objectName")) == "styleRow") out.push_back(&n);
+      if (auto c = n.find("children"); c != n.end())
+        for (const auto& child : *c) walk(child);
+    };
+    walk(*list);
+    return out;
+  };
+  // The lit row's title: a lit row is filled, the others are clear.
+  const auto lit = [&](const JSONValue& t) {
+    for (const JSONValue* row : rows(t))
+      if (json::asString(json::member(*row, "color")).value_or("#00000000").substr(0, 3) != "#00")
+        if (const JSONValue* title = findItem(*row, [](const JSONValue& n) {
+              return json::asDouble(json::member(n, "fontWeight")).value_or(0) == 600;
+            }))
+          return json::asString(json::member(*title, "text")).value_or("");
+    return std::string();
+  };
+
+  // The style question lies further down the page: the wheel brings it up,
+  // and the field is clicked once two trees running find it in place.
+  auto field = [&] { return desk.waitForItem([](const JSONValue& t) { return named(t, "styleField"); }, 5s); };
+  for (int i = 0; i < 12; ++i) {
+    auto shown = field();
+    if (shown && *json::asDouble((*shown)["y"]) + *json::asDouble((*shown)["height"]) < 700) break;
+    ChildRun wheel = desk.run("xdotool", {"mousemove", "--window", desk.window, "600", "400", "click", "5"});
+    ASSERT_EQ(wheel.termination.status, 0) << wheel.errors;
+  }
+  std::optional<JSONValue> shown;
+  std::optional<double> lastY;
+  waitFor(
+      [&] {
+        shown = field();
+        if (!shown) return false;
+        const std::optional<double> y = json::asDouble((*shown)["y"]);
+        const bool still = y && y == lastY;
+        lastY = y;
+        return still;
+      },
+      20s);
+  ASSERT_TRUE(shown) << "no style field";
+  desk.click(centre(*shown));
+  auto opened =
+      desk.waitForItem([&](const JSONValue& t) -> const JSONValue* { return rows(t).size() == 4 ? &t : nullptr; });
+  ASSERT_TRUE(opened) << "the style list never showed its four rows";
+  ASSERT_TRUE(waitFor([&] { return lit(desk.items()) == "None"; }, 20s)) << "the list doesn't start on None";
+
+  // The pointer moved onto the third row ("Bravo Harbour") picks it.
+  const auto third = centre(*rows(*opened)[2]);
+  desk.run("xdotool",
+           {"mousemove", "--window", desk.window, std::to_string(third.first), std::to_string(third.second - 4)});
+  desk.run("xdotool",
+           {"mousemove", "--window", desk.window, std::to_string(third.first), std::to_string(third.second)});
+  ASSERT_TRUE(waitFor([&] { return lit(desk.items()) == "Bravo Harbour"; }, 20s))
+      << "a moving pointer didn't pick its row: " << lit(desk.items());
+
+  // "a" leaves the three styles ("None" has no a): every row is made anew,
+  // one of them under the resting pointer, and the first stays lit.
+  desk.type("a");
+  JSONValue tree;
+  ASSERT_TRUE(waitFor([&] {
+    tree = desk.items();
+    return rows(tree).size() == 3;
+  })) << "typing didn't narrow the list";
+  const JSONValue* under = findItem(tree, [&](const JSONValue& n) {
+    if (json::asString(json::member(n, "objectName")) != "styleRow") return false;
+    const double x = *json::asDouble(n["x"]), y = *json::asDouble(n["y"]);
+    return third.first >= x && third.first < x + *json::asDouble(n["width"]) && third.second >= y &&
+           third.second < y + *json::asDouble(n["height"]);
+  });
+  ASSERT_TRUE(under) << "no row came under the pointer";
+  // Frames drawn after the rows were made hand the resting pointer to them.
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(lit(desk.items()), "Alpha Harbour") << "the row made under the resting pointer took the choice";
+
+  desk.key("Return");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
+    const JSONValue* title = named(t, "styleTitle");
+    return title && json::asString(json::member(*title, "text")) == "Alpha Harbour" ? title : nullptr;
+  })) << "Return didn't pick the keys' choice";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 import QtQuick
 import Korvessan
+import Korvessan.Kit
 import QtQuick.Controls.Basic
 
-// A right-click menu from a list of entries: items with their check marks
-// and shortcuts, headers as plain lines, separators and submenus. Choosing
-// reports the entry's id (and the submenu entry's id) through `chosen`.
-// Shortcuts only answer while the menu shows.
+// A menu from a list of entries, the menu bar's or a right-click's: items
+// with their check marks and keys, headers as plain lines, separators and
+// submenus, drawn as the kit's menu card in the application's dark colours
+// (the platform's menu items draw neither the key text nor those colours).
+// Choosing reports the entry's id (and the submenu entry's id) through
+// `chosen`. Shortcuts only answer while the menu shows.
 Menu {
     // Not `menu`: inside a MenuItem that name is the item's own menu, null
     // until the item is added and after it is taken.
@@ -14,6 +17,45 @@ Menu {
     property var entries: []
     property int parentID: -1
     signal chosen(int id, int childID)
+
+    // The menu is as wide as its widest row, the kit's menu width at least.
+    readonly property real widest: {
+        let w = 200 - leftPadding - rightPadding;
+        for (let i = 0; i < count; ++i) {
+            const row = itemAt(i);
+            if (row) w = Math.max(w, row.implicitWidth);
+        }
+        return w;
+    }
+
+    padding: 5
+    overlap: 5
+    // Submenus' rows are made with the same look as the items.
+    delegate: KitRow { objectName: "nativeSubmenu" }
+
+    contentItem: ListView {
+        implicitWidth: nativeMenu.widest
+        implicitHeight: contentHeight
+        model: nativeMenu.contentModel
+        interactive: Window.window ? contentHeight + nativeMenu.topPadding + nativeMenu.bottomPadding > Window.window.height : false
+        clip: true
+        spacing: 1
+        currentIndex: nativeMenu.currentIndex
+    }
+
+    background: Item {
+        implicitWidth: 200
+        implicitHeight: 36
+        GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+        Rectangle {
+            objectName: "nativeMenuCard"
+            anchors.fill: parent
+            radius: 12
+            color: Gate.surface.raised
+            border.width: 1
+            border.color: Gate.line.strong
+        }
+    }
 
     // Entries given at creation are built once, when it completes.
     property bool made: false
@@ -48,22 +90,120 @@ Menu {
         }
     }
 
+    // A row of the kit's menu card: the symbol or check mark, the title, and
+    // the key (or a submenu's arrow) at the row's end; lit under the pointer
+    // or the arrow keys, dimmed when it cannot be chosen.
+    component KitRow: MenuItem {
+        id: row
+        property string key: subMenu ? "›" : ""
+        property string symbol: ""
+        property bool destructive: false
+        readonly property bool disabled: !enabled
+        readonly property bool lit: highlighted && enabled
+        implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + (key !== "" ? 24 + keyText.implicitWidth : 0) + 10
+        implicitHeight: 26
+        padding: 0
+        indicator: null
+        arrow: null
+        background: Rectangle {
+            radius: 6
+            color: row.lit || (row.down && row.enabled) ? Gate.surface.hover : "transparent"
+        }
+        contentItem: Item {
+            Item {
+                x: 10
+                width: 14
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+                PinMark {
+                    anchors.centerIn: parent
+                    visible: !row.checked && row.symbol === "mark"
+                    size: 11
+                }
+                KitIcon {
+                    anchors.centerIn: parent
+                    // The pin is the kit's own mark, no glyph.
+                    symbol: row.checked ? "checkmark" : row.symbol !== "mark" ? row.symbol : ""
+                    pixels: 12
+                    color: row.destructive ? Gate.state.alert : row.checked ? Gate.text.primary : Gate.text.tertiary
+                    opacity: row.enabled ? 1 : 0.5
+                }
+            }
+            Text {
+                id: titleText
+                objectName: "nativeItemTitle"
+                x: 33
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: row.text
+                font: Gate.uiFont(13, Font.Normal)
+                color: !row.enabled ? Gate.text.disabled : row.destructive ? Gate.state.alert : Gate.text.primary
+            }
+            Text {
+                id: keyText
+                objectName: "nativeItemKey"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.key !== ""
+                textFormat: Text.PlainText
+                text: row.key
+                font: Gate.uiFont(12, Font.Normal)
+                color: Gate.text.disabled
+                opacity: row.enabled ? 1 : 0.6
+            }
+        }
+    }
+
     Component {
         id: separatorItem
-        MenuSeparator {}
+        MenuSeparator {
+            objectName: "nativeSeparator"
+            padding: 0
+            contentItem: Item {
+                implicitWidth: 12
+                implicitHeight: 9
+                Rectangle {
+                    x: 6
+                    y: 4
+                    width: parent.width - 12
+                    height: 1
+                    color: Gate.line.subtle
+                }
+            }
+        }
     }
     Component {
         id: headerItem
-        MenuItem { enabled: false }
+        MenuItem {
+            id: header
+            objectName: "nativeHeader"
+            enabled: false
+            padding: 0
+            indicator: null
+            arrow: null
+            background: null
+            implicitWidth: label.implicitWidth + 20
+            implicitHeight: label.implicitHeight + 10
+            contentItem: Item {
+                SectionLabel {
+                    id: label
+                    x: 10
+                    y: 6
+                    text: header.text
+                }
+            }
+        }
     }
     Component {
         id: choice
-        MenuItem {
+        KitRow {
             property var entry
             objectName: "nativeItem"
             enabled: !entry.disabled
-            // The pin is shown as the map pin natively.
-            icon.name: entry.checked ? "checkmark" : entry.icon === "mark" ? "mappin" : entry.icon
+            key: entry.key || ""
+            symbol: entry.icon || ""
+            destructive: entry.destructive || false
             action: Action {
                 text: entry.title
                 checkable: entry.checked
