@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvessan::testing {
 
@@ -64,9 +66,20 @@ public:
   }
   // The software scene graph deletes the texture of an image that has gone
   // only at its next sync, and neither when the window goes nor when its
-  // render context does: one more frame after the items lets it.
+  // render context does: one more frame after the items lets it. A Qt Quick
+  // dialog's own panel is a popup that its dialog hands to the window when
+  // it first opens and never takes back, so it would outlive the view: it
+  // goes with the view. An image's picture stays in Qt's picture cache a
+  // while after the image goes, and its texture with it, so the cache is
+  // emptied before that frame too.
   ~KitView() {
     root_.reset();
+    std::vector<QPointer<QObject>> popups;
+    for (QObject* child : window_.children())
+      if (child->inherits("QQuickPopup")) popups.emplace_back(child);
+    for (const auto& popup : popups) delete popup.data();
+    run();
+    window_.releaseResources();
     (void)window_.grabWindow();
   }
 

@@ -70,7 +70,9 @@ TEST(DesktopPanelsView, EachPanelWaitingItsTurnOpensAsItsOwnKind) {
     EXPECT_TRUE(view.runUntil([&] { return shown(step.open); }));
     EXPECT_FALSE(shown(step.closed));
     EXPECT_EQ(view.get(QString::fromLatin1(step.open), "title").toString().toStdString(), step.title);
-    if (step.fileMode >= 0) EXPECT_EQ(view.get("desktopFileDialog", "fileMode").toInt(), step.fileMode);
+    if (step.fileMode >= 0) {
+      EXPECT_EQ(view.get("desktopFileDialog", "fileMode").toInt(), step.fileMode);
+    }
     // The files panels answered from outside; the folder panel by its own
     // Bring, which brings the folder it stands in.
     if (step.fileMode >= 0) {
@@ -85,8 +87,7 @@ TEST(DesktopPanelsView, EachPanelWaitingItsTurnOpensAsItsOwnKind) {
   EXPECT_TRUE(view.runUntil([&] { return !shown("desktopFileDialog") && !shown("desktopFolderDialog"); }));
   EXPECT_FALSE(panels.shown());
   ASSERT_EQ(answers.size(), 3u);
-  for (std::size_t i = 0; i < answers.size(); ++i)
-    EXPECT_EQ(answers[i], std::vector<fs::path>{picks[i]});
+  for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], std::vector<fs::path>{picks[i]});
 }
 
 }  // namespace
