@@ -136,8 +136,9 @@ public:
   std::atomic<int> failWith{0};
 
   ModelStandIn()
-      : RecordingService("x-api-key", [this](const httplib::Request& req, httplib::Response& res,
-                                             const Seen& seen) { answer(req, res, seen); }) {}
+      : RecordingService("x-api-key", [this](const httplib::Request& req, httplib::Response& res, const Seen& seen) {
+          answer(req, res, seen);
+        }) {}
   ~ModelStandIn() { stopServing(); }
 
   // Requests of the conversation with Korvessan's tools (not the sign-in
@@ -184,8 +185,7 @@ private:
     const char* type = status == 401 ? "authentication_error" : "overloaded_error";
     const char* message = status == 401 ? "invalid x-api-key" : "Overloaded";
     res.set_header("retry-after", "0");
-    res.set_content(fmt(R"({"type":"error","error":{"type":"%s","message":"%s"}})", type, message),
-                    "application/json");
+    res.set_content(fmt(R"({"type":"error","error":{"type":"%s","message":"%s"}})", type, message), "application/json");
   }
 
   static std::string fmt(const char* pattern, const char* a, const char* b) {
@@ -239,12 +239,10 @@ private:
              {"index", 0},
              {"delta", {{"type", "input_json_delta"}, {"partial_json", json::dump(*turn.call)}}}});
     } else {
-      event("content_block_start", {{"type", "content_block_start"},
-                                    {"index", 0},
-                                    {"content_block", {{"type", "text"}, {"text", ""}}}});
-      event("content_block_delta", {{"type", "content_block_delta"},
-                                    {"index", 0},
-                                    {"delta", {{"type", "text_delta"}, {"text", turn.text}}}});
+      event("content_block_start",
+            {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
+      event("content_block_delta",
+            {{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", turn.text}}}});
     }
     event("content_block_stop", {{"type", "content_block_stop"}, {"index", 0}});
     event("message_delta", {{"type", "message_delta"},
@@ -343,18 +341,167 @@ private:
     }
     JSONValue part = turn.call ? JSONValue{{"functionCall", {{"name", tool}, {"args", *turn.call}}}}
                                : JSONValue{{"text", turn.text}};
-    JSONValue chunk = {{"candidates", JSONValue::array({{{"content", {{"role", "model"}, {"parts", JSONValue::array({part})}}},
-                                                        {"finishReason", "STOP"},
-                                                        {"index", 0}}})},
-                       {"usageMetadata", {{"promptTokenCount", 120}, {"candidatesTokenCount", 30},
-                                          {"totalTokenCount", 150}}},
-                       {"modelVersion", "gemini-stand-in"}};
+    JSONValue chunk = {
+        {"candidates", JSONValue::array({{{"content", {{"role", "model"}, {"parts", JSONValue::array({part})}}},
+                                          {"finishReason", "STOP"},
+                                          {"index", 0}}})},
+        {"usageMetadata", {{"promptTokenCount", 120}, {"candidatesTokenCount", 30}, {"totalTokenCount", 150}}},
+        {"modelVersion", "gemini-stand-in"}};
     if (req.path.find(":streamGenerateContent") != std::string::npos)
       res.set_content("data: " + json::dump(chunk) + "\r\n\r\n", "text/event-stream");
     else
       res.set_content(json::dump(chunk), "application/json");
   }
+};
 
+// A stand-in of the Responses API on 127.0.0.1 for the real Codex CLI. The
+// program offers the model one code tool, a script of JavaScript whose
+// `tools` object holds the tool servers' tools; so each request of the job's
+// conversation (the one that carries the job's result schema) is answered
+// with what `play` makes of the scripts' outputs sent back so far: a script
+// that calls Korvessan's script tool with the arguments `play` gives and
+// passes its text back, or the job's result. Any other request (the sign-in
+// question) gets a plain answer; a request without the key is refused as the
+// service refuses it. Every request is kept.
+class ResponsesStandIn : public RecordingService {
+public:
+  using Turn = ModelStandIn::Turn;
+  // The editor's next step from what Korvessan's tools answered so far.
+  std::function<Turn(const std::vector<std::string>& results)> play;
+  // Korvessan's script tool as the program names it inside the code tool.
+  std::string korvessanTool = "mcp__korvessan__korvessan_run";
+
+  ResponsesStandIn()
+      : RecordingService("authorization", [this](const httplib::Request& req, httplib::Response& res,
+                                                 const Seen& seen) { answer(req, res, seen); }) {}
+  ~ResponsesStandIn() { stopServing(); }
+
+  // The job's requests: those asking for its result's schema.
+  std::vector<Seen> conversation() {
+    std::vector<Seen> out;
+    for (auto& s : seen())
+      if (isJob(s.body)) out.push_back(s);
+    return out;
+  }
+
+  static bool isJob(const JSONValue& body) {
+    return body.is_object() && body.contains("text") && body["text"].is_object() && body["text"].contains("format") &&
+           body["text"]["format"].value("type", "") == "json_schema";
+  }
+
+  // The name of the code tool the request offers (a freeform tool whose
+  // description names the `tools` object), in its tools or in an input item
+  // of them; empty when it offers none.
+  static std::string codeTool(const JSONValue& body) {
+    std::string found;
+    std::function<void(const JSONValue&)> look = [&](const JSONValue& v) {
+      if (!found.empty()) return;
+      if (v.is_object()) {
+        if (v.value("type", "") == "custom" &&
+            v.value("description", "").find("global `tools` object") != std::string::npos)
+          found = v.value("name", "");
+        for (const auto& [key, value] : v.items()) look(value);
+      } else if (v.is_array()) {
+        for (const JSONValue& e : v) look(e);
+      }
+    };
+    if (body.is_object() && body.contains("tools")) look(body["tools"]);
+    if (body.is_object() && body.contains("input")) look(body["input"]);
+    return found;
+  }
+
+  // What the scripts passed back, oldest first: each code tool output's text.
+  static std::vector<std::string> scriptOutputs(const JSONValue& body) {
+    std::vector<std::string> out;
+    if (!body.is_object() || !body.contains("input") || !body["input"].is_array()) return out;
+    for (const JSONValue& item : body["input"])
+      if (item.value("type", "") == "custom_tool_call_output") {
+        std::string text;
+        texts(item["output"], text);
+        out.push_back(text);
+      }
+    return out;
+  }
+
+private:
+  static void texts(const JSONValue& v, std::string& out) {
+    if (v.is_string()) {
+      out += v.get<std::string>();
+    } else if (v.is_object()) {
+      if (v.contains("text"))
+        texts(v["text"], out);
+      else if (v.contains("content"))
+        texts(v["content"], out);
+      else if (v.contains("output"))
+        texts(v["output"], out);
+    } else if (v.is_array()) {
+      for (const JSONValue& e : v) texts(e, out);
+    }
+  }
+
+  static std::string event(const JSONValue& data) {
+    return "event: " + data.value("type", "") + "\ndata: " + json::dump(data) + "\n\n";
+  }
+
+  // A script that calls Korvessan's tool and passes back what it said.
+  std::string script(const JSONValue& arguments) const {
+    return "const said = await tools." + korvessanTool + "(" + json::dump(arguments) +
+           ");\n"
+           "text((said.content || []).filter(c => c.type === \"text\").map(c => c.text).join(\"\\n\"));\n";
+  }
+
+  void answer(const httplib::Request& req, httplib::Response& res, const Seen& seen) {
+    if (req.path != "/v1/responses") {
+      res.status = 404;
+      return;
+    }
+    if (seen.key != "Bearer " + apiKey) {
+      res.status = 401;
+      res.set_content(
+          R"({"error":{"message":"Incorrect API key provided.","type":"invalid_request_error","code":"invalid_api_key"}})",
+          "application/json");
+      return;
+    }
+    const std::string tool = codeTool(seen.body);
+    Turn turn{"Ready."};
+    if (isJob(seen.body) && !tool.empty() && play) {
+      turn = play(scriptOutputs(seen.body));
+      // Asked for the result's schema, the model answers with the object alone.
+      if (!turn.call)
+        if (auto result = parsedJSON(turn.text)) turn.text = json::dump(*result);
+    }
+    const int n = ++count_;
+    const std::string id = "resp_" + std::to_string(n);
+    JSONValue item =
+        turn.call
+            ? JSONValue{{"type", "custom_tool_call"},
+                        {"id", "ctc_" + std::to_string(n)},
+                        {"call_id", "call_" + std::to_string(n)},
+                        {"name", tool},
+                        {"input", script(*turn.call)},
+                        {"status", "completed"}}
+            : JSONValue{{"type", "message"},
+                        {"id", "msg_" + std::to_string(n)},
+                        {"role", "assistant"},
+                        {"status", "completed"},
+                        {"content",
+                         JSONValue::array(
+                             {{{"type", "output_text"}, {"text", turn.text}, {"annotations", JSONValue::array()}}})}};
+    std::string out = event({{"type", "response.created"}, {"response", {{"id", id}}}});
+    out += event({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}});
+    out += event({{"type", "response.completed"},
+                  {"response",
+                   {{"id", id},
+                    {"usage",
+                     {{"input_tokens", 120},
+                      {"input_tokens_details", {{"cached_tokens", 0}}},
+                      {"output_tokens", 30},
+                      {"output_tokens_details", {{"reasoning_tokens", 0}}},
+                      {"total_tokens", 150}}}}}});
+    res.set_content(out, "text/event-stream");
+  }
+
+  std::atomic<int> count_{0};
 };
 
 // The tool results of a request, in the conversation's order.

@@ -44,8 +44,7 @@ const fs::path agentBin = fs::path(KORVESSAN_SOURCE_DIR) / "tests/agents/node_mo
 // The logging editor: reads the dailies through a script, logs every take it
 // was told of into one scene, and ends with the result the job asks for.
 ModelStandIn::Turn logStep(const std::vector<std::string>& results) {
-  if (results.empty())
-    return {"", JSONValue{{"code", "return korvessan.dailies();"}, {"does", "Reading the dailies"}}};
+  if (results.empty()) return {"", JSONValue{{"code", "return korvessan.dailies();"}, {"does", "Reading the dailies"}}};
   if (results.size() == 1) {
     std::vector<std::string> ids;
     if (auto read = parsedJSON(results[0])) assetIDs(*read, ids);
@@ -143,9 +142,7 @@ protected:
     return store;
   }
 
-  EditorRun stored(const std::shared_ptr<ProjectStore>& store, const std::string& id) {
-    return *store->runs().run(id);
-  }
+  EditorRun stored(const std::shared_ptr<ProjectStore>& store, const std::string& id) { return *store->runs().run(id); }
 
   // Runs the loop, its clocks keeping up with the time waited, until `done`.
   bool until(const std::function<bool()>& done, int seconds = 90) {
@@ -158,7 +155,8 @@ protected:
 
   bool ended(const std::shared_ptr<ProjectStore>& store, const std::string& id) {
     auto r = stored(store, id);
-    return !runner->live.count(id) && !runner->preparing.count(id) && !editorRunState::isActive(r.state) && r.state != S::queued;
+    return !runner->live.count(id) && !runner->preparing.count(id) && !editorRunState::isActive(r.state) &&
+           r.state != S::queued;
   }
 };
 
@@ -254,12 +252,12 @@ TEST_F(EditorEndToEnd, RefusedAndOverloadedAnswersEndAsClassified) {
     SCOPED_TRACE(c.status);
     model.failWith = c.status;
     const std::string id = "run-" + std::to_string(c.status);
-    EditorRun run(id, EditorJob::logFootage, S::queued, "claudeCode", "", std::nullopt, std::nullopt, std::nullopt,
-                  2);
+    EditorRun run(id, EditorJob::logFootage, S::queued, "claudeCode", "", std::nullopt, std::nullopt, std::nullopt, 2);
     store->runs().saveRun(run);
     runner->pump();
     ASSERT_TRUE(until([&] { return ended(store, id); }, 100))
-        << enumName(stored(store, id).state) << " live " << runner->live.count(id) << " requests " << model.seen().size();
+        << enumName(stored(store, id).state) << " live " << runner->live.count(id) << " requests "
+        << model.seen().size();
     EditorRun after = stored(store, id);
     EXPECT_EQ(after.state, c.state);
     ASSERT_TRUE(after.reason);
@@ -310,5 +308,58 @@ TEST_F(EditorEndToEnd, GeminiCLIRunsALoggingJobOverTheAgentProtocol) {
   for (const auto& s : talk) EXPECT_EQ(s.key, apiKey);
   EXPECT_NE(json::dump(talk[0].body["contents"]).find("dusk"), std::string::npos);
   for (const auto& s : gemini.seen()) EXPECT_NE(s.path.find("/models/"), std::string::npos) << s.path;
+  EXPECT_TRUE(model.seen().empty());
+}
+
+// Codex takes its model service's address only from its configuration, and
+// the runner passes --ignore-user-config: the program the login shell finds
+// here is the real Codex CLI with `-c openai_base_url=…` put on its command
+// line, which the runner starts as it is. Checked for its sign-in with the
+// key the profile exports and run through the runner on a logging job, it
+// calls Korvessan's script tool from its own code tool and logs the takes
+// against a stand-in of the Responses API.
+TEST_F(EditorEndToEnd, CodexCLIRunsALoggingJobAgainstAStandInOfItsModelService) {
+  ResponsesStandIn responses;
+  responses.play = logStep;
+  const fs::path profileHome = std::getenv("HOME");
+  std::error_code ec;
+  fs::remove(profileHome / ".local/bin/codex", ec);
+  {
+    std::ofstream wrapper(profileHome / ".local/bin/codex");
+    wrapper << "#!/bin/sh\nexec '" << (end_to_end::agentBin / "codex").string() << "' -c openai_base_url='\""
+            << responses.address() << "/v1\"' \"$@\"\n";
+  }
+  fs::permissions(profileHome / ".local/bin/codex", fs::perms::owner_all);
+  // Not signed in, Codex takes the key its own variable holds.
+  std::ofstream(profileHome / ".profile") << "export CODEX_API_KEY=" << apiKey << "\n";
+  preferences->set("editorRunsOn", std::string("codex"));
+  programs->refresh();
+  ASSERT_TRUE(until([&] { return programs->checked && programs->signingIn.empty() && !programs->checking; }, 180));
+  ASSERT_TRUE(programs->install(EditorProgram::codex));
+  EXPECT_EQ(programs->install(EditorProgram::codex)->version, "0.177.3");
+  // Refused without a key, the sign-in question is asked again with the shell's.
+  EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::codex), true);
+  EXPECT_TRUE(EditorSetup::usesShellKey(*programs, EditorProgram::codex));
+
+  auto store = filmWithTakes("run-codex");
+  store->runs().updateRun("run-codex", [](EditorRun& r) { r.program = "codex"; });
+  runner->pump();
+  ASSERT_TRUE(until([&] { return ended(store, "run-codex"); }, 180));
+  EditorRun run = stored(store, "run-codex");
+  EXPECT_EQ(run.state, S::done) << (run.reason ? enumName(*run.reason) : "") << " " << run.detail.value_or("");
+  Dailies dailies = store->dailies().dailies();
+  for (const auto& id : *run.assetIDs) EXPECT_TRUE(dailies.isLogged(id)) << id;
+
+  auto talk = responses.conversation();
+  ASSERT_GE(talk.size(), 3u);
+  // The session the program reported is kept for a later resume.
+  EXPECT_EQ(run.session.value_or(""), talk[0].body["client_metadata"].value("thread_id", "?"));
+  EXPECT_GT(run.tokens.value_or(0), 0);
+  for (const auto& s : talk) EXPECT_EQ(s.key, "Bearer " + apiKey);
+  // The job's prompt reached the model with the takes in it, and each
+  // script's answer came back.
+  EXPECT_NE(json::dump(talk[0].body["input"]).find("dusk"), std::string::npos);
+  EXPECT_EQ(ResponsesStandIn::scriptOutputs(talk.back().body).size(), 2u);
+  for (const auto& s : responses.seen()) EXPECT_EQ(s.path, "/v1/responses");
   EXPECT_TRUE(model.seen().empty());
 }
