@@ -116,3 +116,60 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MadeCardDesktop,
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// The card of a shot made for an upright film, playing alone in the window at
+// its smallest: its picture would stand taller than the room, and the card
+// grew up over the titlebar. It stays inside the room, 8 points clear of its
+// edges, its picture giving way with its shape kept.
+TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
+  DesktopSession desk;
+  makeUprightFilmWithAMadeShot(desk, Upright{90, 160, "90x160"});
+  ASSERT_FALSE(HasFatalFailure());
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_FALSE(HasFatalFailure());
+  ChildRun sized = desk.run("xdotool", {"windowsize", desk.window, "1180", "740"});
+  ASSERT_EQ(sized.termination.status, 0) << sized.errors;
+  ASSERT_TRUE(desk.shows(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* room = named(t, "roomContent");
+        return room && room->value("height", 0.0) < 740 - 52 + 1 ? room : nullptr;
+      },
+      60s))
+      << "the window never took its smallest size";
+
+  auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "madeChip"); }, 60s);
+  ASSERT_TRUE(chip) << "the answer shows no Made chip";
+  desk.click(*chip);
+  auto play = desk.waitForItem([](const JSONValue& t) { return named(t, "playAloneButton"); }, 30s);
+  ASSERT_TRUE(play) << "the chip opened no card";
+  desk.click(*play);
+  auto player = desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* shown = named(t, "madeInlinePlayer");
+        return shown && shown->value("height", 0.0) > 0 ? shown : nullptr;
+      },
+      30s);
+  ASSERT_TRUE(player) << "playing alone showed no picture in the card";
+  // The card once it has stopped growing and moving.
+  auto card = desk.waitForItem([](const JSONValue& t) { return named(t, "madeProvenance"); }, 30s);
+  ASSERT_TRUE(card);
+  const JSONValue tree = desk.items();
+  const JSONValue* room = named(tree, "roomContent");
+  const JSONValue* surface = named(tree, "madePlayerSurface");
+  ASSERT_TRUE(room && surface);
+  const fs::path shot = desk.root / "shots" / "made-card-playing-alone.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+
+  const double top = room->value("y", 0.0), left = room->value("x", 0.0);
+  const double bottom = top + room->value("height", 0.0), right = left + room->value("width", 0.0);
+  const double cardTop = card->value("y", 0.0), cardLeft = card->value("x", 0.0);
+  EXPECT_GE(cardTop, top + 8) << "the card stands over the titlebar, whose bottom is at " << top;
+  EXPECT_LE(cardTop + card->value("height", 0.0), bottom - 8);
+  EXPECT_GE(cardLeft, left + 8);
+  EXPECT_LE(cardLeft + card->value("width", 0.0), right - 8);
+  // The picture keeps the film's shape, 9 wide by 16 high.
+  EXPECT_NEAR(surface->value("width", 0.0) / surface->value("height", 1.0), 90.0 / 160.0, 0.02);
+}
