@@ -30,6 +30,9 @@ struct Upright {
   int height;
   std::string shot;
 };
+void PrintTo(const Upright& shape, std::ostream* out) {
+  *out << shape.width << "x" << shape.height << ", shot " << shape.shot;
+}
 
 // A clip of `size` picture made by ffmpeg.
 void makeMovie(const DesktopSession& desk, const fs::path& file, const std::string& size, int seconds) {
