@@ -22,6 +22,38 @@ T.Popup {
     property real gap: 6
     signal dismissed
     default property alias body: holder.data
+    // The object name of the anchor's ancestor whose area it stays inside,
+    // 8 points from its edges, however its card grows; empty for the window.
+    property string within: ""
+    // That ancestor's place in the window, found as the popover opens and
+    // read again whenever its card changes size.
+    property rect bounds: Qt.rect(0, 0, 0, 0)
+    readonly property var boundsWindow: anchor ? anchor.Window.window : null
+    readonly property bool bounded: bounds.width > 0 && bounds.height > 0 && boundsWindow !== null
+    // The tallest card that fits there; a card that grows keeps within it.
+    readonly property real roomHeight: bounded ? bounds.height - 16 : boundsWindow ? boundsWindow.height - 16 : 0
+    function measure() {
+        let area = null;
+        for (let at = anchor; at && within !== ""; at = at.parent)
+            if (at.objectName === within) {
+                area = at;
+                break;
+            }
+        if (!area) {
+            bounds = Qt.rect(0, 0, 0, 0);
+            return;
+        }
+        const place = area.mapToItem(null, 0, 0);
+        bounds = Qt.rect(place.x, place.y, area.width, area.height);
+    }
+    onWidthChanged: measure()
+    onHeightChanged: measure()
+    // A window resized under an open card moves and sizes the room.
+    Connections {
+        target: popover.opened ? popover.boundsWindow : null
+        function onWidthChanged() { popover.measure(); }
+        function onHeightChanged() { popover.measure(); }
+    }
 
     // The scale of the card, and the point it keeps still.
     property real zoom: 1
@@ -76,6 +108,7 @@ T.Popup {
             dismissed();
     }
     onAboutToShow: {
+        measure();
         // A fresh showing starts clear and small; a turned-back fade goes on
         // from where the picture is.
         startOpacity = showing ? opacity : 0;
@@ -107,6 +140,10 @@ T.Popup {
         : edge === "bottom" ? (anchor ? anchor.height : 0) + gap
         : ((anchor ? anchor.height : 0) - height) / 2
     margins: 8
+    topMargin: bounded ? bounds.y + 8 : 8
+    leftMargin: bounded ? bounds.x + 8 : 8
+    rightMargin: bounded ? boundsWindow.width - bounds.x - bounds.width + 8 : 8
+    bottomMargin: bounded ? boundsWindow.height - bounds.y - bounds.height + 8 : 8
     padding: 0
     modal: false
     focus: true

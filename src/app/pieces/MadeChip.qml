@@ -65,6 +65,9 @@ Item {
         id: popover
         presented: chip.open && !chip.made.isPreview
         edge: "bottom"
+        // The card grows as its piece plays alone; it stays in the room,
+        // clear of the window's titlebar.
+        within: "roomContent"
         onDismissed: chip.made.chipClosed(chip.place, chip.assetID)
         // The card is made as it opens: a closed chip in every row of a
         // sheet holds no card of its own.
@@ -79,6 +82,7 @@ Item {
                     made: chip.made
                     assetID: chip.assetID
                     showsDailies: true
+                    maxHeight: popover.roomHeight
                 }
             }
         }

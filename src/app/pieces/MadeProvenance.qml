@@ -18,6 +18,18 @@ Column {
         return made.card(assetID)
     }
     width: 320
+    // The tallest the card may stand (0: no limit): a tall picture playing
+    // alone gives way, keeping its shape, so the card fits its room.
+    property real maxHeight: 0
+    // What the card's other blocks take, the player left out.
+    readonly property real restHeight: {
+        let taken = 0;
+        for (let i = 0; i < provenance.children.length; ++i) {
+            const block = provenance.children[i];
+            if (block !== player && block.visible) taken += block.height;
+        }
+        return taken;
+    }
     Accessible.role: Accessible.Grouping
     Accessible.name: card.title || ""
 
@@ -67,15 +79,20 @@ Column {
     }
     // The made picture while it plays alone: not a section, no divider.
     Item {
+        id: player
         objectName: "madeInlinePlayer"
         visible: provenance.card.showsPlayer || false
         width: provenance.width
         height: visible ? picture.height + 14 : 0
+        readonly property real aspect: provenance.card.aspect > 0 ? provenance.card.aspect : 16 / 9
+        readonly property real fullHeight: (width - 32) / aspect
         Rectangle {
             id: picture
-            x: 16
-            width: parent.width - 32
-            height: width / (provenance.card.aspect > 0 ? provenance.card.aspect : 16 / 9)
+            height: provenance.maxHeight > 0
+                    ? Math.max(40, Math.min(player.fullHeight, provenance.maxHeight - provenance.restHeight - 14))
+                    : player.fullHeight
+            width: height * player.aspect
+            x: (parent.width - width) / 2
             radius: 2
             color: "black"
             clip: true

@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
+#include "media/ffmpeg/PackedPicture.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/read/MediaReader.hpp"
 #include "media/read/ReadStall.hpp"
@@ -430,9 +431,7 @@ private:
     out.width = width_;
     out.height = height_;
     out.rgba.resize(static_cast<size_t>(width_) * height_ * 4);
-    uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width_ * 4, 0, 0, 0};
-    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    scalePacked(sws_, frame->data, frame->linesize, frame->height, out.rgba.data(), width_, height_, 4);
     return out;
   }
 

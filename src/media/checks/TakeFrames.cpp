@@ -1,5 +1,6 @@
 #include "media/checks/TakeFrames.hpp"
 
+#include "media/ffmpeg/PackedPicture.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/FrameDecoder.hpp"
 
@@ -51,9 +52,7 @@ std::optional<vision::Picture> TakeFrames::at(double t, double tolerance, int ma
                                    storedH, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
   if (!sws) return std::nullopt;
   vision::Picture stored{storedW, storedH, std::vector<unsigned char>(static_cast<size_t>(storedW) * storedH * 4)};
-  uint8_t* planes[4] = {stored.rgba.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {storedW * 4, 0, 0, 0};
-  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  scalePacked(sws, frame->data, frame->linesize, frame->height, stored.rgba.data(), storedW, storedH, 4);
   sws_freeContext(sws);
   return rotation_ == 0 ? stored : turned(stored, rotation_);
 }

@@ -1,4 +1,5 @@
 #include "media/ffmpeg/PictureGrab.hpp"
+#include "media/ffmpeg/PackedPicture.hpp"
 
 #include <cmath>
 
@@ -88,9 +89,7 @@ std::optional<PixelImage> toPicture(const AVFrame* frame, const AVStream* stream
   picture.height = scaledH;
   picture.bands = 3;
   picture.pixels.resize(static_cast<size_t>(scaledW) * scaledH * 3);
-  uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {scaledW * 3, 0, 0, 0};
-  int rows = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  int rows = scalePacked(sws, frame->data, frame->linesize, frame->height, picture.pixels.data(), scaledW, scaledH, 3);
   sws_freeContext(sws);
   if (rows <= 0) return std::nullopt;
   return rotated(picture, degrees);

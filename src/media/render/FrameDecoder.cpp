@@ -1,6 +1,7 @@
 #include "media/render/FrameDecoder.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/ffmpeg/PackedPicture.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
 #include "media/read/ReadStall.hpp"
 
@@ -261,9 +262,7 @@ LayerImage uprightPicture(const AVFrame* frame, int rotation) {
   bool full = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
               frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P;
   sws_setColorspaceDetails(sws, sws_getCoefficients(space), full, sws_getCoefficients(space), 1, 0, 1 << 16, 1 << 16);
-  uint8_t* planes[4] = {stored.rgba.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {frame->width * 4, 0, 0, 0};
-  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  scalePacked(sws, frame->data, frame->linesize, frame->height, stored.rgba.data(), frame->width, frame->height, 4);
   sws_freeContext(sws);
   if (rotation == 0) return stored;
 

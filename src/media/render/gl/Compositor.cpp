@@ -1,6 +1,7 @@
 #include "media/render/gl/Compositor.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/ffmpeg/PackedPicture.hpp"
 #include "media/looks/LUTCache.hpp"
 #include "media/looks/LookPipeline.hpp"
 #include "media/render/CameraLUTFile.hpp"
@@ -1165,9 +1166,7 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
   if (!sws) throw KorvessanError("render_failed", "Cannot allocate a video render buffer.");
   const uint8_t* src[4] = {rows.data(), nullptr, nullptr, nullptr};
   int srcStride[4] = {W * 4, 0, 0, 0};
-  uint8_t* dst[4] = {out.rgb.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {out.width * bands, 0, 0, 0};
-  sws_scale(sws, src, srcStride, 0, H, dst, dstStride);
+  scalePacked(sws, src, srcStride, H, out.rgb.data(), out.width, out.height, bands);
   sws_freeContext(sws);
   return out;
 }
