@@ -1,3 +1,5 @@
 import QtQuick
 
-Text {}
+Text {
+  textFormat: Text.PlainText
+}
