@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace korvessan {
@@ -61,22 +63,33 @@ TEST(EditorOpeningReads, ByJobAndFacts) {
 }
 
 // A film whose folder the test fills, and tools that answer what the test says.
+// A read past its limit runs on after the call returns, so the fake keeps what
+// it touches in state of its own that the late read shares.
 class OpeningFake : public ::testing::Test {
 protected:
+  struct Fake {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::map<std::string, std::string> answers;
+    std::vector<std::string> calls;
+    int slowEnded = 0;
+  };
+
   void SetUp() override { store = ProjectStore::create(root.path() / "Film", "Film"); }
 
   std::string text(EditorJob job, bool continuing = false, EditorOpening::Limits limits = {}) {
-    ToolInvokerMaker maker = [this] {
-      return ToolInvoker([this](const std::string& name, const JSONValue&, std::stop_token stop) -> JSONValue {
-        calls.push_back(name);
-        auto found = answers.find(name);
-        if (found == answers.end()) throw KorvessanError("broken", "No answer.");
+    std::shared_ptr<Fake> state = fake;
+    ToolInvokerMaker maker = [state] {
+      return ToolInvoker([state](const std::string& name, const JSONValue&, std::stop_token stop) -> JSONValue {
+        std::unique_lock lock(state->mutex);
+        state->calls.push_back(name);
+        auto found = state->answers.find(name);
+        if (found == state->answers.end()) throw KorvessanError("broken", "No answer.");
         if (found->second == "SLOW") {
           // Waits for the deadline to stop it.
-          std::mutex m;
-          std::condition_variable_any cv;
-          std::unique_lock lock(m);
-          cv.wait(lock, stop, [] { return false; });
+          state->changed.wait(lock, stop, [] { return false; });
+          ++state->slowEnded;
+          state->changed.notify_all();
           throw KorvessanError("stopped", "Stopped.");
         }
         return found->second;
@@ -87,17 +100,25 @@ protected:
   std::filesystem::path editor() const { return root.path() / "Film" / "Editor"; }
   // A JSON text answer whose encoding is exactly `characters` long.
   static std::string answerOf(int64_t characters) { return std::string(static_cast<size_t>(characters - 2), 'a'); }
+  std::vector<std::string> calls() {
+    std::lock_guard lock(fake->mutex);
+    return fake->calls;
+  }
+  void clearCalls() {
+    std::lock_guard lock(fake->mutex);
+    fake->calls.clear();
+  }
 
   TestFolder root;
   std::shared_ptr<ProjectStore> store;
-  std::map<std::string, std::string> answers;
-  std::vector<std::string> calls;
+  std::shared_ptr<Fake> fake = std::make_shared<Fake>();
+  std::map<std::string, std::string>& answers = fake->answers;  // set before a read starts
 };
 
 TEST_F(OpeningFake, NothingReadIsEmpty) {
   EXPECT_EQ(text(EditorJob::logFootage), "");
   EXPECT_EQ(text(EditorJob::turnover), "");  // both reads fail, nothing else: no head naming them
-  EXPECT_EQ(calls, (std::vector<std::string>{"korvessan_turnovers", "korvessan_timeline"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"korvessan_turnovers", "korvessan_timeline"}));
 }
 
 TEST_F(OpeningFake, PlaybookNotesAndAnswersInOrder) {
@@ -114,9 +135,9 @@ TEST_F(OpeningFake, PlaybookNotesAndAnswersInOrder) {
 
   // Continuing: only the questions are read again, no playbook or notes.
   answers["korvessan_questions"] = "q";
-  calls.clear();
+  clearCalls();
   std::string again = text(EditorJob::finish, true);
-  EXPECT_EQ(calls, (std::vector<std::string>{"korvessan_questions"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"korvessan_questions"}));
   EXPECT_EQ(again,
             "## Read for you\n\nKorvessan read these again for you as the director answered. Don’t read them again; "
             "start from them.\n\n### `korvessan.questions({})` answered\n\n\"q\"\n");
@@ -195,16 +216,21 @@ TEST_F(OpeningFake, SlowReadsAreNamed) {
   answers["korvessan_dailies"] = "d";
   answers["korvessan_timeline"] = "t";
   EditorOpening::Limits limits;
-  limits.perRead = 0.05;
+  limits.perRead = 1;  // long enough that a loaded machine still answers the quick reads
   std::string opening = text(EditorJob::assemble, false, limits);
   EXPECT_NE(opening.find("so read it yourself: `korvessan.turnovers({})`."), std::string::npos);
   EXPECT_NE(opening.find("### `korvessan.timeline({})` answered"), std::string::npos);
+  {
+    // The slow read may start only now, on a loaded machine; it ends once stopped.
+    std::unique_lock lock(fake->mutex);
+    ASSERT_TRUE(fake->changed.wait_for(lock, std::chrono::seconds(60), [&] { return fake->slowEnded == 1; }));
+  }
 
   // Once the start limit has passed no read starts: each is named.
   limits.startWithin = 0;
-  calls.clear();
+  clearCalls();
   opening = text(EditorJob::assemble, false, limits);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(calls().empty());
   EXPECT_NE(opening.find("so read them yourself: `korvessan.turnovers({})`, `korvessan.dailies({})`, "
                          "`korvessan.timeline({})`."),
             std::string::npos);
