@@ -329,21 +329,43 @@ TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
   EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
 }
 
-// A revision past 64 bits is out of range, not "no revision": the film is
-// not answered in its place.
-TEST(McpServer, ARevisionPast64BitsIsRefused) {
-  Film film;
-  const std::string input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect",)"
-                            R"("arguments":{"revision":18446744073709551617}}})"
-                            "\n";
-  auto run = serve(film, input, {}, 1);
-  EXPECT_EQ(run.status, 0) << run.err;
-  auto got = answers(run.out);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0]["result"]["isError"], true) << run.out;
-  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
-  EXPECT_EQ(value["code"], "invalid_arguments");
-  EXPECT_EQ(value["message"], "revision must be a nonnegative integer.");
+// A revision past 64 bits passes the schema's check as a whole number; each
+// tool then refuses it, never reading it as "no revision" and answering the
+// film as it is now in its place.
+TEST(McpServer, ARevisionPast64BitsIsRefusedByEveryToolThatReadsOne) {
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"korvessan_inspect", ""},
+      {"korvessan_add_comment", R"("text":"Tighter here.",)"},
+      {"korvessan_feedback_reply", R"("commentID":"c1","text":"Done.",)"},
+      {"korvessan_transcript", ""},
+      {"korvessan_measure_audio", ""},
+      {"korvessan_frame", R"("time":0,)"},
+      {"korvessan_preview", R"("start":0,"end":1,)"},
+      {"korvessan_create_cut", R"("name":"Second",)"},
+      {"korvessan_watch", R"("start":0,"end":1,)"},
+      {"korvessan_check", ""},
+  };
+  for (const char* revision : {"18446744073709551617", "1e30"}) {
+    SCOPED_TRACE(revision);
+    Film film;
+    std::string input;
+    int id = 0;
+    for (const auto& [tool, before] : calls)
+      input += R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) + R"(,"method":"tools/call","params":{"name":")" +
+               tool + R"(","arguments":{)" + before + R"("revision":)" + revision + "}}}\n";
+    auto run = serve(film, input, {}, calls.size());
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), calls.size()) << run.out;
+    for (const JSONValue& answer : got) {
+      const std::string& tool = calls.at(answer["id"].get<size_t>() - 1).first;
+      SCOPED_TRACE(tool);
+      EXPECT_EQ(answer["result"]["isError"], true) << answer.dump();
+      JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+      EXPECT_EQ(value["code"], "invalid_arguments") << value.dump();
+      EXPECT_EQ(value["message"], "revision must be a nonnegative integer.");
+    }
+  }
 }
 
 // The MCP SDK's own client, a real outside agent library, talks to the server.

@@ -42,7 +42,7 @@ std::optional<ToolResponse> CheckTools::invoke(const std::string& name, const JS
       if (element.is_string()) checks.insert(element.get<std::string>());
   }
   if (checks.empty()) throw KorvessanError("bad_argument", "checks names at least one of sound, framing and cuts.");
-  std::optional<int64_t> revision = json::asInt(json::member(arguments, "revision"));
+  std::optional<int64_t> revision = optionalInt(arguments, "revision");
   return ToolResponse{deliveryCheck(revision, checks), {}, {}};
 }
 

@@ -26,7 +26,7 @@ std::optional<ToolResponse> CutTools::invoke(const std::string& name, const JSON
 ToolResponse CutTools::createCut(const JSONValue& arguments) {
   std::string name = json::requiredString(arguments, "name");
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
-  auto revision = json::asInt(json::member(arguments, "revision"));
+  auto revision = optionalInt(arguments, "revision");
   beginCommit();
   return ToolResponse{encode(store_->cuts().createCut(name, sequenceID, revision)), {}, {}};
 }

@@ -60,9 +60,7 @@ std::shared_ptr<RenderWorker> IndexTools::worker() {
 }
 
 ToolResponse IndexTools::watch(const JSONValue& arguments) {
-  std::optional<int64_t> revision;
-  if (json::member(arguments, "revision").is_number()) revision = json::asInt(json::member(arguments, "revision"));
-  Project film = store().read(revision);
+  Project film = store().read(optionalInt(arguments, "revision"));
   const Sequence& sequence = film.sequence(json::asString(json::member(arguments, "sequenceID")));
 
   auto start = number(arguments, "start");

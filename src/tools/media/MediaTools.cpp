@@ -99,7 +99,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   const JSONValue& levels = json::member(arguments, "levels");
   if (!levels.is_null()) {
-    Project project = store_->read(json::asInt(json::member(arguments, "revision")));
+    Project project = store_->read(optionalInt(arguments, "revision"));
     const JSONValue& startValue = json::member(levels, "start");
     const JSONValue& endValue = json::member(levels, "end");
     double start = startValue.is_number() ? json::asDouble(startValue).value_or(NAN) : NAN;
@@ -144,7 +144,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
                         {},
                         {}};
   }
-  Project project = store_->read(json::asInt(json::member(arguments, "revision")));
+  Project project = store_->read(optionalInt(arguments, "revision"));
   std::stop_token stop = CallContext::current().stop;
   if (auto ranges = json::asArray(json::member(arguments, "ranges"))) {
     if (ranges->empty() || ranges->size() > 20)
@@ -182,7 +182,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
 ToolResponse MediaTools::frame(const JSONValue& arguments) {
   if (!json::member(arguments, "assetID").is_null())
     return IndexTools::sourceFrame(*store_, cacheDirectory_, arguments);
-  Project project = store_->read(json::asInt(json::member(arguments, "revision")));
+  Project project = store_->read(optionalInt(arguments, "revision"));
   std::shared_ptr<RenderWorker> worker;
   {
     std::lock_guard guard(mutex_);
@@ -196,7 +196,7 @@ ToolResponse MediaTools::frame(const JSONValue& arguments) {
 
 ToolResponse MediaTools::render(const std::string& name, const JSONValue& arguments) {
   bool preview = name == "korvessan_preview";
-  Project project = store_->read(json::asInt(json::member(arguments, "revision")));
+  Project project = store_->read(optionalInt(arguments, "revision"));
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   std::string preset = json::asString(json::member(arguments, "preset")).value_or("h264");
   fs::path destination;

@@ -43,7 +43,7 @@ std::optional<ToolResponse> NoteTools::invoke(const std::string& name, const JSO
 }
 
 ToolResponse NoteTools::addComment(const JSONValue& arguments) {
-  auto revision = json::asInt(json::member(arguments, "revision"));
+  auto revision = optionalInt(arguments, "revision");
   Project project = store_->read(revision);
   bool start = present(arguments, "start"), end = present(arguments, "end"), time = present(arguments, "time");
   if (start != end || (time && start))
@@ -190,7 +190,7 @@ ToolResponse NoteTools::feedbackReply(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   std::string text = json::requiredString(arguments, "text");
   std::string author = json::asString(json::member(arguments, "author")).value_or("Agent");
-  auto revision = json::asInt(json::member(arguments, "revision"));
+  auto revision = optionalInt(arguments, "revision");
   auto status = json::asString(json::member(arguments, "status"));
   beginCommit();
   // An agent is never the director: it cannot accept a note.

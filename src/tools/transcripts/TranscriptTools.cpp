@@ -106,7 +106,7 @@ ToolResponse TranscriptTools::transcript(const JSONValue& arguments) {
                         {},
                         {}};
   }
-  auto revision = json::asInt(json::member(arguments, "revision"));
+  auto revision = optionalInt(arguments, "revision");
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   Project project = store_->read(revision);
   const Sequence& sequence = project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
