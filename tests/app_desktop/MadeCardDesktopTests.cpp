@@ -95,14 +95,18 @@ class MadeCardDesktop : public ::testing::TestWithParam<Upright> {};
 // The window opens on such a film and looks at its footage, the made shot
 // too, whose picture is no whole number of swscale's blocks wide. glibc's
 // checking allocator stands in the application: a write past a picture's
-// buffer ends it at the next free, not some turns later or never.
+// buffer ends it at the next free, not some turns later or never. Under the
+// address sanitizer its own checks stand there, and a second allocator
+// preloaded before it would keep the application from starting at all.
 TEST_P(MadeCardDesktop, AnUprightFilmWithAMadeShotAndAnAnsweredNoteOpensAndItsFootageIsLookedAt) {
   DesktopSession desk;
   makeUprightFilmWithAMadeShot(desk, GetParam());
   ASSERT_FALSE(HasFatalFailure());
   SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
       .set("editorRunsOn", std::string("yourOwn"));
+#if !defined(__SANITIZE_ADDRESS__)
   desk.extraEnvironment = {{"LD_PRELOAD", "libc_malloc_debug.so.0"}, {"MALLOC_CHECK_", "3"}};
+#endif
   desk.start();
   ASSERT_FALSE(HasFatalFailure());
   auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "madeChip"); }, 60s);
