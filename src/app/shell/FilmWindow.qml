@@ -116,7 +116,7 @@ Item {
                     onLeave: cutPage.forceActiveFocus()
                     answered: Component {
                         AnsweredNotes {
-                            answers: parent ? parent.answers : null
+                            film: parent ? parent.film : null
                             thread: Component {
                                 AnswerThread {
                                     film: parent ? parent.film : null

@@ -1,11 +1,15 @@
 import QtQuick
 import Korvessan
+import Korvessan.Notes
 
 // The answered notes at the head of the notes sheet's list: their head, a
 // row for each, and the head over the notes below.
 Column {
     id: answered
-    required property var answers
+    required property var film
+    readonly property SheetAnswersModel answers: SheetAnswersModel {
+        film: answered.film
+    }
     // An answered note's conversation, for each row.
     property Component thread
     readonly property bool shown: answers ? answers.shown : false

@@ -10,26 +10,22 @@ Item {
     id: list
     required property NotesSheetModel sheet
     // The cut room's answered notes at the list's head, which the shell sets
-    // in place; made in a loader that offers the answers.
+    // in place; made in a loader that offers the film, and showing `shown`.
     property Component answered
     readonly property int count: view.count
-
-    // The cut room's answered notes head the list.
-    SheetAnswersModel {
-        id: answersModel
-        film: list.sheet.film
-    }
+    readonly property bool answersShown: view.headerItem && view.headerItem.item ? view.headerItem.item.shown === true
+                                                                                 : false
 
     ListView {
         id: view
         objectName: "noteListView"
         anchors.fill: parent
-        visible: count > 0 || answersModel.shown
+        visible: count > 0 || list.answersShown
         clip: true
         model: list.sheet.rows
         header: Loader {
             width: view.width
-            readonly property var answers: answersModel
+            readonly property var film: list.sheet.film
             sourceComponent: list.answered
         }
         // Rows fade in as they come and slide to their new places.
@@ -83,7 +79,7 @@ Item {
     EmptyStateView {
         objectName: "noteListEmpty"
         anchors.fill: parent
-        visible: view.count === 0 && !answersModel.shown
+        visible: view.count === 0 && !list.answersShown
         title: "No notes on " + list.sheet.cutName + " yet."
         message: "Press N to mark a moment, or point at something with the tools under the picture."
         GateButton {

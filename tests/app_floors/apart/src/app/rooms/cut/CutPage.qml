@@ -10,4 +10,5 @@ Column {
     Loader { source: "qrc:/Korvessan/rooms/notes/NoteLine.qml" }
     Loader { source: "qrc:/Korvessan/rooms/cut/OwnLine.qml" }
     Loader { sourceComponent: notes }
+    NoteTally {}
 }
