@@ -147,10 +147,18 @@ void CommandPalette::rebuild() {
     Q_EMIT changed();
     return;
   }
+  // The film changes under an open palette (footage looked at, a note come
+  // in): the highlight stays on its command, so Return runs what it shows.
+  std::optional<std::string> chosen;
+  if (selected_ >= 0 && size_t(selected_) < flat_.size()) chosen = flat_[size_t(selected_)].identity();
   const std::string recent = AppPreferences::text(recentKey).value_or("");
   if (!items_) items_ = catalog().items();
   groups_ = CommandResults::groups(*film_, *items_, query_, filter_, recent);
   flat_ = CommandResults::flat(groups_);
+  if (chosen) {
+    auto same = std::find_if(flat_.begin(), flat_.end(), [&](const CommandRow& r) { return r.identity() == *chosen; });
+    selected_ = same != flat_.end() ? int(same - flat_.begin()) : CommandResults::firstRunnable(flat_);
+  }
   Q_EMIT changed();
 }
 

@@ -194,6 +194,52 @@ TEST_F(PaletteTest, ArrowsEscapeAndTab) {
   EXPECT_EQ(palette.context(), "Cut · Cut 3");
 }
 
+// The film changing under the open palette moves its rows; the highlight
+// stays on the command it was on, so Return runs what the director sees.
+TEST_F(PaletteTest, TheHighlightStaysOnItsCommandWhenTheFilmChangesUnderIt) {
+  CommandPalette palette;
+  palette.setFilmObject(film.get());
+  palette.open();
+  palette.setQuery("lock");
+  ASSERT_GT(palette.rowCount(), 2);
+  for (int i = 0; i < palette.rowCount(); ++i) palette.handleKey(Qt::Key_Down, 0);
+  const int before = palette.selected();
+  const std::string chosen = palette.flat()[size_t(before)].identity();
+  ASSERT_EQ(palette.flat()[size_t(before)].item.section, CommandSection::help) << chosen;
+
+  // A note that matches comes in, so its row stands before the highlighted one.
+  std::vector<ReviewComment> notes = film->notes();
+  ReviewComment note;
+  note.id = "note-lock";
+  note.number = 99;
+  note.createdAt = 5;
+  note.scope = "moment";
+  note.time = MediaTime::fromSeconds(3);
+  note.noteState = NoteState::written;
+  note.text = "Lock the harbour shot sooner";
+  notes.push_back(note);
+  film->state().setNotes(notes);
+  ASSERT_TRUE(korvessan::testing::spinUntil([&] {
+    for (const CommandRow& row : palette.flat())
+      if (row.item.id == "note.note-lock") return true;
+    return false;
+  })) << "the note's row never came";
+  EXPECT_EQ(palette.flat()[size_t(palette.selected())].identity(), chosen);
+  EXPECT_GT(palette.selected(), before) << "the rows did not move, so nothing was tested";
+
+  // A highlighted row that goes leaves the highlight on the first runnable row.
+  palette.setQuery("harbour shot sooner");
+  ASSERT_EQ(palette.flat()[size_t(palette.selected())].item.id, "note.note-lock");
+  notes.pop_back();
+  film->state().setNotes(notes);
+  ASSERT_TRUE(korvessan::testing::spinUntil([&] {
+    for (const CommandRow& row : palette.flat())
+      if (row.item.id == "note.note-lock") return false;
+    return true;
+  }));
+  EXPECT_EQ(palette.selected(), CommandResults::firstRunnable(palette.flat()));
+}
+
 TEST_F(PaletteTest, RunningRemembersTheRecentAndRefusesTheDisabled) {
   CommandPalette palette;
   palette.setFilmObject(film.get());
