@@ -53,8 +53,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   const DailiesScene kitchen = store->dailies().addScene("Kitchen");
   store->dailies().setTakeScene("asset-1", kitchen.id);
@@ -82,3 +80,5 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   view.run();
   EXPECT_EQ(film->changes().revertNoteID(), "note-7");
 }
+
+}  // namespace

@@ -64,8 +64,6 @@ FootageSearch::Hit hit(std::string shot, std::string asset, double start) {
   return h;
 }
 
-}  // namespace
-
 TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTyping) {
   const DailiesScene kitchen = store->dailies().addScene("Kitchen");
   store->dailies().setTakeScene("asset-1", kitchen.id);
@@ -114,3 +112,5 @@ TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTypi
   EXPECT_EQ(film->index().query(), "");
   EXPECT_EQ(film->index().searchedQuery(), "");
 }
+
+}  // namespace

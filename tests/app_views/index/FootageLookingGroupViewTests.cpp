@@ -73,8 +73,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(FootageLookingGroupView, ThePreviewShowsTheStandardTierDownloaded) {
   KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
   view.set("preview", true);
@@ -144,4 +142,5 @@ TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
   }));
 }
 
+}  // namespace
 }  // namespace korvessan::testing::footagelookinggroupviewtests

@@ -108,7 +108,9 @@ TEST(MentionHighlighter, ColoursWhatTheCatalogueFindsInUtf16Ranges) {
     }
     EXPECT_EQ(coloured(doc), expected);
     EXPECT_EQ(doc.toPlainText(), text);
-    if (utf8 == texts[2]) EXPECT_EQ(expected.size(), 3u);
+    if (utf8 == texts[2]) {
+      EXPECT_EQ(expected.size(), 3u);
+    }
   }
   LibraryModel::shared().setEntries(saved);
 }

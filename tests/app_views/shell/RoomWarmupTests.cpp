@@ -74,7 +74,9 @@ TEST(RoomWarmup, IsMadeOnceUnseenAfterTheFirstFrameAndNeverOnceShown) {
     c.act(view);
     shownOnce = view.get("shown").toBool();
     phase(c.made);
-    if (c.made) EXPECT_EQ(view.get("madeWidth").toDouble(), 700);
+    if (c.made) {
+      EXPECT_EQ(view.get("madeWidth").toDouble(), 700);
+    }
     view.set("shown", false);
     view.set("armed", false);
     view.set("armed", true);

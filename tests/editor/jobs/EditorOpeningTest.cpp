@@ -12,8 +12,8 @@
 
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
