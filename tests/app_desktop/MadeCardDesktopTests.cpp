@@ -90,8 +90,6 @@ void makeUprightFilmWithAMadeShot(DesktopSession& desk, const Upright& shape) {
 
 class MadeCardDesktop : public ::testing::TestWithParam<Upright> {};
 
-}  // namespace
-
 // The window opens on such a film and looks at its footage, the made shot
 // too, whose picture is no whole number of swscale's blocks wide. glibc's
 // checking allocator stands in the application: a write past a picture's
@@ -120,8 +118,8 @@ TEST_P(MadeCardDesktop, AnUprightFilmWithAMadeShotAndAnAnsweredNoteOpensAndItsFo
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MadeCardDesktop,
                          ::testing::Values(Upright{54, 96, "108x192"}, Upright{90, 160, "90x160"}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const auto& shape) {
+                           return std::to_string(shape.param.width) + "x" + std::to_string(shape.param.height);
                          });
 
 // The card of a shot made for an upright film, playing alone in the window at
@@ -180,3 +178,5 @@ TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
   // The picture keeps the film's shape, 9 wide by 16 high.
   EXPECT_NEAR(surface->value("width", 0.0) / surface->value("height", 1.0), 90.0 / 160.0, 0.02);
 }
+
+}  // namespace

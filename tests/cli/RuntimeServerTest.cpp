@@ -555,8 +555,12 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
       ASSERT_TRUE(answer["id"].is_number()) << *line;
       JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
       std::string outcome = answer["result"]["isError"] == true ? value["code"].get<std::string>() : "job";
-      if (outcome == "job") EXPECT_EQ(value["status"], "running");
-      if (outcome == "busy") EXPECT_FALSE(value["message"].get<std::string>().empty());
+      if (outcome == "job") {
+        EXPECT_EQ(value["status"], "running");
+      }
+      if (outcome == "busy") {
+        EXPECT_FALSE(value["message"].get<std::string>().empty());
+      }
       ++outcomes[outcome];
       EXPECT_TRUE(answered.emplace(answer["id"].get<int>(), outcome).second) << "answered twice: " << *line;
     }
