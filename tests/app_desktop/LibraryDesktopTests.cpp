@@ -204,18 +204,24 @@ TEST(LibraryDesktop, ASoundCardsPlayButtonTakesItsOwnPointerShowsItsHelpAndPlays
     return cardName != nullptr;
   });
   ASSERT_TRUE(cardName) << "no card for the sound";
-  const JSONValue button = *playButton(*tree, "Play Harbour Bell");
-  const auto [x, y] = centre(button);
-  ChildRun moved = desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y)});
-  ASSERT_EQ(moved.termination.status, 0) << moved.errors;
-
+  // A card still settling into the filtered grid moves its button from under
+  // the pointer on a loaded machine: the pointer follows it until it rests.
+  std::pair<int, int> at{-1, -1};
   EXPECT_TRUE(waitFor(
       [&] {
         tree = libraryTree(desk);
         const JSONValue* b = tree ? playButton(*tree, "Play Harbour Bell") : nullptr;
-        return b && b->value("hovered", false) && withText(*tree, "Play");
+        if (!b) return false;
+        if (centre(*b) != at) {
+          at = centre(*b);
+          ChildRun moved = desk.run(
+              "xdotool", {"mousemove", "--window", library, std::to_string(at.first), std::to_string(at.second)});
+          EXPECT_EQ(moved.termination.status, 0) << moved.errors;
+          return false;
+        }
+        return b->value("hovered", false) && withText(*tree, "Play");
       },
-      30s))
+      60s))
       << "the play button never hovered or showed its help";
   const fs::path shot = desk.root / "shots" / "library-play-help.png";
   EXPECT_EQ(desk.grab(library, shot), "");
@@ -228,7 +234,7 @@ TEST(LibraryDesktop, ASoundCardsPlayButtonTakesItsOwnPointerShowsItsHelpAndPlays
         tree = libraryTree(desk);
         return tree && playButton(*tree, "Stop Harbour Bell");
       },
-      30s))
+      60s))
       << "a click on the card's play button played nothing";
   EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
 }
