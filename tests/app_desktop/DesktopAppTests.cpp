@@ -71,6 +71,14 @@ fs::path makeTake(const fs::path& folder) {
 
 // One X server, one session bus with the stand-in screen saver, one
 // application, all on folders of the test's own.
+// Qt draws its own folder panel in its plain style, or in Fusion's once the
+// window's controls have taken that style; Fusion's names its list as the
+// files panel's. Either is the folder panel.
+const JSONValue* folderPanelList(const JSONValue& tree) {
+  if (const JSONValue* plain = named(tree, "folderDialogListView")) return plain;
+  return named(tree, "fileDialogListView");
+}
+
 class RunningApp : public DesktopSession {
 public:
   RunningApp() {
@@ -442,8 +450,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); });
   ASSERT_TRUE(title) << "no panel came";
   EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
-  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "folderDialogListView"); }))
-      << "the panel was not the folder panel";
+  ASSERT_TRUE(desk.waitForItem(folderPanelList)) << "the panel was not the folder panel";
   // The folder picked in the list, then the panel's Bring.
   auto rushesRow = desk.waitForItem([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
@@ -495,7 +502,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
       });
     }));
     desk.key("Return");
-    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "folderDialogListView"); }));
+    ASSERT_TRUE(desk.waitForItem(folderPanelList));
     desk.key("ctrl+l");
     desk.focus();
     ChildRun typed = desk.run("xdotool", {"type", "--delay", "30", pickups.string()});

@@ -147,12 +147,16 @@ Item {
             folders.selectedFolder = folders.currentFolder;
     }
     // Qt's own folder panel stands on the window's overlay; the desktop's
-    // chooser is a window of its own and picks as the desktop does.
+    // chooser is a window of its own and picks as the desktop does. Qt draws
+    // it plain, or in Fusion's style once the controls have taken that one,
+    // whose folder panel names its list as its files panel does (only the
+    // folder panel is up when this is asked).
     function ownFolderPanel() {
         const overlay = host.T.Overlay.overlay;
         if (!overlay) return false;
         for (let i = 0; i < overlay.children.length; ++i)
-            if (holds(overlay.children[i], "folderDialogListView")) return true;
+            if (holds(overlay.children[i], "folderDialogListView") || holds(overlay.children[i], "fileDialogListView"))
+                return true;
         return false;
     }
     function holds(item, name) {
