@@ -135,14 +135,27 @@ TEST(StylesDesktop, ARowMadeUnderAPointerAtRestLeavesTheKeysChoice) {
   ASSERT_TRUE(opened) << "the style list never showed its four rows";
   ASSERT_TRUE(waitFor([&] { return lit(desk.items()) == "None"; }, 20s)) << "the list doesn't start on None";
 
-  // The pointer moved onto the third row ("Bravo Harbour") picks it.
-  const auto third = centre(*rows(*opened)[2]);
-  desk.run("xdotool",
-           {"mousemove", "--window", desk.window, std::to_string(third.first), std::to_string(third.second - 4)});
-  desk.run("xdotool",
-           {"mousemove", "--window", desk.window, std::to_string(third.first), std::to_string(third.second)});
-  ASSERT_TRUE(waitFor([&] { return lit(desk.items()) == "Bravo Harbour"; }, 20s))
-      << "a moving pointer didn't pick its row: " << lit(desk.items());
+  // The pointer moved onto the third row ("Bravo Harbour") picks it. On a
+  // loaded machine the list may still be settling into place: each look
+  // moves the pointer onto the row where it stands now.
+  std::string litRow;
+  std::pair<int, int> third{-1, -1};
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const JSONValue t = desk.items();
+        litRow = lit(t);
+        if (litRow == "Bravo Harbour") return true;
+        const auto shownRows = rows(t);
+        if (shownRows.size() < 3) return false;
+        third = centre(*shownRows[2]);
+        desk.run("xdotool",
+                 {"mousemove", "--window", desk.window, std::to_string(third.first), std::to_string(third.second - 4)});
+        desk.run("xdotool",
+                 {"mousemove", "--window", desk.window, std::to_string(third.first), std::to_string(third.second)});
+        return false;
+      },
+      20s))
+      << "a moving pointer didn't pick its row: " << litRow;
 
   // "a" leaves the three styles ("None" has no a): every row is made anew,
   // one of them under the resting pointer, and the first stays lit.
