@@ -27,8 +27,7 @@ namespace {
 TEST(CommandPaletteDesktop, CtrlKLocksTheSceneOnceAndWritesAQuickNote) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ChildRun made = makeTestPattern(take, 2);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
     auto [store, asset] = filmOfOneTake(desk.film, take, 2);

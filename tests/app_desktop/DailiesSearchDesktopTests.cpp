@@ -15,6 +15,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ namespace {
 TEST(DailiesSearchDesktop, CtrlFSearchesTheFootageAndEscapeEndsTheSearch) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ChildRun made = makeTestPattern(take, 2);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
     auto store = ProjectStore::create(desk.film, "Night Ferry");

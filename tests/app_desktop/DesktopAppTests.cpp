@@ -60,11 +60,7 @@ const JSONValue* holdingText(const JSONValue& tree, const std::string& text) {
 // A 60-second take, small enough to play at once on any machine.
 fs::path makeTake(const fs::path& folder) {
   fs::path take = folder / "harbour.mov";
-  ChildLaunch how;
-  how.program = "ffmpeg";
-  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "testsrc=s=96x54:r=25:d=60",
-                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
-  ChildRun made = ChildProcesses::run(how);
+  ChildRun made = makeTestPattern(take, 60);
   EXPECT_EQ(made.termination.status, 0) << made.errors;
   return take;
 }
@@ -418,9 +414,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   const fs::path rushes = desk.root / "Videos" / "Rushes";
   fs::create_directories(rushes);
   for (const char* name : {"quay.mov", "ferry.mov"}) {
-    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=3", "-c:v",
-                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                        (rushes / name).string()});
+    ChildRun made = makeTestPattern(rushes / name, 3);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
   fs::copy_file(take, desk.root / "Videos" / "loose.mov");
@@ -487,9 +481,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
     SCOPED_TRACE("a folder typed into the path field, gone into and brought");
     const fs::path pickups = desk.root / "Videos" / "Pickups";
     fs::create_directories(pickups);
-    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                        (pickups / "gull.mov").string()});
+    ChildRun made = makeTestPattern(pickups / "gull.mov", 2);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
     desk.key("ctrl+k");
     ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
@@ -824,28 +816,8 @@ TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
   type("titleField", "Harbour");
   type("loglineField", "A ferry leaves at dawn.");
   type("feelingField", "Tired, then proud.");
-  // The style question lies further down the page: the wheel brings it up.
-  auto field = [&] { return desk.waitForItem([](const JSONValue& t) { return named(t, "styleField"); }, 5s); };
-  for (int i = 0; i < 12; ++i) {
-    auto shown = field();
-    if (shown && *json::asDouble((*shown)["y"]) + *json::asDouble((*shown)["height"]) < 700) break;
-    ChildRun wheel = desk.run("xdotool", {"mousemove", "--window", desk.window, "600", "400", "click", "5"});
-    ASSERT_EQ(wheel.termination.status, 0) << wheel.errors;
-  }
-  // The page glides on after a wheel turn, and a press while it moves only
-  // stops it: the field is clicked once two trees running find it in place.
-  std::optional<JSONValue> shown;
-  std::optional<double> lastY;
-  waitFor(
-      [&] {
-        shown = field();
-        if (!shown) return false;
-        const std::optional<double> y = json::asDouble((*shown)["y"]);
-        const bool still = y && y == lastY;
-        lastY = y;
-        return still;
-      },
-      20s);
+  // The style question lies further down the page.
+  const std::optional<JSONValue> shown = desk.wheelIntoView("styleField");
   ASSERT_TRUE(shown) << "no style field";
   EXPECT_TRUE(holdingText(*shown, "None"));
   desk.click(centre(*shown));

@@ -431,6 +431,34 @@ public:
     return std::nullopt;
   }
 
+  // An item further down a scrolling page, by its name: the wheel brings it
+  // up into view. The page glides on after a wheel turn, and a press while it
+  // moves only stops it: the item is answered once two trees running find it
+  // at the same height.
+  std::optional<JSONValue> wheelIntoView(const std::string& name) const {
+    auto find = [&] { return waitForItem([&](const JSONValue& t) { return named(t, name); }, 5s); };
+    for (int i = 0; i < 12; ++i) {
+      auto shown = find();
+      if (shown && *json::asDouble((*shown)["y"]) + *json::asDouble((*shown)["height"]) < 700) break;
+      ChildRun wheel = run("xdotool", {"mousemove", "--window", window, "600", "400", "click", "5"});
+      EXPECT_EQ(wheel.termination.status, 0) << wheel.errors;
+      if (wheel.termination.status != 0) return std::nullopt;
+    }
+    std::optional<JSONValue> shown;
+    std::optional<double> lastY;
+    waitFor(
+        [&] {
+          shown = find();
+          if (!shown) return false;
+          const std::optional<double> y = json::asDouble((*shown)["y"]);
+          const bool still = y && y == lastY;
+          lastY = y;
+          return still;
+        },
+        20s);
+    return shown;
+  }
+
   bool shows(const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit = 90s) const {
     return waitForItem(find, limit).has_value();
   }

@@ -63,12 +63,7 @@ public:
 
 fs::path makeRunsTake(const fs::path& folder, int seconds = 20) {
   fs::path take = folder / "harbour.mov";
-  ChildLaunch how;
-  how.program = "ffmpeg";
-  const std::string source = "testsrc=s=96x54:r=25:d=" + std::to_string(seconds);
-  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      source,
-                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
-  ChildRun made = ChildProcesses::run(how);
+  ChildRun made = makeTestPattern(take, seconds);
   EXPECT_EQ(made.termination.status, 0) << made.errors;
   return take;
 }

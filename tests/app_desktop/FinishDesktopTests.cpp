@@ -294,8 +294,7 @@ double pictureSpread(const FinishDesk& desk, const JSONValue& picture, const std
 TEST(FinishDesktop, LockingPictureByKeysShowsTheLockedCutsFrameInTheFinishRoomAtOnce) {
   FinishDesk desk;
   const fs::path take = desk.root / "harbour.mov";
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ChildRun made = makeTestPattern(take, 2);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
     auto [store, asset] = filmOfOneTake(desk.film, take, 2);
@@ -336,8 +335,7 @@ TEST(FinishDesktop, LockingPictureByKeysShowsTheLockedCutsFrameInTheFinishRoomAt
 TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped) {
   FinishDesk desk;
   const fs::path take = desk.root / "harbour.mov";
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ChildRun made = makeTestPattern(take, 2);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
     auto [store, asset] = filmOfOneTake(desk.film, take, 2);

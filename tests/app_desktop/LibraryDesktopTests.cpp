@@ -128,13 +128,19 @@ std::string openLibrary(const DesktopSession& desk) {
   return library;
 }
 
-TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) {
-  DesktopSession desk;
+// A new film's window, its sounds and images in the test's own folders, with
+// the Library window opened beside it: that window's id.
+std::string startWithTheLibrary(DesktopSession& desk) {
   desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
   desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
   { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
   desk.start();
-  const std::string library = openLibrary(desk);
+  return openLibrary(desk);
+}
+
+TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) {
+  DesktopSession desk;
+  const std::string library = startWithTheLibrary(desk);
   ASSERT_FALSE(library.empty());
 
   std::optional<JSONValue> tree;
@@ -168,15 +174,11 @@ TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) 
 // plays the sound, so the button turns to "Stop".
 TEST(LibraryDesktop, ASoundCardsPlayButtonTakesItsOwnPointerShowsItsHelpAndPlays) {
   DesktopSession desk;
-  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
-  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
   fs::create_directories(desk.root / "Sounds");
   ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=20",
                                       (desk.root / "Sounds" / "Harbour Bell.wav").string()});
   ASSERT_EQ(made.termination.status, 0) << made.errors;
-  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
-  desk.start();
-  const std::string library = openLibrary(desk);
+  const std::string library = startWithTheLibrary(desk);
   ASSERT_FALSE(library.empty());
 
   auto playButton = [](const JSONValue& t, const std::string& name) {
@@ -244,11 +246,7 @@ TEST(LibraryDesktop, ASoundCardsPlayButtonTakesItsOwnPointerShowsItsHelpAndPlays
 // it still stands clear of the search field.
 TEST(LibraryDesktop, TheLibraryTitleStandsClearOfTheWindowsButtons) {
   DesktopSession desk;
-  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
-  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
-  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
-  desk.start();
-  const std::string library = openLibrary(desk);
+  const std::string library = startWithTheLibrary(desk);
   ASSERT_FALSE(library.empty());
 
   auto right = [](const JSONValue& n) { return *json::asDouble(n["x"]) + *json::asDouble(n["width"]); };

@@ -38,8 +38,7 @@ namespace {
 TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=4", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ChildRun made = makeTestPattern(take, 4);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
     auto [store, asset] = filmOfOneTake(desk.film, take, 4);

@@ -4,12 +4,25 @@
 // sequence (96×54 at 25 frames a second) for the seconds asked.
 
 #include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace korvessan::testing::desktop {
+
+// A picture-only test-pattern take of that size and rate, H.264, written to
+// `take`: the caller checks the run.
+inline ChildRun makeTestPattern(const std::filesystem::path& take, int seconds) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  const std::string pattern = "testsrc=s=96x54:r=25:d=" + std::to_string(seconds);
+  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      pattern,
+                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
+  return ChildProcesses::run(how);
+}
 
 struct OneTakeFilm {
   std::unique_ptr<ProjectStore> store;

@@ -13,6 +13,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ const JSONValue* titled(const JSONValue& tree, const std::string& title) {
 TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
   DesktopSession desk({"Shoot", "Videos/Day 2"});
   const fs::path take = desk.root / "Shoot" / "A001.mov";
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ChildRun made = makeTestPattern(take, 2);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
     auto store = ProjectStore::create(desk.film, "Night Ferry");

@@ -107,27 +107,8 @@ TEST(StylesDesktop, ARowMadeUnderAPointerAtRestLeavesTheKeysChoice) {
     return std::string();
   };
 
-  // The style question lies further down the page: the wheel brings it up,
-  // and the field is clicked once two trees running find it in place.
-  auto field = [&] { return desk.waitForItem([](const JSONValue& t) { return named(t, "styleField"); }, 5s); };
-  for (int i = 0; i < 12; ++i) {
-    auto shown = field();
-    if (shown && *json::asDouble((*shown)["y"]) + *json::asDouble((*shown)["height"]) < 700) break;
-    ChildRun wheel = desk.run("xdotool", {"mousemove", "--window", desk.window, "600", "400", "click", "5"});
-    ASSERT_EQ(wheel.termination.status, 0) << wheel.errors;
-  }
-  std::optional<JSONValue> shown;
-  std::optional<double> lastY;
-  waitFor(
-      [&] {
-        shown = field();
-        if (!shown) return false;
-        const std::optional<double> y = json::asDouble((*shown)["y"]);
-        const bool still = y && y == lastY;
-        lastY = y;
-        return still;
-      },
-      20s);
+  // The style question lies further down the page.
+  const std::optional<JSONValue> shown = desk.wheelIntoView("styleField");
   ASSERT_TRUE(shown) << "no style field";
   desk.click(centre(*shown));
   auto opened =
