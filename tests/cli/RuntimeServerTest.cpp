@@ -392,11 +392,14 @@ TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServe
     const char* name;
     std::function<void(LiveServer&)> end;
     int status;
+    bool logDeleted = false;  // under the server, before it ends
   } cases[] = {
       {"end of input", [](LiveServer& server) { server.closeInput(); }, 0},
       {"SIGTERM", [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM},
       {"SIGINT", [](LiveServer& server) { ::kill(server.pid(), SIGINT); }, 128 + SIGINT},
       {"SIGHUP", [](LiveServer& server) { ::kill(server.pid(), SIGHUP); }, 128 + SIGHUP},
+      {"log deleted, end of input", [](LiveServer& server) { server.closeInput(); }, 0, true},
+      {"log deleted, SIGTERM", [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,6 +411,9 @@ TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServe
       const std::string text = "comment " + std::to_string(i);
       ASSERT_EQ(addComment(server, i, text), (JSONValue{{"ok", true}}));
       acknowledged.insert(text);
+    }
+    if (c.logDeleted) {
+      ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(film.path) / "project.sqlite-wal"));
     }
     c.end(server);
     ASSERT_EQ(server.waitForExit(30s), c.status);
@@ -446,6 +452,126 @@ TEST(RuntimeServer, AWriteAfterTheFilmsLogIsDeletedIsNeverAcknowledgedIntoIt) {
   server.closeInput();
   ASSERT_EQ(server.waitForExit(30s), 0);
   EXPECT_EQ(commentsInTheFileAlone(folder, film.folder / "copy"), acknowledged);
+}
+
+// The comments in a copy of the film's database file alone, which sqlite3
+// finds whole.
+std::set<std::string> commentsInAWholeFile(const std::filesystem::path& film, const std::filesystem::path& copy) {
+  auto texts = commentsInTheFileAlone(film, copy);
+  auto check = subprocess::runProgram({"sqlite3", (copy / "project.sqlite").string(), "PRAGMA integrity_check"}, "");
+  EXPECT_EQ(check.out, "ok\n") << check.err;
+  return texts;
+}
+
+// The film's log cut short in place under a running server: the write that
+// meets it is refused as the film gone, what the server held is saved into
+// the database file and the broken log never checkpointed into it; the
+// film opened again takes the writes after it.
+TEST(RuntimeServer, ALogCutShortUnderTheServerLosesNothingAcknowledged) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& log)> harm;
+  } cases[] = {
+      {"emptied", [](const std::filesystem::path& log) { std::filesystem::resize_file(log, 0); }},
+      {"cut in half",
+       [](const std::filesystem::path& log) {
+         std::filesystem::resize_file(log, std::filesystem::file_size(log) / 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    const std::filesystem::path folder = film.path;
+    LiveServer server(film.path);
+    handshake(server);
+    std::set<std::string> acknowledged;
+    int id = 0;
+    for (int i = 0; i < 20; ++i) {
+      const std::string text = "before " + std::to_string(i);
+      ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+      acknowledged.insert(text);
+    }
+    c.harm(folder / "project.sqlite-wal");
+    JSONValue first = addComment(server, ++id, "after 0");
+    EXPECT_EQ(first["refused"], "project_gone") << json::dump(first);
+    for (int i = 1; i <= 20; ++i) {
+      const std::string text = "after " + std::to_string(i);
+      JSONValue answer = addComment(server, ++id, text);
+      EXPECT_EQ(answer, (JSONValue{{"ok", true}}));
+      if (answer.contains("ok")) acknowledged.insert(text);
+    }
+    server.closeInput();
+    ASSERT_EQ(server.waitForExit(30s), 0);
+    EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+  }
+}
+
+// Two servers on one film, and the film's log or index deleted under them:
+// each refuses a call that meets the change as the film gone (never a
+// disk's error), opens the film again for the next, and every comment
+// either acknowledged is in the database file alone once both end.
+TEST(RuntimeServer, TwoServersOnAFilmWhoseLogOrIndexIsDeletedLoseNothingAcknowledged) {
+  struct Case {
+    const char* name;
+    const char* deleted;
+    bool secondOpensAfter;  // the second server starts once the file is gone
+  } cases[] = {
+      {"log deleted", "project.sqlite-wal", false},
+      {"index deleted, the second opening after", "project.sqlite-shm", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    const std::filesystem::path folder = film.path;
+    std::set<std::string> acknowledged;
+    int id = 0;
+    const auto write = [&](LiveServer& server, const std::string& text) {
+      JSONValue answer = addComment(server, ++id, text);
+      if (answer.contains("ok")) {
+        acknowledged.insert(text);
+        return std::string("ok");
+      }
+      return answer["refused"].get<std::string>();
+    };
+    const auto read = [&](LiveServer& server) {
+      server.send(callLine(++id, "korvessan_inspect", JSONValue::object()));
+      auto line = server.readLine();
+      EXPECT_TRUE(line);
+      if (!line) return std::string("no answer");
+      JSONValue result = json::parse(*line)["result"];
+      if (result["isError"] != true) return std::string("ok");
+      return json::parse(result["content"][0]["text"].get<std::string>())["code"].get<std::string>();
+    };
+    auto first = std::make_unique<LiveServer>(film.path);
+    handshake(*first);
+    std::unique_ptr<LiveServer> second;
+    const auto startSecond = [&] {
+      second = std::make_unique<LiveServer>(film.path);
+      handshake(*second);
+    };
+    if (!c.secondOpensAfter) startSecond();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(write(*first, "first before " + std::to_string(i)), "ok");
+      if (second) ASSERT_EQ(write(*second, "second before " + std::to_string(i)), "ok");
+    }
+    ASSERT_TRUE(std::filesystem::remove(folder / c.deleted));
+    if (c.secondOpensAfter) startSecond();
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(round);
+      std::vector<std::string> answers = {write(*first, "first " + std::to_string(round)),
+                                          write(*second, "second " + std::to_string(round)), read(*first),
+                                          read(*second)};
+      for (const auto& answer : answers) EXPECT_TRUE(answer == "ok" || answer == "project_gone") << answer;
+      // The film opened again, each server goes on.
+      if (round >= 3)
+        for (const auto& answer : answers) EXPECT_EQ(answer, "ok");
+    }
+    for (auto* server : {first.get(), second.get()}) {
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(30s), 0);
+    }
+    EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+  }
 }
 
 // A film whose database is damaged where no size gives it away: a new
