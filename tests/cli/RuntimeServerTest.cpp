@@ -558,9 +558,12 @@ TEST(RuntimeServer, TwoServersOnAFilmWhoseLogOrIndexIsDeletedLoseNothingAcknowle
     if (c.secondOpensAfter) startSecond();
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE(round);
+      // The first writes twice before the second is called: a film opened
+      // again writes a log of its own, which the second must not read
+      // through the one it had.
       std::vector<std::string> answers = {write(*first, "first " + std::to_string(round)),
-                                          write(*second, "second " + std::to_string(round)), read(*first),
-                                          read(*second)};
+                                          write(*first, "first again " + std::to_string(round)), read(*first),
+                                          write(*second, "second " + std::to_string(round)), read(*second)};
       for (const auto& answer : answers) EXPECT_TRUE(answer == "ok" || answer == "project_gone") << answer;
       // The film opened again, each server goes on.
       if (round >= 3)
