@@ -254,10 +254,6 @@ DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) const {
   return Harm::none;
 }
 
-bool DatabaseQueue::mayCheckpoint() const {
-  return !readOnly_ && !damaged_ && (!whenFileReplaced_ || harm(false) == Harm::none);
-}
-
 namespace {
 // A checkpoint of everything the log holds, bounded: a reader of another
 // process that holds the log back makes it partial, never an ending wait

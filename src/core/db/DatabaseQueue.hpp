@@ -126,9 +126,6 @@ private:
   // read. Inside this connection's write lock.
   bool saveIntoTheFile();
   void retire() noexcept;
-  // Whether the log may be written into the file: it and the file are still
-  // the ones this connection wrote, and the file isn't damaged.
-  bool mayCheckpoint() const;
 
   std::string path_;
   std::function<KorvessanError()> whenFileReplaced_;

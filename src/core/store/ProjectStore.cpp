@@ -65,6 +65,9 @@ void removeEndedAttempts(const fs::path& folder) {
     auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
     if (ec != std::errc() || end == rest.data() || *end != '-' || pid <= 0) continue;
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    // The manifest's own temporary, when the making was killed writing it.
+    for (const auto& inside : fs::directory_iterator(entry.path(), error))
+      if (inside.path().filename().string().rfind(".manifest.json.", 0) == 0) ::unlink(inside.path().c_str());
     removeFilmFolder(entry.path());
     KorvessanLog::warning(
         "Removed what an earlier attempt to make " + folder.string() + " left half-made when it was stopped.", "store");
