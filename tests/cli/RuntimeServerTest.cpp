@@ -610,6 +610,9 @@ TEST(RuntimeServer, ADamagedFilmIsRefusedAtOpenAndNothingIsWrittenIntoIt) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), damaged);
   EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal") &&
                std::filesystem::file_size(database.string() + "-wal") > 0);
+  // Nor is a log or an index left beside it: the folder is as it was found.
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-shm"));
 }
 
 // A thousand calls waiting on a job at once: the server holds a bounded
