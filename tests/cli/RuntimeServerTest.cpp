@@ -128,7 +128,9 @@ public:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> argv = {kBinary, "mcp", "--project", film};
+    // Without a film: a server that lists, makes and opens films.
+    std::vector<std::string> argv = {kBinary, "mcp"};
+    if (!film.empty()) argv.insert(argv.end(), {"--project", film});
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -575,6 +577,38 @@ TEST(RuntimeServer, TwoServersOnAFilmWhoseLogOrIndexIsDeletedLoseNothingAcknowle
     }
     EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
   }
+}
+
+// A server stopped by SIGTERM while it makes a film leaves the film at its
+// place whole, or nothing there: never a folder that can be neither opened
+// nor made again.
+TEST(RuntimeServer, AFilmMadeByAServerStoppedHalfwayIsThereWholeOrNotAtAll) {
+  HeldFilm film;
+  const std::filesystem::path made = film.folder / "Made.korvessan";
+  int none = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    LiveServer server("");
+    handshake(server);
+    server.send(callLine(1, "korvessan_create_project", JSONValue{{"path", made.string()}, {"name", "Made"}}));
+    std::this_thread::sleep_for(std::chrono::microseconds(run * 1500));
+    ::kill(server.pid(), SIGTERM);
+    server.waitForExit(30s);
+    if (!std::filesystem::exists(made)) {
+      ++none;
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::exists(made / "manifest.json"));
+    try {
+      ProjectStore opened(made);
+      EXPECT_EQ(opened.read().name, "Made");
+    } catch (const KorvessanError& e) {
+      ADD_FAILURE() << e.code() << ": " << e.message();
+    }
+    std::filesystem::remove_all(made);
+  }
+  EXPECT_GT(none, 0);
+  EXPECT_NO_THROW(ProjectStore::create(made, "Made"));
 }
 
 // A film whose database is damaged where no size gives it away: a new
