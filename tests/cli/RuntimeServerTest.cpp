@@ -586,12 +586,13 @@ TEST(RuntimeServer, AFilmMadeByAServerStoppedHalfwayIsThereWholeOrNotAtAll) {
   HeldFilm film;
   const std::filesystem::path made = film.folder / "Made.korvessan";
   int none = 0;
-  for (int run = 0; run < 20; ++run) {
+  for (int run = 0; run < 60; ++run) {
     SCOPED_TRACE(run);
     LiveServer server("");
     handshake(server);
     server.send(callLine(1, "korvessan_create_project", JSONValue{{"path", made.string()}, {"name", "Made"}}));
-    std::this_thread::sleep_for(std::chrono::microseconds(run * 1500));
+    // Every moment of the making, over the runs.
+    std::this_thread::sleep_for(std::chrono::microseconds(run * 400));
     ::kill(server.pid(), SIGTERM);
     server.waitForExit(30s);
     if (!std::filesystem::exists(made)) {
