@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <sys/uio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -18,12 +19,17 @@ std::string describe(int error) {
 }  // namespace
 
 void StdioTransport::send(const std::string& message) {
-  std::string line = message;
-  line.push_back('\n');
+  // The message and its line end go out together, never copied into one.
+  static const char lineEnd = '\n';
+  const size_t total = message.size() + 1;
   std::lock_guard lock(writeMutex_);
   size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(out_, line.data() + done, line.size() - done);
+  while (done < total) {
+    iovec parts[2];
+    int count = 0;
+    if (done < message.size()) parts[count++] = {const_cast<char*>(message.data() + done), message.size() - done};
+    parts[count++] = {const_cast<char*>(&lineEnd), 1};
+    ssize_t n = ::writev(out_, parts, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw KorvessanError("transport_failed", "Couldn’t write to the client: " + describe(errno) + ".");
