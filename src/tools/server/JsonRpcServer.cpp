@@ -313,22 +313,25 @@ public:
       total = bytes_;
     }
     if (answers.empty()) return;
-    std::string line;
+    std::vector<std::string> texts;
     try {
-      // Each answer goes as it is copied in, so the batch is held about once.
-      line.reserve(total + answers.size() + 1);
-      line += '[';
-      for (size_t i = 0; i < answers.size(); ++i) {
-        if (i > 0) line += ',';
-        line += answers[i].second;
-        std::string().swap(answers[i].second);
-      }
-      line += ']';
+      texts.reserve(answers.size());
+      for (auto& answer : answers) texts.push_back(std::move(answer.second));
     } catch (const std::bad_alloc&) {
-      line = outOfMemory(answers);
+      std::string line = outOfMemory(answers);
+      texts.clear();
+      server_.count(-static_cast<std::ptrdiff_t>(total), 0);
+      if (!line.empty()) server_.sendCounted(out_, line);
+      return;
     }
-    server_.count(-static_cast<std::ptrdiff_t>(total), 0);
-    if (!line.empty()) server_.sendCounted(out_, line);
+    // The answers go out as they are, never joined into one copy of them all.
+    server_.count(-static_cast<std::ptrdiff_t>(total), static_cast<std::ptrdiff_t>(total));
+    try {
+      out_.sendArray(texts);
+    } catch (...) {
+      // The answers are lost either way, and the input's end will follow.
+    }
+    server_.count(0, -static_cast<std::ptrdiff_t>(total));
   }
   void connect() override {}
   void disconnect() override {}
@@ -347,7 +350,7 @@ public:
   }
 
 private:
-  // Every request of the batch told why, when its answers can't be joined.
+  // Every request of the batch told why, when its answers can't be gathered.
   static std::string outOfMemory(std::vector<std::pair<std::string, std::string>>& answers) {
     for (auto& answer : answers) std::string().swap(answer.second);
     try {

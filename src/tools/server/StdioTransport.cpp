@@ -6,7 +6,9 @@
 
 #include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace korvessan {
@@ -20,21 +22,43 @@ std::string describe(int error) {
 
 void StdioTransport::send(const std::string& message) {
   // The message and its line end go out together, never copied into one.
-  static const char lineEnd = '\n';
-  const size_t total = message.size() + 1;
+  std::vector<iovec> parts = {{const_cast<char*>(message.data()), message.size()}, {const_cast<char*>("\n"), 1}};
+  writeAll(parts);
+}
+
+void StdioTransport::sendArray(const std::vector<std::string>& messages) {
+  std::vector<iovec> parts;
+  parts.reserve(2 * messages.size() + 2);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    parts.push_back({const_cast<char*>(i == 0 ? "[" : ","), 1});
+    parts.push_back({const_cast<char*>(messages[i].data()), messages[i].size()});
+  }
+  parts.push_back({const_cast<char*>(messages.empty() ? "[]\n" : "]\n"), messages.empty() ? size_t(3) : size_t(2)});
+  writeAll(parts);
+}
+
+void StdioTransport::writeAll(std::vector<iovec>& parts) {
   std::lock_guard lock(writeMutex_);
-  size_t done = 0;
-  while (done < total) {
-    iovec parts[2];
-    int count = 0;
-    if (done < message.size()) parts[count++] = {const_cast<char*>(message.data() + done), message.size() - done};
-    parts[count++] = {const_cast<char*>(&lineEnd), 1};
-    ssize_t n = ::writev(out_, parts, count);
+  size_t next = 0;
+  while (next < parts.size()) {
+    if (parts[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    const int count = static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX));
+    ssize_t n = ::writev(out_, parts.data() + next, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw KorvessanError("transport_failed", "Couldn’t write to the client: " + describe(errno) + ".");
     }
-    done += static_cast<size_t>(n);
+    // Past the parts written whole, and into the one written in part.
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      size_t step = std::min(done, parts[next].iov_len);
+      parts[next].iov_base = static_cast<char*>(parts[next].iov_base) + step;
+      parts[next].iov_len -= step;
+      done -= step;
+      if (parts[next].iov_len == 0) ++next;
+    }
   }
 }
 
