@@ -329,10 +329,52 @@ TEST(McpServer, AnswersEveryLineAsJsonRpcDoes) {
   }
 }
 
+// The server takes a request by its id as the MCP SDK's own schema does: a
+// string or a whole number is an id; null, true, a list and an object are
+// not, and such a request is refused with -32600 and a null id. Every answer
+// to a request it takes passes the SDK's schema of an answer.
+TEST(McpServer, TakesARequestByItsIdAsTheSdksSchemaDoes) {
+  const std::string sdk = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk";
+  ASSERT_TRUE(std::filesystem::exists(sdk)) << "run scripts/install-deps";
+  Film film;
+  const std::vector<std::string> ids = {"7", R"("seven")", "null", "[7]", R"({"x":7})", "true", "false", "[]", "-3"};
+  std::string input;
+  JSONValue requests = JSONValue::array();
+  for (const auto& id : ids) {
+    std::string line = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})";
+    input += line + "\n";
+    requests.push_back(json::parse(line));
+  }
+  auto run = serve(film, input);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<JSONValue> got = answers(run.out);
+  ASSERT_EQ(got.size(), ids.size()) << run.out;
+  JSONValue table{{"requests", requests}, {"answers", JSONValue(got)}};
+  TempFolder scratch;
+  const std::string file = scratch.path() + "/messages.json";
+  std::ofstream(file) << json::dump(table);
+  auto judged = runProgram({"node", std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/request-ids.mjs", file}, "");
+  ASSERT_EQ(judged.status, 0) << judged.err;
+  JSONValue sdkSays = json::parse(judged.out);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    const bool taken = got[i].contains("result");
+    EXPECT_EQ(taken, sdkSays["requests"][i].get<bool>()) << json::dump(got[i]);
+    if (taken) {
+      EXPECT_TRUE(sdkSays["answers"][i].get<bool>()) << "the SDK refuses the answer " << json::dump(got[i]);
+      EXPECT_EQ(got[i]["id"], requests[i]["id"]);
+    } else {
+      EXPECT_EQ(got[i], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+                                    R"("data":"id must be a string or a number."}})"));
+    }
+  }
+}
+
 // A line within the limit costs the server a bounded multiple of its size:
 // its request is read once and moved on to the tool, never copied on the way.
 // A million empty objects (3 MB) take at most 40 bytes of memory a byte,
-// measured as the server's own peak resident size beside a small call's.
+// measured as the server's own peak resident size beside a small call's,
+// whether or not the server was started for a film.
 TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
   Film film;
   auto line = [](size_t objects) {
@@ -341,17 +383,23 @@ TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
     for (size_t i = 0; i < objects; ++i) text += i ? ",{}" : "{}";
     return text + "]}}}\n";
   };
-  auto small = serve(film, line(1), {}, 1);
   const std::string large = line(1000000);
-  auto run = serve(film, large, {}, 1);
-  ASSERT_EQ(run.status, 0) << run.err;
-  auto got = answers(run.out);
-  ASSERT_EQ(got.size(), 1u);
-  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
-  EXPECT_EQ(value["code"], "invalid_arguments") << "the call reached the tool's argument check";
-  ASSERT_GT(small.peakBytes, 0);
-  const double perByte = double(run.peakBytes - small.peakBytes) / double(large.size());
-  EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
+  // A server for one film, and one for any film the call names.
+  for (bool bound : {true, false}) {
+    SCOPED_TRACE(bound ? "with --project" : "without --project");
+    std::vector<std::string> argv = {kBinary, "mcp"};
+    if (bound) argv.insert(argv.end(), {"--project", film.path});
+    auto small = runProgram(argv, line(1), 1);
+    auto run = runProgram(argv, large, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 1u);
+    JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(value["code"], "invalid_arguments") << "the call reached the tool's argument check";
+    ASSERT_GT(small.peakBytes, 0);
+    const double perByte = double(run.peakBytes - small.peakBytes) / double(large.size());
+    EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
+  }
 }
 
 // The requests of one batch of `n` lists, ids from `first`.
