@@ -397,10 +397,18 @@ void JsonRpcServer::waitForReader() {
   outputChanged_.wait(lock, [&] { return unread_ <= mostUnread; });
 }
 
-bool JsonRpcServer::batchFull(Batch& batch) {
-  if (batch.bytes() >= mostBatchAnswers) return true;
+std::optional<std::string> JsonRpcServer::batchFull(Batch& batch) {
+  if (batch.bytes() >= mostBatchAnswers)
+    return fmt::format(
+        "The batch's answers passed {} MB before this request was begun; send it again in a smaller batch.",
+        mostBatchAnswers >> 20);
   std::lock_guard lock(outputMutex_);
-  return batched_ >= mostBatchesAnswers;
+  if (batched_ >= mostBatchesAnswers)
+    return fmt::format(
+        "The answers of the batches still being answered passed {} MB before this request was "
+        "begun; send it again once they are in.",
+        mostBatchesAnswers >> 20);
+  return std::nullopt;
 }
 
 void JsonRpcServer::sendCounted(MessageTransport& transport, const std::string& text) {
@@ -646,11 +654,8 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
       // Nothing more is begun while the client leaves its answers untaken.
       waitForReader();
       try {
-        if (batch && batchFull(*batch)) {
-          fail(transport, id, rpc::batchTooLarge, "Batch too large",
-               fmt::format("The batch's answers passed {} MB before this request was begun; send it again in a "
-                           "smaller batch.",
-                           mostBatchAnswers >> 20));
+        if (auto full = batch ? batchFull(*batch) : std::nullopt) {
+          fail(transport, id, rpc::batchTooLarge, "Batch too large", *full);
         } else {
           if (params.is_null()) params = JSONValue::object();
           std::string result = run(params, info);

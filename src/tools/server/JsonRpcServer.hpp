@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -131,7 +132,8 @@ private:
   void count(std::ptrdiff_t batched, std::ptrdiff_t unread);
   // Waits while the client has more than `mostUnread` bytes of answers to take.
   void waitForReader();
-  bool batchFull(Batch& batch);
+  // Why a request of `batch` is not begun, if it isn't.
+  std::optional<std::string> batchFull(Batch& batch);
   // One request, answered through `transport`, or into `batch` when it is
   // one of a batch's (whose answers go out when the last lets go of it).
   void handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<Batch> batch);
