@@ -65,12 +65,15 @@ fuzz: deps
 
 # Every test under the address and undefined-behaviour sanitizers, in its own
 # build folder; the tests that cannot run under them are left out by their
-# label (tests/CMakeLists.txt names each and why).
+# label (tests/CMakeLists.txt names each and why). The desktop cases take a
+# slot of the build's desktop resource each, so only a few start the sanitized
+# application at once whatever the parallelism.
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DKORVESSAN_SANITIZE=ON -DKORVESSAN_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE not_sanitized
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE not_sanitized \
+	  --resource-spec-file desktop-resources.json
 
 format-check: configure
 	cmake --build $(BUILD) --target format-check

@@ -1,6 +1,8 @@
 // What one large line costs the tool server: the peak resident size of a
 // real `korvessan mcp` that reads a call whose arguments hold N empty
-// objects, beside the line's size and beside a server that read a small one.
+// objects, beside the line's size and beside a server that read a small one,
+// with `--project` and without; and the peak of a server answering one batch
+// of 1,024 requests, `tools/list` but the first, beside one that answered two.
 
 #include "BenchFilm.hpp"
 
@@ -31,7 +33,18 @@ std::string callLine(int64_t objects) {
   return line;
 }
 
+// A batch of `requests`: a call first, so that the tools are loaded in
+// every server measured, then lists.
+std::string listBatch(int requests) {
+  std::string line =
+      R"([{"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"korvessan_inspect","arguments":{}}})";
+  for (int i = 1; i < requests; ++i)
+    line += R"(,{"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"tools/list"})";
+  return line + "]\n";
+}
+
 // Serves one line and ends; the server's peak resident size in bytes, or -1.
+// `film` empty: the server starts without a film.
 long peakServing(const std::string& film, const std::string& line) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return -1;
@@ -40,7 +53,11 @@ long peakServing(const std::string& film, const std::string& line) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argv = {KORVESSAN_BINARY, "mcp", "--project", film};
+  std::vector<std::string> argv = {KORVESSAN_BINARY, "mcp"};
+  if (!film.empty()) {
+    argv.push_back("--project");
+    argv.push_back(film);
+  }
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -76,12 +93,18 @@ long peakServing(const std::string& film, const std::string& line) {
 
 using korvessan::bench::Film;
 
+Film& film() {
+  static Film made;
+  return made;
+}
+
+// Arguments: the objects in the line, and 1 to serve a film with `--project`, 0 to serve none.
 void BM_PeakMemoryOfALine(benchmark::State& state) {
-  static Film film;
-  static const long baseline = peakServing(film.path, callLine(1));
+  const std::string served = state.range(1) ? film().path : std::string();
+  const long baseline = peakServing(served, callLine(1));
   const std::string line = callLine(state.range(0));
   long peak = 0;
-  for (auto _ : state) peak = std::max(peak, peakServing(film.path, line));
+  for (auto _ : state) peak = std::max(peak, peakServing(served, line));
   if (peak < 0 || baseline < 0) state.SkipWithError("the server did not answer");
   state.counters["line_bytes"] = double(line.size());
   state.counters["peak_bytes"] = double(peak);
@@ -89,12 +112,31 @@ void BM_PeakMemoryOfALine(benchmark::State& state) {
   state.counters["bytes_per_line_byte"] = double(peak - baseline) / double(line.size());
 }
 BENCHMARK(BM_PeakMemoryOfALine)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Arg(4000000)
+    ->ArgNames({"objects", "project"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({4000000, 1})
+    ->Args({1000000, 0})
+    ->Args({4000000, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One batch of 1,024 requests, all lists but its first: its answers are
+// bounded, so the peak above a server that answered a batch of that call and
+// one list stays within tens of megabytes.
+void BM_PeakMemoryOfAListBatch(benchmark::State& state) {
+  const long idle = peakServing(film().path, listBatch(2));
+  const std::string line = listBatch(int(state.range(0)));
+  long peak = 0;
+  for (auto _ : state) peak = std::max(peak, peakServing(film().path, line));
+  if (peak < 0 || idle < 0) state.SkipWithError("the server did not answer");
+  state.counters["line_bytes"] = double(line.size());
+  state.counters["peak_bytes"] = double(peak);
+  state.counters["idle_bytes"] = double(idle);
+  state.counters["above_idle_MB"] = double(peak - idle) / double(1 << 20);
+}
+BENCHMARK(BM_PeakMemoryOfAListBatch)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -171,12 +171,29 @@ function(korvessan_tests name folder)
   # KORVESSAN_OWN_SUITES_<name> share a process with no other suite (they
   # set what a process keeps once set, such as its GSettings backend; "*"
   # keeps every suite of the executable apart).
+  # Sanitized, the cases in KORVESSAN_DESKTOP_TESTS_<name> (a gtest filter,
+  # "*" for every case) each take one slot of the "desktop" resource, which
+  # `make sanitize` hands ctest (desktop-resources.json in the build folder):
+  # that many start the application at once. A filter's cases are then
+  # registered one by one, apart.
+  set(properties ${KORVESSAN_TEST_PROPERTIES})
+  set(desktop "")
+  if(KORVESSAN_SANITIZE AND DEFINED KORVESSAN_DESKTOP_TESTS_${name})
+    if("${KORVESSAN_DESKTOP_TESTS_${name}}" STREQUAL "*")
+      list(APPEND properties RESOURCE_GROUPS desktop:1)
+    else()
+      set(desktop "${KORVESSAN_DESKTOP_TESTS_${name}}")
+    endif()
+  endif()
   set(apart "")
   foreach(kind LONG SLOW ALONE UNSANITIZED)
     if(DEFINED KORVESSAN_${kind}_TESTS_${name})
       list(APPEND apart "${KORVESSAN_${kind}_TESTS_${name}}")
     endif()
   endforeach()
+  if(desktop)
+    list(APPEND apart "${desktop}")
+  endif()
   list(JOIN apart ":" apart)
   # Sixteen cases to a group, or KORVESSAN_GROUP_SIZE_<name> where each case
   # takes seconds, so a run doesn't end waiting on a long group started late.
@@ -197,7 +214,7 @@ function(korvessan_tests name folder)
   set(KORVESSAN_GROUP_SIZE ${group_size})
   set(KORVESSAN_GROUP_TIMEOUT ${KORVESSAN_TIMEOUT_300})
   set(KORVESSAN_GROUP_OWN [==[${KORVESSAN_OWN_SUITES_${name}}]==])
-  set(KORVESSAN_GROUP_PROPERTIES [==[${KORVESSAN_TEST_PROPERTIES}]==])
+  set(KORVESSAN_GROUP_PROPERTIES [==[${properties}]==])
   set(KORVESSAN_GROUP_INCLUDE [==[${groups_include}]==])
   include([==[${PROJECT_SOURCE_DIR}/cmake/KorvessanTestGroups.cmake]==])
 else()
@@ -210,24 +227,35 @@ endif()
   if(DEFINED KORVESSAN_UNSANITIZED_TESTS_${name})
     set(unsanitized "-${KORVESSAN_UNSANITIZED_TESTS_${name}}")
   endif()
+  # The desktop cases are left out of the other registrations too.
+  set(elsewhere "${unsanitized}")
+  if(desktop)
+    if(elsewhere)
+      set(elsewhere "${elsewhere}:${desktop}")
+    else()
+      set(elsewhere "-${desktop}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${desktop}${unsanitized}"
+      PROPERTIES ${properties} RESOURCE_GROUPS desktop:1 TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
+  endif()
   if(DEFINED KORVESSAN_SLOW_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}${unsanitized}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_120} COST 100)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}${elsewhere}"
+      PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_120} COST 100)
   endif()
   if(DEFINED KORVESSAN_ALONE_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}${unsanitized}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_120})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}${elsewhere}"
+      PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_120})
   endif()
   if(DEFINED KORVESSAN_LONG_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}${unsanitized}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}${elsewhere}"
+      PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
   endif()
   # Cases that cannot run under the sanitizers (KORVESSAN_UNSANITIZED_TESTS_<name>,
   # tests/CMakeLists.txt says why), one by one and labelled, which `make
   # sanitize` leaves out; in the normal build they never leave their groups.
   if(DEFINED KORVESSAN_UNSANITIZED_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_UNSANITIZED_TESTS_${name}}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_600} LABELS not_sanitized)
+      PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_600} LABELS not_sanitized)
   endif()
 endfunction()
 

@@ -5,10 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace korvessan::testing::mcpservertest {
 
@@ -238,13 +248,17 @@ TEST(McpServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
 // Every line gets the one answer JSON-RPC gives it, and every answer is JSON:
 // lines that hold a number no double carries are read as strictly as any
 // other, so an id is echoed only when it is a valid id of a line that is
-// JSON; a batch is answered as an array, one answer for each of its requests.
+// JSON, and a valid id is a string or a number, as MCP has it (never null,
+// nor a list or an object however it is written); a batch is answered as an
+// array, one answer for each of its requests.
 TEST(McpServer, AnswersEveryLineAsJsonRpcDoes) {
   Film film;
   const std::string notJSON =
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error","data":"The line is not JSON."}})";
   const std::string tooLarge = R"("error":{"code":-32602,"message":"Invalid params",)"
                                R"("data":"A number in the request is too large to read."}})";
+  const std::string noID = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+                           R"("data":"id must be a string or a number."}})";
   // The number comes first, so the reader stops at it before it meets the fault.
   const std::string big = R"({"jsonrpc":"2.0","method":"ping","params":{"n":1e400},"id":)";
   struct Case {
@@ -260,12 +274,23 @@ TEST(McpServer, AnswersEveryLineAsJsonRpcDoes) {
       {"a trailing comma", big + "6,}", {notJSON}},
       {"a cut-off line", big + "7", {notJSON}},
       {"a batch", "[" + big + "8}]", {R"([{"jsonrpc":"2.0","id":8,)" + tooLarge + "]"}},
-      {"an id that is no id",
-       big + "true}",
-       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
-        R"("data":"id must be a string, a number or null."}})"}},
+      {"an id that is no id", big + "true}", {noID}},
       {"a sound line with such a number", big + R"("big"})", {R"({"jsonrpc":"2.0","id":"big",)" + tooLarge}},
-      {"a null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", {R"({"jsonrpc":"2.0","id":null,"result":{}})"}},
+      {"a null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", {noID}},
+      {"a null id in a batch", R"([{"jsonrpc":"2.0","id":null,"method":"ping"}])", {"[" + noID + "]"}},
+      {"a list id holding such a number", R"({"jsonrpc":"2.0","id":[1e400],"method":"ping"})", {noID}},
+      {"an object id holding such a number", R"({"jsonrpc":"2.0","id":{"a":1e400},"method":"ping"})", {noID}},
+      {"an id that is such a number",
+       R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})",
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+        R"("data":"id is a number too large to read."}})"}},
+      {"a negative id that is such a number",
+       R"({"jsonrpc":"2.0","method":"ping","id":-1e400})",
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+        R"("data":"id is a number too large to read."}})"}},
+      {"a client's error about a line it could not read",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})",
+       {}},
       {"an empty batch",
        "[ ]",
        {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
@@ -304,10 +329,52 @@ TEST(McpServer, AnswersEveryLineAsJsonRpcDoes) {
   }
 }
 
+// The server takes a request by its id as the MCP SDK's own schema does: a
+// string or a whole number is an id; null, true, a list and an object are
+// not, and such a request is refused with -32600 and a null id. Every answer
+// to a request it takes passes the SDK's schema of an answer.
+TEST(McpServer, TakesARequestByItsIdAsTheSdksSchemaDoes) {
+  const std::string sdk = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk";
+  ASSERT_TRUE(std::filesystem::exists(sdk)) << "run scripts/install-deps";
+  Film film;
+  const std::vector<std::string> ids = {"7", R"("seven")", "null", "[7]", R"({"x":7})", "true", "false", "[]", "-3"};
+  std::string input;
+  JSONValue requests = JSONValue::array();
+  for (const auto& id : ids) {
+    std::string line = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})";
+    input += line + "\n";
+    requests.push_back(json::parse(line));
+  }
+  auto run = serve(film, input);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<JSONValue> got = answers(run.out);
+  ASSERT_EQ(got.size(), ids.size()) << run.out;
+  JSONValue table{{"requests", requests}, {"answers", JSONValue(got)}};
+  TempFolder scratch;
+  const std::string file = scratch.path() + "/messages.json";
+  std::ofstream(file) << json::dump(table);
+  auto judged = runProgram({"node", std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/request-ids.mjs", file}, "");
+  ASSERT_EQ(judged.status, 0) << judged.err;
+  JSONValue sdkSays = json::parse(judged.out);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    const bool taken = got[i].contains("result");
+    EXPECT_EQ(taken, sdkSays["requests"][i].get<bool>()) << json::dump(got[i]);
+    if (taken) {
+      EXPECT_TRUE(sdkSays["answers"][i].get<bool>()) << "the SDK refuses the answer " << json::dump(got[i]);
+      EXPECT_EQ(got[i]["id"], requests[i]["id"]);
+    } else {
+      EXPECT_EQ(got[i], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request",)"
+                                    R"("data":"id must be a string or a number."}})"));
+    }
+  }
+}
+
 // A line within the limit costs the server a bounded multiple of its size:
 // its request is read once and moved on to the tool, never copied on the way.
 // A million empty objects (3 MB) take at most 40 bytes of memory a byte,
-// measured as the server's own peak resident size beside a small call's.
+// measured as the server's own peak resident size beside a small call's,
+// whether or not the server was started for a film.
 TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
   Film film;
   auto line = [](size_t objects) {
@@ -316,17 +383,172 @@ TEST(McpServer, ALargeLineCostsABoundedMultipleOfItsSize) {
     for (size_t i = 0; i < objects; ++i) text += i ? ",{}" : "{}";
     return text + "]}}}\n";
   };
-  auto small = serve(film, line(1), {}, 1);
   const std::string large = line(1000000);
-  auto run = serve(film, large, {}, 1);
-  ASSERT_EQ(run.status, 0) << run.err;
-  auto got = answers(run.out);
-  ASSERT_EQ(got.size(), 1u);
-  JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
-  EXPECT_EQ(value["code"], "invalid_arguments") << "the call reached the tool's argument check";
-  ASSERT_GT(small.peakBytes, 0);
-  const double perByte = double(run.peakBytes - small.peakBytes) / double(large.size());
-  EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
+  // A server for one film, and one for any film the call names.
+  for (bool bound : {true, false}) {
+    SCOPED_TRACE(bound ? "with --project" : "without --project");
+    std::vector<std::string> argv = {kBinary, "mcp"};
+    if (bound) argv.insert(argv.end(), {"--project", film.path});
+    auto small = runProgram(argv, line(1), 1);
+    auto run = runProgram(argv, large, 1);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 1u);
+    JSONValue value = json::parse(got[0]["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(value["code"], "invalid_arguments") << "the call reached the tool's argument check";
+    ASSERT_GT(small.peakBytes, 0);
+    const double perByte = double(run.peakBytes - small.peakBytes) / double(large.size());
+    EXPECT_LE(perByte, 40.0) << run.peakBytes << " bytes at the peak, " << small.peakBytes << " for a small call";
+  }
+}
+
+// The requests of one batch of `n` lists, ids from `first`.
+std::string listBatch(int first, int n) {
+  std::string line = "[";
+  for (int id = first; id < first + n; ++id)
+    line += (id > first ? "," : "") + std::string(R"({"jsonrpc":"2.0","id":)") + std::to_string(id) +
+            R"(,"method":"tools/list"})";
+  return line + "]\n";
+}
+
+// A batch's answers stop at their limit: a thousand lists (some 100 MB of
+// answers) are answered with the lists that fit in about 16 MB, and every
+// request past them with the batch error by its id; the server reads on.
+TEST(McpServer, ABatchsAnswersStopAtTheirLimitAndTheRestAreRefused) {
+  Film film;
+  const std::string ping = R"({"jsonrpc":"2.0","id":"after","method":"ping"})"
+                           "\n";
+  auto run = serve(film, listBatch(1, 1024) + ping, {}, 2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  std::sort(lines.begin(), lines.end());  // the array first
+  EXPECT_EQ(json::parse(lines[1]), json::parse(R"({"jsonrpc":"2.0","id":"after","result":{}})"));
+  JSONValue batch = json::parse(lines[0]);
+  ASSERT_TRUE(batch.is_array());
+  ASSERT_EQ(batch.size(), 1024u);
+  std::set<int> ids;
+  size_t listed = 0, refused = 0, listBytes = 0;
+  for (const JSONValue& answer : batch) {
+    ids.insert(answer["id"].get<int>());
+    if (answer.contains("result")) {
+      ++listed;
+      listBytes = std::max(listBytes, json::dump(answer).size());
+      EXPECT_FALSE(answer["result"]["tools"].empty());
+    } else {
+      ++refused;
+      EXPECT_EQ(answer["error"],
+                json::parse(R"({"code":-32001,"message":"Batch too large","data":"The batch's answers passed 16 MB )"
+                            R"(before this request was begun; send it again in a smaller batch."})"));
+    }
+  }
+  EXPECT_EQ(ids.size(), 1024u) << "each request is answered once";
+  EXPECT_GT(listed, 0u);
+  EXPECT_GT(refused, 0u);
+  // Requests begun before the limit was passed still finish: at most one to a thread.
+  EXPECT_LE(lines[0].size(), (size_t(16) << 20) + 64 * (listBytes + 1));
+  EXPECT_GE(lines[0].size(), size_t(16) << 20);
+}
+
+// A client that stops reading holds the server to a bound: while the answers
+// it has not taken pass 16 MB, the server reads no further line and begins
+// no further request. Batches of a hundred lists (10 MB of answers each),
+// each sent once the last is read, are read until then and no further; when
+// the client reads again it gets every answer. The server's peak resident
+// size stays within 64 MB of one that answered one batch, where each batch
+// held back would have cost it ten more.
+TEST(McpServer, AClientThatStopsReadingHoldsTheServerWithinABound) {
+  Film film;
+  auto one = serve(film, listBatch(1, 100), {}, 1);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_GT(one.peakBytes, 0);
+
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv = {kBinary, "mcp", "--project", film.path};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  const auto waiting = [&] {
+    int bytes = 0;
+    return ::ioctl(in[1], FIONREAD, &bytes) == 0 ? bytes : 0;
+  };
+
+  constexpr int kBatches = 40;
+  std::atomic<bool> stopped{false}, finished{false};
+  std::atomic<int> sent{0};
+  std::thread writer([&] {
+    for (int i = 0; i < kBatches && !stopped; ++i) {
+      const std::string line = listBatch(i * 100 + 1, 100);
+      if (!subprocess::writeAll(in[1], line.data(), line.size())) break;
+      ++sent;
+      // Each is read, and its lists begun, before the next is sent.
+      while (waiting() > 0 && !stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    finished = true;
+  });
+  // The server has stopped reading once a line stays in its pipe for seconds.
+  for (int still = 0; !finished && !stopped;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    still = waiting() > 0 ? still + 1 : 0;
+    if (still >= 50) stopped = true;
+  }
+  writer.join();
+  ::close(in[1]);
+  // The client reads again: every batch it sent is answered.
+  std::string answered;
+  char chunk[65536];
+  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) != 0;)
+    if (n > 0)
+      answered.append(chunk, size_t(n));
+    else if (errno != EINTR)
+      break;
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the server did not end cleanly";
+  EXPECT_TRUE(stopped) << "the server read all " << kBatches << " lines while its answers went untaken";
+  EXPECT_EQ(std::count(answered.begin(), answered.end(), '\n'), sent.load());
+  const long peak = usage.ru_maxrss * 1024;
+  EXPECT_LE(peak - one.peakBytes, 64L << 20) << peak << " bytes at the peak, " << one.peakBytes << " for one batch";
+}
+
+// The server never ends on an allocation failure: under an address-space
+// limit, a line whose reading needs more memory than is left is answered
+// with an internal error, and the next line is read and answered.
+TEST(McpServer, ALineTheServerHasNoMemoryForIsAnsweredAndTheNextRead) {
+  Film film;
+  // Twenty million empty objects: a 60 MB line, under the line limit, whose
+  // reading takes more than a gigabyte.
+  std::string line = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":[)";
+  line.reserve(line.size() + 60000010);
+  for (int i = 0; i < 20000000; ++i) line += i ? ",{}" : "{}";
+  line += "]}}\n";
+  const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                           "\n";
+  auto run = runProgram({"sh", "-c", "ulimit -v 1048576 && exec \"$0\" mcp --project \"$1\"", kBinary, film.path},
+                        line + ping, 2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(answers(run.out),
+            (std::vector<JSONValue>{
+                json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error",)"
+                            R"("data":"The server ran out of memory for the line; send less at once."}})"),
+                json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})")}));
 }
 
 // A revision past 64 bits passes the schema's check as a whole number; each

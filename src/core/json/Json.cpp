@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <new>
 
 namespace korvessan::json {
 
@@ -185,10 +187,36 @@ private:
   int depth_ = 0;
 };
 
+// Empties a value from its leaves up, so that nothing in it needs memory to
+// go: nlohmann's destructor first gathers a container's children into a list
+// of their own, which can't be had once memory has run out. The depth is
+// the parser's limit.
+void releaseFromLeaves(JSONValue& value) {
+  if (value.is_array()) {
+    auto& items = value.get_ref<JSONValue::array_t&>();
+    while (!items.empty()) {
+      releaseFromLeaves(items.back());
+      items.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& members = value.get_ref<JSONValue::object_t&>();
+    while (!members.empty()) {
+      auto last = std::prev(members.end());
+      releaseFromLeaves(last->second);
+      members.erase(last);
+    }
+  }
+}
+
 JSONValue parseLimited(std::string_view text) {
   JSONValue root;
   DepthLimited builder(root);
-  JSONValue::sax_parse(text.begin(), text.end(), &builder);
+  try {
+    JSONValue::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const std::bad_alloc&) {
+    releaseFromLeaves(root);
+    throw;
+  }
   return root;
 }
 }  // namespace

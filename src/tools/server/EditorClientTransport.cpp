@@ -4,7 +4,8 @@
 
 namespace korvessan {
 
-void EditorClientTransport::send(const std::string& message) {
+template <typename Send>
+void EditorClientTransport::inTurn(Send send) {
   uint64_t ticket;
   {
     std::unique_lock lock(mutex_);
@@ -20,7 +21,15 @@ void EditorClientTransport::send(const std::string& message) {
       self->turn_.notify_all();
     }
   } advance{this};
-  inner_->send(message);
+  send();
+}
+
+void EditorClientTransport::send(const std::string& message) {
+  inTurn([&] { inner_->send(message); });
+}
+
+void EditorClientTransport::sendArray(const std::vector<std::string>& messages) {
+  inTurn([&] { inner_->sendArray(messages); });
 }
 
 std::optional<std::string> EditorClientTransport::receive() {

@@ -23,12 +23,16 @@ public:
   void disconnect() override { inner_->disconnect(); }
   // Waits its turn behind every earlier send, finished or failed.
   void send(const std::string& message) override;
+  void sendArray(const std::vector<std::string>& messages) override;
   std::optional<std::string> receive() override;
 
   // The message as the protocol should see it; never fails.
   static std::string sanitized(std::string message);
 
 private:
+  template <typename Send>
+  void inTurn(Send send);
+
   std::unique_ptr<MessageTransport> inner_;
   std::mutex mutex_;
   std::condition_variable turn_;

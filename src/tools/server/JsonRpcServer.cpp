@@ -27,12 +27,13 @@ const char* standardMessage(int code) {
   }
 }
 
-// JSON-RPC's ids: a string, a number or null.
+// MCP's request ids: a string or a number. JSON-RPC allows null too, but
+// MCP's schema does not, and its SDK refuses such a request and its answer.
 bool validID(const JSONValue& id) {
-  return id.is_string() || id.is_number() || id.is_null();
+  return id.is_string() || id.is_number();
 }
 
-// The most requests one batch may hold: their answers are gathered whole.
+// The most requests one batch may hold.
 constexpr size_t kMostInBatch = 1024;
 
 // A strict reading of one message's text that builds nothing, for what the
@@ -257,10 +258,11 @@ private:
 
 // The envelope of a message that is JSON but holds a number no double
 // carries: its members read one by one, any that cannot be read standing in
-// as null (an id as a number no double carries, which it is). None when
-// the text is not JSON after all; a message that is not an object stands in
-// as a text, refused as any such message is.
-std::optional<JSONValue> readAround(std::string_view message, bool& unreadable) {
+// as null, and an id that cannot be read as a list, which no id may be
+// (`idTooLarge` when it is a number no double carries). None when the text
+// is not JSON after all; a message that is not an object stands in as a
+// text, refused as any such message is.
+std::optional<JSONValue> readAround(std::string_view message, bool& unreadable, bool& idTooLarge) {
   Line line(message);
   if (!line.json()) return std::nullopt;
   if (!line.isObject()) return JSONValue("");
@@ -272,69 +274,174 @@ std::optional<JSONValue> readAround(std::string_view message, bool& unreadable) 
       envelope[name] = std::move(*value);
     } else {
       unreadable = true;
-      envelope[name] = name == "id" ? JSONValue(std::numeric_limits<double>::infinity()) : JSONValue();
+      if (name == "id") {
+        idTooLarge = !text.empty() && (text.front() == '-' || (text.front() >= '0' && text.front() <= '9'));
+        envelope[name] = JSONValue::array();
+      } else {
+        envelope[name] = JSONValue();
+      }
     }
   }
   return envelope;
 }
 
+// One answer's text around its id and its result or error, already JSON.
+std::string answerText(const std::string& id, const char* key, std::string_view body) {
+  return fmt::format(R"({{"id":{},"jsonrpc":"2.0","{}":{}}})", id, key, body);
+}
+
+std::string internalErrorText(const std::string& id, const std::string& detail) {
+  JSONValue error{{"code", rpc::internalError}, {"message", standardMessage(rpc::internalError)}, {"data", detail}};
+  return answerText(id, "error", json::dump(error));
+}
+
+constexpr const char* kOutOfMemory = "The server ran out of memory for the answer; ask for less at once.";
+}  // namespace
+
 // The answers of one batch, sent as one array once the last is in: when the
 // last request of the batch lets go of it. A batch of notifications only is
 // answered with nothing at all.
-class BatchAnswers : public MessageTransport {
+class JsonRpcServer::Batch : public MessageTransport {
 public:
-  explicit BatchAnswers(MessageTransport& out) : out_(out) {}
-  ~BatchAnswers() override {
-    if (answers_.empty()) return;
-    try {
-      std::string text = "[";
-      for (size_t i = 0; i < answers_.size(); ++i) {
-        if (i > 0) text += ',';
-        text += answers_[i];
-      }
-      text += ']';
-      answers_.clear();
-      out_.send(text);
-    } catch (...) {
+  Batch(JsonRpcServer& server, MessageTransport& out) : server_(server), out_(out) {}
+  ~Batch() override {
+    std::vector<std::pair<std::string, std::string>> answers;
+    size_t total = 0;
+    {
+      std::lock_guard lock(mutex_);
+      answers.swap(answers_);
+      total = bytes_;
     }
+    if (answers.empty()) return;
+    std::vector<std::string> texts;
+    try {
+      texts.reserve(answers.size());
+      for (auto& answer : answers) texts.push_back(std::move(answer.second));
+    } catch (const std::bad_alloc&) {
+      std::string line = outOfMemory(answers);
+      texts.clear();
+      server_.count(-static_cast<std::ptrdiff_t>(total), 0);
+      if (!line.empty()) server_.sendCounted(out_, line);
+      return;
+    }
+    // The answers go out as they are, never joined into one copy of them all.
+    server_.count(-static_cast<std::ptrdiff_t>(total), static_cast<std::ptrdiff_t>(total));
+    try {
+      out_.sendArray(texts);
+    } catch (...) {
+      // The answers are lost either way, and the input's end will follow.
+    }
+    server_.count(0, -static_cast<std::ptrdiff_t>(total));
   }
   void connect() override {}
   void disconnect() override {}
-  void send(const std::string& message) override {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(message);
-  }
+  void send(const std::string& message) override { add("null", message); }
   std::optional<std::string> receive() override { return std::nullopt; }
 
+  void add(const std::string& id, std::string text) {
+    std::lock_guard lock(mutex_);
+    answers_.emplace_back(id, std::move(text));
+    bytes_ += answers_.back().second.size();
+    server_.count(static_cast<std::ptrdiff_t>(answers_.back().second.size()), 0);
+  }
+  size_t bytes() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+
 private:
+  // Every request of the batch told why, when its answers can't be gathered.
+  static std::string outOfMemory(std::vector<std::pair<std::string, std::string>>& answers) {
+    for (auto& answer : answers) std::string().swap(answer.second);
+    try {
+      std::string line = "[";
+      for (size_t i = 0; i < answers.size(); ++i) {
+        if (i > 0) line += ',';
+        line += internalErrorText(answers[i].first, kOutOfMemory);
+      }
+      return line + "]";
+    } catch (...) {
+      return {};
+    }
+  }
+
+  JsonRpcServer& server_;
   MessageTransport& out_;
   std::mutex mutex_;
-  std::vector<std::string> answers_;
+  std::vector<std::pair<std::string, std::string>> answers_;  // by id
+  size_t bytes_ = 0;
 };
-
-// A reader gone away must not take the server down with it: the answer is lost
-// either way, and the input's end will follow. The id goes in as its own text.
-void sendQuietly(MessageTransport& transport, const std::string& id, const char* key, const JSONValue& body) {
-  std::string text;
-  try {
-    text = fmt::format(R"({{"id":{},"jsonrpc":"2.0","{}":{}}})", id, key, json::dump(body));
-  } catch (...) {
-    return;
-  }
-  try {
-    transport.send(text);
-  } catch (...) {
-  }
-}
-}  // namespace
 
 JsonRpcServer::~JsonRpcServer() {
   drain();
 }
 
+void JsonRpcServer::on(std::string method, MethodHandler handler) {
+  // The result is written out as soon as it is made and gone before its answer is.
+  handlers_[std::move(method)] = [handler = std::move(handler)](JSONValue& params, const RequestInfo& info) {
+    return json::dump(handler(params, info));
+  };
+}
+
+void JsonRpcServer::count(std::ptrdiff_t batched, std::ptrdiff_t unread) {
+  {
+    std::lock_guard lock(outputMutex_);
+    batched_ += static_cast<size_t>(batched);
+    unread_ += static_cast<size_t>(unread);
+  }
+  if (batched < 0 || unread < 0) outputChanged_.notify_all();
+}
+
+void JsonRpcServer::waitForReader() {
+  std::unique_lock lock(outputMutex_);
+  outputChanged_.wait(lock, [&] { return unread_ <= mostUnread; });
+}
+
+std::optional<std::string> JsonRpcServer::batchFull(Batch& batch) {
+  if (batch.bytes() >= mostBatchAnswers)
+    return fmt::format(
+        "The batch's answers passed {} MB before this request was begun; send it again in a smaller batch.",
+        mostBatchAnswers >> 20);
+  std::lock_guard lock(outputMutex_);
+  if (batched_ >= mostBatchesAnswers)
+    return fmt::format(
+        "The answers of the batches still being answered passed {} MB before this request was "
+        "begun; send it again once they are in.",
+        mostBatchesAnswers >> 20);
+  return std::nullopt;
+}
+
+void JsonRpcServer::sendCounted(MessageTransport& transport, const std::string& text) {
+  count(0, static_cast<std::ptrdiff_t>(text.size()));
+  try {
+    transport.send(text);
+  } catch (...) {
+    // The answer is lost either way, and the input's end will follow.
+  }
+  count(0, -static_cast<std::ptrdiff_t>(text.size()));
+}
+
+void JsonRpcServer::deliver(MessageTransport& transport, const std::string& id, std::string text) {
+  if (auto* batch = dynamic_cast<Batch*>(&transport)) {
+    try {
+      batch->add(id, std::move(text));
+    } catch (const std::bad_alloc&) {
+      try {
+        batch->add(id, internalErrorText(id, kOutOfMemory));
+      } catch (...) {
+      }
+    }
+    return;
+  }
+  sendCounted(transport, text);
+}
+
 void JsonRpcServer::serve(MessageTransport& transport) {
   transport.connect();
   for (;;) {
+    // A client that reads nothing more is sent nothing more: its next line
+    // waits until it has taken the answers it has been given.
+    waitForReader();
     std::optional<std::string> message;
     try {
       message = transport.receive();
@@ -346,7 +453,12 @@ void JsonRpcServer::serve(MessageTransport& transport) {
       break;
     }
     if (!message) break;
-    handle(*message, transport);
+    try {
+      handle(*message, transport);
+    } catch (const std::bad_alloc&) {
+      message.reset();
+      fail(transport, "null", rpc::internalError, "", "The server ran out of memory for the line; send less at once.");
+    }
   }
   // The client has gone. Calls about to finish get a moment to answer; the
   // ones still running after it are cancelled, not waited out.
@@ -366,14 +478,36 @@ void JsonRpcServer::serve(MessageTransport& transport) {
 }
 
 void JsonRpcServer::reply(MessageTransport& transport, const std::string& id, const JSONValue& result) {
-  sendQuietly(transport, id, "result", result);
+  std::string text;
+  try {
+    text = json::dump(result);
+  } catch (const std::bad_alloc&) {
+    return fail(transport, id, rpc::internalError, "", kOutOfMemory);
+  }
+  replyText(transport, id, text);
+}
+
+void JsonRpcServer::replyText(MessageTransport& transport, const std::string& id, const std::string& result) {
+  std::string text;
+  try {
+    text = answerText(id, "result", result);
+  } catch (const std::bad_alloc&) {
+    return fail(transport, id, rpc::internalError, "", kOutOfMemory);
+  }
+  deliver(transport, id, std::move(text));
 }
 
 void JsonRpcServer::fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
                          const std::string& detail) {
-  JSONValue error{{"code", code}, {"message", message.empty() ? standardMessage(code) : message}};
-  if (!detail.empty()) error["data"] = detail;
-  sendQuietly(transport, id, "error", error);
+  std::string text;
+  try {
+    JSONValue error{{"code", code}, {"message", message.empty() ? standardMessage(code) : message}};
+    if (!detail.empty()) error["data"] = detail;
+    text = answerText(id, "error", json::dump(error));
+  } catch (...) {
+    return;
+  }
+  deliver(transport, id, std::move(text));
 }
 
 std::string JsonRpcServer::protocolVersion() {
@@ -396,20 +530,20 @@ void JsonRpcServer::handle(const std::string& message, MessageTransport& transpo
   if (line->count() > kMostInBatch)
     return fail(transport, "null", rpc::invalidRequest, "",
                 fmt::format("A batch holds at most {} messages; send the rest in another.", kMostInBatch));
-  auto answers = std::make_shared<BatchAnswers>(transport);
+  auto batch = std::make_shared<Batch>(*this, transport);
   std::vector<std::string_view> requests = line->elements();
   line.reset();
-  for (std::string_view request : requests) handleOne(request, *answers, answers);
+  for (std::string_view request : requests) handleOne(request, *batch, batch);
 }
 
-void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<void> hold) {
+void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<Batch> batch) {
   const std::string null = "null";
   // Nothing may walk a message deeper than the limit (copying the params
   // alone recurses), so it is refused while it is read.
-  bool tooDeep = false, tooLarge = false, unreadable = false;
+  bool tooDeep = false, tooLarge = false, unreadable = false, idTooLarge = false;
   std::optional<JSONValue> read = json::tryParse(message, &tooDeep, &tooLarge);
   // The rest of such a line may be sound: its request is then refused by its id.
-  if (!read && tooLarge) read = readAround(message, unreadable);
+  if (!read && tooLarge) read = readAround(message, unreadable, idTooLarge);
   if (!read)
     return fail(
         transport, null, rpc::parseError, "",
@@ -420,18 +554,23 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
 
   auto idIt = parsed.find("id");
   const bool hasID = idIt != parsed.end();
+  const bool goodID = hasID && validID(*idIt);
   std::string id = null;
-  if (hasID && validID(*idIt)) {
-    // The id goes back as it was written; the text was read as JSON, so its
-    // token is one.
-    if (!idIt->is_null())
-      if (auto written = Line(message).member("id")) id = std::string(*written);
-  }
+  // The id goes back as it was written; the text was read as JSON, so its
+  // token is one.
+  if (goodID)
+    if (auto written = Line(message).member("id")) id = std::string(*written);
   auto version = parsed.find("jsonrpc");
   if (version == parsed.end() || *version != "2.0")
     return fail(transport, id, rpc::invalidRequest, "", "jsonrpc must be \"2.0\".");
-  if (hasID && !validID(*idIt))
-    return fail(transport, null, rpc::invalidRequest, "", "id must be a string, a number or null.");
+  if (hasID && !goodID) {
+    // A client's error about a line it could not read names no request;
+    // like every answer from the client, it is dropped.
+    if (idIt->is_null() && !parsed.contains("method") && (parsed.contains("result") || parsed.contains("error")))
+      return;
+    return fail(transport, null, rpc::invalidRequest, "",
+                idTooLarge ? "id is a number too large to read." : "id must be a string or a number.");
+  }
 
   auto method = parsed.find("method");
   if (method == parsed.end()) {
@@ -461,11 +600,11 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
   // The request is read once: its params move on to the handler, and the
   // rest of it goes now.
   read.reset();
-  dispatch(transport, id, key, name, std::move(params), std::move(hold));
+  dispatch(transport, id, key, name, std::move(params), std::move(batch));
 }
 
 void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id, const std::string& key,
-                             const std::string& method, JSONValue params, std::shared_ptr<void> hold) {
+                             const std::string& method, JSONValue params, std::shared_ptr<Batch> batch) {
   if (method == "initialize") {
     const JSONValue& asked = json::member(params, "protocolVersion");
     if (!asked.is_string())
@@ -511,13 +650,22 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
   CallPool::Taken taken = CallPool::Taken::full;
   try {
     taken = pool->submit([this, &transport, id, params = std::move(params), info, forget, answered,
-                          run = handler->second, hold = std::move(hold)]() mutable {
+                          run = handler->second, batch = std::move(batch)]() mutable {
+      // Nothing more is begun while the client leaves its answers untaken.
+      waitForReader();
       try {
-        if (params.is_null()) params = JSONValue::object();
-        JSONValue result = run(params, info);
-        reply(transport, id, result);
+        if (auto full = batch ? batchFull(*batch) : std::nullopt) {
+          fail(transport, id, rpc::batchTooLarge, "Batch too large", *full);
+        } else {
+          if (params.is_null()) params = JSONValue::object();
+          std::string result = run(params, info);
+          params = JSONValue();
+          replyText(transport, id, result);
+        }
       } catch (const JsonRpcError& e) {
         fail(transport, id, e.code(), e.what(), e.detail());
+      } catch (const std::bad_alloc&) {
+        fail(transport, id, rpc::internalError, "", "The server ran out of memory for the request.");
       } catch (const std::exception& e) {
         fail(transport, id, rpc::internalError, "", e.what());
       } catch (...) {

@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@ inline constexpr int methodNotFound = -32601;
 inline constexpr int invalidParams = -32602;
 inline constexpr int internalError = -32603;
 inline constexpr int serverBusy = -32000;
+inline constexpr int batchTooLarge = -32001;
 }  // namespace rpc
 
 // A failure a method handler answers with in place of a result.
@@ -64,6 +67,9 @@ struct RequestInfo {
 
 // The params are the request's own, for the handler to keep or move from.
 using MethodHandler = std::function<JSONValue(JSONValue& params, const RequestInfo& info)>;
+// The same with the result given as its JSON text, for a result that is
+// made once and sent many times.
+using TextHandler = std::function<std::string(JSONValue& params, const RequestInfo& info)>;
 
 // The MCP protocol over a message transport: the `initialize` exchange,
 // `ping`, notifications, JSON-RPC errors, and dispatch of every other request
@@ -72,13 +78,24 @@ using MethodHandler = std::function<JSONValue(JSONValue& params, const RequestIn
 // exhausts the process nor takes it down. A batch is answered with one array
 // once all its requests are. Ids are echoed as the client wrote them, token
 // for token.
+//
+// What one line can make the server hold is bounded, answers included: once
+// a batch's answers (or those of every batch still being answered) pass their
+// limit, its requests not yet begun are refused with `batchTooLarge`; while
+// the answers handed to the client and not yet taken pass `mostUnread`, the
+// server reads no further line and begins no further request.
 class JsonRpcServer {
 public:
+  static constexpr size_t mostBatchAnswers = size_t(16) << 20;
+  static constexpr size_t mostBatchesAnswers = size_t(64) << 20;
+  static constexpr size_t mostUnread = size_t(16) << 20;
+
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
       : identity_(std::move(identity)), pool_(limits), waiting_(limits) {}
   ~JsonRpcServer();
 
-  void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
+  void on(std::string method, MethodHandler handler);
+  void onText(std::string method, TextHandler handler) { handlers_[std::move(method)] = std::move(handler); }
   // Told once an answer to `method` has been sent (on the thread that sent it).
   void afterAnswering(std::string method, std::function<void()> told) { after_[std::move(method)] = std::move(told); }
   // The result a request of `method` gets when the pool cannot take it; by
@@ -102,26 +119,41 @@ public:
   void drain();
 
 private:
+  class Batch;
   // `id` is the id's JSON text as it came ("null" when there is none).
   void reply(MessageTransport& transport, const std::string& id, const JSONValue& result);
+  void replyText(MessageTransport& transport, const std::string& id, const std::string& result);
   void fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
             const std::string& detail = {});
-  // One request, answered through `transport`; `hold` is kept until the
-  // answer is out (a batch's answers, which go out when the last is let go).
-  void handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<void> hold);
+  // Hands one answer on: into its batch, or to the client, counted while it
+  // waits there. A reader gone away must not take the server down with it.
+  void deliver(MessageTransport& transport, const std::string& id, std::string text);
+  void sendCounted(MessageTransport& transport, const std::string& text);
+  void count(std::ptrdiff_t batched, std::ptrdiff_t unread);
+  // Waits while the client has more than `mostUnread` bytes of answers to take.
+  void waitForReader();
+  // Why a request of `batch` is not begun, if it isn't.
+  std::optional<std::string> batchFull(Batch& batch);
+  // One request, answered through `transport`, or into `batch` when it is
+  // one of a batch's (whose answers go out when the last lets go of it).
+  void handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<Batch> batch);
   // `key` names the request among those in flight, for its cancellation.
   void dispatch(MessageTransport& transport, const std::string& id, const std::string& key, const std::string& method,
-                JSONValue params, std::shared_ptr<void> hold);
+                JSONValue params, std::shared_ptr<Batch> batch);
   std::string protocolVersion();
 
   ServerIdentity identity_;
-  std::map<std::string, MethodHandler> handlers_;
+  std::map<std::string, TextHandler> handlers_;
   std::map<std::string, std::function<void()>> after_;
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::map<std::string, std::function<JSONValue()>> busy_;
   std::map<std::string, std::function<bool(const JSONValue&)>> waits_;
   std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
+  std::mutex outputMutex_;
+  std::condition_variable outputChanged_;
+  size_t batched_ = 0;  // answers gathered in batches not yet sent
+  size_t unread_ = 0;   // answers handed to the client and not yet taken
   // Last: their threads end before what they use.
   CallPool pool_;
   CallPool waiting_;

@@ -311,7 +311,18 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
 void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister,
                                std::unique_ptr<MessageTransport> transport) {
   JsonRpcServer server(ServerIdentity{name, version, JSONValue{{"tools", {{"listChanged", false}}}}});
-  server.on("tools/list", [job, lister](const JSONValue&, const RequestInfo&) { return listResult(lister(job)); });
+  // The list is the same for every request a server answers: written once,
+  // it is sent as often as asked without being made again.
+  struct Listed {
+    std::mutex mutex;
+    std::string text;
+  };
+  auto listed = std::make_shared<Listed>();
+  server.onText("tools/list", [job, lister, listed](const JSONValue&, const RequestInfo&) {
+    std::lock_guard lock(listed->mutex);
+    if (listed->text.empty()) listed->text = json::dump(listResult(lister(job)));
+    return listed->text;
+  });
   server.on("tools/call", [router, job](JSONValue& params, const RequestInfo& info) {
     return callResult(router, job, std::move(params), info);
   });

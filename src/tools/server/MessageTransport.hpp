@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -22,6 +23,17 @@ public:
   virtual void disconnect() = 0;
   // Hands one message on; throws when it cannot be written.
   virtual void send(const std::string& message) = 0;
+  // Hands on one message that is the JSON array of `messages`; a transport
+  // that can writes it without joining them first.
+  virtual void sendArray(const std::vector<std::string>& messages) {
+    std::string joined = "[";
+    for (size_t i = 0; i < messages.size(); ++i) {
+      if (i > 0) joined += ',';
+      joined += messages[i];
+    }
+    joined += ']';
+    send(joined);
+  }
   // Blocks for the next message; none once the input has ended. Throws when
   // the input fails, or MessageRefused for one message it drops.
   virtual std::optional<std::string> receive() = 0;

@@ -4,8 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace korvessan {
@@ -18,17 +21,44 @@ std::string describe(int error) {
 }  // namespace
 
 void StdioTransport::send(const std::string& message) {
-  std::string line = message;
-  line.push_back('\n');
+  // The message and its line end go out together, never copied into one.
+  std::vector<iovec> parts = {{const_cast<char*>(message.data()), message.size()}, {const_cast<char*>("\n"), 1}};
+  writeAll(parts);
+}
+
+void StdioTransport::sendArray(const std::vector<std::string>& messages) {
+  std::vector<iovec> parts;
+  parts.reserve(2 * messages.size() + 2);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    parts.push_back({const_cast<char*>(i == 0 ? "[" : ","), 1});
+    parts.push_back({const_cast<char*>(messages[i].data()), messages[i].size()});
+  }
+  parts.push_back({const_cast<char*>(messages.empty() ? "[]\n" : "]\n"), messages.empty() ? size_t(3) : size_t(2)});
+  writeAll(parts);
+}
+
+void StdioTransport::writeAll(std::vector<iovec>& parts) {
   std::lock_guard lock(writeMutex_);
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(out_, line.data() + done, line.size() - done);
+  size_t next = 0;
+  while (next < parts.size()) {
+    if (parts[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    const int count = static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX));
+    ssize_t n = ::writev(out_, parts.data() + next, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw KorvessanError("transport_failed", "Couldn’t write to the client: " + describe(errno) + ".");
     }
-    done += static_cast<size_t>(n);
+    // Past the parts written whole, and into the one written in part.
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      size_t step = std::min(done, parts[next].iov_len);
+      parts[next].iov_base = static_cast<char*>(parts[next].iov_base) + step;
+      parts[next].iov_len -= step;
+      done -= step;
+      if (parts[next].iov_len == 0) ++next;
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include "tools/server/MessageTransport.hpp"
 
+#include <sys/uio.h>
+
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -23,10 +26,13 @@ public:
   void connect() override {}
   void disconnect() override {}
   void send(const std::string& message) override;
+  // The array's brackets, commas and line end go out between its messages.
+  void sendArray(const std::vector<std::string>& messages) override;
   std::optional<std::string> receive() override;
 
 private:
   std::string tooLong() const;
+  void writeAll(std::vector<iovec>& parts);
 
   int in_;
   int out_;

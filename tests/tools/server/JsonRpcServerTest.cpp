@@ -84,7 +84,7 @@ TEST(JsonRpcServer, RequestsBeyondThePoolAreRefusedAndTheRestWaitTheirTurn) {
 
 // Ids come back token for token, however large or however written; a number
 // too large for a double in params refuses that request by its id, not the
-// line as unreadable.
+// line as unreadable, and an id that is such a number is no id.
 TEST(JsonRpcServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
   struct Case {
     std::string line;
@@ -101,13 +101,13 @@ TEST(JsonRpcServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
        R"({"id":9,"jsonrpc":"2.0","error":{"code":-32602,)"
        R"("data":"A number in the request is too large to read.","message":"Invalid params"}})"},
       {R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})",
-       R"({"id":1e400,"jsonrpc":"2.0","error":{"code":-32602,)"
-       R"("data":"A number in the request is too large to read.","message":"Invalid params"}})"},
+       R"({"id":null,"jsonrpc":"2.0","error":{"code":-32600,)"
+       R"("data":"id is a number too large to read.","message":"Invalid Request"}})"},
       {R"({"jsonrpc":"2.0","id":7,"method":"echo","params":{"s":"1e400"}})",
        R"({"id":7,"jsonrpc":"2.0","result":{"s":"1e400"}})"},
       {R"({"jsonrpc":"2.0","id":[1],"method":"ping"})",
        R"({"id":null,"jsonrpc":"2.0","error":{"code":-32600,)"
-       R"("data":"id must be a string, a number or null.","message":"Invalid Request"}})"},
+       R"("data":"id must be a string or a number.","message":"Invalid Request"}})"},
       {R"({"jsonrpc":"2.0","id":3,"method":"ping",)",
        R"({"id":null,"jsonrpc":"2.0","error":{"code":-32700,"data":"The line is not JSON.","message":"Parse error"}})"},
   };
