@@ -11,6 +11,7 @@
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PlayerSurface.hpp"
 #include "app/kit/SceneStripCore.hpp"
+#include "app/kit/TabOrder.hpp"
 
 #include <QQmlEngine>
 
@@ -38,6 +39,7 @@ void registerTypes() {
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
   registerOverlayTypes();
+  TabOrder::install();
 }
 
 }  // namespace korvessan::Kit
