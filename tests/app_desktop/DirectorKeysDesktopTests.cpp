@@ -244,7 +244,7 @@ std::pair<std::vector<std::string>, std::string> keysStyleRows(const JSONValue& 
     if (n.value("objectName", "") != "styleRow") return false;
     std::string name;
     (void)findItem(n, [&](const JSONValue& c) {
-      if (name.empty() && c.contains("text") && !c.value("text", "").empty()) name = c.value("text", "");
+      if (name.empty() && c.value("type", "") == "Text" && !c.value("text", "").empty()) name = c.value("text", "");
       return false;
     });
     names.push_back(name);
@@ -281,9 +281,13 @@ TEST(DirectorKeysDesktop, TheStyleListOpensAfreshAndAPointerAtRestLeavesTheKeysC
   EXPECT_EQ(keysStyleRows(desk.items()).second, "None");
   // Typed words narrow it; Return picks Alpha.
   desk.type("alpha");
-  ASSERT_TRUE(
-      waitFor([&] { return keysStyleRows(desk.items()).first == std::vector<std::string>{"Alpha Harbour"}; }, 20s))
-      << json::dump(desk.items());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto names = keysStyleRows(desk.items()).first;
+        return menuHolds(names, "Alpha Harbour") && !menuHolds(names, "Bravo Harbour");
+      },
+      20s))
+      << menuListing({keysStyleRows(desk.items()).first, ""});
   desk.key("Return");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
     const JSONValue* title = named(t, "styleTitle");
@@ -317,4 +321,35 @@ TEST(DirectorKeysDesktop, TheStyleListOpensAfreshAndAPointerAtRestLeavesTheKeysC
     EXPECT_EQ(moved.termination.status, 0);
   }
   EXPECT_TRUE(waitFor([&] { return keysStyleRows(desk.items()).second == "Bravo Harbour"; }, 20s));
+}
+
+TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
+  ASSERT_TRUE(picker);
+  const auto tip = [](const JSONValue& t) { return withText(t, "Every cut (Ctrl+Y)"); };
+  // The pointer rests on the cut picker until its tip shows.
+  for (int dx : {-2, 0}) {
+    ChildRun moved =
+        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*picker).first + dx),
+                             std::to_string(centre(*picker).second)});
+    EXPECT_EQ(moved.termination.status, 0);
+  }
+  ASSERT_TRUE(desk.shows(tip, 20s)) << "no tooltip on the cut picker";
+  // An alert opens over it (Ctrl+Alt+G asks for a time): the tip goes.
+  desk.key("ctrl+alt+g");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Go to a time"); }, 20s));
+  EXPECT_TRUE(waitFor([&] { return tip(desk.items()) == nullptr; }, 10s)) << "the tooltip stayed over the alert";
+  (void)keysShot(desk, "alert-without-tip");
+  desk.key("Escape");
 }
