@@ -353,3 +353,38 @@ TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
   (void)keysShot(desk, "alert-without-tip");
   desk.key("Escape");
 }
+
+TEST(DirectorKeysDesktop, AMenuClosesBeforeThePanelItOpenedAppears) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto file = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [&](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "File";
+    });
+  });
+  ASSERT_TRUE(file);
+  desk.click(*file);
+  ASSERT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Open…"); }, 20s));
+  auto open = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && withText(n, "Open…") != nullptr;
+    });
+  });
+  ASSERT_TRUE(open);
+  desk.click(*open);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s))
+      << "Open… showed no panel";
+  EXPECT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s))
+      << "the File menu stayed behind the panel: " << menuListing(openMenus(desk));
+  (void)keysShot(desk, "panel-without-menu");
+  desk.key("Escape");
+}

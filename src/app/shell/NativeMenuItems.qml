@@ -267,7 +267,13 @@ Menu {
                 checked: entry.checked
                 enabled: !entry.disabled
                 shortcut: nativeMenu.visible ? entry.shortcut : ""
-                onTriggered: nativeMenu.chosen(entry.id, -1)
+                // The menu goes before what it chose runs: a panel that waits
+                // for its answer would otherwise keep it drawn behind it.
+                onTriggered: {
+                    const id = entry.id;
+                    nativeMenu.dismiss();
+                    nativeMenu.chosen(id, -1);
+                }
             }
         }
     }
