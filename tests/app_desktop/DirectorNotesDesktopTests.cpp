@@ -100,7 +100,7 @@ TEST(DirectorNotesDesktop, NotesOnALockedAndFinishedCutAreStoredOnTheCutsOwnRevi
   // N: a note at the playhead, written and kept.
   ASSERT_TRUE(desk.keyUntil(
       "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
-      << "N opened no note: " << json::dump(desk.items());
+      << "N opened no note: " << textOf(desk.items(), "notesSheetContent");
   writeNoteWords(desk, "Hold the harbour longer");
 
   // A stretch over the strip's scene, from its menu.
