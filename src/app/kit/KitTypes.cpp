@@ -39,6 +39,8 @@ void registerTypes() {
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
   registerOverlayTypes();
+  qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
+                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });
   TabOrder::install();
 }
 

@@ -51,6 +51,10 @@ void TabOrder::install() {
   QCoreApplication::instance()->installEventFilter(new TabOrder(QCoreApplication::instance()));
 }
 
+void TabOrder::keepTab(QObject* field, bool keep) {
+  if (field) field->setProperty("keepsTab", keep);
+}
+
 bool TabOrder::stopsAt(const QQuickItem* item) {
   if (isTextField(item)) return !item->property("readOnly").toBool();
   return item->activeFocusOnTab();

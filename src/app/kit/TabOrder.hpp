@@ -23,6 +23,9 @@ public:
   // Whether Tab stops at the item: a field one can type in, or a control
   // that asks for the keyboard.
   static bool stopsAt(const QQuickItem* item);
+  // From a view that answers Tab in a field of its own while it shows (a
+  // list of completions): the field keeps the key while `keep` holds.
+  Q_INVOKABLE void keepTab(QObject* field, bool keep);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -55,8 +55,6 @@ Item {
         font: Gate.uiFont(17, 400)
         onTextChanged: if (text !== field.text) field.edited(text)
         Keys.onPressed: event => event.accepted = completer.item ? completer.item.key(event) : false
-        // While the "@" list is open, Tab picks from it.
-        readonly property bool keepsTab: completer.item ? completer.item.open : false
         Accessible.role: Accessible.EditableText
         Accessible.name: field.Accessible.name
         Accessible.description: field.Accessible.description

@@ -107,8 +107,6 @@ Column {
             selectionColor: Gate.surface.hover
             onTextEdited: line.edited(text)
             Keys.onPressed: event => event.accepted = completer.item ? completer.item.key(event) : false
-            // While the "@" list is open, Tab picks from it.
-            readonly property bool keepsTab: completer.item ? completer.item.open : false
             Accessible.role: Accessible.EditableText
             Accessible.name: line.Accessible.name
         }
