@@ -226,8 +226,8 @@ TEST(DirectorKeysDesktop, TheMenuBarsMenusAnswerTheArrowKeysAndShowTheDesktopsKe
   desk.key("Escape");
   ASSERT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s));
 
-  // The keys do what the menus say: Ctrl+Alt+G asks for a time. (F11's
-  // full screen needs a window manager, which this X server has not.)
+  // The keys do what the menus say: Ctrl+Alt+G asks for a time (F11's full
+  // screen is the command palette's test of the strip).
   desk.key("ctrl+alt+g");
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Go to a time"); }, 20s))
       << "Ctrl+Alt+G asked for no time";
