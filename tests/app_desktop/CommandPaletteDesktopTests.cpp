@@ -108,7 +108,7 @@ TEST(CommandPaletteDesktop, TheMenuStripHidesInFullScreenAndAltShowsIt) {
     EXPECT_EQ(json::asDouble(json::member(*strip, "height")), 28);
   }
 
-  desk.key("ctrl+super+f");
+  desk.key("F11");
   ASSERT_TRUE(waitFor([&] { return titles(desk.items()).empty(); })) << "full screen kept the strip";
   desk.key("ctrl+k");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "no palette in full screen";

@@ -275,3 +275,60 @@ TEST(LibraryDesktop, TheLibraryTitleStandsClearOfTheWindowsButtons) {
 }
 
 }  // namespace
+
+// Tab moves from a sound's Song field to its part, in the Library's own
+// window; each keeps its own words.
+TEST(LibraryDesktop, TabMovesFromASoundsSongFieldToItsPart) {
+  DesktopSession desk;
+  fs::create_directories(desk.root / "Sounds");
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
+                                      (desk.root / "Sounds" / "Harbour Stem.wav").string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  const std::string library = startWithTheLibrary(desk);
+  ASSERT_FALSE(library.empty());
+  const auto clickIn = [&](const JSONValue& item) {
+    const auto [x, y] = centre(item);
+    ChildRun clicked =
+        desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y), "click", "1"});
+    EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
+    desk.run("xdotool", {"windowfocus", library});
+  };
+  const auto accessible = [](const JSONValue& t, const std::string& name) {
+    return findItem(t, [&](const JSONValue& n) { return json::asString(json::member(n, "accessibleName")) == name; });
+  };
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor([&] { return (tree = libraryTree(desk)) && named(*tree, "librarySearch"); }));
+  clickIn(*named(*tree, "librarySearch"));
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "60", "stem"});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  const JSONValue* card = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    card = tree && cardNames(*tree).size() == 1 ? named(*tree, "libraryCardName") : nullptr;
+    return card != nullptr;
+  })) << "the sound's card never stood alone";
+  clickIn(*card);
+  const JSONValue* song = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    song = tree ? accessible(*tree, "Song") : nullptr;
+    return song != nullptr;
+  })) << "the sound's detail shows no Song field";
+  clickIn(*song);
+  ChildRun words = desk.run("xdotool", {"type", "--delay", "60", "Harbour Song"});
+  ASSERT_EQ(words.termination.status, 0) << words.errors;
+  desk.keyTo(library, "Tab");
+  ChildRun part = desk.run("xdotool", {"type", "--delay", "60", "Drums"});
+  ASSERT_EQ(part.termination.status, 0) << part.errors;
+  std::string read;
+  EXPECT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    const JSONValue* s = tree ? accessible(*tree, "Song") : nullptr;
+    const JSONValue* p = tree ? accessible(*tree, "Part") : nullptr;
+    read = (s ? s->value("text", "") : "?") + " / " + (p ? p->value("text", "") : "?");
+    return read == "Harbour Song / Drums";
+  })) << read;
+  const fs::path shot = desk.root / "shots" / "library-song-part.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
+}

@@ -32,7 +32,9 @@ bool hasSomethingToWatch(const FilmModel& film) {
 }
 
 // Lower-cased ASCII prefix test: "n " or "N ".
-bool quickNotePrefix(const std::string& q) { return q.size() >= 2 && (q[0] == 'n' || q[0] == 'N') && q[1] == ' '; }
+bool quickNotePrefix(const std::string& q) {
+  return q.size() >= 2 && (q[0] == 'n' || q[0] == 'N') && q[1] == ' ';
+}
 
 size_t characterCount(const std::string& s) {
   size_t n = 0;
@@ -58,7 +60,8 @@ std::vector<std::string> recentIDs(std::string_view raw) {
   size_t start = 0;
   while (start <= raw.size()) {
     const size_t end = raw.find('\n', start);
-    const std::string_view piece = raw.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view piece =
+        raw.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!piece.empty()) out.emplace_back(piece);
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -163,16 +166,13 @@ int firstRunnable(const std::vector<CommandRow>& flat) {
 }
 
 void addQuickNote(FilmModel& film, const std::string& text, double time) {
-  const auto& shown = film.playback().displayed() ? film.playback().displayed() : film.project();
-  if (!film.runtime() || !shown) return;
+  const auto basis = film.queries().noteBasis();
+  if (!film.runtime() || !basis) return;
   NoteFields fields;
   fields.noteState = NoteState::written;
   fields.assignNumber = true;
-  const auto sequence = film.queries().sequence();
-  const auto cut = film.queries().watchedCut();
   const bool stored = tryStore(film, [&] {
-    film.runtime()->store().notes().addComment(text, "Director", sequence ? std::optional(sequence->id) : std::nullopt,
-                                               shown->editRevision, cut ? std::optional(cut->id) : std::nullopt,
+    film.runtime()->store().notes().addComment(text, "Director", basis->sequenceID, basis->revision, basis->cutID,
                                                std::nullopt, MediaTime::fromSeconds(time), std::nullopt, fields,
                                                std::nullopt);
   });

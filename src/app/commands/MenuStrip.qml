@@ -68,6 +68,14 @@ Item {
         id: menu
         property int index: -1
         onChosen: (id, child) => strip.view.choose(menu.index, id, child)
+        // Left and Right in an open menu go to the menu beside it, its first row lit.
+        onStepAside: delta => {
+            const n = titles.count
+            if (n < 2 || menu.index < 0) return
+            strip.open(((menu.index + delta) % n + n) % n)
+            menu.currentIndex = -1
+            menu.light(-1, 1)
+        }
         onClosed: {
             strip.openMenu = -1
             strip.summoned = false

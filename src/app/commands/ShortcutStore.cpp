@@ -48,9 +48,15 @@ const std::vector<ActionInfo>& table() {
       {A::frame, "frame", "One frame", G::playback, kPlay, {}, std::vector<std::string>{"←", "→"}},
       {A::second, "second", "One second", G::playback, kPlay, {}, std::vector<std::string>{"Shift", "← →"}},
       {A::scene, "scene", "Previous or next scene", G::playback, kPlay, {}, std::vector<std::string>{"↑", "↓"}},
-      {A::rangeInOut, "rangeInOut", "Start and end a stretch", G::playback, kPlay, {}, std::vector<std::string>{"I", "O"}},
-      {A::fullScreen, "fullScreen", "Full screen", G::playback, kAll, k("f", cmd, false, false, true),
-       std::vector<std::string>{"Ctrl", "Super", "F"}},
+      {A::rangeInOut,
+       "rangeInOut",
+       "Start and end a stretch",
+       G::playback,
+       kPlay,
+       {},
+       std::vector<std::string>{"I", "O"}},
+      // The desktop keeps Super for itself, and its windows go full screen on F11.
+      {A::fullScreen, "fullScreen", "Full screen", G::playback, kAll, k("f11"), std::vector<std::string>{"F11"}},
       {A::mark, "mark", "Mark this moment", G::screening, kCut, k("n"), {}},
       {A::startScreening, "startScreening", "Watch through", G::screening, kAll, k("return", cmd, true), {}},
       {A::endScreening, "endScreening", "Back to notes", G::screening, kCut, k("escape"), {}},
@@ -82,7 +88,7 @@ const std::vector<ActionInfo>& table() {
       {A::lockPicture, "lockPicture", "Lock picture", {}, kAll, k("l", cmd, true), {}},
       {A::newNote, "newNote", "New note", {}, kAll, k("n", cmd, false, true), {}},
       {A::history, "history", "History", {}, kAll, k("y", cmd), {}},
-      {A::goToTimecode, "goToTimecode", "Go to a time", {}, kAll, k("g", false, false, false, true), {}},
+      {A::goToTimecode, "goToTimecode", "Go to a time", {}, kAll, k("g", cmd, false, true), {}},
       {A::loop, "loop", "Loop playback", {}, kAll, k("l", false, false, true), {}},
       {A::mute, "mute", "Mute", {}, kAll, k("m", false, false, true), {}},
       {A::films, "films", "Films", {}, kAll, k("0", cmd, true), {}},
@@ -92,25 +98,24 @@ const std::vector<ActionInfo>& table() {
   return t;
 }
 
-const ActionInfo& info(A a) { return table()[static_cast<size_t>(a)]; }
+const ActionInfo& info(A a) {
+  return table()[static_cast<size_t>(a)];
+}
 
 struct NamedKey {
   std::string_view name;
   std::string_view symbol;
   Qt::Key key;
 };
-constexpr std::array<NamedKey, 11> kNamedKeys = {{
-    {"return", "↩", Qt::Key_Return},
-    {"space", "Space", Qt::Key_Space},
-    {"delete", "⌫", Qt::Key_Backspace},
-    {"escape", "esc", Qt::Key_Escape},
-    {"tab", "⇥", Qt::Key_Tab},
-    {"up", "↑", Qt::Key_Up},
-    {"down", "↓", Qt::Key_Down},
-    {"left", "←", Qt::Key_Left},
-    {"right", "→", Qt::Key_Right},
-    {"home", "Home", Qt::Key_Home},
-    {"end", "End", Qt::Key_End},
+constexpr std::array<NamedKey, 23> kNamedKeys = {{
+    {"return", "↩", Qt::Key_Return},   {"space", "Space", Qt::Key_Space}, {"delete", "⌫", Qt::Key_Backspace},
+    {"escape", "esc", Qt::Key_Escape}, {"tab", "⇥", Qt::Key_Tab},         {"up", "↑", Qt::Key_Up},
+    {"down", "↓", Qt::Key_Down},       {"left", "←", Qt::Key_Left},       {"right", "→", Qt::Key_Right},
+    {"home", "Home", Qt::Key_Home},    {"end", "End", Qt::Key_End},       {"f1", "F1", Qt::Key_F1},
+    {"f2", "F2", Qt::Key_F2},          {"f3", "F3", Qt::Key_F3},          {"f4", "F4", Qt::Key_F4},
+    {"f5", "F5", Qt::Key_F5},          {"f6", "F6", Qt::Key_F6},          {"f7", "F7", Qt::Key_F7},
+    {"f8", "F8", Qt::Key_F8},          {"f9", "F9", Qt::Key_F9},          {"f10", "F10", Qt::Key_F10},
+    {"f11", "F11", Qt::Key_F11},       {"f12", "F12", Qt::Key_F12},
 }};
 
 const NamedKey* named(std::string_view key) {
@@ -119,7 +124,15 @@ const NamedKey* named(std::string_view key) {
   return nullptr;
 }
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+// A function key stands alone on a menu item: it types nothing.
+bool isFunctionKey(std::string_view key) {
+  const NamedKey* n = named(key);
+  return n && n->key >= Qt::Key_F1 && n->key <= Qt::Key_F12;
+}
+
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 bool overlaps(const std::vector<Room>& a, const std::vector<Room>& b) {
   return std::any_of(a.begin(), a.end(), [&](Room r) { return std::find(b.begin(), b.end(), r) != b.end(); });
@@ -178,19 +191,41 @@ std::optional<KeyCombo> KeyCombo::fromEvent(const QKeyEvent& event) {
   const bool shift = mods.testFlag(Qt::ShiftModifier);
   switch (event.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: c.key = "return"; break;
+    case Qt::Key_Enter:
+      c.key = "return";
+      break;
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: c.key = "delete"; break;
+    case Qt::Key_Delete:
+      c.key = "delete";
+      break;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: c.key = "tab"; break;
-    case Qt::Key_Space: c.key = "space"; break;
-    case Qt::Key_Escape: c.key = "escape"; break;
-    case Qt::Key_Up: c.key = "up"; break;
-    case Qt::Key_Down: c.key = "down"; break;
-    case Qt::Key_Left: c.key = "left"; break;
-    case Qt::Key_Right: c.key = "right"; break;
-    case Qt::Key_Home: c.key = "home"; break;
-    case Qt::Key_End: c.key = "end"; break;
+    case Qt::Key_Backtab:
+      c.key = "tab";
+      break;
+    case Qt::Key_Space:
+      c.key = "space";
+      break;
+    case Qt::Key_Escape:
+      c.key = "escape";
+      break;
+    case Qt::Key_Up:
+      c.key = "up";
+      break;
+    case Qt::Key_Down:
+      c.key = "down";
+      break;
+    case Qt::Key_Left:
+      c.key = "left";
+      break;
+    case Qt::Key_Right:
+      c.key = "right";
+      break;
+    case Qt::Key_Home:
+      c.key = "home";
+      break;
+    case Qt::Key_End:
+      c.key = "end";
+      break;
     default: {
       // Qt names printable keys by their character; keys above the Unicode
       // range (function keys, bare modifiers) have none.
@@ -212,7 +247,9 @@ std::optional<KeyCombo> KeyCombo::fromEvent(const QKeyEvent& event) {
 
 namespace Shortcut {
 
-std::string_view rawValue(ShortcutAction action) { return info(action).raw; }
+std::string_view rawValue(ShortcutAction action) {
+  return info(action).raw;
+}
 
 std::optional<ShortcutAction> fromRaw(std::string_view raw) {
   for (const auto& i : table())
@@ -239,8 +276,12 @@ const std::vector<ShortcutAction>& overlayActions() {
   return list;
 }
 
-std::string_view label(ShortcutAction action) { return info(action).label; }
-std::optional<ShortcutGroup> group(ShortcutAction action) { return info(action).group; }
+std::string_view label(ShortcutAction action) {
+  return info(action).label;
+}
+std::optional<ShortcutGroup> group(ShortcutAction action) {
+  return info(action).group;
+}
 
 std::string_view rawValue(ShortcutGroup group) {
   static constexpr std::array<std::string_view, 6> names = {"everywhere", "playback", "screening",
@@ -248,9 +289,15 @@ std::string_view rawValue(ShortcutGroup group) {
   return names[size_t(group)];
 }
 
-const std::vector<Room>& rooms(ShortcutAction action) { return info(action).rooms; }
-std::optional<KeyCombo> defaultCombo(ShortcutAction action) { return info(action).combo; }
-std::optional<std::vector<std::string>> fixedCaps(ShortcutAction action) { return info(action).fixed; }
+const std::vector<Room>& rooms(ShortcutAction action) {
+  return info(action).rooms;
+}
+std::optional<KeyCombo> defaultCombo(ShortcutAction action) {
+  return info(action).combo;
+}
+std::optional<std::vector<std::string>> fixedCaps(ShortcutAction action) {
+  return info(action).fixed;
+}
 
 bool isCustomizable(ShortcutAction action) {
   switch (action) {
@@ -258,8 +305,10 @@ bool isCustomizable(ShortcutAction action) {
     case A::fullScreen:
     case A::endScreening:
     case A::addNote:
-    case A::help: return false;
-    default: return info(action).combo.has_value();
+    case A::help:
+      return false;
+    default:
+      return info(action).combo.has_value();
   }
 }
 
@@ -355,7 +404,7 @@ std::optional<std::string> ShortcutStore::keyText(ShortcutAction action) const {
 
 QKeySequence ShortcutStore::menuShortcut(ShortcutAction action) const {
   auto c = combo(action);
-  if (!c || !(c->command || c->option || c->control)) return {};
+  if (!c || !(c->command || c->option || c->control || isFunctionKey(c->key))) return {};
   const int key = c->keyEquivalent();
   if (key == 0) return {};
   Qt::KeyboardModifiers mods;

@@ -83,7 +83,7 @@ inline constexpr int shortcutActionCount = 51;
 enum class ShortcutGroup { everywhere, playback, screening, script, dailies, changes };
 
 struct KeyCombo {
-  std::string key;  // "return", "space", … or one character, letters lower case
+  std::string key;       // "return", "space", "f11", … or one character, letters lower case
   bool command = false;  // Ctrl
   bool shift = false;
   bool option = false;   // Alt
@@ -141,7 +141,7 @@ public:
   std::vector<std::string> caps(ShortcutAction action) const;
   // The caps joined with "+", or none when there are none.
   std::optional<std::string> keyText(ShortcutAction action) const;
-  // Only for a combination with Ctrl, Alt or Super whose key a menu can carry.
+  // Only for a combination with Ctrl, Alt or Super, or a function key, whose key a menu can carry.
   QKeySequence menuShortcut(ShortcutAction action) const;
   // The same as portable text ("Ctrl+Shift+S"), for menu entries; none when empty.
   std::optional<std::string> menuShortcutText(ShortcutAction action) const;

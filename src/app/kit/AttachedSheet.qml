@@ -69,6 +69,9 @@ FocusScope {
         Accessible.ignored: true
         MouseArea {
             anchors.fill: parent
+            // The pointer rests on the sheet now, not on what it covers: a
+            // tooltip shown there goes.
+            hoverEnabled: true
             onClicked: sheet.dismiss()
         }
     }
@@ -85,7 +88,7 @@ FocusScope {
 
         GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
         // The panel's own clicks never reach the scrim.
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; hoverEnabled: true }
         // A hanging sheet's square top corners: the rounded shape reaches 14
         // points above the panel and is cut off there.
         Item {

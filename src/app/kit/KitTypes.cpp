@@ -11,6 +11,7 @@
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PlayerSurface.hpp"
 #include "app/kit/SceneStripCore.hpp"
+#include "app/kit/TabOrder.hpp"
 
 #include <QQmlEngine>
 
@@ -38,6 +39,9 @@ void registerTypes() {
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
   registerOverlayTypes();
+  qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
+                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });
+  TabOrder::install();
 }
 
 }  // namespace korvessan::Kit

@@ -10,7 +10,9 @@ QtObject {
     property point at: Qt.point(-1, -1)
     property bool known: false
     function moved(place) {
-        const was = known && (place.x !== at.x || place.y !== at.y);
+        // A place mapped back from a row that scales or slides under the
+        // pointer differs from the last by a rounding, not a move.
+        const was = known && (Math.abs(place.x - at.x) >= 0.5 || Math.abs(place.y - at.y) >= 0.5);
         at = place;
         known = true;
         return was;

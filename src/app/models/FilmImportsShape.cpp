@@ -88,13 +88,7 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
 
   std::optional<ReviewComment> note;
   if (fill) {
-    std::optional<int64_t> revision = film_.playback().displayed()
-                                          ? std::optional(film_.playback().displayed()->editRevision)
-                                      : film_.project() ? std::optional(film_.project()->editRevision)
-                                                        : std::nullopt;
-    if (revision) {
-      std::optional<Sequence> shown = film_.queries().sequence();
-      std::optional<ReviewCut> watched = film_.queries().watchedCut();
+    if (const auto basis = film_.queries().noteBasis()) {
       NoteFields fields;
       fields.kind = NoteKind::picture;
       fields.noteState = NoteState::written;
@@ -102,8 +96,7 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
       try {
         note = film_.runtime()->store().notes().addComment(
             "Fill the " + change->to + " frame: crop each shot instead of the black bars.", "Director",
-            shown ? std::optional(shown->id) : std::nullopt, *revision,
-            watched ? std::optional(watched->id) : std::nullopt, std::nullopt, std::nullopt, std::nullopt, fields);
+            basis->sequenceID, basis->revision, basis->cutID, std::nullopt, std::nullopt, std::nullopt, fields);
         film_.refresh(true);
       } catch (const KorvessanError& e) {
         film_.state().setError(e.message());

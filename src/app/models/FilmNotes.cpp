@@ -128,15 +128,13 @@ void FilmNotes::finishStretch(bool isNew) {
 
 void FilmNotes::markStretch(CutStretch range, bool open) {
   if (!(range.upper >= range.lower) || !film_.runtime()) return;
-  const auto seq = film_.queries().sequence();
-  if (!seq) return;
+  const auto basis = film_.queries().noteBasis();
+  if (!film_.queries().sequence() || !basis) return;
   NoteFields fields;
   fields.noteState = NoteState::draft;
-  const int64_t revision = film_.playback().displayed() ? film_.playback().displayed()->editRevision
-                                                        : (film_.project() ? film_.project()->editRevision : 0);
   try {
     auto made = film_.runtime()->store().notes().addComment(
-        "", "Director", seq->id, revision, film_.playback().watchedCutID(),
+        "", "Director", basis->sequenceID, basis->revision, basis->cutID,
         MediaRange(MediaTime::fromSeconds(range.lower), MediaTime::fromSeconds(range.upper - range.lower)),
         std::nullopt, std::nullopt, fields);
     setRangeSelection(std::nullopt);
@@ -151,17 +149,15 @@ void FilmNotes::markStretch(CutStretch range, bool open) {
 }
 
 void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
-  if (!film_.runtime()) return;
-  const auto seq = film_.queries().sequence();
+  const auto basis = film_.queries().noteBasis();
+  if (!film_.runtime() || !basis) return;
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.sceneID = sceneID;
-  const int64_t revision = film_.playback().displayed() ? film_.playback().displayed()->editRevision
-                                                        : (film_.project() ? film_.project()->editRevision : 0);
   try {
-    auto made = film_.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
-                                                            revision, film_.playback().watchedCutID(), std::nullopt,
-                                                            std::nullopt, std::nullopt, fields);
+    auto made =
+        film_.runtime()->store().notes().addComment("", "Director", basis->sequenceID, basis->revision, basis->cutID,
+                                                    std::nullopt, std::nullopt, std::nullopt, fields);
     film_.writing().setSelectedNoteID(made.id);
   } catch (const std::exception& e) {
     film_.state().setError(std::string(e.what()));

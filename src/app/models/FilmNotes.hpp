@@ -90,6 +90,8 @@ public:
   // After a note was added: leaves the drawing tools and opens it for writing
   // unless the film plays or a screening runs.
   void made(const ReviewComment& note);
+  // A note made while a turnover is out: the side shows the notes list.
+  void listNewNotes();
   void select(const ReviewComment& note);
   // The seconds a note points at: its range's start, else its moment; NaN for
   // a time without a timescale.

@@ -136,8 +136,16 @@ void FilmNotes::saveWriting(bool advance) {
   }
 }
 
+void FilmNotes::listNewNotes() {
+  // A turnover's waiting view and the cutting panel list only the notes
+  // handed over: a note made meanwhile is for the next turnover, and its list
+  // takes the side so the note shows where the Notes count has it.
+  if (notesTurnover() && notesUI().cuttingSide() != CuttingSide::notes) notesUI().setCuttingSide(CuttingSide::notes);
+}
+
 void FilmNotes::made(const ReviewComment& note) {
   film_.writing().setNotesTab(NotesTab::sheet);
+  listNewNotes();
   cancelDrawing();
   if (!film_.playback().playing() && !film_.screenings().watchingCut()) beginWriting(note);
 }

@@ -47,6 +47,15 @@ std::optional<Sequence> FilmQueries::sequence() const {
   }
 }
 
+std::optional<FilmQueries::NoteBasis> FilmQueries::noteBasis() const {
+  if (const auto cut = watchedCut()) return NoteBasis{cut->sequenceID, cut->editRevision, cut->id};
+  const auto& displayed = film_.playback().displayed();
+  const auto& source = displayed ? displayed : film_.project();
+  if (!source) return std::nullopt;
+  const auto shown = sequence();
+  return NoteBasis{shown ? std::optional(shown->id) : std::nullopt, source->editRevision, std::nullopt};
+}
+
 std::string FilmQueries::filmTitle() const {
   if (!film_.project()) return "Film";
   if (film_.project()->name.rfind("Untitled film", 0) == 0) return "New film";

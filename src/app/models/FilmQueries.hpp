@@ -29,6 +29,18 @@ public:
   std::optional<ReviewCut> latestCut() const;
   std::optional<ReviewCut> watchedCut() const;
   std::optional<Sequence> sequence() const;
+  // What a note written now is stamped with: the watched cut's own revision,
+  // sequence and id, which the store checks against each other. After picture
+  // lock the screen may show a later revision of that cut (only sound, colour
+  // or graphics changed), but the note still belongs to the cut. Without a
+  // kept cut, the revision and sequence on screen and no cut. None without a
+  // film.
+  struct NoteBasis {
+    std::optional<std::string> sequenceID;
+    int64_t revision = 0;
+    std::optional<std::string> cutID;
+  };
+  std::optional<NoteBasis> noteBasis() const;
   // "New film" for an untitled film, the project's name, else "Film".
   std::string filmTitle() const;
   // "Untitled film", alone or followed by a space and a number.

@@ -115,25 +115,26 @@ void FilmScreenings::mark() {
   // Never after the last frame.
   double last = fps > 0 && std::isfinite(fps) ? length.seconds() - 1 / fps : length.seconds();
   const double at = std::min(film_.playback().position(), std::max(last, 0.0));
-  if (!film_.runtime() || (!film_.playback().displayed() && !film_.project())) return;
+  const auto basis = film_.queries().noteBasis();
+  if (!film_.runtime() || !basis) return;
 
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.assignNumber = true;
-  const int64_t revision =
-      film_.playback().displayed() ? film_.playback().displayed()->editRevision : film_.project()->editRevision;
-  const std::optional<ReviewCut> cut = film_.queries().watchedCut();
   ReviewComment marked;
   try {
-    marked = film_.runtime()->store().notes().addComment(
-        "", "Director", shown->id, revision, cut ? std::optional(cut->id) : std::nullopt, std::nullopt,
-        MediaTime::fromSeconds(at), std::nullopt, fields, std::nullopt);
+    marked = film_.runtime()->store().notes().addComment("", "Director", basis->sequenceID, basis->revision,
+                                                         basis->cutID, std::nullopt, MediaTime::fromSeconds(at),
+                                                         std::nullopt, fields, std::nullopt);
   } catch (const std::exception& e) {
     film_.state().setError(std::string(e.what()));
     return;
   }
   film_.refresh(true);
-  if (watchingCut_) addScreeningMark(marked.id);
+  if (watchingCut_)
+    addScreeningMark(marked.id);
+  else
+    film_.writing().listNewNotes();
   setFreshMarkID(marked.id);
   if (!watchingCut_)
     film_.registerUndo("Mark", [id = marked.id](FilmModel& model) { model.screenings().dropNote(id); });

@@ -74,22 +74,18 @@ void FilmSync::useSyncSound(const std::string& assetID) {
   const auto range = soundNoteRange(*group, assetID);
   if (!range) return;
   const std::string label = dailiesLabel(film_.dailies().take(assetID));
-  if (!film_.runtime() || (!film_.playback().displayed() && !film_.project())) return;
+  const auto basis = film_.queries().noteBasis();
+  if (!film_.runtime() || !basis) return;
 
   NoteFields fields;
   fields.kind = NoteKind::sound;
   fields.noteState = NoteState::written;
   fields.assignNumber = true;
-  const std::optional<Sequence> shown = film_.queries().sequence();
-  const std::optional<ReviewCut> cut = film_.queries().watchedCut();
-  const int64_t revision =
-      film_.playback().displayed() ? film_.playback().displayed()->editRevision : film_.project()->editRevision;
   ReviewComment written;
   try {
     written = film_.runtime()->store().notes().addComment(
-        "Use " + label + "’s sound here; it’s in sync.", "Director", shown ? std::optional(shown->id) : std::nullopt,
-        revision, cut ? std::optional(cut->id) : std::nullopt, MediaRange::fromSeconds(range->lower, range->upper),
-        std::nullopt, std::nullopt, fields, std::nullopt);
+        "Use " + label + "’s sound here; it’s in sync.", "Director", basis->sequenceID, basis->revision, basis->cutID,
+        MediaRange::fromSeconds(range->lower, range->upper), std::nullopt, std::nullopt, fields, std::nullopt);
   } catch (const std::exception& e) {
     film_.state().setError(std::string(e.what()));
     return;

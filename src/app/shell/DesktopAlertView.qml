@@ -87,6 +87,9 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+            // Hovering too: the control under the alert loses the pointer,
+            // and its tooltip goes.
+            hoverEnabled: true
             onWheel: wheel => wheel.accepted = true
         }
     }

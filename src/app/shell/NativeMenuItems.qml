@@ -16,7 +16,12 @@ Menu {
     objectName: "nativeMenu"
     property var entries: []
     property int parentID: -1
+    // A submenu of another menu, closed by Left.
+    property bool isSubmenu: false
     signal chosen(int id, int childID)
+    // Left or Right where no submenu opens or closes: a menu bar's menu
+    // gives way to its neighbour.
+    signal stepAside(int delta)
 
     // The menu is as wide as its widest row, the kit's menu width at least.
     readonly property real widest: {
@@ -34,6 +39,9 @@ Menu {
     delegate: KitRow { objectName: "nativeSubmenu" }
 
     contentItem: ListView {
+        // The keys reach the rows' list first, the row under them or not.
+        focus: true
+        Keys.onPressed: event => nativeMenu.arrowKey(event)
         implicitWidth: nativeMenu.widest
         implicitHeight: contentHeight
         model: nativeMenu.contentModel
@@ -55,6 +63,54 @@ Menu {
             border.width: 1
             border.color: Gate.line.strong
         }
+    }
+
+    // The arrow keys as a desktop menu answers them: Up and Down go round
+    // the rows that can be chosen, Home and End to the first and last,
+    // Right opens the lit row's submenu and Left closes a submenu.
+    function choosable(i) {
+        const row = nativeMenu.itemAt(i)
+        return row !== null && row.enabled && row.objectName !== "nativeSeparator" && row.objectName !== "nativeHeader"
+    }
+    function light(from, delta) {
+        const n = nativeMenu.count
+        let i = from
+        for (let k = 0; k < n; ++k) {
+            i = i < 0 ? (delta > 0 ? 0 : n - 1) : ((i + delta) % n + n) % n
+            if (choosable(i)) {
+                nativeMenu.currentIndex = i
+                return
+            }
+        }
+    }
+    function arrowKey(event) {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) return
+        const row = nativeMenu.itemAt(nativeMenu.currentIndex)
+        switch (event.key) {
+        case Qt.Key_Down:
+            light(nativeMenu.currentIndex, 1)
+            break
+        case Qt.Key_Up:
+            light(nativeMenu.currentIndex, -1)
+            break
+        case Qt.Key_Home:
+            light(-1, 1)
+            break
+        case Qt.Key_End:
+            light(-1, -1)
+            break
+        case Qt.Key_Right:
+            if (row && row.subMenu && row.enabled) row.triggered()
+            else nativeMenu.stepAside(1)
+            break
+        case Qt.Key_Left:
+            if (nativeMenu.isSubmenu) nativeMenu.close()
+            else nativeMenu.stepAside(-1)
+            break
+        default:
+            return
+        }
+        event.accepted = true
     }
 
     // Entries given at creation are built once, when it completes.
@@ -80,9 +136,10 @@ Menu {
                 nativeMenu.addItem(headerItem.createObject(nativeMenu.contentItem, { text: e.title }))
             } else if (e.kind === "submenu") {
                 // By its file: a type cannot hold itself.
-                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(nativeMenu, { title: e.title, entries: e.entries, parentID: e.id })
+                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(nativeMenu, { title: e.title, entries: e.entries, parentID: e.id, isSubmenu: true })
                 sub.enabled = !e.disabled
                 sub.chosen.connect((id, child) => nativeMenu.chosen(sub.parentID, id))
+                sub.stepAside.connect(delta => { if (delta > 0) nativeMenu.stepAside(delta) })
                 nativeMenu.addMenu(sub)
             } else {
                 nativeMenu.addItem(choice.createObject(nativeMenu.contentItem, { entry: e }))
@@ -210,7 +267,13 @@ Menu {
                 checked: entry.checked
                 enabled: !entry.disabled
                 shortcut: nativeMenu.visible ? entry.shortcut : ""
-                onTriggered: nativeMenu.chosen(entry.id, -1)
+                // The menu goes before what it chose runs: a panel that waits
+                // for its answer would otherwise keep it drawn behind it.
+                onTriggered: {
+                    const id = entry.id;
+                    nativeMenu.dismiss();
+                    nativeMenu.chosen(id, -1);
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 // and the same film with the picture locked: each menu's titles, which are
 // disabled, and the keys they carry.
 
+#include "app/AppTestSupport.hpp"
 #include "app/commands/MenuBarModel.hpp"
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/FilmModel.hpp"
@@ -10,7 +11,6 @@
 #include "app/models/FilmState.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 #include "core/Version.hpp"
-#include "app/AppTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +56,8 @@ TEST(MenuBar, TheNineMenusInOrder) {
                                              "Help"}));
   EXPECT_EQ(titles(menu(menus, "File")),
             (std::vector<std::string>{"New Film…", "New Film from a Script…", "New Film from a Story…", "Open…",
-                                      "Open Recent", "—",
-                                      "Bring Footage…", "Bring a Folder of Footage…", "Bring In a Script…",
-                                      "Bring In a Story…", "Print Shoot List…",
+                                      "Open Recent", "—", "Bring Footage…", "Bring a Folder of Footage…",
+                                      "Bring In a Script…", "Bring In a Story…", "Print Shoot List…",
                                       "Find Missing Footage…", "—", "Share Cut…", "Export…",
                                       "Export for an Editing App…", "—", "Show in Files", "Close Window"}));
   EXPECT_EQ(titles(menu(menus, "Edit")),
@@ -72,13 +71,27 @@ TEST(MenuBar, TheNineMenusInOrder) {
 TEST(MenuBar, WithNoFilmOnlyWhatNeedsNoneStaysOn) {
   const Menus menus = MenuBarModel::menus(nullptr, nullptr, nullptr);
   const auto off = disabled(menus);
-  for (const char* item : {"Window › Films", "File › Bring Footage…", "File › Bring a Folder of Footage…",
+  for (const char* item : {"Window › Films",
+                           "File › Bring Footage…",
+                           "File › Bring a Folder of Footage…",
                            "File › Bring In a Script…",
-                           "File › Bring In a Story…", "File › Print Shoot List…", "File › Find Missing Footage…",
-                           "File › Share Cut…", "File › Export…", "File › Export for an Editing App…",
-                           "Edit › Copy Time", "Edit › Find…", "View › Command Menu", "View › Keyboard Shortcuts",
-                           "View › Show Transcript Captions", "Film › How Much Freedom", "Film › Lock Current Scene",
-                           "Cut › Watch Through", "Playback › Play", "Playback › Mute", "Help › Keyboard Shortcuts"})
+                           "File › Bring In a Story…",
+                           "File › Print Shoot List…",
+                           "File › Find Missing Footage…",
+                           "File › Share Cut…",
+                           "File › Export…",
+                           "File › Export for an Editing App…",
+                           "Edit › Copy Time",
+                           "Edit › Find…",
+                           "View › Command Menu",
+                           "View › Keyboard Shortcuts",
+                           "View › Show Transcript Captions",
+                           "Film › How Much Freedom",
+                           "Film › Lock Current Scene",
+                           "Cut › Watch Through",
+                           "Playback › Play",
+                           "Playback › Mute",
+                           "Help › Keyboard Shortcuts"})
     EXPECT_NE(std::find(off.begin(), off.end(), item), off.end()) << item;
   for (const char* item : {"File › New Film…", "File › Open…", "File › Show in Files", "File › Close Window",
                            "Help › Connect an Editor…", "Film › Film Settings…", "Window › Library"})
@@ -107,7 +120,7 @@ TEST(MenuBar, KeysComeFromTheRegistryOnlyWithCtrlAltOrSuper) {
       {"View", "Cut", "Ctrl+4", "Ctrl+4"},
       {"View", "Command Menu", "Ctrl+K", "Ctrl+K"},
       {"View", "Keyboard Shortcuts", std::nullopt, std::nullopt},
-      {"View", "Enter Full Screen", "Meta+Ctrl+F", "Ctrl+Super+F"},
+      {"View", "Enter Full Screen", "F11", "F11"},
       {"Film", "Lock Current Scene", "Ctrl+L", "Ctrl+L"},
       {"Film", "Lock Picture…", "Ctrl+Shift+L", "Ctrl+Shift+L"},
       {"Film", "Pause Editor", "Ctrl+Alt+.", "Ctrl+Alt+."},
@@ -115,7 +128,7 @@ TEST(MenuBar, KeysComeFromTheRegistryOnlyWithCtrlAltOrSuper) {
       {"Cut", "Assemble from Circles", std::nullopt, std::nullopt},
       {"Cut", "Mark This Moment", std::nullopt, std::nullopt},
       {"Playback", "Play", std::nullopt, std::nullopt},
-      {"Playback", "Go to a Time…", "Meta+G", "Super+G"},
+      {"Playback", "Go to a Time…", "Ctrl+Alt+G", "Ctrl+Alt+G"},
       {"Playback", "Mute", "Alt+M", "Alt+M"},
       {"Window", "Films", "Ctrl+Shift+0", "Ctrl+Shift+0"},
       {"Help", "Keyboard Shortcuts", "Ctrl+/", "Ctrl+/"},
@@ -134,7 +147,8 @@ TEST(MenuBar, KeysComeFromTheRegistryOnlyWithCtrlAltOrSuper) {
   EXPECT_EQ(entry(dailies, "Cut", "Turn Over…").shortcut, std::nullopt);
 
   // A key the director changes shows at the next reading; a bare key shows none.
-  ShortcutStore::shared().setOverrides({{"commandMenu", KeyCombo{"p", true, false, true, false}}, {"mute", KeyCombo{"m"}}});
+  ShortcutStore::shared().setOverrides(
+      {{"commandMenu", KeyCombo{"p", true, false, true, false}}, {"mute", KeyCombo{"m"}}});
   const Menus changed = MenuBarModel::menus(nullptr, film.get(), nullptr);
   EXPECT_EQ(entry(changed, "View", "Command Menu").shortcut, "Ctrl+Alt+P");
   EXPECT_EQ(entry(changed, "Playback", "Mute").shortcut, std::nullopt);
@@ -229,9 +243,13 @@ TEST(MenuBar, AboutShowsTheGeneralPanesVersionLine) {
 }
 
 TEST(MenuBar, TheSettingsWindowKeepsItsOwnTabKeys) {
-  for (const auto& [sequence, settings] : std::vector<std::pair<std::string, bool>>{
-           {"Ctrl+1", true}, {"Ctrl+9", true}, {"Ctrl+W", false}, {"Ctrl+Q", false}, {"Ctrl+K", false},
-           {"Ctrl+Shift+1", false}, {"Ctrl+10", false}}) {
+  for (const auto& [sequence, settings] : std::vector<std::pair<std::string, bool>>{{"Ctrl+1", true},
+                                                                                    {"Ctrl+9", true},
+                                                                                    {"Ctrl+W", false},
+                                                                                    {"Ctrl+Q", false},
+                                                                                    {"Ctrl+K", false},
+                                                                                    {"Ctrl+Shift+1", false},
+                                                                                    {"Ctrl+10", false}}) {
     SCOPED_TRACE(sequence);
     EXPECT_EQ(MenuBarModel::otherWindowAnswers(sequence), settings);
   }

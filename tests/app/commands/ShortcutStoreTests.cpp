@@ -27,7 +27,9 @@ class ShortcutStoreTest : public ::testing::Test {
 protected:
   std::filesystem::path file() const { return folder / "interface.json"; }
   std::shared_ptr<SettingsStore> settings() const { return std::make_shared<SettingsStore>(file()); }
-  void storeText(const std::string& json) { settings()->set(ShortcutStore::preferenceKey, SettingsStore::Data(json.begin(), json.end())); }
+  void storeText(const std::string& json) {
+    settings()->set(ShortcutStore::preferenceKey, SettingsStore::Data(json.begin(), json.end()));
+  }
   // The stored bytes as a desktop tool reads them: the file's Base64, decoded, through jq.
   std::string decoded(const std::string& filter) const {
     ChildLaunch how;
@@ -79,7 +81,8 @@ TEST_F(ShortcutStoreTest, CapsKeyTextsAndMenuKeysInTheDesktopsWords) {
       {A::commandMenu, {"Ctrl", "K"}, "Ctrl+K"},
       {A::share, {"Ctrl", "Shift", "S"}, "Ctrl+Shift+S"},
       {A::previousCut, {"Ctrl", "Alt", "←"}, "Ctrl+Alt+Left"},
-      {A::goToTimecode, {"Super", "G"}, "Meta+G"},
+      // The desktop keeps Super; F11 is its own full-screen key.
+      {A::goToTimecode, {"Ctrl", "Alt", "G"}, "Ctrl+Alt+G"},
       {A::turnOver, {"Ctrl", "↩"}, "Ctrl+Return"},
       {A::help, {"Ctrl", "/"}, "Ctrl+/"},
       {A::loop, {"Alt", "L"}, "Alt+L"},
@@ -93,7 +96,7 @@ TEST_F(ShortcutStoreTest, CapsKeyTextsAndMenuKeysInTheDesktopsWords) {
       {A::endScreening, {"esc"}, ""},
       {A::nextTake, {"→"}, ""},
       {A::rooms, {"Ctrl", "1–5"}, ""},
-      {A::fullScreen, {"Ctrl", "Super", "F"}, "Meta+Ctrl+F"},
+      {A::fullScreen, {"F11"}, "F11"},
       {A::second, {"Shift", "← →"}, ""},
       {A::kinds, {"Alt", "1–5"}, ""},
       {A::moveRow, {"Alt", "↑ ↓"}, ""},
@@ -111,6 +114,18 @@ TEST_F(ShortcutStoreTest, CapsKeyTextsAndMenuKeysInTheDesktopsWords) {
   EXPECT_EQ(KeyCombo::symbol("home"), "Home");
   EXPECT_EQ(KeyCombo::symbol("tab"), "⇥");
   EXPECT_EQ(KeyCombo::symbol("é"), "É");
+}
+
+// The desktop answers Super itself (its launcher, its window keys): no key of
+// ours asks for it, shown or bound.
+TEST_F(ShortcutStoreTest, NoBuiltInKeyHoldsSuper) {
+  ShortcutStore store(settings());
+  for (A a : Shortcut::all()) {
+    SCOPED_TRACE(std::string(Shortcut::rawValue(a)));
+    if (auto c = Shortcut::defaultCombo(a)) EXPECT_FALSE(c->control);
+    for (const std::string& cap : store.caps(a)) EXPECT_NE(cap, "Super");
+    EXPECT_FALSE(store.menuShortcut(a).toString(QKeySequence::PortableText).contains("Meta"));
+  }
 }
 
 TEST_F(ShortcutStoreTest, WithNothingStoredEveryActionHasItsDefaultAndNothingIsWritten) {
@@ -175,15 +190,21 @@ TEST_F(ShortcutStoreTest, StoredValuesAreReadWholeOrNotAtAll) {
   };
   const KeyCombo m = key("m");
   const std::vector<Case> cases = {
-      {"a combination", R"({"mark":{"combo":{"key":"m","command":false,"shift":false,"option":false,"control":false}}})",
+      {"a combination",
+       R"({"mark":{"combo":{"key":"m","command":false,"shift":false,"option":false,"control":false}}})",
        {{"mark", m}}},
-      {"a null combo is cleared", R"({"reply":{"combo":null},"mark":{}})", {{"reply", std::nullopt}, {"mark", std::nullopt}}},
-      {"a member named after no action stays", R"({"zoomIn":{},"mark":{"x":1}})",
+      {"a null combo is cleared",
+       R"({"reply":{"combo":null},"mark":{}})",
+       {{"reply", std::nullopt}, {"mark", std::nullopt}}},
+      {"a member named after no action stays",
+       R"({"zoomIn":{},"mark":{"x":1}})",
        {{"zoomIn", std::nullopt}, {"mark", std::nullopt}}},
       {"one malformed member loses all",
-       R"({"mark":{"combo":{"key":"m","command":false,"shift":false,"option":false,"control":false}},"reply":3})", {}},
+       R"({"mark":{"combo":{"key":"m","command":false,"shift":false,"option":false,"control":false}},"reply":3})",
+       {}},
       {"a flag missing", R"({"mark":{"combo":{"key":"m","command":false,"shift":false,"option":false}}})", {}},
-      {"a flag of another type", R"({"mark":{"combo":{"key":"m","command":0,"shift":false,"option":false,"control":false}}})",
+      {"a flag of another type",
+       R"({"mark":{"combo":{"key":"m","command":0,"shift":false,"option":false,"control":false}}})",
        {}},
       {"not JSON", "{mark", {}},
       {"not an object", "[]", {}},
@@ -234,9 +255,10 @@ TEST_F(ShortcutStoreTest, ConflictsAndKeysSharedAcrossRooms) {
   }
   // With the built-in keys nothing conflicts, and four pairs share a key across rooms.
   for (A a : Shortcut::all())
-    if (auto c = store.combo(a); c && !Shortcut::fixedCaps(a)) EXPECT_FALSE(store.conflict(a, *c)) << Shortcut::rawValue(a);
+    if (auto c = store.combo(a); c && !Shortcut::fixedCaps(a))
+      EXPECT_FALSE(store.conflict(a, *c)) << Shortcut::rawValue(a);
   std::vector<std::pair<A, std::optional<A>>> shared = {
-      {A::turnOver, A::assemble}, {A::assemble, A::turnOver}, {A::playPause, A::openTake}, {A::mark, A::rowNote},
+      {A::turnOver, A::assemble}, {A::assemble, A::turnOver},     {A::playPause, A::openTake}, {A::mark, A::rowNote},
       {A::addNote, A::editCell},  {A::commandMenu, std::nullopt}, {A::shuttle, std::nullopt},
   };
   for (const auto& [a, other] : shared) EXPECT_EQ(store.sharedAcrossRooms(a), other) << Shortcut::rawValue(a);

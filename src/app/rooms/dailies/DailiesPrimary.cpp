@@ -1,9 +1,9 @@
 // The Dailies room's main button: the assembly from the circled takes before
 // the first cut, then a note that brings new circles into the next cut.
 
+#include "app/rooms/dailies/DailiesPrimary.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/DailiesPrimary.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -47,18 +47,14 @@ std::string useCirclesText(const FilmModel& film, const std::vector<TakeInfo>& c
 
 void useCircles(FilmModel& film, const std::vector<TakeInfo>& circles) {
   const std::string text = useCirclesText(film, circles);
-  const auto& shownProject = film.playback().displayed() ? film.playback().displayed() : film.project();
-  if (film.runtime() && shownProject) {
+  const auto basis = film.queries().noteBasis();
+  if (film.runtime() && basis) {
     NoteFields fields;
     fields.kind = NoteKind::story;
     fields.noteState = NoteState::written;
     fields.assignNumber = true;
-    const auto shown = film.queries().sequence();
-    const auto cut = film.queries().watchedCut();
-    const int64_t revision = shownProject->editRevision;
     if (tryStore(film, [&] {
-          film.runtime()->store().notes().addComment(text, "Director", shown ? std::optional(shown->id) : std::nullopt,
-                                                     revision, cut ? std::optional(cut->id) : std::nullopt,
+          film.runtime()->store().notes().addComment(text, "Director", basis->sequenceID, basis->revision, basis->cutID,
                                                      std::nullopt, std::nullopt, std::nullopt, fields, std::nullopt);
         }))
       film.refresh(true);
@@ -99,6 +95,9 @@ std::optional<PrimaryAction> dailiesPrimary(FilmModel& film) {
     return mainButton("Assemble from circles", count, true, "Build the first cut from your circles (Ctrl+↩)", assemble);
   if (film.queries().isLogging())
     return mainButton("Assemble", std::nullopt, false, "The editor is still logging the takes", assemble);
+  // Left to the editor with no circles, the assembly still needs takes to pick from.
+  if (FilmDailies(film).dailiesLogged().empty())
+    return mainButton("Assemble", std::nullopt, false, "Bring in footage first", assemble);
   return mainButton("Assemble", std::nullopt, true,
                     "The editor picks the takes. Circle any you want first (C) (Ctrl+↩)", assemble);
 }

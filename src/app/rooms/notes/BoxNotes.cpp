@@ -53,15 +53,13 @@ void markBox(FilmModel& model, const FractionRect& box) {
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.assignNumber = true;
-  const int64_t revision =
-      model.playback().displayed() ? model.playback().displayed()->editRevision : model.project()->editRevision;
-  const auto cut = model.queries().watchedCut();
+  const auto basis = model.queries().noteBasis();
+  if (!basis) return;
   ReviewComment marked;
   try {
-    marked = model.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
-                                                         revision, cut ? std::optional(cut->id) : std::nullopt,
-                                                         std::nullopt, MediaTime::fromSeconds(at), standardised(box),
-                                                         fields, std::nullopt);
+    marked = model.runtime()->store().notes().addComment("", "Director", basis->sequenceID, basis->revision,
+                                                         basis->cutID, std::nullopt, MediaTime::fromSeconds(at),
+                                                         standardised(box), fields, std::nullopt);
   } catch (const std::exception& e) {
     model.state().setError(std::string(e.what()));
     return;

@@ -136,6 +136,8 @@ Item {
             selectedTextColor: Gate.text.primary
             font: Gate.font.body
             activeFocusOnTab: true
+            // Tab takes a suggestion or a mention, and moves on itself.
+            readonly property bool keepsTab: true
             Accessible.name: field.label
             Accessible.role: Accessible.EditableText
 

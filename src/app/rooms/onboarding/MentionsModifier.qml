@@ -36,6 +36,8 @@ Item {
         return MentionsReader.offered(token.query, footage);
     }
     readonly property bool open: items.length > 0
+    // While the list is open its field keeps Tab, to pick.
+    onOpenChanged: TabOrder.keepTab(edit, open)
     readonly property int shownSelected: Math.max(0, Math.min(selected, items.length - 1))
 
     function pick(entry) {

@@ -28,12 +28,22 @@ FocusScope {
     // keys' choice for Return.
     PointerMoves { id: pointerMoves }
 
-    Component.onCompleted: {
+    // The popover keeps the list between openings: each opening starts it
+    // afresh, with no search, the current choice lit and in view, and a
+    // pointer that has not moved since picking nothing.
+    function begin() {
         pointerMoves.forget();
+        search.text = "";
+        rows.query = "";
         rows.load(list.film);
         rows.start();
+        scroller.contentItem.contentY = 0;
+        const current = repeater.itemAt(rows.selected);
+        if (current) list.reveal(current);
         search.forceActiveFocus();
     }
+    Component.onCompleted: begin()
+    onVisibleChanged: if (visible) begin()
 
     Rectangle { anchors.fill: parent; color: Gate.surface.panel }
 
@@ -122,6 +132,8 @@ FocusScope {
                     required property var modelData
                     required property int index
                     readonly property bool highlighted: rows.selected === index
+                    // Told to the item tree as the kit's lit rows are.
+                    readonly property bool lit: highlighted
                     width: column.width
                     height: content.implicitHeight + 16
                     radius: 8

@@ -1,4 +1,4 @@
-// The Dailies room's main button: its seven states on a preview film, and the
+// The Dailies room's main button: its states on a preview film, and the
 // use-circles note written on a real film and read back with sqlite3.
 
 #include "app/AppTestSupport.hpp"
@@ -37,15 +37,16 @@ struct Given {
   bool logging = false;             // one take not logged yet
   std::optional<std::string> open;  // the kind of an open turnover
   bool cut = false;
+  int takes = 3;  // footage the film has
 };
 
 void apply(FilmModel& film, const Given& g) {
   Project p;
   Dailies d;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < g.takes; ++i) {
     const std::string id = "t" + std::to_string(i);
     p.assets.push_back(footage(id));
-    if (g.logging && i == 2) continue;
+    if (g.logging && i == g.takes - 1) continue;
     TakeInfo t(id);
     t.circled = i < g.circled;
     if (t.circled) t.circledAt = 100;
@@ -62,7 +63,7 @@ void apply(FilmModel& film, const Given& g) {
 
 }  // namespace
 
-TEST(DailiesPrimary, TheSevenStates) {
+TEST(DailiesPrimary, TheStates) {
   struct Case {
     const char* name;
     Given given;
@@ -111,6 +112,8 @@ TEST(DailiesPrimary, TheSevenStates) {
        std::nullopt,
        true,
        "The editor picks the takes. Circle any you want first (C) (Ctrl+↩)"},
+      // Nothing for the editor to pick from.
+      {"no takes", {.takes = 0}, "Assemble", std::nullopt, false, "Bring in footage first"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

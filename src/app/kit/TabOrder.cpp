@@ -1,0 +1,96 @@
+#include "app/kit/TabOrder.hpp"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <vector>
+
+namespace korvessan::Kit {
+
+namespace {
+
+bool isTextField(const QQuickItem* item) {
+  return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool shown(const QQuickItem* item) {
+  return item->isVisible() && item->isEnabled() && item->opacity() > 0;
+}
+
+void collect(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  if (!shown(item)) return;
+  if (TabOrder::stopsAt(item) && item->width() > 0 && item->height() > 0) out.push_back(item);
+  for (QQuickItem* child : item->childItems()) collect(child, out);
+}
+
+// The nearest scope around the item that holds more than the item itself:
+// a sheet, a popup, a pane; the whole window when none does.
+QQuickItem* holder(QQuickItem* item, std::vector<QQuickItem*>& stops) {
+  QQuickItem* top = item;
+  for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
+    top = at;
+    if (!(at->flags() & QQuickItem::ItemIsFocusScope)) continue;
+    stops.clear();
+    collect(at, stops);
+    if (stops.size() > 1) return at;
+  }
+  stops.clear();
+  collect(top, stops);
+  return top;
+}
+
+}  // namespace
+
+void TabOrder::install() {
+  static bool done = false;
+  if (done || !QCoreApplication::instance()) return;
+  done = true;
+  QCoreApplication::instance()->installEventFilter(new TabOrder(QCoreApplication::instance()));
+}
+
+void TabOrder::keepTab(QObject* field, bool keep) {
+  if (field) field->setProperty("keepsTab", keep);
+}
+
+bool TabOrder::stopsAt(const QQuickItem* item) {
+  if (isTextField(item)) return !item->property("readOnly").toBool();
+  return item->activeFocusOnTab();
+}
+
+QQuickItem* TabOrder::next(QQuickItem* from, bool forward) {
+  std::vector<QQuickItem*> stops;
+  holder(from, stops);
+  if (stops.empty()) return nullptr;
+  // The item holding the keyboard may be inside a stop (a control's own
+  // field): the stop it belongs to counts as the place it stands.
+  long at = -1;
+  for (QQuickItem* i = from; i && at < 0; i = i->parentItem())
+    for (size_t n = 0; n < stops.size(); ++n)
+      if (stops[n] == i) at = long(n);
+  const long count = long(stops.size());
+  if (at < 0) return forward ? stops.front() : stops.back();
+  return stops[size_t(((at + (forward ? 1 : -1)) % count + count) % count)];
+}
+
+bool TabOrder::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* window = qobject_cast<QQuickWindow*>(watched);
+  if (!window) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  QQuickItem* focus = window->activeFocusItem();
+  if (!focus || !stopsAt(focus) || focus->property("keepsTab").toBool()) return false;
+  const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+  QQuickItem* to = next(focus, forward);
+  if (!to || to == focus) return true;
+  to->forceActiveFocus(Qt::TabFocusReason);
+  // A line field reached by Tab has its words selected, to type over.
+  if (to->inherits("QQuickTextInput")) QMetaObject::invokeMethod(to, "selectAll");
+  return true;
+}
+
+}  // namespace korvessan::Kit

@@ -1,0 +1,34 @@
+#pragma once
+
+// Tab and Shift+Tab move the keyboard between the fields and controls of the
+// sheet, pane or form that holds it, in reading order, in every window of the
+// application. Qt Quick's own chain leaves out its plain text fields, so Tab
+// in one stayed there; a field whose `keepsTab` property is true (a list of
+// completions open under it) keeps the key for itself.
+
+#include <QObject>
+
+class QQuickItem;
+
+namespace korvessan::Kit {
+
+class TabOrder : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+  // Once per application; nothing without one.
+  static void install();
+  // The item Tab (or Shift+Tab) moves to from `from`, or none.
+  static QQuickItem* next(QQuickItem* from, bool forward);
+  // Whether Tab stops at the item: a field one can type in, or a control
+  // that asks for the keyboard.
+  static bool stopsAt(const QQuickItem* item);
+  // From a view that answers Tab in a field of its own while it shows (a
+  // list of completions): the field keeps the key while `keep` holds.
+  Q_INVOKABLE void keepTab(QObject* field, bool keep);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace korvessan::Kit

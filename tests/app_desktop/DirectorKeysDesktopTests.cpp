@@ -1,0 +1,390 @@
+// The keyboard as a director on a Linux desktop uses it, in the running
+// korvessan-app on an X server of the test's own: Tab and Shift+Tab move
+// between a form's fields (the "@" list keeping Tab while it is open), the
+// menu bar's menus answer the arrow keys, and the keys the menus show are
+// ones the desktop leaves to applications, each doing what its item does.
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/styles/StyleLibrary.hpp"
+#include "editor/programs/EditorSetup.hpp"
+
+#include "DesktopSession.hpp"
+#include "KeptShots.hpp"
+#include "OneTakeFilm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string keysShot(const DesktopSession& desk, const std::string& name) {
+  const fs::path file = desk.root / "shots" / (name + ".png");
+  EXPECT_EQ(desk.grab("root", file), "");
+  keepShot(file);
+  return file.string();
+}
+
+std::string keysTextOf(const JSONValue& tree, const std::string& name) {
+  const JSONValue* item = named(tree, name);
+  return item ? json::asString(json::member(*item, "text")).value_or("") : "";
+}
+
+// The rows of the open menus, each as its title, and the lit one.
+struct KeysMenus {
+  std::vector<std::string> titles;
+  std::string lit;
+};
+
+void keysMenuRows(const JSONValue& node, KeysMenus& out) {
+  if (!node.is_object() || !node.value("visible", false)) return;
+  const std::string name = node.value("objectName", "");
+  if (name == "nativeItem" || name == "nativeSubmenu") {
+    std::string title;
+    (void)findItem(node, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "nativeItemTitle") title = n.value("text", "");
+      return false;
+    });
+    out.titles.push_back(title);
+    if (node.value("lit", false)) out.lit = title;
+  }
+  if (auto c = node.find("children"); c != node.end())
+    for (const JSONValue& child : *c) keysMenuRows(child, out);
+}
+
+KeysMenus openMenus(const DesktopSession& desk) {
+  KeysMenus out;
+  keysMenuRows(desk.items(), out);
+  return out;
+}
+
+std::string menuListing(const KeysMenus& m) {
+  std::string out;
+  for (const auto& t : m.titles) out += t + " | ";
+  return out;
+}
+
+bool menuHolds(const std::vector<std::string>& titles, const std::string& title) {
+  return std::find(titles.begin(), titles.end(), title) != titles.end();
+}
+
+// The key text an open menu shows beside the item titled so.
+std::string keysBeside(const JSONValue& tree, const std::string& title) {
+  std::string key;
+  (void)findItem(tree, [&](const JSONValue& n) {
+    const std::string name = n.value("objectName", "");
+    if (name != "nativeItem") return false;
+    std::string t, k;
+    (void)findItem(n, [&](const JSONValue& c) {
+      if (c.value("objectName", "") == "nativeItemTitle") t = c.value("text", "");
+      if (c.value("objectName", "") == "nativeItemKey") k = c.value("text", "");
+      return false;
+    });
+    if (t != title) return false;
+    key = k;
+    return true;
+  });
+  return key;
+}
+
+}  // namespace
+
+TEST(DirectorKeysDesktop, TabAndShiftTabMoveBetweenTheBriefsFieldsAndTheMentionListKeepsTab) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(title) << "the brief step never showed";
+  desk.click(*title);
+  desk.type("Harbour");
+  desk.key("Tab");
+  desk.type("A ferry leaves at dawn.");
+  const auto loglineHolds = [](const std::string& words) {
+    return [words](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* field = named(t, "loglineField");
+      return field ? withText(*field, words) : nullptr;
+    };
+  };
+  EXPECT_TRUE(desk.shows(loglineHolds("A ferry leaves at dawn."), 20s)) << keysTextOf(desk.items(), "titleField");
+  EXPECT_EQ(keysTextOf(desk.items(), "titleField"), "Harbour");
+  // Tab once more reaches the feeling; there, the "@" list keeps Tab to pick.
+  desk.key("Tab");
+  desk.type("Quiet. @Dissol");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "mentionRow-0"); }, 20s))
+      << "no mention list under the \"@\"";
+  desk.key("Tab");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* chips = named(t, "feelingMentions");
+    return chips ? withText(*chips, "Dissolve") : nullptr;
+  })) << "Tab did not pick the mention";
+  // Shift+Tab twice goes back up to the title, its words selected to type over.
+  desk.key("shift+Tab");
+  desk.key("shift+Tab");
+  desk.type("Night Ferry");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* field = named(t, "titleField");
+    return field && field->value("text", "") == "Night Ferry" ? field : nullptr;
+  })) << keysTextOf(desk.items(), "titleField");
+  EXPECT_TRUE(desk.shows(loglineHolds("A ferry leaves at dawn.")));
+  (void)keysShot(desk, "brief-tabbed");
+}
+
+TEST(DirectorKeysDesktop, TheMenuBarsMenusAnswerTheArrowKeysAndShowTheDesktopsKeys) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  const auto title = [&](const std::string& text) {
+    return desk.waitForItem([text](const JSONValue& t) -> const JSONValue* {
+      return findItem(t, [&](const JSONValue& n) {
+        return n.value("objectName", "") == "menuTitle" && n.value("text", "") == text;
+      });
+    });
+  };
+  auto playback = title("Playback");
+  ASSERT_TRUE(playback) << json::dump(desk.items());
+  desk.click(*playback);
+  ASSERT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Go to a Time…"); }, 20s))
+      << "Playback did not open";
+  // The keys shown are the desktop's: no Super.
+  EXPECT_EQ(keysBeside(desk.items(), "Go to a Time…"), "Ctrl+Alt+G");
+
+  // Down lights the first row; Up from there goes round to the last.
+  desk.key("Down");
+  ASSERT_TRUE(waitFor([&] { return !openMenus(desk).lit.empty(); }, 10s)) << "Down lit no row";
+  const std::string first = openMenus(desk).lit;
+  desk.key("Up");
+  std::string last;
+  EXPECT_TRUE(waitFor([&] { return (last = openMenus(desk).lit) != first && !last.empty(); }, 10s))
+      << "Up from the first row stayed on " << first;
+  desk.key("Down");
+  EXPECT_TRUE(waitFor([&] { return openMenus(desk).lit == first; }, 10s))
+      << "Down from the last row went to " << openMenus(desk).lit;
+  (void)keysShot(desk, "menu-playback-lit");
+
+  // Right on a row with no submenu moves to the next menu, Window; Left back.
+  desk.key("Right");
+  EXPECT_TRUE(waitFor(
+      [&] { return menuHolds(openMenus(desk).titles, "Films") && !menuHolds(openMenus(desk).titles, "Go to a Time…"); },
+      10s))
+      << "Right did not open the Window menu";
+  desk.key("Left");
+  ASSERT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Go to a Time…"); }, 10s))
+      << "Left did not come back";
+  desk.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s)) << "Escape left the menu open";
+
+  // View shows F11 for full screen.
+  auto view = title("View");
+  ASSERT_TRUE(view);
+  desk.click(*view);
+  ASSERT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Enter Full Screen"); }, 20s));
+  EXPECT_EQ(keysBeside(desk.items(), "Enter Full Screen"), "F11");
+  desk.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s));
+
+  // A submenu opens with Right on its row and closes with Left: File's Open Recent.
+  auto file = title("File");
+  ASSERT_TRUE(file);
+  desk.click(*file);
+  ASSERT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Open Recent"); }, 20s));
+  // One row at a time, each press seen lit before the next.
+  for (int i = 0; i < 12 && openMenus(desk).lit != "Open Recent"; ++i) {
+    const std::string before = openMenus(desk).lit;
+    desk.key("Down");
+    waitFor([&] { return openMenus(desk).lit != before; }, 5s);
+  }
+  ASSERT_EQ(openMenus(desk).lit, "Open Recent") << menuListing(openMenus(desk));
+  desk.key("Right");
+  EXPECT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Clear Menu"); }, 10s))
+      << "Right opened no submenu";
+  (void)keysShot(desk, "menu-file-recent");
+  desk.key("Left");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const KeysMenus m = openMenus(desk);
+        return !menuHolds(m.titles, "Clear Menu") && menuHolds(m.titles, "Open Recent");
+      },
+      10s))
+      << "Left did not close the submenu alone";
+  desk.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s));
+
+  // The keys do what the menus say: Ctrl+Alt+G asks for a time (F11's full
+  // screen is the command palette's test of the strip).
+  desk.key("ctrl+alt+g");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Go to a time"); }, 20s))
+      << "Ctrl+Alt+G asked for no time";
+  desk.key("Escape");
+}
+
+namespace {
+
+// The style list's rows, each as its name, and the lit one.
+std::pair<std::vector<std::string>, std::string> keysStyleRows(const JSONValue& tree) {
+  std::vector<std::string> names;
+  std::string lit;
+  (void)findItem(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") != "styleRow") return false;
+    std::string name;
+    (void)findItem(n, [&](const JSONValue& c) {
+      if (name.empty() && c.value("type", "") == "Text" && !c.value("text", "").empty()) name = c.value("text", "");
+      return false;
+    });
+    names.push_back(name);
+    if (n.value("lit", false)) lit = name;
+    return false;
+  });
+  return {names, lit};
+}
+
+}  // namespace
+
+TEST(DirectorKeysDesktop, TheStyleListOpensAfreshAndAPointerAtRestLeavesTheKeysChoice) {
+  DesktopSession desk;
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = (desk.root / "Styles").string();
+  ProjectStore::create(desk.film, "Untitled film");
+  StyleLibrary::create("Alpha Harbour", std::string("Quick explainers."), std::nullopt, desk.root / "Styles");
+  StyleLibrary::create("Bravo Harbour", std::string("Slow and wide."), std::nullopt, desk.root / "Styles");
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "titleField"); }));
+  const std::optional<JSONValue> field = desk.wheelIntoView("styleField");
+  ASSERT_TRUE(field) << "no style field";
+  const auto opened = [&] {
+    return waitFor(
+        [&] {
+          const auto names = keysStyleRows(desk.items()).first;
+          return menuHolds(names, "None") && menuHolds(names, "Alpha Harbour") && menuHolds(names, "Bravo Harbour");
+        },
+        20s);
+  };
+  // First open, nothing chosen: the pointer rests where it clicked, and
+  // Return takes the keys' row, "None", whatever lies under the pointer.
+  desk.click(*field);
+  ASSERT_TRUE(opened()) << menuListing({keysStyleRows(desk.items()).first, ""});
+  EXPECT_EQ(keysStyleRows(desk.items()).second, "None");
+  // Typed words narrow it; Return picks Alpha.
+  desk.type("alpha");
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto names = keysStyleRows(desk.items()).first;
+        return menuHolds(names, "Alpha Harbour") && !menuHolds(names, "Bravo Harbour");
+      },
+      20s))
+      << menuListing({keysStyleRows(desk.items()).first, ""});
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* title = named(t, "styleTitle");
+    return title && title->value("text", "") == "Alpha Harbour" ? title : nullptr;
+  }));
+  // Opened again under the same still pointer: no search, every row with
+  // "None", the current choice lit; Return keeps it.
+  desk.click(*field);
+  ASSERT_TRUE(opened()) << "the list reopened narrowed: " << menuListing({keysStyleRows(desk.items()).first, ""});
+  EXPECT_EQ(keysTextOf(desk.items(), "styleSearch"), "");
+  EXPECT_EQ(keysStyleRows(desk.items()).second, "Alpha Harbour");
+  (void)keysShot(desk, "style-list-reopened");
+  desk.key("Return");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "styleSearch") ? nullptr : &t; }));
+  const JSONValue after = desk.items();
+  const JSONValue* title = named(after, "styleTitle");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->value("text", ""), "Alpha Harbour");
+  // A pointer that moves onto a row does light it.
+  desk.click(*field);
+  ASSERT_TRUE(opened());
+  auto bravo = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "styleRow" && withText(n, "Bravo Harbour") != nullptr;
+    });
+  });
+  ASSERT_TRUE(bravo);
+  for (int dy : {-3, 0}) {
+    ChildRun moved = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*bravo).first),
+                                          std::to_string(centre(*bravo).second + dy)});
+    EXPECT_EQ(moved.termination.status, 0);
+  }
+  EXPECT_TRUE(waitFor([&] { return keysStyleRows(desk.items()).second == "Bravo Harbour"; }, 20s));
+}
+
+TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
+  ASSERT_TRUE(picker);
+  const auto tip = [](const JSONValue& t) { return withText(t, "Every cut (Ctrl+Y)"); };
+  // The pointer rests on the cut picker until its tip shows.
+  for (int dx : {-2, 0}) {
+    ChildRun moved =
+        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*picker).first + dx),
+                             std::to_string(centre(*picker).second)});
+    EXPECT_EQ(moved.termination.status, 0);
+  }
+  ASSERT_TRUE(desk.shows(tip, 20s)) << "no tooltip on the cut picker";
+  // An alert opens over it (Ctrl+Alt+G asks for a time): the tip goes.
+  desk.key("ctrl+alt+g");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Go to a time"); }, 20s));
+  EXPECT_TRUE(waitFor([&] { return tip(desk.items()) == nullptr; }, 10s)) << "the tooltip stayed over the alert";
+  (void)keysShot(desk, "alert-without-tip");
+  desk.key("Escape");
+}
+
+TEST(DirectorKeysDesktop, AMenuClosesBeforeThePanelItOpenedAppears) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto file = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [&](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "File";
+    });
+  });
+  ASSERT_TRUE(file);
+  desk.click(*file);
+  ASSERT_TRUE(waitFor([&] { return menuHolds(openMenus(desk).titles, "Open…"); }, 20s));
+  auto open = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && withText(n, "Open…") != nullptr;
+    });
+  });
+  ASSERT_TRUE(open);
+  desk.click(*open);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s))
+      << "Open… showed no panel";
+  EXPECT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s))
+      << "the File menu stayed behind the panel: " << menuListing(openMenus(desk));
+  (void)keysShot(desk, "panel-without-menu");
+  desk.key("Escape");
+}

@@ -1,0 +1,227 @@
+// Notes as the director writes them in the running korvessan-app, on an X
+// server of the test's own: on a cut whose picture is locked and finished
+// since (the screen shows a later revision of it), marks, stretches and
+// whole-cut notes are stored on the cut's own revision; marks made while a
+// turnover waits are listed where the Notes tab counts them; and Dailies on
+// a film with no takes offers no assembly. Read back with sqlite3 and the
+// item tree, and looked at in screenshots.
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/PrepStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "editor/programs/EditorSetup.hpp"
+
+#include "DesktopSession.hpp"
+#include "KeptShots.hpp"
+#include "OneTakeFilm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const cutMismatch = "The comment revision/sequence does not match its review cut.";
+
+std::function<const JSONValue*(const JSONValue&)> notesRoom(const std::string& room) {
+  return [room](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* entry = named(t, "room-" + room);
+    return entry && json::asBool(json::member(*entry, "selected")).value_or(false) ? entry : nullptr;
+  };
+}
+
+// The director runs the editor: nothing asks who edits.
+void notesEditorOfTheirOwn(const DesktopSession& desk) {
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+}
+
+std::string textOf(const JSONValue& tree, const std::string& name) {
+  const JSONValue* item = named(tree, name);
+  return item ? json::dump(*item).substr(0, 3000) : "(none)";
+}
+
+std::string notesShot(const DesktopSession& desk, const std::string& name) {
+  const fs::path file = desk.root / "shots" / (name + ".png");
+  EXPECT_EQ(desk.grab("root", file), "");
+  keepShot(file);
+  return file.string();
+}
+
+// The words typed into the note field just opened, kept with Return.
+void writeNoteWords(const DesktopSession& desk, const std::string& words) {
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 30s))
+      << "no note field opened: " << json::dump(desk.items());
+  desk.type(words);
+  ASSERT_TRUE(desk.shows([&](const JSONValue& t) {
+    const JSONValue* f = named(t, "noteEditor");
+    return f ? withText(*f, words) : nullptr;
+  })) << "the field never held the words";
+  desk.key("Return");
+}
+
+}  // namespace
+
+TEST(DirectorNotesDesktop, NotesOnALockedAndFinishedCutAreStoredOnTheCutsOwnRevision) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  std::string cutID;
+  int64_t cutRevision = 0;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    const auto cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    cutID = cut.id;
+    cutRevision = cut.editRevision;
+    film.store->directing().lockPicture(cut.id, true);
+    // Finishing after the lock: the sound only, so the screen shows the
+    // film's newer revision of the same picture.
+    film.store->update(film.store->revision(), "desktop-test-finish", "{}", "Lower the harbour",
+                       [](Project& p) { p.sequences.at(0).clips.at(0).gainDB = -3; });
+    ASSERT_GT(film.store->revision(), cutRevision);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut"))) << "Ctrl+4 showed no cut room";
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "sceneStrip"); }));
+
+  // N: a note at the playhead, written and kept.
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
+      << "N opened no note: " << textOf(desk.items(), "notesSheetContent");
+  writeNoteWords(desk, "Hold the harbour longer");
+
+  // A stretch over the strip's scene, from its menu.
+  auto tile = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* strip = named(t, "sceneStrip");
+    return strip ? named(*strip, "tile-0") : nullptr;
+  });
+  ASSERT_TRUE(tile) << json::dump(desk.items());
+  desk.click(centre(*tile), "3");
+  auto stretch = desk.waitForItem([](const JSONValue& t) { return withText(t, "Note on This Scene"); }, 20s);
+  ASSERT_TRUE(stretch) << "no scene menu: " << json::dump(desk.items());
+  desk.click(*stretch);
+  writeNoteWords(desk, "Too long at the quay");
+
+  // The whole cut, from the command menu.
+  ASSERT_TRUE(desk.keyUntil(
+      "ctrl+k", [](const JSONValue& t) { return named(t, "commandMenu"); }, 3, 15s));
+  desk.type("Note on the whole cut");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Note on the whole cut"); }));
+  desk.key("Return");
+
+  const std::string query =
+      "SELECT json_extract(payload, '$.scope') || '|' || json_extract(payload, '$.editRevision') "
+      "|| '|' || ifnull(json_extract(payload, '$.cutID'), '') || '|' || "
+      "json_extract(payload, '$.text') FROM comments ORDER BY cursor";
+  const std::string tail = "|" + std::to_string(cutRevision) + "|" + cutID + "|";
+  const std::string wanted =
+      "moment" + tail + "Hold the harbour longer\nrange" + tail + "Too long at the quay\ncut" + tail;
+  EXPECT_TRUE(waitFor([&] { return desk.sql(query) == wanted; }, 60s)) << desk.sql(query);
+  EXPECT_FALSE(desk.shows([](const JSONValue& t) { return withText(t, cutMismatch); }, 3s))
+      << "the store refused a note";
+  (void)notesShot(desk, "notes-after-lock");
+
+  // Opened again, the film takes another mark on the same cut.
+  ChildProcesses::stop(desk.app->pid(), ChildProcesses::gently);
+  desk.app->waitFor(std::chrono::seconds(30));
+  desk.startApp();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s));
+  writeNoteWords(desk, "Start on the gulls");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return desk.sql("SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.editRevision') = " +
+                        std::to_string(cutRevision) + " AND json_extract(payload, '$.cutID') = '" + cutID + "'") == "4";
+      },
+      60s))
+      << desk.sql(query);
+  EXPECT_FALSE(desk.shows([](const JSONValue& t) { return withText(t, cutMismatch); }, 3s));
+}
+
+TEST(DirectorNotesDesktop, MarksMadeWhileATurnoverWaitsAreListedWhereTheNotesTabCountsThem) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    std::vector<std::string> ids;
+    for (const char* text : {"Open on the harbour", "Warmer at the quay"}) {
+      NoteFields fields;
+      fields.kind = NoteKind::story;
+      fields.assignNumber = true;
+      ids.push_back(film.store->notes()
+                        .addComment(text, "Director", std::nullopt, film.store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    film.store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "waitingBody"); })) << json::dump(desk.items());
+
+  // Three marks, a second apart, each written.
+  const char* words[] = {"Gulls over the quay", "Hold the rope", "Cut on the horn"};
+  for (const char* w : words) {
+    ASSERT_TRUE(desk.keyUntil(
+        "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
+        << "N opened no note; notes stored: " << desk.sql("SELECT COUNT(*) FROM comments") << " "
+        << textOf(desk.items(), "notesSheetContent");
+    writeNoteWords(desk, w);
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor") ? nullptr : &t; }));
+    desk.key("shift+Right");
+  }
+  EXPECT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM comments") == "5"; }, 60s));
+  // The notes the tab counts, each in the list under it.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* tab = named(t, "sheetTab0");
+    return tab ? withText(*tab, "5") : nullptr;
+  })) << json::dump(desk.items());
+  for (const char* w : words)
+    EXPECT_TRUE(desk.shows([&](const JSONValue& t) { return withText(t, w); }, 20s)) << w << " is not listed";
+  for (const char* w : {"Open on the harbour", "Warmer at the quay"})
+    EXPECT_TRUE(desk.shows([&](const JSONValue& t) { return withText(t, w); }, 20s)) << w << " is not listed";
+  (void)notesShot(desk, "notes-while-waiting");
+}
+
+TEST(DirectorNotesDesktop, DailiesOfAFilmWithNoTakesOffersNoAssembly) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->prep().importScript("| Picture | Sound |\n|---|---|\n| The harbour at night. | Gulls. |\n", "ferry.md",
+                               std::nullopt, ScriptKind::script);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+3", notesRoom("dailies"))) << json::dump(desk.items());
+  auto button = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* b = named(t, "primaryButton");
+    return b && withText(*b, "Assemble") ? b : nullptr;
+  });
+  ASSERT_TRUE(button) << json::dump(desk.items());
+  EXPECT_EQ(json::asString(json::member(*button, "help")).value_or(""), "Bring in footage first")
+      << json::dump(*button);
+  // Neither a click nor Ctrl+Return, the button's key, starts an assembly.
+  desk.click(*button);
+  desk.key("ctrl+Return");
+  EXPECT_FALSE(desk.shows([](const JSONValue& t) { return withText(t, "Assembling…"); }, 5s));
+  EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM turnovers"), "0");
+  (void)notesShot(desk, "dailies-no-takes");
+}
