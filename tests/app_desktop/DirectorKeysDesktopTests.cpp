@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -386,5 +387,42 @@ TEST(DirectorKeysDesktop, AMenuClosesBeforeThePanelItOpenedAppears) {
   EXPECT_TRUE(waitFor([&] { return openMenus(desk).titles.empty(); }, 10s))
       << "the File menu stayed behind the panel: " << menuListing(openMenus(desk));
   (void)keysShot(desk, "panel-without-menu");
+  desk.key("Escape");
+}
+
+TEST(DirectorKeysDesktop, TheScriptPanelsFilterNamesTheKindsAsADirectorReadsThem) {
+  DesktopSession desk;
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  const fs::path script = desk.root / "Videos" / "FERRY.MD";
+  {
+    std::ofstream out(script);
+    out << "| Picture | Sound |\n|---|---|\n| The harbour. | Gulls. |\n";
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto file = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [&](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "File";
+    });
+  });
+  ASSERT_TRUE(file);
+  desk.click(*file);
+  auto bring = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && withText(n, "Bring In a Script…") != nullptr;
+    });
+  });
+  ASSERT_TRUE(bring);
+  desk.click(*bring);
+  EXPECT_TRUE(desk.shows(
+      [](const JSONValue& t) {
+        return withText(t, "Scripts and stories (.md, .markdown, .txt, .fountain, .fdx, .pdf)");
+      },
+      30s))
+      << "the filter reads otherwise";
+  // Its patterns still match any case: the upper-case file is listed.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "FERRY.MD"); }, 20s));
+  (void)keysShot(desk, "script-panel-filter");
   desk.key("Escape");
 }

@@ -81,7 +81,48 @@ Item {
             item.background.color = Gate.surface.sunken;
             item.background.border.color = Gate.line.subtle;
         }
+        // The filter list: each kind by its name and extensions as a director
+        // reads them, its patterns (any case) still doing the matching.
+        if (item.textAt !== undefined && item.displayText !== undefined && item.delegate !== undefined) {
+            const combo = item;
+            combo.displayText = Qt.binding(() => host.readable(combo.currentText));
+            combo.delegate = readableFilter;
+        }
         for (let i = 0; i < item.children.length; ++i) paintAll(item.children[i], false);
+    }
+    // "Scripts and stories (*.[mM][dD] *.[tT][xX][tT])" reads
+    // "Scripts and stories (.md, .txt)".
+    function readable(filter) {
+        const open = filter.lastIndexOf("(");
+        if (open < 0 || !filter.endsWith(")")) return filter;
+        const globs = filter.slice(open + 1, -1).trim().split(/\s+/);
+        const shown = globs.map(g => g.replace(/\[(.)[^\]]*\]/g, (m, c) => c.toLowerCase()).replace(/^\*/, ""));
+        return filter.slice(0, open).trim() + " (" + shown.join(", ") + ")";
+    }
+    Component {
+        id: readableFilter
+        T.ItemDelegate {
+            id: filterRow
+            required property int index
+            required property var modelData
+            width: ListView.view ? ListView.view.width : implicitWidth
+            implicitWidth: label.implicitWidth + 24
+            implicitHeight: label.implicitHeight + 12
+            highlighted: ListView.view ? ListView.view.currentIndex === index : false
+            contentItem: Text {
+                id: label
+                leftPadding: 12
+                rightPadding: 12
+                verticalAlignment: Text.AlignVCenter
+                text: host.readable(String(filterRow.modelData))
+                textFormat: Text.PlainText
+                font: Gate.uiFont(13, 400)
+                color: Gate.text.primary
+            }
+            background: Rectangle {
+                color: filterRow.highlighted || filterRow.hovered ? Gate.surface.hover : "transparent"
+            }
+        }
     }
     function holdsPanel(item) {
         return holds(item, "dialogTitleBarLabel");
