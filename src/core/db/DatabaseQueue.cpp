@@ -1,9 +1,14 @@
 #include "core/db/DatabaseQueue.hpp"
 
+#include "core/support/ProcessEnding.hpp"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace korvessan {
@@ -44,6 +49,45 @@ bool damage(const DatabaseError& e) {
   return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
 }
 
+// A call runs on its caller's thread, and so does SQLite's busy handler
+// inside it: when the current wait began, and whether the ending cut it short.
+thread_local std::chrono::steady_clock::time_point busySince;
+thread_local bool busyGivenUp = false;
+
+// SQLite's busy handler, waiting up to a limit of real time: SQLite's own
+// counts the sleeps it meant, which signals cut short. Its argument holds
+// the limit in milliseconds and whether the process's ending (ProcessEnding)
+// gives the wait up at once: with another process holding the lock, an
+// ending would otherwise wait the limit once for each call still queued.
+void* busyLimit(std::chrono::milliseconds limit, bool givenUpByEnding) {
+  const intptr_t ms = std::clamp<int64_t>(limit.count(), 0, INT32_MAX);
+  return reinterpret_cast<void*>(ms << 1 | intptr_t(givenUpByEnding));
+}
+
+int waitWhileBusy(void* limit, int count) {
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) busySince = now;
+  const intptr_t packed = reinterpret_cast<intptr_t>(limit);
+  if ((packed & 1) && ProcessEnding::waitsGivenUp()) {
+    busyGivenUp = true;
+    return 0;
+  }
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::milliseconds(packed >> 1) - (now - busySince));
+  if (left.count() <= 0) return 0;
+  // SQLite's own first steps, then short ones, so an ending is seen soon.
+  constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
+  constexpr int last = int(std::size(steps)) - 1;
+  const std::chrono::milliseconds step(steps[std::min(count, last)]);
+  std::this_thread::sleep_for(std::min(step, left));
+  return 1;
+}
+
+KorvessanError endingRefusal(bool writing) {
+  return KorvessanError(ProcessEnding::refusedCode, writing ? "Korvessan is closing, so this change wasn’t saved."
+                                                            : "Korvessan is closing, so this wasn’t read.");
+}
+
 }  // namespace
 
 DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)
@@ -61,7 +105,7 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
     throw DatabaseError(rc, std::move(message));
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, static_cast<int>(config.busyTimeout.count()));
+  sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(config.busyTimeout, true));
   if (whenFileReplaced_) noteFile();
 }
 
@@ -124,7 +168,7 @@ void DatabaseQueue::close() noexcept {
   if (mayCheckpoint()) {
     // Bounded: a reader of another process that holds the log back makes the
     // checkpoint partial, never the ending wait long for it.
-    sqlite3_busy_timeout(db_, 2'000);
+    sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(std::chrono::seconds(2), false));
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   } else {
     // SQLite's own checkpoint at the last close would write the log into a
@@ -153,10 +197,14 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
   std::lock_guard lock(mutex_);
   if (!db_) throw KorvessanError("database_closed", "The database at " + path_ + " was closed as the program ended.");
   if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();
+  // A write still queued when the ending began is never begun.
+  if (mode != Mode::read && ProcessEnding::begun()) throw endingRefusal(true);
   ActiveMark mark(this);
+  busyGivenUp = false;
   try {
     performOpen(mode, work);
   } catch (const DatabaseError& e) {
+    if (busyGivenUp && e.primaryCode() == SQLITE_BUSY) throw endingRefusal(mode != Mode::read);
     if (!whenDamaged_ || !damage(e)) throw;
     damaged_ = true;
     throw whenDamaged_();
