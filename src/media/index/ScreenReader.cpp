@@ -162,6 +162,10 @@ Recognition standardRecognition() {
 
 namespace {
 
+void checkStop(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw KorvessanError("cancelled", "Reading the text on screen was cancelled.");
+}
+
 // On the calling pool thread: the confident, cleaned lines in display order.
 std::vector<std::string> recognised(const vision::Picture& picture, const Recognition& recognise) {
   std::vector<Read> reads;
@@ -174,21 +178,23 @@ std::vector<std::string> recognised(const vision::Picture& picture, const Recogn
 
 // Recognises the pictures on the vision threads, at most four at a time;
 // the first failure stops new ones, waits for those under way and is thrown.
+// A stop does the same, and those under way give up their pictures.
 std::vector<std::vector<std::string>> recogniseAll(const std::vector<const vision::Picture*>& pictures,
-                                                   const Recognition& recognise) {
+                                                   const Recognition& recognise, const std::stop_token& stop) {
   std::vector<std::vector<std::string>> out(pictures.size());
   std::mutex lock;
   std::condition_variable done;
   size_t next = 0, running = 0;
   std::exception_ptr failure;
   std::function<void()> launch = [&] {
-    while (running < recognitionsAtOnce && next < pictures.size() && !failure) {
+    while (running < recognitionsAtOnce && next < pictures.size() && !failure && !stop.stop_requested()) {
       const size_t i = next++;
       ++running;
       visionThreads().run([&, i] {
         std::vector<std::string> got;
         std::exception_ptr error;
         try {
+          vision::RecognitionStop stopping(stop);
           got = recognised(*pictures[i], recognise);
         } catch (...) {
           error = std::current_exception();
@@ -202,9 +208,15 @@ std::vector<std::vector<std::string>> recogniseAll(const std::vector<const visio
       });
     }
   };
+  // Before the lock is taken: a stop already asked runs it at once, here.
+  std::stop_callback woken(stop, [&] {
+    std::lock_guard<std::mutex> asked(lock);
+    done.notify_all();
+  });
   std::unique_lock<std::mutex> held(lock);
   launch();
-  done.wait(held, [&] { return running == 0 && (failure || next == pictures.size()); });
+  done.wait(held, [&] { return running == 0 && (failure || next == pictures.size() || stop.stop_requested()); });
+  checkStop(stop);
   if (failure) std::rethrow_exception(failure);
   return out;
 }
@@ -245,10 +257,6 @@ size_t wordCount(const std::vector<std::string>& lines) {
     }
   }
   return n;
-}
-
-void checkStop(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw KorvessanError("cancelled", "Reading the text on screen was cancelled.");
 }
 
 struct Keyed {
@@ -300,7 +308,7 @@ std::vector<std::vector<std::string>> lines(const MediaAsset& take, const std::v
       plan.push_back(toRead.size());
       toRead.push_back(frame.get());
     }
-    const std::vector<std::vector<std::string>> read = recogniseAll(toRead, recognise);
+    const std::vector<std::vector<std::string>> read = recogniseAll(toRead, recognise, stop);
     for (const std::optional<size_t>& entry : plan) {
       if (entry) lastGiven = read[*entry];
       result.push_back(lastGiven);

@@ -5,6 +5,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
+#include "media/index/ScreenReader.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/AudioProcessor.hpp"
@@ -285,6 +286,102 @@ TEST(FootageDriver, ACancelReturnsNoSummaryAndLeavesTheTakeLookingAndPending) {
   }
   EXPECT_EQ(film.store->index().takeIndex(take.id)->state, IndexState::looking);
   EXPECT_EQ(pending(*film.store, std::nullopt, false, std::nullopt).size(), 1u);
+}
+
+// A long take at full size with sound and a dozen words on screen that
+// change every frame: every stage of a look at it takes seconds.
+std::vector<std::string> wordyTake(int seconds) {
+  const std::string words =
+      "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fontsize=56:fontcolor=white:box=1:"
+      "boxcolor=black:x=60:y=160:line_spacing=24:text='The night ferry leaves the harbour at dawn\nwith twelve "
+      "passengers and three cars on deck\nframe %{n} of the crossing to the island'";
+  return {"-f",       "lavfi",
+          "-i",       "testsrc2=size=1920x1080:rate=25:duration=" + std::to_string(seconds) + "," + words,
+          "-f",       "lavfi",
+          "-i",       "sine=f=300:d=" + std::to_string(seconds),
+          "-c:v",     "libx264",
+          "-preset",  "ultrafast",
+          "-crf",     "32",
+          "-pix_fmt", "yuv420p",
+          "-c:a",     "pcm_s16le"};
+}
+
+// Asked to stop in any stage of its look at a take (the quit asks), the look
+// ends soon, cancelled, however much of the stage is left.
+TEST(FootageLook, EveryStageOfALookStopsSoonOnceAsked) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  ProjectStore watching(film.store->url());
+  for (const char* stage : {"shots", "sheet", "sounds", "text"}) {
+    SCOPED_TRACE(stage);
+    std::stop_source stop;
+    std::optional<std::chrono::steady_clock::time_point> asked;
+    std::string outcome;
+    std::thread look([&] {
+      try {
+        Options options{film.cache()};
+        options.force = true;
+        lookAt(take, *film.store, options, stop.get_token());
+        outcome = "finished";
+      } catch (const KorvessanError& e) {
+        outcome = e.code();
+      }
+    });
+    // The stage has begun once the take's record says so.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!asked && std::chrono::steady_clock::now() < until) {
+      std::optional<TakeIndex> record = watching.index().takeIndex(take.id);
+      if (record && record->step == std::optional<std::string>(stage)) {
+        // Well into the stage, not at its first step.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    if (!asked) stop.request_stop();
+    look.join();
+    ASSERT_TRUE(asked) << "the look never came to its " << stage << " stage";
+    EXPECT_EQ(outcome, "cancelled");
+    // A hang guard, not a measure: the stage had many seconds of work left.
+    EXPECT_LT(std::chrono::steady_clock::now() - *asked, std::chrono::seconds(3));
+  }
+}
+
+// The text stage reads its frames four at a time, a dozen to a round, each
+// for a second or more: once the stop is asked no frame begins to be read,
+// and those being read give up.
+TEST(FootageLook, TheTextStageBeginsNoFrameOnceStoppedAndGivesUpThoseUnderWay) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  std::stop_source stop;
+  std::mutex counting;
+  int begun = 0, readAfterTheStop = 0;
+  Options options{film.cache()};
+  options.screenRecognition = [&, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+    {
+      std::lock_guard<std::mutex> held(counting);
+      // The first is the shot's middle; its dozen words send the stage on to
+      // read the shot every two seconds, and the stop comes at the first of those.
+      if (++begun == 2) stop.request_stop();
+    }
+    std::vector<vision::TextLine> lines = standard(picture);
+    std::lock_guard<std::mutex> held(counting);
+    if (stop.stop_requested()) ++readAfterTheStop;
+    return lines;
+  };
+  std::string outcome = "finished";
+  try {
+    lookAt(take, *film.store, options, stop.get_token());
+  } catch (const KorvessanError& e) {
+    outcome = e.code();
+  }
+  EXPECT_EQ(outcome, "cancelled");
+  EXPECT_GE(begun, 2) << "the shot's middle was read with fewer than a dozen words";
+  // The ones already handed to the vision threads with the first, no more.
+  EXPECT_LE(begun, 1 + int(ScreenReader::recognitionsAtOnce));
+  EXPECT_EQ(readAfterTheStop, 0);
 }
 
 TEST(FootageRows, LinesRowsAndKeyframeTimes) {
