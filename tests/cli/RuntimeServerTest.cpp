@@ -132,7 +132,9 @@ public:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> argv = {kBinary, "mcp", "--project", film};
+    // Without a film: a server that lists, makes and opens films.
+    std::vector<std::string> argv = {kBinary, "mcp"};
+    if (!film.empty()) argv.insert(argv.end(), {"--project", film});
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -396,11 +398,14 @@ TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServe
     const char* name;
     std::function<void(LiveServer&)> end;
     int status;
+    bool logDeleted = false;  // under the server, before it ends
   } cases[] = {
       {"end of input", [](LiveServer& server) { server.closeInput(); }, 0},
       {"SIGTERM", [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM},
       {"SIGINT", [](LiveServer& server) { ::kill(server.pid(), SIGINT); }, 128 + SIGINT},
       {"SIGHUP", [](LiveServer& server) { ::kill(server.pid(), SIGHUP); }, 128 + SIGHUP},
+      {"log deleted, end of input", [](LiveServer& server) { server.closeInput(); }, 0, true},
+      {"log deleted, SIGTERM", [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,6 +417,9 @@ TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServe
       const std::string text = "comment " + std::to_string(i);
       ASSERT_EQ(addComment(server, i, text), (JSONValue{{"ok", true}}));
       acknowledged.insert(text);
+    }
+    if (c.logDeleted) {
+      ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(film.path) / "project.sqlite-wal"));
     }
     c.end(server);
     ASSERT_EQ(server.waitForExit(30s), c.status);
@@ -452,6 +460,162 @@ TEST(RuntimeServer, AWriteAfterTheFilmsLogIsDeletedIsNeverAcknowledgedIntoIt) {
   EXPECT_EQ(commentsInTheFileAlone(folder, film.folder / "copy"), acknowledged);
 }
 
+// The comments in a copy of the film's database file alone, which sqlite3
+// finds whole.
+std::set<std::string> commentsInAWholeFile(const std::filesystem::path& film, const std::filesystem::path& copy) {
+  auto texts = commentsInTheFileAlone(film, copy);
+  auto check = subprocess::runProgram({"sqlite3", (copy / "project.sqlite").string(), "PRAGMA integrity_check"}, "");
+  EXPECT_EQ(check.out, "ok\n") << check.err;
+  return texts;
+}
+
+// The film's log cut short in place under a running server: the write that
+// meets it is refused as the film gone, what the server held is saved into
+// the database file and the broken log never checkpointed into it; the
+// film opened again takes the writes after it.
+TEST(RuntimeServer, ALogCutShortUnderTheServerLosesNothingAcknowledged) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& log)> harm;
+  } cases[] = {
+      {"emptied", [](const std::filesystem::path& log) { std::filesystem::resize_file(log, 0); }},
+      {"cut in half",
+       [](const std::filesystem::path& log) {
+         std::filesystem::resize_file(log, std::filesystem::file_size(log) / 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    const std::filesystem::path folder = film.path;
+    LiveServer server(film.path);
+    handshake(server);
+    std::set<std::string> acknowledged;
+    int id = 0;
+    for (int i = 0; i < 20; ++i) {
+      const std::string text = "before " + std::to_string(i);
+      ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+      acknowledged.insert(text);
+    }
+    c.harm(folder / "project.sqlite-wal");
+    JSONValue first = addComment(server, ++id, "after 0");
+    EXPECT_EQ(first["refused"], "project_gone") << json::dump(first);
+    for (int i = 1; i <= 20; ++i) {
+      const std::string text = "after " + std::to_string(i);
+      JSONValue answer = addComment(server, ++id, text);
+      EXPECT_EQ(answer, (JSONValue{{"ok", true}}));
+      if (answer.contains("ok")) acknowledged.insert(text);
+    }
+    server.closeInput();
+    ASSERT_EQ(server.waitForExit(30s), 0);
+    EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+  }
+}
+
+// Two servers on one film, and the film's log or index deleted under them:
+// each refuses a call that meets the change as the film gone (never a
+// disk's error), opens the film again for the next, and every comment
+// either acknowledged is in the database file alone once both end.
+TEST(RuntimeServer, TwoServersOnAFilmWhoseLogOrIndexIsDeletedLoseNothingAcknowledged) {
+  struct Case {
+    const char* name;
+    const char* deleted;
+    bool secondOpensAfter;  // the second server starts once the file is gone
+  } cases[] = {
+      {"log deleted", "project.sqlite-wal", false},
+      {"index deleted, the second opening after", "project.sqlite-shm", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    const std::filesystem::path folder = film.path;
+    std::set<std::string> acknowledged;
+    int id = 0;
+    const auto write = [&](LiveServer& server, const std::string& text) {
+      JSONValue answer = addComment(server, ++id, text);
+      if (answer.contains("ok")) {
+        acknowledged.insert(text);
+        return std::string("ok");
+      }
+      return answer["refused"].get<std::string>();
+    };
+    const auto read = [&](LiveServer& server) {
+      server.send(callLine(++id, "korvessan_inspect", JSONValue::object()));
+      auto line = server.readLine();
+      EXPECT_TRUE(line);
+      if (!line) return std::string("no answer");
+      JSONValue result = json::parse(*line)["result"];
+      if (result["isError"] != true) return std::string("ok");
+      return json::parse(result["content"][0]["text"].get<std::string>())["code"].get<std::string>();
+    };
+    auto first = std::make_unique<LiveServer>(film.path);
+    handshake(*first);
+    std::unique_ptr<LiveServer> second;
+    const auto startSecond = [&] {
+      second = std::make_unique<LiveServer>(film.path);
+      handshake(*second);
+    };
+    if (!c.secondOpensAfter) startSecond();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(write(*first, "first before " + std::to_string(i)), "ok");
+      if (second) ASSERT_EQ(write(*second, "second before " + std::to_string(i)), "ok");
+    }
+    ASSERT_TRUE(std::filesystem::remove(folder / c.deleted));
+    if (c.secondOpensAfter) startSecond();
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(round);
+      // The first writes twice before the second is called: a film opened
+      // again writes a log of its own, which the second must not read
+      // through the one it had.
+      std::vector<std::string> answers = {write(*first, "first " + std::to_string(round)),
+                                          write(*first, "first again " + std::to_string(round)), read(*first),
+                                          write(*second, "second " + std::to_string(round)), read(*second)};
+      for (const auto& answer : answers) EXPECT_TRUE(answer == "ok" || answer == "project_gone") << answer;
+      // The film opened again, each server goes on.
+      if (round >= 3)
+        for (const auto& answer : answers) EXPECT_EQ(answer, "ok");
+    }
+    for (auto* server : {first.get(), second.get()}) {
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(30s), 0);
+    }
+    EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+  }
+}
+
+// A server stopped by SIGTERM while it makes a film leaves the film at its
+// place whole, or nothing there: never a folder that can be neither opened
+// nor made again.
+TEST(RuntimeServer, AFilmMadeByAServerStoppedHalfwayIsThereWholeOrNotAtAll) {
+  HeldFilm film;
+  const std::filesystem::path made = film.folder / "Made.korvessan";
+  int none = 0;
+  for (int run = 0; run < 60; ++run) {
+    SCOPED_TRACE(run);
+    LiveServer server("");
+    handshake(server);
+    server.send(callLine(1, "korvessan_create_project", JSONValue{{"path", made.string()}, {"name", "Made"}}));
+    // Every moment of the making, over the runs.
+    std::this_thread::sleep_for(std::chrono::microseconds(run * 400));
+    ::kill(server.pid(), SIGTERM);
+    server.waitForExit(30s);
+    if (!std::filesystem::exists(made)) {
+      ++none;
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::exists(made / "manifest.json"));
+    try {
+      ProjectStore opened(made);
+      EXPECT_EQ(opened.read().name, "Made");
+    } catch (const KorvessanError& e) {
+      ADD_FAILURE() << e.code() << ": " << e.message();
+    }
+    std::filesystem::remove_all(made);
+  }
+  EXPECT_GT(none, 0);
+  EXPECT_NO_THROW(ProjectStore::create(made, "Made"));
+}
+
 // A film whose database is damaged where no size gives it away: a new
 // server refuses it before serving, with one plain sentence, and the file
 // is left as it was.
@@ -485,6 +649,9 @@ TEST(RuntimeServer, ADamagedFilmIsRefusedAtOpenAndNothingIsWrittenIntoIt) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), damaged);
   EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal") &&
                std::filesystem::file_size(database.string() + "-wal") > 0);
+  // Nor is a log or an index left beside it: the folder is as it was found.
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(database.string() + "-shm"));
 }
 
 // A thousand calls waiting on a job at once: the server holds a bounded

@@ -5,9 +5,17 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +52,8 @@ void runSQL(sqlite3* db, const char* sql) {
 void rollbackQuietly(sqlite3* db) {
   if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
+
+std::optional<struct stat> statOf(const std::string& path);
 
 bool damage(const DatabaseError& e) {
   return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
@@ -106,7 +116,10 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(config.busyTimeout, true));
-  if (whenFileReplaced_) noteFile();
+  if (whenFileReplaced_) {
+    if (auto now = statOf(path_)) file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
+    if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
+  }
 }
 
 std::optional<DatabaseQueue::FileStart> DatabaseQueue::readFileStart(int count) {
@@ -131,51 +144,310 @@ std::optional<struct stat> statOf(const std::string& path) {
   if (::stat(path.c_str(), &now) != 0) return std::nullopt;
   return now;
 }
-}  // namespace
 
-void DatabaseQueue::noteFile() {
-  auto now = statOf(path_);
-  if (!now) return;
-  if (!file_ || file_->device != now->st_dev || file_->inode != now->st_ino)
-    file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
-  else
-    file_->size = std::max(file_->size, now->st_size);
-  // The log is there from a film's first write in WAL mode until its last
-  // connection closes; checkpoints only ever shorten it in place.
-  if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
+sqlite3_file* mainFile(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return nullptr;
+  return file;
 }
 
-DatabaseQueue::Harm DatabaseQueue::harm() const {
+// The log in WAL mode (the rollback journal otherwise).
+sqlite3_file* logFile(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return nullptr;
+  return file;
+}
+
+bool inWalMode(sqlite3* db) {
+  bool wal = false;
+  sqlite3_exec(
+      db, "PRAGMA journal_mode",
+      [](void* out, int count, char** values, char**) {
+        *static_cast<bool*>(out) = count > 0 && values[0] && std::string_view(values[0]) == "wal";
+        return 0;
+      },
+      &wal, nullptr);
+  return wal;
+}
+
+// The first page of the log's index as this connection has it mapped; only
+// asked for once a transaction has mapped it (asking earlier would make one).
+const volatile unsigned char* indexStart(sqlite3* db) {
+  sqlite3_file* file = mainFile(db);
+  if (!file || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap) return nullptr;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK) return nullptr;
+  return static_cast<const volatile unsigned char*>(region);
+}
+
+// The device and inode of the file mapped at `address`, from the process's
+// own map: the index file a connection uses is the one it has mapped, which
+// its path may no longer name (and which a connection opened later in this
+// process shares).
+std::optional<std::pair<dev_t, ino_t>> mappedFile(const volatile void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    // start-end perms offset major:minor inode path
+    std::istringstream fields(line);
+    std::string range, perms, offset, device;
+    unsigned long long inode = 0;
+    std::string inodeText;
+    if (!(fields >> range >> perms >> offset >> device >> inodeText)) continue;
+    auto dash = range.find('-');
+    auto colon = device.find(':');
+    if (dash == std::string::npos || colon == std::string::npos) continue;
+    uintptr_t from = 0, to = 0;
+    unsigned major = 0, minor = 0;
+    const auto hex = [](std::string_view text, auto& out) {
+      return std::from_chars(text.data(), text.data() + text.size(), out, 16).ec == std::errc();
+    };
+    if (!hex(std::string_view(range).substr(0, dash), from) || !hex(std::string_view(range).substr(dash + 1), to))
+      continue;
+    if (at < from || at >= to) continue;
+    if (!hex(std::string_view(device).substr(0, colon), major) ||
+        !hex(std::string_view(device).substr(colon + 1), minor) ||
+        std::from_chars(inodeText.data(), inodeText.data() + inodeText.size(), inode).ec != std::errc())
+      return std::nullopt;
+    return std::pair{static_cast<dev_t>(makedev(major, minor)), static_cast<ino_t>(inode)};
+  }
+  return std::nullopt;
+}
+
+uint32_t bigEndian(const unsigned char* at) {
+  return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+}
+
+// The log index's header (its first copy) when both copies agree.
+std::optional<std::array<unsigned char, 48>> indexHeader(const volatile unsigned char* index) {
+  std::array<unsigned char, 48> first{}, second{};
+  for (size_t i = 0; i < first.size(); ++i) {
+    first[i] = index[i];
+    second[i] = index[48 + i];
+  }
+  if (first != second) return std::nullopt;
+  return first;
+}
+}  // namespace
+
+void DatabaseQueue::noteFile(bool written) {
+  if (auto now = statOf(path_)) {
+    if (!file_ || (written && (file_->device != now->st_dev || file_->inode != now->st_ino)))
+      file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
+    else if (written || (file_->device == now->st_dev && file_->inode == now->st_ino))
+      file_->size = std::max(file_->size, now->st_size);
+  }
+  // The log is there from a film's first use in WAL mode until its last
+  // connection closes; checkpoints only ever shorten it in place. A write
+  // has just checked it is the one it opened.
+  if (!log_ || written)
+    if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
+  if (!indexAsked_ && db_ && inWalMode(db_)) {
+    indexAsked_ = true;
+    if (auto index = indexStart(db_)) {
+      if (auto mapped = mappedFile(index))
+        shm_ = FileSeen{mapped->first, mapped->second, 0};
+      else if (auto shm = statOf(path_ + "-shm"))
+        shm_ = FileSeen{shm->st_dev, shm->st_ino, 0};
+    }
+  }
+}
+
+bool DatabaseQueue::logHoldsItsIndex() const {
+  const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
+  if (!index) return true;
+  auto header = indexHeader(index);
+  if (!header || (*header)[12] == 0) return true;  // being written, or not made yet: nothing to hold to
+  uint32_t frames = 0;
+  uint16_t pageField = 0;
+  std::memcpy(&frames, header->data() + 16, sizeof frames);
+  std::memcpy(&pageField, header->data() + 14, sizeof pageField);
+  if (frames == 0) return true;
+  const int64_t pageSize = (pageField & 0xfe00) + ((pageField & 0x0001) << 16);
+  sqlite3_file* log = logFile(db_);
+  if (!log) return false;
+  sqlite3_int64 size = 0;
+  if (log->pMethods->xFileSize(log, &size) != SQLITE_OK) return false;
+  if (size < 32 + int64_t(frames) * (pageSize + 24)) return false;
+  unsigned char start[32];
+  if (log->pMethods->xRead(log, start, sizeof start, 0) != SQLITE_OK) return false;
+  return (bigEndian(start) & 0xfffffffe) == 0x377f0682 && int64_t(bigEndian(start + 8)) == pageSize &&
+         std::memcmp(start + 16, header->data() + 32, 8) == 0;
+}
+
+DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) const {
   auto now = statOf(path_);
   if (!now) return Harm::file;
   // Never seen yet (opened before the file was made): this file is the one.
-  if (!file_) return Harm::none;
   // SQLite only ever lengthens the file it writes; a shorter one was cut.
-  if (file_->device != now->st_dev || file_->inode != now->st_ino || now->st_size < file_->size) return Harm::file;
-  if (!log_) return Harm::none;
-  auto log = statOf(path_ + "-wal");
-  if (!log || log->st_dev != log_->device || log->st_ino != log_->inode) return Harm::log;
+  if (file_ && (file_->device != now->st_dev || file_->inode != now->st_ino || now->st_size < file_->size))
+    return Harm::file;
+  if (log_) {
+    auto log = statOf(path_ + "-wal");
+    if (!log) return Harm::logGone;
+    if (log->st_dev != log_->device || log->st_ino != log_->inode) return Harm::logReplaced;
+  }
+  if (shm_) {
+    auto shm = statOf(path_ + "-shm");
+    if (!shm) return Harm::shmGone;
+    if (shm->st_dev != shm_->device || shm->st_ino != shm_->inode) return Harm::shmReplaced;
+  }
+  if (lockHeld && !logHoldsItsIndex()) return Harm::broken;
   return Harm::none;
 }
 
-bool DatabaseQueue::mayCheckpoint() const {
-  return !readOnly_ && !damaged_ && (!whenFileReplaced_ || harm() == Harm::none);
+namespace {
+// A checkpoint of everything the log holds, bounded: a reader of another
+// process that holds the log back makes it partial, never an ending wait
+// long for it.
+bool checkpointWhole(sqlite3* db, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+  sqlite3_busy_handler(db, waitWhileBusy, busyLimit(limit, false));
+  int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  return rc == SQLITE_OK;
+}
+}  // namespace
+
+bool DatabaseQueue::saveIntoTheFile() {
+  const volatile unsigned char* index = indexStart(db_);
+  if (!index) return false;
+  auto before = indexHeader(index);
+  if (!before) return false;
+  // The film as this connection reads it: the pages it holds in its cache
+  // (the ones it wrote among them) and the rest from where the index says.
+  // A page only the broken log had fails the copy, and nothing is written.
+  sqlite3* copy = nullptr;
+  if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(copy);
+    return false;
+  }
+  bool copied = false;
+  if (sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main")) {
+    copied = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+  }
+  sqlite3_int64 size = 0;
+  unsigned char* image = copied ? sqlite3_serialize(copy, "main", &size, 0) : nullptr;
+  sqlite3_close_v2(copy);
+  if (!image) return false;
+  struct Freed {
+    unsigned char* bytes;
+    ~Freed() { sqlite3_free(bytes); }
+  } freed{image};
+
+  // Written under the write lock, and only when no one committed since the copy.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  struct Ended {
+    sqlite3* db;
+    ~Ended() { rollbackQuietly(db); }
+  } ended{db_};
+  if (indexHeader(index) != before) return false;
+  sqlite3_file* file = mainFile(db_);
+  sqlite3_file* log = logFile(db_);
+  if (!file || !log) return false;
+  // The file's own writes take at most a page of the largest size at once.
+  constexpr sqlite3_int64 chunk = 65536;
+  for (sqlite3_int64 at = 0; at < size; at += chunk) {
+    int n = static_cast<int>(std::min(chunk, size - at));
+    if (file->pMethods->xWrite(file, image + at, n, at) != SQLITE_OK) return false;
+  }
+  if (file->pMethods->xTruncate(file, size) != SQLITE_OK || file->pMethods->xSync(file, SQLITE_SYNC_FULL) != SQLITE_OK)
+    return false;
+  // The file now holds the film alone: the log is emptied and its index
+  // marked unmade, so every connection, in any process, rebuilds the index
+  // from the empty log and reads the file.
+  if (log->pMethods->xTruncate(log, 0) != SQLITE_OK) return false;
+  log->pMethods->xSync(log, SQLITE_SYNC_FULL);
+  auto writable = const_cast<volatile unsigned char*>(index);
+  for (int i = 0; i < 96; ++i) writable[i] = 0;
+  return true;
+}
+
+void DatabaseQueue::retire() noexcept {
+  if (!db_) return;
+  rollbackQuietly(db_);
+  // SQLite's own checkpoint at the last close would write a log into a file
+  // it no longer belongs to, and delete the log at the path.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  gone_ = true;
+}
+
+// What a connection whose files changed under it can still save, without a
+// transaction of its own open: what its own log holds, when that log is
+// whole, through a checkpoint; the whole film from its cache, when the log
+// is cut short. Returns false only when the film could not be saved.
+bool DatabaseQueue::saveWhatItHolds(Harm found) {
+  switch (found) {
+    case Harm::none:
+    case Harm::file:
+    case Harm::shmReplaced:
+      // Another index at the path: this connection's locks no longer keep
+      // anyone out, and the other connections already read the log anew.
+      return true;
+    case Harm::logGone:
+    case Harm::logReplaced:
+    case Harm::shmGone: {
+      if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return true;
+      const bool whole = logHoldsItsIndex();
+      rollbackQuietly(db_);
+      if (whole) checkpointWhole(db_);
+      return true;
+    }
+    case Harm::broken:
+      return saveIntoTheFile();
+  }
+  return true;
+}
+
+void DatabaseQueue::settle(Harm found) {
+  if (found == Harm::file) throw whenFileReplaced_();
+  if (!saveWhatItHolds(found)) {
+    damaged_ = true;
+    retire();
+    if (whenDamaged_) throw whenDamaged_();
+    throw whenFileReplaced_();
+  }
+  retire();
+  throw whenFileReplaced_();
 }
 
 void DatabaseQueue::close() noexcept {
   std::lock_guard lock(mutex_);
   if (!db_) return;
-  if (mayCheckpoint()) {
-    // Bounded: a reader of another process that holds the log back makes the
-    // checkpoint partial, never the ending wait long for it.
-    sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(std::chrono::seconds(2), false));
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  } else {
-    // SQLite's own checkpoint at the last close would write the log into a
-    // damaged file, or into one another connection may own now, and delete
-    // the log at the path.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (readOnly_ || damaged_) {
+    retire();
+    return;
   }
+  // The close's waits for another process share one bound, so an ending
+  // takes seconds even while another writer holds the film.
+  const auto closeBegan = std::chrono::steady_clock::now();
+  const auto closeWaitsLeft = [closeBegan] {
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closeBegan);
+    return std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(2'000) - spent);
+  };
+  if (whenFileReplaced_) {
+    Harm found = harm(false);
+    if (found == Harm::none) {
+      // Under the write lock no other checkpoint is halfway, so a log cut
+      // short is told from one being emptied.
+      sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(closeWaitsLeft(), false));
+      if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        found = harm(true);
+        rollbackQuietly(db_);
+      }
+    }
+    if (found != Harm::none) {
+      if (found != Harm::file) saveWhatItHolds(found);
+      retire();
+      return;
+    }
+  }
+  checkpointWhole(db_, closeWaitsLeft());
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -183,6 +455,11 @@ void DatabaseQueue::close() noexcept {
 void DatabaseQueue::markDamaged() {
   std::lock_guard lock(mutex_);
   damaged_ = true;
+}
+
+void DatabaseQueue::abandon() noexcept {
+  std::lock_guard lock(mutex_);
+  retire();
 }
 
 DatabaseQueue::~DatabaseQueue() {
@@ -195,20 +472,35 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
                          "A database call was made from inside another call on the same "
                          "connection.");
   std::lock_guard lock(mutex_);
-  if (!db_) throw KorvessanError("database_closed", "The database at " + path_ + " was closed as the program ended.");
+  if (!db_) {
+    if (damaged_ && whenDamaged_) throw whenDamaged_();
+    if (gone_ && whenFileReplaced_) throw whenFileReplaced_();
+    throw KorvessanError("database_closed", "The database at " + path_ + " was closed as the program ended.");
+  }
   if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();
   // A write still queued when the ending began is never begun.
   if (mode != Mode::read && ProcessEnding::begun()) throw endingRefusal(true);
   ActiveMark mark(this);
+  if (whenFileReplaced_ && mode == Mode::read) {
+    // A reader still on a log or an index that is no longer the film's reads
+    // through frames another connection has since rewritten.
+    if (Harm found = harm(false); found != Harm::none && found != Harm::file) settle(found);
+  }
   busyGivenUp = false;
   try {
     performOpen(mode, work);
   } catch (const DatabaseError& e) {
     if (busyGivenUp && e.primaryCode() == SQLITE_BUSY) throw endingRefusal(mode != Mode::read);
-    if (!whenDamaged_ || !damage(e)) throw;
-    damaged_ = true;
-    throw whenDamaged_();
+    if (whenDamaged_ && damage(e)) {
+      damaged_ = true;
+      throw whenDamaged_();
+    }
+    // A disk error on files changed under the connection is the film's, not the disk's.
+    if (whenFileReplaced_ && db_ && e.primaryCode() == SQLITE_IOERR)
+      if (Harm found = harm(false); found != Harm::none) settle(found);
+    throw;
   }
+  if (whenFileReplaced_) noteFile(mode == Mode::write);
 }
 
 void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>& work) {
@@ -220,23 +512,24 @@ void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>&
     case Mode::write:
       runSQL(db_, "BEGIN IMMEDIATE");
       try {
-        work(db);
-        if (whenFileReplaced_) {
-          if (Harm found = harm(); found != Harm::none) {
+        // Before the work as after it: found before anything is changed,
+        // what the connection holds is still all in its cache.
+        if (whenFileReplaced_)
+          if (Harm found = harm(true); found != Harm::none) {
             rollbackQuietly(db_);
-            // The database is still the film's: what the lost log held is
-            // saved into it, from the log this connection still has open.
-            if (found == Harm::log)
-              sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-            throw whenFileReplaced_();
+            settle(found);
           }
-        }
+        work(db);
+        if (whenFileReplaced_)
+          if (Harm found = harm(true); found != Harm::none) {
+            rollbackQuietly(db_);
+            settle(found);
+          }
         runSQL(db_, "COMMIT");
       } catch (...) {
-        rollbackQuietly(db_);
+        if (db_) rollbackQuietly(db_);
         throw;
       }
-      if (whenFileReplaced_) noteFile();
       return;
     case Mode::read:
       // query_only makes any write inside the snapshot fail with SQLITE_READONLY.

@@ -21,13 +21,17 @@ namespace korvessan {
 struct DatabaseConfiguration {
   std::chrono::milliseconds busyTimeout{10'000};
   bool readOnly = false;
-  // When set, every write checks before it commits that the path still names
-  // the file that was opened (same device and inode, never shorter than it
-  // was seen); otherwise the write rolls back and this error is thrown. An
-  // open connection writes on into a deleted or replaced file without a word.
-  // The file's write-ahead log is held to the same check once a write has
-  // made it: a log deleted under an open connection takes every later
-  // commit into a file no other connection will ever read.
+  // When set, the connection holds its files to the ones it opened: before
+  // each write and after it (before its commit), and before any checkpoint,
+  // the path must still name the database file that was opened (same device
+  // and inode, never shorter than it was seen), its `-wal` and `-shm` the ones
+  // the connection uses, and the log must hold every frame its index counts,
+  // under the header the index names. When they don't, what the connection
+  // still holds is saved into the database file where that can be done
+  // safely, a broken log is never checkpointed, the connection is closed and
+  // this error is thrown, now and by every later call; the holder opens the
+  // film again. Reads are held to the `-wal` and `-shm` the same way, since a
+  // connection reading through another's log or index reads garbage.
   std::function<KorvessanError()> whenFileReplaced;
   // When set, SQLite finding the file damaged (corrupt, or not a database)
   // is thrown as this error, and from then on every write is refused before
@@ -54,6 +58,9 @@ public:
   // The file was found damaged by a check of the caller's own: from now on
   // every write is refused (whenDamaged), and closing writes nothing into it.
   void markDamaged();
+  // Closes the connection without any checkpoint, for a file that was
+  // refused: nothing is written into it.
+  void abandon() noexcept;
 
   // The file's first `count` bytes (fewer when it is shorter) and its size,
   // read through the connection's own handle: closing a second descriptor on
@@ -99,13 +106,26 @@ private:
 
   void perform(Mode mode, const std::function<void(Database&)>& work);
   void performOpen(Mode mode, const std::function<void(Database&)>& work);
-  // Why the file at the path is no longer the one written, if it is not.
-  enum class Harm { none, file, log };
-  Harm harm() const;
-  void noteFile();
-  // Whether the log may be written into the file: it and the file are still
-  // the ones this connection wrote, and the file isn't damaged.
-  bool mayCheckpoint() const;
+  // Why the files at the path are no longer the ones this connection uses,
+  // if they are not. `broken` (the log holds less than its index counts, or
+  // under another header) is looked for only when `lockHeld`: without the
+  // write lock another connection's checkpoint may be halfway.
+  enum class Harm { none, file, logGone, logReplaced, shmGone, shmReplaced, broken };
+  Harm harm(bool lockHeld) const;
+  // Whether this connection's own log holds every frame the index counts,
+  // under the header the index names.
+  bool logHoldsItsIndex() const;
+  void noteFile(bool written);
+  // Settles a harm found, outside any transaction: saves what can be saved,
+  // closes the connection (but for a replaced database file) and throws.
+  [[noreturn]] void settle(Harm found);
+  bool saveWhatItHolds(Harm found);
+  // Writes the whole film as this connection sees it into the database file
+  // in place, and empties the log and the index beside it, so every
+  // connection reads the file alone; false when a page it needs can't be
+  // read. Inside this connection's write lock.
+  bool saveIntoTheFile();
+  void retire() noexcept;
 
   std::string path_;
   std::function<KorvessanError()> whenFileReplaced_;
@@ -117,8 +137,11 @@ private:
   };
   std::optional<FileSeen> file_;
   std::optional<FileSeen> log_;
+  std::optional<FileSeen> shm_;
   bool readOnly_ = false;
   bool damaged_ = false;
+  bool gone_ = false;  // retired after a harm: every call throws whenFileReplaced
+  bool indexAsked_ = false;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
 };

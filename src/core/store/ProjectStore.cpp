@@ -5,9 +5,15 @@
 #include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
 
+#include "core/support/KorvessanLog.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <mutex>
 
 namespace korvessan {
@@ -30,12 +36,56 @@ bool somethingAt(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+constexpr const char* filmFiles[] = {"project.sqlite", "project.sqlite-wal", "project.sqlite-shm",
+                                     "project.sqlite-journal", "manifest.json"};
+
+// Removes a film folder made by this program, by its files' names, and only
+// when nothing else is left in it.
+void removeFilmFolder(const fs::path& folder) noexcept {
+  for (const char* name : filmFiles) ::unlink((folder / name).c_str());
+  ::rmdir(folder.c_str());
+}
+
+// A new film is made in a hidden folder beside its place, named for it and
+// for the process making it, and moved into place whole with one rename.
+std::string makingPrefix(const fs::path& folder) {
+  return "." + folder.filename().string() + ".making-";
+}
+
+// The hidden folders of earlier attempts at this film by processes that
+// have ended (killed halfway): they were never a film anyone saw.
+void removeEndedAttempts(const fs::path& folder) {
+  const std::string prefix = makingPrefix(folder);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::string_view rest = std::string_view(name).substr(prefix.size());
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (ec != std::errc() || end == rest.data() || *end != '-' || pid <= 0) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    // The manifest's own temporary, when the making was killed writing it.
+    for (const auto& inside : fs::directory_iterator(entry.path(), error))
+      if (inside.path().filename().string().rfind(".manifest.json.", 0) == 0) ::unlink(inside.path().c_str());
+    removeFilmFolder(entry.path());
+    KorvessanLog::warning(
+        "Removed what an earlier attempt to make " + folder.string() + " left half-made when it was stopped.", "store");
+  }
+}
+
+// A folder at the film's place holding a database but no manifest: made
+// halfway by an earlier attempt (of a version that made films in place).
+bool halfMade(const fs::path& folder) {
+  return somethingAt(folder / "project.sqlite") && !somethingAt(folder / "manifest.json");
+}
+
 // The folders made for a new film, undone in reverse when creation fails.
 // Only what this call made is removed: the film's own files by name, then
 // each folder if it is empty.
 class CreatedFolders {
 public:
-  void makeWithParents(const fs::path& folder) {
+  void makeParents(const fs::path& folder) {
     std::vector<fs::path> missing;
     for (fs::path p = folder.parent_path(); !p.empty() && !somethingAt(p); p = p.parent_path()) {
       missing.push_back(p);
@@ -47,23 +97,27 @@ public:
       else if (errno != EEXIST)
         fail("create the folder", *it);
     }
-    // The film folder itself is taken exclusively: whoever makes it first owns it.
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-      int err = errno;
-      undo();
-      if (err == EEXIST)
-        throw KorvessanError("project_exists", "A file or project already exists at " + folder.string() + ".");
-      store::throwFileError("create the folder", folder, err);
-    }
-    film_ = folder;
   }
+
+  // The hidden folder the film is made in.
+  fs::path makeTemporary(const fs::path& folder) {
+    std::string pattern =
+        (folder.parent_path() / (makingPrefix(folder) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) fail("create the folder", folder);
+    // mkdtemp makes it 0700; a film folder is made as any folder is.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(pattern.c_str(), 0777 & ~mask);
+    film_ = pattern;
+    return film_;
+  }
+
+  // The film was moved into its place: undoing now removes it there.
+  void movedTo(const fs::path& folder) { film_ = folder; }
 
   void undo() noexcept {
     if (!film_.empty()) {
-      for (const char* name :
-           {"project.sqlite", "project.sqlite-wal", "project.sqlite-shm", "project.sqlite-journal", "manifest.json"})
-        ::unlink((film_ / name).c_str());
-      ::rmdir(film_.c_str());
+      removeFilmFolder(film_);
       film_.clear();
     }
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::rmdir(it->c_str());
@@ -79,6 +133,22 @@ private:
   std::vector<fs::path> made_;
   fs::path film_;
 };
+
+void syncFolder(const fs::path& folder) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
+KorvessanError filmExists(const fs::path& at, const fs::path& folder) {
+  if (halfMade(folder))
+    return KorvessanError("project_exists",
+                          "The folder at " + at.string() +
+                              " holds a film an earlier attempt left half-made (it has no "
+                              "manifest.json); move it aside or delete it, then make the film again.");
+  return KorvessanError("project_exists", "A file or project already exists at " + at.string() + ".");
+}
 
 }  // namespace
 
@@ -127,6 +197,20 @@ void checkWhole(const fs::path& folder, DatabaseQueue& database) {
   database.markDamaged();
   throw KorvessanError(ProjectStore::damagedCode,
                        "The film’s database at " + folder.string() + " is damaged, so the film can’t be opened.");
+}
+
+// A database without the tables every film is made with is not a film's:
+// opening it as one would make a film's tables inside someone else's file.
+void checkIsAFilm(const fs::path& folder, DatabaseQueue& database) {
+  auto found = database.read([](Database& db) {
+    return db.fetchValue(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('state', 'revisions', 'events', "
+        "'idempotency')");
+  });
+  if (found && found->kind() == SQLValue::Kind::integer && found->integer() == 4) return;
+  database.markDamaged();
+  throw KorvessanError(ProjectStore::damagedCode, "The database at " + folder.string() +
+                                                      " isn’t a Korvessan film’s, so the film can’t be opened.");
 }
 
 // The databases of the films open to write, for the process's ending.
@@ -195,10 +279,25 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   DatabaseConfiguration configuration;
   configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
   configuration.whenDamaged = [folder = url_] { return filmDamaged(folder); };
+  // A refused film is left as it was found: without the log and index that
+  // reading it made beside it.
+  const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
+  const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   database_ = std::make_shared<DatabaseQueue>(databasePath.string(), configuration);
   if (!creating) {
-    checkNotCutShort(url, *database_);
-    checkWhole(url, *database_);
+    try {
+      checkNotCutShort(url, *database_);
+      checkWhole(url, *database_);
+      checkIsAFilm(url, *database_);
+    } catch (...) {
+      database_->abandon();
+      struct stat log;
+      const bool emptyLog = ::lstat(logPath.c_str(), &log) == 0 && log.st_size == 0;
+      if (!hadLog && emptyLog) ::unlink(logPath.c_str());
+      // Made by this open, the index was no one else's.
+      if (!hadIndex) ::unlink(indexPath.c_str());
+      throw;
+    }
   }
   noteOpen(database_);
   // Room for a film's state and its newest revision in the page cache (the
@@ -224,22 +323,36 @@ void ProjectStore::ensurePhase2Tables(Database& db) {
 
 std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std::string& name) {
   fs::path folder = standardizedFolder(at);
-  if (somethingAt(folder))
-    throw KorvessanError("project_exists", "A file or project already exists at " + at.string() + ".");
+  if (somethingAt(folder)) throw filmExists(at, folder);
   CreatedFolders created;
-  created.makeWithParents(folder);
+  created.makeParents(folder);
+  removeEndedAttempts(folder);
+  // Made whole out of sight and moved into place with one rename: a film is
+  // at its place with its manifest and its first revision, or not at all.
+  const fs::path making = created.makeTemporary(folder);
   try {
-    std::unique_ptr<ProjectStore> store(new ProjectStore(folder, Opening::creating));
-    Project document(name);
-    Blob bytes = store::payload(document);
-    store->database().write([&](Database& db) {
-      db.execute("INSERT INTO state (id, payload, revision) VALUES (1, ?, 0)", {bytes});
-      db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (0, ?, ?, ?)",
-                 {bytes, "Created project", store::now()});
-      store::writeEvent(db, "project.created", 0, "Created " + name);
-    });
-    FilmManifest::write(folder, document.id);
-    return store;
+    {
+      ProjectStore store(making, Opening::creating);
+      Project document(name);
+      Blob bytes = store::payload(document);
+      store.database().write([&](Database& db) {
+        db.execute("INSERT INTO state (id, payload, revision) VALUES (1, ?, 0)", {bytes});
+        db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (0, ?, ?, ?)",
+                   {bytes, "Created project", store::now()});
+        store::writeEvent(db, "project.created", 0, "Created " + name);
+      });
+      FilmManifest::write(making, document.id);
+      // Checkpointed into project.sqlite, and the log let go, before it moves.
+      store.database().close();
+    }
+    if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
+      int err = errno;
+      if (err == EEXIST || err == ENOTEMPTY) throw filmExists(at, folder);
+      store::throwFileError("create the folder", folder, err);
+    }
+    created.movedTo(folder);
+    syncFolder(folder.parent_path());
+    return std::make_unique<ProjectStore>(folder);
   } catch (...) {
     created.undo();
     throw;

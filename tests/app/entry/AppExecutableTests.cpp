@@ -73,43 +73,53 @@ TEST(AppExecutable, ALaterLaunchHandsItsFirstFilmToTheFirstAndEnds) {
 
 namespace {
 
-// Quitting leaves the film whole in its project.sqlite: a write another
+// Quitting leaves the film whole in its project.sqlite: writes another
 // program made while the application held the film open (and so left in the
-// log) is in a copy of the database file taken alone.
+// log) are in a copy of the database file taken alone, also when the log was
+// deleted under the application before it quit.
 TEST(AppExecutable, QuittingLeavesTheOpenFilmWholeInItsDatabaseFile) {
-  AppPlaces places;
-  auto film = places.root / "Harbour.korvessan";
-  ProjectStore::create(film, "Harbour");
-  auto app = ChildProcesses::launch(appLaunch(places, {"--project", film.string()}));
-  auto prefs = places.root / "config" / "korvessan-app.json";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (readFile(prefs).find("Harbour.korvessan") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  ASSERT_NE(readFile(prefs).find("Harbour.korvessan"), std::string::npos);
-  ChildLaunch outside;
-  outside.program = "sqlite3";
-  outside.arguments = {"-cmd", ".timeout 10000", (film / "project.sqlite").string(),
-                       "INSERT INTO events (kind, revision, summary, created_at) VALUES ('test.outside', 0, 'x', 0)"};
-  ChildRun wrote = ChildProcesses::run(outside);
-  ASSERT_EQ(wrote.termination.status, 0) << wrote.errors;
-  ASSERT_GT(std::filesystem::file_size(film / "project.sqlite-wal"), 0u);
+  for (bool logDeleted : {false, true}) {
+    SCOPED_TRACE(logDeleted ? "log deleted" : "log kept");
+    AppPlaces places;
+    auto film = places.root / "Harbour.korvessan";
+    ProjectStore::create(film, "Harbour");
+    auto app = ChildProcesses::launch(appLaunch(places, {"--project", film.string()}));
+    auto prefs = places.root / "config" / "korvessan-app.json";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readFile(prefs).find("Harbour.korvessan") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      QEventLoop loop;
+      QTimer::singleShot(50, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    ASSERT_NE(readFile(prefs).find("Harbour.korvessan"), std::string::npos);
+    std::string inserts;
+    for (int i = 0; i < 20; ++i)
+      inserts += "INSERT INTO events (kind, revision, summary, created_at) VALUES ('test.outside', 0, 'x', 0);";
+    ChildLaunch outside;
+    outside.program = "sqlite3";
+    outside.arguments = {"-cmd", ".timeout 10000", (film / "project.sqlite").string(), inserts};
+    ChildRun wrote = ChildProcesses::run(outside);
+    ASSERT_EQ(wrote.termination.status, 0) << wrote.errors;
+    ASSERT_GT(std::filesystem::file_size(film / "project.sqlite-wal"), 0u);
+    if (logDeleted) {
+      ASSERT_TRUE(std::filesystem::remove(film / "project.sqlite-wal"));
+    }
 
-  app.signal(SIGTERM);
-  EXPECT_EQ(app.wait(), (ChildTermination{ChildTermination::Reason::exit, 0}));
-  auto copy = places.root / "copy";
-  std::filesystem::create_directories(copy);
-  std::filesystem::copy_file(film / "project.sqlite", copy / "project.sqlite");
-  ChildLaunch read;
-  read.program = "sqlite3";
-  read.arguments = {(copy / "project.sqlite").string(), "SELECT kind FROM events ORDER BY id"};
-  ChildRun seen = ChildProcesses::run(read);
-  EXPECT_EQ(seen.termination.status, 0) << seen.errors;
-  EXPECT_NE(seen.output.find("project.created\n"), std::string::npos) << seen.output;
-  EXPECT_NE(seen.output.find("test.outside\n"), std::string::npos) << seen.output;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), (ChildTermination{ChildTermination::Reason::exit, 0}));
+    auto copy = places.root / "copy";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(film / "project.sqlite", copy / "project.sqlite");
+    ChildLaunch read;
+    read.program = "sqlite3";
+    read.arguments = {(copy / "project.sqlite").string(),
+                      "SELECT kind, COUNT(*) FROM events GROUP BY kind ORDER BY MIN(id)"};
+    ChildRun seen = ChildProcesses::run(read);
+    EXPECT_EQ(seen.termination.status, 0) << seen.errors;
+    EXPECT_NE(seen.output.find("project.created|1\n"), std::string::npos) << seen.output;
+    EXPECT_NE(seen.output.find("test.outside|20\n"), std::string::npos) << seen.output;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
+#include <map>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -408,4 +409,215 @@ TEST_F(FilmFolderTest, ADamagedFilmIsRefusedAndNeverWrittenIntoAgain) {
   EXPECT_EQ(reopened.message(),
             "The film’s database at " + film.string() + " is damaged, so the film can’t be opened.");
   EXPECT_EQ(fileBytes(database), damaged);
+}
+
+namespace {
+
+int64_t fillerCount(ProjectStore& store) {
+  return store.database()
+      .read([](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM events WHERE kind = 'test.filler'"); })
+      ->integer();
+}
+
+// A copy of the film's database file alone, with no log beside it.
+std::string copyAlone(const fs::path& film, const fs::path& copy) {
+  fs::create_directories(copy);
+  fs::copy_file(film / "project.sqlite", copy / "project.sqlite", fs::copy_options::overwrite_existing);
+  return (copy / "project.sqlite").string();
+}
+
+// Each entry of a folder with its bytes, to tell a folder left as it was.
+std::map<std::string, std::string> folderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder)) out[entry.path().filename()] = fileBytes(entry.path());
+  return out;
+}
+
+}  // namespace
+
+// The film's log deleted under a store that then closes before its next
+// write: what the log held is saved from the connection's own copy, by
+// the store's close as by the process's ending.
+TEST_F(FilmFolderTest, ClosingSavesWhatADeletedLogHeld) {
+  const fs::path film = folder();
+  for (bool ending : {false, true}) {
+    SCOPED_TRACE(ending ? "the process's ending" : "the store's close");
+    auto writer = std::make_shared<ProjectStore>(film);
+    const int64_t before = fillerCount(*writer);
+    addFiller(*writer, 20);
+    ASSERT_GT(fs::file_size(film / "project.sqlite-wal"), 0u);
+    fs::remove(film / "project.sqlite-wal");
+    if (ending)
+      ProjectStore::closeEveryOpenFilm();
+    else
+      writer.reset();
+    store.reset();
+    EXPECT_EQ(sqliteShell(copyAlone(film, temp / "copy"), "SELECT COUNT(*) FROM events WHERE kind = 'test.filler'"),
+              std::to_string(before + 20) + "\n");
+    store = std::make_unique<ProjectStore>(film);
+  }
+}
+
+// The film's log cut short or rewritten in place under an open store: the
+// next write is refused before it is made, the film as the store holds it
+// is saved into the database file, the broken log is never checkpointed,
+// and the film opened again takes writes as ever.
+TEST_F(FilmFolderTest, ALogCutShortInPlaceIsNeverCheckpointedAndWhatTheStoreHeldIsSaved) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& log)> harm;
+  } cases[] = {
+      {"emptied", [](const fs::path& log) { fs::resize_file(log, 0); }},
+      {"cut in half", [](const fs::path& log) { fs::resize_file(log, fs::file_size(log) / 2); }},
+      {"header rewritten",
+       [](const fs::path& log) {
+         std::fstream bytes(log, std::ios::in | std::ios::out | std::ios::binary);
+         bytes.seekp(16);
+         bytes.write("saltsalt", 8);
+       }},
+  };
+  const fs::path film = folder();
+  const fs::path log = film / "project.sqlite-wal";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->database().writeWithoutTransaction([](Database& db) { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    const int64_t before = fillerCount(*store);
+    addFiller(*store, 20);
+    ASSERT_GT(fs::file_size(log), 20u * 4096);
+    c.harm(log);
+    KorvessanError refused = failure([&] { addFiller(*store, 1); });
+    EXPECT_EQ(refused.code(), ProjectStore::goneCode) << refused.message();
+    const std::string copy = copyAlone(film, temp / "copy");
+    EXPECT_EQ(sqliteShell(copy, "PRAGMA integrity_check"), "ok\n");
+    EXPECT_EQ(sqliteShell(copy, "SELECT COUNT(*) FROM events WHERE kind = 'test.filler'"),
+              std::to_string(before + 20) + "\n");
+    // Later calls on the store are refused, and its close copies nothing in.
+    EXPECT_EQ(failure([&] { addFiller(*store, 1); }).code(), ProjectStore::goneCode);
+    store.reset();
+    EXPECT_EQ(sqliteShell(databasePath(), "PRAGMA integrity_check"), "ok\n");
+    store = std::make_unique<ProjectStore>(film);
+    EXPECT_EQ(fillerCount(*store), before + 20);
+    addFiller(*store, 1);
+    EXPECT_EQ(fillerCount(*store), before + 21);
+  }
+}
+
+// A folder whose project.sqlite is not a film's, or is damaged, is refused
+// at open and left as it was found: the file byte for byte, no film table
+// made in it, no log or index made beside it.
+TEST(FilmFolder, ARefusedFilmIsLeftAsItWasFound) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& database)> make;
+    const char* prefix;   // the refusal, before the folder's path
+    const char* message;  // and after it
+  } cases[] = {
+      {"another program's database",
+       [](const fs::path& database) {
+         sqliteShell(database.string(),
+                     "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); "
+                     "INSERT INTO notes (text) VALUES ('mine'), ('also mine');");
+       },
+       "The database at ", " isn’t a Korvessan film’s, so the film can’t be opened."},
+      {"another program's database in WAL mode",
+       [](const fs::path& database) {
+         sqliteShell(database.string(),
+                     "PRAGMA journal_mode = WAL; CREATE TABLE state (x); "
+                     "INSERT INTO state VALUES (1);");
+       },
+       "The database at ", " isn’t a Korvessan film’s, so the film can’t be opened."},
+      {"a film damaged inside",
+       [](const fs::path& database) {
+         fs::path made = database.parent_path().parent_path() / "Made.korvessan";
+         {
+           auto film = ProjectStore::create(made, "Made");
+           addFiller(*film, 40);
+         }
+         const auto size = fs::file_size(made / "project.sqlite");
+         std::fstream bytes(made / "project.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+         bytes.seekp(2 * 4096);
+         const std::string noise(size - 2 * 4096, '\xA5');
+         bytes.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+         bytes.close();
+         fs::rename(made / "project.sqlite", database);
+       },
+       "The film’s database at ", " is damaged, so the film can’t be opened."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    fs::create_directories(film);
+    writeText(film / "manifest.json", R"({"format":"korvessan","projectID":"project-x","schemaVersion":1})");
+    c.make(film / "project.sqlite");
+    const auto found = folderBytes(film);
+    ASSERT_EQ(found.size(), 2u);
+    KorvessanError refused = failure([&] { ProjectStore{film}; });
+    EXPECT_EQ(refused.code(), ProjectStore::damagedCode);
+    EXPECT_EQ(refused.message(), c.prefix + film.string() + c.message);
+    EXPECT_EQ(folderBytes(film), found);
+  }
+}
+
+// A film is at its place whole or not at all, however its making is cut
+// off: killed at any moment, it leaves no folder that can be neither opened
+// nor made again, and the next making clears what the killed one left.
+TEST(FilmFolder, AFilmAppearsWholeOrNotAtAllWhenItsMakingIsKilled) {
+  TempFolder temp;
+  const fs::path film = temp / "Film.korvessan";
+  const auto started = std::chrono::steady_clock::now();
+  ProjectStore::create(temp / "Timed.korvessan", "Timed");
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  int whole = 0, none = 0;
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE(run);
+    pid_t child = fork();
+    if (child == 0) {
+      try {
+        ProjectStore::create(film, "Film");
+      } catch (...) {
+        _exit(3);
+      }
+      _exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(took.count() * run / 40));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!fs::exists(film)) {
+      ++none;
+      continue;
+    }
+    ++whole;
+    EXPECT_TRUE(fs::exists(film / "manifest.json"));
+    try {
+      ProjectStore opened(film);
+      EXPECT_EQ(opened.read().name, "Film");
+    } catch (const KorvessanError& e) {
+      ADD_FAILURE() << e.code() << ": " << e.message();
+    }
+    fs::remove_all(film);
+  }
+  EXPECT_GT(none, 0);
+  // What killed makings left beside the film goes with the next one.
+  ProjectStore::create(film, "Film");
+  for (const auto& entry : fs::directory_iterator(temp.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".Film.korvessan", 0), std::string::npos) << entry.path();
+  (void)whole;
+}
+
+// A folder an earlier making left at the film's place with its database but
+// no manifest is named as such, and neither opened nor written.
+TEST(FilmFolder, MakingAFilmWhereAHalfMadeOneLiesSaysSo) {
+  TempFolder temp;
+  const fs::path film = temp / "Film.korvessan";
+  { ProjectStore::create(film, "Film"); }
+  fs::remove(film / "manifest.json");
+  const auto found = folderBytes(film);
+  KorvessanError refused = failure([&] { ProjectStore::create(film, "Film"); });
+  EXPECT_EQ(refused.code(), "project_exists");
+  EXPECT_EQ(refused.message(), "The folder at " + film.string() +
+                                   " holds a film an earlier attempt left half-made (it has no manifest.json); move "
+                                   "it aside or delete it, then make the film again.");
+  EXPECT_EQ(folderBytes(film), found);
 }
