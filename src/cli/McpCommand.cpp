@@ -47,6 +47,7 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
   closeFilmsOnEndingSignals();
+  giveUpWaitsWhenInputEnds(0);
   // A film that does not open is refused before anything is served.
   std::shared_ptr<ToolRouter> router;
   try {

@@ -62,3 +62,69 @@ TEST(BackgroundQuitDesktop, QuittingWhileTheFootageIsLookedAtCancelsTheLookAndTh
   EXPECT_TRUE(desk.shownWindow("Korvessan").empty());
   EXPECT_EQ(jobStatus(), "cancelled") << desk.sql("SELECT payload FROM jobs");
 }
+
+namespace {
+
+// Forty seconds of full-size picture with sound and a dozen words on screen
+// that change every frame: reading its text takes many seconds.
+fs::path wordyTake(const DesktopSession& desk) {
+  const fs::path take = desk.root / "crossing.mov";
+  const std::string words =
+      "testsrc2=s=1920x1080:r=25:d=40,drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:"
+      "fontsize=56:fontcolor=white:box=1:boxcolor=black:x=60:y=160:line_spacing=24:text='The night ferry leaves the "
+      "harbour at dawn\nwith twelve passengers and three cars on deck\nframe %{n} of the crossing to the island'";
+  ChildRun made = desk.run("ffmpeg", {"-v",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      words,
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=f=300:d=40",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "ultrafast",
+                                      "-crf",
+                                      "32",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-c:a",
+                                      "pcm_s16le",
+                                      take.string()});
+  EXPECT_EQ(made.termination.status, 0) << made.errors;
+  return take;
+}
+
+}  // namespace
+
+// Quitting while the look at the footage reads the text on screen, the stage
+// that read on through a dozen frames after the quit asked it to stop: the
+// window and the process are gone in seconds.
+TEST(BackgroundQuitDesktop, QuittingWhileTheTextOnScreenIsReadEndsInSeconds) {
+  DesktopSession desk;
+  desk.sessionBus = false;
+  { auto made = filmOfOneTake(desk.film, wordyTake(desk), 40); }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+
+  auto step = [&] { return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.step') FROM index_takes"); };
+  ASSERT_TRUE(waitFor([&] { return step() == "text"; }, 180s)) << desk.sql("SELECT payload FROM index_takes");
+  // Into the reading of the shot, past its middle frame.
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(step(), "text");
+  desk.key("ctrl+q");
+  // A hang guard, not a measure: the stage had many frames left to read.
+  auto ended = desk.app->waitFor(20s);
+  ASSERT_TRUE(ended) << "the application was still running 20 s after the quit";
+  EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
+  desk.app.reset();
+  EXPECT_TRUE(desk.shownWindow("Korvessan").empty());
+  EXPECT_EQ(desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.status') FROM jobs WHERE "
+                     "json_extract(CAST(payload AS TEXT), '$.kind') = 'index'"),
+            "cancelled");
+}

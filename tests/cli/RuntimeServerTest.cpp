@@ -8,6 +8,7 @@
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/store/JobStore.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -747,6 +751,216 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
     EXPECT_EQ(json::parse(*pong)["id"], "after");
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
+// Another process inside a transaction on a film: sqlite3 holding it from
+// the moment it is made until it is let go.
+class OtherConnection {
+public:
+  enum class Holding { writeLock, oldSnapshot };
+  OtherConnection(const std::filesystem::path& database, Holding holding) : database_(database) {
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = "sqlite3", file = database.string();
+    char* args[] = {program.data(), file.data(), nullptr};
+    if (::posix_spawnp(&pid_, "sqlite3", &actions, nullptr, args, environ) != 0) ADD_FAILURE() << "spawn failed";
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    input_ = in[1];
+    const std::string begin =
+        holding == Holding::writeLock ? "BEGIN IMMEDIATE;\n" : "BEGIN; SELECT count(*) FROM comments;\n";
+    EXPECT_EQ(::write(input_, begin.data(), begin.size()), static_cast<ssize_t>(begin.size()));
+    if (holding == Holding::oldSnapshot) {
+      // Nothing outside tells when its read began; it begins at once.
+      std::this_thread::sleep_for(500ms);
+      return;
+    }
+    // Held once another connection, which doesn't wait, can't take it.
+    for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+      if (subprocess::runProgram({"sqlite3", database_.string(), "BEGIN IMMEDIATE; ROLLBACK;"}, "").status != 0) return;
+    ADD_FAILURE() << "sqlite3 never took the write lock";
+  }
+  ~OtherConnection() { release(); }
+  // Its transaction rolls back and it closes the film.
+  void release() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  std::filesystem::path database_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// The comments a server acknowledged in what it wrote before it ended.
+std::set<std::string> acknowledgedComments(LiveServer& server, const std::map<int, std::string>& sent) {
+  std::set<std::string> texts;
+  while (auto line = server.readLine(2s)) {
+    JSONValue answer = json::parse(*line);
+    if (!answer["id"].is_number() || answer["result"]["isError"] != false) continue;
+    auto it = sent.find(answer["id"].get<int>());
+    if (it != sent.end()) texts.insert(it->second);
+  }
+  return texts;
+}
+
+// Writes queued while another process holds the film's write lock: however
+// the server ends, it is gone in seconds rather than the busy limit once a
+// write, no queued write is acknowledged, and every comment acknowledged
+// before is in the film's database.
+TEST(RuntimeServer, AnEndingWhileAnotherProcessHoldsTheWriteLockTakesSecondsHoweverManyWritesWait) {
+  struct Case {
+    const char* name;
+    int queued;
+    std::function<void(LiveServer&)> end;
+    int status;
+  } cases[] = {
+      {"SIGTERM, one write waiting", 1, [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGTERM, fifty writes waiting", 50, [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP, five writes waiting", 5, [](LiveServer& server) { ::kill(server.pid(), SIGHUP); }, 128 + SIGHUP},
+      {"end of input, fifty writes waiting", 50, [](LiveServer& server) { server.closeInput(); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    const std::filesystem::path database = std::filesystem::path(film.path) / "project.sqlite";
+    LiveServer server(film.path);
+    handshake(server);
+    std::set<std::string> before;
+    for (int i = 1; i <= 3; ++i) {
+      const std::string text = "before " + std::to_string(i);
+      ASSERT_EQ(addComment(server, i, text), (JSONValue{{"ok", true}}));
+      before.insert(text);
+    }
+    OtherConnection lock(database, OtherConnection::Holding::writeLock);
+    std::map<int, std::string> queued;
+    for (int i = 0; i < c.queued; ++i) {
+      queued[100 + i] = "queued " + std::to_string(i);
+      server.send(callLine(100 + i, "korvessan_add_comment", JSONValue{{"text", queued[100 + i]}}));
+    }
+    // The first of them is under way by now, waiting for the lock.
+    std::this_thread::sleep_for(1s);
+    const auto start = Clock::now();
+    c.end(server);
+    EXPECT_EQ(server.waitForExit(120s), c.status);
+    // A hang guard, not a measure: one write waiting out the busy limit takes 10 s.
+    EXPECT_LT(Clock::now() - start, 7s);
+    EXPECT_EQ(acknowledgedComments(server, queued), std::set<std::string>());
+    lock.release();
+    EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), before);
+  }
+}
+
+// Whether the process has ended (a zombie not yet waited for, whose id can't
+// be taken by another process meanwhile).
+bool hasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t after = line.rfind(')');
+  return after == std::string::npos || line.compare(after + 2, 1, "Z") == 0;
+}
+
+// A flood of SIGTERM, SIGINT and SIGHUP during a slow ending (another
+// process reads an older state of the film, so the last checkpoint waits for
+// it): no signal handler blocks on the full pipe, and the server still ends.
+TEST(RuntimeServer, AFloodOfEndingSignalsDuringASlowCloseStillEndsTheServer) {
+  HeldFilm film;
+  LiveServer server(film.path);
+  handshake(server);
+  ASSERT_EQ(addComment(server, 1, "before"), (JSONValue{{"ok", true}}));
+  OtherConnection reader(std::filesystem::path(film.path) / "project.sqlite", OtherConnection::Holding::oldSnapshot);
+  ASSERT_EQ(addComment(server, 2, "after"), (JSONValue{{"ok", true}}));
+  const pid_t pid = server.pid();
+  ASSERT_GT(pid, 0);
+  std::atomic<bool> ended = false;
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 3; ++t)
+    flood.emplace_back([&] {
+      while (!ended)
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::kill(pid, signal);
+    });
+  for (auto until = Clock::now() + 30s; Clock::now() < until && !ended; std::this_thread::sleep_for(10ms))
+    ended = hasEnded(pid);
+  ended = true;
+  for (auto& thread : flood) thread.join();
+  const int status = server.waitForExit(1s);
+  EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT || status == 128 + SIGHUP)
+      << "the server was still there 30 s into the flood (" << status << ")";
+  reader.release();
+  EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
+}
+
+// A film whose one take is a real minute-long movie, cut in whole: its
+// export runs for a long while.
+struct ExportingFilm : HeldFilm {
+  std::filesystem::path movie = folder / "take.mov";
+  std::filesystem::path out = folder / "Exports";
+  ExportingFilm() {
+    auto made = subprocess::runProgram(
+        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=24:duration=60",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie.string()},
+        "");
+    EXPECT_EQ(made.status, 0) << made.err;
+    struct stat st {};
+    ::stat(movie.c_str(), &st);
+    const double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    ProjectStore store(path);
+    store.update(store.revision(), "take", "take", "Imported take", [&](Project& project) {
+      project.assets.push_back(MediaAsset("asset-a", "take.mov", movie.string(), MediaTime::fromSeconds(60),
+                                          {VideoStream(0, 320, 180, 24)}, {}, static_cast<int64_t>(st.st_size),
+                                          modified, std::nullopt));
+      project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::video, 0,
+                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 60), 1));
+    });
+    std::filesystem::create_directories(out);
+  }
+  std::vector<std::string> besideTheExport() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+    return names;
+  }
+};
+
+// However a server ends under an export but a crash, the export's hidden
+// partial movie beside its path goes with it.
+TEST(RuntimeServer, AnEndingDuringAnExportRemovesItsPartialMovie) {
+  struct Case {
+    const char* name;
+    std::function<void(LiveServer&)> end;
+    int status;
+  } cases[] = {
+      {"SIGTERM", [](LiveServer& server) { ::kill(server.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGINT", [](LiveServer& server) { ::kill(server.pid(), SIGINT); }, 128 + SIGINT},
+      {"end of input", [](LiveServer& server) { server.closeInput(); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportingFilm film;
+    LiveServer server(film.path);
+    handshake(server);
+    server.send(
+        callLine(1, "korvessan_export", JSONValue{{"path", (film.out / "Cut.mov").string()}, {"preset", "prores"}}));
+    auto answer = server.readLine(60s);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(json::parse(*answer)["result"]["isError"], false) << *answer;
+    // The partial movie is there and growing.
+    for (auto until = Clock::now() + 60s; Clock::now() < until && film.besideTheExport().empty();)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(film.besideTheExport().empty());
+    ASSERT_EQ(film.besideTheExport().size(), 1u);
+    EXPECT_EQ(film.besideTheExport().front().rfind(".korvessan-", 0), 0u) << film.besideTheExport().front();
+    c.end(server);
+    EXPECT_EQ(server.waitForExit(60s), c.status);
+    EXPECT_EQ(film.besideTheExport(), std::vector<std::string>());
   }
 }
 

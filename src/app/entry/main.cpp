@@ -26,6 +26,8 @@
 #include "core/support/CrashHandler.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/PartialFile.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "tools/sample/SampleFilmMaker.hpp"
 
 #include <QApplication>
@@ -128,6 +130,9 @@ int runApplication(int argc, char** argv) {
   logPruning.start();
 
   if (::pipe2(signalPipe, O_CLOEXEC) == 0) {
+    // A flood of signals while the quit is slow must never block a handler:
+    // a byte already waiting in the pipe is enough.
+    ::fcntl(signalPipe[1], F_SETFL, ::fcntl(signalPipe[1], F_GETFL) | O_NONBLOCK);
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -250,7 +255,10 @@ int main(int argc, char** argv) {
   // The window and the films are closed by now. Work still on threads of its
   // own (a program asked its version, a closed film's tool call) would run on
   // into the statics being torn down, so the process ends here without them;
-  // a store such work still holds is checkpointed and closed first.
+  // a store such work still holds is checkpointed and closed first, and
+  // the half-written files of work stopped under it are removed.
+  ProcessEnding::begin();
+  PartialFile::removeEvery();
   ProjectStore::closeEveryOpenFilm();
   std::fflush(nullptr);
   std::quick_exit(status);

@@ -1,5 +1,7 @@
 #include "core/db/DatabaseQueue.hpp"
 
+#include "core/support/ProcessEnding.hpp"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -8,10 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace korvessan {
@@ -54,6 +59,45 @@ bool damage(const DatabaseError& e) {
   return e.primaryCode() == SQLITE_CORRUPT || e.primaryCode() == SQLITE_NOTADB;
 }
 
+// A call runs on its caller's thread, and so does SQLite's busy handler
+// inside it: when the current wait began, and whether the ending cut it short.
+thread_local std::chrono::steady_clock::time_point busySince;
+thread_local bool busyGivenUp = false;
+
+// SQLite's busy handler, waiting up to a limit of real time: SQLite's own
+// counts the sleeps it meant, which signals cut short. Its argument holds
+// the limit in milliseconds and whether the process's ending (ProcessEnding)
+// gives the wait up at once: with another process holding the lock, an
+// ending would otherwise wait the limit once for each call still queued.
+void* busyLimit(std::chrono::milliseconds limit, bool givenUpByEnding) {
+  const intptr_t ms = std::clamp<int64_t>(limit.count(), 0, INT32_MAX);
+  return reinterpret_cast<void*>(ms << 1 | intptr_t(givenUpByEnding));
+}
+
+int waitWhileBusy(void* limit, int count) {
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) busySince = now;
+  const intptr_t packed = reinterpret_cast<intptr_t>(limit);
+  if ((packed & 1) && ProcessEnding::waitsGivenUp()) {
+    busyGivenUp = true;
+    return 0;
+  }
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::milliseconds(packed >> 1) - (now - busySince));
+  if (left.count() <= 0) return 0;
+  // SQLite's own first steps, then short ones, so an ending is seen soon.
+  constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
+  constexpr int last = int(std::size(steps)) - 1;
+  const std::chrono::milliseconds step(steps[std::min(count, last)]);
+  std::this_thread::sleep_for(std::min(step, left));
+  return 1;
+}
+
+KorvessanError endingRefusal(bool writing) {
+  return KorvessanError(ProcessEnding::refusedCode, writing ? "Korvessan is closing, so this change wasn’t saved."
+                                                            : "Korvessan is closing, so this wasn’t read.");
+}
+
 }  // namespace
 
 DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)
@@ -71,7 +115,7 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
     throw DatabaseError(rc, std::move(message));
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, static_cast<int>(config.busyTimeout.count()));
+  sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(config.busyTimeout, true));
   if (whenFileReplaced_) {
     if (auto now = statOf(path_)) file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
     if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
@@ -258,8 +302,8 @@ namespace {
 // A checkpoint of everything the log holds, bounded: a reader of another
 // process that holds the log back makes it partial, never an ending wait
 // long for it.
-bool checkpointWhole(sqlite3* db) {
-  sqlite3_busy_timeout(db, 2'000);
+bool checkpointWhole(sqlite3* db, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+  sqlite3_busy_handler(db, waitWhileBusy, busyLimit(limit, false));
   int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   return rc == SQLITE_OK;
 }
@@ -378,12 +422,20 @@ void DatabaseQueue::close() noexcept {
     retire();
     return;
   }
+  // The close's waits for another process share one bound, so an ending
+  // takes seconds even while another writer holds the film.
+  const auto closeBegan = std::chrono::steady_clock::now();
+  const auto closeWaitsLeft = [closeBegan] {
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closeBegan);
+    return std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(2'000) - spent);
+  };
   if (whenFileReplaced_) {
     Harm found = harm(false);
     if (found == Harm::none) {
       // Under the write lock no other checkpoint is halfway, so a log cut
       // short is told from one being emptied.
-      sqlite3_busy_timeout(db_, 2'000);
+      sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(closeWaitsLeft(), false));
       if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
         found = harm(true);
         rollbackQuietly(db_);
@@ -395,7 +447,7 @@ void DatabaseQueue::close() noexcept {
       return;
     }
   }
-  checkpointWhole(db_);
+  checkpointWhole(db_, closeWaitsLeft());
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -426,15 +478,19 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
     throw KorvessanError("database_closed", "The database at " + path_ + " was closed as the program ended.");
   }
   if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();
+  // A write still queued when the ending began is never begun.
+  if (mode != Mode::read && ProcessEnding::begun()) throw endingRefusal(true);
   ActiveMark mark(this);
   if (whenFileReplaced_ && mode == Mode::read) {
     // A reader still on a log or an index that is no longer the film's reads
     // through frames another connection has since rewritten.
     if (Harm found = harm(false); found != Harm::none && found != Harm::file) settle(found);
   }
+  busyGivenUp = false;
   try {
     performOpen(mode, work);
   } catch (const DatabaseError& e) {
+    if (busyGivenUp && e.primaryCode() == SQLITE_BUSY) throw endingRefusal(mode != Mode::read);
     if (whenDamaged_ && damage(e)) {
       damaged_ = true;
       throw whenDamaged_();

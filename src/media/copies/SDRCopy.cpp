@@ -1,6 +1,7 @@
 #include "media/copies/SDRCopy.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/copies/CopyFiles.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/MediaOutput.hpp"
@@ -344,6 +345,8 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
 
   copyfiles::makeFolder(folder);
   fs::path temporary = copyfiles::temporaryName(folder, ".converting.mov");
+  // Removed when the copy fails, and when the process ends under it.
+  PartialFile partial(temporary);
   try {
     MediaOutput output(temporary);
     AVFormatContext* out = output.context();
@@ -385,7 +388,9 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
     for (Conversion& c : conversions) decode(c, nullptr, out);
     output.finish();
     ReadStall::cancel(reader);
-    return place(temporary, source, folder);
+    fs::path placed = place(temporary, source, folder);
+    partial.keep();
+    return placed;
   } catch (...) {
     ReadStall::cancel(reader);
     copyfiles::removeQuietly(temporary);

@@ -1,6 +1,7 @@
 #include "media/copies/SeekableCopy.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/copies/CopyFiles.hpp"
 #include "media/copies/SDRCopy.hpp"
 #include "media/ffmpeg/MediaOutput.hpp"
@@ -89,6 +90,8 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
 
   copyfiles::makeFolder(folder);
   fs::path temporary = copyfiles::temporaryName(folder, ".copying.mov");
+  // Removed when the copy fails, and when the process ends under it.
+  PartialFile partial(temporary);
   try {
     MediaOutput output(temporary);
     std::vector<Stream> streams(in->nb_streams);
@@ -127,7 +130,9 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
       if (stream.held) output.write(stream.held.get(), stream.in->time_base, stream.out);
     output.finish();
     ReadStall::cancel(reader);
-    return SDRCopy::place(temporary, source, folder);
+    fs::path placed = SDRCopy::place(temporary, source, folder);
+    partial.keep();
+    return placed;
   } catch (...) {
     ReadStall::cancel(reader);
     copyfiles::removeQuietly(temporary);

@@ -4,6 +4,7 @@
 // export leaves whatever was there.
 
 #include "core/Ids.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/ffmpeg/MediaOutput.hpp"
 #include "media/made/MadeProcessing.hpp"
 #include "media/made/MadeSource.hpp"
@@ -121,6 +122,8 @@ void exportRange(const fs::path& path, double start, double end, int64_t maxDime
   for (int attempt = 1; attempt <= 6; ++attempt) {
     if (stop.stop_requested()) throw cancelled();
     const fs::path temp = folder / ("." + newUpperUUID() + ".mp4");
+    // Removed unless moved into place, also when the process ends under it.
+    PartialFile partial(temp);
     writeProxy(source, frames, size, std::max<int64_t>(bitrate, 20000), temp, stop);
     struct stat st {};
     const int64_t written =
@@ -128,14 +131,11 @@ void exportRange(const fs::path& path, double start, double end, int64_t maxDime
     if (written <= maxBytes) {
       if (::rename(temp.c_str(), output.c_str()) != 0) {
         int err = errno;
-        std::error_code ignored;
-        fs::remove(temp, ignored);
         throw KorvessanError("file_error", fmt::format("Couldn't move the range into place: {}.", std::strerror(err)));
       }
+      partial.keep();
       return;
     }
-    std::error_code ignored;
-    fs::remove(temp, ignored);
     bitrate = bits(static_cast<double>(bitrate) * static_cast<double>(maxBytes) / static_cast<double>(written) * 0.85);
     if (fps * size.width * size.height * 0.03 > static_cast<double>(bitrate)) {
       side = std::max<int64_t>(side * 7 / 10, 16);
@@ -181,14 +181,7 @@ void withoutSound(const fs::path& input, const fs::path& output) {
   if (pictures.empty()) throw noPicture;
   const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
   const fs::path temp = folder / ("." + newUpperUUID() + ".mp4");
-  struct Removal {
-    fs::path path;
-    bool armed = true;
-    ~Removal() {
-      std::error_code ignored;
-      if (armed) fs::remove(path, ignored);
-    }
-  } removal{temp};
+  PartialFile partial(temp);
   {
     MediaOutput copy(temp, "mp4");
     std::map<int, AVStream*> outs;
@@ -208,7 +201,7 @@ void withoutSound(const fs::path& input, const fs::path& output) {
     if (errno == EEXIST) throw exists;
     throw KorvessanError("file_error", fmt::format("Couldn't move the copy into place: {}.", std::strerror(errno)));
   }
-  removal.armed = false;
+  partial.keep();
 }
 
 }  // namespace korvessan::MadeProcessing

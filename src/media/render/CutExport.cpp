@@ -8,6 +8,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/render/FrameStuck.hpp"
 #include "media/render/Mixer.hpp"
@@ -177,16 +178,6 @@ struct Muxer {
   }
 };
 
-struct Removal {
-  fs::path path;
-  bool armed = true;
-  ~Removal() {
-    if (!armed) return;
-    std::error_code ignored;
-    fs::remove(path, ignored);
-  }
-};
-
 }  // namespace
 
 JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, const fs::path& destination,
@@ -210,7 +201,8 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   fs::path temp = destination.parent_path() / (newID(".korvessan") + preset->extension);
   const auto began = std::chrono::steady_clock::now();
 
-  Removal removal{temp};
+  // Removed when the export fails, is cancelled or the process ends under it.
+  PartialFile partial(temp);
   const VideoComposition& video = compiled->videoComposition();
   const int width = static_cast<int>(video.renderWidth);
   const int height = static_cast<int>(video.renderHeight);
@@ -542,7 +534,7 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
                            "Choose a new output path; Korvessan does not overwrite existing media.");
     throw KorvessanError("file_error", fmt::format("Couldn't move the export into place: {}.", std::strerror(err)));
   }
-  removal.armed = false;
+  partial.keep();
 
   std::unique_ptr<MediaInput> written = MediaInput::open(destination);
   JSONValue duration;

@@ -7,6 +7,7 @@
 #include "core/interchange/Fcpxml.hpp"
 #include "core/interchange/Package.hpp"
 #include "core/interchange/Texts.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/render/InterchangeExport.hpp"
 
 #include <fcntl.h>
@@ -68,6 +69,8 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
   clearLeftovers(request.folder);
   const fs::path parent = request.folder.parent_path();
   const fs::path temporary = parent / (std::string(leftoverPrefix) + newUpperUUID());
+  // Removed also when the process ends under the export.
+  PartialFile partial(temporary);
   fs::create_directories(temporary);
   // Held until this export ends, so another export's sweep leaves the folder
   // alone however long this one runs.
@@ -144,6 +147,7 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
         throw KorvessanError("destination_exists", "Choose a new folder; Korvessan does not overwrite.");
       systemError("Couldn’t move the timeline folder into place");
     }
+    partial.keep();
 
     JSONValue renders = JSONValue::array();
     for (const Interchange::Render& render : plan.renders) {

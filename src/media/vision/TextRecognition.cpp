@@ -9,6 +9,7 @@
 #include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -42,6 +43,18 @@ void toTheLog(const char* message) {
   if (!text.empty()) KorvessanLog::info(text, "vision");
 }
 
+// The stop of the recognitions on this thread (RecognitionStop).
+thread_local std::stop_token recognitionStop;
+
+// Asked by Tesseract as it goes from word to word.
+bool recognitionStopped(void*, int) {
+  return recognitionStop.stop_requested();
+}
+
+KorvessanError recognitionCancelled() {
+  return KorvessanError("cancelled", "Reading the text was cancelled.");
+}
+
 class TesseractText : public TextRecognizer {
 public:
   explicit TesseractText(bool dictionaries) {
@@ -70,8 +83,16 @@ public:
     api_.SetImage(picture.rgba.data(), picture.width, picture.height, 4, picture.width * 4);
     // Screens and frames carry no resolution; this keeps Tesseract from guessing aloud.
     api_.SetSourceResolution(96);
+    if (recognitionStop.stop_requested()) throw recognitionCancelled();
     std::vector<TextLine> lines;
-    if (api_.Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = recognitionStopped;
+    const int recognized = api_.Recognize(&monitor);
+    if (recognitionStop.stop_requested()) {
+      api_.Clear();
+      throw recognitionCancelled();
+    }
+    if (recognized != 0) {
       api_.Clear();
       throw analysisFailed("the text recogniser failed");
     }
@@ -108,6 +129,14 @@ private:
 };
 
 }  // namespace
+
+RecognitionStop::RecognitionStop(std::stop_token stop) : previous_(std::move(recognitionStop)) {
+  recognitionStop = std::move(stop);
+}
+
+RecognitionStop::~RecognitionStop() {
+  recognitionStop = std::move(previous_);
+}
 
 TextRecognizer& threadTextRecognizer() {
   thread_local std::unique_ptr<TesseractText> recognizer;

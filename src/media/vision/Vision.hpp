@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,20 @@ public:
   virtual ~TextRecognizer() = default;
   // The lines of text in the picture, in reading order. Throws "analysis_failed".
   virtual std::vector<TextLine> read(const Picture& picture) = 0;
+};
+
+// While one lives on a thread, the standard text recogniser there gives up
+// its picture soon after `stop` is asked, throwing "cancelled": a frame can
+// take seconds to read.
+class RecognitionStop {
+public:
+  explicit RecognitionStop(std::stop_token stop);
+  ~RecognitionStop();
+  RecognitionStop(const RecognitionStop&) = delete;
+  RecognitionStop& operator=(const RecognitionStop&) = delete;
+
+private:
+  std::stop_token previous_;
 };
 
 // The engines of the calling thread, made on its first use. Throw

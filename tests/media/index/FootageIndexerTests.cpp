@@ -5,6 +5,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
+#include "media/index/ScreenReader.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/AudioProcessor.hpp"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -285,6 +287,162 @@ TEST(FootageDriver, ACancelReturnsNoSummaryAndLeavesTheTakeLookingAndPending) {
   }
   EXPECT_EQ(film.store->index().takeIndex(take.id)->state, IndexState::looking);
   EXPECT_EQ(pending(*film.store, std::nullopt, false, std::nullopt).size(), 1u);
+}
+
+// A long take at full size with sound and a dozen words on screen that
+// change every frame: every stage of a look at it takes seconds.
+std::vector<std::string> wordyTake(int seconds) {
+  const std::string words =
+      "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fontsize=56:fontcolor=white:box=1:"
+      "boxcolor=black:x=60:y=160:line_spacing=24:text='The night ferry leaves the harbour at dawn\nwith twelve "
+      "passengers and three cars on deck\nframe %{n} of the crossing to the island'";
+  return {"-f",       "lavfi",
+          "-i",       "testsrc2=size=1920x1080:rate=25:duration=" + std::to_string(seconds) + "," + words,
+          "-f",       "lavfi",
+          "-i",       "sine=f=300:d=" + std::to_string(seconds),
+          "-c:v",     "libx264",
+          "-preset",  "ultrafast",
+          "-crf",     "32",
+          "-pix_fmt", "yuv420p",
+          "-c:a",     "pcm_s16le"};
+}
+
+// Asked to stop in any stage of its look at a take (the quit asks), the look
+// ends soon, cancelled, however much of the stage is left.
+TEST(FootageLook, EveryStageOfALookStopsSoonOnceAsked) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  ProjectStore watching(film.store->url());
+  for (const char* stage : {"shots", "sheet", "sounds", "text"}) {
+    SCOPED_TRACE(stage);
+    std::stop_source stop;
+    std::optional<std::chrono::steady_clock::time_point> asked;
+    std::string outcome;
+    std::thread look([&] {
+      try {
+        Options options{film.cache()};
+        options.force = true;
+        lookAt(take, *film.store, options, stop.get_token());
+        outcome = "finished";
+      } catch (const KorvessanError& e) {
+        outcome = e.code();
+      }
+    });
+    // The stage has begun once the take's record says so.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!asked && std::chrono::steady_clock::now() < until) {
+      std::optional<TakeIndex> record = watching.index().takeIndex(take.id);
+      if (record && record->step == std::optional<std::string>(stage)) {
+        // Well into the stage, not at its first step.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    if (!asked) stop.request_stop();
+    look.join();
+    ASSERT_TRUE(asked) << "the look never came to its " << stage << " stage";
+    EXPECT_EQ(outcome, "cancelled");
+    // A hang guard, not a measure: the stage had many seconds of work left.
+    EXPECT_LT(std::chrono::steady_clock::now() - *asked, std::chrono::seconds(3));
+  }
+}
+
+// The text stage reads its frames four at a time, a dozen to a round, each
+// for a second or more: once the stop is asked no frame begins to be read,
+// and those being read give up.
+TEST(FootageLook, TheTextStageBeginsNoFrameOnceStoppedAndGivesUpThoseUnderWay) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  // Shared with the readings, which the stopped look leaves to end on their own.
+  struct Counts {
+    std::stop_source stop;
+    std::mutex lock;
+    int begun = 0, readAfterTheStop = 0;
+  };
+  auto counts = std::make_shared<Counts>();
+  Options options{film.cache()};
+  options.screenRecognition = [counts, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+    {
+      std::lock_guard<std::mutex> held(counts->lock);
+      // The first is the shot's middle; its dozen words send the stage on to
+      // read the shot every two seconds, and the stop comes at the first of those.
+      if (++counts->begun == 2) counts->stop.request_stop();
+    }
+    std::vector<vision::TextLine> lines = standard(picture);
+    std::lock_guard<std::mutex> held(counts->lock);
+    if (counts->stop.stop_requested()) ++counts->readAfterTheStop;
+    return lines;
+  };
+  std::string outcome = "finished";
+  try {
+    lookAt(take, *film.store, options, counts->stop.get_token());
+  } catch (const KorvessanError& e) {
+    outcome = e.code();
+  }
+  EXPECT_EQ(outcome, "cancelled");
+  // The readings handed to the vision threads with the first end at once.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::lock_guard<std::mutex> held(counts->lock);
+  EXPECT_GE(counts->begun, 2) << "the shot's middle was read with fewer than a dozen words";
+  EXPECT_LE(counts->begun, 1 + int(ScreenReader::recognitionsAtOnce));
+  EXPECT_EQ(counts->readAfterTheStop, 0);
+}
+
+// A picture can keep the text recogniser laying out its page for a minute,
+// where it never looks at the stop: the stopped look doesn't wait for it.
+TEST(FootageLook, TheTextStageWaitsForNoReadingThatOutlastsTheStop) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  struct Stuck {
+    std::stop_source stop;
+    std::mutex lock;
+    std::condition_variable released;
+    int begun = 0;
+    bool free = false;
+  };
+  auto stuck = std::make_shared<Stuck>();
+  Options options{film.cache()};
+  options.screenRecognition = [stuck, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+    std::unique_lock<std::mutex> held(stuck->lock);
+    if (++stuck->begun == 1) {
+      held.unlock();
+      return standard(picture);
+    }
+    // Every later reading hangs past the stop until the test lets it go.
+    stuck->stop.request_stop();
+    stuck->released.wait(held, [&] { return stuck->free; });
+    return std::vector<vision::TextLine>();
+  };
+  std::string outcome = "finished";
+  const auto began = std::chrono::steady_clock::now();
+  std::thread look([&] {
+    std::string code = "finished";
+    try {
+      lookAt(take, *film.store, options, stuck->stop.get_token());
+    } catch (const KorvessanError& e) {
+      code = e.code();
+    }
+    std::lock_guard<std::mutex> held(stuck->lock);
+    outcome = code;
+  });
+  // A hang guard: the readings never end before they are let go.
+  bool ended = false;
+  for (auto until = began + std::chrono::minutes(2); !ended && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> held(stuck->lock);
+    ended = stuck->begun >= 2 && outcome != "finished";
+  }
+  {
+    std::lock_guard<std::mutex> held(stuck->lock);
+    stuck->free = true;
+  }
+  stuck->released.notify_all();
+  look.join();
+  EXPECT_TRUE(ended) << "the stopped look waited for the reading still under way";
+  EXPECT_EQ(outcome, "cancelled");
 }
 
 TEST(FootageRows, LinesRowsAndKeyframeTimes) {

@@ -1,0 +1,35 @@
+#pragma once
+
+// A file or folder being written beside the place it will be moved to (an
+// export's hidden movie, a hand-off folder): removed by its holder when the
+// work fails or is cancelled, and by every ending of the process but a crash,
+// which stops the work before it gets to.
+
+#include <filesystem>
+
+namespace korvessan {
+
+class PartialFile {
+public:
+  // Notes `path` before anything is written there. Once the process's ending
+  // has begun nothing new is begun: "program_ending".
+  explicit PartialFile(std::filesystem::path path);
+  // Removes what is at the path, unless it was kept.
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Moved into place: nothing is left at the path to remove.
+  void keep() noexcept;
+
+  // For the process's ending: removes every partial file still noted, and
+  // refuses new ones from now on.
+  static void removeEvery() noexcept;
+
+private:
+  std::filesystem::path path_;
+  bool kept_ = false;
+};
+
+}  // namespace korvessan
