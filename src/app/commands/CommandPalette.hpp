@@ -81,7 +81,6 @@ public:
   QString tabHint() const;
   QString escHint() const;
 
-  const std::vector<ResultGroup>& resultGroups() const { return groups_; }
   const std::vector<CommandRow>& flat() const { return flat_; }
 
   // The palette appears: the preset or empty query, the pending filter, and

@@ -61,7 +61,7 @@ std::optional<QImage> ThumbnailCache::image(const QString& path) {
     }
     drop(path);
   }
-  if (atOnce_ || KitClock::pinned()) {
+  if (KitClock::pinned()) {
     QImage image = read(path);
     if (image.isNull()) return std::nullopt;
     arrived(path, *version, image);

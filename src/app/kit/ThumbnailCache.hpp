@@ -36,10 +36,6 @@ public:
   // same version is under way) and `ready` tells when it is in.
   std::optional<QImage> image(const QString& path);
 
-  // Reads on the calling thread instead: the snapshot runner's scenes must
-  // not depend on timing.
-  void setReadsAtOnce(bool v) { atOnce_ = v; }
-
   std::size_t bytes() const { return bytes_; }
   std::size_t count() const { return entries_.size(); }
   std::size_t bound() const { return bound_; }
@@ -67,7 +63,6 @@ private:
 
   std::size_t bound_;
   std::size_t bytes_ = 0;
-  bool atOnce_ = false;
   std::unordered_map<QString, Entry> entries_;
   std::list<QString> recent_;  // most recent first
   std::set<std::pair<QString, std::int64_t>> reading_;

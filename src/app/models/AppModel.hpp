@@ -108,10 +108,6 @@ public:
   // are forgotten, and the list is read again.
   void forgetTrashedFilm(const std::filesystem::path& folder, const std::optional<std::string>& projectID,
                          bool wasLast);
-  // The sum of the open film's open questions and unreviewed answers, as
-  // text, empty for none; the desktop has no badge to show it on yet.
-  void updateDockBadge();
-  const std::string& dockBadge() const { return dockBadge_; }
 
   // The open film's title, or "No film open": the window's one line for now.
   QString filmTitleText() const;
@@ -136,7 +132,6 @@ private:
   std::optional<std::string> error_;
   std::optional<std::vector<FilmSummary>> previewFilms_;
   bool started_ = false;
-  std::string dockBadge_;
   // Declared last: destroyed first, it waits for its work before the rest goes.
   QThreadPool background_;
 };

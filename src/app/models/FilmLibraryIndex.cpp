@@ -103,10 +103,6 @@ void FilmLibraryIndex::refresh(const std::vector<ProjectEntry>& entries) {
   });
 }
 
-void FilmLibraryIndex::waitForLoads() {
-  pool_.waitForDone();
-}
-
 FilmSummary FilmLibraryIndex::summary(const ProjectEntry& entry) const {
   if (auto* held = card(entry.path)) {
     FilmSummary out = held->summary;

@@ -57,8 +57,6 @@ public:
   // name writes nothing. Throws the store's and the library's errors.
   static void rename(const std::string& path, const std::string& name);
 
-  // Waits for the loads under way (tests and teardown).
-  void waitForLoads();
 
 Q_SIGNALS:
   void cardsChanged();

@@ -67,7 +67,6 @@ public:
   // For work off the main thread that must keep the runtime alive.
   const std::shared_ptr<ToolRuntime>& sharedRuntime() const { return runtime_; }
   int64_t cursor() const { return cursor_; }
-  const std::set<std::string>& knownDelivered() const { return knownDelivered_; }
   const std::set<std::string>& knownQuestions() const { return knownQuestions_; }
   Delivery& delivery() const { return *delivery_; }
 

@@ -104,7 +104,6 @@ public:
   bool searchPending() const { return searchGeneration_ != answeredGeneration_; }
 
   // Snapshot fixtures hand in what the store would.
-  const std::map<std::string, std::vector<Shot>>& previewShots() const { return previewShots_; }
   void setPreviewShots(std::map<std::string, std::vector<Shot>> value);
   void setPreviewSounds(std::map<std::string, std::vector<IndexSound>> value);
   void setPreviewStillLooking(std::optional<int> value);

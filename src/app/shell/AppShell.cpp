@@ -80,13 +80,4 @@ void AppModel::forgetTrashedFilm(const std::filesystem::path& folder, const std:
   reloadFilms();
 }
 
-void AppModel::updateDockBadge() {
-  std::string badge;
-  if (film_) {
-    const auto sum = film_->queries().openQuestions().size() + film_->queries().unreviewedAnswers().size();
-    if (sum >= 1) badge = std::to_string(sum);
-  }
-  dockBadge_ = badge;
-}
-
 }  // namespace korvessan

@@ -28,11 +28,6 @@ namespace korvessan {
 
 namespace {
 
-std::shared_ptr<ShellClock>& defaultClock() {
-  static std::shared_ptr<ShellClock> clock;
-  return clock;
-}
-
 QVariant optionalText(const std::optional<std::string>& s) {
   return s ? QVariant(q(*s)) : QVariant();
 }
@@ -43,15 +38,11 @@ FilmView::FilmView(QObject* parent)
     : QObject(parent), undo_(std::make_unique<UndoManager>()), cut_(std::make_unique<CutStage>()) {
   connect(cut_.get(), &CutStage::stageChanged, this, &FilmView::stageChanged);
   connect(this, &FilmView::changed, this, &FilmView::followPage);
-  clock_ = defaultClock() ? defaultClock() : ShellClock::system();
+  clock_ = ShellClock::system();
 }
 
 FilmView::~FilmView() {
   detach();
-}
-
-void FilmView::setDefaultClock(std::shared_ptr<ShellClock> clock) {
-  defaultClock() = std::move(clock);
 }
 
 QObject* FilmView::filmObject() const {
@@ -108,17 +99,10 @@ void FilmView::attach() {
   }
   cut_->setFilm(f);
   // The change handlers run for changes only, never for the first values.
-  questionsSeen_ = f->queries().openQuestions().size();
-  answersSeen_ = f->queries().unreviewedAnswers().size();
   positionSeen_ = f->playback().position();
   sweepTokenSeen_ = f->window().sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
-    const auto q = film_->queries().openQuestions().size();
-    const auto a = film_->queries().unreviewedAnswers().size();
-    if ((q != questionsSeen_ || a != answersSeen_) && app_) app_->updateDockBadge();
-    questionsSeen_ = q;
-    answersSeen_ = a;
     Q_EMIT changed();
   }));
   links_.push_back(connect(&f->window(), &FilmWindow::sweepTokenChanged, this, [this] {

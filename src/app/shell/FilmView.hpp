@@ -93,8 +93,6 @@ public:
 
   // The waits of this window; the system clock unless a test gives its own.
   void setClock(std::shared_ptr<ShellClock> clock) { clock_ = std::move(clock); }
-  // The default for views made from QML, for tests that draw the window.
-  static void setDefaultClock(std::shared_ptr<ShellClock> clock);
 
   QString filmTitle() const;
   bool onboarding() const;
@@ -217,8 +215,6 @@ private:
   double sweep_ = -1;
   QString page_;
   QVariantMap sweepAnimation_;
-  std::size_t questionsSeen_ = 0;
-  std::size_t answersSeen_ = 0;
   double positionSeen_ = 0;
   int sweepTokenSeen_ = 0;
 };

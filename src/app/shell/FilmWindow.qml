@@ -182,11 +182,7 @@ Item {
         id: roomPage
         Unbuilt {
             objectName: "room-" + view.room
-            what: ({
-                "breakdown": "The breakdown room",
-                "cut": "The cut room",
-                "finish": "The finish room"
-            })[view.room] || "This room"
+            what: "This room"
         }
     }
 
@@ -343,14 +339,7 @@ Item {
                          && view.sheet !== "learnTechnique"
                 width: 480
                 height: visible ? 120 : 0
-                what: ({
-                    "lockPicture": "The picture-lock sheet",
-                    "deliver": "The delivery sheet",
-                    "share": "The share sheet",
-                    "relink": "The relink sheet",
-                    "look": "The look sheet",
-                    "learnTechnique": "Learning a technique"
-                })[view.sheet] || "This sheet"
+                what: "This sheet"
             }
         }
     }

@@ -10,7 +10,6 @@
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "tools/runtime/CallContext.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
 #include <algorithm>

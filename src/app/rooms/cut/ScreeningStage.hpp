@@ -89,8 +89,6 @@ public:
   void setShowsVolume(bool shown);
   QWindow* window() const { return window_; }
   bool fullScreen() const { return fullScreen_; }
-  bool enteredFullScreen() const { return enteredFullScreen_; }
-  int screeningsSeen() const { return screeningsSeen_; }
 
   // The stored preferences, shared by every film.
   static bool startsFullScreen();

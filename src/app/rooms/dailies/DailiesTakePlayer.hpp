@@ -72,7 +72,6 @@ public:
   bool holdsAwake() const { return awake_ != nullptr && awakeOn_; }
   // How many times the mute has been handed to the player.
   int muteApplied() const { return muteApplied_; }
-  int seeksIssued() const { return seeks_; }
 
 Q_SIGNALS:
   void positionChanged();

@@ -71,8 +71,6 @@ public:
   std::optional<FilmSummary> selected() const;
   std::string subtitle() const;
   EditorPillState pill() const;
-  // The search field's text holds nothing at all, not even spaces.
-  bool searchIsEmpty() const { return search.empty(); }
 
   // --- Operations ------------------------------------------------------------------
   void move(Arrow arrow);
