@@ -9,7 +9,7 @@
 #include "app/models/FilmEditor.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -17,7 +17,7 @@
 #include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/FilmVerdicts.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/pieces/LatitudeSetting.hpp"
 #include "app/pieces/NoteStretchEdge.hpp"
 #include "app/player/FilmPlayer.hpp"
@@ -244,7 +244,7 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     brief.run = [m] { m->state().setSheet(ActiveSheet::brief); };
     out.push_back(std::move(brief));
     auto editor = action("editor", "diamond", "Editor…", caps(ShortcutAction::editor), {"status", "agent"});
-    editor.run = [m] { m->window().setShowEditorPopover(true); };
+    editor.run = [m] { m->layers().setShowEditorPopover(true); };
     out.push_back(std::move(editor));
     const bool paused = film.directing().editorPaused;
     auto pauseItem = action("pause", paused ? "play.fill" : "pause.fill", paused ? "Resume editor" : "Pause editor");
@@ -329,7 +329,7 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
       out.push_back(std::move(print));
     }
     auto relink = action("relink", "externaldrive", "Find missing footage…", {}, {"relink", "offline", "drive"},
-                         film.window().missingTakes() == 0 ? std::optional<std::string>("No footage is missing")
+                         film.layers().missingTakes() == 0 ? std::optional<std::string>("No footage is missing")
                                                            : std::nullopt);
     relink.run = [m] { m->state().setSheet(ActiveSheet::relink); };
     out.push_back(std::move(relink));
@@ -451,7 +451,7 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
   }
   {
     auto shortcuts = action("shortcuts", "keyboard", "Keyboard shortcuts", T::caps({"?"}), {"keys", "help"});
-    shortcuts.run = [m] { m->window().setShowShortcuts(true); };
+    shortcuts.run = [m] { m->layers().setShowShortcuts(true); };
     out.push_back(std::move(shortcuts));
     auto settings = action("settings", "gearshape", "Settings…", T::caps({"Ctrl", ","}), {"preferences"});
     auto openSettings = openSettings_;

@@ -1,11 +1,11 @@
 #include "app/commands/CommandCatalog.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmRooms.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/model/PlainTime.hpp"
 
@@ -180,7 +180,7 @@ std::vector<CommandItem> CommandCatalog::sceneItems() const {
         m->playback().setPlaying(false);
         m->playback().seek(*start);
       } else {
-        m->window().setSelectedSceneID(id);
+        m->layers().setSelectedSceneID(id);
         m->rooms().go(Room::dailies, false);
       }
     };
@@ -214,8 +214,8 @@ std::vector<CommandItem> CommandCatalog::takeItems() const {
     const std::string id = assetID;
     const auto scene = take.sceneID;
     item.run = [m, id, scene] {
-      m->window().setOpenTakeID(id);
-      m->window().setSelectedSceneID(scene);
+      m->layers().setOpenTakeID(id);
+      m->layers().setSelectedSceneID(scene);
       m->rooms().go(Room::dailies, false);
     };
     out.push_back(std::move(item));

@@ -1,7 +1,7 @@
 #include "app/commands/CommandFixtures.hpp"
 
 #include "app/commands/CommandPalette.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::CommandFixtures {
@@ -13,9 +13,9 @@ SnapshotScene overlay(bool palette) {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   if (palette) {
     CommandPreview::setQuery(*film, "lock");
-    film->window().setShowCommandMenu(true);
+    film->layers().setShowCommandMenu(true);
   } else {
-    film->window().setShowShortcuts(true);
+    film->layers().setShowShortcuts(true);
   }
   SnapshotScene scene;
   scene.size = QSizeF(1440, 900);

@@ -6,7 +6,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmQueries.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "app/shell/FilmActions.hpp"
@@ -278,7 +278,7 @@ void CommandPalette::open() {
 
 void CommandPalette::close() {
   removeKeys();
-  if (film_) film_->window().setShowCommandMenu(false);
+  if (film_) film_->layers().setShowCommandMenu(false);
 }
 
 void CommandPalette::installKeys() {

@@ -5,7 +5,7 @@
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/directing/NoteFields.hpp"
 #include "core/model/PlainTime.hpp"
@@ -178,7 +178,7 @@ void addQuickNote(FilmModel& film, const std::string& text, double time) {
   });
   if (!stored) return;
   film.refresh(true);
-  film.window().setToast(Toast::make("Note added at " + PlainTime::text(time), text));
+  film.layers().setToast(Toast::make("Note added at " + PlainTime::text(time), text));
 }
 
 }  // namespace CommandResults

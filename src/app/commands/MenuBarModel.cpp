@@ -9,7 +9,7 @@
 #include "app/models/FilmEditor.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -17,7 +17,7 @@
 #include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/FilmVerdicts.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -247,7 +247,7 @@ Entries editMenu(FilmModel* film) {
     if (film->room() == Room::cut) filter = CommandSection::notes;
     if (film->room() == Room::dailies) filter = CommandSection::takes;
     CommandMenuLaunch::pendingFilter() = filter;
-    film->window().setShowCommandMenu(true);
+    film->layers().setShowCommandMenu(true);
   }));
   return out;
 }
@@ -275,10 +275,10 @@ Entries viewMenu(FilmModel* film) {
   out.push_back(plain("Show Safe Areas", true, [] {}));
   out.push_back(separator());
   out.push_back(reg("Command Menu", A::commandMenu, !film, [film] {
-    if (film) film->window().setShowCommandMenu(true);
+    if (film) film->layers().setShowCommandMenu(true);
   }));
   out.push_back(plain("Keyboard Shortcuts", !film, [film] {
-    if (film) film->window().setShowShortcuts(true);
+    if (film) film->layers().setShowShortcuts(true);
   }));
   out.push_back(separator());
   out.push_back(reg("Enter Full Screen", A::fullScreen, false, [] {
@@ -297,7 +297,7 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
     if (film) film->state().setSheet(ActiveSheet::brief);
   }));
   out.push_back(reg("Editor…", A::editor, none || onboarding, [film] {
-    if (film) film->window().setShowEditorPopover(true);
+    if (film) film->layers().setShowEditorPopover(true);
   }));
   out.push_back(plain("Look at Footage", none || !film->project() || film->project()->assets.empty(), [film] {
     if (film) film->index().lookAtFootage(*film, std::nullopt);
@@ -305,7 +305,7 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
   out.push_back(fixed("Look…", "Ctrl+Alt+L", none || film->cuts().empty() || sheet, [film] {
     if (film) film->looks().open(*film, std::nullopt);
   }));
-  const bool learning = film && film->window().learning().has_value();
+  const bool learning = film && film->layers().learning().has_value();
   out.push_back(plain("Learn a Technique…", none || sheet || learning, [film] {
     if (film) film->state().setSheet(ActiveSheet::learnTechnique);
   }));
@@ -502,12 +502,12 @@ Entries windowMenu(AppModel* app, FilmModel* film) {
 Entries helpMenu(FilmModel* film, PlatformServices* platform) {
   Entries out;
   out.push_back(reg("Keyboard Shortcuts", A::help, film == nullptr, [film] {
-    if (film && !film->window().showShortcuts()) film->window().setShowShortcuts(true);
+    if (film && !film->layers().showShortcuts()) film->layers().setShowShortcuts(true);
   }));
   out.push_back(plain("How Korvessan Works", film == nullptr, [film] {
     if (!film) return;
     CommandMenuLaunch::pendingFilter() = CommandSection::help;
-    film->window().setShowCommandMenu(true);
+    film->layers().setShowCommandMenu(true);
   }));
   out.push_back(separator());
   out.push_back(plain("Connect an Editor…", false, [platform] {

@@ -3,7 +3,7 @@
 #include "app/commands/CommandMatcher.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/SettingsLink.hpp"
 
 #include <QString>
@@ -118,7 +118,7 @@ QVariantList ShortcutsView::groups() const {
 }
 
 void ShortcutsView::close() {
-  if (film_) film_->window().setShowShortcuts(false);
+  if (film_) film_->layers().setShowShortcuts(false);
 }
 
 void ShortcutsView::openSettings() {

@@ -193,7 +193,7 @@ void FilmDailies::acceptGuesses() {
   if (undo && undo->undoCount() > steps) undo->setActionName("Accept Guesses");
   // A move the store refused is not reported as made: its error line says why.
   if (landed == 0) return;
-  film_.window().setToast(
+  film_.layers().setToast(
       Toast::make("Moved " + std::to_string(landed) + (landed == 1 ? " take" : " takes") + ". Undo Ctrl+Z"));
 }
 

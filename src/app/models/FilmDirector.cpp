@@ -76,13 +76,13 @@ void FilmDirector::deleteScene(const std::string& id) {
     film_.state().setError(std::string(e.what()));
     return;
   }
-  if (film_.window().selectedSceneID() == id) {
+  if (film_.layers().selectedSceneID() == id) {
     std::vector<DailiesScene> others;
     for (const auto& s : film_.dailies().scenes)
       if (s.id != id) others.push_back(s);
     std::stable_sort(others.begin(), others.end(),
                      [](const DailiesScene& a, const DailiesScene& b) { return a.number < b.number; });
-    film_.window().setSelectedSceneID(others.empty() ? std::nullopt : std::optional(others.front().id));
+    film_.layers().setSelectedSceneID(others.empty() ? std::nullopt : std::optional(others.front().id));
   }
   film_.refresh(true);
   film_.registerUndo("Delete Scene", [deleted](FilmModel& model) {
@@ -90,7 +90,7 @@ void FilmDirector::deleteScene(const std::string& id) {
       tryStore(model, [&] { model.runtime()->store().dailies().restoreScene(deleted.scene, deleted.takes); });
       model.refresh(true);
     }
-    model.window().setSelectedSceneID(deleted.scene.id);
+    model.layers().setSelectedSceneID(deleted.scene.id);
   });
 }
 

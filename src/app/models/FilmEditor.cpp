@@ -106,7 +106,7 @@ void FilmEditor::copyEditorRequest() {
   if (film_.platform) film_.platform->setClipboard(editorRequest());
   Toast toast = Toast::make("Copied for your editor", "Paste it into Claude Code or Codex.");
   toast.editor = true;
-  film_.window().setToast(std::move(toast));
+  film_.layers().setToast(std::move(toast));
 }
 
 }  // namespace korvessan

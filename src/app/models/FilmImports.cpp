@@ -179,7 +179,7 @@ void showOnce(const QPointer<FilmModel>& model, bool& shown, std::string title, 
   if (shown) return;
   shown = true;
   onMain(model, [title = std::move(title), detail = std::move(detail)](FilmModel& m) {
-    m.window().setToast(Toast::make(title, detail));
+    m.layers().setToast(Toast::make(title, detail));
   });
 }
 
@@ -302,7 +302,7 @@ void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::ma
         songs.push_back(name);
       }
       QPointer<FilmModel> weak(&m);
-      m.window().setToast(ImportNotices::music(songs, [weak, files, places] {
+      m.layers().setToast(ImportNotices::music(songs, [weak, files, places] {
         if (weak) weak->imports().importFootage(files, places, true);
       }));
     });
@@ -343,7 +343,7 @@ void FilmImports::bring(const FootageDrop& drop) {
     }
     return;
   }
-  film_.window().setToast(Toast::make("Those aren’t video, sound or script files."));
+  film_.layers().setToast(Toast::make("Those aren’t video, sound or script files."));
 }
 
 void FilmImports::chooseFootage(bool folder) {

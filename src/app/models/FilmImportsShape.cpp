@@ -115,7 +115,7 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
   } else {
     detail = "Every shot is whole, with black where it doesn’t reach.";
   }
-  film_.window().setToast(Toast::make(change->cut.name + " is " + change->to + " now", detail));
+  film_.layers().setToast(Toast::make(change->cut.name + " is " + change->to + " now", detail));
   return {true, note ? std::optional(note->id) : std::nullopt};
 }
 

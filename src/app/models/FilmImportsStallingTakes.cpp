@@ -45,12 +45,12 @@ void FilmImports::copyStallingTakes() {
       if (copied.empty()) return;
       imports->film_.refresh(true);
       if (copied.size() == 1) {
-        imports->film_.window().setToast(
+        imports->film_.layers().setToast(
             Toast::make("Made a copy of " + copied.front().name + " that plays from any frame",
                         "Its file was written in a way that stalled playback. The copy is in the film’s "
                         "Footage folder, with the same picture and sound; the original stays as it is."));
       } else {
-        imports->film_.window().setToast(
+        imports->film_.layers().setToast(
             Toast::make("Made copies of " + std::to_string(copied.size()) + " takes that play from any frame",
                         "Their files were written in a way that stalled playback. The copies are in the "
                         "film’s Footage folder, with the same picture and sound; the originals stay as "

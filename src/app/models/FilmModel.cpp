@@ -69,12 +69,12 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       screenings_(std::make_unique<FilmScreenings>(*this)),
       imports_(std::make_unique<FilmImports>(*this)),
       editor_(std::make_unique<FilmEditor>(*this)),
-      writing_(std::make_unique<FilmNotes>(*this)),
+      writing_(std::make_unique<FilmWriting>(*this)),
       history_(std::make_unique<FilmHistory>(*this)),
       verdicts_(std::make_unique<FilmVerdicts>(*this)),
       director_(std::make_unique<FilmDirector>(*this)),
       sync_(std::make_unique<FilmSync>(*this)),
-      window_(std::make_unique<FilmWindow>(*this)),
+      layers_(std::make_unique<FilmLayers>(*this)),
       delivery_(std::make_unique<Delivery>(*this)),
       prep_(std::make_unique<FilmPrep>(*this)),
       styles_(std::make_unique<FilmStyles>(*this)) {
@@ -269,7 +269,7 @@ void FilmModel::announceDeliveredCuts() {
         std::find_if(cuts().begin(), cuts().end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
     if (cut == cuts().end()) continue;
     const ReviewCut found = *cut;
-    window().raiseSweepToken();
+    layers().raiseSweepToken();
     const std::string film = project() ? project()->name : "Film";
     QPointer<FilmModel> self(this);
     if (turnover.kind == "assembly") {
@@ -289,7 +289,7 @@ void FilmModel::announceDeliveredCuts() {
           if (self) self->screenings().watchThrough();
         };
       }
-      window().setToast(std::move(toast));
+      layers().setToast(std::move(toast));
       if (onNotify) onNotify("The assembly is ready", film + " · screen it when you’re ready", "notifyCutReady");
     } else {
       int answered = 0;
@@ -309,7 +309,7 @@ void FilmModel::announceDeliveredCuts() {
       toast.secondRun = [self] {
         if (self) self->screenings().watchThrough();
       };
-      window().setToast(std::move(toast));
+      layers().setToast(std::move(toast));
       if (!playback_->watchedCutID()) playback_->loadDisplayed(true);
       if (onNotify)
         onNotify(found.name + " is ready", film + " · " + std::to_string(answered) + " answers to review",

@@ -19,7 +19,7 @@
 #include "app/models/FilmEditor.hpp"
 #include "app/models/FilmHistory.hpp"
 #include "app/models/FilmImports.hpp"
-#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -30,7 +30,7 @@
 #include "app/models/FilmStyles.hpp"
 #include "app/models/FilmSync.hpp"
 #include "app/models/FilmVerdicts.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/GraphicsModel.hpp"
 #include "app/models/MadeModel.hpp"
 #include "app/models/SubModels.hpp"
@@ -81,7 +81,7 @@ public:
   MadeModel& made() const { return *made_; }
   FilmPlayback& playback() const { return *playback_; }
   FilmScreenings& screenings() const { return *screenings_; }
-  FilmNotes& writing() const { return *writing_; }
+  FilmWriting& writing() const { return *writing_; }
   FilmChanges& changes() const { return *changes_; }
   FilmHistory& history() const { return *history_; }
   FilmVerdicts& verdicts() const { return *verdicts_; }
@@ -89,7 +89,7 @@ public:
   FilmSync& sync() const { return *sync_; }
   FilmImports& imports() const { return *imports_; }
   FilmEditor& editor() const { return *editor_; }
-  FilmWindow& window() const { return *window_; }
+  FilmLayers& layers() const { return *layers_; }
   FilmPrep& prep() const { return *prep_; }
   FilmStyles& styles() const { return *styles_; }
 
@@ -189,12 +189,12 @@ private:
   std::unique_ptr<FilmScreenings> screenings_;
   std::unique_ptr<FilmImports> imports_;
   std::unique_ptr<FilmEditor> editor_;
-  std::unique_ptr<FilmNotes> writing_;
+  std::unique_ptr<FilmWriting> writing_;
   std::unique_ptr<FilmHistory> history_;
   std::unique_ptr<FilmVerdicts> verdicts_;
   std::unique_ptr<FilmDirector> director_;
   std::unique_ptr<FilmSync> sync_;
-  std::unique_ptr<FilmWindow> window_;
+  std::unique_ptr<FilmLayers> layers_;
   std::unique_ptr<Delivery> delivery_;
   std::unique_ptr<FilmPrep> prep_;
   std::unique_ptr<FilmStyles> styles_;

@@ -272,7 +272,7 @@ void FilmPrep::broughtIn(const std::optional<std::string>& failure, ScriptKind k
     toast = Toast::make("Script brought in", "The editor writes what we see under every line.");
     toast.editor = true;
   }
-  film_.window().setToast(toast);
+  film_.layers().setToast(toast);
 }
 
 void FilmPrep::chooseScript(std::optional<ScriptKind> given) {
@@ -422,7 +422,7 @@ void FilmPrep::attachFootage(const std::string& shotID, const fs::path& file) {
 void FilmPrep::updateBreakdownFromScript() {
   if (film_.runs().updateBreakdown(film_.runsLink())) return;
   Toast toast = Toast::make("The editor isn’t set up", "Choose who edits in Settings › Engines, then try again.");
-  film_.window().setToast(toast);
+  film_.layers().setToast(toast);
 }
 
 std::map<std::string, ShotCoverage> FilmPrep::shotCoverage() const {

@@ -33,11 +33,11 @@ EditorPillState FilmQueries::pill() const {
   int asked = 0;
   for (const auto& q : openQuestions()) (q.kind == "cant" ? cant : asked)++;
 
-  if (film_.window().offline()) return Pill::of(C::offline);
+  if (film_.layers().offline()) return Pill::of(C::offline);
   if (film_.directing().editorPaused) return Pill::of(C::paused);
   const auto current = film_.runs().current();
   if (current && current->state == EditorRunState::paused) return Pill::of(C::paused);
-  if (film_.window().missingTakes() >= 1) return Pill::of(C::needsFootage);
+  if (film_.layers().missingTakes() >= 1) return Pill::of(C::needsFootage);
   const auto turnover = openTurnover();
   if (film_.runs().startsEditor()) {
     if (current && current->state == EditorRunState::failed) return Pill::of(C::stopped);
@@ -160,7 +160,7 @@ bool FilmQueries::assemblyAwaitsScreening() const {
     return t.kind == "assembly" && t.state == TurnoverState::delivered && t.resultCutID == only.id;
   });
   if (!delivered) return false;
-  if (film_.isPreview()) return film_.window().previewAssemblyReady();
+  if (film_.isPreview()) return film_.layers().previewAssemblyReady();
   if (!film_.project()) return false;
   auto screenings = AppPreferences::value("screenings." + film_.project()->id);
   const auto* count = screenings ? std::get_if<std::int64_t>(&*screenings) : nullptr;

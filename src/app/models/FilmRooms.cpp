@@ -82,7 +82,7 @@ void FilmRooms::go(Room room, bool force) {
 }
 
 std::optional<OnboardingStep> FilmRooms::onboardingStep() const {
-  if (film_.window().onboardingDismissed() || film_.script() || !film_.cuts().empty()) return std::nullopt;
+  if (film_.layers().onboardingDismissed() || film_.script() || !film_.cuts().empty()) return std::nullopt;
   if (auto open = film_.queries().openTurnover(); open && open->kind == "assembly") return std::nullopt;
   if (!film_.brief().isComplete()) return OnboardingStep::brief;
   if (!film_.project() || film_.project()->assets.empty() || film_.queries().isLogging())

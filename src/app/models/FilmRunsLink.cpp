@@ -56,7 +56,7 @@ bool FilmRunsLink::isLogging() const {
   return film_.queries().isLogging();
 }
 bool FilmRunsLink::offline() const {
-  return film_.window().offline();
+  return film_.layers().offline();
 }
 bool FilmRunsLink::anySheetOpen() const {
   return film_.sheet().has_value();

@@ -143,7 +143,7 @@ void FilmScreenings::mark() {
         marked.number ? std::to_string(*marked.number) : std::to_string(screeningMarkIDs_.size());
     Toast toast = Toast::make("Mark " + number + " at " + PlainTime::text(at), "Keep watching. Write it after.");
     toast.glass = watchingCut_;
-    film_.window().setToast(std::move(toast));
+    film_.layers().setToast(std::move(toast));
   } else {
     film_.writing().made(film_.queries().note(marked.id).value_or(marked));
   }

@@ -115,7 +115,7 @@ void FilmSync::useSyncSound(const std::string& assetID) {
   toast.run = [self] {
     if (self) self->rooms().go(Room::cut, false);
   };
-  film_.window().setToast(std::move(toast));
+  film_.layers().setToast(std::move(toast));
 }
 
 }  // namespace korvessan

@@ -4,7 +4,7 @@
 // open in the composer, the outside note picked, the read-back correction
 // being typed, the answers typed for the editor's questions, the side of the
 // cutting panel and its bookkeeping, and the fixed clock of sample scenes.
-// One per film model, made by `FilmNotes::notesUI()` on first use and owned by
+// One per film model, made by `FilmWriting::notesUI()` on first use and owned by
 // the model. Each field tells its signal only when its value changes.
 
 #include "app/models/FilmModel.hpp"

@@ -146,14 +146,14 @@ void EditorActivityModel::setPaused(bool paused) {
 
 void EditorActivityModel::stop() {
   if (!film_) return;
-  film_->window().setShowEditorPopover(false);
+  film_->layers().setShowEditorPopover(false);
   film_->runs().confirmStop(film_->runsLink());
 }
 
 void EditorActivityModel::openSettings() {
   if (!film_) return;
   SettingsLink::open(*film_, "engines", std::nullopt);
-  film_->window().setShowEditorPopover(false);
+  film_->layers().setShowEditorPopover(false);
 }
 
 }  // namespace korvessan

@@ -155,7 +155,7 @@ void MadeView::showInDailies(const QString& assetID) {
   if (!film_) return;
   film_->made().setProvenanceID(std::nullopt);
   film_->made().setDailiesID(assetID.toStdString());
-  film_->window().setOpenTakeID(std::nullopt);
+  film_->layers().setOpenTakeID(std::nullopt);
   film_->rooms().go(Room::dailies, false);
 }
 

@@ -73,20 +73,20 @@ void announce(const FilmModel& model, const std::string& words, AnnouncementPrio
   Announcer::current().announce(words);
 }
 
-const DayFormatter& FilmNotes::dayFormatter() {
+const DayFormatter& FilmWriting::dayFormatter() {
   static const DayFormatter shared;
   return shared;
 }
 
 // --- The notes turnover and the cutting panel ------------------------------------------
 
-std::optional<Turnover> FilmNotes::notesTurnover() const {
+std::optional<Turnover> FilmWriting::notesTurnover() const {
   auto open = film_.queries().openTurnover();
   if (!open || open->kind == "assembly") return std::nullopt;
   return open;
 }
 
-bool FilmNotes::showsCuttingPanel() const {
+bool FilmWriting::showsCuttingPanel() const {
   if (film_.writing().notesTab() != NotesTab::sheet) return false;
   const auto turnover = notesTurnover();
   if (!turnover) return false;
@@ -103,7 +103,7 @@ bool FilmNotes::showsCuttingPanel() const {
   }
 }
 
-std::optional<StripScene> FilmNotes::anchorScene(const ReviewComment& note) const {
+std::optional<StripScene> FilmWriting::anchorScene(const ReviewComment& note) const {
   if (note.range) return film_.queries().stripScene(note.range->start.seconds());
   if (note.time) return film_.queries().stripScene(note.time->seconds());
   if (note.sceneID) {
@@ -144,7 +144,7 @@ bool sameLocalDay(double a, double b) {
 
 }  // namespace
 
-std::string FilmNotes::sheetStatus() const {
+std::string FilmWriting::sheetStatus() const {
   if (film_.queries().looksBack()) {
     if (const auto cut = film_.queries().watchedCut())
       return "Looking back · " + ChangesFormat::dayAndTime(cut->createdAt, " at ") + " · " +
@@ -188,7 +188,7 @@ std::string FilmNotes::sheetStatus() const {
   return "Nothing written yet";
 }
 
-std::string FilmNotes::spokenNote(const ReviewComment& note) const {
+std::string FilmWriting::spokenNote(const ReviewComment& note) const {
   const std::string head = note.number ? "Note " + std::to_string(*note.number) : "Note";
   std::string place;
   if (note.range) {
@@ -215,7 +215,7 @@ std::string FilmNotes::spokenNote(const ReviewComment& note) const {
   return out + ": " + note.text;
 }
 
-std::string FilmNotes::ago(double seconds) const {
+std::string FilmWriting::ago(double seconds) const {
   const double now = notesUI().clock().value_or(
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
   const double elapsed = now - seconds;
@@ -226,7 +226,7 @@ std::string FilmNotes::ago(double seconds) const {
   return dayFormatter().format(seconds);
 }
 
-std::string FilmNotes::anchorStart(const ReviewComment& note) const {
+std::string FilmWriting::anchorStart(const ReviewComment& note) const {
   if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
   if (note.range) return PlainTime::text(note.range->start.seconds());
   if (note.time) return PlainTime::text(note.time->seconds());

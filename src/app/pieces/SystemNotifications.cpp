@@ -94,10 +94,10 @@ void post(const std::string& title, const std::string& body, const std::string& 
   auto& desktop = state().desktop;
   if (film && desktop && desktop->mainWindowFocused && desktop->mainWindowFocused() && film->room() == room) {
     // A cut that is ready says so in the room already.
-    if (film->window().toast() && key == "notifyCutReady") return;
+    if (film->layers().toast() && key == "notifyCutReady") return;
     Toast toast = Toast::make(title, body);
     toast.editor = key != "notifyDelivery";
-    film->window().setToast(std::move(toast));
+    film->layers().setToast(std::move(toast));
     return;
   }
   if (!desktop || !desktop->notify) return;

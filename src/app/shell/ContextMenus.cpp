@@ -92,7 +92,7 @@ void copyFrame(FilmModel& model) {
           QImage image(QString::fromStdString(*path));
           if (image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
           QGuiApplication::clipboard()->setImage(image);
-          film->window().setToast(Toast::make("Copied the frame at " + PlainTime::text(time)));
+          film->layers().setToast(Toast::make("Copied the frame at " + PlainTime::text(time)));
         },
         Qt::QueuedConnection);
   });
@@ -126,8 +126,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
   auto take = model.playback().takeUnderPlayhead();
   out.push_back(item("Show This Take in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !take, [m, take] {
     if (!take) return;
-    m->window().setOpenTakeID(*take);
-    m->window().setSelectedSceneID(m->dailies().take(*take).sceneID);
+    m->layers().setOpenTakeID(*take);
+    m->layers().setSelectedSceneID(m->dailies().take(*take).sceneID);
     m->rooms().go(Room::dailies, false);
   }));
   auto selected = model.queries().note(model.writing().selectedNoteID());
@@ -184,7 +184,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
            ShortcutStore::shared().keyText(ShortcutAction::lockScene), ShortcutStore::shared().menuShortcutText(ShortcutAction::lockScene),
            !hasScene || model.directing().pictureLocked, [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
   out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
-    m->window().setSelectedSceneID(sc.id);
+    m->layers().setSelectedSceneID(sc.id);
     m->rooms().go(Room::dailies, false);
   }));
   out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,

@@ -36,7 +36,7 @@ void FilmActions::copyTimecode() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   else if (platform_)
     platform_->setClipboard(text);
-  film_.window().setToast(Toast::make("Copied " + text));
+  film_.layers().setToast(Toast::make("Copied " + text));
 }
 
 void FilmActions::confirmUnlockPicture() {
@@ -210,11 +210,11 @@ void FilmActions::exportTimeline() {
   panel.fileName = name + " – " + cut->name + " Timeline";
   const auto chosen = platform_->choosePath(panel);
   if (!chosen || chosen->empty()) return;
-  film_.window().setToast(Toast::make("Exporting " + cut->name + " for an editing app…"));
+  film_.layers().setToast(Toast::make("Exporting " + cut->name + " for an editing app…"));
 
   const std::string cutName = cut->name;
   auto failed = [cutName](FilmModel& film, const std::string& why) {
-    film.window().setToast(Toast::make(cutName + " wasn’t exported", why));
+    film.layers().setToast(Toast::make(cutName + " wasn’t exported", why));
   };
   auto runtime = film_.sharedRuntime();
   std::string jobID;
@@ -246,7 +246,7 @@ void FilmActions::exportTimeline() {
       Toast done = Toast::make(cutName + " is ready for an editing app", folder.filename().string());
       done.actionTitle = "Show in Files";
       done.run = [folder] { reveal(folder); };
-      film->window().setToast(std::move(done));
+      film->layers().setToast(std::move(done));
     });
   });
 }

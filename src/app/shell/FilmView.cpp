@@ -100,14 +100,14 @@ void FilmView::attach() {
   cut_->setFilm(f);
   // The change handlers run for changes only, never for the first values.
   positionSeen_ = f->playback().position();
-  sweepTokenSeen_ = f->window().sweepToken();
+  sweepTokenSeen_ = f->layers().sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
     Q_EMIT changed();
   }));
-  links_.push_back(connect(&f->window(), &FilmWindow::sweepTokenChanged, this, [this] {
-    if (!film_ || film_->window().sweepToken() == sweepTokenSeen_) return;
-    sweepTokenSeen_ = film_->window().sweepToken();
+  links_.push_back(connect(&f->layers(), &FilmLayers::sweepTokenChanged, this, [this] {
+    if (!film_ || film_->layers().sweepToken() == sweepTokenSeen_) return;
+    sweepTokenSeen_ = film_->layers().sweepToken();
     runSweep();
   }));
   links_.push_back(connect(&f->playback(), &FilmPlayback::positionChanged, this, [this] {
@@ -115,7 +115,7 @@ void FilmView::attach() {
     positionSeen_ = film_->playback().position();
     film_->changes().tickChanges();
   }));
-  links_.push_back(connect(&f->window(), &FilmWindow::toastChanged, this, [this] {
+  links_.push_back(connect(&f->layers(), &FilmLayers::toastChanged, this, [this] {
     watchToast();
     Q_EMIT changed();
   }));
@@ -127,8 +127,8 @@ void FilmView::attach() {
                       &OnboardingSession::missingChanged, &OnboardingSession::pendingChanged})
     links_.push_back(connect(&draft, signal, this, &FilmView::changed));
   for (auto signal :
-       {&FilmWindow::showEditorPopoverChanged, &FilmWindow::showCommandMenuChanged, &FilmWindow::showShortcutsChanged})
-    links_.push_back(connect(&f->window(), signal, this, &FilmView::changed));
+       {&FilmLayers::showEditorPopoverChanged, &FilmLayers::showCommandMenuChanged, &FilmLayers::showShortcutsChanged})
+    links_.push_back(connect(&f->layers(), signal, this, &FilmView::changed));
   links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
@@ -139,18 +139,18 @@ void FilmView::attach() {
 // --- The toast's wait ------------------------------------------------------------------
 
 void FilmView::watchToast() {
-  if (!film_ || !film_->window().toast()) {
+  if (!film_ || !film_->layers().toast()) {
     toastID_.clear();
     return;
   }
-  const Toast& t = *film_->window().toast();
+  const Toast& t = *film_->layers().toast();
   // The same toast set again keeps its wait.
   if (t.id == toastID_) return;
   toastID_ = t.id;
   const std::string id = t.id;
   QPointer<FilmModel> film = film_;
   clock_->after(ShellRules::toastSeconds(t), this, [film, id] {
-    if (film && film->window().toast() && film->window().toast()->id == id) film->window().setToast(std::nullopt);
+    if (film && film->layers().toast() && film->layers().toast()->id == id) film->layers().setToast(std::nullopt);
   });
 }
 
@@ -201,7 +201,7 @@ QVariantMap FilmView::pill() const {
 }
 bool FilmView::pillOpen() const {
   // The runs model's preview flag is not built; the popover's flag alone.
-  return film_ && film_->window().showEditorPopover();
+  return film_ && film_->layers().showEditorPopover();
 }
 QString FilmView::program() const {
   if (!film_) return {};
@@ -209,10 +209,10 @@ QString FilmView::program() const {
   return p ? q(std::string(p->rawValue())) : QString();
 }
 bool FilmView::showEditorPopover() const {
-  return film_ && film_->window().showEditorPopover();
+  return film_ && film_->layers().showEditorPopover();
 }
 void FilmView::setShowEditorPopover(bool value) {
-  if (film_) film_->window().setShowEditorPopover(value);
+  if (film_) film_->layers().setShowEditorPopover(value);
 }
 QVariant FilmView::primary() const {
   if (!film_) return {};
@@ -291,15 +291,15 @@ QString FilmView::sheet() const {
   return q(std::string(rawValue(*film_->sheet())));
 }
 bool FilmView::showCommandMenu() const {
-  return film_ && film_->window().showCommandMenu();
+  return film_ && film_->layers().showCommandMenu();
 }
 bool FilmView::showShortcuts() const {
-  return film_ && film_->window().showShortcuts();
+  return film_ && film_->layers().showShortcuts();
 }
 
 QVariant FilmView::toast() const {
-  if (!film_ || !film_->window().toast()) return {};
-  const Toast& t = *film_->window().toast();
+  if (!film_ || !film_->layers().toast()) return {};
+  const Toast& t = *film_->layers().toast();
   const bool bleed = fullBleed();
   auto closures = ShellRules::toastClosures(t, bleed);
   auto place = ShellRules::toastPlacement(bleed);
@@ -344,8 +344,8 @@ void FilmView::toastAction() {
   if (film_) ShellRules::toastAction(*film_, fullBleed());
 }
 void FilmView::toastSecond() {
-  if (!film_ || !film_->window().toast()) return;
-  if (!ShellRules::toastClosures(*film_->window().toast(), fullBleed()).second) return;
+  if (!film_ || !film_->layers().toast()) return;
+  if (!ShellRules::toastClosures(*film_->layers().toast(), fullBleed()).second) return;
   ShellRules::toastSecond(*film_);
 }
 void FilmView::toastDismiss() {

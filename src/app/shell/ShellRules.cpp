@@ -75,10 +75,10 @@ ToastClosures toastClosures(const Toast& toast, bool fullBleed) {
 }
 
 void toastAction(FilmModel& film, bool fullBleed) {
-  if (!film.window().toast()) return;
-  const Toast t = *film.window().toast();
+  if (!film.layers().toast()) return;
+  const Toast t = *film.layers().toast();
   if (!toastClosures(t, fullBleed).action) return;
-  film.window().setToast(std::nullopt);
+  film.layers().setToast(std::nullopt);
   if (t.run)
     t.run();
   else
@@ -86,14 +86,14 @@ void toastAction(FilmModel& film, bool fullBleed) {
 }
 
 void toastSecond(FilmModel& film) {
-  if (!film.window().toast()) return;
-  const Toast t = *film.window().toast();
-  film.window().setToast(std::nullopt);
+  if (!film.layers().toast()) return;
+  const Toast t = *film.layers().toast();
+  film.layers().setToast(std::nullopt);
   if (t.secondRun) t.secondRun();
 }
 
 void toastDismiss(FilmModel& film) {
-  film.window().setToast(std::nullopt);
+  film.layers().setToast(std::nullopt);
 }
 
 double toastSeconds(const Toast& toast) {

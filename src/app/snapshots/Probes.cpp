@@ -175,14 +175,14 @@ void popover(const std::vector<std::string>& arguments) {
   for (int cycle = 0; cycle < 5; ++cycle) {
     steps->push_back({first ? 2.0 : 0.3, [film] {
                         qCInfo(probeLog) << "signpost open";
-                        film->window().setShowEditorPopover(true);
+                        film->layers().setShowEditorPopover(true);
                       }});
     first = false;
     steps->push_back({0.06, [window] { say(report(*window, "opening")); }});
     steps->push_back({0.44, [window] { say(report(*window, "open")); }});
     steps->push_back({0.5, [film] {
                         qCInfo(probeLog) << "signpost close";
-                        film->window().setShowEditorPopover(false);
+                        film->layers().setShowEditorPopover(false);
                       }});
     steps->push_back({0.06, [window] { say(report(*window, "closing")); }});
     steps->push_back({0.44, [window] { say(report(*window, "closed")); }});

@@ -76,7 +76,7 @@ std::optional<RelinkSearch::Row> relinkRow(const FilmModel& film, const std::str
 
 void missing(FilmModel& film) {
   MissingFootage::setPreview(film, missingTakeIDs());
-  film.window().setMissingTakes(14);
+  film.layers().setMissingTakes(14);
   RelinkSearch::Snapshot snapshot{"/Volumes/Shoot SSD backup", std::string("Day 3"), {}};
   for (const auto& id : missingTakeIDs())
     if (auto row = relinkRow(film, id)) snapshot.rows.push_back(std::move(*row));
@@ -92,7 +92,7 @@ SceneFrames frames() {
       {"39-share",
        [] { return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.state().setSheet(ActiveSheet::share); }); }},
       {"41-agent-popover", popover},
-      {"51-offline", [] { return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.window().setOffline(true); }); }},
+      {"51-offline", [] { return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.layers().setOffline(true); }); }},
       {"52-media-missing", [] { return filmWindow(Room::cut, "ShellScene.qml", missing); }},
       {"53-menus", [] { return filmWindow(Room::cut, "MenusScene.qml"); }},
       {"53b-film-menu", [] { return filmWindow(Room::cut, "FilmMenuScene.qml"); }},

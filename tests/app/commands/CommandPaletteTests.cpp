@@ -8,7 +8,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -138,7 +138,7 @@ TEST_F(PaletteTest, RecentAndSuggestedWhenNothingIsTyped) {
 TEST_F(PaletteTest, ArrowsEscapeAndTab) {
   CommandPalette palette;
   palette.setFilmObject(film.get());
-  film->window().setShowCommandMenu(true);
+  film->layers().setShowCommandMenu(true);
   palette.open();
   // A preview installs no key filter.
   EXPECT_FALSE(palette.keysInstalled());
@@ -165,7 +165,7 @@ TEST_F(PaletteTest, ArrowsEscapeAndTab) {
   EXPECT_TRUE(palette.hasHelp());
   EXPECT_EQ(palette.helpTitle(), "What does locking a scene do?");
   EXPECT_EQ(palette.escHint(), "Back");
-  EXPECT_TRUE(film->window().showCommandMenu());
+  EXPECT_TRUE(film->layers().showCommandMenu());
   palette.handleKey(Qt::Key_Escape, 0);
   EXPECT_FALSE(palette.hasHelp());
   EXPECT_EQ(palette.escHint(), "Clear");
@@ -175,9 +175,9 @@ TEST_F(PaletteTest, ArrowsEscapeAndTab) {
   EXPECT_EQ(palette.escHint(), "Close");
   palette.handleKey(Qt::Key_Escape, 0);
   EXPECT_EQ(palette.filter(), std::nullopt);
-  EXPECT_TRUE(film->window().showCommandMenu());
+  EXPECT_TRUE(film->layers().showCommandMenu());
   palette.handleKey(Qt::Key_Escape, 0);
-  EXPECT_FALSE(film->window().showCommandMenu());
+  EXPECT_FALSE(film->layers().showCommandMenu());
 
   // With nothing typed, Tab walks all seven sections and back to none.
   std::vector<std::optional<CommandSection>> walked;
@@ -261,13 +261,13 @@ TEST_F(PaletteTest, RunningRemembersTheRecentAndRefusesTheDisabled) {
 
   // Help records nothing and drops any help id; the palette stays open.
   AppPreferences::set(CommandPalette::recentKey, std::string("help.x\n") + six[0]);
-  film->window().setShowCommandMenu(true);
+  film->layers().setShowCommandMenu(true);
   palette.setQuery("read-back");
   ASSERT_GT(palette.rowCount(), 0);
   ASSERT_EQ(palette.flat()[0].item.id, "help.What is a read-back?");
   palette.runRow(0, false);
   EXPECT_EQ(recent(), six[0]);
-  EXPECT_TRUE(film->window().showCommandMenu());
+  EXPECT_TRUE(film->layers().showCommandMenu());
   EXPECT_TRUE(palette.hasHelp());
   EXPECT_EQ(palette.helpBody().left(16), "The editor’s pla");
 
@@ -286,11 +286,11 @@ TEST_F(PaletteTest, RunningRemembersTheRecentAndRefusesTheDisabled) {
   stay.run = [&] { ran = true; };
   palette.run(stay, true);
   EXPECT_TRUE(ran);
-  EXPECT_TRUE(film->window().showCommandMenu());
+  EXPECT_TRUE(film->layers().showCommandMenu());
   // Without Ctrl it closes first and runs on the next turn.
   ran = false;
   palette.run(stay, false);
-  EXPECT_FALSE(film->window().showCommandMenu());
+  EXPECT_FALSE(film->layers().showCommandMenu());
   EXPECT_FALSE(ran);
   EXPECT_TRUE(korvessan::testing::spinUntil([&] { return ran; }));
 }

@@ -127,12 +127,12 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
     return other.turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {AnswerInput(n.id, "Done.")});
   };
   auto delivery = deliver("Tighter <b>here</b> & there");
-  const int sweep = film.window().sweepToken();
+  const int sweep = film.layers().sweepToken();
   film.refresh(false);
-  EXPECT_EQ(film.window().sweepToken(), sweep + 1);
-  ASSERT_TRUE(film.window().toast());
-  EXPECT_EQ(film.window().toast()->title, delivery.cut.name + " is ready");
-  EXPECT_EQ(film.window().toast()->detail, "1 answers · 0:00 of changes to watch");
+  EXPECT_EQ(film.layers().sweepToken(), sweep + 1);
+  ASSERT_TRUE(film.layers().toast());
+  EXPECT_EQ(film.layers().toast()->title, delivery.cut.name + " is ready");
+  EXPECT_EQ(film.layers().toast()->detail, "1 answers · 0:00 of changes to watch");
 
   ASSERT_TRUE(runUntil([&] { return !server.shown.empty(); }));
   ASSERT_EQ(server.shown.size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
   AppPreferences::set("notifyCutReady", false);
   deliver("Warmer");
   film.refresh(false);
-  EXPECT_EQ(film.window().sweepToken(), sweep + 2);
+  EXPECT_EQ(film.layers().sweepToken(), sweep + 2);
   // A notification that went out would reach the server before this reply.
   QDBusConnection::sessionBus().call(
       QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
@@ -190,7 +190,7 @@ TEST_F(NotificationTest, AQuestionAwayFromTheCutRoomIsNotifiedAndItsClickLeadsTo
   ASSERT_TRUE(runUntil([&] { return server.shown.size() == 1; }));
   server.shown.clear();
   film.state().setRoom(Room::dailies);
-  film.window().setToast(std::nullopt);
+  film.layers().setToast(std::nullopt);
 
   auto ask = [&](const std::string& text) {
     EditorQuestion q;
@@ -212,7 +212,7 @@ TEST_F(NotificationTest, AQuestionAwayFromTheCutRoomIsNotifiedAndItsClickLeadsTo
   EXPECT_EQ(shown.hints.value("film").toString().toStdString(), film.runtime()->store().url().string());
   EXPECT_EQ(shown.hints.value("sound-name").toString(), "message-new-instant");
   EXPECT_FALSE(shown.hints.contains("suppress-sound"));
-  EXPECT_FALSE(film.window().toast());
+  EXPECT_FALSE(film.layers().toast());
 
   AppPreferences::set("notificationSound", std::string("none"));
   // One question is open at a time; the film's next event goes the same way.

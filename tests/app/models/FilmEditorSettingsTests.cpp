@@ -108,11 +108,11 @@ TEST_F(FilmEditorSettingsTest, TheRequestForTheDirectorsOwnSession) {
   film->editor().retryEditor();
   ASSERT_EQ(platform.copied.size(), 1u);
   EXPECT_EQ(platform.copied.back(), film->editor().editorRequest());
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Copied for your editor");
-  EXPECT_EQ(film->window().toast()->detail, "Paste it into Claude Code or Codex.");
-  EXPECT_TRUE(film->window().toast()->editor);
-  EXPECT_FALSE(film->window().toast()->actionTitle);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Copied for your editor");
+  EXPECT_EQ(film->layers().toast()->detail, "Paste it into Claude Code or Codex.");
+  EXPECT_TRUE(film->layers().toast()->editor);
+  EXPECT_FALSE(film->layers().toast()->actionTitle);
 
   FilmModel preview;
   EXPECT_EQ(preview.editor().editorRequest(), "");

@@ -51,8 +51,8 @@ protected:
     store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
     store.reset();
     film = std::make_unique<FilmModel>(folder);
-    QObject::connect(&film->window(), &FilmWindow::toastChanged, [this] {
-      if (film->window().toast()) toasts.push_back(film->window().toast()->title);
+    QObject::connect(&film->layers(), &FilmLayers::toastChanged, [this] {
+      if (film->layers().toast()) toasts.push_back(film->layers().toast()->title);
     });
   }
   void TearDown() override { film.reset(); }
@@ -116,12 +116,12 @@ TEST_F(FilmImportTest, MusicGoesToTheLibraryUnlessBroughtInAsFootage) {
   EXPECT_TRUE(fs::exists(temp / "Sounds" / "Harbour Theme.wav"));
   ASSERT_EQ(MediaLibrary::sounds().items().size(), 1u);
   EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
-  ASSERT_TRUE(spinUntil([&] { return bool(film->window().toast()); }));
-  EXPECT_EQ(film->window().toast()->title, "Harbour Theme is music, so it’s in your Library");
+  ASSERT_TRUE(spinUntil([&] { return bool(film->layers().toast()); }));
+  EXPECT_EQ(film->layers().toast()->title, "Harbour Theme is music, so it’s in your Library");
 
   // The toast's action brings it in as footage after all.
-  ASSERT_TRUE(film->window().toast()->run);
-  film->window().toast()->run();
+  ASSERT_TRUE(film->layers().toast()->run);
+  film->layers().toast()->run();
   ASSERT_TRUE(spinUntil([&] { return film->imports().importingFootage() == 0 && assets().size() == 1; }));
   EXPECT_EQ(assets()[0].path, (footageFolder() / "Harbour Theme.wav").string());
 }

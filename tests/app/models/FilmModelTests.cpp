@@ -85,10 +85,10 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   QSignalSpy notes(&film.state(), &FilmState::notesChanged);
   QSignalSpy project(&film.state(), &FilmState::projectChanged);
   QSignalSpy events(&film.state(), &FilmState::eventsChanged);
-  QSignalSpy toast(&film.window(), &FilmWindow::toastChanged);
+  QSignalSpy toast(&film.layers(), &FilmLayers::toastChanged);
   QSignalSpy marks(&film.screenings(), &FilmScreenings::screeningMarkIDsChanged);
-  QSignalSpy sweep(&film.window(), &FilmWindow::sweepTokenChanged);
-  QSignalSpy draft(&film.writing(), &FilmNotes::draftTextChanged);
+  QSignalSpy sweep(&film.layers(), &FilmLayers::sweepTokenChanged);
+  QSignalSpy draft(&film.writing(), &FilmWriting::draftTextChanged);
   QSignalSpy derived(&film, &FilmModel::derivedChanged);
 
   Brief b;
@@ -113,17 +113,17 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   film.state().setEvents({});
   EXPECT_EQ(events.count(), 2);
   auto shown = Toast::make("Saved");
-  film.window().setToast(shown);
-  film.window().setToast(shown);
-  film.window().setToast(Toast::make("Saved"));
+  film.layers().setToast(shown);
+  film.layers().setToast(shown);
+  film.layers().setToast(Toast::make("Saved"));
   EXPECT_EQ(toast.count(), 2);
   film.screenings().addScreeningMark("n1");
   film.screenings().addScreeningMark("n1");
-  film.window().raiseSweepToken();
-  film.window().raiseSweepToken();
+  film.layers().raiseSweepToken();
+  film.layers().raiseSweepToken();
   EXPECT_EQ(marks.count(), 2);
   EXPECT_EQ(sweep.count(), 2);
-  EXPECT_EQ(film.window().sweepToken(), 2);
+  EXPECT_EQ(film.layers().sweepToken(), 2);
 
   // Derived views hear once per turn of the event loop, however much changed.
   EXPECT_EQ(derived.count(), 0);
@@ -485,16 +485,16 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
   AnswerInput a1(n1.id, "Took out the pause.", std::nullopt, 4.0, 7.0);
   AnswerInput a2(n2.id, "Held the last shot.");
   auto delivery = store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt, {a1, a2});
-  const int sweep = film->window().sweepToken();
+  const int sweep = film->layers().sweepToken();
   film->refresh(false);
 
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, delivery.cut.name + " is ready");
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, delivery.cut.name + " is ready");
   // One change of 3 s widened by 2 s each side.
-  EXPECT_EQ(film->window().toast()->detail, "2 answers · 0:07 of changes to watch");
-  EXPECT_EQ(film->window().toast()->actionTitle, "Play changes");
-  EXPECT_EQ(film->window().toast()->secondTitle, "Watch through");
-  EXPECT_EQ(film->window().sweepToken(), sweep + 1);
+  EXPECT_EQ(film->layers().toast()->detail, "2 answers · 0:07 of changes to watch");
+  EXPECT_EQ(film->layers().toast()->actionTitle, "Play changes");
+  EXPECT_EQ(film->layers().toast()->secondTitle, "Watch through");
+  EXPECT_EQ(film->layers().sweepToken(), sweep + 1);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].title, delivery.cut.name + " is ready");
   EXPECT_EQ(posted[0].body, "Film · 2 answers to review");
@@ -505,7 +505,7 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
 
   append({"edit.committed"});
   film->refresh(false);
-  EXPECT_EQ(film->window().sweepToken(), sweep + 1);
+  EXPECT_EQ(film->layers().sweepToken(), sweep + 1);
   EXPECT_EQ(posted.size(), 1u);
 }
 
@@ -584,11 +584,11 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
   Case cases[] = {
       {"offline, paused and missing takes",
        [](FilmModel& f) {
-         f.window().setOffline(true);
+         f.layers().setOffline(true);
          DirectingState d;
          d.editorPaused = true;
          f.state().setDirecting(d);
-         f.window().setMissingTakes(2);
+         f.layers().setMissingTakes(2);
        },
        EditorPillState::of(C::offline), "Offline"},
       {"paused with missing takes",
@@ -596,7 +596,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          DirectingState d;
          d.editorPaused = true;
          f.state().setDirecting(d);
-         f.window().setMissingTakes(2);
+         f.layers().setMissingTakes(2);
        },
        EditorPillState::of(C::paused), "Paused"},
       {"an empty film", [](FilmModel&) {}, EditorPillState::of(C::ready), "Ready"},
@@ -660,7 +660,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          t.state = TurnoverState::delivered;
          t.resultCutID = "cut-1";
          f.state().setTurnovers({t});
-         f.window().setPreviewAssemblyReady(true);
+         f.layers().setPreviewAssemblyReady(true);
        },
        EditorPillState::withText(C::cutReady, "Assembly ready"), "Assembly ready"},
   };

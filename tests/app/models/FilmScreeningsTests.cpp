@@ -72,10 +72,10 @@ TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternate
   EXPECT_EQ(stored["noteState"], "draft");
   EXPECT_EQ(stored["time"]["value"].get<double>() / stored["time"]["timescale"].get<double>(), 4.5);
   EXPECT_EQ(stored["cutID"], film->cuts().back().id);
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Mark 1 at " + PlainTime::text(4.5));
-  EXPECT_EQ(film->window().toast()->detail, "Keep watching. Write it after.");
-  EXPECT_FALSE(film->window().toast()->glass);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Mark 1 at " + PlainTime::text(4.5));
+  EXPECT_EQ(film->layers().toast()->detail, "Keep watching. Write it after.");
+  EXPECT_FALSE(film->layers().toast()->glass);
   EXPECT_EQ(film->screenings().freshMarkID(), id);
   EXPECT_EQ(undo.undoName(), "Mark");
   // Undo drops the mark, redo restores it, and so on.
@@ -96,7 +96,7 @@ TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternate
 TEST_F(FilmScreeningsTest, AMarkWhilePausedInTheCutRoomOpensAtOnceOneFrameBeforeTheEnd) {
   film->writing().setDrawingStretch(true);
   const std::string id = markAt(20);
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
   EXPECT_FALSE(film->writing().drawingStretch());
   JSONValue time = payload("comments", id)["time"];
@@ -111,8 +111,8 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   EXPECT_EQ(film->playback().position(), 0);
   EXPECT_TRUE(film->screenings().screeningStartedAt());
   const std::string first = markAt(2);
-  EXPECT_TRUE(film->window().toast()->glass);
-  EXPECT_EQ(film->window().toast()->title, "Mark 1 at " + PlainTime::text(2));
+  EXPECT_TRUE(film->layers().toast()->glass);
+  EXPECT_EQ(film->layers().toast()->title, "Mark 1 at " + PlainTime::text(2));
   const std::string second = markAt(5);
   const std::string third = markAt(8);
   EXPECT_EQ(film->screenings().screeningMarkIDs(), (std::vector<std::string>{first, second, third}));

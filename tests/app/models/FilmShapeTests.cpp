@@ -70,9 +70,9 @@ TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
   EXPECT_EQ(note->kind, std::optional(NoteKind::picture));
   EXPECT_EQ(note->noteState, std::optional(NoteState::written));
   ASSERT_TRUE(note->number);
-  ASSERT_TRUE(film.window().toast());
-  EXPECT_EQ(film.window().toast()->title, "Assembly is 9:16 now");
-  EXPECT_EQ(film.window().toast()->detail, "Note " + std::to_string(*note->number) +
+  ASSERT_TRUE(film.layers().toast());
+  EXPECT_EQ(film.layers().toast()->title, "Assembly is 9:16 now");
+  EXPECT_EQ(film.layers().toast()->detail, "Note " + std::to_string(*note->number) +
                                                " asks the editor to fill the frame. It goes in your next turnover.");
   EXPECT_EQ(FilmShape::label(film.project()->sequences[0].width, film.project()->sequences[0].height), "9:16");
 
@@ -80,7 +80,7 @@ TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
   result = film.imports().reshape(std::nullopt, false);
   EXPECT_TRUE(result.ok);
   EXPECT_FALSE(result.note);
-  EXPECT_EQ(film.window().toast()->title, "Assembly is 16:9 now");
+  EXPECT_EQ(film.layers().toast()->title, "Assembly is 16:9 now");
 }
 
 TEST_F(FilmShapeTest, ALockedPictureRefusesTheChange) {

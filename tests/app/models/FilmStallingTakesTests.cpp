@@ -71,7 +71,7 @@ protected:
   std::vector<std::string> toasts(FilmModel& film) {
     EXPECT_TRUE(spinUntil([&] { return !film.imports().checkingTakes(); }));
     QCoreApplication::processEvents();
-    return film.window().toast() ? std::vector<std::string>{film.window().toast()->title} : std::vector<std::string>{};
+    return film.layers().toast() ? std::vector<std::string>{film.layers().toast()->title} : std::vector<std::string>{};
   }
 };
 
@@ -109,8 +109,8 @@ TEST_F(FilmStallingTakesTest, TwoStallingTakesAndOnePassPerFilm) {
   EXPECT_TRUE(first->imports().checkingTakes());
   EXPECT_FALSE(second.imports().checkingTakes());
   EXPECT_EQ(toasts(*first), std::vector<std::string>{"Made copies of 2 takes that play from any frame"});
-  EXPECT_EQ(first->window().toast()->detail.value_or("").rfind("Their files were written", 0), 0u);
-  EXPECT_TRUE(second.window().toast() == std::nullopt);
+  EXPECT_EQ(first->layers().toast()->detail.value_or("").rfind("Their files were written", 0), 0u);
+  EXPECT_TRUE(second.layers().toast() == std::nullopt);
   // A preview checks nothing.
   FilmModel preview;
   preview.imports().copyStallingTakes();

@@ -77,10 +77,10 @@ TEST_F(FilmSyncSoundTest, UsingATakesSoundNotesTheWholeStretchItPlaysWithAnother
   ASSERT_TRUE(written.range);
   EXPECT_EQ(written.range->start.seconds(), 10);
   EXPECT_EQ(written.range->end().seconds(), 35);
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Note " + std::to_string(*written.number) + " added: use B002.mov’s sound");
-  EXPECT_EQ(film->window().toast()->detail, "The editor changes the cut at the next turnover.");
-  EXPECT_EQ(film->window().toast()->actionTitle, "Open the Cut");
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Note " + std::to_string(*written.number) + " added: use B002.mov’s sound");
+  EXPECT_EQ(film->layers().toast()->detail, "The editor changes the cut at the next turnover.");
+  EXPECT_EQ(film->layers().toast()->actionTitle, "Open the Cut");
   EXPECT_EQ(undo.undoName(), "Use This Take’s Sound");
 
   // Choosing the sound the group already uses writes nothing more.

@@ -43,7 +43,7 @@ protected:
     if (action) t.actionTitle = "Show";
     return t;
   }
-  std::string shown() const { return film->window().toast() ? film->window().toast()->title : "(none)"; }
+  std::string shown() const { return film->layers().toast() ? film->layers().toast()->title : "(none)"; }
 };
 
 TEST_F(FilmWindowTest, AToastShowsFourSecondsOrEightWithAnAction) {
@@ -53,7 +53,7 @@ TEST_F(FilmWindowTest, AToastShowsFourSecondsOrEightWithAnAction) {
     double gone;  // cleared here
   };
   for (const auto& c : {Case{false, 3.99, 4.0}, Case{true, 7.99, 8.0}}) {
-    film->window().setToast(toast("Saved", c.action));
+    film->layers().setToast(toast("Saved", c.action));
     clock->advance(c.last);
     EXPECT_EQ(shown(), "Saved") << c.action;
     clock->advance(c.gone - c.last);
@@ -62,9 +62,9 @@ TEST_F(FilmWindowTest, AToastShowsFourSecondsOrEightWithAnAction) {
 }
 
 TEST_F(FilmWindowTest, ANewerToastKeepsItsWholeWait) {
-  film->window().setToast(toast("First"));
+  film->layers().setToast(toast("First"));
   clock->advance(3);
-  film->window().setToast(toast("Second"));
+  film->layers().setToast(toast("Second"));
   clock->advance(1.5);  // the first wait has ended
   EXPECT_EQ(shown(), "Second");
   clock->advance(2.49);
@@ -73,24 +73,24 @@ TEST_F(FilmWindowTest, ANewerToastKeepsItsWholeWait) {
   EXPECT_EQ(shown(), "(none)");
 
   // Cleared early, then a new toast before the old wait ends.
-  film->window().setToast(toast("Third"));
+  film->layers().setToast(toast("Third"));
   clock->advance(1);
   ShellRules::toastDismiss(*film);
-  film->window().setToast(toast("Fourth"));
+  film->layers().setToast(toast("Fourth"));
   clock->advance(3.5);
   EXPECT_EQ(shown(), "Fourth");
 
   // The same toast set again keeps its first wait.
   Toast same = toast("Fifth");
-  film->window().setToast(same);
+  film->layers().setToast(same);
   clock->advance(2);
-  film->window().setToast(same);
+  film->layers().setToast(same);
   clock->advance(2);
   EXPECT_EQ(shown(), "(none)");
 }
 
 TEST_F(FilmWindowTest, AWindowGoneNeverClearsTheFilmsToast) {
-  film->window().setToast(toast("Kept"));
+  film->layers().setToast(toast("Kept"));
   view.reset();  // the window was rebuilt for another film meanwhile
   clock->advance(10);
   EXPECT_EQ(shown(), "Kept");
@@ -125,7 +125,7 @@ TEST_F(FilmWindowTest, ToastButtons) {
   // An action title without a run clears the toast and goes to the cut room.
   Toast t = Toast::make("Cut 4 is in");
   t.actionTitle = "Watch";
-  film->window().setToast(t);
+  film->layers().setToast(t);
   view->toastAction();
   EXPECT_EQ(shown(), "(none)");
   EXPECT_EQ(film->room(), Room::cut);
@@ -136,9 +136,9 @@ TEST_F(FilmWindowTest, ToastButtons) {
   r.actionTitle = "Write";
   r.run = [&] {
     ++runs;
-    EXPECT_FALSE(film->window().toast());
+    EXPECT_FALSE(film->layers().toast());
   };
-  film->window().setToast(r);
+  film->layers().setToast(r);
   view->toastAction();
   EXPECT_EQ(runs, 1);
 
@@ -151,12 +151,12 @@ TEST_F(FilmWindowTest, ToastButtons) {
 
 TEST_F(FilmWindowTest, TheSweepCrossesAndEndsOnItsOwnWait) {
   EXPECT_EQ(view->sweep(), -1);
-  film->window().raiseSweepToken();
+  film->layers().raiseSweepToken();
   EXPECT_EQ(view->sweep(), 1);
   EXPECT_EQ(view->sweepAnimation()["name"].toString(), "sweep");
   EXPECT_EQ(view->sweepAnimation()["duration"].toInt(), 900);
   clock->advance(1);
-  film->window().raiseSweepToken();  // a second cut a second later starts over
+  film->layers().raiseSweepToken();  // a second cut a second later starts over
   EXPECT_EQ(view->sweep(), 1);
   clock->advance(2.29);
   EXPECT_EQ(view->sweep(), 1);
@@ -166,14 +166,14 @@ TEST_F(FilmWindowTest, TheSweepCrossesAndEndsOnItsOwnWait) {
 
   // Reduce motion is read as each step starts.
   AppPreferences::set("reduceMotion", std::string("on"));
-  film->window().raiseSweepToken();
+  film->layers().raiseSweepToken();
   EXPECT_EQ(view->sweepAnimation()["name"].toString(), "reduced");
   EXPECT_EQ(view->sweepAnimation()["duration"].toInt(), 220);
 }
 
 TEST_F(FilmWindowTest, NoHandlerRunsForTheFirstValues) {
-  film->window().setSweepToken(3);
-  film->window().setToast(toast("Before"));
+  film->layers().setSweepToken(3);
+  film->layers().setToast(toast("Before"));
   FilmView late;
   late.setClock(clock);
   late.setFilm(film.get());

@@ -47,7 +47,7 @@ void apply(FilmModel& film, const Given& s) {
     film.state().setCuts({only});
     turnovers.push_back(turnover("turnover-a", "assembly", TurnoverState::delivered, only.id));
     turnovers.push_back(turnover("turnover-open", "notes", TurnoverState::cutting));
-    film.window().setPreviewAssemblyReady(s.assemblyWaits);
+    film.layers().setPreviewAssemblyReady(s.assemblyWaits);
   }
   film.state().setTurnovers(turnovers);
   film.runs().setPreviewStarts(s.starts);

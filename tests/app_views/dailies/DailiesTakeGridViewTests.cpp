@@ -86,7 +86,7 @@ protected:
 
 TEST_F(DailiesTakeGridView, TheSampleScenesGridShowsItsSetupsStatusesAndTheFrozenTip) {
   auto film = DailiesFixtures::film();
-  film->window().setSelectedSceneID(std::string("scene-2"));
+  film->layers().setSelectedSceneID(std::string("scene-2"));
   DailiesPreview preview;
   preview.art = DailiesFixtures::art();
   preview.hoverTakeID = "take-2a-t3";
@@ -113,7 +113,7 @@ TEST_F(DailiesTakeGridView, TheSampleScenesGridShowsItsSetupsStatusesAndTheFroze
 
 TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedTake) {
   auto film = DailiesFixtures::film();
-  film->window().setSelectedSceneID(std::string("dailies:unsorted"));
+  film->layers().setSelectedSceneID(std::string("dailies:unsorted"));
   DailiesPreview preview;
   preview.art = DailiesFixtures::art();
   preview.draggingTakeID = "unsorted-3";
@@ -164,7 +164,7 @@ protected:
     film->setUndoManager(&undo);
     film->state().setRoom(Room::dailies);
     film->state().setSheet(std::nullopt);
-    film->window().setSelectedSceneID(kitchen);
+    film->layers().setSelectedSceneID(kitchen);
   }
   void TearDown() override {
     film.reset();
@@ -190,14 +190,14 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
 
   // A plain click opens the take; back to the grid.
   view.click(view.centre("take-t1"));
-  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t1"));
-  film->window().setOpenTakeID(std::nullopt);
+  EXPECT_EQ(film->layers().openTakeID(), std::optional<std::string>("t1"));
+  film->layers().setOpenTakeID(std::nullopt);
   ASSERT_TRUE(laidOut());
 
   // Ctrl-click picks in select mode; Shift-click runs the range; X sets them aside.
   view.click(view.centre("take-t1"), Qt::ControlModifier);
   view.click(view.centre("take-t2"), Qt::ShiftModifier);
-  EXPECT_FALSE(film->window().openTakeID());
+  EXPECT_FALSE(film->layers().openTakeID());
   EXPECT_TRUE(texts(item(view, "selectionBar")).contains("2 takes"));
   auto* grid = item(view, "dailiesSceneView")->property("grid").value<QObject*>();
   ASSERT_TRUE(grid);
@@ -351,7 +351,7 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
   view.run();
   QMetaObject::invokeMethod(item(view, "takeMenuItems"), "picked", Q_ARG(int, 1));
   view.run();
-  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));
+  EXPECT_EQ(film->layers().openTakeID(), std::optional<std::string>("t2"));
   // The viewer that opens starts the take at the hit and takes the hit up;
   // opening the take's file may take a loaded machine a while.
   QObject* take = nullptr;

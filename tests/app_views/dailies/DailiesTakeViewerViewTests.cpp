@@ -5,7 +5,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"
 #include "app/shell/ShellTypes.hpp"
@@ -101,8 +101,8 @@ protected:
       }
     });
     film = std::make_unique<FilmModel>(fs::path(folder()));
-    film->window().setSelectedSceneID(scene);
-    film->window().setOpenTakeID(std::string("t1"));
+    film->layers().setSelectedSceneID(scene);
+    film->layers().setOpenTakeID(std::string("t1"));
     room.setFilm(film.get());
   }
   bool visible(KitView& view, const char* name) { return view.get(name, "visible").toBool(); }
@@ -169,7 +169,7 @@ TEST_F(DailiesTakeViewerView, PlaysTheTakeStepsToAGoneFileAndCloses) {
 
   // The arrow opens the next take, whose file is gone: where it was, in place of the picture.
   view.key(Qt::Key_Right);
-  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));
+  EXPECT_EQ(film->layers().openTakeID(), std::optional<std::string>("t2"));
   EXPECT_EQ(view.get("takeViewerLabel", "text").toString(), "A T2");
   EXPECT_TRUE(visible(view, "takeMissing"));
   EXPECT_FALSE(visible(view, "takePlayer"));
@@ -179,7 +179,7 @@ TEST_F(DailiesTakeViewerView, PlaysTheTakeStepsToAGoneFileAndCloses) {
   EXPECT_TRUE(pathShown);
 
   view.key(Qt::Key_Escape);
-  EXPECT_FALSE(film->window().openTakeID().has_value());
+  EXPECT_FALSE(film->layers().openTakeID().has_value());
 }
 
 // Forty lines a tenth of a second apart: the pane keeps the current line a third of
@@ -194,7 +194,7 @@ TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedS
       *std::find_if(project.assets.begin(), project.assets.end(), [](const MediaAsset& a) { return a.id == "t1"; });
   store->cuts().saveTranscript(SourceTranscript("t1", t1.audio.at(0).id, "en", "test", words));
   film = std::make_unique<FilmModel>(fs::path(folder()));
-  film->window().setOpenTakeID(std::string("t1"));
+  film->layers().setOpenTakeID(std::string("t1"));
   room.setFilm(film.get());
 
   KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));

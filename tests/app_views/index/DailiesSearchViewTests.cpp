@@ -101,10 +101,10 @@ TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTypi
   QTest::keyClick(&view.window(), Qt::Key_Return);
   view.run();
   // The first group is the scene's; the hit in no scene comes after it.
-  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("asset-1"));
+  EXPECT_EQ(film->layers().openTakeID(), std::optional<std::string>("asset-1"));
   EXPECT_EQ(film->index().openAt()->time, 7.5);
 
-  film->window().setOpenTakeID(std::nullopt);
+  film->layers().setOpenTakeID(std::nullopt);
   field->forceActiveFocus();
   QTest::keyClick(&view.window(), Qt::Key_Escape);
   view.run();

@@ -108,7 +108,7 @@ protected:
     ASSERT_EQ(film->prep().bringing(), 0);
   }
   std::string error() { return film->error().value_or(""); }
-  std::string toast() { return film->window().toast() ? film->window().toast()->title : ""; }
+  std::string toast() { return film->layers().toast() ? film->layers().toast()->title : ""; }
   std::vector<std::string> summaries(const std::string& kindLike) {
     const std::string out =
         run("sqlite3", {(folder / "project.sqlite").string(),
@@ -151,7 +151,7 @@ TEST_F(FilmPrepTest, ScriptFilesOfEveryKindComeInWithTheirToasts) {
     SCOPED_TRACE(c.name);
     const fs::path file = temp / "in" / c.name;
     c.make(file);
-    film->window().setToast(std::nullopt);
+    film->layers().setToast(std::nullopt);
     film->prep().bringScript(file, c.kind);
     settle();
     EXPECT_EQ(error(), "");
@@ -299,7 +299,7 @@ TEST_F(FilmPrepTest, ChoosingAScriptNamesThePanelAfterTheFilmAndAsksTheKindOfADr
   settle();
   EXPECT_TRUE(platform.alerts.empty());
   EXPECT_EQ(toast(), "New draft brought in");
-  EXPECT_EQ(film->window().toast()->detail, "Beats whose part of the story didn’t change keep their picture.");
+  EXPECT_EQ(film->layers().toast()->detail, "Beats whose part of the story didn’t change keep their picture.");
 }
 
 TEST_F(FilmPrepTest, ADropOnAFilmWithoutAScriptAsksScriptOrStory) {
@@ -318,7 +318,7 @@ TEST_F(FilmPrepTest, ADropOnAFilmWithoutAScriptAsksScriptOrStory) {
   settle();
   EXPECT_EQ(film->prep().scriptKind(), ScriptKind::story);
   EXPECT_EQ(toast(), "Story brought in");
-  EXPECT_TRUE(film->window().toast()->editor);
+  EXPECT_TRUE(film->layers().toast()->editor);
 }
 
 TEST_F(FilmPrepTest, ACellCommitIsOneEventAndTheEditorsPictureSurvivesAClick) {
@@ -463,9 +463,9 @@ TEST_F(FilmPrepFootageTest, FootageIsChosenInItsOwnPanelAndTheBreakdownNeedsAnEd
   EXPECT_NE(platform.panels[0].nameFilters.front().find("*.[mM][oO][vV]"), std::string::npos);
   EXPECT_EQ(summaries("breakdown.updated").size(), 1u);  // cancelled: nothing attached
   film->prep().updateBreakdownFromScript();
-  ASSERT_TRUE(film->window().toast());
+  ASSERT_TRUE(film->layers().toast());
   EXPECT_EQ(toast(), "The editor isn’t set up");
-  EXPECT_EQ(film->window().toast()->detail, "Choose who edits in Settings › Engines, then try again.");
+  EXPECT_EQ(film->layers().toast()->detail, "Choose who edits in Settings › Engines, then try again.");
 }
 
 TEST(StyleNamesTest, AnIdNoStyleHasReadsWithSpacesAndCapitals) {

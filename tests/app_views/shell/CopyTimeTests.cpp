@@ -20,8 +20,8 @@ TEST(PictureMenu, CopyTimePutsThePlayheadOnTheClipboard) {
       entry.action();
     }
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "0:46");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Copied 0:46");
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Copied 0:46");
 }
 
 }  // namespace

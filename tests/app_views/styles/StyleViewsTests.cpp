@@ -2,7 +2,7 @@
 // screen: what a new sheet shows, typing a link, adding and removing rows,
 // Escape; the brief's style field on a preview film.
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -120,10 +120,10 @@ TEST(StyleFromVideoSheetView, ANewSheetThenALinkAnotherRowAndEscape) {
   EXPECT_EQ(visibleNamed(view.root(), "removeVideo"), 2);
   EXPECT_TRUE(make->property("enabled").toBool()) << "an empty extra row is ignored";
 
-  film.window().setLearning(std::string("Studying the video"));
+  film.layers().setLearning(std::string("Studying the video"));
   view.run();
   EXPECT_FALSE(make->property("enabled").toBool()) << "off while the film prepares videos";
-  film.window().setLearning(std::nullopt);
+  film.layers().setLearning(std::nullopt);
   view.run();
 
   // The rows were made again for the added one.

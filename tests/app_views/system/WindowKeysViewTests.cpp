@@ -25,7 +25,7 @@ TEST(WindowKeysView, QuestionMarkTogglesTheOverlayButNotWhileTyping) {
   )");
   WindowKeys keys;
   keys.install(*film, &view.window());
-  auto overlay = [&] { return film->window().showShortcuts(); };
+  auto overlay = [&] { return film->layers().showShortcuts(); };
 
   QTest::keyClick(&view.window(), '?');
   view.run();
@@ -47,7 +47,7 @@ TEST(WindowKeysView, QuestionMarkTogglesTheOverlayButNotWhileTyping) {
   EXPECT_FALSE(overlay());
   EXPECT_EQ(field->property("text").toString(), "?");
 
-  film->window().setShowShortcuts(true);
+  film->layers().setShowShortcuts(true);
   QTest::keyClick(&view.window(), Qt::Key_Escape);
   view.run();
   EXPECT_FALSE(overlay());
@@ -68,10 +68,10 @@ TEST(WindowKeysView, AnotherWindowsKeysAreNeverTaken) {
   keys.install(*film, &mainView.window());
   QTest::keyClick(&other.window(), '?');
   other.run();
-  EXPECT_FALSE(film->window().showShortcuts());
+  EXPECT_FALSE(film->layers().showShortcuts());
   QTest::keyClick(&mainView.window(), '?');
   mainView.run();
-  EXPECT_TRUE(film->window().showShortcuts());
+  EXPECT_TRUE(film->layers().showShortcuts());
 }
 
 }  // namespace

@@ -91,11 +91,11 @@ std::unique_ptr<FilmModel> changesFilm() {
 std::unique_ptr<FilmModel> arrived() {
   auto film = changesFilm();
   film->playback().setPosition(6.5);
-  film->window().setSweepToken(1);
+  film->layers().setSweepToken(1);
   auto toast = Toast::make("Cut 4 is ready", std::string("7 answers · 46 s of changes to watch"));
   toast.editor = true;
   toast.glass = false;
-  film->window().setToast(toast);
+  film->layers().setToast(toast);
   return film;
 }
 

@@ -263,7 +263,7 @@ bool outsideCall(FilmModel& film, const std::function<void(ProjectStore&)>& call
 State state(FilmModel& film, bool textHasFocus) {
   State s;
   s.textHasFocus = textHasFocus;
-  s.overlayOpen = film.sheet().has_value() || film.window().showCommandMenu() || film.window().showShortcuts();
+  s.overlayOpen = film.sheet().has_value() || film.layers().showCommandMenu() || film.layers().showShortcuts();
   auto& changes = film.changes();
   s.reelOpen = changes.reelOpen();
   if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) {
@@ -337,7 +337,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     // A refusal leaves the note waiting: only the error line tells of it.
     if (took || film.isPreview()) {
       const std::string name = note->person ? note->person->name : std::string("their");
-      film.window().setToast(Toast::make("Declined " + name + "’s note"));
+      film.layers().setToast(Toast::make("Declined " + name + "’s note"));
     }
   } else if (a == "dropNote") {
     if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);

@@ -40,9 +40,9 @@ void CutStage::setFilm(FilmModel* film) {
                       &FilmPlayback::showsFramesChanged})
     links_.push_back(connect(&film->playback(), signal, this, &CutStage::stageChanged));
   for (auto signal :
-       {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
+       {&FilmWriting::drawingRegionChanged, &FilmWriting::drawingStretchChanged, &FilmWriting::rangeSelectionChanged})
     links_.push_back(connect(&film->writing(), signal, this, &CutStage::stageChanged));
-  links_.push_back(connect(&film->writing(), &FilmNotes::selectedNoteIDChanged, this, &CutStage::stageChanged));
+  links_.push_back(connect(&film->writing(), &FilmWriting::selectedNoteIDChanged, this, &CutStage::stageChanged));
   links_.push_back(connect(film, &FilmModel::derivedChanged, this, &CutStage::stageChanged));
 }
 

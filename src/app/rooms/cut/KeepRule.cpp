@@ -1,7 +1,7 @@
 #include "app/rooms/cut/KeepRule.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
@@ -53,7 +53,7 @@ void keep(FilmModel& model, const Form& form, const std::string& noteID, const s
   try {
     const KeptRule kept = model.runtime()->store().brief().keepRule(words, area, intoFilmStyle, replacing, noteID,
                                                                     LibraryFolders::stylesFolder());
-    model.window().setToast(
+    model.layers().setToast(
         Toast::make("Kept as a rule", kept.styleID == StyleLibrary::houseID
                                           ? "Every film follows it from its next turnover."
                                           : kept.styleName + " films follow it from their next turnover."));

@@ -551,7 +551,7 @@ void ScreeningStage::dropMark() {
   const auto& ids = film_->screenings().screeningMarkIDs();
   if (ids.size() <= before) return;
   const std::string id = ids.back();
-  film_->window().setToast(std::nullopt);
+  film_->layers().setToast(std::nullopt);
   toastMarkID_ = id;
   ++toastToken_;
   expireToast();

@@ -142,7 +142,7 @@ std::unique_ptr<FilmModel> film() {
   auto model = SampleFilm::make(Room::dailies);
   model->state().setCuts({});
   model->state().setNotes({});
-  model->window().setOnboardingDismissed(true);
+  model->layers().setOnboardingDismissed(true);
   Project project = *model->project();
   project.sequences.front().clips.clear();
   Dailies dailies = model->dailies();
@@ -204,7 +204,7 @@ SnapshotScene scene(std::unique_ptr<FilmModel> made, const DailiesPreview& previ
 
 SceneFrames frames() {
   auto onScene2 = [](std::unique_ptr<FilmModel> model) {
-    model->window().setSelectedSceneID(std::string("scene-2"));
+    model->layers().setSelectedSceneID(std::string("scene-2"));
     return model;
   };
   auto synced = [](FilmModel& model, bool circled) {
@@ -226,7 +226,7 @@ SceneFrames frames() {
       {"08-dailies-take",
        [=] {
          auto model = onScene2(film());
-         model->window().setOpenTakeID(std::string("take-2a-t3"));
+         model->layers().setOpenTakeID(std::string("take-2a-t3"));
          return scene(std::move(model), withArt({.takePosition = 229.0 / 12, .takePlaying = true}));
        }},
       {"07-dailies-synced",
@@ -244,14 +244,14 @@ SceneFrames frames() {
       {"08-dailies-take-synced",
        [=] {
          auto model = onScene2(film());
-         model->window().setOpenTakeID(std::string("take-2a-t3"));
+         model->layers().setOpenTakeID(std::string("take-2a-t3"));
          synced(*model, false);
          return scene(std::move(model), withArt({.takePosition = 229.0 / 12}));
        }},
       {"09-dailies-unsorted",
        [] {
          auto model = film();
-         model->window().setSelectedSceneID(std::string("dailies:unsorted"));
+         model->layers().setSelectedSceneID(std::string("dailies:unsorted"));
          return scene(std::move(model), withArt({.draggingTakeID = "unsorted-3", .dropSceneID = "scene-4"}));
        }},
   };

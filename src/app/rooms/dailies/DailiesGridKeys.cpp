@@ -3,7 +3,7 @@
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/dailies/DailiesGridKeys.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 
@@ -272,7 +272,7 @@ bool DailiesGridKeys::click(const QString& id, bool shift, bool command) {
   const bool open = DailiesGrid::click(next, order(), id.toStdString(), shift, command);
   setPicking(next);
   if (open && film_) {
-    film_->window().setOpenTakeID(id.toStdString());
+    film_->layers().setOpenTakeID(id.toStdString());
     Q_EMIT opened(id);
   }
   return open;
@@ -318,7 +318,7 @@ bool DailiesGridKeys::keyPress(int key, const QString& text, int modifiers) {
     case DailiesGrid::KeyAction::none:
       return false;
     case DailiesGrid::KeyAction::open:
-      film_->window().setOpenTakeID(decision.ids.front());
+      film_->layers().setOpenTakeID(decision.ids.front());
       Q_EMIT opened(q(decision.ids.front()));
       return true;
     case DailiesGrid::KeyAction::circle:
@@ -364,7 +364,7 @@ void DailiesGridKeys::usablePicked() {
 void DailiesGridKeys::openPicked() {
   const auto shown = DailiesGrid::picked(picking_, order());
   if (!film_ || shown.empty()) return;
-  film_->window().setOpenTakeID(shown.front());
+  film_->layers().setOpenTakeID(shown.front());
   Q_EMIT opened(q(shown.front()));
 }
 
@@ -385,7 +385,7 @@ void DailiesGridKeys::setUnusable(const QString& id, bool unusable) {
 
 void DailiesGridKeys::openTake(const QString& id) {
   if (!film_) return;
-  film_->window().setOpenTakeID(id.toStdString());
+  film_->layers().setOpenTakeID(id.toStdString());
   Q_EMIT opened(id);
 }
 

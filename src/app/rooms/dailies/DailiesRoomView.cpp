@@ -89,7 +89,7 @@ void DailiesRoomView::setPreview(const QVariantMap& value) {
 
 std::optional<std::string> DailiesRoomView::bin() const {
   if (!film_) return std::nullopt;
-  const auto& selected = film_->window().selectedSceneID();
+  const auto& selected = film_->layers().selectedSceneID();
   if (selected && (*selected == unsortedBin || *selected == unusableBin)) return selected;
   if (film_->queries().scene(selected)) return selected;
   const auto scenes = byNumber(film_->dailies());
@@ -104,13 +104,13 @@ QString DailiesRoomView::currentBin() const {
 
 QString DailiesRoomView::sidebarCurrent() const {
   if (!film_) return {};
-  if (film_->index().searching() && !film_->window().openTakeID()) return {};
+  if (film_->index().searching() && !film_->layers().openTakeID()) return {};
   return currentBin();
 }
 
 QString DailiesRoomView::mainKind() const {
   if (!film_) return "empty";
-  const auto& open = film_->window().openTakeID();
+  const auto& open = film_->layers().openTakeID();
   if (open && film_->dailies().takes.count(*open)) return "take";
   if (film_->index().searching()) return "search";
   const auto shown = bin();
@@ -263,28 +263,28 @@ QStringList DailiesRoomView::assemblyQuestionIDs() const {
 void DailiesRoomView::open(const QString& id) {
   if (!film_) return;
   if (!renaming_.isEmpty() && renaming_ != id) commitRename();
-  film_->window().setOpenTakeID(std::nullopt);
-  film_->window().setSelectedSceneID(id.toStdString());
+  film_->layers().setOpenTakeID(std::nullopt);
+  film_->layers().setSelectedSceneID(id.toStdString());
 }
 
 QString DailiesRoomView::openTakeID() const {
-  return film_ && film_->window().openTakeID() ? q(*film_->window().openTakeID()) : QString();
+  return film_ && film_->layers().openTakeID() ? q(*film_->layers().openTakeID()) : QString();
 }
 
 QString DailiesRoomView::openTakeLabel() const {
-  if (!film_ || !film_->window().openTakeID()) return {};
-  return q(FilmDailies(*film_).dailiesLabel(film_->dailies().take(*film_->window().openTakeID())));
+  if (!film_ || !film_->layers().openTakeID()) return {};
+  return q(FilmDailies(*film_).dailiesLabel(film_->dailies().take(*film_->layers().openTakeID())));
 }
 
 QString DailiesRoomView::openTakeArt() const {
-  if (!film_ || !film_->window().openTakeID()) return "room";
-  return q(footageArtName(preview_.artFor(*film_, *film_->window().openTakeID())));
+  if (!film_ || !film_->layers().openTakeID()) return "room";
+  return q(footageArtName(preview_.artFor(*film_, *film_->layers().openTakeID())));
 }
 
 QVariantMap DailiesRoomView::openTakeSuggestion() const {
   QVariantMap out;
-  if (!film_ || !film_->window().openTakeID()) return out;
-  const TakeInfo take = film_->dailies().take(*film_->window().openTakeID());
+  if (!film_ || !film_->layers().openTakeID()) return out;
+  const TakeInfo take = film_->dailies().take(*film_->layers().openTakeID());
   const auto reason = suggestionReason(take);
   if (!reason) return out;
   out["short"] = q(suggestionShort(take).value_or(""));
@@ -294,8 +294,8 @@ QVariantMap DailiesRoomView::openTakeSuggestion() const {
 }
 
 QString DailiesRoomView::openTakePosition() const {
-  if (!film_ || !film_->window().openTakeID()) return {};
-  const std::string& id = *film_->window().openTakeID();
+  if (!film_ || !film_->layers().openTakeID()) return {};
+  const std::string& id = *film_->layers().openTakeID();
   double length = 0;
   if (const auto& project = film_->project())
     for (const auto& asset : project->assets)
@@ -308,12 +308,12 @@ bool DailiesRoomView::openTakePlaying() const {
 }
 
 bool DailiesRoomView::openTakeSynced() const {
-  if (!film_ || !film_->window().openTakeID()) return false;
-  return syncedTake(*film_, *film_->window().openTakeID());
+  if (!film_ || !film_->layers().openTakeID()) return false;
+  return syncedTake(*film_, *film_->layers().openTakeID());
 }
 
 void DailiesRoomView::openTake(const QString& id) {
-  if (film_) film_->window().setOpenTakeID(id.toStdString());
+  if (film_) film_->layers().setOpenTakeID(id.toStdString());
 }
 
 void DailiesRoomView::toggleCircles(const QStringList& ids) {
@@ -332,7 +332,7 @@ void DailiesRoomView::addScene() {
   DailiesScene made;
   if (!tryStore(*film_, [&] { made = film_->runtime()->store().dailies().addScene("New scene"); })) return;
   film_->refresh(true);
-  film_->window().setSelectedSceneID(made.id);
+  film_->layers().setSelectedSceneID(made.id);
   startRename(q(made.id), "New scene");
 }
 

@@ -4,7 +4,7 @@
 #include "app/models/DailiesFormat.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
@@ -62,8 +62,8 @@ void DailiesTakeViewerModel::setFilm(FilmModel* film) {
   if (film_) {
     links_.push_back(connect(film_, &FilmModel::derivedChanged, this, &DailiesTakeViewerModel::changed));
     links_.push_back(
-        connect(&film_->window(), &FilmWindow::openTakeIDChanged, this, &DailiesTakeViewerModel::openTakeChanged));
-    const auto& open = film_->window().openTakeID();
+        connect(&film_->layers(), &FilmLayers::openTakeIDChanged, this, &DailiesTakeViewerModel::openTakeChanged));
+    const auto& open = film_->layers().openTakeID();
     takeID_ = open ? *open : std::string();
   }
   Q_EMIT filmChanged();
@@ -388,12 +388,12 @@ void DailiesTakeViewerModel::disappear() {
 
 void DailiesTakeViewerModel::close() {
   if (player_) player_->stop();
-  if (film_) film_->window().setOpenTakeID(std::nullopt);
+  if (film_) film_->layers().setOpenTakeID(std::nullopt);
 }
 
 void DailiesTakeViewerModel::openTakeChanged() {
   if (!film_) return;
-  const auto& open = film_->window().openTakeID();
+  const auto& open = film_->layers().openTakeID();
   // None closes the viewer: the room takes it away.
   if (!open || *open == takeID_ || !film_->dailies().takes.count(*open)) return;
   std::string from = takeID_;
@@ -432,7 +432,7 @@ void DailiesTakeViewerModel::flipMute() {
 }
 
 void DailiesTakeViewerModel::open(const QString& id) {
-  if (film_ && !id.isEmpty() && id.toStdString() != takeID_) film_->window().setOpenTakeID(id.toStdString());
+  if (film_ && !id.isEmpty() && id.toStdString() != takeID_) film_->layers().setOpenTakeID(id.toStdString());
 }
 
 void DailiesTakeViewerModel::flipCircle() {

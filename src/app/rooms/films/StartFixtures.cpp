@@ -2,7 +2,7 @@
 
 #include "app/kit/KitClock.hpp"
 #include "app/models/AppModel.hpp"
-#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -174,7 +174,7 @@ SnapshotScene dailiesScene(std::unique_ptr<FilmModel> film) {
 
 std::unique_ptr<FilmModel> logging() {
   std::unique_ptr<FilmModel> film = DailiesFixtures::film();
-  film->window().setOnboardingDismissed(false);
+  film->layers().setOnboardingDismissed(false);
   Project project = *film->project();
   Dailies dailies = film->dailies();
 
@@ -257,7 +257,7 @@ std::unique_ptr<FilmModel> logging() {
 
 std::unique_ptr<FilmModel> assembling() {
   std::unique_ptr<FilmModel> film = DailiesFixtures::film();
-  film->window().setOnboardingDismissed(false);
+  film->layers().setOnboardingDismissed(false);
   setClips(*film, assemblyClips(4));
   const double at = now();
   Turnover turnover("turnover-1", 1, "assembly", {}, 0, std::nullopt, std::string("sequence-main"), Latitude::faithful,
@@ -275,7 +275,7 @@ std::unique_ptr<FilmModel> assembling() {
 
 std::unique_ptr<FilmModel> assemblyQuestion() {
   std::unique_ptr<FilmModel> film = assembling();
-  film->window().setSelectedSceneID(std::string("scene-3"));
+  film->layers().setSelectedSceneID(std::string("scene-3"));
   Dailies dailies = film->dailies();
   for (const char* id : {"take-3a-t2", "take-3a-t3"})
     if (auto found = dailies.takes.find(id); found != dailies.takes.end()) found->second.circled = true;
@@ -307,14 +307,14 @@ std::unique_ptr<FilmModel> assemblyReady() {
   film->state().setTurnovers({turnover});
   const double at = now();
   film->state().setCuts({ReviewCut("cut-assembly", "Assembly", film->project()->editRevision, "sequence-main", at)});
-  film->window().setPreviewAssemblyReady(true);
+  film->layers().setPreviewAssemblyReady(true);
   Toast toast = Toast::make("The assembly is ready. 4:01.",
                             std::string("Nobody else sees it until you\u2019ve screened it. Watch it once all the way "
                                         "through."));
   toast.editor = true;
   toast.actionTitle = "Watch it";
   toast.glass = false;
-  film->window().setToast(toast);
+  film->layers().setToast(toast);
   return film;
 }
 

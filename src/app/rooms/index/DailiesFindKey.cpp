@@ -52,8 +52,8 @@ bool DailiesFindKey::isFindKey(int key, Qt::KeyboardModifiers modifiers) {
 
 bool DailiesFindKey::handle(FilmModel& film, int key, Qt::KeyboardModifiers modifiers) {
   if (!isFindKey(key, modifiers)) return false;
-  if (film.room() != Room::dailies || film.sheet() || film.window().showCommandMenu()) return false;
-  film.window().setOpenTakeID(std::nullopt);
+  if (film.room() != Room::dailies || film.sheet() || film.layers().showCommandMenu()) return false;
+  film.layers().setOpenTakeID(std::nullopt);
   film.index().setSearching(true);
   film.index().setSearchFocus(film.index().searchFocus() + 1);
   return true;
@@ -67,7 +67,7 @@ bool DailiesFindKey::eventFilter(QObject* watched, QEvent* event) {
   if (!isFindKey(press->key(), press->modifiers())) return false;
   if (event->type() == QEvent::ShortcutOverride) {
     // Keeps any shortcut from taking the key; the press itself acts.
-    if (film_->room() != Room::dailies || film_->sheet() || film_->window().showCommandMenu()) return false;
+    if (film_->room() != Room::dailies || film_->sheet() || film_->layers().showCommandMenu()) return false;
     event->accept();
     return true;
   }

@@ -140,7 +140,7 @@ void DailiesSearchModel::open(const QString& shotID) {
   for (const auto& hit : film_->index().results()) {
     if (hit.shotID != shotID.toStdString()) continue;
     film_->index().setOpenAt(SearchOpenAt{hit.assetID, hit.start});
-    film_->window().setOpenTakeID(hit.assetID);
+    film_->layers().setOpenTakeID(hit.assetID);
     return;
   }
 }

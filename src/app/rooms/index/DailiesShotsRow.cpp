@@ -132,7 +132,7 @@ void DailiesShotsRow::setPreview(const QVariantMap& value) {
 
 std::string DailiesShotsRow::take() const {
   if (!takeID_.isEmpty() || !film_) return takeID_.toStdString();
-  return film_->window().openTakeID().value_or("");
+  return film_->layers().openTakeID().value_or("");
 }
 
 bool DailiesShotsRow::previewFilm() const {

@@ -108,7 +108,7 @@ std::vector<FootageSearch::Hit> hits() {
 
 std::unique_ptr<FilmModel> searchFilm() {
   auto model = DailiesFixtures::film();
-  model->window().setSelectedSceneID(std::string("scene-2"));
+  model->layers().setSelectedSceneID(std::string("scene-2"));
   Project project = *model->project();
   Dailies dailies = model->dailies();
   std::vector<MediaAsset> fillers;
@@ -157,8 +157,8 @@ SceneFrames frames() {
       {"59-dailies-shots",
        [] {
          auto model = DailiesFixtures::film();
-         model->window().setSelectedSceneID(std::string("scene-2"));
-         model->window().setOpenTakeID(std::string("take-2a-t3"));
+         model->layers().setSelectedSceneID(std::string("scene-2"));
+         model->layers().setOpenTakeID(std::string("take-2a-t3"));
          model->index().setPreviewShots({{"take-2a-t3", shots()}});
          model->index().setPreviewSounds({{"take-2a-t3", sounds()}});
          return DailiesFixtures::scene(
@@ -174,8 +174,8 @@ SceneFrames fewShotsFrames() {
     few.resize(count);
     few.back().end = 46;
     auto model = DailiesFixtures::film();
-    model->window().setSelectedSceneID(std::string("scene-2"));
-    model->window().setOpenTakeID(std::string("take-2a-t3"));
+    model->layers().setSelectedSceneID(std::string("scene-2"));
+    model->layers().setOpenTakeID(std::string("take-2a-t3"));
     model->index().setPreviewShots({{"take-2a-t3", few}});
     return DailiesFixtures::scene(std::move(model), {.art = DailiesFixtures::art(), .takePosition = 2});
   };

@@ -8,7 +8,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/pieces/LearnFolder.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "core/KorvessanError.hpp"
@@ -40,15 +40,15 @@ void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, cons
   } catch (const std::exception& e) {
     folderProblem = sentenceOf(e);
   }
-  film.window().setLearning(file ? "Reading the video" : "Downloading the video");
+  film.layers().setLearning(file ? "Reading the video" : "Downloading the video");
   Toast toast = Toast::make("Getting the video ready",
                             file ? "Reading its words and frames. The editor starts when it’s ready."
                                  : "Downloading it and reading its words. The editor starts when it’s ready.");
   toast.editor = true;
   toast.glass = false;
-  film.window().setToast(std::move(toast));
+  film.layers().setToast(std::move(toast));
   if (folderProblem) {
-    film.window().setLearning(std::nullopt);
+    film.layers().setLearning(std::nullopt);
     film.state().setError(*folderProblem);
     return;
   }
@@ -59,27 +59,27 @@ void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, cons
     fs::path onDisk;
     try {
       onDisk = ReferenceVideo::fetch(video, folder).video;
-      onMain(self, [](FilmModel& model) { model.window().setLearning("Reading the video"); });
+      onMain(self, [](FilmModel& model) { model.layers().setLearning("Reading the video"); });
       TutorialStudy::prepare(onDisk, folder, keep->cacheDirectory(), std::nullopt, backgroundWorkStop());
     } catch (const std::exception& e) {
       // The folder is this request's alone; a chosen file is only linked from it.
       std::error_code skipped;
       fs::remove_all(folder, skipped);
       onMain(self, [problem = sentenceOf(e)](FilmModel& model) {
-        model.window().setLearning(std::nullopt);
+        model.layers().setLearning(std::nullopt);
         model.state().setError(problem);
       });
       return;
     }
     onMain(self, [folder, onDisk, ask](FilmModel& model) {
-      model.window().setLearning(std::nullopt);
+      model.layers().setLearning(std::nullopt);
       if (model.runs().learnTechnique(model.runsLink(), ask, folder.string(), onDisk.string())) {
         Toast learned =
             Toast::make("Learning a technique",
                         "The editor is watching the video now. It goes in your techniques when it’s done.");
         learned.editor = true;
         learned.glass = false;
-        model.window().setToast(std::move(learned));
+        model.layers().setToast(std::move(learned));
         return;
       }
       model.state().setError("Korvessan doesn’t start the editor here. Ask your own session to learn the technique in " +

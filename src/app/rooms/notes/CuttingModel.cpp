@@ -408,7 +408,7 @@ void CuttingModel::copyDetails() {
   if (!t || t->state != TurnoverState::failed) return;
   const std::string message = failureMessage(*t, film_->cuts().size(), watchedName(*film_));
   film_->platform->setClipboard(failureReport(*t, message, numbers(*film_)));
-  film_->window().setToast(Toast::make("Copied the details"));
+  film_->layers().setToast(Toast::make("Copied the details"));
 }
 
 void CuttingModel::announceFailure() {

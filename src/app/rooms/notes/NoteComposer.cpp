@@ -16,9 +16,9 @@ void NoteComposer::setFilmObject(QObject* film) {
   }
   film_ = model;
   if (film_) {
-    connect(&film_->writing(), &FilmNotes::draftTextChanged, this, &NoteComposer::draftMoved);
-    connect(&film_->writing(), &FilmNotes::draftKindChanged, this, &NoteComposer::draftMoved);
-    connect(&film_->writing(), &FilmNotes::composerFocusChanged, this, &NoteComposer::changed);
+    connect(&film_->writing(), &FilmWriting::draftTextChanged, this, &NoteComposer::draftMoved);
+    connect(&film_->writing(), &FilmWriting::draftKindChanged, this, &NoteComposer::draftMoved);
+    connect(&film_->writing(), &FilmWriting::composerFocusChanged, this, &NoteComposer::changed);
     connect(&film_->state(), &FilmState::dailiesChanged, this, &NoteComposer::footageChanged);
     connect(&film_->state(), &FilmState::projectChanged, this, &NoteComposer::footageChanged);
   }

@@ -156,7 +156,7 @@ void OutsideInbox::decline(const QString& id) {
   const std::string noteID = id.toStdString();
   const bool took = call([&](ProjectStore& store) { store.turnovers().declineOutside(noteID); });
   // A refused decline leaves the note waiting: no confirmation claims otherwise.
-  if (took || preview) model()->window().setToast(Toast::make("Declined " + name + "’s note"));
+  if (took || preview) model()->layers().setToast(Toast::make("Declined " + name + "’s note"));
 }
 
 void OutsideInbox::clear(const QString& id) {

@@ -318,7 +318,7 @@ void QuestionsModel::show(const QString& questionID) {
     film_->playback().seek(*start);
     return;
   }
-  film_->window().setOpenTakeID(preview->assetID);
+  film_->layers().setOpenTakeID(preview->assetID);
   film_->rooms().go(Room::dailies);
 }
 

@@ -15,7 +15,7 @@
 
 namespace korvessan {
 
-std::vector<ReviewComment> FilmNotes::turnoverNotes(const Turnover& turnover) const {
+std::vector<ReviewComment> FilmWriting::turnoverNotes(const Turnover& turnover) const {
   std::vector<ReviewComment> out;
   for (const auto& id : turnover.noteIDs) {
     auto found =
@@ -28,13 +28,13 @@ std::vector<ReviewComment> FilmNotes::turnoverNotes(const Turnover& turnover) co
   return out;
 }
 
-std::optional<ReadBackLine> FilmNotes::readBackLine(const std::string& noteID, const Turnover& turnover) const {
+std::optional<ReadBackLine> FilmWriting::readBackLine(const std::string& noteID, const Turnover& turnover) const {
   for (const auto& line : turnover.readBack)
     if (line.noteID == noteID) return line;
   return std::nullopt;
 }
 
-void FilmNotes::sendCorrection(const std::string& noteID) {
+void FilmWriting::sendCorrection(const std::string& noteID) {
   NotesUI& state = notesUI();
   const std::string typed = state.correction();
   const std::string words = text::trimmed(typed);
@@ -73,7 +73,7 @@ void FilmNotes::sendCorrection(const std::string& noteID) {
   announce(film_, "Line " + number + " sent back to the editor", AnnouncementPriority::medium);
 }
 
-void FilmNotes::startCutting() {
+void FilmWriting::startCutting() {
   if (const auto correcting = notesUI().correctingNoteID()) {
     sendCorrection(*correcting);
     // A refused correction stays on its line: cutting does not start without it.
@@ -90,7 +90,7 @@ void FilmNotes::startCutting() {
   notesUI().setCuttingSide(CuttingSide::progress);
 }
 
-void FilmNotes::editOutsideFirst(const ReviewComment& outside) {
+void FilmWriting::editOutsideFirst(const ReviewComment& outside) {
   if (film_.runtime()) {
     try {
       film_.runtime()->store().turnovers().acceptOutside(outside.id, std::nullopt);

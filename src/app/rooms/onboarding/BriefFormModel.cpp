@@ -6,7 +6,7 @@
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "app/rooms/onboarding/BriefForm.hpp"
@@ -100,10 +100,10 @@ void BriefFormModel::setFilm(QObject* object) {
     following_[2] = connect(&s, &OnboardingSession::briefChanged, this, &BriefFormModel::changed);
     following_[3] = connect(&s, &OnboardingSession::missingChanged, this, &BriefFormModel::changed);
     // The reference cards follow the studies' progress.
-    FilmWindow& w = film->window();
-    following_[4] = connect(&w, &FilmWindow::studyingReferencesChanged, this, &BriefFormModel::changed);
-    following_[5] = connect(&w, &FilmWindow::referenceProblemsChanged, this, &BriefFormModel::changed);
-    following_[6] = connect(&w, &FilmWindow::learningChanged, this, &BriefFormModel::changed);
+    FilmLayers& w = film->layers();
+    following_[4] = connect(&w, &FilmLayers::studyingReferencesChanged, this, &BriefFormModel::changed);
+    following_[5] = connect(&w, &FilmLayers::referenceProblemsChanged, this, &BriefFormModel::changed);
+    following_[6] = connect(&w, &FilmLayers::learningChanged, this, &BriefFormModel::changed);
   }
   seed();
   Q_EMIT changed();
@@ -396,15 +396,15 @@ QVariantMap BriefFormModel::card(int index) const {
                   {"studying", false},
                   {"summary", QString()},
                   {"problem", QString()},
-                  {"learning", film_ && film_->window().learning().has_value()}};
+                  {"learning", film_ && film_->layers().learning().has_value()}};
   if (!film_ || film_->isPreview()) return out;
-  out["studying"] = film_->window().studyingReferences().contains(r.id);
+  out["studying"] = film_->layers().studyingReferences().contains(r.id);
   if (film_->runtime()) {
     if (auto study = VideoStudy::read(VideoStudy::referenceFolder(r.id, film_->runtime()->store().url())))
       out["summary"] = q(study->summary());
   }
-  if (auto problem = film_->window().referenceProblems().find(r.id);
-      problem != film_->window().referenceProblems().end())
+  if (auto problem = film_->layers().referenceProblems().find(r.id);
+      problem != film_->layers().referenceProblems().end())
     out["problem"] = q(problem->second);
   return out;
 }

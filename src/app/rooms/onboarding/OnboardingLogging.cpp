@@ -8,7 +8,7 @@
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/onboarding/OnboardingPrimary.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/text/Timecode.hpp"
@@ -210,7 +210,7 @@ std::optional<std::string> spacePreview(FilmModel& film, const std::optional<std
 
 std::optional<Toast> leavingToast(FilmModel& film, bool preview) {
   if (!film.project() || film.project()->assets.empty() || film.queries().isLogging() ||
-      film.window().onboardingDismissed() || preview)
+      film.layers().onboardingDismissed() || preview)
     return std::nullopt;
   const auto footage = int64_t(film.queries().footage().size());
   Toast toast = Toast::make(plural(footage, "take") + " logged.",
@@ -433,7 +433,7 @@ void OnboardingLoggingModel::closePreview() {
 
 void OnboardingLoggingModel::leave() {
   if (!film_) return;
-  if (auto toast = OnboardingLogging::leavingToast(*film_, film_->isPreview())) film_->window().setToast(*toast);
+  if (auto toast = OnboardingLogging::leavingToast(*film_, film_->isPreview())) film_->layers().setToast(*toast);
 }
 
 }  // namespace korvessan

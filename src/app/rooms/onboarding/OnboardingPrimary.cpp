@@ -49,7 +49,7 @@ std::optional<PrimaryAction> onboardingPrimary(FilmModel& film, OnboardingStep s
 }
 
 void openDailiesFromLogging(FilmModel& film, const std::optional<std::string>& scene) {
-  film.window().setOnboardingDismissed(true);
+  film.layers().setOnboardingDismissed(true);
   std::optional<std::string> chosen = scene;
   if (!chosen) {
     const auto& scenes = film.dailies().scenes;
@@ -58,8 +58,8 @@ void openDailiesFromLogging(FilmModel& film, const std::optional<std::string>& s
                                    [](const DailiesScene& a, const DailiesScene& b) { return a.number < b.number; });
     if (lowest != scenes.end()) chosen = lowest->id;
   }
-  film.window().setSelectedSceneID(chosen);
-  film.window().setOpenTakeID(std::nullopt);
+  film.layers().setSelectedSceneID(chosen);
+  film.layers().setOpenTakeID(std::nullopt);
   film.rooms().go(Room::dailies, false);
 }
 

@@ -1,7 +1,7 @@
 #include "app/rooms/prep/PrepFixtures.hpp"
 
 #include "app/models/FilmState.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/prep/PrepSamples.hpp"
 
 #include <QDateTime>
@@ -72,7 +72,7 @@ void working(FilmModel& film, EditorJob job) {
 
 SnapshotScene empty() {
   auto made = film(Room::script, std::nullopt, std::nullopt);
-  made->window().setOnboardingDismissed(true);
+  made->layers().setOnboardingDismissed(true);
   return windowScene(std::move(made));
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
@@ -32,7 +32,7 @@ void BriefStylePickerModel::setFilm(QObject* film) {
   links_.clear();
   film_ = model;
   if (film_) {
-    links_.push_back(connect(&film_->window(), &FilmWindow::learningChanged, this, &BriefStylePickerModel::changed));
+    links_.push_back(connect(&film_->layers(), &FilmLayers::learningChanged, this, &BriefStylePickerModel::changed));
     // A style the editor has just made shows up: read again whenever the
     // states of the film's style runs change.
     links_.push_back(connect(&film_->runsLink(), &FilmRunsLink::editorRunsChanged, this, [this] {
@@ -102,7 +102,7 @@ QString BriefStylePickerModel::newerLine() const {
 }
 
 bool BriefStylePickerModel::canFromVideo() const {
-  return !(film_ && film_->window().learning());
+  return !(film_ && film_->layers().learning());
 }
 
 void BriefStylePickerModel::useNewVersion() {

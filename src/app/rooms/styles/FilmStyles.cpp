@@ -7,7 +7,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/pieces/LearnFolder.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
@@ -75,16 +75,16 @@ void FilmStyles::studyReference(const BriefReference& reference) {
   // An id is a folder name here: one that would lead out of the references
   // folder is never studied.
   if (!ReferenceVideo::isFolderName(reference.id)) return;
-  if (film_.window().studyingReferences().contains(reference.id)) return;
+  if (film_.layers().studyingReferences().contains(reference.id)) return;
   const fs::path film = film_.runtime()->store().url();
   const fs::path folder = VideoStudy::referenceFolder(reference.id, film);
   if (VideoStudy::read(folder)) return;  // studied once
 
-  auto studying = film_.window().studyingReferences();
+  auto studying = film_.layers().studyingReferences();
   studying.insert(reference.id);
-  film_.window().setStudyingReferences(std::move(studying));
-  auto problems = film_.window().referenceProblems();
-  if (problems.erase(reference.id)) film_.window().setReferenceProblems(std::move(problems));
+  film_.layers().setStudyingReferences(std::move(studying));
+  auto problems = film_.layers().referenceProblems();
+  if (problems.erase(reference.id)) film_.layers().setReferenceProblems(std::move(problems));
 
   const std::string path = *reference.path;
   const bool isLink = path.find("://") != std::string::npos;
@@ -104,13 +104,13 @@ void FilmStyles::studyReference(const BriefReference& reference) {
     ReferenceVideo::removeVideo(folder);
     onMain(self, [id = reference.id, problem](FilmModel& model) {
       if (problem) {
-        auto shown = model.window().referenceProblems();
+        auto shown = model.layers().referenceProblems();
         shown[id] = *problem;
-        model.window().setReferenceProblems(std::move(shown));
+        model.layers().setReferenceProblems(std::move(shown));
       }
-      auto still = model.window().studyingReferences();
+      auto still = model.layers().studyingReferences();
       still.erase(id);
-      model.window().setStudyingReferences(std::move(still));
+      model.layers().setStudyingReferences(std::move(still));
     });
   });
 }
@@ -132,14 +132,14 @@ void FilmStyles::makeStyle(const std::vector<StyleVideo>& videos, const std::str
   }
 
   const std::string ready = one ? "Getting the video ready" : "Getting the videos ready";
-  film_.window().setLearning(ready);
+  film_.layers().setLearning(ready);
   Toast toast = Toast::make(ready, one ? "Korvessan is fetching it and studying it on this computer. The editor "
                                          "starts when it’s ready."
                                        : "Korvessan is fetching them and studying each one on this computer. The "
                                          "editor starts when they’re ready.");
   toast.editor = true;
   toast.glass = false;
-  film_.window().setToast(std::move(toast));
+  film_.layers().setToast(std::move(toast));
 
   QPointer<FilmModel> self(&film_);
   QThreadPool::globalInstance()->start([self, videos, learn, stamp, one, ask, firstFolderProblem,
@@ -155,11 +155,11 @@ void FilmStyles::makeStyle(const std::vector<StyleVideo>& videos, const std::str
         folders.push_back(folder);
         if (n > 1) makeOwnFolder(folder);
         onMain(self, [text = learningText(one, !video.isFile(), n, videos.size())](FilmModel& model) {
-          model.window().setLearning(text);
+          model.layers().setLearning(text);
         });
         const ReferenceVideo::Fetched fetched = ReferenceVideo::fetch(video, folder);
         onMain(self, [text = learningText(one, false, n, videos.size())](FilmModel& model) {
-          model.window().setLearning(text);
+          model.layers().setLearning(text);
         });
         const ReferenceVideo::About info = ReferenceVideo::about(folder);
         const std::string link = text::trimmed(video.link);
@@ -174,13 +174,13 @@ void FilmStyles::makeStyle(const std::vector<StyleVideo>& videos, const std::str
         fs::remove_all(folder, skipped);
       }
       onMain(self, [problem = sentenceOf(e)](FilmModel& model) {
-        model.window().setLearning(std::nullopt);
+        model.layers().setLearning(std::nullopt);
         model.state().setError(problem);
       });
       return;
     }
     onMain(self, [folders, one, ask](FilmModel& model) {
-      model.window().setLearning(std::nullopt);
+      model.layers().setLearning(std::nullopt);
       const std::string request =
           !ask.empty() ? ask
           : one        ? "Make a style from this video: how it’s paced, framed, captioned and how it sounds."
@@ -194,7 +194,7 @@ void FilmStyles::makeStyle(const std::vector<StyleVideo>& videos, const std::str
                                               "the downloads go.");
         making.editor = true;
         making.glass = false;
-        model.window().setToast(std::move(making));
+        model.layers().setToast(std::move(making));
         return;
       }
       std::string paths;

@@ -2,7 +2,7 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <QUrl>
@@ -54,7 +54,7 @@ void StyleFromVideoModel::setFilm(QObject* film) {
   if (model == film_) return;
   disconnect(learning_);
   film_ = model;
-  if (film_) learning_ = connect(&film_->window(), &FilmWindow::learningChanged, this, &StyleFromVideoModel::changed);
+  if (film_) learning_ = connect(&film_->layers(), &FilmLayers::learningChanged, this, &StyleFromVideoModel::changed);
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }
@@ -83,7 +83,7 @@ bool StyleFromVideoModel::ready() const {
 }
 
 bool StyleFromVideoModel::canMake() const {
-  return ready() && !(film_ && film_->window().learning());
+  return ready() && !(film_ && film_->layers().learning());
 }
 
 void StyleFromVideoModel::setAsk(const QString& ask) {

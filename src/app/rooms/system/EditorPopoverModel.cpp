@@ -197,7 +197,7 @@ void EditorPopoverModel::togglePaused() {
 void EditorPopoverModel::openSettings() {
   if (!film_) return;
   SettingsLink::open(*film_, "engines", std::nullopt);
-  if (film_->window().showEditorPopover()) film_->window().setShowEditorPopover(false);
+  if (film_->layers().showEditorPopover()) film_->layers().setShowEditorPopover(false);
 }
 
 void EditorPopoverModel::escape() {
@@ -205,7 +205,7 @@ void EditorPopoverModel::escape() {
     setConnecting(false);
     return;
   }
-  if (film_) film_->window().setShowEditorPopover(false);
+  if (film_) film_->layers().setShowEditorPopover(false);
 }
 
 }  // namespace korvessan

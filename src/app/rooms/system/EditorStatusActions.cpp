@@ -73,7 +73,7 @@ std::string title(Action action) {
 }
 
 void open(FilmModel& film, Room room) {
-  film.window().setShowEditorPopover(false);
+  film.layers().setShowEditorPopover(false);
   film.rooms().go(room, false);
 }
 
@@ -87,23 +87,23 @@ void act(FilmModel& film, Action action, bool& connecting) {
     case Action::showMe:
       return toQuestions(film);
     case Action::watchIt:
-      film.window().setShowEditorPopover(false);
+      film.layers().setShowEditorPopover(false);
       film.screenings().watchThrough();
       return;
     case Action::start:
       film.runs().start(film.runsLink());
-      film.window().setShowEditorPopover(false);
+      film.layers().setShowEditorPopover(false);
       return;
     case Action::openReadBack:
       film.writing().setNotesTab(NotesTab::sheet);
       return open(film, Room::cut);
     case Action::setUp:
-      film.window().setShowEditorPopover(false);
+      film.layers().setShowEditorPopover(false);
       film.state().setSheet(ActiveSheet::editorSetup);
       return;
     case Action::copyRequest:
       film.editor().copyEditorRequest();
-      film.window().setShowEditorPopover(false);
+      film.layers().setShowEditorPopover(false);
       return;
     case Action::connect:
       connecting = true;

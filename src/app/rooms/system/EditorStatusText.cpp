@@ -199,7 +199,7 @@ std::string sentence(const FilmModel& film) {
     case C::paused:
       return "Paused. Nothing will change until you resume.";
     case C::needsFootage: {
-      const int missing = film.window().missingTakes();
+      const int missing = film.layers().missingTakes();
       return (missing == 1 ? std::string("1 take is") : std::to_string(missing) + " takes are") +
              " missing. I can’t cut scenes that use them until you find the footage.";
     }

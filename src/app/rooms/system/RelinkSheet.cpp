@@ -104,7 +104,7 @@ QString RelinkSheet::relinkTitle() const {
 double RelinkSheet::topOffset() const {
   if (!film_) return 52;
   double top = 52;
-  if (film_->window().offline()) top += 36;
+  if (film_->layers().offline()) top += 36;
   if (!missing().empty()) top += 36;
   return top;
 }
@@ -159,7 +159,7 @@ void RelinkSheet::relink() {
   const std::size_t rows = search_.rows().size();
   Toast toast = Toast::make(found.size() == 1 ? "1 take relinked." : std::to_string(found.size()) + " takes relinked.");
   if (rows > found.size()) toast.detail = std::to_string(rows - found.size()) + " still missing.";
-  film.window().setToast(std::move(toast));
+  film.layers().setToast(std::move(toast));
   film.playback().loadDisplayed(true);
   search_.cancel();
   film.state().setSheet(std::nullopt);

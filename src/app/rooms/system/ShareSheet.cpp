@@ -58,7 +58,7 @@ QString ShareSheet::subtitle() const {
 }
 
 bool ShareSheet::offline() const {
-  return film_ && film_->window().offline();
+  return film_ && film_->layers().offline();
 }
 
 bool ShareSheet::linkNotes() const {
@@ -202,7 +202,7 @@ void ShareSheet::startExport() {
         return;
       }
       if (self) self->finish(Phase::done, file, {});
-      if (film) film->window().setToast(Toast::make(cutName + " is exported", file.filename().string()));
+      if (film) film->layers().setToast(Toast::make(cutName + " is exported", file.filename().string()));
     });
   });
 }

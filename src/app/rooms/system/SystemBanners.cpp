@@ -56,7 +56,7 @@ void SystemBanners::setMonitor(NetworkMonitor* monitor) {
 }
 
 bool SystemBanners::offline() const {
-  return film_ && film_->window().offline();
+  return film_ && film_->layers().offline();
 }
 
 bool SystemBanners::reconnecting() const {
@@ -157,7 +157,7 @@ void SystemBanners::refreshMissing() {
   auto now = MissingFootage::assets(*film_);
   const int before = int(missing_.size());
   missing_ = std::move(now);
-  film_->window().setMissingTakes(int(missing_.size()));
+  film_->layers().setMissingTakes(int(missing_.size()));
   const int count = int(missing_.size());
   // "Find Missing Footage…" is offered while takes are missing.
   MenuState::shared().setMissingCount(count);
@@ -169,14 +169,14 @@ void SystemBanners::refreshMissing() {
 void SystemBanners::syncOffline() {
   if (!film_ || film_->isPreview() || !monitor_) return;
   const bool online = monitor_->online();
-  const bool wasOffline = film_->window().offline();
-  film_->window().setOffline(!online);
+  const bool wasOffline = film_->layers().offline();
+  film_->layers().setOffline(!online);
   if (!online && !wasOffline && shown_) Announcer::current().announce("You’re offline.");
   if (online && wasOffline) {
     Toast toast = Toast::make("Back online.");
     if (film_->queries().openTurnover()) toast.detail = "Your editor can pick up where it left off.";
     toast.editor = true;
-    film_->window().setToast(std::move(toast));
+    film_->layers().setToast(std::move(toast));
     // What waited for the network (a turnover made offline) starts now, with
     // no other change to the film.
     film_->runs().refresh(film_->runsLink());

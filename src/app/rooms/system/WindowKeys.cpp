@@ -60,9 +60,9 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
   Key key;
   key.mainWindow = window_ && window == window_;
   key.typing = TextInput::hasFocus();
-  key.overlayOpen = film_->window().showShortcuts();
+  key.overlayOpen = film_->layers().showShortcuts();
   key.sheetOpen = film_->sheet().has_value();
-  key.paletteOpen = film_->window().showCommandMenu();
+  key.paletteOpen = film_->layers().showCommandMenu();
   key.escape = press->key() == Qt::Key_Escape;
   key.text = press->key() == Qt::Key_Question ? QStringLiteral("?")
              : press->key() == Qt::Key_Slash  ? QStringLiteral("/")
@@ -74,10 +74,10 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     case Outcome::pass:
       return false;
     case Outcome::closeOverlay:
-      film_->window().setShowShortcuts(false);
+      film_->layers().setShowShortcuts(false);
       return true;
     case Outcome::toggleOverlay:
-      film_->window().setShowShortcuts(!film_->window().showShortcuts());
+      film_->layers().setShowShortcuts(!film_->layers().showShortcuts());
       return true;
   }
   return false;

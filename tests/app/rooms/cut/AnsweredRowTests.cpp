@@ -207,10 +207,10 @@ TEST_F(KeepRuleTest, WithoutAFilmStyleTheRuleGoesIntoTheHouseStyle) {
   answers.keep(QString::fromStdString(id), " Hold wides a beat longer. ", true);
   EXPECT_NE(eventsSince(since).find("Kept a rule"), std::string::npos);
   EXPECT_TRUE(answers.keepingNoteID().isEmpty());
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Kept as a rule");
-  EXPECT_EQ(film->window().toast()->detail, "Every film follows it from its next turnover.");
-  EXPECT_FALSE(film->window().toast()->editor);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Kept as a rule");
+  EXPECT_EQ(film->layers().toast()->detail, "Every film follows it from its next turnover.");
+  EXPECT_FALSE(film->layers().toast()->editor);
   const Style house = StyleLibrary::house(LibraryFolders::stylesFolder());
   ASSERT_FALSE(house.rules().empty());
   EXPECT_EQ(house.rules().back().text, "Hold wides a beat longer.");

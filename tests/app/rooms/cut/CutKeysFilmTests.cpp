@@ -65,16 +65,16 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   film->writing().notesUI().setSelectedOutsideID(ana);
   EXPECT_EQ(press(Qt::Key_Delete).action, "declineOutside");
   EXPECT_EQ(outsideState(ana), "declined\n");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Declined Ana Ruiz’s note");
-  film->window().setToast(std::nullopt);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Declined Ana Ruiz’s note");
+  film->layers().setToast(std::nullopt);
 
   // A note naming no one.
   film->writing().notesUI().setSelectedOutsideID(anonymous);
   press(Qt::Key_Backspace);
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Declined their’s note");
-  film->window().setToast(std::nullopt);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Declined their’s note");
+  film->layers().setToast(std::nullopt);
 
   // The store refuses: the error line alone tells, and nothing changed.
   const std::string bo = outside("Louder", "Bo Lind");
@@ -83,7 +83,7 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   const std::string before = everything();
   EXPECT_TRUE(press(Qt::Key_Delete).handled);
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
   EXPECT_EQ(everything(), before);
 }
 

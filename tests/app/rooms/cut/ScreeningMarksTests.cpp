@@ -63,13 +63,13 @@ protected:
 
 TEST_F(ScreeningMarksTest, DroppingUndoingAndRedoingAMarkDropsAndRestoresItsDraft) {
   film->playback().setPosition(4.5);
-  film->window().setToast(Toast::make("Something else", ""));
+  film->layers().setToast(Toast::make("Something else", ""));
   stage.dropMark();
   ASSERT_EQ(film->screenings().screeningMarkIDs().size(), 1u);
   const std::string id = film->screenings().screeningMarkIDs().front();
   EXPECT_EQ(stateOf(id), "draft");
   // Only the stage's own toast shows.
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
   EXPECT_EQ(stage.toastMarkID(), id);
   EXPECT_EQ(undo.undoName(), "Mark");
   EXPECT_EQ(announcer->said, std::vector<std::string>{"Mark 1 at 4 seconds"});

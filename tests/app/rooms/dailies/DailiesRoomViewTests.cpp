@@ -146,7 +146,7 @@ TEST(DailiesPreviewValue, TravelsThroughTheViewsAndIgnoresWhatItCannotRead) {
 }
 
 TEST_F(DailiesRoomTest, TheDefaultPreviewLeavesEveryTakeLive) {
-  film->window().setSelectedSceneID(kitchen);
+  film->layers().setSelectedSceneID(kitchen);
   const QStringList ids = grid()->orderList();
   ASSERT_EQ(ids.size(), 4);
   for (const QString& id : ids) {
@@ -163,7 +163,7 @@ TEST_F(DailiesRoomTest, TheDefaultPreviewLeavesEveryTakeLive) {
 }
 
 TEST_F(DailiesRoomTest, AFrozenPreviewDrawsItsTakesTargetAndPicture) {
-  film->window().setSelectedSceneID(kitchen);
+  film->layers().setSelectedSceneID(kitchen);
   const QString before = shown("t3").value("art").toString();
   DailiesPreview frozen;
   // t2 painted otherwise than the film would; an id naming no take changes nothing.
@@ -231,21 +231,21 @@ TEST_F(DailiesRoomTest, RenamingInTheRowCommitsTrimmedOrNotAtAll) {
 
 TEST_F(DailiesRoomTest, OpeningAnotherRowCommitsTheEditButItsOwnRowKeepsIt) {
   const QString a = QString::fromStdString(kitchen), b = QString::fromStdString(hall);
-  film->window().setOpenTakeID(std::string("t1"));
+  film->layers().setOpenTakeID(std::string("t1"));
   room.startRename(a, "Kitchen");
   room.setRenameText("Scullery");
   room.open(a);
   EXPECT_EQ(room.renaming(), a);
   EXPECT_EQ(storedTitles(), "Kitchen\nHall\nRoof");
-  EXPECT_EQ(film->window().openTakeID(), std::nullopt);
+  EXPECT_EQ(film->layers().openTakeID(), std::nullopt);
   room.open(b);
   EXPECT_EQ(room.renaming(), "");
   EXPECT_EQ(storedTitles(), "Scullery\nHall\nRoof");
-  EXPECT_EQ(film->window().selectedSceneID(), hall);
+  EXPECT_EQ(film->layers().selectedSceneID(), hall);
   // A bin opens the same way.
-  film->window().setOpenTakeID(std::string("t1"));
+  film->layers().setOpenTakeID(std::string("t1"));
   room.open(unusableBin);
-  EXPECT_EQ(film->window().openTakeID(), std::nullopt);
+  EXPECT_EQ(film->layers().openTakeID(), std::nullopt);
   EXPECT_EQ(room.currentBin(), unusableBin);
 }
 
@@ -254,7 +254,7 @@ TEST_F(DailiesRoomTest, AnAddedSceneOpensWithItsTitleField) {
   room.addScene();
   ASSERT_EQ(room.sceneRows().size(), 4);
   const QString made = room.sceneRows().at(3).toMap().value("id").toString();
-  EXPECT_EQ(film->window().selectedSceneID(), made.toStdString());
+  EXPECT_EQ(film->layers().selectedSceneID(), made.toStdString());
   EXPECT_EQ(room.renaming(), made);
   EXPECT_EQ(room.renameText(), "New scene");
   room.cancelRename();

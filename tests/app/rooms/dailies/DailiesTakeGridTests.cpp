@@ -344,8 +344,8 @@ TEST_F(DailiesTakeGridTest, GridKeysAndBarActOnTheFilm) {
   EXPECT_FALSE(view->bar()["circleEnabled"].toBool());
 
   EXPECT_TRUE(view->click("t2", false, false));  // plain: opens
-  EXPECT_EQ(film->window().openTakeID(), "t2");
-  film->window().setOpenTakeID(std::nullopt);
+  EXPECT_EQ(film->layers().openTakeID(), "t2");
+  film->layers().setOpenTakeID(std::nullopt);
   EXPECT_TRUE(view->keyPress(Qt::Key_C, "c", Qt::NoModifier));
   EXPECT_TRUE(film->dailies().take("t2").circled);
   EXPECT_EQ(undo.undoName(), "Circle Take");

@@ -4,7 +4,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
@@ -200,8 +200,8 @@ protected:
   Viewer viewer;
 
   void open(const std::string& id, DailiesPreview preview = {}) {
-    film->window().setSelectedSceneID("scene-2");
-    film->window().setOpenTakeID(id);
+    film->layers().setSelectedSceneID("scene-2");
+    film->layers().setOpenTakeID(id);
     room.setFilm(film.get());
     preview.art = DailiesFixtures::art();
     room.setPreview(preview.toVariant());
@@ -265,7 +265,7 @@ TEST_F(DailiesTakeViewerSceneTest, RowsAreTheScenesSetupsAndArrowsOpenTheirTakes
   EXPECT_EQ(rows[0].size(), 4u);
   EXPECT_EQ(rows[1].size(), 3u);
   EXPECT_TRUE(viewer.move(Qt::Key_Down));
-  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("take-2b-t3"));
+  EXPECT_EQ(film->layers().openTakeID(), std::optional<std::string>("take-2b-t3"));
   EXPECT_EQ(viewer.takeID(), "take-2b-t3");
   EXPECT_TRUE(viewer.move(Qt::Key_Down));
   EXPECT_EQ(viewer.takeID(), "take-2b-t3");
@@ -336,8 +336,8 @@ TEST_F(DailiesTakeViewerSceneTest, APendingSearchHitIsTakenOnlyByItsTake) {
 }
 
 TEST_F(DailiesTakeViewerSceneTest, ATakeWithNoEntryFallsBackToItsBin) {
-  film->window().setSelectedSceneID(unsortedBin);
-  film->window().setOpenTakeID("unsorted-3");
+  film->layers().setSelectedSceneID(unsortedBin);
+  film->layers().setOpenTakeID("unsorted-3");
   room.setFilm(film.get());
   viewer.setFilm(film.get());
   viewer.setRoom(&room);
@@ -347,7 +347,7 @@ TEST_F(DailiesTakeViewerSceneTest, ATakeWithNoEntryFallsBackToItsBin) {
   EXPECT_EQ(viewer.subtitle(), "B001_C009_1018.mov");
   EXPECT_EQ(viewer.summary()["caption"].toString(), "Street, car passing");
 
-  film->window().setOpenTakeID("no-such-take");
+  film->layers().setOpenTakeID("no-such-take");
   Viewer lost;
   lost.setFilm(film.get());
   lost.setRoom(&room);
@@ -408,13 +408,13 @@ protected:
       }
     });
     film = std::make_unique<FilmModel>(fs::path(folder()));
-    film->window().setSelectedSceneID(scene);
+    film->layers().setSelectedSceneID(scene);
     room.setFilm(film.get());
   }
 };
 
 TEST_F(DailiesTakeViewerLifeTest, ShownItLoadsCarriesThePlayheadAndHiddenItStops) {
-  film->window().setOpenTakeID(std::string("t1"));
+  film->layers().setOpenTakeID(std::string("t1"));
   film->index().setOpenAt(SearchOpenAt{"t1", 4});
   Viewer viewer;
   viewer.setFilm(film.get());
@@ -480,7 +480,7 @@ TEST_F(DailiesTakeViewerLifeTest, ShownItLoadsCarriesThePlayheadAndHiddenItStops
   // Escape closes: no take open.
   viewer.appear();
   EXPECT_TRUE(viewer.keys(Qt::Key_Escape, "", 0, false));
-  EXPECT_FALSE(film->window().openTakeID().has_value());
+  EXPECT_FALSE(film->layers().openTakeID().has_value());
   EXPECT_FALSE(player->player().hasItem());
 }
 

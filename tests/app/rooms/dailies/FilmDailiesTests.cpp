@@ -334,10 +334,10 @@ TEST_F(FilmDailiesTest, AcceptingGuessesMovesTheGuessedTakesAndCountsOnlyThoseTh
   EXPECT_EQ(sceneOf("t2"), hall);
   EXPECT_EQ(film->dailies().take("t1").guessSceneID, std::nullopt);
   EXPECT_EQ(film->dailies().take("t3").guessSceneID, "scene-deleted");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Moved 2 takes. Undo Ctrl+Z");
-  EXPECT_FALSE(film->window().toast()->detail);
-  EXPECT_FALSE(film->window().toast()->actionTitle);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Moved 2 takes. Undo Ctrl+Z");
+  EXPECT_FALSE(film->layers().toast()->detail);
+  EXPECT_FALSE(film->layers().toast()->actionTitle);
   EXPECT_EQ(undo.undoName(), "Accept Guesses");
   undo.undo();
   EXPECT_EQ(sceneOf("t1"), std::nullopt);
@@ -350,20 +350,20 @@ TEST_F(FilmDailiesTest, AcceptingGuessesMovesTheGuessedTakesAndCountsOnlyThoseTh
     d.takes["t5"].guessSceneID = hall;
   });
   film->refresh(true);
-  film->window().setToast(std::nullopt);
+  film->layers().setToast(std::nullopt);
   store->dailies().deleteScene(roof);
   log().acceptGuesses();
   EXPECT_EQ(film->error(), "Scene not found.");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Moved 1 take. Undo Ctrl+Z");
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Moved 1 take. Undo Ctrl+Z");
 
   // Every move refused: the error line alone, no toast of success.
   change([&](Dailies& d) { d.takes["t6"].guessSceneID = kitchen; });
   film->refresh(true);
-  film->window().setToast(std::nullopt);
+  film->layers().setToast(std::nullopt);
   store->dailies().deleteScene(kitchen);
   log().acceptGuesses();
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
 
   // Nothing guessed: nothing happens.
   film->refresh(true);

@@ -34,7 +34,7 @@ TEST(StartFixtures, LoggingKeepsTheFootageWholeAndLeavesASetOfTakesUnlogged) {
   const Project& before = *dailiesFilm->project();
   const Project& after = *film->project();
 
-  EXPECT_FALSE(film->window().onboardingDismissed());
+  EXPECT_FALSE(film->layers().onboardingDismissed());
   // One file gone at the end, the unreadable one added: same count, same length.
   EXPECT_EQ(after.assets.size(), before.assets.size());
   EXPECT_NEAR(footageSeconds(after), footageSeconds(before), 1e-6);
@@ -124,7 +124,7 @@ TEST(StartFixtures, TheAssemblyIsCutAskedAboutAndDelivered) {
   EXPECT_FALSE(cutting->rooms().onboardingStep());
 
   const auto asking = StartFixtures::assemblyQuestion();
-  EXPECT_EQ(asking->window().selectedSceneID(), std::optional<std::string>("scene-3"));
+  EXPECT_EQ(asking->layers().selectedSceneID(), std::optional<std::string>("scene-3"));
   EXPECT_TRUE(asking->dailies().takes.at("take-3a-t2").circled);
   ASSERT_EQ(asking->questions().size(), 1u);
   ASSERT_EQ(asking->questions().front().choices.size(), 2u);
@@ -146,10 +146,10 @@ TEST(StartFixtures, TheAssemblyIsCutAskedAboutAndDelivered) {
   EXPECT_TRUE(done.message->ends_with("\nScene 5: kept the last look long. Done."));
   ASSERT_EQ(ready->cuts().size(), 1u);
   EXPECT_EQ(ready->cuts().front().name, "Assembly");
-  EXPECT_TRUE(ready->window().previewAssemblyReady());
-  ASSERT_TRUE(ready->window().toast());
-  EXPECT_EQ(ready->window().toast()->title, "The assembly is ready. 4:01.");
-  EXPECT_TRUE(ready->window().toast()->editor);
+  EXPECT_TRUE(ready->layers().previewAssemblyReady());
+  ASSERT_TRUE(ready->layers().toast());
+  EXPECT_EQ(ready->layers().toast()->title, "The assembly is ready. 4:01.");
+  EXPECT_TRUE(ready->layers().toast()->editor);
 }
 
 }  // namespace

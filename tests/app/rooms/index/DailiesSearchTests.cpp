@@ -150,7 +150,7 @@ TEST(DailiesSearchModel, GroupsGoBySceneAndReturnOpensTheFirstHitOfTheFirstGroup
   index.setSearching(true);
 
   panel.openFirst();  // no results: nothing happens
-  EXPECT_FALSE(film.window().openTakeID());
+  EXPECT_FALSE(film.layers().openTakeID());
   EXPECT_FALSE(index.openAt());
 
   index.setResults({hit("s-two", "in-two", 3), hit("s-none", "nowhere", 4), hit("s-one", "in-one", 12.5)}, "laughs");
@@ -175,12 +175,12 @@ TEST(DailiesSearchModel, GroupsGoBySceneAndReturnOpensTheFirstHitOfTheFirstGroup
 
   // The first hit of the first group, which is not the first of the results.
   panel.openFirst();
-  EXPECT_EQ(film.window().openTakeID(), std::optional<std::string>("in-one"));
+  EXPECT_EQ(film.layers().openTakeID(), std::optional<std::string>("in-one"));
   EXPECT_EQ(index.openAt(), (std::optional<SearchOpenAt>(SearchOpenAt{"in-one", 12.5})));
   EXPECT_TRUE(index.searching());  // closing the take shows the same search again
 
   panel.open("s-none");
-  EXPECT_EQ(film.window().openTakeID(), std::optional<std::string>("nowhere"));
+  EXPECT_EQ(film.layers().openTakeID(), std::optional<std::string>("nowhere"));
   EXPECT_EQ(index.openAt()->time, 4);
 
   index.setCircledOnly(true);
@@ -213,18 +213,18 @@ TEST(DailiesFindKey, OnlyCtrlFExactlyInTheUncoveredDailiesRoomActs) {
   FilmModel film;
   dailiesOf(film);
   film.state().setRoom(Room::dailies);
-  film.window().setOpenTakeID(std::string("in-two"));
+  film.layers().setOpenTakeID(std::string("in-two"));
   ASSERT_TRUE(DailiesFindKey::handle(film, Qt::Key_F, Qt::ControlModifier));
-  EXPECT_FALSE(film.window().openTakeID());
+  EXPECT_FALSE(film.layers().openTakeID());
   EXPECT_TRUE(film.index().searching());
   EXPECT_EQ(film.index().searchFocus(), 1);
   // Already showing: the field is asked for focus again.
   ASSERT_TRUE(DailiesFindKey::handle(film, Qt::Key_F, Qt::ControlModifier));
   EXPECT_EQ(film.index().searchFocus(), 2);
 
-  film.window().setShowCommandMenu(true);
+  film.layers().setShowCommandMenu(true);
   EXPECT_FALSE(DailiesFindKey::handle(film, Qt::Key_F, Qt::ControlModifier));
-  film.window().setShowCommandMenu(false);
+  film.layers().setShowCommandMenu(false);
   film.state().setSheet(ActiveSheet::deliver);
   EXPECT_FALSE(DailiesFindKey::handle(film, Qt::Key_F, Qt::ControlModifier));
   film.state().setSheet(std::nullopt);

@@ -154,7 +154,7 @@ TEST(DailiesShotsRow, TheRowReadsTheTakesShotsStepsAndMarksItsLane) {
   // An empty take id follows the open take.
   row.setTakeID("");
   EXPECT_EQ(row.count(), 0);
-  film.window().setOpenTakeID(std::string("take"));
+  film.layers().setOpenTakeID(std::string("take"));
   EXPECT_EQ(row.count(), 5);
   EXPECT_EQ(row.shownTake(), "take");
 }

@@ -3,7 +3,7 @@
 // that fail leaving nothing of theirs or of anyone else's behind.
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/library/FilmLearning.hpp"
 #include "app/rooms/library/LearnTechnique.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -57,13 +57,13 @@ protected:
   void SetUp() override {
     FilmFixture::SetUp();
     film = std::make_unique<FilmModel>(fs::path(folder()));
-    QObject::connect(&film->window(), &FilmWindow::learningChanged,
-                     [this] { lines.push_back(film->window().learning()); });
+    QObject::connect(&film->layers(), &FilmLayers::learningChanged,
+                     [this] { lines.push_back(film->layers().learning()); });
   }
-  void TearDown() override { spinUntil([&] { return !film->window().learning(); }); }
+  void TearDown() override { spinUntil([&] { return !film->layers().learning(); }); }
   fs::path learn() const { return fs::absolute(fs::path(folder())) / "Editor" / "Learn"; }
   bool settled() {
-    return spinUntil([&] { return !film->window().learning(); });
+    return spinUntil([&] { return !film->layers().learning(); });
   }
 };
 
@@ -71,8 +71,8 @@ TEST_F(FilmLearningTest, AChosenFileIsLinkedReadAndLeftForTheDirectorsSession) {
   const fs::path video = places.root / "Tutorials" / "Grid flash tutorial.mp4";
   makeTalkingVideo(video);
   FilmLearning::learnTechnique(*film, "https://ignored.example/watch", video, "The grid flash it opens with.");
-  EXPECT_EQ(film->window().toast()->title, "Getting the video ready");
-  EXPECT_EQ(film->window().toast()->detail, "Reading its words and frames. The editor starts when it’s ready.");
+  EXPECT_EQ(film->layers().toast()->title, "Getting the video ready");
+  EXPECT_EQ(film->layers().toast()->detail, "Reading its words and frames. The editor starts when it’s ready.");
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines.front(), "Reading the video");
   EXPECT_EQ(lines.back(), std::nullopt);
@@ -105,7 +105,7 @@ TEST_F(FilmLearningTest, AFailedRequestRemovesItsOwnFolderAndNoOneElses) {
     std::ofstream(learn() / stamp / "video.mp4") << "another request's";
   }
   FilmLearning::learnTechnique(*film, "", std::nullopt, "Anything.");
-  EXPECT_EQ(film->window().toast()->detail,
+  EXPECT_EQ(film->layers().toast()->detail,
             "Downloading it and reading its words. The editor starts when it’s ready.");
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines.front(), "Downloading the video");
@@ -118,8 +118,8 @@ TEST_F(FilmLearningTest, AFailedRequestRemovesItsOwnFolderAndNoOneElses) {
 TEST_F(FilmLearningTest, APreviewFilmLearnsNothing) {
   FilmModel preview;
   FilmLearning::learnTechnique(preview, "https://vimeo.com/1", std::nullopt, "Anything.");
-  EXPECT_FALSE(preview.window().learning());
-  EXPECT_FALSE(preview.window().toast());
+  EXPECT_FALSE(preview.layers().learning());
+  EXPECT_FALSE(preview.layers().toast());
 }
 
 TEST(LearnTechniqueSheet, ReadyWithAWebLinkOrAFileAndARequest) {
@@ -149,11 +149,11 @@ TEST_F(FilmLearningTest, TheSheetStartsWithTheTrimmedRequestAndCloses) {
   sheet.setProperty("ask", "\n  The flash.  \n");
   sheet.learn();  // not ready: nothing starts, the sheet stays
   EXPECT_EQ(film->sheet(), ActiveSheet::learnTechnique);
-  EXPECT_FALSE(film->window().learning());
+  EXPECT_FALSE(film->layers().learning());
   sheet.setProperty("link", "http, then nothing");
   sheet.learn();
   EXPECT_FALSE(film->sheet());
-  EXPECT_EQ(film->window().learning(), "Downloading the video");
+  EXPECT_EQ(film->layers().learning(), "Downloading the video");
   ASSERT_TRUE(settled());
   EXPECT_EQ(film->error(), "That isn’t a link to a video.");
 }

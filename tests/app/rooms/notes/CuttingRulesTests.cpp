@@ -511,8 +511,8 @@ TEST(CuttingPanelCopies, TheLinkAndTheDetailsGoToTheDesktopsClipboard) {
       "Progress: note 1: done, note 2: done, note 3: done, note 4: queued, note 5: done, note 6: stopped, note 7: "
       "queued\n"
       "Phase: –");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Copied the details");
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Copied the details");
   // Free up space: the settings tab is remembered; with no application window
   // to open the settings beside, the film says so.
   model.freeUpSpace();

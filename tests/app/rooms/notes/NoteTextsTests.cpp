@@ -308,7 +308,7 @@ TEST(NoteTexts, AgoCountsFromTheFixedClockAndFallsBackToTheDay) {
       {noon, local(2026, 3, 4, 0, 5), "11 h ago"},
       {local(2026, 3, 4, 0, 30), local(2026, 3, 3, 23, 0), "Yesterday"},
       {local(2026, 3, 4, 0, 30), local(2026, 3, 3, 0, 40), "Yesterday"},
-      {noon, local(2026, 3, 2, 18, 0), FilmNotes::dayFormatter().format(local(2026, 3, 2, 18, 0))},
+      {noon, local(2026, 3, 2, 18, 0), FilmWriting::dayFormatter().format(local(2026, 3, 2, 18, 0))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -323,7 +323,7 @@ TEST(NoteTexts, AgoCountsFromTheFixedClockAndFallsBackToTheDay) {
 }
 
 TEST(NoteTexts, TheDayIsMonthAndDayWithoutTheYearAndMadeOnce) {
-  EXPECT_EQ(&FilmNotes::dayFormatter(), &FilmNotes::dayFormatter());
+  EXPECT_EQ(&FilmWriting::dayFormatter(), &FilmWriting::dayFormatter());
   DayFormatter english("en_US");
   DayFormatter german("de_DE");
   EXPECT_EQ(english.format(local(2026, 3, 4, 12, 0)), "Mar 4");

@@ -95,8 +95,8 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   const auto before = film.notes();
   inbox.decline("reaction");
   EXPECT_EQ(film.notes(), before);
-  ASSERT_TRUE(film.window().toast());
-  EXPECT_EQ(film.window().toast()->title, "Declined Ana Ruiz’s note");
+  ASSERT_TRUE(film.layers().toast());
+  EXPECT_EQ(film.layers().toast()->title, "Declined Ana Ruiz’s note");
   inbox.share();
   EXPECT_EQ(film.sheet(), ActiveSheet::share);
 }
@@ -143,18 +143,18 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   EXPECT_EQ(taken.outsideState, "accepted");
   EXPECT_EQ(taken.text, "Make the ending longer");
   EXPECT_TRUE(taken.number);
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
 
   inbox.decline(QString::fromStdString(declined));
   EXPECT_EQ(store->notes().comment(declined).outsideState, "declined");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Declined Bo Lind’s note");
-  film->window().setToast(std::nullopt);
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Declined Bo Lind’s note");
+  film->layers().setToast(std::nullopt);
 
   // "Got it" declines without a word.
   inbox.clear(QString::fromStdString(cleared));
   EXPECT_EQ(store->notes().comment(cleared).outsideState, "declined");
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
   EXPECT_TRUE(inbox.ids().isEmpty());
   EXPECT_FALSE(film->error());
 
@@ -164,7 +164,7 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   const std::string before = everything();
   inbox.decline(QString::fromStdString(own));
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
   EXPECT_EQ(everything(), before);
   // So does one for a note that is gone.
   film->state().setError(std::nullopt);

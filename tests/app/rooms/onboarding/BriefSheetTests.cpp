@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/rooms/onboarding/BriefFormModel.hpp"
 #include "core/store/BriefStore.hpp"
@@ -278,14 +278,14 @@ TEST_F(BriefSheetTest, AReferenceVideoSaysWhyItIsNotStudied) {
   sheet.study(2);
   EXPECT_TRUE(sheet.card(0).value("studying").toBool());
   EXPECT_FALSE(sheet.card(2).value("studying").toBool()) << "already studied";
-  ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return film->layers().studyingReferences().empty(); }));
   EXPECT_TRUE(sheet.card(0).value("problem").toString().startsWith("The video didn’t download ("))
       << sheet.card(0).value("problem").toString().toStdString();
   EXPECT_EQ(sheet.card(2).value("problem").toString(), "");
-  EXPECT_EQ(film->window().referenceProblems().size(), 1u);
+  EXPECT_EQ(film->layers().referenceProblems().size(), 1u);
   FilmModel preview;
   preview.styles().studyReference(sheet.brief().references[0]);
-  EXPECT_TRUE(preview.window().referenceProblems().empty());
+  EXPECT_TRUE(preview.layers().referenceProblems().empty());
 }
 
 }  // namespace

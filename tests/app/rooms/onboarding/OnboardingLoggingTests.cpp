@@ -8,7 +8,7 @@
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 
 #include <gtest/gtest.h>
@@ -298,7 +298,7 @@ TEST_F(OnboardingLoggingTest, LeavingSumsUpOnlyWhenLoggingEndedOnItsOwn) {
   footage({loggedTake("a", 5)});
   EXPECT_EQ(leavingToast(film, false)->title, "1 take logged.");
   EXPECT_EQ(leavingToast(film, false)->detail, "1 scene, 0 unsorted.");
-  film.window().setOnboardingDismissed(true);
+  film.layers().setOnboardingDismissed(true);
   EXPECT_FALSE(leavingToast(film, false)) << "after a scene was opened";
 }
 
@@ -307,7 +307,7 @@ TEST_F(OnboardingLoggingTest, TheModelOpensAScenesDailiesAndMovesTheSelection) {
   scene("s2", 2);
   scene("s1", 1);
   info("a", "s1");
-  film.window().setOpenTakeID(std::string("a"));
+  film.layers().setOpenTakeID(std::string("a"));
   OnboardingLoggingModel view;
   view.setFilm(&film);
   const QVariantList scenes = view.scenes();
@@ -325,12 +325,12 @@ TEST_F(OnboardingLoggingTest, TheModelOpensAScenesDailiesAndMovesTheSelection) {
   EXPECT_TRUE(view.rows()[1].toMap()["selected"].toBool());
 
   view.openScene("s1");
-  EXPECT_TRUE(film.window().onboardingDismissed());
-  EXPECT_EQ(film.window().selectedSceneID(), "s1");
-  EXPECT_EQ(film.window().openTakeID(), std::nullopt);
+  EXPECT_TRUE(film.layers().onboardingDismissed());
+  EXPECT_EQ(film.layers().selectedSceneID(), "s1");
+  EXPECT_EQ(film.layers().openTakeID(), std::nullopt);
   EXPECT_EQ(film.room(), Room::dailies);
   view.leave();
-  EXPECT_FALSE(film.window().toast()) << "no toast after a scene was opened";
+  EXPECT_FALSE(film.layers().toast()) << "no toast after a scene was opened";
 }
 
 TEST_F(OnboardingLoggingTest, SpacePreviewsTheSelectedTakeUnlessTypingOrGone) {

@@ -91,21 +91,21 @@ TEST(OnboardingPrimary, OpenDailiesGoesToTheLowestNumberedSceneAndEndsOnboarding
   Dailies d;
   d.scenes = {scene("scene-4", 4), scene("scene-2a", 2), scene("scene-2b", 2)};
   film.state().setDailies(d);
-  film.window().setOpenTakeID(std::string("asset-1"));
+  film.layers().setOpenTakeID(std::string("asset-1"));
 
   openDailiesFromLogging(film, std::nullopt);
-  EXPECT_TRUE(film.window().onboardingDismissed());
-  EXPECT_EQ(film.window().selectedSceneID(), "scene-2a");
-  EXPECT_EQ(film.window().openTakeID(), std::nullopt);
+  EXPECT_TRUE(film.layers().onboardingDismissed());
+  EXPECT_EQ(film.layers().selectedSceneID(), "scene-2a");
+  EXPECT_EQ(film.layers().openTakeID(), std::nullopt);
   EXPECT_EQ(film.room(), Room::dailies);
 
   openDailiesFromLogging(film, std::string("scene-4"));
-  EXPECT_EQ(film.window().selectedSceneID(), "scene-4");
+  EXPECT_EQ(film.layers().selectedSceneID(), "scene-4");
 
   FilmModel empty;
   openDailiesFromLogging(empty, std::nullopt);
-  EXPECT_EQ(empty.window().selectedSceneID(), std::nullopt);
-  EXPECT_TRUE(empty.window().onboardingDismissed());
+  EXPECT_EQ(empty.layers().selectedSceneID(), std::nullopt);
+  EXPECT_TRUE(empty.layers().onboardingDismissed());
 }
 
 }  // namespace

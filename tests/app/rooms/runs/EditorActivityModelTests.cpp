@@ -119,11 +119,11 @@ TEST(EditorActivityModel, SixRowsThenShowAllWhichStaysSet) {
 
 TEST(EditorActivityModel, StopClosesThePopoverThenAsks) {
   auto film = filmWith(EditorRunState::working);
-  film->window().setShowEditorPopover(true);
+  film->layers().setShowEditorPopover(true);
   EditorActivityModel model;
   model.setFilm(film.get());
   model.stop();
-  EXPECT_FALSE(film->window().showEditorPopover());
+  EXPECT_FALSE(film->layers().showEditorPopover());
   ASSERT_TRUE(film->runsLink().stopQuestion().has_value());
   EXPECT_EQ(*film->runsLink().stopQuestion(), EditorRunsModel::stopDetail(*film->runs().current(), film->runsLink()));
 }

@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
@@ -74,11 +74,11 @@ protected:
     standInDownloader(false);
     store->brief().saveBrief(Brief{}, places.root / "Styles");
     film = std::make_unique<FilmModel>(fs::path(folder()));
-    QObject::connect(&film->window(), &FilmWindow::learningChanged,
-                     [this] { lines.push_back(film->window().learning()); });
+    QObject::connect(&film->layers(), &FilmLayers::learningChanged,
+                     [this] { lines.push_back(film->layers().learning()); });
   }
   void TearDown() override {
-    spinUntil([&] { return film->window().studyingReferences().empty() && !film->window().learning(); });
+    spinUntil([&] { return film->layers().studyingReferences().empty() && !film->layers().learning(); });
   }
 
   // The stand-in yt-dlp copies "source.mp4" beside itself (failing while there is none) to the template's
@@ -108,7 +108,7 @@ cp "$here/source.mp4" "$(printf '%s' "$out" | sed -e 's/%(ext)s/mp4/')"
   }
   fs::path learn() const { return fs::absolute(fs::path(folder())) / "Editor" / "Learn"; }
   bool settled() {
-    return spinUntil([&] { return !film->window().learning(); });
+    return spinUntil([&] { return !film->layers().learning(); });
   }
 };
 
@@ -134,15 +134,15 @@ TEST_F(FilmStylesTest, ReferencesThatAreNotStudied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     film->styles().studyReference(c.reference);
-    EXPECT_TRUE(film->window().studyingReferences().empty());
-    EXPECT_TRUE(film->window().referenceProblems().empty());
+    EXPECT_TRUE(film->layers().studyingReferences().empty());
+    EXPECT_TRUE(film->layers().referenceProblems().empty());
   }
   EXPECT_EQ(namesIn(references), std::vector<std::string>{"done"});
   EXPECT_FALSE(fs::exists(VideoDownloader::tool().parent_path() / "links")) << "nothing was downloaded";
 
   FilmModel preview;
   preview.styles().studyReference({"r4", "Clip", "", "https://vimeo.com/1"});
-  EXPECT_TRUE(preview.window().studyingReferences().empty());
+  EXPECT_TRUE(preview.layers().studyingReferences().empty());
 }
 
 TEST_F(FilmStylesTest, AFileReferenceIsStudiedOnceAndItsLinkGoes) {
@@ -151,9 +151,9 @@ TEST_F(FilmStylesTest, AFileReferenceIsStudiedOnceAndItsLinkGoes) {
   const BriefReference reference{"ref-1", "Harbour", "the light", take.string()};
   film->styles().studyReference(reference);
   film->styles().studyReference(reference);  // a second ask while it runs starts nothing
-  EXPECT_EQ(film->window().studyingReferences(), std::set<std::string>{"ref-1"});
-  ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
-  EXPECT_TRUE(film->window().referenceProblems().empty());
+  EXPECT_EQ(film->layers().studyingReferences(), std::set<std::string>{"ref-1"});
+  ASSERT_TRUE(spinUntil([&] { return film->layers().studyingReferences().empty(); }));
+  EXPECT_TRUE(film->layers().referenceProblems().empty());
 
   const fs::path studied = fs::path(folder()) / "Editor" / "References" / "ref-1";
   const JSONValue study = json::parse(readText(studied / "study.json"));
@@ -164,7 +164,7 @@ TEST_F(FilmStylesTest, AFileReferenceIsStudiedOnceAndItsLinkGoes) {
   EXPECT_TRUE(fs::exists(take)) << "the director's file stays where it was";
 
   film->styles().studyReference(reference);
-  EXPECT_TRUE(film->window().studyingReferences().empty()) << "studied once";
+  EXPECT_TRUE(film->layers().studyingReferences().empty()) << "studied once";
 }
 
 // The quit waits for the shared pool; a study of a long reference running
@@ -194,15 +194,15 @@ TEST_F(FilmStylesTest, AStudyStillGoingEndsWhenTheQuitAsksAndWritesNothing) {
 TEST_F(FilmStylesTest, AFailedStudyIsRecordedAndTryingAgainClearsItAtOnce) {
   const BriefReference reference{"ref-2", "Gone", "", temp / "gone.mov"};
   film->styles().studyReference(reference);
-  ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
-  ASSERT_EQ(film->window().referenceProblems().count("ref-2"), 1u);
-  EXPECT_FALSE(film->window().referenceProblems().at("ref-2").empty());
+  ASSERT_TRUE(spinUntil([&] { return film->layers().studyingReferences().empty(); }));
+  ASSERT_EQ(film->layers().referenceProblems().count("ref-2"), 1u);
+  EXPECT_FALSE(film->layers().referenceProblems().at("ref-2").empty());
   EXPECT_TRUE(namesIn(fs::path(folder()) / "Editor" / "References" / "ref-2").empty()) << "the dead link went";
 
   film->styles().studyReference(reference);
-  EXPECT_EQ(film->window().referenceProblems().count("ref-2"), 0u);
-  ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
-  EXPECT_EQ(film->window().referenceProblems().count("ref-2"), 1u) << "failed again";
+  EXPECT_EQ(film->layers().referenceProblems().count("ref-2"), 0u);
+  ASSERT_TRUE(spinUntil([&] { return film->layers().studyingReferences().empty(); }));
+  EXPECT_EQ(film->layers().referenceProblems().count("ref-2"), 1u) << "failed again";
 }
 
 TEST_F(FilmStylesTest, ThreeLinksWhoseSecondFailsEndTheRunThere) {
@@ -210,13 +210,13 @@ TEST_F(FilmStylesTest, ThreeLinksWhoseSecondFailsEndTheRunThere) {
   film->styles().makeStyle({StyleVideo::ofLink(" https://vimeo.com/1 "), StyleVideo::ofLink("https://vimeo.com/fail"),
                    StyleVideo::ofLink("https://vimeo.com/3")},
                   "");
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Getting the videos ready");
-  EXPECT_EQ(film->window().toast()->detail,
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Getting the videos ready");
+  EXPECT_EQ(film->layers().toast()->detail,
             "Korvessan is fetching them and studying each one on this computer. The "
             "editor starts when they’re ready.");
-  EXPECT_TRUE(film->window().toast()->editor);
-  EXPECT_FALSE(film->window().toast()->glass);
+  EXPECT_TRUE(film->layers().toast()->editor);
+  EXPECT_FALSE(film->layers().toast()->glass);
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines, (std::vector<std::optional<std::string>>{"Getting the videos ready", "Downloading video 1 of 3",
                                                             "Studying video 1 of 3", "Downloading video 2 of 3",
@@ -245,7 +245,7 @@ TEST_F(FilmStylesTest, OneFileVideoWithoutAnEditorLeavesItsStudyAndSaysWhere) {
     fs::create_directories(learn() / (std::string(stamp) + "-1"));
   }
   film->styles().makeStyle({StyleVideo::ofFile(video)}, "");
-  EXPECT_EQ(film->window().toast()->detail,
+  EXPECT_EQ(film->layers().toast()->detail,
             "Korvessan is fetching it and studying it on this computer. The editor starts when it’s ready.");
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines,
@@ -306,12 +306,12 @@ TEST_F(FilmStylesTest, SavingTheBriefClearsTheStudiesOfReferencesItNoLongerHolds
 
 TEST_F(FilmStylesTest, NothingForNoVideosOrAPreview) {
   film->styles().makeStyle({}, "");
-  EXPECT_FALSE(film->window().learning());
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().learning());
+  EXPECT_FALSE(film->layers().toast());
   FilmModel preview;
   preview.styles().makeStyle({StyleVideo::ofLink("https://vimeo.com/1")}, "");
-  EXPECT_FALSE(preview.window().learning());
-  EXPECT_FALSE(preview.window().toast());
+  EXPECT_FALSE(preview.layers().learning());
+  EXPECT_FALSE(preview.layers().toast());
   EXPECT_FALSE(fs::exists(learn()));
 }
 

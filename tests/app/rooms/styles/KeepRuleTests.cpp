@@ -3,7 +3,7 @@
 // sheet's popover calls; and the popover's starting values and texts.
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/cut/KeepRule.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
@@ -154,9 +154,9 @@ TEST_F(KeepRuleIntoAStyle, KeptIntoTheFilmsStyleWithTheRulesItReplaces) {
   const std::string events = eventsSince(since);
   EXPECT_NE(events.find("feedback.updated|"), std::string::npos) << events;
   EXPECT_NE(events.find("|Kept a rule"), std::string::npos) << events;
-  ASSERT_TRUE(film->window().toast());
-  EXPECT_EQ(film->window().toast()->title, "Kept as a rule");
-  EXPECT_EQ(film->window().toast()->detail, "Desk + Screen films follow it from their next turnover.");
+  ASSERT_TRUE(film->layers().toast());
+  EXPECT_EQ(film->layers().toast()->title, "Kept as a rule");
+  EXPECT_EQ(film->layers().toast()->detail, "Desk + Screen films follow it from their next turnover.");
   EXPECT_FALSE(film->error());
   EXPECT_TRUE(answers.keepingNoteID().isEmpty());
 
@@ -175,7 +175,7 @@ TEST_F(KeepRuleIntoAStyle, AStyleGoneFromTheFolderShowsTheErrorAndClosesThePopov
   EXPECT_EQ(everything(), before) << "nothing kept";
   EXPECT_EQ(film->error(), "This film’s style isn’t in your Styles folder any more. Keep it in your house style.");
   EXPECT_TRUE(answers.keepingNoteID().isEmpty()) << "closed in every case";
-  EXPECT_FALSE(film->window().toast());
+  EXPECT_FALSE(film->layers().toast());
 }
 
 TEST(KeepRulePreview, KeepOnlyCloses) {
@@ -184,7 +184,7 @@ TEST(KeepRulePreview, KeepOnlyCloses) {
   answers.setFilm(&preview);
   preview.changes().setKeepingNoteID(std::string("note-1"));
   answers.keep("note-1", "Hold wides longer.", false);
-  EXPECT_FALSE(preview.window().toast());
+  EXPECT_FALSE(preview.layers().toast());
   EXPECT_TRUE(answers.keepingNoteID().isEmpty());
   answers.setFilm(nullptr);
 }

@@ -1,7 +1,7 @@
 // The rows of the style-from-video sheet: which name a video, when the input
 // is ready, removing and adding rows, and handing over to the film.
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/rooms/styles/StyleFromVideo.hpp"
 
 #include <gtest/gtest.h>
@@ -116,15 +116,15 @@ TEST(StyleFromVideoRows, MakeStyleFollowsTheLearningLine) {
   EXPECT_TRUE(model.canMake());
   int told = 0;
   QObject::connect(&model, &StyleFromVideoModel::changed, [&] { ++told; });
-  preview.window().setLearning(std::string("Studying the video"));
+  preview.layers().setLearning(std::string("Studying the video"));
   EXPECT_GT(told, 0);
   EXPECT_FALSE(model.canMake()) << "off while the film prepares videos";
   EXPECT_FALSE(model.make());
-  preview.window().setLearning(std::nullopt);
+  preview.layers().setLearning(std::nullopt);
   EXPECT_TRUE(model.canMake());
   model.setAsk("   ");
   EXPECT_TRUE(model.make()) << "handed over; a preview film makes nothing of it";
-  EXPECT_FALSE(preview.window().learning());
+  EXPECT_FALSE(preview.layers().learning());
 }
 
 }  // namespace

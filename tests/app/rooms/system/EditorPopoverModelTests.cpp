@@ -45,7 +45,7 @@ TEST(EditorPopoverModelTest, LocksFollowThePillAndTheRuns) {
       {"idle", [](FilmModel&) {}, false, false, false},
       {"cutting", [](FilmModel& f) { f.state().setTurnovers({cuttingNotes()}); }, true, true, true},
       // Offline: the rows dim without the turnover line; the slider stays.
-      {"offline", [](FilmModel& f) { f.window().setOffline(true); }, true, false, false},
+      {"offline", [](FilmModel& f) { f.layers().setOffline(true); }, true, false, false},
       // The pill says "Starting" for a run the application started.
       {"run starting",
        [](FilmModel& f) {
@@ -93,15 +93,15 @@ TEST(EditorPopoverModelTest, OnlyTheApplicationsLiveRunShowsItsActivity) {
 
 TEST(EditorPopoverModelTest, EscapeLeavesTheConnectPageFirstThenCloses) {
   FilmModel film;
-  film.window().setShowEditorPopover(true);
+  film.layers().setShowEditorPopover(true);
   EditorPopoverModel model;
   model.setFilm(&film);
   model.setConnecting(true);
   model.escape();
   EXPECT_FALSE(model.connecting());
-  EXPECT_TRUE(film.window().showEditorPopover());
+  EXPECT_TRUE(film.layers().showEditorPopover());
   model.escape();
-  EXPECT_FALSE(film.window().showEditorPopover());
+  EXPECT_FALSE(film.layers().showEditorPopover());
 }
 
 TEST(EditorPopoverModelTest, RowsAndSliderShowTheFilmAndChoicesReachTheStore) {

@@ -300,18 +300,18 @@ TEST(EditorRecentActivityTest, ARowLeadsToItsRoomAndACutRowWatchesItsCutFirst) {
     SCOPED_TRACE(c.id);
     film.state().setRoom(Room::finish);
     film.playback().watch(std::nullopt);
-    film.window().setShowEditorPopover(true);
+    film.layers().setShowEditorPopover(true);
     film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "s", 10), ReviewCut("cut-2", "Cut 2", 2, "s", 20)});
     film.state().setTurnovers({readBack("t1", 1, false, 0, 15)});
     film.state().setDailies(logged(3, 30.0));
     if (std::string(c.id) == "cut-1") film.state().setDailies(Dailies{});
     model.openRecent(c.id);
-    EXPECT_FALSE(film.window().showEditorPopover());
+    EXPECT_FALSE(film.layers().showEditorPopover());
     EXPECT_EQ(film.room(), c.room);
     EXPECT_EQ(film.playback().watchedCutID(), c.watched);
   }
   // An id the list no longer has opens nothing.
-  film.window().setShowEditorPopover(true);
+  film.layers().setShowEditorPopover(true);
   model.openRecent("gone");
-  EXPECT_TRUE(film.window().showEditorPopover());
+  EXPECT_TRUE(film.layers().showEditorPopover());
 }

@@ -52,7 +52,7 @@ TEST(EditorStatusActionsTest, EachStateOffersItsOneStep) {
        },
        {{StatusAction::showMe}, true, false}},
       {"cutting", [](FilmModel& f) { f.state().setTurnovers({cuttingNotesTurnover()}); }, {}},
-      {"offline", [](FilmModel& f) { f.window().setOffline(true); }, {}},
+      {"offline", [](FilmModel& f) { f.layers().setOffline(true); }, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,9 +76,9 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
     film.state().setTurnovers({cuttingNotesTurnover()});
     film.state().setQuestions({questionOfKind("q1", "question")});
     film.state().setRoom(Room::finish);
-    film.window().setShowEditorPopover(true);
+    film.layers().setShowEditorPopover(true);
     EditorStatusActions::act(film, StatusAction::answer, connecting);
-    EXPECT_FALSE(film.window().showEditorPopover());
+    EXPECT_FALSE(film.layers().showEditorPopover());
     EXPECT_EQ(film.writing().notesTab(), NotesTab::questions);
     EXPECT_EQ(film.room(), Room::dailies);
   }
@@ -86,15 +86,15 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
     FilmModel film;
     film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "s", 0)});
     film.state().setRoom(Room::dailies);
-    film.window().setShowEditorPopover(true);
+    film.layers().setShowEditorPopover(true);
     EditorStatusActions::act(film, StatusAction::openReadBack, connecting);
-    EXPECT_FALSE(film.window().showEditorPopover());
+    EXPECT_FALSE(film.layers().showEditorPopover());
     EXPECT_EQ(film.writing().notesTab(), NotesTab::sheet);
     EXPECT_EQ(film.room(), Room::cut);
 
-    film.window().setShowEditorPopover(true);
+    film.layers().setShowEditorPopover(true);
     EditorStatusActions::act(film, StatusAction::setUp, connecting);
-    EXPECT_FALSE(film.window().showEditorPopover());
+    EXPECT_FALSE(film.layers().showEditorPopover());
     EXPECT_EQ(film.sheet(), ActiveSheet::editorSetup);
   }
   FilmModel film;

@@ -128,7 +128,7 @@ TEST(EditorStatusWords, EachPillStateHasItsChipAndSentence) {
        {"Can’t do 2", "bad"},
        "The shot isn’t there."},
       {"offline",
-       [](FilmModel& f) { f.window().setOffline(true); },
+       [](FilmModel& f) { f.layers().setOffline(true); },
        C::offline,
        {"Offline", "plain"},
        "You’re offline. An editor that works online picks up when you’re back."},

@@ -236,7 +236,7 @@ TEST(FilmActionsExport, ACancelledPanelExportsNothingAndARefusalSaysWhy) {
   FilmModel& film = *app.film();
   film.refresh(true);
   ASSERT_TRUE(film.queries().watchedCut());
-  film.window().setToast(std::nullopt);
+  film.layers().setToast(std::nullopt);
 
   FilmActions actions(film, &platform);
   actions.exportTimeline();
@@ -246,19 +246,19 @@ TEST(FilmActionsExport, ACancelledPanelExportsNothingAndARefusalSaysWhy) {
   EXPECT_EQ(panel.title, "Export for an Editing App");
   EXPECT_EQ(panel.acceptLabel, "Export");
   EXPECT_EQ(panel.fileName, "Harbour – Cut 1 Timeline");
-  EXPECT_FALSE(film.window().toast());
+  EXPECT_FALSE(film.layers().toast());
 
   // A cut whose sequence the film doesn't hold: the export tool refuses.
   platform.chosen = places.root / "Harbour – Cut 1 Timeline";
   actions.exportTimeline();
-  ASSERT_TRUE(film.window().toast());
-  EXPECT_EQ(film.window().toast()->title, "Exporting Cut 1 for an editing app…");
+  ASSERT_TRUE(film.layers().toast());
+  EXPECT_EQ(film.layers().toast()->title, "Exporting Cut 1 for an editing app…");
   // The job is waited for off the window's thread; its end comes back here.
   QDeadlineTimer deadline(60'000);
-  while (film.window().toast()->title == "Exporting Cut 1 for an editing app…" && !deadline.hasExpired())
+  while (film.layers().toast()->title == "Exporting Cut 1 for an editing app…" && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  EXPECT_EQ(film.window().toast()->title, "Cut 1 wasn’t exported");
-  EXPECT_TRUE(film.window().toast()->detail && !film.window().toast()->detail->empty());
+  EXPECT_EQ(film.layers().toast()->title, "Cut 1 wasn’t exported");
+  EXPECT_TRUE(film.layers().toast()->detail && !film.layers().toast()->detail->empty());
   EXPECT_FALSE(std::filesystem::exists(*platform.chosen));
 }
 

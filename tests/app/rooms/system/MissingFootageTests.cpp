@@ -301,9 +301,9 @@ TEST_F(RelinkFilmTest, MovedTakesAreFoundByNameAndLengthAndRelinkedInOneChange) 
   sheet.relink();
   EXPECT_FALSE(model->error().has_value()) << *model->error();
   EXPECT_FALSE(model->sheet().has_value());
-  ASSERT_TRUE(model->window().toast().has_value());
-  EXPECT_EQ(model->window().toast()->title, "2 takes relinked.");
-  EXPECT_EQ(model->window().toast()->detail, std::optional<std::string>("1 still missing."));
+  ASSERT_TRUE(model->layers().toast().has_value());
+  EXPECT_EQ(model->layers().toast()->title, "2 takes relinked.");
+  EXPECT_EQ(model->layers().toast()->detail, std::optional<std::string>("1 still missing."));
   EXPECT_EQ(sql("SELECT summary FROM events WHERE summary LIKE 'Relinked%';"), "Relinked 2 takes\n");
   Project read = model->runtime()->store().read();
   EXPECT_EQ(read.assets[0].path, (moved / "a001.MOV").string());
@@ -342,8 +342,8 @@ TEST_F(RelinkFilmTest, TakesOfOneNameShareNoFileAndTheStoreTakesTheRelink) {
   EXPECT_NE(relinks[0].path, relinks[1].path);
   sheet.relink();
   EXPECT_FALSE(model->error().has_value()) << *model->error();
-  EXPECT_EQ(model->window().toast()->title, "2 takes relinked.");
-  EXPECT_FALSE(model->window().toast()->detail.has_value());
+  EXPECT_EQ(model->layers().toast()->title, "2 takes relinked.");
+  EXPECT_FALSE(model->layers().toast()->detail.has_value());
   EXPECT_TRUE(MissingFootage::assets(*model).empty());
 }
 
@@ -398,7 +398,7 @@ TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinke
   EXPECT_EQ(banners.missingTitle(), "1 take is missing.");
   EXPECT_EQ(banners.missingAccessible(), "1 take is missing");
   EXPECT_EQ(banners.missingDetail(), "Its file was moved or renamed. The editor can’t cut scenes that use them.");
-  EXPECT_EQ(model->window().missingTakes(), 1);
+  EXPECT_EQ(model->layers().missingTakes(), 1);
   EXPECT_EQ(MenuState::shared().missingCount(), 1) << "the menus offer to find it";
   EXPECT_EQ(announcer->said, std::vector<std::string>{"1 take is missing."});
   EXPECT_FALSE(banners.offline());
@@ -409,7 +409,7 @@ TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinke
   model->runtime()->store().movedFootage().relink({*relink}, "banner-test");
   model->refresh(true);
   ASSERT_TRUE(spinUntil([&] { return banners.missingCount() == 0; }, 10'000));
-  EXPECT_EQ(model->window().missingTakes(), 0);
+  EXPECT_EQ(model->layers().missingTakes(), 0);
   EXPECT_EQ(MenuState::shared().missingCount(), 0);
   banners.findFootage();
   EXPECT_EQ(model->sheet(), std::optional<ActiveSheet>(ActiveSheet::relink));

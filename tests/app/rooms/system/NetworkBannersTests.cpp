@@ -175,16 +175,16 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
 
   say("20");
   ASSERT_TRUE(spinUntil([&] { return banners.offline(); }, 30'000)) << "Qt never saw the network go";
-  EXPECT_TRUE(film.window().offline());
+  EXPECT_TRUE(film.layers().offline());
   EXPECT_FALSE(banners.lastConnectedText().isEmpty());
   EXPECT_EQ(announcer->said, std::vector<std::string>{"You’re offline."});
 
   say("70");
   ASSERT_TRUE(spinUntil([&] { return !banners.offline(); }, 30'000));
-  ASSERT_TRUE(film.window().toast().has_value());
-  EXPECT_EQ(film.window().toast()->title, "Back online.");
-  EXPECT_TRUE(film.window().toast()->editor);
-  EXPECT_FALSE(film.window().toast()->detail.has_value());
+  ASSERT_TRUE(film.layers().toast().has_value());
+  EXPECT_EQ(film.layers().toast()->title, "Back online.");
+  EXPECT_TRUE(film.layers().toast()->editor);
+  EXPECT_FALSE(film.layers().toast()->detail.has_value());
 
   // The network comes back with no signal to tell of it: "Try again" asks
   // NetworkManager afresh, and the banner goes.
@@ -227,7 +227,7 @@ TEST(SystemBannersNetwork, ATurnoverMadeOfflineStartsWhenTheNetworkReturns) {
   banners.setMonitor(&rig.monitor);
   banners.appear(nullptr);
   rig.reports.back()(false);
-  ASSERT_TRUE(film.window().offline());
+  ASSERT_TRUE(film.layers().offline());
 
   store->turnovers().turnOver({note}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
   film.refresh(true);
@@ -235,10 +235,10 @@ TEST(SystemBannersNetwork, ATurnoverMadeOfflineStartsWhenTheNetworkReturns) {
   EXPECT_TRUE(store->runs().runs().empty()) << "a run was queued while offline";
 
   rig.reports.back()(true);
-  EXPECT_FALSE(film.window().offline());
-  ASSERT_TRUE(film.window().toast().has_value());
-  EXPECT_EQ(film.window().toast()->title, "Back online.");
-  EXPECT_EQ(film.window().toast()->detail, "Your editor can pick up where it left off.");
+  EXPECT_FALSE(film.layers().offline());
+  ASSERT_TRUE(film.layers().toast().has_value());
+  EXPECT_EQ(film.layers().toast()->title, "Back online.");
+  EXPECT_EQ(film.layers().toast()->detail, "Your editor can pick up where it left off.");
   std::vector<EditorRun> runs;
   EXPECT_TRUE(spinUntil(
       [&] {

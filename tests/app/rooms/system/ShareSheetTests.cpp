@@ -142,8 +142,8 @@ TEST_F(ShareFilmTest, AScreeningCopyIsAnH264FileAndAnExistingFileIsRefused) {
   EXPECT_EQ(runShare({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
                       "csv=p=0", copy.string()}),
             "h264\n");
-  ASSERT_TRUE(model->window().toast().has_value());
-  EXPECT_EQ(model->window().toast()->title, "Cut 1 is exported");
+  ASSERT_TRUE(model->layers().toast().has_value());
+  EXPECT_EQ(model->layers().toast()->title, "Cut 1 is exported");
   // The delivery watch passes the copy over.
   bool marked = false;
   for (const auto& job : model->runtime()->store().jobs().jobs())

@@ -69,11 +69,11 @@ TEST_F(SystemNotificationsTest, EachEventGoesWhereTheDirectorWillSeeIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
-    film().window().setToast(c.toastShowing ? std::optional<Toast>(Toast::make("Earlier")) : std::nullopt);
+    film().layers().setToast(c.toastShowing ? std::optional<Toast>(Toast::make("Earlier")) : std::nullopt);
     film().state().setRoom(c.room);
     focused = c.focused;
     SystemNotifications::post("Title", "Body", c.key, &film());
-    const auto& toast = film().window().toast();
+    const auto& toast = film().layers().toast();
     if (c.outcome == "nothing") {
       EXPECT_TRUE(sent.empty());
       ASSERT_TRUE(toast);
@@ -107,7 +107,7 @@ TEST_F(SystemNotificationsTest, AKindSwitchedOffIsDroppedEvenDuringAScreening) {
   screening(true);
   SystemNotifications::post("The editor has a question", "Which?", "notifyQuestion", &film());
   EXPECT_TRUE(sent.empty());
-  EXPECT_FALSE(film().window().toast());
+  EXPECT_FALSE(film().layers().toast());
   EXPECT_TRUE(SystemNotifications::held().empty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(SystemNotificationsTest, AScreeningHoldsEventsUntilItEnds) {
   SystemNotifications::post("Cut 2 is ready", "Harbour", "notifyCutReady", &film());
   SystemNotifications::post("Harbour is delivered", "1 file, 2 kB.", "notifyDelivery", &film());
   EXPECT_TRUE(sent.empty());
-  EXPECT_FALSE(film().window().toast());
+  EXPECT_FALSE(film().layers().toast());
   ASSERT_EQ(SystemNotifications::held().size(), 2u);
   EXPECT_EQ(SystemNotifications::held()[0], (SystemNotifications::Held{"Cut 2 is ready", "Harbour", "notifyCutReady"}));
 
@@ -126,8 +126,8 @@ TEST_F(SystemNotificationsTest, AScreeningHoldsEventsUntilItEnds) {
   // delivery goes to the desktop, oldest first.
   screening(false);
   EXPECT_TRUE(SystemNotifications::held().empty());
-  ASSERT_TRUE(film().window().toast());
-  EXPECT_EQ(film().window().toast()->title, "Cut 2 is ready");
+  ASSERT_TRUE(film().layers().toast());
+  EXPECT_EQ(film().layers().toast()->title, "Cut 2 is ready");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].title, "Harbour is delivered");
 
@@ -148,7 +148,7 @@ TEST_F(SystemNotificationsTest, AReleasedEntryWhoseKindWasSwitchedOffIsDropped) 
   screening(false);
   SystemNotifications::releaseHeld(&film());
   EXPECT_TRUE(sent.empty());
-  EXPECT_FALSE(film().window().toast());
+  EXPECT_FALSE(film().layers().toast());
   EXPECT_TRUE(SystemNotifications::held().empty());
 }
 
@@ -194,7 +194,7 @@ TEST_F(SystemNotificationsTest, PermissionIsAnsweredOnceTheServerHasAnswered) {
 TEST_F(SystemNotificationsTest, AppModelPostsGoThroughTheDecisions) {
   film().state().setRoom(Room::cut);
   app.post(film(), "The editor has a question", "Which?", "notifyQuestion");
-  ASSERT_TRUE(film().window().toast());
+  ASSERT_TRUE(film().layers().toast());
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(platform.notifications.empty());
 }

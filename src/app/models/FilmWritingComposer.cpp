@@ -24,20 +24,20 @@ bool writable(const ReviewComment& note) {
 
 }  // namespace
 
-NotesUI& FilmNotes::notesUI() const {
+NotesUI& FilmWriting::notesUI() const {
   if (!notesUI_) notesUI_ = new NotesUI(&film_);
   return *notesUI_;
 }
 
 // --- Writing ------------------------------------------------------------------------------
 
-std::optional<double> FilmNotes::noteTime(const ReviewComment& note) const {
+std::optional<double> FilmWriting::noteTime(const ReviewComment& note) const {
   if (note.range) return note.range->start.seconds();
   if (note.time) return note.time->seconds();
   return std::nullopt;
 }
 
-void FilmNotes::select(const ReviewComment& note) {
+void FilmWriting::select(const ReviewComment& note) {
   const auto& editing = notesUI().editingNoteID();
   if (editing && *editing != note.id) saveWriting(false);
   film_.writing().setSelectedNoteID(note.id);
@@ -50,7 +50,7 @@ void FilmNotes::select(const ReviewComment& note) {
   }
 }
 
-void FilmNotes::beginWriting(const ReviewComment& note) {
+void FilmWriting::beginWriting(const ReviewComment& note) {
   if (!writable(note)) return;
   // Looking back at an older kept cut only selects: its notes are history.
   const bool looksBack = film_.playback().watchedCutID() && !film_.cuts().empty() &&
@@ -72,13 +72,13 @@ void FilmNotes::beginWriting(const ReviewComment& note) {
   setComposerFocus(composerFocus() + 1);
 }
 
-void FilmNotes::stopWriting() {
+void FilmWriting::stopWriting() {
   notesUI().setEditingNoteID(std::nullopt);
   setDraftText({});
   setDraftKind(std::nullopt);
 }
 
-void FilmNotes::saveWriting(bool advance) {
+void FilmWriting::saveWriting(bool advance) {
   const std::optional<ReviewComment> open = film_.queries().note(notesUI().editingNoteID());
   if (!open) {
     stopWriting();
@@ -136,21 +136,21 @@ void FilmNotes::saveWriting(bool advance) {
   }
 }
 
-void FilmNotes::listNewNotes() {
+void FilmWriting::listNewNotes() {
   // A turnover's waiting view and the cutting panel list only the notes
   // handed over: a note made meanwhile is for the next turnover, and its list
   // takes the side so the note shows where the Notes count has it.
   if (notesTurnover() && notesUI().cuttingSide() != CuttingSide::notes) notesUI().setCuttingSide(CuttingSide::notes);
 }
 
-void FilmNotes::made(const ReviewComment& note) {
+void FilmWriting::made(const ReviewComment& note) {
   film_.writing().setNotesTab(NotesTab::sheet);
   listNewNotes();
   cancelDrawing();
   if (!film_.playback().playing() && !film_.screenings().watchingCut()) beginWriting(note);
 }
 
-void FilmNotes::setKind(NoteKind kind) {
+void FilmWriting::setKind(NoteKind kind) {
   if (notesUI().editingNoteID()) {
     setDraftKind(draftKind() == kind ? std::nullopt : std::optional<NoteKind>(kind));
     return;
@@ -175,7 +175,7 @@ void FilmNotes::setKind(NoteKind kind) {
   film_.registerUndo("Change Kind", [store, id = selected->id, former](FilmModel& model) { store(model, id, former); });
 }
 
-void FilmNotes::selectAdjacentNote(int step) {
+void FilmWriting::selectAdjacentNote(int step) {
   // The answered notes come first in the sheet; until answers are listed
   // there, the order is the sheet's own notes.
   const std::vector<ReviewComment> order = film_.queries().sheetNotes();
@@ -192,7 +192,7 @@ void FilmNotes::selectAdjacentNote(int step) {
   select(order[target]);
 }
 
-void FilmNotes::dropFromSheet(const ReviewComment& dropped) {
+void FilmWriting::dropFromSheet(const ReviewComment& dropped) {
   if (!writable(dropped)) return;
   const std::vector<ReviewComment> before = film_.queries().sheetNotes();
   std::optional<size_t> index;
@@ -215,7 +215,7 @@ void FilmNotes::dropFromSheet(const ReviewComment& dropped) {
   film_.writing().setSelectedNoteID(neighbour);
 }
 
-std::string FilmNotes::anchorText(const ReviewComment& note) const {
+std::string FilmWriting::anchorText(const ReviewComment& note) const {
   if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
   if (note.range)
     return PlainTime::text(note.range->start.seconds()) + "–" + PlainTime::text(note.range->end().seconds());

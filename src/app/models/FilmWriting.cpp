@@ -1,7 +1,7 @@
 // Where notes sit: the box and stretch tools, notes on the whole cut or a
 // scene, and what the strip and the picture show of the selected note.
 
-#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmWriting.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
@@ -26,10 +26,10 @@ bool mayChange(const ReviewComment& note) {
 
 }  // namespace
 
-FilmNotes::FilmNotes(FilmModel& film) : film_(film) {}
+FilmWriting::FilmWriting(FilmModel& film) : film_(film) {}
 
 template <class T>
-void FilmNotes::assign(T& field, T value, void (FilmNotes::*signal)()) {
+void FilmWriting::assign(T& field, T value, void (FilmWriting::*signal)()) {
   if (observed::same(field, value)) {
     field = std::move(value);
     return;
@@ -38,49 +38,49 @@ void FilmNotes::assign(T& field, T value, void (FilmNotes::*signal)()) {
   told(signal);
 }
 
-void FilmNotes::told(void (FilmNotes::*signal)()) {
+void FilmWriting::told(void (FilmWriting::*signal)()) {
   Q_EMIT(this->*signal)();
   film_.partChanged();
 }
 
-void FilmNotes::setDraftText(std::string value) {
-  assign(draftText_, std::move(value), &FilmNotes::draftTextChanged);
+void FilmWriting::setDraftText(std::string value) {
+  assign(draftText_, std::move(value), &FilmWriting::draftTextChanged);
 }
-void FilmNotes::setDraftKind(std::optional<NoteKind> value) {
-  assign(draftKind_, value, &FilmNotes::draftKindChanged);
+void FilmWriting::setDraftKind(std::optional<NoteKind> value) {
+  assign(draftKind_, value, &FilmWriting::draftKindChanged);
 }
-void FilmNotes::setRangeSelection(std::optional<CutStretch> value) {
-  assign(rangeSelection_, value, &FilmNotes::rangeSelectionChanged);
+void FilmWriting::setRangeSelection(std::optional<CutStretch> value) {
+  assign(rangeSelection_, value, &FilmWriting::rangeSelectionChanged);
 }
-void FilmNotes::setRegion(std::optional<FractionRect> value) {
-  assign(region_, value, &FilmNotes::regionChanged);
+void FilmWriting::setRegion(std::optional<FractionRect> value) {
+  assign(region_, value, &FilmWriting::regionChanged);
 }
-void FilmNotes::setDrawingRegion(bool value) {
-  assign(drawingRegion_, value, &FilmNotes::drawingRegionChanged);
+void FilmWriting::setDrawingRegion(bool value) {
+  assign(drawingRegion_, value, &FilmWriting::drawingRegionChanged);
 }
-void FilmNotes::setDrawingStretch(bool value) {
-  assign(drawingStretch_, value, &FilmNotes::drawingStretchChanged);
+void FilmWriting::setDrawingStretch(bool value) {
+  assign(drawingStretch_, value, &FilmWriting::drawingStretchChanged);
 }
-void FilmNotes::setComposerFocus(int value) {
-  assign(composerFocus_, value, &FilmNotes::composerFocusChanged);
+void FilmWriting::setComposerFocus(int value) {
+  assign(composerFocus_, value, &FilmWriting::composerFocusChanged);
 }
-void FilmNotes::setNotesTab(NotesTab value) {
-  assign(notesTab_, value, &FilmNotes::notesTabChanged);
+void FilmWriting::setNotesTab(NotesTab value) {
+  assign(notesTab_, value, &FilmWriting::notesTabChanged);
 }
-void FilmNotes::setSelectedNoteID(std::optional<std::string> value) {
-  assign(selectedNoteID_, std::move(value), &FilmNotes::selectedNoteIDChanged);
+void FilmWriting::setSelectedNoteID(std::optional<std::string> value) {
+  assign(selectedNoteID_, std::move(value), &FilmWriting::selectedNoteIDChanged);
 }
-void FilmNotes::setShowDropped(bool value) {
-  assign(showDropped_, value, &FilmNotes::showDroppedChanged);
+void FilmWriting::setShowDropped(bool value) {
+  assign(showDropped_, value, &FilmWriting::showDroppedChanged);
 }
 
-void FilmNotes::beginRegion() {
+void FilmWriting::beginRegion() {
   film_.writing().saveWriting(false);
   cancelDrawing();
   setDrawingRegion(true);
 }
 
-void FilmNotes::beginStretch() {
+void FilmWriting::beginStretch() {
   film_.writing().saveWriting(false);
   if (film_.playback().player()) film_.playback().player()->pause();
   film_.playback().setPlaying(false);
@@ -89,11 +89,11 @@ void FilmNotes::beginStretch() {
   setDrawingStretch(true);
 }
 
-void FilmNotes::endStripHighlight() {
+void FilmWriting::endStripHighlight() {
   film_.writing().notesUI().setStripHighlight(std::nullopt);
 }
 
-void FilmNotes::finishStretch(bool isNew) {
+void FilmWriting::finishStretch(bool isNew) {
   if (!rangeSelection_) return;
   const CutStretch dragged = *rangeSelection_;
   if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
@@ -126,7 +126,7 @@ void FilmNotes::finishStretch(bool isNew) {
   markStretch(dragged, true);
 }
 
-void FilmNotes::markStretch(CutStretch range, bool open) {
+void FilmWriting::markStretch(CutStretch range, bool open) {
   if (!(range.upper >= range.lower) || !film_.runtime()) return;
   const auto basis = film_.queries().noteBasis();
   if (!film_.queries().sequence() || !basis) return;
@@ -148,7 +148,7 @@ void FilmNotes::markStretch(CutStretch range, bool open) {
   }
 }
 
-void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
+void FilmWriting::noteWholeCut(const std::optional<std::string>& sceneID) {
   const auto basis = film_.queries().noteBasis();
   if (!film_.runtime() || !basis) return;
   NoteFields fields;
@@ -165,7 +165,7 @@ void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
   film_.refresh(true);
 }
 
-void FilmNotes::removeBox(const ReviewComment& n) {
+void FilmWriting::removeBox(const ReviewComment& n) {
   if (!film_.runtime() || !n.region) return;
   const FrameRegion former = *n.region;
   try {
@@ -191,12 +191,12 @@ void FilmNotes::removeBox(const ReviewComment& n) {
   });
 }
 
-bool FilmNotes::selectedAnchorEditable() const {
+bool FilmWriting::selectedAnchorEditable() const {
   auto selected = film_.queries().note(film_.writing().selectedNoteID());
   return selected && !film_.queries().looksBack() && mayChange(*selected);
 }
 
-std::optional<CutStretch> FilmNotes::stripRange() const {
+std::optional<CutStretch> FilmWriting::stripRange() const {
   if (film_.writing().notesUI().stripHighlight()) return film_.writing().notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
   auto selected = film_.queries().note(film_.writing().selectedNoteID());
@@ -207,7 +207,7 @@ std::optional<CutStretch> FilmNotes::stripRange() const {
   return std::nullopt;
 }
 
-std::optional<FractionRect> FilmNotes::visibleRegion() const {
+std::optional<FractionRect> FilmWriting::visibleRegion() const {
   if (drawingRegion_) return region_;
   auto selected = film_.queries().note(film_.writing().selectedNoteID());
   if (!selected || !selected->region) return std::nullopt;
@@ -222,7 +222,7 @@ std::optional<FractionRect> FilmNotes::visibleRegion() const {
   return FractionRect{r.x, r.y, r.width, r.height};
 }
 
-void FilmNotes::cancelDrawing() {
+void FilmWriting::cancelDrawing() {
   setRegion(std::nullopt);
   setRangeSelection(std::nullopt);
   setDrawingRegion(false);

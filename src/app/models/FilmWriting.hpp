@@ -27,10 +27,10 @@ class DayFormatter;
 class FilmModel;
 class NotesUI;
 
-class FilmNotes : public QObject {
+class FilmWriting : public QObject {
   Q_OBJECT
 public:
-  explicit FilmNotes(FilmModel& film);
+  explicit FilmWriting(FilmModel& film);
 
   // --- Observed fields ---------------------------------------------------------
 
@@ -143,8 +143,8 @@ Q_SIGNALS:
 
 private:
   template <class T>
-  void assign(T& field, T value, void (FilmNotes::*signal)());
-  void told(void (FilmNotes::*signal)());
+  void assign(T& field, T value, void (FilmWriting::*signal)());
+  void told(void (FilmWriting::*signal)());
 
   FilmModel& film_;
   std::string draftText_{};

@@ -1,4 +1,4 @@
-#include "app/models/FilmWindow.hpp"
+#include "app/models/FilmLayers.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/Observed.hpp"
@@ -8,7 +8,7 @@
 namespace korvessan {
 
 template <class T>
-void FilmWindow::assign(T& field, T value, void (FilmWindow::*signal)()) {
+void FilmLayers::assign(T& field, T value, void (FilmLayers::*signal)()) {
   if (observed::same(field, value)) {
     field = std::move(value);
     return;
@@ -17,21 +17,21 @@ void FilmWindow::assign(T& field, T value, void (FilmWindow::*signal)()) {
   told(signal);
 }
 
-void FilmWindow::told(void (FilmWindow::*signal)()) {
+void FilmLayers::told(void (FilmLayers::*signal)()) {
   Q_EMIT(this->*signal)();
   film_.partChanged();
 }
 
-void FilmWindow::raiseSweepToken() {
+void FilmLayers::raiseSweepToken() {
   ++sweepToken_;
-  told(&FilmWindow::sweepTokenChanged);
+  told(&FilmLayers::sweepTokenChanged);
 }
 
 // Each observed field's setter: the value is stored, and its signal told
 // only when it really changed.
 #define KORVESSAN_OBSERVED_SETTER(Name, field)                       \
-  void FilmWindow::set##Name(decltype(FilmWindow::field##_) value) { \
-    assign(field##_, std::move(value), &FilmWindow::field##Changed); \
+  void FilmLayers::set##Name(decltype(FilmLayers::field##_) value) { \
+    assign(field##_, std::move(value), &FilmLayers::field##Changed); \
   }
 
 KORVESSAN_OBSERVED_SETTER(Toast, toast)

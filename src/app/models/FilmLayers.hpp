@@ -6,7 +6,7 @@
 // missing), the onboarding page's dismissal and the previews' ready assembly,
 // and, until their rooms have parts of their own, the dailies scene and take
 // open and the styles and references being learned. Owned by the film model
-// and reached as `film.window()`; each field tells its own signal, and the
+// and reached as `film.layers()`; each field tells its own signal, and the
 // film model's `derivedChanged` after it.
 
 #include "app/kit/KitValues.hpp"
@@ -22,10 +22,10 @@ namespace korvessan {
 
 class FilmModel;
 
-class FilmWindow : public QObject {
+class FilmLayers : public QObject {
   Q_OBJECT
 public:
-  explicit FilmWindow(FilmModel& film) : film_(film) {}
+  explicit FilmLayers(FilmModel& film) : film_(film) {}
 
   const std::optional<Toast>& toast() const { return toast_; }
   bool showEditorPopover() const { return showEditorPopover_; }
@@ -81,8 +81,8 @@ Q_SIGNALS:
 
 private:
   template <class T>
-  void assign(T& field, T value, void (FilmWindow::*signal)());
-  void told(void (FilmWindow::*signal)());
+  void assign(T& field, T value, void (FilmLayers::*signal)());
+  void told(void (FilmLayers::*signal)());
 
   FilmModel& film_;
   std::optional<Toast> toast_{};
