@@ -357,6 +357,43 @@ TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
   desk.key("Escape");
 }
 
+// Pressing a control takes its tooltip away at once, while the button is
+// still held and whatever the press goes on to open.
+TEST(DirectorKeysDesktop, ATooltipGoesWhenItsControlIsPressed) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
+  ASSERT_TRUE(picker);
+  const auto tip = [](const JSONValue& t) { return withText(t, "Every cut (Ctrl+Y)"); };
+  for (int dx : {-2, 0}) {
+    ChildRun moved =
+        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*picker).first + dx),
+                             std::to_string(centre(*picker).second)});
+    EXPECT_EQ(moved.termination.status, 0);
+  }
+  ASSERT_TRUE(desk.shows(tip, 20s)) << "no tooltip on the cut picker";
+  ChildRun down = desk.run("xdotool", {"mousedown", "1"});
+  EXPECT_EQ(down.termination.status, 0);
+  EXPECT_TRUE(waitFor([&] { return tip(desk.items()) == nullptr; }, 10s))
+      << "the tooltip stayed on its pressed control";
+  (void)keysShot(desk, "pressed-without-tip");
+  // Still resting on the control after the press, the tip stays away.
+  ChildRun up = desk.run("xdotool", {"mouseup", "1"});
+  EXPECT_EQ(up.termination.status, 0);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(tip(desk.items()), nullptr) << "the tooltip came back under the resting pointer";
+  desk.key("Escape");
+}
+
 TEST(DirectorKeysDesktop, AMenuClosesBeforeThePanelItOpenedAppears) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";

@@ -10,6 +10,7 @@
 #include "app/kit/KitShadow.hpp"
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/kit/PressedToolTips.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
 
@@ -47,6 +48,7 @@ void registerTypes() {
   qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });
   TabOrder::install();
+  PressedToolTips::install();
 }
 
 }  // namespace korvessan::Kit
