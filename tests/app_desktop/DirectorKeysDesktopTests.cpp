@@ -4,6 +4,7 @@
 // menu bar's menus answer the arrow keys, and the keys the menus show are
 // ones the desktop leaves to applications, each doing what its item does.
 #include "core/json/Json.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -355,6 +357,43 @@ TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
   desk.key("Escape");
 }
 
+// Pressing a control takes its tooltip away at once, while the button is
+// still held and whatever the press goes on to open.
+TEST(DirectorKeysDesktop, ATooltipGoesWhenItsControlIsPressed) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
+  ASSERT_TRUE(picker);
+  const auto tip = [](const JSONValue& t) { return withText(t, "Every cut (Ctrl+Y)"); };
+  for (int dx : {-2, 0}) {
+    ChildRun moved =
+        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*picker).first + dx),
+                             std::to_string(centre(*picker).second)});
+    EXPECT_EQ(moved.termination.status, 0);
+  }
+  ASSERT_TRUE(desk.shows(tip, 20s)) << "no tooltip on the cut picker";
+  ChildRun down = desk.run("xdotool", {"mousedown", "1"});
+  EXPECT_EQ(down.termination.status, 0);
+  EXPECT_TRUE(waitFor([&] { return tip(desk.items()) == nullptr; }, 10s))
+      << "the tooltip stayed on its pressed control";
+  (void)keysShot(desk, "pressed-without-tip");
+  // Still resting on the control after the press, the tip stays away.
+  ChildRun up = desk.run("xdotool", {"mouseup", "1"});
+  EXPECT_EQ(up.termination.status, 0);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(tip(desk.items()), nullptr) << "the tooltip came back under the resting pointer";
+  desk.key("Escape");
+}
+
 TEST(DirectorKeysDesktop, AMenuClosesBeforeThePanelItOpenedAppears) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
@@ -425,4 +464,96 @@ TEST(DirectorKeysDesktop, TheScriptPanelsFilterNamesTheKindsAsADirectorReadsThem
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "FERRY.MD"); }, 20s));
   (void)keysShot(desk, "script-panel-filter");
   desk.key("Escape");
+}
+
+namespace {
+
+// The mean lightness (0 black, 1 white) of an item's rectangle on a grab.
+double lightnessUnder(const DesktopSession& desk, const fs::path& shot, const JSONValue& item) {
+  const auto at = [&](const char* key) { return std::to_string(int(*json::asDouble(json::member(item, key)))); };
+  ChildRun r =
+      desk.run("convert", {shot.string(), "-crop", at("width") + "x" + at("height") + "+" + at("x") + "+" + at("y"),
+                           "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"});
+  return r.termination.status == 0 ? std::stod(r.output) : -1;
+}
+
+const JSONValue* panelRow(const JSONValue& tree, const std::string& name) {
+  return findItem(tree, [&](const JSONValue& n) {
+    const std::string id = n.value("objectName", "");
+    return (id.rfind("fileDialogDelegate", 0) == 0 || id.rfind("folderDialogDelegate", 0) == 0) &&
+           withText(n, name) != nullptr;
+  });
+}
+
+}  // namespace
+
+// The first panel of a fresh run, the new film's "Choose folder…": Qt's
+// folder panel in the controls' one style, in the kit's dark colours, opening
+// on the Videos folder; a folder's path typed into it (Ctrl+L, the path,
+// Return) goes into the folder, and Bring brings the folder it stands in.
+TEST(DirectorKeysDesktop, TheNewFilmsFolderPanelIsDarkOpensOnVideosAndBringsATypedFolder) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    Brief brief;
+    brief.logline = "A night ferry crosses the harbour.";
+    brief.feeling = "Quiet, then warm.";
+    store->brief().saveBrief(brief, desk.root / "data" / "Styles");
+  }
+  const fs::path rushes = desk.root / "Videos" / "Rushes";
+  fs::create_directories(rushes);
+  for (const char* name : {"quay.mov", "ferry.mov"}) {
+    ChildRun made = makeTestPattern(rushes / name, 3);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto choose = desk.waitForItem([](const JSONValue& t) { return named(t, "chooseFolder"); });
+  ASSERT_TRUE(choose) << "the new film showed no Choose folder…";
+  desk.click(*choose);
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  ASSERT_TRUE(title) << "Choose folder… showed no panel";
+  EXPECT_EQ(title->value("text", ""), "Bring footage");
+  // Fusion's folder panel names its list as its file panel does.
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 20s))
+      << "the panel was not drawn in the controls' one style";
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return panelRow(t, "Rushes"); }, 20s))
+      << "the panel did not open on the Videos folder";
+  const std::string shot = keysShot(desk, "new-film-folder-panel");
+  const auto list = desk.waitForItem([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 5s);
+  ASSERT_TRUE(list);
+  const double light = lightnessUnder(desk, shot, *list);
+  EXPECT_GE(light, 0);
+  EXPECT_LT(light, 0.3) << "the panel's list is drawn light";
+
+  desk.key("ctrl+l");
+  desk.focus();
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "20", rushes.string()});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  desk.key("Return");
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return panelRow(t, "Rushes") ? nullptr : &t; }, 20s))
+      << "Return did not go into the typed folder";
+  (void)keysShot(desk, "new-film-folder-panel-in-rushes");
+  auto bring = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("text", "") == "Bring" && n.value("type", "").find("Button") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(bring) << "Bring was not offered for the folder the panel stands in";
+  desk.click(*bring);
+  const auto assetPaths = [&] {
+    return desk.sql(
+        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+  };
+  const std::string expected = (rushes / "ferry.mov").string() + " " + (rushes / "quay.mov").string();
+  std::string paths;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        paths = assetPaths();
+        return paths == expected;
+      },
+      120s))
+      << paths;
 }

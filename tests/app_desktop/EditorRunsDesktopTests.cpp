@@ -441,3 +441,53 @@ TEST(EditorRunsDesktop, TheWhoIsEditingSheetThatOpensByItselfAnswersEscape) {
       << "Escape left the sheet open";
   EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
 }
+
+// After Escape on "Who’s editing?", the popover tells the work the pill
+// tells (footage still to log), in the pill's own words, and nothing there
+// says a cut is being made.
+TEST(EditorRunsDesktop, ThePopoverSaysWhatThePillSaysOnceWhoIsEditingIsLeft) {
+  Desk desk;
+  {
+    fs::path take = makeRunsTake(desk.root.path(), 60);
+    auto made = filmOfOneTake(desk.film, take, 60);
+  }
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "editorSetupSheet"); }))
+      << "\"Who’s editing?\" never opened by itself";
+  desk.key("Escape");
+  ASSERT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* { return named(t, "editorSetupSheet") ? nullptr : &t; }, 20s));
+  const auto pillText = [&] {
+    const JSONValue all = desk.items();
+    const JSONValue* button = named(all, "editorPillButton");
+    const JSONValue* text = button ? named(*button, "text") : nullptr;
+    return text ? text->value("text", "") : std::string();
+  };
+  std::string said;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        said = pillText();
+        return said.rfind("Logging ", 0) == 0;
+      },
+      90s))
+      << "the pill said " << said;
+  auto pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+  ASSERT_TRUE(pill);
+  desk.click(*pill);
+  auto page = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* found = idlePage(t);
+    return found && json::asDouble((*found)["width"]) == 360.0 ? found : nullptr;
+  });
+  ASSERT_TRUE(page) << "the pill opened no status popover";
+  const JSONValue* sentence = named(*page, "statusSentence");
+  ASSERT_TRUE(sentence);
+  EXPECT_EQ(sentence->value("text", ""), said + ".");
+  EXPECT_TRUE(withText(*page, said)) << "the chip did not say what the pill says: " << json::dump(*page);
+  EXPECT_FALSE(findItem(*page, [](const JSONValue& n) {
+    return n.value("text", "").find("Cutting") != std::string::npos;
+  })) << json::dump(*page);
+  const fs::path shot = desk.root / "shots" / "popover-after-who-is-editing.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+  desk.key("Escape");
+}

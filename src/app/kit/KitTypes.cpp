@@ -10,10 +10,12 @@
 #include "app/kit/KitShadow.hpp"
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/kit/PressedToolTips.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
 
 #include <QQmlEngine>
+#include <QQuickStyle>
 
 namespace korvessan::Kit {
 
@@ -21,6 +23,10 @@ void registerTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  // One style for every control, Qt's panels among them: left to Qt, the
+  // style is settled by whichever file first imports the controls, so a
+  // panel could be drawn plainly in one run and in Fusion's style in the next.
+  QQuickStyle::setStyle(QStringLiteral("Fusion"));
   qmlRegisterSingletonType<Gate>("Korvessan.Kit", 1, 0, "Gate",
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
@@ -42,6 +48,7 @@ void registerTypes() {
   qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });
   TabOrder::install();
+  PressedToolTips::install();
 }
 
 }  // namespace korvessan::Kit

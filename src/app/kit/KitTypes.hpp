@@ -4,8 +4,8 @@ class QQmlEngine;
 
 namespace korvessan::Kit {
 
-// Makes the kit's C++ types known to QML as "Korvessan.Kit"; once per process,
-// before the first engine loads a view.
+// Makes the kit's C++ types known to QML as "Korvessan.Kit" and pins the
+// controls' style; once per process, before the first engine loads a view.
 void registerTypes();
 // Lets an engine find the application's own QML module, "Korvessan", whose
 // files the executable holds as resources.

@@ -152,6 +152,14 @@ QString OnboardingDropModel::bring(const QList<QUrl>& urls, bool wait) {
   return {};
 }
 
+void OnboardingDropModel::chooseFolder() {
+  if (!film_ || film_->isPreview() || !film_->imports().onChooseFiles) return;
+  QPointer<OnboardingDropModel> self(this);
+  film_->imports().onChooseFiles("Bring footage", true, [self](std::vector<std::filesystem::path> chosen) {
+    if (self && !chosen.empty()) (void)self->bringPaths(chosen, false);
+  });
+}
+
 void OnboardingDropModel::chooseScript(const QString& kind) {
   if (!film_) return;
   film_->prep().chooseScript(kind == "story" ? std::optional(ScriptKind::story) : std::optional(ScriptKind::script));

@@ -67,6 +67,8 @@ public:
   // "footage", "script" or "rejected".
   Q_INVOKABLE QString bring(const QList<QUrl>& urls, bool wait);
   Q_INVOKABLE void chooseScript(const QString& kind);
+  // The folder panel for footage, the window's own as every footage panel's.
+  Q_INVOKABLE void chooseFolder();
   Q_INVOKABLE void editBrief();
 
   OnboardingFootageDrop::Brought bringPaths(const std::vector<std::filesystem::path>& urls, bool wait);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Onboarding
@@ -35,7 +34,7 @@ Rectangle {
     Keys.onEscapePressed: drop.editBrief()
     Shortcut {
         sequence: "Ctrl+Shift+I"
-        onActivated: folderDialog.open()
+        onActivated: drop.chooseFolder()
     }
 
     component Zone: Rectangle {
@@ -211,7 +210,7 @@ Rectangle {
                         icon: "folder"
                         text: "Choose folder…"
                         keyHint: "Ctrl+Shift+I"
-                        onClicked: folderDialog.open()
+                        onClicked: drop.chooseFolder()
                     }
                     GateButton {
                         id: cardButton
@@ -273,12 +272,6 @@ Rectangle {
         anchor: cardButton
         titles: cards.map(c => c.title)
         onPicked: index => { drop.bring([cards[index].url], false); close(); }
-    }
-    FolderDialog {
-        id: folderDialog
-        title: "Bring footage"
-        acceptLabel: "Bring"
-        onAccepted: drop.bring([selectedFolder], false)
     }
     // The card menu's state follows each drawing of the page.
     Component.onCompleted: cardMenu.cards = drop.cards

@@ -17,11 +17,23 @@ std::string counted(int n, const std::string& one, const std::string& many) {
   return n == 1 ? "1 " + one : std::to_string(n) + " " + many;
 }
 
+// Work that is no cut (logging, delivering, finishing, writing pictures,
+// breaking down) is told in the pill's own words, so the popover says what
+// the pill it opened from says.
+std::optional<std::string> otherWork(const FilmModel& film) {
+  if (film.queries().openTurnover()) return std::nullopt;
+  const auto pill = film.queries().pill();
+  if (pill.kind != C::working || pill.text.empty() || pill.text.rfind("Cutting", 0) == 0) return std::nullopt;
+  return pill.text;
+}
+
 std::string workingSentence(const FilmModel& film) {
   const auto open = film.queries().openTurnover();
   if (film.directing().editorPaused) return "Pausing after note " + currentNoteNumber(film).value_or("–") + "…";
-  const std::string first =
-      isAssembly(open) ? "Building the assembly from your circled takes." : "Cutting " + nextCut(film) + ".";
+  const auto other = otherWork(film);
+  const std::string first = other              ? *other + "."
+                            : isAssembly(open) ? "Building the assembly from your circled takes."
+                                               : "Cutting " + nextCut(film) + ".";
   std::optional<std::string> detail;
   if (film.editorStatus() && film.editorStatus()->detail)
     detail = film.editorStatus()->detail;
@@ -41,6 +53,7 @@ Chip chip(const FilmModel& film) {
       return {"Reading back", "agent"};
     case C::working:
     case C::assembling:
+      if (auto other = otherWork(film)) return {*other, "agent"};
       return {isAssembly(film.queries().openTurnover()) ? "Assembling" : "Cutting", "agent"};
     case C::asks:
       return {pill.count == 1 ? "1 question" : std::to_string(pill.count) + " questions", "agent"};

@@ -102,6 +102,18 @@ TEST(EditorStatusWords, EachPillStateHasItsChipAndSentence) {
        C::working,
        {"Cutting", "agent"},
        "Cutting Cut 3. Reading the notes."},
+      {"footage still to log, no turnover: the pill's own words",
+       [](FilmModel& f) {
+         Project p;
+         MediaAsset take;
+         take.id = "asset-1";
+         take.path = "/footage/quay.mov";
+         p.assets.push_back(take);
+         f.state().setProject(p);
+       },
+       C::working,
+       {"Logging 0 of 1", "agent"},
+       "Logging 0 of 1."},
       {"the assembly, whatever cuts exist",
        [](FilmModel& f) {
          f.state().setCuts(kept(2));
