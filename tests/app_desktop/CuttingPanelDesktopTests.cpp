@@ -21,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace korvessan;
@@ -287,4 +288,63 @@ TEST(CuttingPanelDesktop, ProgressFromOutsideReordersTheRowsAndFollowingTheOther
                        turnoverID + "'"),
               "working");
   }
+}
+
+// A turnover the store has at its read-back before the editor's lines are
+// in: the card has nothing to approve, so neither its foot nor the titlebar
+// offers to start cutting; once the lines come, both do, beside them.
+TEST(CuttingPanelDesktop, TheReadBackOffersItsActionsOnlyWithItsLines) {
+  DesktopSession desk;
+  std::string turnoverID;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    for (const char* text : {"Open on the harbour", "Hold the ferry longer"}) {
+      NoteFields fields;
+      fields.kind = NoteKind::story;
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    turnoverID = store->turnovers().turnOver(ids, "notes", Latitude::faithful, true, std::nullopt, std::nullopt).id;
+    store->turnovers().modifyTurnover(turnoverID, "Read back", [](Turnover& x) { x.state = TurnoverState::readBack; });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+
+  const auto foot = desk.waitForItem([](const JSONValue& t) { return named(t, "readBackFoot"); });
+  ASSERT_TRUE(foot) << "the notes sheet shows no read-back";
+  // A few polls of the store go by: still nothing to approve.
+  for (int look = 0; look < 6; ++look) {
+    const JSONValue tree = desk.items();
+    EXPECT_FALSE(named(tree, "startCutting")) << "start offered over an empty read-back";
+    EXPECT_FALSE(named(tree, "changeALine")) << "a line to change offered over an empty read-back";
+    std::this_thread::sleep_for(300ms);
+  }
+  const fs::path empty = desk.root / "shots" / "read-back-empty.png";
+  EXPECT_EQ(desk.grab("root", empty), "");
+  keepShot(empty);
+
+  {
+    ProjectStore store(desk.film);
+    store.turnovers().modifyTurnover(turnoverID, "Read back", [&](Turnover& x) {
+      ReadBackLine first, second;
+      first.noteID = ids[0];
+      first.plan = "Open on the wide of the harbour.";
+      second.noteID = ids[1];
+      second.plan = "Hold the ferry two seconds longer.";
+      x.readBack = {first, second};
+    });
+  }
+  const auto offered = desk.waitForItem([](const JSONValue& t) {
+    return named(t, "startCutting") && withText(t, "Open on the wide of the harbour.") ? &t : nullptr;
+  });
+  EXPECT_TRUE(offered) << "the lines came, and no start beside them";
+  const fs::path lines = desk.root / "shots" / "read-back-lines.png";
+  EXPECT_EQ(desk.grab("root", lines), "");
+  keepShot(lines);
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.readBackApproved') FROM turnovers"), "0");
 }

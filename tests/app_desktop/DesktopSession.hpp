@@ -99,6 +99,15 @@ inline std::string qmlWarnings(const std::string& said) {
   return found;
 }
 
+// The lines of the program's log that Qt said.
+inline std::string qtLines(const std::string& log) {
+  std::istringstream in(log);
+  std::string found;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" [qt] ") != std::string::npos) found += line + "\n";
+  return found;
+}
+
 // llvmpipe compiles every shader a window draws with when it first draws:
 // a few tenths of a second at each launch, the same for every test. Its
 // cache, beside the tests, keeps them from one launch to the next; it holds
@@ -117,6 +126,12 @@ public:
   fs::path saverLog = root / "screen-saver.log";
   // The application's standard error, over all its launches in the test.
   fs::path appErrors = root / "app-errors.log";
+  // The application started; a test may start a copy kept apart from the
+  // programs built beside it.
+  fs::path appBinary = KORVESSAN_APP_BINARY;
+  // When set, any line the application writes on its standard error fails
+  // the test: a run that starts says nothing on the director's terminal.
+  bool quietTerminal = false;
   // Added to every program's environment, over the session's own.
   std::map<std::string, std::string> extraEnvironment;
   // Without one the application has no screen saver to hold off.
@@ -144,7 +159,10 @@ public:
     // still shown with the test's output, and a QML warning fails the test.
     const std::string said = readFile(appErrors);
     if (!said.empty()) std::cerr << said << std::flush;
-    if (const std::string warnings = qmlWarnings(said); !warnings.empty())
+    if (quietTerminal && !said.empty()) ADD_FAILURE() << "the application wrote on its standard error:\n" << said;
+    // Qt's warnings go to the program's log, QML's among them.
+    if (const std::string warnings = qmlWarnings(said + qtLines(readFile(root / "logs" / "Korvessan.log")));
+        !warnings.empty())
       ADD_FAILURE() << "the application logged QML warnings:\n" << warnings;
   }
   DesktopSession(const DesktopSession&) = delete;
@@ -218,12 +236,9 @@ public:
     // The shell hands its own process to the application, so the id is the
     // application's, with its errors appended to a file the test reads.
     how.program = "sh";
-    how.arguments = {"-c",
-                     "f=$1; shift; exec \"$0\" \"$@\" 2>>\"$f\"",
-                     KORVESSAN_APP_BINARY,
-                     appErrors.string(),
-                     "--project",
-                     film.string()};
+    how.arguments = {
+        "-c",         "f=$1; shift; exec \"$0\" \"$@\" 2>>\"$f\"", appBinary.string(), appErrors.string(), "--project",
+        film.string()};
     how.environment = environment();
     if (session) how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
     how.environment["QT_QPA_PLATFORM"] = "xcb";

@@ -227,6 +227,8 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
   ASSERT_TRUE(fs::exists(agentBin / "claude")) << "scripts/install-deps installs the agents into tests/agents";
   LoopDesk desk;
   desk.model.play = turnoverEditor;
+  // From the turnover to the new cut, nothing reaches the terminal.
+  desk.quietTerminal = true;
   desk.start();
 
   // The film opens in the cut room on the assembly, its two notes ready:
@@ -262,20 +264,21 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
       << "Ctrl+Return left the read-back waiting";
 
   // The editor cuts in the same conversation and delivers Cut 2.
-  EXPECT_TRUE(waitFor([&] { return desk.turnover("state") == "delivered"; }, 120s))
-      << desk.turnover("state") << "\n"
-      << lastResults(desk.model);
+  EXPECT_TRUE(waitFor([&] { return desk.turnover("state") == "delivered"; }, 120s)) << desk.turnover("state") << "\n"
+                                                                                    << lastResults(desk.model);
   EXPECT_EQ(desk.sql("SELECT count(*) FROM events WHERE summary = 'Cut 2 is ready'"), "1");
   // The edit built from the cut the editor read: its first shot trimmed.
   EXPECT_EQ(desk.sql("SELECT count(*) FROM revisions WHERE summary = 'Her face comes sooner'"), "1")
       << lastResults(desk.model);
-  EXPECT_EQ(desk.sql("SELECT group_concat(name, ', ') FROM (SELECT json_extract(CAST(payload AS TEXT), '$.name') AS name "
-                     "FROM cuts ORDER BY json_extract(CAST(payload AS TEXT), '$.createdAt'))"),
-            "Assembly, Cut 2");
+  EXPECT_EQ(
+      desk.sql("SELECT group_concat(name, ', ') FROM (SELECT json_extract(CAST(payload AS TEXT), '$.name') AS name "
+               "FROM cuts ORDER BY json_extract(CAST(payload AS TEXT), '$.createdAt'))"),
+      "Assembly, Cut 2");
   // The one run of the turnover: started twice, in one conversation, ended done.
   EXPECT_TRUE(waitFor([&] {
-    return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.state') FROM editor_runs WHERE "
-                    "json_extract(CAST(payload AS TEXT), '$.job') = 'turnover'") == "done";
+    return desk.sql(
+               "SELECT json_extract(CAST(payload AS TEXT), '$.state') FROM editor_runs WHERE "
+               "json_extract(CAST(payload AS TEXT), '$.job') = 'turnover'") == "done";
   })) << desk.sql("SELECT CAST(payload AS TEXT) FROM editor_runs");
   EXPECT_EQ(desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.invocations') FROM editor_runs WHERE "
                      "json_extract(CAST(payload AS TEXT), '$.job') = 'turnover'"),

@@ -18,6 +18,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 #include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,7 @@ TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped)
     for (const FinishingItem& item : FinishingItem::defaults())
       if (item.id == "captions") captions = item;
     captions.state = "working";
+    captions.progress = 0.3;
     store->directing().updateFinishing({captions});
     const double now = double(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -357,6 +359,25 @@ TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped)
   }
   desk.start();
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "finishingPanel"); })) << "no checklist";
+  // No run works on the captions any more: neither the titlebar's pill nor
+  // the checklist's row moves as though one did.
+  const auto row = desk.waitForItem([](const JSONValue& t) { return named(t, "finishRow-captions"); });
+  ASSERT_TRUE(row);
+  const JSONValue* rowText = named(*row, "workingText");
+  ASSERT_TRUE(rowText) << "the captions row shows no state";
+  EXPECT_EQ(json::asString(json::member(*rowText, "text")), "Stopped");
+  EXPECT_FALSE(named(*row, "workingBar")) << "the captions row's bar still shows";
+  {
+    const JSONValue tree = desk.items();
+    EXPECT_FALSE(named(tree, "meter-working")) << "the pill's bar still moves";
+    EXPECT_FALSE(findItem(tree, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "text" &&
+             json::asString(json::member(n, "text")) == "Captions";
+    })) << "the pill still says Captions";
+  }
+  const fs::path checklist = desk.root / "shots" / "finish-stopped.png";
+  EXPECT_EQ(desk.grab("root", checklist), "");
+  keepShot(checklist);
   ASSERT_TRUE(desk.keyUntil(
       "ctrl+d", [](const JSONValue& t) { return named(t, "deliverSheet"); }, 5, 15s))
       << "Ctrl+D opened no sheet";

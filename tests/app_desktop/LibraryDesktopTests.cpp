@@ -274,6 +274,53 @@ TEST(LibraryDesktop, TheLibraryTitleStandsClearOfTheWindowsButtons) {
   }
 }
 
+// A song on the shelf is measured and its card tells what was heard: this
+// machine's sound classifier names no voice, so the card says nothing of
+// vocals either way.
+TEST(LibraryDesktop, AMeasuredSongsCardSaysNothingOfVocalsThatWereNeverListenedFor) {
+  DesktopSession desk;
+  fs::create_directories(desk.root / "Sounds");
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "aevalsrc=0.3*sin(2*PI*261.63*t)+0.2*sin(2*PI*392*t):s=48000:d=24",
+                                      (desk.root / "Sounds" / "Harbour Theme.wav").string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  const std::string library = startWithTheLibrary(desk);
+  ASSERT_FALSE(library.empty());
+
+  // The card's lines once the song is measured.
+  std::string summary;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = libraryTree(desk);
+        if (!tree) return false;
+        summary.clear();
+        (void)findItem(*tree, [&](const JSONValue& n) {
+          const std::string text = json::asString(json::member(n, "text")).value_or("");
+          if (text.rfind("Music", 0) == 0 || text.rfind("Sound effect", 0) == 0) summary = text;
+          return !summary.empty();
+        });
+        return !summary.empty() && summary.find("not listened to yet") == std::string::npos;
+      },
+      120s))
+      << summary;
+  EXPECT_EQ(summary.rfind("Music · 0:24", 0), 0u) << summary;
+  EXPECT_EQ(summary.find("vocals"), std::string::npos) << summary;
+  // Searched for, so its card stands in view for the screenshot.
+  if (const auto tree = libraryTree(desk); tree && named(*tree, "librarySearch")) {
+    const auto [sx, sy] = centre(*named(*tree, "librarySearch"));
+    desk.run("xdotool", {"mousemove", "--window", library, std::to_string(sx), std::to_string(sy), "click", "1"});
+    desk.run("xdotool", {"windowfocus", library});
+    desk.run("xdotool", {"type", "--delay", "60", "harbour"});
+    waitFor([&] {
+      const auto t = libraryTree(desk);
+      return t && cardNames(*t).size() == 1;
+    });
+  }
+  const fs::path shot = desk.root / "shots" / "library-song.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
+}
+
 }  // namespace
 
 // Tab moves from a sound's Song field to its part, in the Library's own

@@ -12,6 +12,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 #include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// "Look…" from the picture's menu. A click on a menu that has only just shown
+// can be lost under load: the entry is clicked again while its menu stays, and
+// the menu opened again once gone.
+bool openLookSheet(const DesktopSession& desk) {
+  for (int click = 0; click < 4; ++click) {
+    std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 2s);
+    for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
+      auto picture = desk.waitForItem([](const JSONValue& t) { return named(t, "picture"); });
+      if (!picture) return false;
+      desk.click(centre(*picture), "3");
+      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 15s);
+    }
+    if (!entry) return false;
+    desk.click(centre(*entry));
+    if (desk.waitForItem([](const JSONValue& t) { return named(t, "lookSheet"); }, 20s)) return true;
+  }
+  return false;
+}
+
 TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
@@ -51,23 +71,8 @@ TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
            return CubeLUT::RGB{1 - c[0], 1 - c[1], 1 - c[2]};
          }).text();
   desk.start();
+  ASSERT_TRUE(openLookSheet(desk)) << "no look sheet";
 
-  // A click on a menu that has only just shown can be lost under load: the
-  // entry is clicked again while its menu stays, and the menu opened again once gone.
-  bool sheet = false;
-  for (int click = 0; click < 4 && !sheet; ++click) {
-    std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 2s);
-    for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
-      auto picture = desk.waitForItem([](const JSONValue& t) { return named(t, "picture"); });
-      ASSERT_TRUE(picture) << "the film window showed no picture";
-      desk.click(centre(*picture), "3");
-      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 15s);
-    }
-    ASSERT_TRUE(entry) << "the picture's menu never came";
-    desk.click(centre(*entry));
-    sheet = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "lookSheet"); }, 20s));
-  }
-  ASSERT_TRUE(sheet) << "no look sheet";
   // The looks folder's look is offered, drawn on the film's own frame.
   auto tile = desk.waitForItem([](const JSONValue& t) { return named(t, "tile-Negative"); });
   ASSERT_TRUE(tile) << "the looks folder's look is not offered";
@@ -89,6 +94,46 @@ TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
             "Negative");
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "lookSheet") ? nullptr : &t; }, 30s))
       << "the sheet stayed open";
+}
+
+// Without the render worker beside the application no look can be drawn:
+// the sheet says so over its placeholder, and the log says why.
+TEST(LooksDesktop, WithoutTheRenderWorkerTheSheetSaysThePreviewCouldntBeMade) {
+  DesktopSession desk({"alone"});
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  // A copy of the application alone in its folder: no `korvessan` beside it.
+  desk.appBinary = desk.root / "alone" / "korvessan-app";
+  std::error_code ec;
+  fs::create_hard_link(KORVESSAN_APP_BINARY, desk.appBinary, ec);
+  if (ec) fs::copy_file(KORVESSAN_APP_BINARY, desk.appBinary);
+  ASSERT_FALSE(fs::exists(desk.root / "alone" / "korvessan"));
+  desk.start();
+  ASSERT_TRUE(openLookSheet(desk)) << "no look sheet";
+
+  auto problem = desk.waitForItem([](const JSONValue& t) { return named(t, "previewProblem"); }, 60s);
+  ASSERT_TRUE(problem) << "the sheet shows its placeholder as though it were the look\n"
+                       << readFile(desk.root / "logs" / "Korvessan.log");
+  const JSONValue tree = desk.items();
+  const JSONValue* said = findItem(tree, [](const JSONValue& n) {
+    return json::asString(json::member(n, "text")).value_or("").rfind("The preview couldn’t be made.", 0) == 0;
+  });
+  EXPECT_TRUE(said) << "no sentence over the placeholder";
+  const fs::path shot = desk.root / "shots" / "look-sheet-no-worker.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return readFile(desk.root / "logs" / "Korvessan.log").find("A look preview couldn’t be drawn: ") !=
+               std::string::npos;
+      },
+      30s))
+      << readFile(desk.root / "logs" / "Korvessan.log");
 }
 
 }  // namespace

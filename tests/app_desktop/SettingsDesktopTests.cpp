@@ -12,6 +12,7 @@
 #include "editor/programs/EditorSetup.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,3 +191,53 @@ TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+void writeBytes(const fs::path& file, std::size_t bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << std::string(bytes, 'k');
+}
+
+}  // namespace
+
+// The open film's own render cache is kept by a clearing, so the Storage
+// pane's button offers only the other films' caches, and clears them.
+TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
+  DesktopSession desk({"Settings"});
+  const std::string id = ProjectStore::create(desk.film, "Night Ferry")->read().id;
+  const fs::path kept = desk.root / "caches" / id / "Render" / "frames.bin";
+  const fs::path other = desk.root / "caches" / "project-0f9c3a56-2b1e-4d7a-9c1f-5e8b7a6d4c3b" / "Frames" / "old.bin";
+  writeBytes(kept, 1'200'000);
+  writeBytes(other, 300'000);
+  desk.start();
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+9", "Storage", settings), settings) << "Ctrl+9 shows Storage";
+  std::optional<JSONValue> button;
+  auto offered = [&] {
+    const auto tree = desk.windowItems("Storage");
+    const JSONValue* found = tree ? named(*tree, "clearCache") : nullptr;
+    if (found) button = *found;
+    return found ? json::asString(json::member(*found, "text")).value_or("") : std::string();
+  };
+  // About 300 KB, the other film's frames; never the 1.5 MB of both.
+  std::string text;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        text = offered();
+        return text.starts_with("Clear 3") && text.ends_with(" KB");
+      },
+      30s))
+      << text;
+  EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "storage-offered.png"), "");
+  keepShot(desk.root / "shots" / "storage-offered.png");
+  ASSERT_TRUE(button);
+  ChildRun click = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(centre(*button).first),
+                                        std::to_string(centre(*button).second), "click", "1"});
+  ASSERT_EQ(click.termination.status, 0) << click.errors;
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(other); }, 30s)) << "the other film's frames were not cleared";
+  EXPECT_TRUE(waitFor([&] { return (text = offered()) == "Clear Zero KB"; }, 30s)) << text;
+  EXPECT_TRUE(fs::exists(kept)) << "the open film's render cache is kept";
+}

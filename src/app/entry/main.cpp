@@ -57,6 +57,30 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// What Qt and its plugins say (a missing sound server, a QML warning) goes to
+// the program's log with the rest, never to the director's terminal.
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  std::string text = message.toStdString();
+  if (context.category && std::string_view(context.category) != "default")
+    text = std::string(context.category) + ": " + text;
+  constexpr std::string_view category = "qt";
+  switch (type) {
+    case QtDebugMsg:
+    case QtInfoMsg:
+      KorvessanLog::info(text, category);
+      break;
+    case QtWarningMsg:
+      KorvessanLog::warning(text, category);
+      break;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+      KorvessanLog::error(text, category);
+      break;
+  }
+  // Qt ends the run after a fatal message: the terminal is told why.
+  if (type == QtFatalMsg) std::cerr << "korvessan-app: " << text << "\n";
+}
+
 void onQuitSignal(int) {
   char byte = 1;
   [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
@@ -96,6 +120,7 @@ int runApplication(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   // A snapshot run draws and leaves, on private folders it must leave empty.
   Snapshots::runIfRequested(arguments);
+  qInstallMessageHandler(logQtMessage);
   // The application's crash files carry its own name, so the next launch
   // knows the application itself crashed.
   CrashHandler::install("KorvessanApp");
@@ -220,7 +245,11 @@ int runApplication(int argc, char** argv) {
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))},
                                {"desktop", QVariant::fromValue(static_cast<QObject*>(&platform))}});
   engine.load(QUrl(QStringLiteral("qrc:/Korvessan/shell/Main.qml")));
-  if (engine.rootObjects().isEmpty()) return 1;
+  if (engine.rootObjects().isEmpty()) {
+    std::cerr << "korvessan-app: the window couldn’t be built; the log says why: " << KorvessanLog::file().string()
+              << "\n";
+    return 1;
+  }
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   platform.setWindow(window);
   platform.follow(app);

@@ -69,6 +69,9 @@ public:
   bool looksBack() const;
 
   EditorPillState pill() const;
+  // An editor run is active, or the director's own session worked within the
+  // last seconds: only then does a "working" finishing item show as at work.
+  bool editorAtWork() const;
   // The agent program the pill names.
   std::optional<EditorProgram> editorProgram() const;
   // The assembly was delivered and the director has not screened it yet.

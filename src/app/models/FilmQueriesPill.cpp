@@ -93,14 +93,24 @@ EditorPillState FilmQueries::pill() const {
   if (film_.directing().pictureLocked && active && active->job == EditorJob::finish) {
     int n = 0;
     int f = 0;
+    const FinishingItem* underWay = nullptr;
     for (const auto& item : finishing)
       if (byEditor(item)) {
         ++n;
         f += item.state == "done" || item.state == "needsYou";
+        if (item.state == "working" && !underWay) underWay = &item;
       }
-    if (n > 0) return Pill::withText(C::working, "Finishing " + of(std::min(f + 1, n), n), double(f) / n);
+    // The item under way moves the bar as it goes; one that doesn't tell how
+    // far it is sweeps the bar rather than leave it standing over a long pass.
+    std::optional<double> progress = n > 0 ? std::optional(double(f) / n) : std::nullopt;
+    if (underWay && underWay->progress)
+      progress = (f + std::clamp(*underWay->progress, 0.0, 1.0)) / n;
+    else if (underWay)
+      progress = std::nullopt;
+    if (n > 0) return Pill::withText(C::working, "Finishing " + of(std::min(f + 1, n), n), progress);
   }
-  if (film_.directing().pictureLocked)
+  // A "working" item that no run works on any more is not shown at work.
+  if (film_.directing().pictureLocked && editorAtWork())
     for (const auto& item : finishing)
       if (item.state == "working" && byEditor(item))
         return Pill::withText(C::working, item.title == "Sound mix" ? "Mixing sound" : item.title, item.progress);
@@ -139,6 +149,14 @@ EditorPillState FilmQueries::pill() const {
       1000.0;
   if (!film_.runs().isWorking() && !film_.runs().ownSession(now)) return Pill::of(C::ready);
   return Pill::withText(C::working, film_.runs().activityText(now).value_or("Starting"));
+}
+
+bool FilmQueries::editorAtWork() const {
+  const double now =
+      double(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count()) /
+      1000.0;
+  return film_.runs().isWorking() || film_.runs().ownSession(now).has_value();
 }
 
 std::optional<EditorProgram> FilmQueries::editorProgram() const {

@@ -12,6 +12,7 @@
 #include "core/store/TurnoverStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvessan {
@@ -227,6 +228,12 @@ void FilmWriting::cancelDrawing() {
   setRangeSelection(std::nullopt);
   setDrawingRegion(false);
   setDrawingStretch(false);
+}
+
+bool FilmNotes::readBackHasLines(const Turnover& turnover) const {
+  const auto notes = turnoverNotes(turnover);
+  return std::any_of(notes.begin(), notes.end(),
+                     [&](const ReviewComment& note) { return readBackLine(note.id, turnover).has_value(); });
 }
 
 }  // namespace korvessan

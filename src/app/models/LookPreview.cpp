@@ -1,6 +1,7 @@
 #include "app/models/LookPreview.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "media/looks/LookMaker.hpp"
 #include "media/render/LookRequest.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -21,6 +22,33 @@ namespace {
 // A look may take long on a software renderer; a worker that stalls past
 // this is replaced on the next request.
 constexpr double drawLimitSeconds = 60;
+
+struct Problem {
+  std::mutex lock;
+  std::optional<std::string> text;
+};
+
+Problem& lastProblem() {
+  static Problem shared;
+  return shared;
+}
+
+}  // namespace
+
+void couldntDraw(const std::string& why) {
+  Problem& slot = lastProblem();
+  std::lock_guard guard(slot.lock);
+  if (slot.text != why) KorvessanLog::warning("A look preview couldn’t be drawn: " + why, "looks");
+  slot.text = why;
+}
+
+namespace {
+
+void drew() {
+  Problem& slot = lastProblem();
+  std::lock_guard guard(slot.lock);
+  slot.text.reset();
+}
 
 LookRequest::Picture pixels(const QImage& image) {
   QImage rgba = image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
@@ -51,8 +79,10 @@ std::vector<QImage> drawn(const LookFrame& frame, std::optional<int> fit,
     auto pictures = LookRequest::draw(*drawer, pixels(frame.image), frame.frameIndex, fit, looks, drawLimitSeconds);
     for (size_t i = 0; i < pictures.size() && i < out.size(); ++i)
       if (pictures[i]) out[i] = picture(*pictures[i]);
-  } catch (const std::exception&) {
-    // No pictures: the sheet's placeholders stand in.
+    drew();
+  } catch (const std::exception& e) {
+    // No pictures: the sheet's placeholders stand in, under the reason.
+    couldntDraw(e.what());
   }
   return out;
 }
@@ -91,9 +121,17 @@ RenderWorker* worker() {
     // No GL here: the sheet draws its placeholders from now on. Anything
     // else may pass, and the next picture tries again.
     if (e.code() == "gpu_unavailable") unavailable = true;
-  } catch (const std::exception&) {
+    couldntDraw(e.what());
+  } catch (const std::exception& e) {
+    couldntDraw(e.what());
   }
   return shared.get();
+}
+
+std::optional<std::string> problem() {
+  Problem& slot = lastProblem();
+  std::lock_guard guard(slot.lock);
+  return slot.text;
 }
 
 Draft draft(const LookFrame& main, const std::vector<std::pair<std::string, LookFrame>>& stills,

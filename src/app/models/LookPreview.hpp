@@ -5,7 +5,8 @@
 // every offered look on a small copy of the frame at the playhead. The
 // drawing is done by one render worker of the application's own, started on
 // first use and shared by every caller (they take turns on it); a worker that
-// cannot start draws nothing, and the sheet shows its placeholders. Every
+// cannot start draws nothing, says why in the log and through problem(), and
+// the sheet shows its placeholders under that line. Every
 // picture is 8-bit RGBA in Rec. 709. Safe from any thread.
 
 #include "core/assets/Looks.hpp"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +60,13 @@ const QColorSpace& bt709();
 // The shared worker, started when first asked for; none when it can't start
 // (and, when there is no GL at all, it is not tried again).
 RenderWorker* worker();
+
+// Why the last picture asked for couldn't be drawn, as the sheet says it;
+// none once one is drawn again. Each new failure is logged once.
+std::optional<std::string> problem();
+// A picture for the sheet that couldn't be had (a frame of the cut not
+// grabbed), told as problem() tells its own.
+void couldntDraw(const std::string& why);
 
 }  // namespace LookPreview
 }  // namespace korvessan

@@ -380,9 +380,12 @@ void LooksModel::loadFrames(FilmModel& film) {
   QPointer<FilmModel> owner(&film);
   auto outstanding = outstanding_;
   auto fail = [self, owner, outstanding](std::string message) {
-    onMain([owner, outstanding, message] {
+    // The sheet says why it has no pictures, over its placeholders.
+    LookPreview::couldntDraw(message);
+    onMain([self, owner, outstanding, message] {
       --*outstanding;
       if (owner) owner->state().setError(message);
+      if (self) Q_EMIT self->renderedChanged();
     });
   };
   background(outstanding_, QThread::NormalPriority, [=] {
@@ -418,7 +421,12 @@ void LooksModel::loadFrames(FilmModel& film) {
       ++*outstanding;
       onMain([self, outstanding, mine, main, index = int64_t(t * fps)] {
         --*outstanding;
-        if (!self || main.isNull() || mine != self->generation_) return;
+        if (!self || mine != self->generation_) return;
+        if (main.isNull()) {
+          // Nothing to draw the looks on: the sheet says why.
+          Q_EMIT self->renderedChanged();
+          return;
+        }
         self->current_ = Frame{main, index};
         Q_EMIT self->currentChanged();
         self->renderTiles(false);

@@ -3,15 +3,13 @@
 // and the three derived values of the notes state: the notes turnover, whether
 // the cutting panel shows, and the strip scene a note sits in.
 
-#include "app/kit/Announcer.hpp"
 #include "app/pieces/NoteTexts.hpp"
+#include "app/kit/Announcer.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/pieces/ChangesFormat.hpp"
 #include "core/model/PlainTime.hpp"
-
-#include <QDebug>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -68,8 +66,7 @@ void announce(const FilmModel& model, const std::string& words, AnnouncementPrio
     return;
   }
   // The window's announcer (it only logs until a window gives it its item);
-  // it has no priorities, so the priority is kept in the log line alone.
-  qInfo().noquote() << "announce:" << QString::fromStdString(words) << "priority" << int(priority);
+  // it has no priorities.
   Announcer::current().announce(words);
 }
 

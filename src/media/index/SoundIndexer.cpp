@@ -245,6 +245,11 @@ std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<flo
   return out;
 }
 
+const std::vector<std::string>& labels() {
+  static const std::vector<std::string> names = {"music", "speech", "noise"};
+  return names;
+}
+
 std::optional<SoundKind> kind(std::string_view raw) {
   std::string lower(raw);
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

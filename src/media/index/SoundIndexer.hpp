@@ -68,6 +68,9 @@ std::vector<Window> classify(const std::filesystem::path& file, std::stop_token 
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& loudness,
                               const std::string& assetID);
 
+// Every label a window can name, in the order a window lists them before its pick.
+const std::vector<std::string>& labels();
+
 // The kind a label names, or none.
 std::optional<SoundKind> kind(std::string_view label);
 

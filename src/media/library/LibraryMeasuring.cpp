@@ -28,6 +28,16 @@ bool isVoice(const std::string& name) {
   return std::find(voices.begin(), voices.end(), name) != voices.end();
 }
 
+// Whether the sound classifier can name a voice at all. Where it can't, a song
+// heard without one was never listened to for vocals, and says nothing of them.
+bool voicesCanBeHeard() {
+  const auto& names = VideoStudying::instrumentNames();
+  return std::any_of(SoundIndexer::labels().begin(), SoundIndexer::labels().end(), [&](const std::string& label) {
+    const auto found = names.find(label);
+    return found != names.end() && isVoice(found->second);
+  });
+}
+
 // Names by how many windows named them, most first, ties by name.
 std::vector<std::pair<std::string, size_t>> byCount(const std::map<std::string, size_t>& counts) {
   std::vector<std::pair<std::string, size_t>> out(counts.begin(), counts.end());
@@ -164,7 +174,7 @@ std::pair<ShelfItem::Measured, ShelfItem::Kind> judged(const std::vector<VideoSt
       }
     }
     m.instruments = std::move(listed);
-    m.vocals = vocals;
+    if (vocals || voicesCanBeHeard()) m.vocals = vocals;
     return {std::move(m), ShelfItem::Kind::music};
   }
   std::vector<std::string> sounds;

@@ -650,8 +650,46 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
       {"the sound mix under way",
        [&](FilmModel& f) {
          f.state().setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));
+         EditorRun run;
+         run.id = "run-1";
+         run.job = EditorJob::turnover;
+         run.state = EditorRunState::working;
+         f.runs().setRuns({run});
        },
        EditorPillState::withText(C::working, "Mixing sound", 0.25), "Mixing sound"},
+      {"a sound mix a failed run left working, no run at work",
+       [&](FilmModel& f) {
+         f.state().setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));
+         EditorRun run;
+         run.id = "run-1";
+         run.job = EditorJob::finish;
+         run.state = EditorRunState::failed;
+         f.runs().setRuns({run});
+         f.runs().setPreviewStarts(false);
+       },
+       EditorPillState::of(C::ready), "Ready"},
+      {"the editor finishing, captions half done",
+       [&](FilmModel& f) {
+         f.state().setDirecting(locked({item("Colour", "done"), item("Captions", "working", 0.5),
+                                        item("Titles", "todo"), item("Sound mix", "todo")}));
+         EditorRun run;
+         run.id = "run-1";
+         run.job = EditorJob::finish;
+         run.state = EditorRunState::working;
+         f.runs().setRuns({run});
+       },
+       EditorPillState::withText(C::working, "Finishing 2 of 4", 0.375), "Finishing 2 of 4"},
+      {"the editor finishing, captions under way without a measure",
+       [&](FilmModel& f) {
+         f.state().setDirecting(locked(
+             {item("Colour", "done"), item("Captions", "working"), item("Titles", "todo"), item("Sound mix", "todo")}));
+         EditorRun run;
+         run.id = "run-1";
+         run.job = EditorJob::finish;
+         run.state = EditorRunState::working;
+         f.runs().setRuns({run});
+       },
+       EditorPillState::withText(C::working, "Finishing 2 of 4", std::nullopt), "Finishing 2 of 4"},
       {"a new film's delivered assembly",
        [&](FilmModel& f) {
          f.state().setCuts({cut("cut-1", "Assembly", 1)});

@@ -180,6 +180,10 @@ TEST(LibraryJudging, MusicInstrumentsVocalsAndSoundsByTheirShareOfWindows) {
   EXPECT_EQ(listed.instruments, (std::vector<std::string>{"bass guitar", "cello", "drums", "synth"}));
   EXPECT_EQ(listed.vocals, true);
 
+  // Music in which no voice was named: this machine's classifier names none,
+  // so whether it has vocals was never heard, and the measurement leaves it out.
+  EXPECT_EQ(LM::judged(std::vector<Heard>(4, window(0.9, {"piano"})), 30).first.vocals, std::nullopt);
+
   struct Case {
     std::string name;
     std::vector<Heard> heard;
@@ -275,7 +279,8 @@ TEST_F(LibraryShelf, ATenSecondSongIsMusicWithoutAKey) {
   ASSERT_TRUE(theme.measured);
   EXPECT_EQ(theme.measured->key, std::nullopt);
   EXPECT_EQ(theme.measured->instruments, std::vector<std::string>{});
-  EXPECT_EQ(theme.measured->vocals, false);
+  // The classifier here names no voice: nothing is said of vocals.
+  EXPECT_EQ(theme.measured->vocals, std::nullopt);
   EXPECT_EQ(theme.measured->sounds, std::nullopt);
   EXPECT_EQ(theme.measured->levels.value_or(std::vector<float>{}).size(), 96u);
   // Asked for, the beat heard in it comes with its tempo.

@@ -206,7 +206,12 @@ Right right(const FilmModel& film, const FinishingItem& item) {
   }
   if (item.state == "working") {
     r.kind = "working";
-    if (!item.progress) {
+    // Left "working" by a run that ended: nothing works on it now. The
+    // sample film shows its list as drawn.
+    if (editor && !film.isPreview() && !film.queries().editorAtWork()) {
+      r.stopped = true;
+      r.working = "Stopped";
+    } else if (!item.progress) {
       r.working = "Working";
     } else {
       const double percent = std::round(*item.progress * 100);

@@ -60,7 +60,8 @@ struct Right {
   // "deliver", "done", "working", "needsYou", "blocked" or "other".
   std::string kind;
   std::string chip;         // "Needs you", "Missing", "Problem"
-  std::string working;      // "Working" or "46%"
+  std::string working;      // "Working", "46%", or "Stopped" when no run works on it any more
+  bool stopped = false;     // "working" left by a run that ended
   bool review = false;      // done by the editor alone
   bool tryAgain = false;    // shown
   bool tryAgainOn = false;  // enabled

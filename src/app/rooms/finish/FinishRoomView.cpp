@@ -83,7 +83,7 @@ QVariantList FinishRoomView::makeRows() const {
   for (const auto& item : FinishingList::items(*film())) {
     const auto right = FinishingList::right(*film(), item);
     const bool editor = FinishingList::by(item, "editor");
-    const bool bar = item.state == "working" && item.progress.has_value();
+    const bool bar = item.state == "working" && item.progress.has_value() && !right.stopped;
     out.push_back(QVariantMap{
         {"id", q(item.id)},
         {"title", q(item.title)},

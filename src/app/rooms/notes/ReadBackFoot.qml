@@ -30,7 +30,7 @@ Item {
         }
         Text {
             objectName: "readBackHint"
-            visible: !foot.readBack.settled
+            visible: foot.readBack.showsActions
             width: parent.width
             text: "Nothing is cut until you say so. Click a line to change it."
             textFormat: Text.PlainText
@@ -39,7 +39,7 @@ Item {
             color: Gate.text.tertiary
         }
         Item {
-            visible: !foot.readBack.settled
+            visible: foot.readBack.showsActions
             width: parent.width
             height: changeButton.height
             GateButton {

@@ -30,6 +30,8 @@ class ReadBackModel : public QObject {
   Q_PROPERTY(QString lengthText READ lengthText NOTIFY changed)
   Q_PROPERTY(bool over READ over NOTIFY changed)
   Q_PROPERTY(bool showsStart READ showsStart NOTIFY changed)
+  // The hint and "Change a line": not while the read-back's lines have yet to come.
+  Q_PROPERTY(bool showsActions READ showsActions NOTIFY changed)
 
 public:
   explicit ReadBackModel(QObject* parent = nullptr);
@@ -49,6 +51,7 @@ public:
   QString lengthText() const;
   bool over() const;
   bool showsStart() const;
+  bool showsActions() const;
 
   // A line's row: opens its correction unless the read-back is settled.
   Q_INVOKABLE void begin(const QString& noteID);

@@ -41,7 +41,10 @@ std::string StoragePaneModel::withTilde(const std::string& path, const std::stri
 void StoragePaneModel::setPreview(bool preview) {
   if (preview == preview_) return;
   preview_ = preview;
-  if (preview_) usage_ = sample();
+  if (preview_) {
+    usage_ = sample();
+    clearable_ = usage_->renderCache;
+  }
   Q_EMIT changed();
 }
 
@@ -61,6 +64,13 @@ void StoragePaneModel::follow() {
   film_ = app_ ? app_->film() : nullptr;
   if (film_) derivedChanged_ = connect(film_.data(), &FilmModel::derivedChanged, this, &StoragePaneModel::changed);
   Q_EMIT changed();
+  // Another film open keeps another cache: what a clearing removes is measured again.
+  if (usage_) measure();
+}
+
+std::optional<std::filesystem::path> StoragePaneModel::keeping() const {
+  if (app_ && app_->film() && app_->film()->runtime()) return app_->film()->runtime()->cacheDirectory();
+  return std::nullopt;
 }
 
 bool StoragePaneModel::cutting() const {
@@ -109,11 +119,11 @@ bool StoragePaneModel::lowSpace() const {
 
 QString StoragePaneModel::clearTitle() const {
   if (!usage_) return QStringLiteral("Clear");
-  return QString::fromStdString("Clear " + ByteFormat::storage(usage_->renderCache));
+  return QString::fromStdString("Clear " + ByteFormat::storage(clearable_));
 }
 
 bool StoragePaneModel::canClear() const {
-  return usage_ && !clearing_ && !cutting() && usage_->renderCache > 0;
+  return usage_ && !clearing_ && !cutting() && clearable_ > 0;
 }
 
 QString StoragePaneModel::libraryShown() const {
@@ -126,8 +136,9 @@ QString StoragePaneModel::libraryPath() const {
   return QString::fromStdString(library().string());
 }
 
-void StoragePaneModel::measured(StorageUsage usage) {
+void StoragePaneModel::measured(StorageUsage usage, std::int64_t clearable) {
   usage_ = std::move(usage);
+  clearable_ = clearable;
   Q_EMIT changed();
 }
 
@@ -135,10 +146,11 @@ void StoragePaneModel::measure() {
   if (preview_) return;
   QPointer<StoragePaneModel> self(this);
   const std::filesystem::path folder = library();
-  QThreadPool::globalInstance()->start([self, folder] {
+  QThreadPool::globalInstance()->start([self, folder, kept = keeping()] {
     StorageUsage usage = StorageUsage::measure(folder);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage)]() mutable {
-      if (self) self->measured(std::move(usage));
+    const std::int64_t clearable = StorageUsage::clearable(kept);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage), clearable]() mutable {
+      if (self) self->measured(std::move(usage), clearable);
     });
   });
 }
@@ -155,8 +167,8 @@ std::optional<AlertRequest> StoragePaneModel::libraryQuestion(const std::filesys
   if (named == plain(current)) return std::nullopt;
   AlertRequest question;
   question.message = "Save new films in \u201c" + named.filename().string() + "\u201d?";
-  question.informative = "Films already in " + withTilde(plain(current).string(), home) +
-                         " stay where they are and keep working.";
+  question.informative =
+      "Films already in " + withTilde(plain(current).string(), home) + " stay where they are and keep working.";
   question.buttons = {"Use This Folder", "Cancel"};
   return question;
 }
@@ -183,19 +195,19 @@ bool StoragePaneModel::chooseLibrary(PlatformServices& platform) {
 
 void StoragePaneModel::clearCache() {
   if (preview_ || clearing_ || cutting()) return;
-  std::optional<std::filesystem::path> keeping;
-  if (app_ && app_->film() && app_->film()->runtime()) keeping = app_->film()->runtime()->cacheDirectory();
+  const std::optional<std::filesystem::path> kept = keeping();
   clearing_ = true;
   Q_EMIT changed();
   QPointer<StoragePaneModel> self(this);
   const std::filesystem::path folder = library();
-  QThreadPool::globalInstance()->start([self, keeping, folder] {
-    StorageUsage::clearRenderCache(keeping);
+  QThreadPool::globalInstance()->start([self, kept, folder] {
+    StorageUsage::clearRenderCache(kept);
     StorageUsage usage = StorageUsage::measure(folder);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage)]() mutable {
+    const std::int64_t clearable = StorageUsage::clearable(kept);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage), clearable]() mutable {
       if (!self) return;
       self->clearing_ = false;
-      self->measured(std::move(usage));
+      self->measured(std::move(usage), clearable);
     });
   });
 }

@@ -94,8 +94,12 @@ private:
   QMetaObject::Connection filmChanged_, derivedChanged_;
   void follow();
   std::optional<StorageUsage> usage_;
+  // What a clearing now would remove: the render cache less the open film's
+  // own, which is kept.
+  std::int64_t clearable_ = 0;
   std::filesystem::path library() const;
-  void measured(StorageUsage usage);
+  std::optional<std::filesystem::path> keeping() const;
+  void measured(StorageUsage usage, std::int64_t clearable);
 };
 
 }  // namespace korvessan

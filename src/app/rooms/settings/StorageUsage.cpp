@@ -133,20 +133,44 @@ void StorageUsage::clearRenderCache(const std::optional<fs::path>& keeping) {
   clearRenderCache(keeping, KorvessanPaths::caches());
 }
 
-void StorageUsage::clearRenderCache(const std::optional<fs::path>& keeping, const fs::path& caches) {
+namespace {
+
+// Every folder a clearing removes: the cache subfolders of each film, but
+// "Render" and "Audio" of the kept film's, and no link.
+template <typename Each>
+void eachCleared(const std::optional<fs::path>& keeping, const fs::path& caches, Each&& each) {
   const std::optional<fs::path> kept = keeping ? std::optional(standardized(*keeping)) : std::nullopt;
   for (const fs::directory_entry& entry : entries(caches)) {
     std::error_code ec;
     if (!entry.is_directory(ec)) continue;
     const bool isKept = kept && standardized(entry.path()) == *kept;
-    for (const std::string& name : cacheFolders()) {
+    for (const std::string& name : StorageUsage::cacheFolders()) {
       if (isKept && (name == "Render" || name == "Audio")) continue;
       const fs::path folder = entry.path() / name;
       // A link here could lead anywhere; it is left as it is.
       if (isLink(folder)) continue;
-      fs::remove_all(folder, ec);
+      each(folder);
     }
   }
+}
+
+}  // namespace
+
+void StorageUsage::clearRenderCache(const std::optional<fs::path>& keeping, const fs::path& caches) {
+  eachCleared(keeping, caches, [](const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  });
+}
+
+std::int64_t StorageUsage::clearable(const std::optional<fs::path>& keeping) {
+  return clearable(keeping, KorvessanPaths::caches());
+}
+
+std::int64_t StorageUsage::clearable(const std::optional<fs::path>& keeping, const fs::path& caches) {
+  std::int64_t bytes = 0;
+  eachCleared(keeping, caches, [&](const fs::path& folder) { bytes += size(folder); });
+  return bytes;
 }
 
 }  // namespace korvessan

@@ -46,6 +46,10 @@ struct StorageUsage {
   static void clearRenderCache(const std::optional<std::filesystem::path>& keeping);
   static void clearRenderCache(const std::optional<std::filesystem::path>& keeping,
                                const std::filesystem::path& caches);
+  // The bytes that clearing with the same folder kept would remove.
+  static std::int64_t clearable(const std::optional<std::filesystem::path>& keeping);
+  static std::int64_t clearable(const std::optional<std::filesystem::path>& keeping,
+                                const std::filesystem::path& caches);
 };
 
 }  // namespace korvessan

@@ -41,6 +41,18 @@ Turnover primaryTurnover(TurnoverState state, bool approved = false) {
   return t;
 }
 
+// A read-back whose line for its one note has come in.
+void readBackIn(FilmModel& f) {
+  Turnover t = primaryTurnover(TurnoverState::readBack);
+  t.noteIDs = {"n1"};
+  ReadBackLine line;
+  line.noteID = "n1";
+  line.plan = "Trim the pause before the door.";
+  t.readBack = {line};
+  f.state().setNotes({noteIn("n1", NoteState::turnedOver)});
+  f.state().setTurnovers({t});
+}
+
 EditorQuestion primaryQuestion(const std::string& kind) {
   EditorQuestion q;
   q.id = "question-" + kind;
@@ -102,8 +114,10 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
       {"waiting for the read-back",
        [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::waiting)}); },
        ShownPrimary{"Start cutting", std::nullopt, false}},
-      {"read-back arrived", [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)}); },
-       ShownPrimary{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+      {"read-back arrived", readBackIn, ShownPrimary{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+      {"read-back state before its lines came",
+       [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)}); },
+       ShownPrimary{"Start cutting", std::nullopt, false}},
       {"a real question on the questions tab",
        [](FilmModel& f) {
          f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)});
@@ -113,7 +127,7 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
        std::nullopt},
       {"only a can't-do notice",
        [](FilmModel& f) {
-         f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)});
+         readBackIn(f);
          f.state().setQuestions({primaryQuestion("cant")});
          f.writing().setNotesTab(NotesTab::questions);
        },

@@ -178,6 +178,32 @@ TEST(ReadBackRows, TheSampleReadBackShowsTwoWaysDeltasAndTheConflict) {
   EXPECT_FALSE(model.rows()[1].toMap().value("conflict").toMap().value("flips").toBool());
 }
 
+TEST(ReadBackRows, BeforeItsLinesComeTheReadBackOffersNothingToAnswer) {
+  // The store has the turnover at its read-back, the lines not yet read in.
+  auto film = NotesFixtures::readBack();
+  ReadBackModel model;
+  model.setFilm(film.get());
+  ASSERT_TRUE(model.showsStart());
+  EXPECT_TRUE(model.showsActions());
+  auto turnovers = film->turnovers();
+  const auto lines = turnovers[0].readBack;
+  turnovers[0].readBack.clear();
+  film->state().setTurnovers(turnovers);
+  EXPECT_FALSE(model.showsStart());
+  EXPECT_FALSE(model.showsActions());
+  // One line in: the card shows it, and it can be answered.
+  turnovers[0].readBack = {lines.front()};
+  film->state().setTurnovers(turnovers);
+  EXPECT_TRUE(model.showsStart());
+  EXPECT_TRUE(model.showsActions());
+  // Before the read-back, a line can be changed as it comes.
+  turnovers[0].state = TurnoverState::waiting;
+  turnovers[0].readBack.clear();
+  film->state().setTurnovers(turnovers);
+  EXPECT_FALSE(model.showsStart());
+  EXPECT_TRUE(model.showsActions());
+}
+
 TEST(ReadBackRows, OpeningAnotherLineDropsTheTextAndTheSameLineKeepsIt) {
   auto film = NotesFixtures::readBackAdjust();
   ReadBackModel model;

@@ -142,8 +142,16 @@ TEST(StorageUsage, OnlyTheFiveCacheFoldersAreCountedAndCleared) {
   EXPECT_EQ(usage.renderCache, five);
   EXPECT_EQ(slice(usage, "Render cache"), five);
 
+  // What a clearing would remove is what it removes: the open film's
+  // "Render" and "Audio" are not offered.
+  const fs::path openWritten = disk.caches / "project-other" / ".." / "project-open" / "";
+  const std::int64_t kept = found(open / "Render") + found(open / "Audio");
+  EXPECT_EQ(StorageUsage::clearable(std::nullopt, disk.caches), five);
+  EXPECT_EQ(StorageUsage::clearable(openWritten, disk.caches), five - kept);
+
   // The open film is named however its path is written.
-  StorageUsage::clearRenderCache(disk.caches / "project-other" / ".." / "project-open" / "", disk.caches);
+  StorageUsage::clearRenderCache(openWritten, disk.caches);
+  EXPECT_EQ(StorageUsage::clearable(openWritten, disk.caches), 0) << "nothing is left to offer";
   for (const char* name : {"Frames", "Previews", "Feedback"}) EXPECT_FALSE(fs::exists(open / name)) << name;
   for (const char* name : {"Render", "Audio"}) EXPECT_TRUE(fs::exists(open / name)) << name;
   for (const std::string& name : StorageUsage::cacheFolders()) EXPECT_FALSE(fs::exists(other / name)) << name;
