@@ -1,0 +1,79 @@
+// Every shown text of a scene fits its place: it ends in an ellipsis or wraps
+// inside its width, and paints nothing past the box that clips it.
+#include "app/TextFit.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvessan {
+namespace {
+
+using namespace testing;
+
+JSONValue text(double x, double width, double painted, const std::string& words = "Words") {
+  return {{"type", "Text"}, {"visible", true},         {"opacity", 1}, {"x", x},
+          {"width", width}, {"contentWidth", painted}, {"text", words}};
+}
+
+JSONValue box(double x, double width, bool clip, std::vector<JSONValue> children) {
+  JSONValue node = {{"type", "Item"}, {"visible", true}, {"opacity", 1}, {"x", x}, {"width", width}};
+  if (clip) node["clip"] = true;
+  node["children"] = children;
+  return node;
+}
+
+TEST(TextFit, TheWalkFindsTextsPastTheirWidthOrTheirClippingBox) {
+  struct Case {
+    const char* what;
+    JSONValue tree;
+    std::size_t faults;
+  };
+  JSONValue hidden = text(0, 10, 90);
+  hidden["visible"] = false;
+  JSONValue field = text(20, 100, 300);
+  field["readOnly"] = 0;
+  field["clip"] = true;
+  JSONValue cut = field;
+  cut["readOnly"] = 1;
+  JSONValue centred = text(100, 100, 140);
+  centred["horizontalAlignment"] = 4;
+  const std::vector<Case> cases = {
+      {"a text inside its width and box", box(0, 400, false, {text(10, 200, 180)}), 0},
+      {"a text painting past its own width", box(0, 400, false, {text(10, 100, 180)}), 1},
+      {"a text past the window's edge", box(0, 400, false, {text(300, 180, 180)}), 1},
+      {"a text past a clipping panel inside the window", box(0, 800, false, {box(40, 200, true, {text(40, 300, 300)})}),
+       1},
+      {"a panel that does not clip bounds nothing", box(0, 800, false, {box(40, 200, false, {text(40, 300, 300)})}), 0},
+      {"a hidden text is not looked at", box(0, 400, false, {hidden}), 0},
+      {"a field scrolls its line inside its own clip", box(0, 400, false, {field}), 0},
+      {"a shown text cut off by its own clip has no ellipsis", box(0, 400, false, {cut}), 1},
+      {"a centred text paints to both sides of its width", box(0, 400, false, {centred}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(textsThatRunOver(c.tree).size(), c.faults);
+  }
+}
+
+// Scenes drawn by the real application whose every text must fit.
+TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
+  const std::vector<std::string> scenes = {
+      "03-brief",
+      "03c-brief-long-title",
+      "17y-notes-none-long-cut",
+      "kit-sheets",
+  };
+  SnapshotRun run;
+  for (const auto& scene : scenes) {
+    SCOPED_TRACE(scene);
+    DrawnScene drawn = run.draw(scene);
+    ASSERT_FALSE(drawn.size.empty());
+    for (const auto& fault : textsThatRunOver(drawn.tree)) ADD_FAILURE() << fault;
+  }
+}
+
+}  // namespace
+}  // namespace korvessan
