@@ -64,6 +64,7 @@ TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
       "03-brief",
       "03c-brief-long-title",
       "17y-notes-none-long-cut",
+      "kit-controls",
       "kit-sheets",
   };
   SnapshotRun run;
