@@ -64,6 +64,8 @@ TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
       "03-brief",
       "03c-brief-long-title",
       "17y-notes-none-long-cut",
+      "22-turnover",
+      "22z-turnover-waiting-long-note",
       "kit-controls",
       "kit-sheets",
   };
