@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
       "17y-notes-none-long-cut",
       "22-turnover",
       "22z-turnover-waiting-long-note",
+      "54b-settings-engines-own-session",
       "kit-controls",
       "kit-sheets",
   };
@@ -76,6 +78,36 @@ TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
     ASSERT_FALSE(drawn.size.empty());
     for (const auto& fault : textsThatRunOver(drawn.tree)) ADD_FAILURE() << fault;
   }
+}
+
+// The first shown item the test takes, in tree order.
+const JSONValue* first(const JSONValue& node, const std::function<bool(const JSONValue&)>& take) {
+  if (!node.is_object() || !node.value("visible", false)) return nullptr;
+  if (take(node)) return &node;
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children)
+      if (const JSONValue* found = first(child, take)) return found;
+  return nullptr;
+}
+
+// With the editor on the director's own session, the status and its link
+// stand beside the picker at the row's end, not under it.
+TEST(TextFit, TheOwnSessionStatusKeepsClearOfTheEditorPicker) {
+  SnapshotRun run;
+  DrawnScene drawn = run.draw("54b-settings-engines-own-session");
+  ASSERT_FALSE(drawn.size.empty());
+  const JSONValue* status =
+      first(drawn.tree, [](const JSONValue& n) { return n.value("objectName", "") == "whoEditsStatus"; });
+  const JSONValue* link =
+      first(drawn.tree, [](const JSONValue& n) { return n.value("objectName", "") == "howToConnect"; });
+  const JSONValue* picker = first(drawn.tree, [](const JSONValue& n) {
+    return n.value("accessibleName", "") == "Editor runs on" && n.value("type", "") != "Text";
+  });
+  ASSERT_TRUE(status && link && picker);
+  EXPECT_NE(status->value("text", "").find("can’t start or pause it."), std::string::npos);
+  const double pickerLeft = picker->value("x", 0.0);
+  EXPECT_LE(link->value("x", 0.0) + link->value("contentWidth", 0.0), pickerLeft);
+  EXPECT_LE(status->value("x", 0.0) + status->value("contentWidth", 0.0), link->value("x", 0.0));
 }
 
 }  // namespace
