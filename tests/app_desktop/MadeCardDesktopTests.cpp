@@ -122,18 +122,16 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MadeCardDesktop,
                            return std::to_string(shape.param.width) + "x" + std::to_string(shape.param.height);
                          });
 
-// The card of a shot made for an upright film, playing alone in the window at
-// its smallest: its picture would stand taller than the room, and the card
-// grew up over the titlebar. It stays inside the room, 8 points clear of its
-// edges, its picture giving way with its shape kept.
-TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
-  DesktopSession desk;
+// An upright film with a made shot, on an editor of the director's own, in the
+// window at its smallest: a card playing its picture alone would stand taller
+// than the room.
+void startSmallestOnAnUprightFilm(DesktopSession& desk) {
   makeUprightFilmWithAMadeShot(desk, Upright{90, 160, "90x160"});
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
       .set("editorRunsOn", std::string("yourOwn"));
   desk.start();
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ChildRun sized = desk.run("xdotool", {"windowsize", desk.window, "1180", "740"});
   ASSERT_EQ(sized.termination.status, 0) << sized.errors;
   ASSERT_TRUE(desk.shows(
@@ -143,12 +141,13 @@ TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
       },
       60s))
       << "the window never took its smallest size";
+}
 
-  auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "madeChip"); }, 60s);
-  ASSERT_TRUE(chip) << "the answer shows no Made chip";
-  desk.click(*chip);
+// Plays the open card's piece alone and finds the card inside the room, 8
+// points clear of its edges, its picture giving way with its shape kept.
+void playsAloneInsideTheRoom(DesktopSession& desk, const std::string& shotName) {
   auto play = desk.waitForItem([](const JSONValue& t) { return named(t, "playAloneButton"); }, 30s);
-  ASSERT_TRUE(play) << "the chip opened no card";
+  ASSERT_TRUE(play) << "no card opened";
   desk.click(*play);
   auto player = desk.waitForItem(
       [](const JSONValue& t) -> const JSONValue* {
@@ -164,7 +163,7 @@ TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
   const JSONValue* room = named(tree, "roomContent");
   const JSONValue* surface = named(tree, "madePlayerSurface");
   ASSERT_TRUE(room && surface);
-  const fs::path shot = desk.root / "shots" / "made-card-playing-alone.png";
+  const fs::path shot = desk.root / "shots" / (shotName + ".png");
   EXPECT_EQ(desk.grab("root", shot), "");
   keepShot(shot);
 
@@ -177,6 +176,30 @@ TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
   EXPECT_LE(cardLeft + card->value("width", 0.0), right - 8);
   // The picture keeps the film's shape, 9 wide by 16 high.
   EXPECT_NEAR(surface->value("width", 0.0) / surface->value("height", 1.0), 90.0 / 160.0, 0.02);
+}
+
+// The card opened from the answer's Made chip in the cut room.
+TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
+  DesktopSession desk;
+  startSmallestOnAnUprightFilm(desk);
+  ASSERT_FALSE(HasFatalFailure());
+  auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "madeChip"); }, 60s);
+  ASSERT_TRUE(chip) << "the answer shows no Made chip";
+  desk.click(*chip);
+  playsAloneInsideTheRoom(desk, "made-card-playing-alone");
+}
+
+// The same card opened from the made group of the dailies room.
+TEST(MadeCardPlaying, TheDailiesCardOfAShotPlayingAloneStaysInsideItsRoom) {
+  DesktopSession desk;
+  startSmallestOnAnUprightFilm(desk);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(desk.keyUntil("ctrl+3", [](const JSONValue& t) { return named(t, "dailiesMadeGroup"); }))
+      << "the dailies room shows no made group";
+  auto row = desk.waitForItem([](const JSONValue& t) { return named(t, "madeRow"); }, 30s);
+  ASSERT_TRUE(row) << "the made group lists no made piece";
+  desk.click(*row);
+  playsAloneInsideTheRoom(desk, "made-card-dailies-playing-alone");
 }
 
 }  // namespace

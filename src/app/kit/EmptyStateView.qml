@@ -10,8 +10,13 @@ Item {
     property string message
     default property alias actions: actionRow.data
 
-    implicitWidth: column.implicitWidth + 80
+    // Read from the parts' own widths: the texts' widths follow this one.
+    implicitWidth: Math.max(title.implicitWidth, Math.min(message.implicitWidth, 360), actionRow.width,
+                            empty.art.toString() !== "" ? 96 : 0) + 80
     implicitHeight: column.implicitHeight + 80
+    // The 40 points of padding on every side hold for the texts too: a title
+    // too long for the place ends in an ellipsis, the message wraps.
+    readonly property real room: Math.max(0, width - 80)
 
     Column {
         id: column
@@ -29,8 +34,11 @@ Item {
             GateShadow { blur: 15; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 0 }
         }
         Text {
+            id: title
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, empty.room)
+            elide: Text.ElideRight
             text: empty.title
             textFormat: Text.PlainText
             font: Gate.brandFont(24, 120, 800)
@@ -38,9 +46,10 @@ Item {
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
+            id: message
             objectName: "message"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, 360)
+            width: Math.min(implicitWidth, 360, empty.room)
             text: empty.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

@@ -30,7 +30,22 @@ Item {
         : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
 
     implicitHeight: metrics.height
-    implicitWidth: iconOnly ? Math.max(metrics.height, row.implicitWidth) : row.implicitWidth + 2 * metrics.padding
+    // The row's width as its label would take it whole: a button laid out
+    // narrower than that ends its label in an ellipsis.
+    readonly property real wholeRowWidth: {
+        // The parts' own conditions, not their visibility: a button not yet
+        // shown measures as it will be shown.
+        const parts = [[icon !== "", iconMark.width], [text !== "", label.implicitWidth],
+                       [count !== "", countTag.width], [keyHint !== "", keyHintTag.width]];
+        let sum = 0, shown = 0;
+        for (const part of parts)
+            if (part[0]) {
+                sum += part[1];
+                ++shown;
+            }
+        return sum + Math.max(0, shown - 1) * row.spacing;
+    }
+    implicitWidth: iconOnly ? Math.max(metrics.height, wholeRowWidth) : wholeRowWidth + 2 * metrics.padding
     opacity: enabled ? 1 : 0.4
 
     component Fade: NumberAnimation {
@@ -154,6 +169,7 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             KitIcon {
+                id: iconMark
                 visible: button.icon !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.icon
@@ -161,15 +177,19 @@ Item {
                 color: button.ink
             }
             Text {
+                id: label
                 visible: button.text !== ""
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, implicitWidth + button.width - button.implicitWidth))
                 text: button.text
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
                 color: button.ink
                 font: Gate.uiFont(button.metrics.font, button.steel && button.size !== "small" ? 600 : 500)
                 Behavior on color { ColorAnimation { duration: button.motion.duration } }
             }
             CountTag {
+                id: countTag
                 visible: button.count !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.count
@@ -177,6 +197,7 @@ Item {
                 ink: button.ink
             }
             KeyHint {
+                id: keyHintTag
                 visible: button.keyHint !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.keyHint

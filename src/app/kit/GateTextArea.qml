@@ -12,7 +12,7 @@ Item {
     signal submitted
     signal edited(string text)
     implicitWidth: 240
-    implicitHeight: Math.max(minHeight, editor.implicitHeight)
+    implicitHeight: Math.max(minHeight, editor.implicitHeight, placeholderText.visible ? placeholderText.implicitHeight + 18 : 0)
     onFocusedChanged: if (focused && !editor.activeFocus) editor.forceActiveFocus()
 
     GateFieldBackground {
@@ -20,6 +20,7 @@ Item {
         focused: area.focused
     }
     Text {
+        id: placeholderText
         objectName: "placeholder"
         visible: area.text === ""
         x: 11
@@ -27,6 +28,8 @@ Item {
         width: parent.width - 22
         text: area.placeholder
         textFormat: Text.PlainText
+        // Lines as the typed text would break, inside the field's padding.
+        wrapMode: Text.Wrap
         color: Gate.text.disabled
         font: Gate.font.body
     }

@@ -85,8 +85,9 @@ namespace korvessan::RunsFixtures {
 
 // The agent programs as the scenes see them: Claude Code's sign-in from
 // `signedIn`, Gemini CLI signed in, Codex unknown; the stored choice of
-// Claude Code only when `chosen`; the three sample installs when `found`.
-void previewPrograms(bool chosen, bool signedIn, bool found);
+// Claude Code (the director's own session when `ownSession`) only when
+// `chosen`; the three sample installs when `found`.
+void previewPrograms(bool chosen, bool signedIn, bool found, bool ownSession = false);
 
 }  // namespace korvessan::RunsFixtures
 

@@ -73,6 +73,18 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
     else if (v.canConvert<int>())
       o[key] = v.toInt();
   }
+  // What a text would take unelided and unwrapped, and what it paints: a
+  // check of the tree finds the texts that run past their place.
+  if (meta->indexOfProperty("wrapMode") >= 0 && meta->indexOfProperty("contentWidth") >= 0) {
+    for (const char* key : {"elide", "wrapMode", "truncated", "lineCount", "maximumLineCount", "readOnly"})
+      if (int index = meta->indexOfProperty(key); index >= 0) o[key] = meta->property(index).read(item).toInt();
+    o["implicitWidth"] = item->implicitWidth();
+    if (int index = meta->indexOfProperty("contentWidth"); index >= 0)
+      o["contentWidth"] = meta->property(index).read(item).toDouble();
+    if (int index = meta->indexOfProperty("horizontalAlignment"); index >= 0)
+      o["horizontalAlignment"] = meta->property(index).read(item).toInt();
+  }
+  if (item->clip()) o["clip"] = true;
   if (int index = meta->indexOfProperty("font"); index >= 0) {
     QFont f = meta->property(index).read(item).value<QFont>();
     double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96;

@@ -51,6 +51,12 @@ Rectangle {
                 placeholder: "Write a note…"
                 text: "Let it sit on her face a beat longer."
             }
+            GateTextArea {
+                objectName: "area-long-placeholder"
+                width: 220
+                minHeight: 56
+                placeholder: "0:00 soft intro · 0:32 drums come in · 1:04 the big part"
+            }
         }
         Row {
             spacing: 16

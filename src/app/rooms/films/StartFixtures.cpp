@@ -99,6 +99,16 @@ SnapshotScene brief() {
   return filmWindow(film);
 }
 
+// A new film's brief with a title much longer than its column.
+SnapshotScene briefLongTitle() {
+  std::shared_ptr<FilmModel> film = newFilm();
+  film->state().setBrief(Brief{});
+  OnboardingSession& session = OnboardingSession::of(*film);
+  session.setTitle("The harbour launch film for the spring campaign, the long version with every interview");
+  session.setBrief(SampleFilm::briefValue());
+  return filmWindow(film);
+}
+
 // The brief sheet over a 16:9 cut asked to stand 9:16.
 SnapshotScene briefShape() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
@@ -363,6 +373,7 @@ SceneFrames frames() {
       {"02-films-no-picture", filmsScreen(&filmsWithoutPictures)},
       {"03-brief", &brief},
       {"03b-brief-shape", &briefShape},
+      {"03c-brief-long-title", &briefLongTitle},
       {"04-footage-drop", &footageDrop},
       {"05-footage-logging", [] { return dailiesScene(logging()); }},
       {"06-assembling", [] { return dailiesScene(assembling()); }},

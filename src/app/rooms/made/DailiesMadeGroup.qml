@@ -92,8 +92,12 @@ Column {
             ToolTip.visible: area.containsMouse && !selected
             ToolTip.delay: 600
             KitPopover {
+                id: rowPopover
                 presented: row.selected && !madeGroup.made.isPreview
                 edge: "trailing"
+                // The card grows as its piece plays alone; it stays in the
+                // room, clear of the window's titlebar.
+                within: "roomContent"
                 onDismissed: madeGroup.made.rowClosed(row.modelData.assetID)
                 Rectangle {
                     color: Gate.surface.panel
@@ -104,6 +108,7 @@ Column {
                         made: madeGroup.made
                         assetID: row.modelData.assetID
                         showsDailies: false
+                        maxHeight: rowPopover.roomHeight
                     }
                 }
             }

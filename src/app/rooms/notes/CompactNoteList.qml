@@ -66,11 +66,21 @@ Rectangle {
                             style: row.modelData.outside ? "plain" : "director"
                         }
                     }
+                    // The words on one line, ending in an ellipsis where they
+                    // don't fit: the mentions' field can't elide by itself.
+                    TextMetrics {
+                        id: fitted
+                        font: words.font
+                        text: row.modelData.words
+                        elide: Text.ElideRight
+                        elideWidth: words.width
+                    }
                     MentionText {
+                        id: words
                         objectName: "compactNoteWords"
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 22 - 64 - marker.width - 30
-                        text: row.modelData.words
+                        text: fitted.elidedText
                         footage: list.footage
                         wrapMode: TextEdit.NoWrap
                         clip: true

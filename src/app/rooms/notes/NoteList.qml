@@ -85,6 +85,8 @@ Item {
         GateButton {
             objectName: "noteListWatch"
             kind: "ghost"
+            // Inside the empty state's padding, however long the cut's name.
+            width: Math.min(implicitWidth, list.width - 80)
             text: "Watch " + list.sheet.cutName
             enabled: list.sheet.watchEnabled
             onClicked: list.sheet.watchThrough()

@@ -366,6 +366,29 @@ SceneFrames frames() {
       {"26-cutting-cant", [] { return sheetScene(cuttingCant()); }},
       {"27-cutting-conflict", [] { return sheetScene(cuttingConflict()); }},
       {"28-cutting-error", [] { return sheetScene(cuttingError()); }},
+      {"17y-notes-none-long-cut",
+       [] {
+         // No notes yet, on a cut whose name is longer than the sheet is wide.
+         std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+         film->state().setNotes({});
+         auto cuts = film->cuts();
+         for (auto& cut : cuts) cut.name = "Assembly with the harbour scenes moved ahead of the long dinner";
+         film->state().setCuts(std::move(cuts));
+         return sheetScene(film);
+       }},
+      {"22z-turnover-waiting-long-note",
+       [] {
+         // Waiting for the editor to pick the notes up, one turned-over note longer
+         // than its row.
+         std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+         SampleFilm::withTurnover(*film, TurnoverState::waiting, false);
+         auto notes = film->notes();
+         for (auto& note : notes)
+           if (note.id == "note-1")
+             note.text = "Cold open takes too long to get to her face, and the harbour wide before it says nothing new";
+         film->state().setNotes(std::move(notes));
+         return sheetScene(film);
+       }},
       {"17z-notes-cut-on-v2", [] { return sheetScene(cutOnV2()); }},
       {"17zz-screening-cut-on-v2",
        [] {

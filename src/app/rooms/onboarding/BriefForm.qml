@@ -143,6 +143,8 @@ Column {
                 id: titleInput
                 objectName: "titleField"
                 width: parent.width
+                // A title longer than the column scrolls along inside it.
+                clip: true
                 text: brief.form.title
                 font: Gate.brandFont(brief.compact ? 28 : 34, 125, 800)
                 color: Gate.text.primary

@@ -57,7 +57,11 @@ Column {
                         Text {
                             id: statusText
                             objectName: "whoEditsStatus"
-                            width: Math.min(implicitWidth, parent.width - (checkButton.visible ? checkButton.width + 8 : 0))
+                            // The words wrap beside what follows them in the row,
+                            // never under the picker at the row's end.
+                            width: Math.min(implicitWidth, parent.width
+                                            - (checkButton.visible ? checkButton.width + 8 : 0)
+                                            - (howToConnect.visible ? howToConnect.implicitWidth + 8 : 0))
                             text: who.status.text
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
@@ -68,6 +72,7 @@ Column {
                             HoverHandler { id: statusHover }
                         }
                         Text {
+                            id: howToConnect
                             objectName: "howToConnect"
                             visible: who.status.kind === "ownSession"
                             text: "How to connect"

@@ -78,11 +78,11 @@ double now() {
   return moment;
 }
 
-void previewPrograms(bool chosen, bool signedIn, bool found) {
+void previewPrograms(bool chosen, bool signedIn, bool found, bool ownSession) {
   std::map<std::string, SettingsStore::Value> values;
   values["editorSignedIn.claudeCode"] = signedIn;
   values["editorSignedIn.gemini"] = true;
-  if (chosen) values["editorRunsOn"] = std::string("claudeCode");
+  if (chosen) values["editorRunsOn"] = std::string(ownSession ? "yourOwn" : "claudeCode");
   std::map<EditorProgram::Value, EditorInstall> installs;
   if (found) {
     installs[EditorProgram::claudeCode] = {EditorProgram::claudeCode, "/home/you/.local/bin/claude", "2.4.1",
@@ -150,6 +150,12 @@ SceneFrames frames() {
        [] {
          previewPrograms(true, true, true);
          return SettingsFixtures::settings(QStringLiteral("editor"), 789);
+       }},
+      // The engines page with the editor set to the director's own session.
+      {"54b-settings-engines-own-session",
+       [] {
+         previewPrograms(true, true, true, true);
+         return SettingsFixtures::settings(QStringLiteral("engines"), 789);
        }},
       {"56-editor-setup", [] { return setup(true, true); }},
       {"56-editor-not-signed-in", [] { return setup(false, true); }},

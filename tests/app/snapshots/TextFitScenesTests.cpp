@@ -1,0 +1,114 @@
+// Every shown text of a scene fits its place: it ends in an ellipsis or wraps
+// inside its width, and paints nothing past the box that clips it.
+#include "app/TextFit.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+namespace {
+
+using namespace testing;
+
+JSONValue text(double x, double width, double painted, const std::string& words = "Words") {
+  return {{"type", "Text"}, {"visible", true},         {"opacity", 1}, {"x", x},
+          {"width", width}, {"contentWidth", painted}, {"text", words}};
+}
+
+JSONValue box(double x, double width, bool clip, std::vector<JSONValue> children) {
+  JSONValue node = {{"type", "Item"}, {"visible", true}, {"opacity", 1}, {"x", x}, {"width", width}};
+  if (clip) node["clip"] = true;
+  node["children"] = children;
+  return node;
+}
+
+TEST(TextFit, TheWalkFindsTextsPastTheirWidthOrTheirClippingBox) {
+  struct Case {
+    const char* what;
+    JSONValue tree;
+    std::size_t faults;
+  };
+  JSONValue hidden = text(0, 10, 90);
+  hidden["visible"] = false;
+  JSONValue field = text(20, 100, 300);
+  field["readOnly"] = 0;
+  field["clip"] = true;
+  JSONValue cut = field;
+  cut["readOnly"] = 1;
+  JSONValue centred = text(100, 100, 140);
+  centred["horizontalAlignment"] = 4;
+  const std::vector<Case> cases = {
+      {"a text inside its width and box", box(0, 400, false, {text(10, 200, 180)}), 0},
+      {"a text painting past its own width", box(0, 400, false, {text(10, 100, 180)}), 1},
+      {"a text past the window's edge", box(0, 400, false, {text(300, 180, 180)}), 1},
+      {"a text past a clipping panel inside the window", box(0, 800, false, {box(40, 200, true, {text(40, 300, 300)})}),
+       1},
+      {"a panel that does not clip bounds nothing", box(0, 800, false, {box(40, 200, false, {text(40, 300, 300)})}), 0},
+      {"a hidden text is not looked at", box(0, 400, false, {hidden}), 0},
+      {"a field scrolls its line inside its own clip", box(0, 400, false, {field}), 0},
+      {"a shown text cut off by its own clip has no ellipsis", box(0, 400, false, {cut}), 1},
+      {"a centred text paints to both sides of its width", box(0, 400, false, {centred}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(textsThatRunOver(c.tree).size(), c.faults);
+  }
+}
+
+// Scenes drawn by the real application whose every text must fit.
+TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
+  const std::vector<std::string> scenes = {
+      "03-brief",
+      "03c-brief-long-title",
+      "17y-notes-none-long-cut",
+      "22-turnover",
+      "22z-turnover-waiting-long-note",
+      "54b-settings-engines-own-session",
+      "kit-controls",
+      "kit-sheets",
+  };
+  SnapshotRun run;
+  for (const auto& scene : scenes) {
+    SCOPED_TRACE(scene);
+    DrawnScene drawn = run.draw(scene);
+    ASSERT_FALSE(drawn.size.empty());
+    for (const auto& fault : textsThatRunOver(drawn.tree)) ADD_FAILURE() << fault;
+  }
+}
+
+// The first shown item the test takes, in tree order.
+const JSONValue* first(const JSONValue& node, const std::function<bool(const JSONValue&)>& take) {
+  if (!node.is_object() || !node.value("visible", false)) return nullptr;
+  if (take(node)) return &node;
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children)
+      if (const JSONValue* found = first(child, take)) return found;
+  return nullptr;
+}
+
+// With the editor on the director's own session, the status and its link
+// stand beside the picker at the row's end, not under it.
+TEST(TextFit, TheOwnSessionStatusKeepsClearOfTheEditorPicker) {
+  SnapshotRun run;
+  DrawnScene drawn = run.draw("54b-settings-engines-own-session");
+  ASSERT_FALSE(drawn.size.empty());
+  const JSONValue* status =
+      first(drawn.tree, [](const JSONValue& n) { return n.value("objectName", "") == "whoEditsStatus"; });
+  const JSONValue* link =
+      first(drawn.tree, [](const JSONValue& n) { return n.value("objectName", "") == "howToConnect"; });
+  const JSONValue* picker = first(drawn.tree, [](const JSONValue& n) {
+    return n.value("accessibleName", "") == "Editor runs on" && n.value("type", "") != "Text";
+  });
+  ASSERT_TRUE(status && link && picker);
+  EXPECT_NE(status->value("text", "").find("can’t start or pause it."), std::string::npos);
+  const double pickerLeft = picker->value("x", 0.0);
+  EXPECT_LE(link->value("x", 0.0) + link->value("contentWidth", 0.0), pickerLeft);
+  EXPECT_LE(status->value("x", 0.0) + status->value("contentWidth", 0.0), link->value("x", 0.0));
+}
+
+}  // namespace
+}  // namespace korvessan
