@@ -40,6 +40,13 @@ constexpr size_t keyByteLimit = 4096;
 
 }  // namespace
 
+void EditStore::checkBase(int64_t base, int64_t current) {
+  if (current != base)
+    throw KorvessanError("stale_revision", fmt::format("This batch is based on revision {}; the cut is now at {}. Read "
+                                                       "korvessan_timeline again and replan.",
+                                                       base, current));
+}
+
 void EditStore::checkIdempotencyKey(const std::string& key) {
   if (key.empty() || key.size() > keyByteLimit || text::graphemeCount(key) > 256)
     throw KorvessanError("bad_argument", "Provide an idempotency key of 1\u2013256 characters.");
@@ -137,17 +144,10 @@ std::optional<EditResult> EditStore::recordedEdit(const EditBatch& batch) {
 EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked) {
   checkIdempotencyKey(batch.idempotencyKey);
   std::string bytes = request(asked ? *asked : batch);
-  auto staleTest = [&](const Project& project) {
-    if (project.editRevision != batch.baseEditRevision)
-      throw KorvessanError("stale_revision",
-                           fmt::format("This batch is based on revision {}; the cut is now at {}. Read "
-                                       "korvessan_timeline again and replan.",
-                                       batch.baseEditRevision, project.editRevision));
-  };
   if (validateOnly)
     return store_.database().read([&](Database& db) {
       Project project = currentProject(db, &store_.memo());
-      staleTest(project);
+      checkBase(batch.baseEditRevision, project.editRevision);
       return applyBatch(*this, db, batch, project).result;
     });
 
@@ -161,7 +161,7 @@ EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std:
       return *recorded;
     }
     Project project = currentProject(db, &store_.memo());
-    staleTest(project);
+    checkBase(batch.baseEditRevision, project.editRevision);
     EditRun run = applyBatch(*this, db, batch, project);
     const int64_t revision = project.editRevision + 1;
     run.project.editRevision = revision;

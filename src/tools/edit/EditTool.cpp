@@ -14,8 +14,6 @@
 #include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 
-#include <fmt/format.h>
-
 #include <cmath>
 #include <limits>
 
@@ -208,10 +206,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
 
   // 7. Stale base, and the sequence.
   Project working = store().read(std::nullopt);
-  if (working.editRevision != *base)
-    throw KorvessanError("stale_revision", fmt::format("This batch is based on revision {}; the cut is now at {}. "
-                                                       "Read korvessan_timeline again and replan.",
-                                                       *base, working.editRevision));
+  EditStore::checkBase(*base, working.editRevision);
   auto sequenceKey = [&]() { return sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt; };
   (void)working.sequence(sequenceKey());
 
