@@ -12,6 +12,7 @@
 #include "core/model/ReviewComment.hpp"
 #include "core/model/Transcript.hpp"
 #include "core/store/DocumentMemo.hpp"
+#include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -22,9 +23,6 @@
 namespace korvessan {
 
 namespace {
-
-constexpr const char* createEditChanges =
-    "CREATE TABLE IF NOT EXISTS edit_changes (revision INTEGER PRIMARY KEY, payload BLOB NOT NULL)";
 
 // Keys are compared byte for byte and stored whole; besides the count of
 // characters a key may not be larger than this.
@@ -152,7 +150,7 @@ EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std:
     });
 
   return store_.database().write([&](Database& db) {
-    db.execute(createEditChanges);
+    schema::ensureEditChanges(db);
     if (auto row = db.fetchOne("SELECT request, revision FROM idempotency WHERE key = ?", {batch.idempotencyKey})) {
       if (row->optionalBytes("request") != bytes) idempotencyConflict();
       auto revision = row->optionalInteger("revision");
@@ -243,7 +241,7 @@ void EditStore::record(Database& db, const Project& project, const EditResult& r
 EditResult EditStore::directorEdit(const std::vector<EditOperation>& operations, const std::string& summary,
                                    int64_t expectedRevision) {
   return store_.database().write([&](Database& db) {
-    db.execute(createEditChanges);
+    schema::ensureEditChanges(db);
     Project project = currentProject(db);
     std::optional<ReviewCut> cut = latestCut(db);
     if (!cut) throw KorvessanError("no_cut", "There\u2019s no cut yet.");
