@@ -1,5 +1,6 @@
 #include "cli/FilmEndings.hpp"
 
+#include "core/store/OpenFilms.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/PartialFile.hpp"
 #include "core/support/ProcessEnding.hpp"
@@ -35,7 +36,7 @@ void onEndingSignal(int signal) {
 void closeEverything() {
   ProcessEnding::begin();
   PartialFile::removeEvery();
-  ProjectStore::closeEveryOpenFilm();
+  OpenFilms::closeAll();
   std::fflush(nullptr);
 }
 

@@ -20,6 +20,7 @@
 #include "app/shell/WindowChrome.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
+#include "core/store/OpenFilms.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -288,7 +289,7 @@ int main(int argc, char** argv) {
   // the half-written files of work stopped under it are removed.
   ProcessEnding::begin();
   PartialFile::removeEvery();
-  ProjectStore::closeEveryOpenFilm();
+  OpenFilms::closeAll();
   std::fflush(nullptr);
   std::quick_exit(status);
 }

@@ -12,6 +12,7 @@
 #include "core/model/ReviewComment.hpp"
 #include "core/model/Transcript.hpp"
 #include "core/store/DocumentMemo.hpp"
+#include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -22,9 +23,6 @@
 namespace korvessan {
 
 namespace {
-
-constexpr const char* createEditChanges =
-    "CREATE TABLE IF NOT EXISTS edit_changes (revision INTEGER PRIMARY KEY, payload BLOB NOT NULL)";
 
 // Keys are compared byte for byte and stored whole; besides the count of
 // characters a key may not be larger than this.
@@ -39,6 +37,13 @@ constexpr size_t keyByteLimit = 4096;
 }
 
 }  // namespace
+
+void EditStore::checkBase(int64_t base, int64_t current) {
+  if (current != base)
+    throw KorvessanError("stale_revision", fmt::format("This batch is based on revision {}; the cut is now at {}. Read "
+                                                       "korvessan_timeline again and replan.",
+                                                       base, current));
+}
 
 void EditStore::checkIdempotencyKey(const std::string& key) {
   if (key.empty() || key.size() > keyByteLimit || text::graphemeCount(key) > 256)
@@ -137,22 +142,15 @@ std::optional<EditResult> EditStore::recordedEdit(const EditBatch& batch) {
 EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked) {
   checkIdempotencyKey(batch.idempotencyKey);
   std::string bytes = request(asked ? *asked : batch);
-  auto staleTest = [&](const Project& project) {
-    if (project.editRevision != batch.baseEditRevision)
-      throw KorvessanError("stale_revision",
-                           fmt::format("This batch is based on revision {}; the cut is now at {}. Read "
-                                       "korvessan_timeline again and replan.",
-                                       batch.baseEditRevision, project.editRevision));
-  };
   if (validateOnly)
     return store_.database().read([&](Database& db) {
       Project project = currentProject(db, &store_.memo());
-      staleTest(project);
+      checkBase(batch.baseEditRevision, project.editRevision);
       return applyBatch(*this, db, batch, project).result;
     });
 
   return store_.database().write([&](Database& db) {
-    db.execute(createEditChanges);
+    schema::ensureEditChanges(db);
     if (auto row = db.fetchOne("SELECT request, revision FROM idempotency WHERE key = ?", {batch.idempotencyKey})) {
       if (row->optionalBytes("request") != bytes) idempotencyConflict();
       auto revision = row->optionalInteger("revision");
@@ -161,7 +159,7 @@ EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std:
       return *recorded;
     }
     Project project = currentProject(db, &store_.memo());
-    staleTest(project);
+    checkBase(batch.baseEditRevision, project.editRevision);
     EditRun run = applyBatch(*this, db, batch, project);
     const int64_t revision = project.editRevision + 1;
     run.project.editRevision = revision;
@@ -243,7 +241,7 @@ void EditStore::record(Database& db, const Project& project, const EditResult& r
 EditResult EditStore::directorEdit(const std::vector<EditOperation>& operations, const std::string& summary,
                                    int64_t expectedRevision) {
   return store_.database().write([&](Database& db) {
-    db.execute(createEditChanges);
+    schema::ensureEditChanges(db);
     Project project = currentProject(db);
     std::optional<ReviewCut> cut = latestCut(db);
     if (!cut) throw KorvessanError("no_cut", "There\u2019s no cut yet.");

@@ -23,6 +23,8 @@ public:
   EditResult edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked = std::nullopt);
   // The result recorded for this very request; none when its key is unused.
   std::optional<EditResult> recordedEdit(const EditBatch& batch);
+  // Refuses ("stale_revision") a batch based on a revision the cut has left.
+  static void checkBase(int64_t base, int64_t current);
   // Refuses ("bad_argument") a key that is empty or longer than 256 characters.
   static void checkIdempotencyKey(const std::string& key);
   // The bytes an idempotency key is bound to: the batch without measured values.

@@ -54,6 +54,9 @@ constexpr const char* madeSQL =
     "CREATE TABLE IF NOT EXISTS made (asset_id TEXT PRIMARY KEY, payload BLOB NOT NULL, created_at "
     "DOUBLE NOT NULL);";
 
+constexpr const char* editChangesSQL =
+    "CREATE TABLE IF NOT EXISTS edit_changes (revision INTEGER PRIMARY KEY, payload BLOB NOT NULL)";
+
 }  // namespace
 
 void createBase(Database& db) {
@@ -66,6 +69,10 @@ void createEveryOpenTables(Database& db) {
 
 void ensurePhase2Tables(Database& db) {
   for (const char* sql : {runsSQL, indexSQL, looksSQL, graphicsSQL, madeSQL}) db.execute(sql);
+}
+
+void ensureEditChanges(Database& db) {
+  db.execute(editChangesSQL);
 }
 
 }  // namespace korvessan::schema

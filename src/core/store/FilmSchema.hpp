@@ -15,5 +15,8 @@ void createEveryOpenTables(Database& db);
 // Editor runs, the footage index, looks, graphics and made media, if missing;
 // stops at the first failure.
 void ensurePhase2Tables(Database& db);
+// The edit change records, if missing: made by the write of an edit, so a
+// film no edit has reached has none.
+void ensureEditChanges(Database& db);
 
 }  // namespace korvessan::schema

@@ -3,6 +3,7 @@
 #include "core/store/DocumentMemo.hpp"
 #include "core/store/FilmManifest.hpp"
 #include "core/store/FilmSchema.hpp"
+#include "core/store/OpenFilms.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include "core/support/KorvessanLog.hpp"
@@ -213,24 +214,6 @@ void checkIsAFilm(const fs::path& folder, DatabaseQueue& database) {
                                                       " isn’t a Korvessan film’s, so the film can’t be opened.");
 }
 
-// The databases of the films open to write, for the process's ending.
-struct OpenFilms {
-  std::mutex mutex;
-  std::vector<std::weak_ptr<DatabaseQueue>> databases;
-};
-OpenFilms& openFilms() {
-  // Never destroyed: an ending may come while statics are torn down.
-  static auto* films = new OpenFilms;
-  return *films;
-}
-
-void noteOpen(const std::shared_ptr<DatabaseQueue>& database) {
-  auto& films = openFilms();
-  std::lock_guard lock(films.mutex);
-  std::erase_if(films.databases, [](const auto& weak) { return weak.expired(); });
-  films.databases.push_back(database);
-}
-
 KorvessanError filmGone(const fs::path& folder) {
   return KorvessanError(ProjectStore::goneCode,
                         "The film at " + folder.string() +
@@ -245,20 +228,6 @@ std::unique_ptr<ProjectStore> ProjectStore::openReadOnly(const fs::path& url) {
 }
 
 ProjectStore::~ProjectStore() = default;
-
-void ProjectStore::closeEveryOpenFilm() noexcept {
-  std::vector<std::shared_ptr<DatabaseQueue>> open;
-  {
-    auto& films = openFilms();
-    std::lock_guard lock(films.mutex);
-    for (const auto& weak : films.databases)
-      if (auto database = weak.lock()) open.push_back(std::move(database));
-    films.databases.clear();
-  }
-  // Outside the list's lock: a close waits for its database's running call,
-  // which may be opening another film.
-  for (const auto& database : open) database->close();
-}
 
 ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     : url_(standardizedFolder(url)), memo_(std::make_unique<DocumentMemo>()) {
@@ -299,7 +268,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
       throw;
     }
   }
-  noteOpen(database_);
+  OpenFilms::note(database_);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from
   // memory rather than from the file.
@@ -313,12 +282,8 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   }
   database_->write([](Database& db) {
     schema::createEveryOpenTables(db);
-    ensurePhase2Tables(db);
+    schema::ensurePhase2Tables(db);
   });
-}
-
-void ProjectStore::ensurePhase2Tables(Database& db) {
-  schema::ensurePhase2Tables(db);
 }
 
 std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std::string& name) {

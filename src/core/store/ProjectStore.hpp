@@ -3,12 +3,10 @@
 // The only way to a film's data. A store holds the film folder and one serial
 // connection on its project.sqlite, and caches nothing: every read sees what
 // any process committed last. Several stores, in one process or many, may be
-// open on the same film.
-//
-// The store itself opens and creates the film and keeps its revisions, events
-// and commit; each domain of the film's data is a class of its own in its own
-// header beside this one, reached from here (`store.notes()`, ...). See
-// README.md in this folder.
+// open on the same film. The store opens and creates the film and keeps its
+// revisions, events and commit; each domain of the film's data is a class in
+// its own header beside this one, reached from here (`store.notes()`, ...);
+// the films open to write are OpenFilms.hpp's. See README.md in this folder.
 
 #include "core/db/DatabaseQueue.hpp"
 #include "core/model/Project.hpp"
@@ -70,17 +68,9 @@ public:
   // What opening a damaged film throws, and every write once the damage is met.
   static constexpr const char* damagedCode = "project_damaged";
 
-  // Checkpoints and closes the database of every film this process has open
-  // to write, so that each film's project.sqlite holds it whole; later calls
-  // on those stores fail. For a process's every ending but a crash: stores
-  // still held by work that outlives the ending are closed all the same.
-  static void closeEveryOpenFilm() noexcept;
   // The memo of the connection's last commit: used only inside the work of
   // `database()`, which runs one call at a time.
   DocumentMemo& memo() const { return *memo_; }
-
-  // The later tables, created if missing, inside a running write transaction.
-  static void ensurePhase2Tables(Database& db);
 
   // --- The domains, each in its own header -------------------------------------
 
@@ -151,8 +141,7 @@ private:
   ProjectStore(const std::filesystem::path& url, Opening opening);
 
   std::filesystem::path url_;
-  // Shared with the list of open films, so closing them all never races the
-  // store's own end.
+  // Shared with OpenFilms, so closing them all never races the store's end.
   std::shared_ptr<DatabaseQueue> database_;
   std::unique_ptr<DocumentMemo> memo_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// The directing tools as one family: the runtime asks it after the core tools
-// (and the finishing list's sound gate), before the later families. Its
+// The directing tools as one family: the runtime asks it after the core tools,
+// before the later families. Its
 // handlers are the free functions of DirectingHandlers; what more than one of
 // them reads lives here.
 

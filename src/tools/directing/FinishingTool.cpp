@@ -8,6 +8,7 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/directing/DirectingArguments.hpp"
+#include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <algorithm>
@@ -59,11 +60,30 @@ FinishingItem made(const FinishingInput& input, const std::vector<FinishingItem>
   return item;
 }
 
+// Sound is marked done only on a mix measured on target; asked before
+// anything else of the list.
+void checkSoundGate(ToolRuntime& runtime, const JSONValue& arguments) {
+  auto items = json::asArray(json::member(arguments, "items"));
+  if (!items) return;
+  bool soundDone = false;
+  for (const auto& item : *items)
+    if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
+        json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
+      soundDone = true;
+  if (!soundDone) return;
+  MixMeasure::Judged judged = runtime.loudnessVerdict(std::nullopt);
+  if (!judged.verdict.isReady())
+    throw KorvessanError("loudness_off_target",
+                         MixMeasure::says(judged.verdict) +
+                             " korvessan_edit with {op: \"loudness\"} brings it to the target; then mark sound done.");
+}
+
 }  // namespace
 
 namespace DirectingHandlers {
 
 ToolResponse finishing(ToolRuntime& runtime, const JSONValue& arguments) {
+  checkSoundGate(runtime, arguments);
   ProjectStore& store = runtime.store();
   DirectingState state = store.directing().directingState();
 

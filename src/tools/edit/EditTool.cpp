@@ -14,8 +14,6 @@
 #include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 
-#include <fmt/format.h>
-
 #include <cmath>
 #include <limits>
 
@@ -52,6 +50,70 @@ std::string freshEditKey() {
 
 KorvessanError atIndex(const KorvessanError& e, int64_t index) {
   return KorvessanError(e.code(), e.message(), index);
+}
+
+std::optional<std::string_view> sequenceKey(const EditBatch& batch) {
+  return batch.sequenceID ? std::optional<std::string_view>(*batch.sequenceID) : std::nullopt;
+}
+
+// The operations as the resolvers fill them, and as sent.
+struct Operations {
+  std::vector<EditOperation> parsed, asked;
+};
+
+// Parses each operation, its "audio" completed from the track's settings.
+Operations parseOperations(const JSONValue& elements, const Project& film,
+                           const std::optional<std::string>& sequenceID) {
+  Operations out;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const JSONValue& element = elements[i];
+    EditOperation op;
+    try {
+      op = EditOperation::readOutside(EditTool::withWholeAudio(element, film, sequenceID));
+    } catch (const KorvessanError& e) {
+      throw atIndex(e, static_cast<int64_t>(i));
+    }
+    op.resolved.reset();
+    const JSONValue& sentAudio = json::member(element, "audio");
+    if (op.type == "audio" && sentAudio.is_object()) {
+      op.resolved = ResolvedValues();
+      op.resolved->audioChanges = sentAudio;
+    }
+    // The request is known by the operations as sent: merging in today's
+    // settings would make a retry after this very change look like another request.
+    EditOperation asked = op;
+    try {
+      JSONValue sent = element;
+      if (op.type == "audio" && sentAudio.is_object())
+        if (auto alone = AudioSettings().merging(sentAudio)) sent["audio"] = std::move(*alone);
+      asked = EditOperation::readOutside(sent);
+    } catch (const KorvessanError&) {
+    }
+    asked.resolved.reset();
+    out.asked.push_back(std::move(asked));
+    out.parsed.push_back(std::move(op));
+  }
+  return out;
+}
+
+// The note numbers the batch answers, when given.
+std::optional<std::vector<int64_t>> readNotes(const JSONValue& source) {
+  std::optional<std::vector<int64_t>> notes;
+  if (auto list = json::asArray(json::member(source, "notes"))) {
+    notes.emplace();
+    for (const auto& element : *list) {
+      auto number = whole(element);
+      if (!number) throw KorvessanError("bad_argument", "notes lists note numbers, like [1, 4].");
+      notes->push_back(*number);
+    }
+  }
+  return notes;
+}
+
+bool changesSound(const EditBatch& batch) {
+  for (const EditOperation& op : batch.operations)
+    if (const EditOperations::Operation* known = EditOperations::find(op.type); known && known->sound) return true;
+  return false;
 }
 
 }  // namespace
@@ -123,6 +185,47 @@ std::optional<ToolResponse> EditTool::invoke(const std::string& name, const JSON
 }
 
 ToolResponse EditTool::edit(const JSONValue& arguments) {
+  // 1.–5. The call read.
+  Request request = readRequest(arguments);
+  EditBatch& batch = request.batch;
+  const int64_t base = batch.baseEditRevision;
+  const bool validateOnly = request.validateOnly;
+
+  // 6. Replay.
+  if (!validateOnly)
+    if (auto recorded = store().edits().recordedEdit(request.asked)) return ToolResponse{encode(*recorded), {}, {}};
+
+  // 7. Stale base, and the sequence.
+  Project working = store().read(std::nullopt);
+  EditStore::checkBase(base, working.editRevision);
+  (void)working.sequence(sequenceKey(batch));
+
+  // 8. Resolve.
+  const int64_t graphicsRevision = resolveAll(batch, std::move(working), validateOnly);
+
+  // 9. Commit.
+  if (graphicsRevision != base) {
+    if (store().revision() != graphicsRevision)
+      throw KorvessanError("stale_revision",
+                           "The film changed while Korvessan made the graphics. Read korvessan_timeline again and send "
+                           "the batch again.");
+    batch.baseEditRevision = graphicsRevision;
+  }
+  if (!validateOnly) beginCommit();
+  EditResult result = store().edits().edit(batch, validateOnly, request.asked);
+  JSONValue answer = encode(result);
+
+  // 10. The mix, when asked after a change of sound and it can be measured.
+  if (request.measure && !validateOnly && changesSound(batch)) {
+    try {
+      answer["mix"] = mixNow(batch.sequenceID);
+    } catch (const std::exception&) {
+    }
+  }
+  return ToolResponse{std::move(answer), {}, {}};
+}
+
+EditTool::Request EditTool::readRequest(const JSONValue& arguments) {
   // 1. The batch source: the arguments, or the older {batch: {...}}.
   const JSONValue& batchMember = json::member(arguments, "batch");
   const JSONValue& source = batchMember.is_null() ? arguments : batchMember;
@@ -132,7 +235,9 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
     const JSONValue& inner = json::member(source, key);
     return inner.is_boolean() && inner.get<bool>();
   };
-  const bool validateOnly = flag("validateOnly");
+  Request request;
+  request.validateOnly = flag("validateOnly");
+  request.measure = flag("measure");
 
   // 2. The base revision and the operations.
   auto base = truncated(json::member(source, "baseEditRevision"));
@@ -148,76 +253,29 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
   std::string key = givenKey ? *givenKey : freshEditKey();
   EditStore::checkIdempotencyKey(key);
 
-  // 3. Parse each operation, its "audio" completed from the track's settings.
-  Project film = store().read(std::nullopt);
-  std::vector<EditOperation> parsed, askedOperations;
-  for (size_t i = 0; i < elements.size(); ++i) {
-    const JSONValue& element = elements[i];
-    EditOperation op;
-    try {
-      op = EditOperation::readOutside(withWholeAudio(element, film, sequenceID));
-    } catch (const KorvessanError& e) {
-      throw atIndex(e, static_cast<int64_t>(i));
-    }
-    op.resolved.reset();
-    const JSONValue& sentAudio = json::member(element, "audio");
-    if (op.type == "audio" && sentAudio.is_object()) {
-      op.resolved = ResolvedValues();
-      op.resolved->audioChanges = sentAudio;
-    }
-    // The request is known by the operations as sent: merging in today's
-    // settings would make a retry after this very change look like another request.
-    EditOperation asked = op;
-    try {
-      JSONValue sent = element;
-      if (op.type == "audio" && sentAudio.is_object())
-        if (auto alone = AudioSettings().merging(sentAudio)) sent["audio"] = std::move(*alone);
-      asked = EditOperation::readOutside(sent);
-    } catch (const KorvessanError&) {
-    }
-    asked.resolved.reset();
-    askedOperations.push_back(std::move(asked));
-    parsed.push_back(std::move(op));
-  }
+  // 3. Each operation parsed.
+  Operations operations = parseOperations(elements, store().read(std::nullopt), sequenceID);
 
   // 4. Notes.
-  std::optional<std::vector<int64_t>> notes;
-  if (auto list = json::asArray(json::member(source, "notes"))) {
-    notes.emplace();
-    for (const auto& element : *list) {
-      auto number = whole(element);
-      if (!number) throw KorvessanError("bad_argument", "notes lists note numbers, like [1, 4].");
-      notes->push_back(*number);
-    }
-  }
+  std::optional<std::vector<int64_t>> notes = readNotes(source);
 
   // 5. The batch as asked and the batch the resolvers fill.
-  EditBatch batch;
+  EditBatch& batch = request.batch;
   batch.baseEditRevision = *base;
   batch.sequenceID = sequenceID;
   batch.idempotencyKey = key;
   batch.summary = json::asString(json::member(source, "summary")).value_or("Edited the cut");
   batch.notes = notes;
-  EditBatch asked = batch;
-  asked.operations = std::move(askedOperations);
-  batch.operations = std::move(parsed);
+  request.asked = batch;
+  request.asked.operations = std::move(operations.asked);
+  batch.operations = std::move(operations.parsed);
+  return request;
+}
 
-  // 6. Replay.
-  if (!validateOnly)
-    if (auto recorded = store().edits().recordedEdit(asked)) return ToolResponse{encode(*recorded), {}, {}};
-
-  // 7. Stale base, and the sequence.
-  Project working = store().read(std::nullopt);
-  if (working.editRevision != *base)
-    throw KorvessanError("stale_revision", fmt::format("This batch is based on revision {}; the cut is now at {}. "
-                                                       "Read korvessan_timeline again and replan.",
-                                                       *base, working.editRevision));
-  auto sequenceKey = [&]() { return sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt; };
-  (void)working.sequence(sequenceKey());
-
+int64_t EditTool::resolveAll(EditBatch& batch, Project working, bool validateOnly) {
   // 8. Resolve each operation against the working film, brought forward only
   // when the next operation measures the cut as it will stand.
-  int64_t graphicsRevision = *base;
+  int64_t graphicsRevision = batch.baseEditRevision;
   size_t applied = 0;
   bool reload = false;
   std::optional<EditContext> context;
@@ -227,7 +285,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
     const int64_t graphicsBefore = graphicsRevision;
     EditOperation& op = operations[i];
     try {
-      const Sequence& sequence = working.sequence(sequenceKey());
+      const Sequence& sequence = working.sequence(sequenceKey(batch));
       resolvers_.resolveMusic(op, working, sequence);
       resolvers_.resolveSnap(op, working, sequence);
       resolvers_.resolve(op, working, sequence, graphicsRevision, validateOnly);
@@ -264,31 +322,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
     applied = i + 1;
     reload = false;
   }
-
-  // 9. Commit.
-  if (graphicsRevision != *base) {
-    if (store().revision() != graphicsRevision)
-      throw KorvessanError("stale_revision",
-                           "The film changed while Korvessan made the graphics. Read korvessan_timeline again and send "
-                           "the batch again.");
-    batch.baseEditRevision = graphicsRevision;
-  }
-  if (!validateOnly) beginCommit();
-  EditResult result = store().edits().edit(batch, validateOnly, asked);
-  JSONValue answer = encode(result);
-
-  // 10. The mix, when asked after a change of sound and it can be measured.
-  bool changedSound = false;
-  for (const EditOperation& op : batch.operations)
-    if (const EditOperations::Operation* known = EditOperations::find(op.type); known && known->sound)
-      changedSound = true;
-  if (flag("measure") && !validateOnly && changedSound) {
-    try {
-      answer["mix"] = mixNow(sequenceID);
-    } catch (const std::exception&) {
-    }
-  }
-  return ToolResponse{std::move(answer), {}, {}};
+  return graphicsRevision;
 }
 
 }  // namespace korvessan

@@ -3,6 +3,7 @@
 // korvessan_edit: one batch measured against the cut as it will stand, then
 // committed all or nothing. A core tool, asked right after the film's own.
 
+#include "core/edit/EditBatch.hpp"
 #include "tools/edit/EditResolvers.hpp"
 
 #include <set>
@@ -28,7 +29,19 @@ public:
                                   const std::optional<std::string>& sequenceID);
 
 private:
+  // The call read: the batch the resolvers fill, the batch as asked (whose
+  // bytes its key is bound to) and the call's two flags.
+  struct Request {
+    EditBatch batch;
+    EditBatch asked;
+    bool validateOnly = false;
+    bool measure = false;
+  };
+
   ToolResponse edit(const JSONValue& arguments);
+  Request readRequest(const JSONValue& arguments);
+  // Resolves every operation in place; the revision the graphics it made left the film at.
+  int64_t resolveAll(EditBatch& batch, Project working, bool validateOnly);
 
   EditResolvers resolvers_;
 };

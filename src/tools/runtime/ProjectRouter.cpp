@@ -76,7 +76,8 @@ ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arg
 ToolResponse ProjectRouter::invokeOn(const std::shared_ptr<ToolRuntime>& film, const std::string& name,
                                      const JSONValue& arguments) {
   try {
-    return film->invoke(name, arguments);
+    // Checked in `invoke`: every call through here comes from there.
+    return film->invokeChecked(name, arguments);
   } catch (const KorvessanError& e) {
     if (e.code() != ProjectStore::goneCode) throw;
     {

@@ -56,8 +56,16 @@ const std::set<std::string, std::less<>>& ToolRuntime::readsWords() {
 }
 
 ToolResponse ToolRuntime::invoke(const std::string& name, const JSONValue& arguments) {
+  return answer(name, arguments, false);
+}
+
+ToolResponse ToolRuntime::invokeChecked(const std::string& name, const JSONValue& arguments) {
+  return answer(name, arguments, true);
+}
+
+ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& arguments, bool checked) {
   try {
-    return dispatch(name, arguments);
+    return dispatch(name, arguments, checked);
   } catch (const CancellationError&) {
     throw CancellationError();
   } catch (const KorvessanError& e) {
@@ -69,34 +77,15 @@ ToolResponse ToolRuntime::invoke(const std::string& name, const JSONValue& argum
   }
 }
 
-ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arguments) {
+ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arguments, bool checked) {
   noteToolCall(name, arguments);
   checkCancellation();
-  ToolCatalog::validate(arguments, name);
+  if (!checked) ToolCatalog::validate(arguments, name);
   if (readsWords().count(name)) checkWordEdges(20);
   checkProjectPath(arguments);
   // The core tools first, each domain's names tried in turn.
   for (const auto& core : handlers_.core)
     if (auto answer = core(name, arguments)) return std::move(*answer);
-  // The sound gate of the finishing list comes before the directing tools:
-  // sound is marked done only on a mix measured on target.
-  if (name == "korvessan_finishing") {
-    if (auto items = json::asArray(json::member(arguments, "items"))) {
-      bool soundDone = false;
-      for (const auto& item : *items)
-        if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
-            json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
-          soundDone = true;
-      if (soundDone) {
-        MixMeasure::Judged judged = loudnessVerdict(std::nullopt);
-        if (!judged.verdict.isReady())
-          throw KorvessanError("loudness_off_target",
-                               MixMeasure::says(judged.verdict) +
-                                   " korvessan_edit with {op: \"loudness\"} brings it to the target; then mark "
-                                   "sound done.");
-      }
-    }
-  }
   if (auto answer = handlers_.directing(name, arguments)) return std::move(*answer);
   if (auto answer = handlers_.families.invoke(name, arguments)) return std::move(*answer);
   throw KorvessanError("unknown_tool", fmt::format("Unknown Korvessan tool: {}.", name));

@@ -54,6 +54,9 @@ public:
   // Runs one call. Failures other than cancellation leave one warning under
   // "tools" and are thrown unchanged; a cancelled call throws CancellationError.
   ToolResponse invoke(const std::string& name, const JSONValue& arguments);
+  // The same for a call whose arguments the caller has just checked against
+  // the catalog, so they are not checked twice.
+  ToolResponse invokeChecked(const std::string& name, const JSONValue& arguments);
 
   // The tools that read word times and so wait for the word-edge check.
   static const std::set<std::string, std::less<>>& readsWords();
@@ -114,8 +117,7 @@ public:
   static void beginCommit();
 
   // Who answers a call that has passed the checks, in the order asked: the
-  // core tools by domain, then (after the finishing list's sound gate) the
-  // directing tools, then the later families. Every family joins in
+  // core tools by domain, then the directing tools, then the later families. Every family joins in
   // tools/Families.cpp.
   struct Handlers {
     std::vector<FamilyHandler> core;
@@ -126,7 +128,8 @@ public:
 private:
   explicit ToolRuntime(std::shared_ptr<ProjectStore> store);
 
-  ToolResponse dispatch(const std::string& name, const JSONValue& arguments);
+  ToolResponse answer(const std::string& name, const JSONValue& arguments, bool checked);
+  ToolResponse dispatch(const std::string& name, const JSONValue& arguments, bool checked);
   void checkProjectPath(const JSONValue& arguments);
   void noteToolCall(const std::string& name, const JSONValue& arguments);
   void finished(const std::string& id);

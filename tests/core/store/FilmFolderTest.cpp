@@ -1,4 +1,5 @@
 #include "core/json/Json.hpp"
+#include "core/store/OpenFilms.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
@@ -321,7 +322,7 @@ TEST_F(FilmFolderTest, ClosingLeavesTheFilmWholeInItsDatabaseFile) {
   write(*other, "test.held");
   auto third = std::make_shared<ProjectStore>(film);
   write(*third, "test.third");
-  ProjectStore::closeEveryOpenFilm();
+  OpenFilms::closeAll();
   EXPECT_EQ(eventsInTheFileAlone(film, temp / "second"), "test.closed\ntest.held\ntest.third\n");
   EXPECT_TRUE(!fs::exists(film / "project.sqlite-wal") || fs::file_size(film / "project.sqlite-wal") == 0);
   // A store still held after the ending is refused, never written into.
@@ -448,7 +449,7 @@ TEST_F(FilmFolderTest, ClosingSavesWhatADeletedLogHeld) {
     ASSERT_GT(fs::file_size(film / "project.sqlite-wal"), 0u);
     fs::remove(film / "project.sqlite-wal");
     if (ending)
-      ProjectStore::closeEveryOpenFilm();
+      OpenFilms::closeAll();
     else
       writer.reset();
     store.reset();

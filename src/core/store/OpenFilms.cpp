@@ -1,0 +1,44 @@
+#include "core/store/OpenFilms.hpp"
+
+#include <mutex>
+#include <vector>
+
+namespace korvessan {
+
+namespace {
+
+struct List {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<DatabaseQueue>> databases;
+};
+
+List& list() {
+  // Never destroyed: an ending may come while statics are torn down.
+  static auto* films = new List;
+  return *films;
+}
+
+}  // namespace
+
+void OpenFilms::note(const std::shared_ptr<DatabaseQueue>& database) {
+  auto& films = list();
+  std::lock_guard lock(films.mutex);
+  std::erase_if(films.databases, [](const auto& weak) { return weak.expired(); });
+  films.databases.push_back(database);
+}
+
+void OpenFilms::closeAll() noexcept {
+  std::vector<std::shared_ptr<DatabaseQueue>> open;
+  {
+    auto& films = list();
+    std::lock_guard lock(films.mutex);
+    for (const auto& weak : films.databases)
+      if (auto database = weak.lock()) open.push_back(std::move(database));
+    films.databases.clear();
+  }
+  // Outside the list's lock: a close waits for its database's running call,
+  // which may be opening another film.
+  for (const auto& database : open) database->close();
+}
+
+}  // namespace korvessan

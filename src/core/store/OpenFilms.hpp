@@ -1,0 +1,22 @@
+#pragma once
+
+// The databases of the films this process has open to write, so that every
+// ending of the process but a crash leaves each film's project.sqlite whole.
+
+#include "core/db/DatabaseQueue.hpp"
+
+#include <memory>
+
+namespace korvessan {
+
+class OpenFilms {
+public:
+  // Noted by each store that opens a film to write; held weakly.
+  static void note(const std::shared_ptr<DatabaseQueue>& database);
+  // Checkpoints and closes the database of every film open to write; later
+  // calls on those stores fail. Stores still held by work that outlives the
+  // ending are closed all the same.
+  static void closeAll() noexcept;
+};
+
+}  // namespace korvessan
