@@ -55,7 +55,8 @@ struct BigFilm {
     film->state().setDailies(std::move(dailies));
     std::vector<ReviewCut> cuts;
     for (int c = 0; c < 20; ++c)
-      cuts.emplace_back("cut-" + std::to_string(c), "Cut " + std::to_string(c + 1), c, "sequence-main", 1.7e9 + c * 86400);
+      cuts.emplace_back("cut-" + std::to_string(c), "Cut " + std::to_string(c + 1), c, "sequence-main",
+                        1.7e9 + c * 86400);
     film->state().setCuts(std::move(cuts));
     for (const auto& item : catalog().items()) texts.push_back(item.text());
   }

@@ -36,8 +36,8 @@ const fs::path& folder() {
     if (fs::exists(root / "Sound 200.wav")) return root;
     fs::create_directories(root);
     const fs::path first = root / "Sound 1.wav";
-    bench::runQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-                       first.string()});
+    bench::runQuietly(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", first.string()});
     for (int i = 2; i <= 200; ++i)
       fs::copy_file(first, root / ("Sound " + std::to_string(i) + ".wav"), fs::copy_options::overwrite_existing);
     return root;

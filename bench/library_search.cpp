@@ -13,8 +13,8 @@ using namespace korvessan;
 
 namespace {
 
-const char* words[] = {"grid", "flash", "dissolve", "slow", "push", "rain", "harbour", "bell", "night", "drive",
-                       "whip", "dip", "black", "grain", "pixel", "logo", "still", "drums", "bass", "mix"};
+const char* words[] = {"grid", "flash", "dissolve", "slow",  "push",  "rain", "harbour", "bell",  "night", "drive",
+                       "whip", "dip",   "black",    "grain", "pixel", "logo", "still",   "drums", "bass",  "mix"};
 
 struct Library {
   LibraryModel model;
@@ -26,7 +26,8 @@ struct Library {
       e.id = "card-" + std::to_string(i);
       e.name = std::string(words[i % 20]) + " " + words[(i / 20) % 20] + " " + std::to_string(i);
       e.kind = i % 3 == 0 ? "transition" : i % 3 == 1 ? "effect" : "music";
-      e.summary = "A " + std::string(words[(i * 7) % 20]) + " that goes " + words[(i * 3) % 20] + " into the next shot.";
+      e.summary =
+          "A " + std::string(words[(i * 7) % 20]) + " that goes " + words[(i * 3) % 20] + " into the next shot.";
       cards.push_back(std::move(e));
     }
     model.setEntries(std::move(cards));

@@ -32,12 +32,12 @@ Project fiveHundredClips() {
   s.frameRate = FrameRate(30, 1);
   for (int i = 0; i < 500; ++i) {
     Clip c("clip-" + std::to_string(i), "take-" + std::to_string(i / 50), "Take", ClipKind::video, 0,
-           MediaTime(i * 2 * 600000LL, 600000), MediaRange(MediaTime(i * 600000LL, 600000), MediaTime(2 * 600000LL, 600000)),
-           1.0);
+           MediaTime(i * 2 * 600000LL, 600000),
+           MediaRange(MediaTime(i * 600000LL, 600000), MediaTime(2 * 600000LL, 600000)), 1.0);
     if (i % 10 == 0)
-      c.effects = std::vector<ClipEffect>{ClipEffect("fx-" + std::to_string(i), "blur", {{"radius", 4}},
-                                                     std::map<std::string, std::vector<Keyframe>>{
-                                                         {"radius", {Keyframe(i, 0), Keyframe(i + 1, 8)}}})};
+      c.effects = std::vector<ClipEffect>{
+          ClipEffect("fx-" + std::to_string(i), "blur", {{"radius", 4}},
+                     std::map<std::string, std::vector<Keyframe>>{{"radius", {Keyframe(i, 0), Keyframe(i + 1, 8)}}})};
     s.clips.push_back(std::move(c));
   }
   p.sequences = {std::move(s)};

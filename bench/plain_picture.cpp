@@ -52,8 +52,8 @@ void BM_PlanesAtOwnSize1080p(benchmark::State& state) {
   Frame source(W, H);
   std::vector<uint8_t> out(Filters::planesSize(W, H));
   for (auto _ : state) {
-    bool done = PlainPicture::planesAtOwnSize(source.frame, {}, ownSize(W, H), W, H, Filters::planesLineSize(W),
-                                              out.data());
+    bool done =
+        PlainPicture::planesAtOwnSize(source.frame, {}, ownSize(W, H), W, H, Filters::planesLineSize(W), out.data());
     if (!done) state.SkipWithError("not at its own size");
     benchmark::DoNotOptimize(out.data());
   }
@@ -76,8 +76,8 @@ BENCHMARK(BM_DrawThenPlanes1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Draw1080pAt720(benchmark::State& state) {
   const int W = 1920, H = 1080, w = 1280, h = 720;
   Frame source(W, H);
-  const PlainPicture::Placement fitted{{1.5, 0, 0, 0, 1.5, 0, 0, 0, 1}, {0, 0, double(W), double(H)},
-                                       {1, 0, 0, 0, -1, double(H), 0, 0, 1}};
+  const PlainPicture::Placement fitted{
+      {1.5, 0, 0, 0, 1.5, 0, 0, 0, 1}, {0, 0, double(W), double(H)}, {1, 0, 0, 0, -1, double(H), 0, 0, 1}};
   std::vector<uint8_t> rgba(size_t(w) * h * 4);
   for (auto _ : state) {
     PlainPicture::draw(source.frame, {}, fitted, w, h, 4, rgba.data(), size_t(w) * 4);

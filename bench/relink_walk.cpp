@@ -40,7 +40,8 @@ const fs::path& tree() {
 
 std::set<std::string> wanted() {
   std::set<std::string> names;
-  for (int i = 1; i <= 14; ++i) names.insert(RelinkSearch::key("A" + std::to_string(i) + "_C" + std::to_string(i * 7) + ".mov"));
+  for (int i = 1; i <= 14; ++i)
+    names.insert(RelinkSearch::key("A" + std::to_string(i) + "_C" + std::to_string(i * 7) + ".mov"));
   return names;
 }
 

@@ -60,8 +60,8 @@ void BM_LoudnessMeterTenMinutes(benchmark::State& state) {
     auto reader = MediaReader::open(take().file);
     SoundDecoder decoder(reader, SoundDecoder::streamIndex(*reader, take().asset.audio[0].id), 48000, 2);
     LoudnessMeter meter(48000, 2);
-    decoder.run([&](const float* s, int64_t frames, double) { meter.add(s, static_cast<size_t>(frames) * 2); },
-                         {}, [] { return std::string("bench"); });
+    decoder.run([&](const float* s, int64_t frames, double) { meter.add(s, static_cast<size_t>(frames) * 2); }, {},
+                [] { return std::string("bench"); });
     integrated = meter.integrated().value_or(-999);
     benchmark::DoNotOptimize(meter.truePeakDBTP());
   }

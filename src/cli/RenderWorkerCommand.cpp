@@ -42,5 +42,7 @@ const RegisterCommand renderWorkerRegistration([](CLI::App& app, int& exitCode) 
 }  // namespace korvessan::cli
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" int __lsan_is_turned_off() { return korvessan::cli::drawingWorker ? 1 : 0; }
+extern "C" int __lsan_is_turned_off() {
+  return korvessan::cli::drawingWorker ? 1 : 0;
+}
 #endif

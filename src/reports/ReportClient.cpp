@@ -26,7 +26,9 @@ namespace {
 
 constexpr std::string_view kClientName = "korvessan.reports";
 
-std::string hexAddress(std::uintptr_t v) { return fmt::format("0x{:x}", v); }
+std::string hexAddress(std::uintptr_t v) {
+  return fmt::format("0x{:x}", v);
+}
 
 std::optional<std::string> demangled(const char* name) {
   if (!name) return std::nullopt;
@@ -89,9 +91,13 @@ JSONValue stackJSON(const Stacktrace& st) {
   return {{"frames", frames}};
 }
 
-std::string stamp(std::chrono::system_clock::time_point t) { return KorvessanLog::stamp(t); }
+std::string stamp(std::chrono::system_clock::time_point t) {
+  return KorvessanLog::stamp(t);
+}
 
-size_t collectBody(char*, size_t size, size_t n, void*) { return size * n; }
+size_t collectBody(char*, size_t size, size_t n, void*) {
+  return size * n;
+}
 
 // Lets close() cut a slow upload short instead of waiting for its time-out.
 int keepGoing(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -107,11 +113,16 @@ void ensureCurl() {
 
 std::string_view reportLevelName(ReportLevel level) {
   switch (level) {
-    case ReportLevel::debug: return "debug";
-    case ReportLevel::info: return "info";
-    case ReportLevel::warning: return "warning";
-    case ReportLevel::error: return "error";
-    case ReportLevel::fatal: return "fatal";
+    case ReportLevel::debug:
+      return "debug";
+    case ReportLevel::info:
+      return "info";
+    case ReportLevel::warning:
+      return "warning";
+    case ReportLevel::error:
+      return "error";
+    case ReportLevel::fatal:
+      return "fatal";
   }
   return "error";
 }
@@ -217,14 +228,12 @@ std::optional<ReportAddress> ReportAddress::parse(std::string_view dsn) {
     }
     return !s.empty();
   };
-  if (!plain(key, "") || !plain(host, ".-:[]") || !plain(project, "") ||
-      !(prefix.empty() || plain(prefix, "/-_."))) {
+  if (!plain(key, "") || !plain(host, ".-:[]") || !plain(project, "") || !(prefix.empty() || plain(prefix, "/-_."))) {
     return std::nullopt;
   }
   // Reports hold personal details: plain HTTP only to this computer itself.
-  std::string_view hostOnly = host.substr(0, host.rfind(':') == std::string_view::npos || host.back() == ']'
-                                                  ? host.size()
-                                                  : host.rfind(':'));
+  std::string_view hostOnly =
+      host.substr(0, host.rfind(':') == std::string_view::npos || host.back() == ']' ? host.size() : host.rfind(':'));
   if (scheme == "http" && hostOnly != "127.0.0.1" && hostOnly != "localhost" && hostOnly != "[::1]") {
     return std::nullopt;
   }
@@ -243,7 +252,9 @@ ReportClient::ReportClient(ReportOptions options) : options_(std::move(options))
   if (options_.enableHangReports) watcher_ = std::thread([this] { watchLoop(); });
 }
 
-ReportClient::~ReportClient() { close(); }
+ReportClient::~ReportClient() {
+  close();
+}
 
 bool ReportClient::isRunning() const {
   std::lock_guard guard(lock_);

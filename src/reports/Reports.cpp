@@ -110,9 +110,12 @@ const UserNames& userNames() {
 
 ReportLevel levelFor(KorvessanLog::Level level) {
   switch (level) {
-    case KorvessanLog::Level::info: return ReportLevel::info;
-    case KorvessanLog::Level::warning: return ReportLevel::warning;
-    case KorvessanLog::Level::error: return ReportLevel::error;
+    case KorvessanLog::Level::info:
+      return ReportLevel::info;
+    case KorvessanLog::Level::warning:
+      return ReportLevel::warning;
+    case KorvessanLog::Level::error:
+      return ReportLevel::error;
   }
   return ReportLevel::info;
 }
@@ -149,7 +152,9 @@ void startIfAllowed(const std::string& process) {
   if (CrashReporting::sends() && allowedHere()) start(process);
 }
 
-bool isRunning() { return runningClient() != nullptr; }
+bool isRunning() {
+  return runningClient() != nullptr;
+}
 
 void start(const std::string& process) {
   queue().sync([&] {
@@ -184,26 +189,26 @@ void start(const std::string& process) {
       clientSlot() = client;
     }
     std::weak_ptr<ReportClient> weak = client;
-    KorvessanLog::setObserver([weak, gate](KorvessanLog::Level level, const std::string& category,
-                                           const std::string& message) {
-      auto c = weak.lock();
-      if (!c) return;
-      std::string scrubbed = scrubText(message);
-      Breadcrumb crumb;
-      crumb.timestamp = std::chrono::system_clock::now();
-      crumb.level = levelFor(level);
-      crumb.category = category;
-      crumb.message = CrashReporting::firstCharacters(scrubbed, 400);
-      c->addBreadcrumb(std::move(crumb));
-      if (level == KorvessanLog::Level::error && gate->admits(category, scrubbed)) {
-        std::string key = CrashReporting::kind(category, scrubbed);
-        c->captureMessage(CrashReporting::firstCharacters(scrubbed, 1000), [&](ReportScope& s) {
-          s.level = ReportLevel::error;
-          s.tags["category"] = category;
-          s.fingerprint = {"log", key};
+    KorvessanLog::setObserver(
+        [weak, gate](KorvessanLog::Level level, const std::string& category, const std::string& message) {
+          auto c = weak.lock();
+          if (!c) return;
+          std::string scrubbed = scrubText(message);
+          Breadcrumb crumb;
+          crumb.timestamp = std::chrono::system_clock::now();
+          crumb.level = levelFor(level);
+          crumb.category = category;
+          crumb.message = CrashReporting::firstCharacters(scrubbed, 400);
+          c->addBreadcrumb(std::move(crumb));
+          if (level == KorvessanLog::Level::error && gate->admits(category, scrubbed)) {
+            std::string key = CrashReporting::kind(category, scrubbed);
+            c->captureMessage(CrashReporting::firstCharacters(scrubbed, 1000), [&](ReportScope& s) {
+              s.level = ReportLevel::error;
+              s.tags["category"] = category;
+              s.fingerprint = {"log", key};
+            });
+          }
         });
-      }
-    });
   });
 }
 
@@ -237,9 +242,8 @@ void send(const std::vector<CrashReporting::CrashFile>& files) {
     std::string text = ss.str();
     if (!in.good() && !in.eof()) continue;
     if (text.size() >= CrashReporting::crashFileLimit || !validUTF8(text)) continue;
-    std::string message = f.isKorvessan()
-                              ? f.process + " crashed"
-                              : f.process + ", started by " + f.parent.value_or("Korvessan") + ", crashed";
+    std::string message = f.isKorvessan() ? f.process + " crashed"
+                                          : f.process + ", started by " + f.parent.value_or("Korvessan") + ", crashed";
     std::string attachment = scrubText(text);
     c->captureMessage(message, [&](ReportScope& s) {
       s.level = ReportLevel::fatal;

@@ -233,8 +233,7 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
       EXPECT_EQ(json::asString(json::member(*title, "color")), "#fff1f2f4");
       const JSONValue shown = desk.items();
       const JSONValue* panel = findItem(shown, [](const JSONValue& n) {
-        return json::asString(json::member(n, "type")) == "PopupItem" &&
-               findItem(n, [](const JSONValue& c) {
+        return json::asString(json::member(n, "type")) == "PopupItem" && findItem(n, [](const JSONValue& c) {
                  return json::asString(json::member(c, "objectName")) == "dialogTitleBarLabel";
                });
       });

@@ -2,13 +2,13 @@
 // row, Up and Down move through the rows, Space plays the selected take
 // over the page and Escape and Space close it, with a screenshot of it.
 
+#include "DesktopSession.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "media/inspect/MediaInspector.hpp"
-#include "DesktopSession.hpp"
 
 #include <fmt/format.h>
 
@@ -31,9 +31,10 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
   DesktopSession desk;
   std::vector<fs::path> takes = {desk.root / "harbour.mov", desk.root / "quay.mov"};
   for (const auto& take : takes) {
-    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=3", "-f",
-                                        "lavfi", "-i", "sine=d=3", "-c:v", "libx264", "-preset", "ultrafast",
-                                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", take.string()});
+    ChildRun made = desk.run(
+        "ffmpeg", {"-v",        "error",    "-y",      "-f",       "lavfi", "-i",        "testsrc=s=96x54:r=25:d=3",
+                   "-f",        "lavfi",    "-i",      "sine=d=3", "-c:v",  "libx264",   "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", "-c:a",     "aac",   "-shortest", take.string()});
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
   {
@@ -57,11 +58,13 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
     return desk.waitForItem([n](const JSONValue& t) { return rowNamed(t, "loggingRow_", n); }, 30s);
   };
   auto selected = [&](int n) {
-    return waitFor([&] {
-      const JSONValue tree = desk.items();
-      const JSONValue* row = rowNamed(tree, "loggingRow_", n);
-      return row && json::asBool(json::member(*row, "selected")).value_or(false);
-    }, 30s);
+    return waitFor(
+        [&] {
+          const JSONValue tree = desk.items();
+          const JSONValue* row = rowNamed(tree, "loggingRow_", n);
+          return row && json::asBool(json::member(*row, "selected")).value_or(false);
+        },
+        30s);
   };
   auto first = nthRow(0);
   ASSERT_TRUE(first);
@@ -82,10 +85,12 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
   EXPECT_TRUE(selected(0)) << "Up moves back";
 
   auto preview = [&](bool open) {
-    return waitFor([&] {
-      const JSONValue tree = desk.items();
-      return (named(tree, "takePreview") != nullptr) == open;
-    }, 30s);
+    return waitFor(
+        [&] {
+          const JSONValue tree = desk.items();
+          return (named(tree, "takePreview") != nullptr) == open;
+        },
+        30s);
   };
   desk.key("space");
   ASSERT_TRUE(preview(true)) << "Space opens the preview";
@@ -105,15 +110,18 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
   ASSERT_TRUE(picture);
   const std::pair<int, int> at = centre(*picture);
   double saturation = 0;
-  EXPECT_TRUE(waitFor([&] {
-    if (!desk.grab("root", shot).empty()) return false;
-    ChildRun read = desk.run("convert", {shot.string(), "-crop", fmt::format("80x80+{}+{}", at.first - 40, at.second - 40),
-                                         "-colorspace", "HSL", "-channel", "G", "-separate", "-format", "%[fx:mean]",
-                                         "info:"});
-    saturation = 0;
-    std::from_chars(read.output.data(), read.output.data() + read.output.size(), saturation);
-    return saturation > 0.3;
-  }, 30s)) << "saturation " << saturation;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (!desk.grab("root", shot).empty()) return false;
+        ChildRun read =
+            desk.run("convert", {shot.string(), "-crop", fmt::format("80x80+{}+{}", at.first - 40, at.second - 40),
+                                 "-colorspace", "HSL", "-channel", "G", "-separate", "-format", "%[fx:mean]", "info:"});
+        saturation = 0;
+        std::from_chars(read.output.data(), read.output.data() + read.output.size(), saturation);
+        return saturation > 0.3;
+      },
+      30s))
+      << "saturation " << saturation;
 
   desk.key("Escape");
   EXPECT_TRUE(preview(false)) << "Escape closes it";
@@ -123,8 +131,7 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
   ASSERT_TRUE(preview(true));
   desk.key("space");
   EXPECT_TRUE(preview(false)) << "Space closes it too";
-  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 10s))
-      << "the page stays";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 10s)) << "the page stays";
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ struct OneTakeFilm {
   MediaAsset asset;
 };
 
-inline OneTakeFilm filmOfOneTake(const std::filesystem::path& film, const std::filesystem::path& take,
-                                 double seconds) {
+inline OneTakeFilm filmOfOneTake(const std::filesystem::path& film, const std::filesystem::path& take, double seconds) {
   OneTakeFilm made{ProjectStore::create(film, "Night Ferry"), MediaInspector::inspect(take, std::nullopt)};
   made.store->update(made.store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
     p.assets.push_back(made.asset);

@@ -73,8 +73,8 @@ TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingLitAndTheStepperWritesTh
   const auto [x, y] = centre(*plus);
   bool written = false;
   for (int attempt = 0; attempt < 3 && !written; ++attempt) {
-    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(x), std::to_string(y),
-                                            "click", "1"});
+    ChildRun clicked =
+        desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(x), std::to_string(y), "click", "1"});
     EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
     written = waitFor([&] { return storedPreference(desk, "handleSeconds").has_value(); }, 10s);
   }

@@ -22,8 +22,10 @@ TEST(CrashFile, TheExecutableLeavesOneCrashFileWhenItCrashes) {
   TestFolder tmp;
   ScopedEnv tmpdir("TMPDIR", tmp.path().string());
   ScopedEnv logDir("KORVESSAN_LOG_DIR", (tmp / "log").string());
-  auto child = ChildProcesses::launch({.program = KORVESSAN_BINARY, .arguments = {"reap"},
-                                       .input = ChildStream::pipe, .output = ChildStream::null,
+  auto child = ChildProcesses::launch({.program = KORVESSAN_BINARY,
+                                       .arguments = {"reap"},
+                                       .input = ChildStream::pipe,
+                                       .output = ChildStream::null,
                                        .errors = ChildStream::null});
   // Wait until the process catches SIGSEGV (its handler is installed).
   auto catches = [&] {

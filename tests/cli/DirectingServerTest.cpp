@@ -76,13 +76,12 @@ TEST(DirectingServer, ACopyIsSyncedBeforeItTakesItsName) {
   DirectingFilm f;
   fs::create_directories(f.film / "Renders");
   std::ofstream(f.film / "Renders" / "card.txt") << "title card";
-  std::ofstream(f.folder / "calls.json")
-      << json::dump(JSONValue::array({call("korvessan_copy", {{"from", (f.film / "Renders" / "card.txt").string()},
-                                                              {"to", "card.txt"}})}));
+  std::ofstream(f.folder / "calls.json") << json::dump(JSONValue::array(
+      {call("korvessan_copy", {{"from", (f.film / "Renders" / "card.txt").string()}, {"to", "card.txt"}})}));
   fs::path trace = f.folder / "trace.txt";
   auto run = subprocess::runProgram(
-      {"strace", "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2", "-o", trace.string(), "node",
-       std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs", KORVESSAN_BINARY, f.film.string(),
+      {"strace", "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2", "-o", trace.string(),
+       "node", std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs", KORVESSAN_BINARY, f.film.string(),
        (f.folder / "calls.json").string()},
       "");
   ASSERT_EQ(run.status, 0) << run.err;

@@ -35,11 +35,10 @@ struct EditedFilm {
     };
     store->update(store->revision(), "takes", "takes", "Imported the takes", [&](Project& project) {
       project.assets = {take("A", 20), take("N", 20), take("Long", 400)};
-      project.sequences.front().clips = {
-          Clip("clip-A", "asset-A", "A.mov", ClipKind::video, 0, MediaTime::fromSeconds(0),
-               MediaRange::fromSeconds(0, 3), 1),
-          Clip("clip-N", "asset-N", "N.mov", ClipKind::video, 0, MediaTime::fromSeconds(3),
-               MediaRange::fromSeconds(0, 3), 1)};
+      project.sequences.front().clips = {Clip("clip-A", "asset-A", "A.mov", ClipKind::video, 0,
+                                              MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 3), 1),
+                                         Clip("clip-N", "asset-N", "N.mov", ClipKind::video, 0,
+                                              MediaTime::fromSeconds(3), MediaRange::fromSeconds(0, 3), 1)};
     });
     std::vector<TranscriptWord> words;
     double times[][2] = {{0.4, 1.0}, {1.0, 1.6}, {2.4, 2.6}, {3.0, 3.2}, {3.6, 3.8}, {3.8, 4.4}};
@@ -110,10 +109,10 @@ TEST(EditServer, AnAgentCommitsReplaysAndIsRefusedThroughTheSdk) {
             JSONValue::array({point(0.2, 0.7, 0, 0.4), point(2, 1, 1.6, 2.4), point(2.8, 0.5, 2.6, 3),
                               point(3.4, 0.5, 3.2, 3.6), point(6, 1, 4.4, 20)}));
   EXPECT_EQ(seen["pauses"]["says"], "5 pauses over 0.00 s–6.00 s of A.");
-  EXPECT_EQ(seen["limit"],
-            JSONValue({{"code", "bad_argument"},
-                       {"message", "Ask for 5 minutes of footage or less at a time (sourceRange with assetID, or a "
-                                   "shorter range); this asks for 7 minutes."}}));
+  EXPECT_EQ(seen["limit"], JSONValue({{"code", "bad_argument"},
+                                      {"message",
+                                       "Ask for 5 minutes of footage or less at a time (sourceRange with assetID, or a "
+                                       "shorter range); this asks for 7 minutes."}}));
 }
 
 }  // namespace

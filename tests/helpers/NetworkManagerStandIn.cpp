@@ -52,7 +52,8 @@ public:
     manager_->state = state;
     QDBusMessage changed = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged");
     changed << interfaceName
-            << QVariantMap{{"State", state}, {"Connectivity", connectivity()},
+            << QVariantMap{{"State", state},
+                           {"Connectivity", connectivity()},
                            {"PrimaryConnectionType", primaryConnectionType()}}
             << QStringList{};
     QDBusConnection::systemBus().send(changed);

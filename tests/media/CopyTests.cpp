@@ -115,7 +115,6 @@ TEST(SDRCopy, RefusesWhatItCannotConvertBeforeTouchingTheFolder) {
     EXPECT_EQ(e.message(), "Korvessan couldn\u2019t make an SDR copy of sound.wav.");
   }
   EXPECT_FALSE(fs::exists(target));
-
 }
 
 // Sound a QuickTime movie cannot hold as it is (Opus, Vorbis, FLAC) is made into
@@ -127,15 +126,15 @@ TEST(SDRCopy, SoundTheMovieCannotHoldBecomesAAC) {
     std::string codec;
     std::string rate;
     std::string channels;
-  } cases[] = {{"opus.mkv", "libopus", "48000", "2"}, {"vorbis.mkv", "libvorbis", "44100", "1"},
+  } cases[] = {{"opus.mkv", "libopus", "48000", "2"},
+               {"vorbis.mkv", "libvorbis", "44100", "1"},
                {"flac.mkv", "flac", "44100", "2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path source = folder / c.name;
     testing::ffmpeg({"-i", fixture("hlg.mov").string(), "-f", "lavfi", "-i",
-                     "sine=frequency=500:sample_rate=" + c.rate + ":duration=1", "-map", "0:v", "-map", "1:a",
-                     "-c:v", "copy", "-c:a", c.codec, "-ac", c.channels, "-metadata:s:a:0", "language=fra",
-                     source.string()});
+                     "sine=frequency=500:sample_rate=" + c.rate + ":duration=1", "-map", "0:v", "-map", "1:a", "-c:v",
+                     "copy", "-c:a", c.codec, "-ac", c.channels, "-metadata:s:a:0", "language=fra", source.string()});
     ASSERT_TRUE(SDRCopy::isHDR(source));
     fs::path copy = SDRCopy::make(source, folder / "Copies");
     JSONValue probe = testing::ffprobe(copy);
@@ -150,8 +149,8 @@ TEST(SDRCopy, SoundTheMovieCannotHoldBecomesAAC) {
     ASSERT_EQ(asset.audio.size(), 1u);
     EXPECT_NEAR(asset.duration.seconds(), 1.0, 0.1);
     // The sound itself came through: 500 Hz at a clear level, not silence.
-    auto volume = testing::runProgram({"ffmpeg", "-v", "info", "-i", copy.string(), "-map", "0:a", "-af",
-                                       "volumedetect", "-f", "null", "-"});
+    auto volume = testing::runProgram(
+        {"ffmpeg", "-v", "info", "-i", copy.string(), "-map", "0:a", "-af", "volumedetect", "-f", "null", "-"});
     size_t at = volume.err.find("mean_volume: ");
     ASSERT_NE(at, std::string::npos) << volume.err;
     double mean = -200;

@@ -71,7 +71,8 @@ public:
   }
   // Waits a bounded time for at least `count` envelopes.
   std::vector<Envelope> waitFor(size_t count) {
-    for (int i = 0; i < 300 && received().size() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 300 && received().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return received();
   }
 
@@ -255,7 +256,8 @@ TEST(ReportsScrub, EveryPartOfAnEventLosesPersonalDetails) {
   e.exceptions.push_back({"E", home + "/b", Stacktrace{{StackFrame{"f", home + "/lib.so", home + "/x.cpp", "0x1"}}}});
   e.breadcrumbs.push_back(Breadcrumb{{}, ReportLevel::info, "app", home + "/c"});
   e.debugImages.push_back(DebugImage{home + "/lib.so", "0x0"});
-  e.threads.push_back(ThreadInfo{1, true, false, Stacktrace{{StackFrame{"g", "/home/sam/lib.so", std::nullopt, "0x2"}}}});
+  e.threads.push_back(
+      ThreadInfo{1, true, false, Stacktrace{{StackFrame{"g", "/home/sam/lib.so", std::nullopt, "0x2"}}}});
   e.stacktrace = Stacktrace{{StackFrame{"h", home + "/m.so", std::nullopt, "0x3"}}};
   e.fingerprint = {"log", home + "/d"};
   e.tags = {{"path", home + "/e"}};

@@ -38,8 +38,8 @@ __attribute__((constructor(101))) void useTestsPrivateTemporaryFolder() {
   const char* given = std::getenv("TMPDIR");
   const char* starters = std::getenv("KORVESSAN_TESTS_TEMPORARY");
   if (starters && given && std::strcmp(starters, given) == 0) return;
-  std::string pattern = std::string(given && *given ? given : "/tmp") + "/korvessan-run-" +
-                        std::to_string(::getpid()) + "-XXXXXX";
+  std::string pattern =
+      std::string(given && *given ? given : "/tmp") + "/korvessan-run-" + std::to_string(::getpid()) + "-XXXXXX";
   if (pattern.size() >= sizeof testsPrivateTemporaryFolder || !::mkdtemp(pattern.data())) return;
   std::memcpy(testsPrivateTemporaryFolder, pattern.c_str(), pattern.size() + 1);
   testsPrivateTemporaryOwner = ::getpid();

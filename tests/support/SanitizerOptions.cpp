@@ -23,7 +23,8 @@ __attribute__((no_sanitize("address", "undefined"))) const char* leakOptions() {
   if (testsLeakOptions[0]) return testsLeakOptions;
   char* at = testsLeakOptions;
   char* const end = testsLeakOptions + sizeof testsLeakOptions - 1;
-  const char* parts[] = {"suppressions=", KORVESSAN_SOURCE_DIR, "/tests/support/LeakSuppressions.txt:print_suppressions=0"};
+  const char* parts[] = {"suppressions=", KORVESSAN_SOURCE_DIR,
+                         "/tests/support/LeakSuppressions.txt:print_suppressions=0"};
   for (const char* part : parts)
     for (; *part && at < end; ++part) *at++ = *part;
   *at = 0;
@@ -53,4 +54,6 @@ extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __ls
 // only place them in an unknown module, and an unknown module might as well
 // be ours. Kept loaded, they are named by the driver's own file and
 // suppressed by it (LeakSuppressions.txt).
-extern "C" int dlclose(void*) noexcept { return 0; }
+extern "C" int dlclose(void*) noexcept {
+  return 0;
+}

@@ -8,8 +8,8 @@
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmEditor.hpp"
 #include "app/models/FilmImports.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -17,7 +17,7 @@
 #include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/FilmVerdicts.hpp"
-#include "app/models/FilmLayers.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/pieces/LatitudeSetting.hpp"
 #include "app/pieces/NoteStretchEdge.hpp"
 #include "app/player/FilmPlayer.hpp"
@@ -51,7 +51,9 @@ CommandItem action(std::string name, std::string icon, std::string title, T trai
   return item;
 }
 
-T caps(ShortcutAction a) { return T::caps(ShortcutStore::shared().caps(a)); }
+T caps(ShortcutAction a) {
+  return T::caps(ShortcutStore::shared().caps(a));
+}
 
 bool somethingToWatch(const FilmModel& film) {
   const auto sequence = film.queries().sequence();
@@ -93,7 +95,8 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
   const bool watchable = somethingToWatch(film);
   const bool locked = film.directing().pictureLocked;
   const bool hasCut = !film.cuts().empty();
-  const std::optional<std::string> watch = watchable ? std::nullopt : std::optional<std::string>("Nothing to watch yet");
+  const std::optional<std::string> watch =
+      watchable ? std::nullopt : std::optional<std::string>("Nothing to watch yet");
   std::vector<CommandItem> out;
 
   // Rooms.
@@ -216,10 +219,10 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     out.push_back(std::move(play));
 
     const auto note = film.queries().note(film.changes().selectedAnswerNoteID());
-    auto accept = action("accept", "checkmark", "Accept answer", caps(ShortcutAction::acceptAnswer), {},
-                         (!note || film.room() != Room::cut)
-                             ? std::optional<std::string>("Select an answer in the Cut room")
-                             : std::nullopt);
+    auto accept =
+        action("accept", "checkmark", "Accept answer", caps(ShortcutAction::acceptAnswer), {},
+               (!note || film.room() != Room::cut) ? std::optional<std::string>("Select an answer in the Cut room")
+                                                   : std::nullopt);
     if (note && note->number) accept.sub = "note " + std::to_string(*note->number);
     const std::optional<std::string> noteID = note ? std::optional(note->id) : std::nullopt;
     accept.run = [m, noteID] {
@@ -234,9 +237,9 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
       busy = "The editor is busy";
     else if (hasCut)
       busy = "The assembly exists";
-    auto assemble = action("assemble", "square.grid.2x2", "Assemble from circles",
-                           film.room() == Room::dailies ? caps(ShortcutAction::assemble) : T{},
-                           {"assembly", "first cut"}, busy);
+    auto assemble =
+        action("assemble", "square.grid.2x2", "Assemble from circles",
+               film.room() == Room::dailies ? caps(ShortcutAction::assemble) : T{}, {"assembly", "first cut"}, busy);
     assemble.run = [m] { m->director().assembleFromCircles(); };
     out.push_back(std::move(assemble));
 
@@ -263,10 +266,9 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
 
   // Connecting an editor.
   {
-    auto copy = action("copyRequest", "doc.on.doc", "Copy request for your editor", {},
-                       {"claude", "codex", "agent", "wake"},
-                       (!film.runtime() && !film.isPreview()) ? std::optional<std::string>("Open a saved film first")
-                                                              : std::nullopt);
+    auto copy = action(
+        "copyRequest", "doc.on.doc", "Copy request for your editor", {}, {"claude", "codex", "agent", "wake"},
+        (!film.runtime() && !film.isPreview()) ? std::optional<std::string>("Open a saved film first") : std::nullopt);
     copy.run = [m] { m->editor().copyEditorRequest(); };
     out.push_back(std::move(copy));
     auto connect = action("connect", "diamond", "Connect an editor…", {}, {"mcp", "claude", "codex", "agent", "setup"});
@@ -290,10 +292,9 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     out.push_back(std::move(exportItem));
     std::optional<std::string> timeline = noCut;
     if (!timeline && !film.runtime()) timeline = "This film isn’t open from disk";
-    auto exportTimeline = action("exportTimeline", "film.stack", "Export for an Editing App…", {},
-                                 {"final cut", "resolve", "premiere", "fcpxml", "xml", "timeline", "colorist",
-                                  "hand off"},
-                                 timeline);
+    auto exportTimeline =
+        action("exportTimeline", "film.stack", "Export for an Editing App…", {},
+               {"final cut", "resolve", "premiere", "fcpxml", "xml", "timeline", "colorist", "hand off"}, timeline);
     exportTimeline.run = [m, platform] { FilmActions(*m, platform).exportTimeline(); };
     out.push_back(std::move(exportTimeline));
     auto footage = action("footage", "square.and.arrow.down", "Bring footage…", caps(ShortcutAction::bringFootage),
@@ -312,14 +313,14 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     out.push_back(std::move(script));
     if (hasScript) {
       const bool story = film.prep().scriptKind() == ScriptKind::story;
-      auto again = action("readAgain", story ? "doc.text" : "text.book.closed",
-                          story ? "Read as a script…" : "Read as a story…", {},
-                          {"story", "script", "treatment", "wrong", "kind"});
+      auto again =
+          action("readAgain", story ? "doc.text" : "text.book.closed", story ? "Read as a script…" : "Read as a story…",
+                 {}, {"story", "script", "treatment", "wrong", "kind"});
       again.run = [m, story] { m->prep().readAgain(story ? ScriptKind::script : ScriptKind::story); };
       out.push_back(std::move(again));
     } else {
-      auto story = action("bringStory", "text.book.closed", "Bring in a story…", {},
-                          {"story", "treatment", "outline", "beats"});
+      auto story =
+          action("bringStory", "text.book.closed", "Bring in a story…", {}, {"story", "treatment", "outline", "beats"});
       story.run = [m] { m->prep().chooseScript(ScriptKind::story); };
       out.push_back(std::move(story));
     }
@@ -328,9 +329,9 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
       print.run = [m] { m->prep().printShootList(); };
       out.push_back(std::move(print));
     }
-    auto relink = action("relink", "externaldrive", "Find missing footage…", {}, {"relink", "offline", "drive"},
-                         film.layers().missingTakes() == 0 ? std::optional<std::string>("No footage is missing")
-                                                           : std::nullopt);
+    auto relink =
+        action("relink", "externaldrive", "Find missing footage…", {}, {"relink", "offline", "drive"},
+               film.layers().missingTakes() == 0 ? std::optional<std::string>("No footage is missing") : std::nullopt);
     relink.run = [m] { m->state().setSheet(ActiveSheet::relink); };
     out.push_back(std::move(relink));
     auto reveal = action("reveal", "folder", "Show film in Files", {}, {"library", "reveal"});
@@ -359,12 +360,20 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
         {"forward", "forward.fill", "Play forward", {"L"}, true, [](FilmModel& f) { f.playback().shuttle(1); }},
         {"prevFrame", "chevron.left", "Previous frame", {"←"}, true, [](FilmModel& f) { f.playback().step(-1); }},
         {"nextFrame", "chevron.right", "Next frame", {"→"}, true, [](FilmModel& f) { f.playback().step(1); }},
-        {"backSecond", "gobackward", "Back one second", {"Shift", "←"}, true,
+        {"backSecond",
+         "gobackward",
+         "Back one second",
+         {"Shift", "←"},
+         true,
          [](FilmModel& f) {
            pause(f);
            f.playback().seek(f.playback().position() - 1);
          }},
-        {"forwardSecond", "goforward", "Forward one second", {"Shift", "→"}, true,
+        {"forwardSecond",
+         "goforward",
+         "Forward one second",
+         {"Shift", "→"},
+         true,
          [](FilmModel& f) {
            pause(f);
            f.playback().seek(f.playback().position() + 1);
@@ -378,24 +387,40 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
       out.push_back(std::move(item));
     }
 
-    auto history = action("history", "clock.arrow.circlepath", "Every cut", caps(ShortcutAction::history),
-                          {"history", "changelog", "cuts", "older"},
-                          (film.rooms().isShown(Room::cut) && hasCut) ? std::nullopt
-                                                                      : std::optional<std::string>("No cuts yet"));
+    auto history =
+        action("history", "clock.arrow.circlepath", "Every cut", caps(ShortcutAction::history),
+               {"history", "changelog", "cuts", "older"},
+               (film.rooms().isShown(Room::cut) && hasCut) ? std::nullopt : std::optional<std::string>("No cuts yet"));
     history.run = [m] { m->changes().showCutHistory(); };
     out.push_back(std::move(history));
 
     const std::vector<Move> moves = {
-        {"prevScene", "chevron.up", "Previous scene", {"↑"}, false,
+        {"prevScene",
+         "chevron.up",
+         "Previous scene",
+         {"↑"},
+         false,
          [platform](FilmModel& f) { FilmActions(f, platform).jumpScene(-1); }},
-        {"nextScene", "chevron.down", "Next scene", {"↓"}, false,
+        {"nextScene",
+         "chevron.down",
+         "Next scene",
+         {"↓"},
+         false,
          [platform](FilmModel& f) { FilmActions(f, platform).jumpScene(1); }},
-        {"start", "backward.end", "Go to start", {"Home"}, false,
+        {"start",
+         "backward.end",
+         "Go to start",
+         {"Home"},
+         false,
          [](FilmModel& f) {
            pause(f);
            f.playback().seek(0);
          }},
-        {"end", "forward.end", "Go to end", {"End"}, false,
+        {"end",
+         "forward.end",
+         "Go to end",
+         {"End"},
+         false,
          [](FilmModel& f) {
            pause(f);
            f.playback().seek(CommandCatalog::endTarget(f));

@@ -1,11 +1,11 @@
 #include "app/commands/CommandCatalog.hpp"
 
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmRooms.hpp"
-#include "app/models/FilmLayers.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/model/PlainTime.hpp"
 

@@ -114,7 +114,9 @@ std::optional<size_t> find(const Characters& hay, const Characters& needle) {
   return std::nullopt;
 }
 
-bool isSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+bool isSpace(UChar32 c) {
+  return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+}
 
 }  // namespace
 
@@ -142,7 +144,8 @@ struct Query::Prepared {
 Query::Query(std::string_view query) : prepared_(std::make_unique<Prepared>(Prepared{characters(trimmed(query))})) {}
 Query::~Query() = default;
 
-std::optional<CommandMatch> match(std::string_view query, std::string_view text, const std::vector<std::string>& synonyms) {
+std::optional<CommandMatch> match(std::string_view query, std::string_view text,
+                                  const std::vector<std::string>& synonyms) {
   return Query(query).match(text, synonyms);
 }
 

@@ -21,7 +21,8 @@ struct CommandMatch {
 
 namespace CommandMatcher {
 
-std::optional<CommandMatch> match(std::string_view query, std::string_view text, const std::vector<std::string>& synonyms);
+std::optional<CommandMatch> match(std::string_view query, std::string_view text,
+                                  const std::vector<std::string>& synonyms);
 
 // One query made ready once (trimmed, lowered, composed, cut into
 // characters) for the many texts a keystroke scores; `match` as above.

@@ -4,9 +4,9 @@
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmQueries.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "app/shell/FilmActions.hpp"
@@ -36,7 +36,9 @@ std::map<const FilmModel*, std::pair<QPointer<const FilmModel>, std::string>>& p
   return table;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 bool isPaletteKey(int key) {
   switch (key) {
@@ -46,8 +48,10 @@ bool isPaletteKey(int key) {
     case Qt::Key_Backtab:
     case Qt::Key_Escape:
     case Qt::Key_Up:
-    case Qt::Key_Down: return true;
-    default: return false;
+    case Qt::Key_Down:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -90,9 +94,13 @@ CommandPalette::CommandPalette(QObject* parent) : QObject(parent) {
   });
 }
 
-CommandPalette::~CommandPalette() { removeKeys(); }
+CommandPalette::~CommandPalette() {
+  removeKeys();
+}
 
-QObject* CommandPalette::filmObject() const { return film_.data(); }
+QObject* CommandPalette::filmObject() const {
+  return film_.data();
+}
 
 void CommandPalette::setFilmObject(QObject* object) {
   auto* film = qobject_cast<FilmModel*>(object);
@@ -109,7 +117,9 @@ void CommandPalette::setFilmObject(QObject* object) {
   rebuild();
 }
 
-QObject* CommandPalette::appObject() const { return app_.data(); }
+QObject* CommandPalette::appObject() const {
+  return app_.data();
+}
 
 void CommandPalette::setAppObject(QObject* object) {
   auto* app = qobject_cast<AppModel*>(object);
@@ -195,10 +205,18 @@ QString CommandPalette::context() const {
   return q(room + " · " + (cut ? cut->name : std::string("No cut yet")));
 }
 
-QString CommandPalette::trimmedQuery() const { return q(CommandMatcher::trimmed(query_)); }
-QString CommandPalette::helpTitle() const { return help_ ? q(help_->first) : QString(); }
-QString CommandPalette::helpBody() const { return help_ ? q(help_->second) : QString(); }
-QString CommandPalette::tabHint() const { return filter_ ? "Next section" : "Narrow to section"; }
+QString CommandPalette::trimmedQuery() const {
+  return q(CommandMatcher::trimmed(query_));
+}
+QString CommandPalette::helpTitle() const {
+  return help_ ? q(help_->first) : QString();
+}
+QString CommandPalette::helpBody() const {
+  return help_ ? q(help_->second) : QString();
+}
+QString CommandPalette::tabHint() const {
+  return filter_ ? "Next section" : "Narrow to section";
+}
 
 QString CommandPalette::escHint() const {
   if (help_) return "Back";
@@ -250,7 +268,8 @@ QVariantList CommandPalette::groups() const {
           {"disabled", item.disabledReason.has_value()},
           {"reason", item.disabledReason ? q(*item.disabledReason) : QString()},
           {"keys", keys},
-          {"caption", item.trailing.kind == CommandItem::Trailing::Kind::caption ? q(item.trailing.caption) : QString()},
+          {"caption",
+           item.trailing.kind == CommandItem::Trailing::Kind::caption ? q(item.trailing.caption) : QString()},
           {"spoken", q(section + ": " + item.text())},
       });
     }
@@ -322,7 +341,8 @@ bool CommandPalette::handleKey(int key, int modifiers) {
         askEditor();
         return true;
       }
-      if (selected_ >= 0 && size_t(selected_) < flat_.size()) run(flat_[size_t(selected_)].item, mods.testFlag(Qt::ControlModifier));
+      if (selected_ >= 0 && size_t(selected_) < flat_.size())
+        run(flat_[size_t(selected_)].item, mods.testFlag(Qt::ControlModifier));
       return true;
     }
     case Qt::Key_Down:
@@ -344,8 +364,11 @@ bool CommandPalette::handleKey(int key, int modifiers) {
       }
       return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: nextFilter(); return true;
-    default: return false;
+    case Qt::Key_Backtab:
+      nextFilter();
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -1,11 +1,11 @@
 #include "app/commands/CommandResults.hpp"
 
 #include "app/commands/CommandMatcher.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/directing/NoteFields.hpp"
 #include "core/model/PlainTime.hpp"

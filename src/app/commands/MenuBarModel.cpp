@@ -8,8 +8,8 @@
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmEditor.hpp"
 #include "app/models/FilmImports.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/FilmWriting.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -17,7 +17,7 @@
 #include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/FilmVerdicts.hpp"
-#include "app/models/FilmLayers.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -71,7 +71,9 @@ GateMenuEntry plain(std::string title, bool disabled, std::function<void()> run)
   return GateMenuEntry::item(std::move(title), std::nullopt, std::nullopt, std::nullopt, disabled, std::move(run));
 }
 
-GateMenuEntry separator() { return GateMenuEntry::separator(); }
+GateMenuEntry separator() {
+  return GateMenuEntry::separator();
+}
 
 bool playbackUnavailable(FilmModel* film) {
   if (!film) return true;
@@ -121,7 +123,8 @@ Entries appMenu(AppModel* app, PlatformServices* platform) {
   // Also with no film open: the settings belong to the application.
   // The window on the tab the director left it on, not General each time.
   out.push_back(reg("Settings…", A::settings, false, [] { SettingsWindow::show(); }));
-  out.push_back(plain("Check for Updates…", !AppUpdates::shared().canCheck(), [] { AppUpdates::shared().checkNow(true); }));
+  out.push_back(
+      plain("Check for Updates…", !AppUpdates::shared().canCheck(), [] { AppUpdates::shared().checkNow(true); }));
   out.push_back(separator());
   out.push_back(fixed("Quit Korvessan", "Ctrl+Q", false, [app, platform] {
     if (platform) QuitGuard::quit(app, *platform);
@@ -226,9 +229,10 @@ Entries editMenu(FilmModel* film) {
   out.push_back(fixed(undoName.empty() ? "Undo" : "Undo " + undoName, "Ctrl+Z", !undo || !undo->canUndo(), [undo] {
     if (undo) undo->undo();
   }));
-  out.push_back(fixed(redoName.empty() ? "Redo" : "Redo " + redoName, "Ctrl+Shift+Z", !undo || !undo->canRedo(), [undo] {
-    if (undo) undo->redo();
-  }));
+  out.push_back(
+      fixed(redoName.empty() ? "Redo" : "Redo " + redoName, "Ctrl+Shift+Z", !undo || !undo->canRedo(), [undo] {
+        if (undo) undo->redo();
+      }));
   out.push_back(separator());
   out.push_back(fixed("Cut", "Ctrl+X", false, [] { editFocused("cut"); }));
   out.push_back(fixed("Copy", "Ctrl+C", false, [] { editFocused("copy"); }));
@@ -259,18 +263,18 @@ Entries viewMenu(FilmModel* film) {
   for (Room room : allRooms) {
     std::string title(rawValue(room));
     title[0] = char(title[0] - 'a' + 'A');
-    out.push_back(fixed(title, "Ctrl+" + std::to_string(number++), !film || !film->rooms().isEnabled(room) || onboarding,
-                        [film, room] {
+    out.push_back(fixed(title, "Ctrl+" + std::to_string(number++),
+                        !film || !film->rooms().isEnabled(room) || onboarding, [film, room] {
                           if (film) film->rooms().go(room, false);
                         }));
   }
   out.push_back(separator());
-  out.push_back(fixed("Show Notes", "Ctrl+Alt+S", !film || !film->rooms().isShown(Room::cut) || film->cuts().empty(),
-                      [film] {
-                        if (!film) return;
-                        film->rooms().go(Room::cut, false);
-                        film->writing().setNotesTab(NotesTab::sheet);
-                      }));
+  out.push_back(
+      fixed("Show Notes", "Ctrl+Alt+S", !film || !film->rooms().isShown(Room::cut) || film->cuts().empty(), [film] {
+        if (!film) return;
+        film->rooms().go(Room::cut, false);
+        film->writing().setNotesTab(NotesTab::sheet);
+      }));
   out.push_back(plain("Show Transcript Captions", true, [] {}));
   out.push_back(plain("Show Safe Areas", true, [] {}));
   out.push_back(separator());
@@ -381,7 +385,7 @@ Entries cutMenu(FilmModel* film, PlatformServices* platform) {
     film->state().setSheet(ActiveSheet::turnover);
   };
   out.push_back(film && film->room() == Room::cut ? reg("Turn Over…", A::turnOver, turnOverOff, turnOver)
-                                                   : plain("Turn Over…", turnOverOff, turnOver));
+                                                  : plain("Turn Over…", turnOverOff, turnOver));
   out.push_back(separator());
   out.push_back(reg("Play Changes", A::playChanges,
                     none || film->changes().changeReel(film->queries().watchedCut()).empty(), [film] {
@@ -395,13 +399,13 @@ Entries cutMenu(FilmModel* film, PlatformServices* platform) {
     if (film && answerID) film->verdicts().acceptAnswerFromChanges(*answerID, true);
   }));
   out.push_back(separator());
-  const bool assembleOff = none || film->director().circledCount() == 0 || film->queries().openTurnover() ||
-                           !film->cuts().empty() || sheet;
+  const bool assembleOff =
+      none || film->director().circledCount() == 0 || film->queries().openTurnover() || !film->cuts().empty() || sheet;
   auto assemble = [film] {
     if (film) film->director().assembleFromCircles();
   };
   out.push_back(film && film->room() == Room::dailies ? reg("Assemble from Circles", A::assemble, assembleOff, assemble)
-                                                       : plain("Assemble from Circles", assembleOff, assemble));
+                                                      : plain("Assemble from Circles", assembleOff, assemble));
   out.push_back(separator());
   GateMenuEntry goTo = plain("Go to Cut", none || film->cuts().empty(), [] {});
   goTo.kind = GateMenuEntry::Kind::submenu;
@@ -422,9 +426,10 @@ Entries cutMenu(FilmModel* film, PlatformServices* platform) {
     }
   }
   out.push_back(std::move(goTo));
-  out.push_back(reg("Every Cut…", A::history, none || !film->rooms().isShown(Room::cut) || film->cuts().empty(), [film] {
-    if (film) film->changes().showCutHistory();
-  }));
+  out.push_back(
+      reg("Every Cut…", A::history, none || !film->rooms().isShown(Room::cut) || film->cuts().empty(), [film] {
+        if (film) film->changes().showCutHistory();
+      }));
   return out;
 }
 
@@ -452,7 +457,8 @@ Entries playbackMenu(FilmModel* film, PlatformServices* platform) {
                         pause(f);
                         f.playback().seek(f.playback().position() + 1);
                       })));
-  out.push_back(plain("Previous Scene", off, act([platform](FilmModel& f) { FilmActions(f, platform).jumpScene(-1); })));
+  out.push_back(
+      plain("Previous Scene", off, act([platform](FilmModel& f) { FilmActions(f, platform).jumpScene(-1); })));
   out.push_back(plain("Next Scene", off, act([platform](FilmModel& f) { FilmActions(f, platform).jumpScene(1); })));
   out.push_back(separator());
   for (bool start : {true, false})
@@ -552,10 +558,14 @@ std::string aboutLine() {
 
 std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform, QWindow* main) {
   return {
-      {"Korvessan", appMenu(app, platform)},  {"File", fileMenu(app, film, platform, main)},
-      {"Edit", editMenu(film)},               {"View", viewMenu(film)},
-      {"Film", filmMenu(film, platform)},     {"Cut", cutMenu(film, platform)},
-      {"Playback", playbackMenu(film, platform)}, {"Window", windowMenu(app, film)},
+      {"Korvessan", appMenu(app, platform)},
+      {"File", fileMenu(app, film, platform, main)},
+      {"Edit", editMenu(film)},
+      {"View", viewMenu(film)},
+      {"Film", filmMenu(film, platform)},
+      {"Cut", cutMenu(film, platform)},
+      {"Playback", playbackMenu(film, platform)},
+      {"Window", windowMenu(app, film)},
       {"Help", helpMenu(film, platform)},
   };
 }
@@ -586,7 +596,9 @@ MenuBarView::MenuBarView(QObject* parent) : QObject(parent) {
   connect(&MenuState::shared(), &MenuState::changed, this, &MenuBarView::changed);
 }
 
-QObject* MenuBarView::appObject() const { return app_.data(); }
+QObject* MenuBarView::appObject() const {
+  return app_.data();
+}
 
 void MenuBarView::setAppObject(QObject* object) {
   auto* app = qobject_cast<AppModel*>(object);

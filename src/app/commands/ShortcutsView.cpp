@@ -2,8 +2,8 @@
 
 #include "app/commands/CommandMatcher.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/models/SettingsLink.hpp"
 
 #include <QString>
@@ -30,12 +30,18 @@ std::string joined(const std::vector<std::string>& caps) {
 
 std::string_view title(ShortcutGroup group) {
   switch (group) {
-    case ShortcutGroup::everywhere: return "Everywhere";
-    case ShortcutGroup::playback: return "Playback";
-    case ShortcutGroup::screening: return "Watching and notes";
-    case ShortcutGroup::script: return "Script";
-    case ShortcutGroup::dailies: return "Dailies";
-    case ShortcutGroup::changes: return "Answers";
+    case ShortcutGroup::everywhere:
+      return "Everywhere";
+    case ShortcutGroup::playback:
+      return "Playback";
+    case ShortcutGroup::screening:
+      return "Watching and notes";
+    case ShortcutGroup::script:
+      return "Script";
+    case ShortcutGroup::dailies:
+      return "Dailies";
+    case ShortcutGroup::changes:
+      return "Answers";
   }
   return {};
 }
@@ -80,7 +86,9 @@ ShortcutsView::ShortcutsView(QObject* parent) : QObject(parent) {
   connect(&ShortcutStore::shared(), &ShortcutStore::changed, this, &ShortcutsView::changed);
 }
 
-QObject* ShortcutsView::filmObject() const { return film_.data(); }
+QObject* ShortcutsView::filmObject() const {
+  return film_.data();
+}
 
 void ShortcutsView::setFilmObject(QObject* object) {
   auto* film = qobject_cast<FilmModel*>(object);

@@ -1,10 +1,10 @@
 #include "app/kit/DailiesTakeThumb.hpp"
 
+#include "app/kit/DailiesFrames.hpp"
 #include "app/kit/FootageArtPainter.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/ThumbnailCache.hpp"
-#include "app/kit/DailiesFrames.hpp"
 
 #include <QImageReader>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "app/kit/Gate.hpp"
 
 #include "app/kit/BrandAssets.hpp"
-#include "app/kit/GateTokens.hpp"
 #include "app/kit/GateStepperRule.hpp"
+#include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitIcons.hpp"
 #include "app/kit/KitMotion.hpp"

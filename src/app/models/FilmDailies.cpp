@@ -1,9 +1,9 @@
 // The dailies log's queries, the director's changes over several takes, and
 // a take's transcript lines, caption and flub.
 
+#include "app/models/FilmDailies.hpp"
 #include "app/kit/FileReveal.hpp"
 #include "app/models/DailiesFormat.hpp"
-#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"

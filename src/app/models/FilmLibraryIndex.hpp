@@ -57,7 +57,6 @@ public:
   // name writes nothing. Throws the store's and the library's errors.
   static void rename(const std::string& path, const std::string& name);
 
-
 Q_SIGNALS:
   void cardsChanged();
   // The last load under way ended.

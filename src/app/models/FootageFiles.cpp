@@ -238,12 +238,10 @@ Expanded expand(const std::vector<fs::path>& urls) {
   // By name as Unicode scalars, after composing: case-sensitive and not by locale.
   std::stable_sort(keyed.begin(), keyed.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   out.footage.reserve(keyed.size());
-  for (Entry& e : keyed)
-    out.footage.push_back(e.dropped ? *e.dropped : fs::path(std::move(walked[e.index].file)));
+  for (Entry& e : keyed) out.footage.push_back(e.dropped ? *e.dropped : fs::path(std::move(walked[e.index].file)));
 
   for (const fs::path* file : loose)
-    if (script().contains(extensionOf(*file)) && !insideFolders.contains(file->string()))
-      out.scripts.push_back(*file);
+    if (script().contains(extensionOf(*file)) && !insideFolders.contains(file->string())) out.scripts.push_back(*file);
   return out;
 }
 

@@ -1,7 +1,7 @@
 #include "app/models/MadeModel.hpp"
 
-#include "app/models/FilmModel.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/made/MadeEstimator.hpp"
@@ -9,10 +9,10 @@
 #include "media/play/TakeSource.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
-#include <QImage>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <QImage>
 
 namespace korvessan {
 

@@ -37,8 +37,7 @@ QSizeF flowSize(double proposedWidth, const std::vector<QSizeF>& sizes, double s
 
 // Each child's top-leading corner within bounds of that width, lines
 // left-aligned from the top.
-std::vector<FlowPlace> placeFlow(double width, const std::vector<QSizeF>& sizes, double spacing,
-                                 double lineSpacing);
+std::vector<FlowPlace> placeFlow(double width, const std::vector<QSizeF>& sizes, double spacing, double lineSpacing);
 
 // The QML item. Its children are placed at their implicit sizes by the rules
 // above for its width when one is given (set or anchored), on one line

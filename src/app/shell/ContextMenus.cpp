@@ -115,8 +115,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
     goToCut(*m);
     m->writing().noteWholeCut(std::nullopt);
   }));
-  out.push_back(item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty,
-                     [m] { m->looks().open(*m, std::nullopt); }));
+  out.push_back(
+      item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty, [m] { m->looks().open(*m, std::nullopt); }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Copy Time", "clock", ShortcutStore::shared().keyText(ShortcutAction::copyTimecode),
                      ShortcutStore::shared().menuShortcutText(ShortcutAction::copyTimecode), false,
@@ -179,10 +179,11 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
       m->writing().markStretch(CutStretch{sc.start, sc.end}, true);
   }));
   out.push_back(GateMenuEntry::separator());
-  out.push_back(
-      item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
-           ShortcutStore::shared().keyText(ShortcutAction::lockScene), ShortcutStore::shared().menuShortcutText(ShortcutAction::lockScene),
-           !hasScene || model.directing().pictureLocked, [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
+  out.push_back(item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
+                     ShortcutStore::shared().keyText(ShortcutAction::lockScene),
+                     ShortcutStore::shared().menuShortcutText(ShortcutAction::lockScene),
+                     !hasScene || model.directing().pictureLocked,
+                     [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
   out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
     m->layers().setSelectedSceneID(sc.id);
     m->rooms().go(Room::dailies, false);

@@ -5,8 +5,8 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
-#include "app/rooms/system/QuitGuard.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
+#include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -93,7 +93,9 @@ void DesktopPlatform::raiseMainWindow() {
   window_->requestActivate();
 }
 
-void DesktopPlatform::beep() { QApplication::beep(); }
+void DesktopPlatform::beep() {
+  QApplication::beep();
+}
 
 void DesktopPlatform::addRecentDocument(const fs::path& path) {
   DesktopRecentDocuments::add(path);

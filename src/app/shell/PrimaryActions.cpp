@@ -115,14 +115,12 @@ std::optional<PrimaryAction> FilmPrep::breakdownPrimary() {
   }
   const auto coverage = shotCoverage();
   if (std::none_of(coverage.begin(), coverage.end(),
-                   [](const auto& entry) { return entry.second.kind == ShotCoverage::Case::got; }))
-  {
+                   [](const auto& entry) { return entry.second.kind == ShotCoverage::Case::got; })) {
     auto a = button("Bring footage", "square.and.arrow.down", "Bring footage after each day of shooting (Ctrl+↩)",
                     [&film] { film.imports().chooseFootage(false); });
     // The file panel picks files or a folder, never both at once.
-    a.choices = {{"Bring Footage…", a.action}, {"Bring a Folder of Footage…", [&film] {
-                    film.imports().chooseFootage(true);
-                  }}};
+    a.choices = {{"Bring Footage…", a.action},
+                 {"Bring a Folder of Footage…", [&film] { film.imports().chooseFootage(true); }}};
     return a;
   }
   if (!film.cuts().empty())

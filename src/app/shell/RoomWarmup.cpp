@@ -100,15 +100,18 @@ void RoomWarmup::consider() {
   if (QQuickWindow* window = item->window()) {
     if (frameLink_) return;
     // Drawn, whichever thread draws it and whether or not it is swapped.
-    frameLink_ = connect(window, &QQuickWindow::afterRendering, this, [this] {
-      QObject::disconnect(frameLink_);
-      frameLink_ = {};
-      due_ = true;
-      QTimer::singleShot(idleMilliseconds, this, [this] {
-        due_ = false;
-        begin();
-      });
-    }, Qt::QueuedConnection);
+    frameLink_ = connect(
+        window, &QQuickWindow::afterRendering, this,
+        [this] {
+          QObject::disconnect(frameLink_);
+          frameLink_ = {};
+          due_ = true;
+          QTimer::singleShot(idleMilliseconds, this, [this] {
+            due_ = false;
+            begin();
+          });
+        },
+        Qt::QueuedConnection);
   } else if (!windowLink_) {
     windowLink_ = connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow* w) {
       if (!w) return;

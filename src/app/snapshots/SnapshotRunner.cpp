@@ -333,8 +333,8 @@ bool writePNG(const QImage& rgba, const fs::path& file) {
   const bool written = memory.object &&
                        vips_copy(memory.object, &placed.object, "xres", rgba.dotsPerMeterX() / 1000.0, "yres",
                                  rgba.dotsPerMeterY() / 1000.0, nullptr) == 0 &&
-                       vips_pngsave(placed.object, file.c_str(), "compression", 2, "filter",
-                                    VIPS_FOREIGN_PNG_FILTER_UP, "strip", TRUE, nullptr) == 0;
+                       vips_pngsave(placed.object, file.c_str(), "compression", 2, "filter", VIPS_FOREIGN_PNG_FILTER_UP,
+                                    "strip", TRUE, nullptr) == 0;
   if (!written) vips_error_clear();
   return written;
 }
@@ -344,10 +344,11 @@ bool writePNG(const QImage& rgba, const fs::path& file) {
 // must not depend on which, so they are its own, set once for the engine.
 void pinToolTipColours(QQmlEngine& engine) {
   QQmlComponent pin(&engine);
-  pin.setData("import QtQuick\nimport QtQuick.Controls\nItem { Component.onCompleted: {"
-              " ToolTip.toolTip.palette.toolTipBase = \"#ffffff\";"
-              " ToolTip.toolTip.palette.toolTipText = \"#000000\" } }",
-              QUrl());
+  pin.setData(
+      "import QtQuick\nimport QtQuick.Controls\nItem { Component.onCompleted: {"
+      " ToolTip.toolTip.palette.toolTipBase = \"#ffffff\";"
+      " ToolTip.toolTip.palette.toolTipText = \"#000000\" } }",
+      QUrl());
   std::unique_ptr<QObject> done(pin.create());
   if (!done) KorvessanLog::warning("The tooltip's colours couldn’t be set: " + oneLine(pin.errorString()), "app");
 }

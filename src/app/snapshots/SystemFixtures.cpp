@@ -90,9 +90,12 @@ SceneFrames frames() {
   return {
       {"00-shell", [] { return filmWindow(Room::cut, "ShellScene.qml"); }},
       {"39-share",
-       [] { return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.state().setSheet(ActiveSheet::share); }); }},
+       [] {
+         return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.state().setSheet(ActiveSheet::share); });
+       }},
       {"41-agent-popover", popover},
-      {"51-offline", [] { return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.layers().setOffline(true); }); }},
+      {"51-offline",
+       [] { return filmWindow(Room::cut, "ShellScene.qml", [](FilmModel& f) { f.layers().setOffline(true); }); }},
       {"52-media-missing", [] { return filmWindow(Room::cut, "ShellScene.qml", missing); }},
       {"53-menus", [] { return filmWindow(Room::cut, "MenusScene.qml"); }},
       {"53b-film-menu", [] { return filmWindow(Room::cut, "FilmMenuScene.qml"); }},

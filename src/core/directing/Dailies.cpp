@@ -68,8 +68,8 @@ void feed(HashFeed& h, const DailiesScene& v) {
   h(v.id, v.number, v.title, v.setups, v.locked, v.lockedAt, v.lockedWithPicture, v.folder);
 }
 void feed(HashFeed& h, const TakeInfo& v) {
-  h(v.assetID, v.sceneID, v.setupCode, v.code, v.caption, v.circled, v.circledAt, v.suggestion, v.guessSceneID,
-    v.flags, v.unusable, v.folder, v.unlogged);
+  h(v.assetID, v.sceneID, v.setupCode, v.code, v.caption, v.circled, v.circledAt, v.suggestion, v.guessSceneID, v.flags,
+    v.unusable, v.folder, v.unlogged);
 }
 void feed(HashFeed& h, const SyncedTake& v) {
   h(v.assetID, v.offset, v.match);

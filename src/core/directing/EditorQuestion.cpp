@@ -11,9 +11,9 @@ QuestionChoice::QuestionChoice(std::string id_, std::string label_, std::optiona
       recommended(recommended_) {}
 
 EditorQuestion::EditorQuestion(std::string id_, std::optional<std::string> turnoverID_, std::string kind_,
-                               std::vector<std::string> noteIDs_, std::string text_,
-                               std::optional<std::string> detail_, std::vector<QuestionChoice> choices_,
-                               bool allowsText_, std::optional<QuestionAnswer> answer_, double createdAt_)
+                               std::vector<std::string> noteIDs_, std::string text_, std::optional<std::string> detail_,
+                               std::vector<QuestionChoice> choices_, bool allowsText_,
+                               std::optional<QuestionAnswer> answer_, double createdAt_)
     : id(std::move(id_)),
       turnoverID(std::move(turnoverID_)),
       kind(std::move(kind_)),

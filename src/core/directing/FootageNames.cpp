@@ -156,8 +156,8 @@ std::vector<FootageName> FootageNames::all(const Dailies& dailies, const std::ve
 
   for (const MediaAsset& a : assets)
     if (!a.isImage && !dailies.takes.count(a.id))
-      out.push_back({"take:" + a.id, withoutExtension(a.name), FootageName::Kind::take, "Not logged yet",
-                     std::nullopt, std::nullopt, a.id});
+      out.push_back({"take:" + a.id, withoutExtension(a.name), FootageName::Kind::take, "Not logged yet", std::nullopt,
+                     std::nullopt, a.id});
   return out;
 }
 

@@ -34,8 +34,8 @@ namespace FootageNames {
 
 std::vector<FootageName> all(const Dailies& dailies, const std::vector<MediaAsset>& assets);
 std::vector<FootageName> mentions(const std::string& text, const std::vector<FootageName>& names);
-std::string explain(const std::vector<FootageName>& names, const Dailies& dailies, const std::vector<MediaAsset>& assets,
-                    const std::optional<Sequence>& cut);
+std::string explain(const std::vector<FootageName>& names, const Dailies& dailies,
+                    const std::vector<MediaAsset>& assets, const std::optional<Sequence>& cut);
 std::string takeName(const TakeInfo& take, const DailiesScene* scene, const std::string& file);
 
 }  // namespace FootageNames

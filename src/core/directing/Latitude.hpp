@@ -14,9 +14,12 @@ inline constexpr std::array<Latitude, 3> allLatitudes = {Latitude::exact, Latitu
 // The title of the choice.
 inline std::string_view label(Latitude latitude) {
   switch (latitude) {
-    case Latitude::exact: return "Do what I wrote";
-    case Latitude::faithful: return "Read between the lines";
-    case Latitude::free: return "Take a pass";
+    case Latitude::exact:
+      return "Do what I wrote";
+    case Latitude::faithful:
+      return "Read between the lines";
+    case Latitude::free:
+      return "Take a pass";
   }
   return {};
 }
@@ -24,9 +27,12 @@ inline std::string_view label(Latitude latitude) {
 // The one line under the title.
 inline std::string_view detail(Latitude latitude) {
   switch (latitude) {
-    case Latitude::exact: return "Change only what each note names. No options.";
-    case Latitude::faithful: return "Interpret the intent. Try Feeling notes two ways.";
-    case Latitude::free: return "Also suggest changes you didn't ask for, marked Unasked.";
+    case Latitude::exact:
+      return "Change only what each note names. No options.";
+    case Latitude::faithful:
+      return "Interpret the intent. Try Feeling notes two ways.";
+    case Latitude::free:
+      return "Also suggest changes you didn't ask for, marked Unasked.";
   }
   return {};
 }

@@ -3,11 +3,10 @@
 namespace korvessan {
 
 Turnover::Turnover(std::string id_, int64_t number_, std::string kind_, std::vector<std::string> noteIDs_,
-                   int64_t baseRevision_, std::optional<std::string> baseCutID_,
-                   std::optional<std::string> sequenceID_, Latitude latitude_, bool waitForOK_, TurnoverState state_,
-                   std::vector<ReadBackLine> readBack_, bool readBackApproved_,
-                   std::map<std::string, NoteProgress> progress_, std::optional<std::string> resultCutID_,
-                   double createdAt_, double updatedAt_)
+                   int64_t baseRevision_, std::optional<std::string> baseCutID_, std::optional<std::string> sequenceID_,
+                   Latitude latitude_, bool waitForOK_, TurnoverState state_, std::vector<ReadBackLine> readBack_,
+                   bool readBackApproved_, std::map<std::string, NoteProgress> progress_,
+                   std::optional<std::string> resultCutID_, double createdAt_, double updatedAt_)
     : id(std::move(id_)),
       number(number_),
       kind(std::move(kind_)),
@@ -118,8 +117,8 @@ void fromJSON(const JsonIn& in, Turnover& v) {
 
 void feed(HashFeed& h, const Turnover& v) {
   h(v.id, v.number, v.kind, v.noteIDs, v.baseRevision, v.baseCutID, v.sequenceID, v.latitude, v.waitForOK, v.state,
-    v.readBack, v.readBackApproved, v.adjustments, v.flipped, v.progress, v.phase, v.percent, v.message,
-    v.resultCutID, v.createdAt, v.updatedAt);
+    v.readBack, v.readBackApproved, v.adjustments, v.flipped, v.progress, v.phase, v.percent, v.message, v.resultCutID,
+    v.createdAt, v.updatedAt);
 }
 
 }  // namespace korvessan

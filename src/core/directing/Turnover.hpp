@@ -21,9 +21,9 @@ enum class TurnoverState { waiting, readBack, cutting, blocked, failed, delivere
 template <>
 struct EnumNames<TurnoverState> {
   static constexpr std::pair<TurnoverState, std::string_view> names[] = {
-      {TurnoverState::waiting, "waiting"},     {TurnoverState::readBack, "readBack"},
-      {TurnoverState::cutting, "cutting"},     {TurnoverState::blocked, "blocked"},
-      {TurnoverState::failed, "failed"},       {TurnoverState::delivered, "delivered"},
+      {TurnoverState::waiting, "waiting"},    {TurnoverState::readBack, "readBack"},
+      {TurnoverState::cutting, "cutting"},    {TurnoverState::blocked, "blocked"},
+      {TurnoverState::failed, "failed"},      {TurnoverState::delivered, "delivered"},
       {TurnoverState::cancelled, "cancelled"}};
 };
 

@@ -7,15 +7,22 @@ namespace korvessan {
 namespace {
 std::string_view kindName(const JSONValue& v) {
   switch (v.type()) {
-    case JSONValue::value_t::null: return "null";
-    case JSONValue::value_t::object: return "an object";
-    case JSONValue::value_t::array: return "an array";
-    case JSONValue::value_t::string: return "a string";
-    case JSONValue::value_t::boolean: return "a boolean";
+    case JSONValue::value_t::null:
+      return "null";
+    case JSONValue::value_t::object:
+      return "an object";
+    case JSONValue::value_t::array:
+      return "an array";
+    case JSONValue::value_t::string:
+      return "a string";
+    case JSONValue::value_t::boolean:
+      return "a boolean";
     case JSONValue::value_t::number_integer:
     case JSONValue::value_t::number_unsigned:
-    case JSONValue::value_t::number_float: return "a number";
-    default: return "an unknown value";
+    case JSONValue::value_t::number_float:
+      return "a number";
+    default:
+      return "an unknown value";
   }
 }
 
@@ -42,7 +49,8 @@ std::string JsonIn::path() const {
   for (const JsonIn* p = this; p && p->parent_; p = p->parent_) chain.push_back(p);
   std::string out;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if ((*it)->isIndex_) out += fmt::format("[{}]", (*it)->index_);
+    if ((*it)->isIndex_)
+      out += fmt::format("[{}]", (*it)->index_);
     else {
       if (!out.empty()) out += '.';
       out += (*it)->key_;
@@ -121,7 +129,9 @@ void fromJSON(const JsonIn& in, int32_t& out) {
   out = static_cast<int32_t>(v);
 }
 
-void fromJSON(const JsonIn& in, JSONValue& out) { out = in.value(); }
+void fromJSON(const JsonIn& in, JSONValue& out) {
+  out = in.value();
+}
 
 std::string enumChoices(const std::string_view* names, size_t count) {
   std::string out;

@@ -40,7 +40,7 @@ public:
 
   const JSONValue& value() const { return value_; }
   const JSONValue* find(std::string_view key) const;  // null when absent or not an object
-  bool has(std::string_view key) const;                // present and not null
+  bool has(std::string_view key) const;               // present and not null
 
   // "clips[0].start"; empty at the top.
   std::string path() const;
@@ -51,16 +51,21 @@ public:
   [[noreturn]] void missing(std::string_view key) const;   // "<path>.<key> is required."
   void expectObject() const;
 
-  template <class T> void req(std::string_view key, T& out) const;
-  template <class T> T req(std::string_view key) const {
+  template <class T>
+  void req(std::string_view key, T& out) const;
+  template <class T>
+  T req(std::string_view key) const {
     T v{};
     req(key, v);
     return v;
   }
   // Absent or null leaves `out` as it is (its default).
-  template <class T> void opt(std::string_view key, T& out) const;
-  template <class T> void opt(std::string_view key, std::optional<T>& out) const;
-  template <class T> std::optional<T> opt(std::string_view key) const {
+  template <class T>
+  void opt(std::string_view key, T& out) const;
+  template <class T>
+  void opt(std::string_view key, std::optional<T>& out) const;
+  template <class T>
+  std::optional<T> opt(std::string_view key) const {
     std::optional<T> v;
     opt(key, v);
     return v;
@@ -84,14 +89,30 @@ void fromJSON(const JsonIn& in, int64_t& out);
 void fromJSON(const JsonIn& in, int32_t& out);
 void fromJSON(const JsonIn& in, JSONValue& out);
 
-inline void toJSON(JSONValue& out, const std::string& v) { out = v; }
-inline void toJSON(JSONValue& out, const char* v) { out = std::string(v); }
-inline void toJSON(JSONValue& out, bool v) { out = v; }
-inline void toJSON(JSONValue& out, double v) { out = v; }
-inline void toJSON(JSONValue& out, float v) { out = static_cast<double>(v); }
-inline void toJSON(JSONValue& out, int64_t v) { out = v; }
-inline void toJSON(JSONValue& out, int32_t v) { out = static_cast<int64_t>(v); }
-inline void toJSON(JSONValue& out, const JSONValue& v) { out = v; }
+inline void toJSON(JSONValue& out, const std::string& v) {
+  out = v;
+}
+inline void toJSON(JSONValue& out, const char* v) {
+  out = std::string(v);
+}
+inline void toJSON(JSONValue& out, bool v) {
+  out = v;
+}
+inline void toJSON(JSONValue& out, double v) {
+  out = v;
+}
+inline void toJSON(JSONValue& out, float v) {
+  out = static_cast<double>(v);
+}
+inline void toJSON(JSONValue& out, int64_t v) {
+  out = v;
+}
+inline void toJSON(JSONValue& out, int32_t v) {
+  out = static_cast<int64_t>(v);
+}
+inline void toJSON(JSONValue& out, const JSONValue& v) {
+  out = v;
+}
 
 // --- Enumerations -----------------------------------------------------------
 // An enumeration codes as text once it specialises EnumNames:
@@ -100,19 +121,23 @@ inline void toJSON(JSONValue& out, const JSONValue& v) { out = v; }
 //     static constexpr std::pair<FilmQuality, std::string_view> names[] = {...};
 //   };
 
-template <class E> struct EnumNames;
+template <class E>
+struct EnumNames;
 
-template <class E, class = void> struct HasEnumNames : std::false_type {};
+template <class E, class = void>
+struct HasEnumNames : std::false_type {};
 template <class E>
 struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names)>> : std::true_type {};
 
-template <class E> std::string_view enumName(E value) {
+template <class E>
+std::string_view enumName(E value) {
   for (const auto& [v, n] : EnumNames<E>::names)
     if (v == value) return n;
   return {};
 }
 
-template <class E> std::optional<E> enumFromName(std::string_view name) {
+template <class E>
+std::optional<E> enumFromName(std::string_view name) {
   for (const auto& [v, n] : EnumNames<E>::names)
     if (n == name) return v;
   return std::nullopt;
@@ -141,7 +166,8 @@ void fromJSON(const JsonIn& in, E& out) {
 
 // --- Containers -------------------------------------------------------------
 
-template <class T> void toJSON(JSONValue& out, const std::vector<T>& v) {
+template <class T>
+void toJSON(JSONValue& out, const std::vector<T>& v) {
   out = JSONValue::array();
   for (const auto& e : v) {
     JSONValue j;
@@ -150,7 +176,8 @@ template <class T> void toJSON(JSONValue& out, const std::vector<T>& v) {
   }
 }
 
-template <class T> void fromJSON(const JsonIn& in, std::vector<T>& out) {
+template <class T>
+void fromJSON(const JsonIn& in, std::vector<T>& out) {
   if (!in.value().is_array()) in.fail("Expected an array.");
   out.clear();
   out.reserve(in.value().size());
@@ -164,12 +191,14 @@ template <class T> void fromJSON(const JsonIn& in, std::vector<T>& out) {
   }
 }
 
-template <class T> void toJSON(JSONValue& out, const std::map<std::string, T>& m) {
+template <class T>
+void toJSON(JSONValue& out, const std::map<std::string, T>& m) {
   out = JSONValue::object();
   for (const auto& [k, e] : m) toJSON(out[k], e);
 }
 
-template <class T> void fromJSON(const JsonIn& in, std::map<std::string, T>& out) {
+template <class T>
+void fromJSON(const JsonIn& in, std::map<std::string, T>& out) {
   in.expectObject();
   out.clear();
   for (const auto& [k, e] : in.value().items()) {
@@ -181,9 +210,12 @@ template <class T> void fromJSON(const JsonIn& in, std::map<std::string, T>& out
   }
 }
 
-template <class T> void toJSON(JSONValue& out, const std::optional<T>& v) {
-  if (v) toJSON(out, *v);
-  else out = nullptr;
+template <class T>
+void toJSON(JSONValue& out, const std::optional<T>& v) {
+  if (v)
+    toJSON(out, *v);
+  else
+    out = nullptr;
 }
 
 // A text the answer always carries, null when there is none.
@@ -193,21 +225,24 @@ inline JSONValue textOrNull(const std::optional<std::string>& text) {
 
 // --- Members ----------------------------------------------------------------
 
-template <class T> void JsonIn::req(std::string_view key, T& out) const {
+template <class T>
+void JsonIn::req(std::string_view key, T& out) const {
   expectObject();
   const JSONValue* v = find(key);
   if (!v || v->is_null()) missing(key);
   fromJSON(JsonIn(*v, *this, key), out);
 }
 
-template <class T> void JsonIn::opt(std::string_view key, T& out) const {
+template <class T>
+void JsonIn::opt(std::string_view key, T& out) const {
   expectObject();
   const JSONValue* v = find(key);
   if (!v || v->is_null()) return;
   fromJSON(JsonIn(*v, *this, key), out);
 }
 
-template <class T> void JsonIn::opt(std::string_view key, std::optional<T>& out) const {
+template <class T>
+void JsonIn::opt(std::string_view key, std::optional<T>& out) const {
   expectObject();
   const JSONValue* v = find(key);
   if (!v || v->is_null()) {
@@ -220,34 +255,40 @@ template <class T> void JsonIn::opt(std::string_view key, std::optional<T>& out)
 }
 
 // Writes member `key`; an absent optional is left out, never written as null.
-template <class T> void put(JSONValue& out, const char* key, const T& v) {
+template <class T>
+void put(JSONValue& out, const char* key, const T& v) {
   toJSON(out[key], v);
 }
-template <class T> void put(JSONValue& out, const char* key, const std::optional<T>& v) {
+template <class T>
+void put(JSONValue& out, const char* key, const std::optional<T>& v) {
   if (v) toJSON(out[key], *v);
 }
 
 // --- Whole values -----------------------------------------------------------
 
-template <class T> JSONValue encode(const T& value) {
+template <class T>
+JSONValue encode(const T& value) {
   JSONValue out;
   toJSON(out, value);
   return out;
 }
 
-template <class T> T decode(const JSONValue& value) {
+template <class T>
+T decode(const JSONValue& value) {
   T out{};
   fromJSON(JsonIn(value), out);
   return out;
 }
 
 // Bytes of a value with the program's settings (sorted keys, "/" plain).
-template <class T> std::string encodeText(const T& value, bool pretty = false) {
+template <class T>
+std::string encodeText(const T& value, bool pretty = false) {
   return json::dump(encode(value), pretty);
 }
 
 // Parses text and decodes it; malformed text is "invalid_json".
-template <class T> T decodeText(std::string_view text) {
+template <class T>
+T decodeText(std::string_view text) {
   return decode<T>(json::parse(text));
 }
 

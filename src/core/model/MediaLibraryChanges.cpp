@@ -62,8 +62,8 @@ Placed copyIn(const MediaLibrary& library, const fs::path& given,
               const std::function<const ShelfItem*(const std::string&)>& known) {
   const std::string name = given.filename().string();
   if (MediaLibrary::shelfFor(given) != library.shelf)
-    throw KorvessanError("not_for_library",
-                         name + (library.shelf == MediaLibrary::Shelf::sounds ? " isn’t a sound." : " isn’t an image."));
+    throw KorvessanError("not_for_library", name + (library.shelf == MediaLibrary::Shelf::sounds ? " isn’t a sound."
+                                                                                                 : " isn’t an image."));
   std::error_code error;
   fs::create_directories(library.folder, error);
   if (error) store::throwFileError("make the folder", library.folder, error.value());

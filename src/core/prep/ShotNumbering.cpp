@@ -135,9 +135,8 @@ std::vector<std::string> keepNumbers(Breakdown& b, const std::map<std::string, s
   if (U_FAILURE(made)) return {};
   auto follow = [&](std::string& field, const std::string& label) {
     // A number needs a digit: plain ASCII text without one can hold none.
-    if (std::none_of(field.begin(), field.end(), [](char c) {
-          return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9');
-        }))
+    if (std::none_of(field.begin(), field.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9'); }))
       return;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text = unicode(field);

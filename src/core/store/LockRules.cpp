@@ -29,8 +29,7 @@ std::string number(double v) {
 std::vector<const Clip*> pictureClips(const Sequence& sequence, const std::set<std::string>& graphics) {
   std::vector<const Clip*> clips;
   for (const Clip& clip : sequence.clips) {
-    if (clip.layer >= 1 && (clip.kind == ClipKind::title || (clip.assetID && graphics.count(*clip.assetID))))
-      continue;
+    if (clip.layer >= 1 && (clip.kind == ClipKind::title || (clip.assetID && graphics.count(*clip.assetID)))) continue;
     clips.push_back(&clip);
   }
   return clips;

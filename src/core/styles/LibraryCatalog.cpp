@@ -68,9 +68,8 @@ std::vector<Mention> mentions(std::string_view text, const std::vector<std::stri
       const size_t end = hit + 1 + name.size();  // one past the name, in code points
       const bool clearAfter = end >= t.size() || !isLetterOrNumber(t[end].c);
       const bool clearBefore = hit == 0 || !isLetterOrNumber(t[hit - 1].c);
-      const bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const auto& span) {
-        return hit < span.second && span.first < end;
-      });
+      const bool overlaps = std::any_of(taken.begin(), taken.end(),
+                                        [&](const auto& span) { return hit < span.second && span.first < end; });
       if (clearAfter && clearBefore && !overlaps) {
         taken.push_back({hit, end});
         counted.push_back({index, t[hit].start, t[end - 1].end - t[hit].start});
@@ -78,7 +77,8 @@ std::vector<Mention> mentions(std::string_view text, const std::vector<std::stri
       from = end;
     }
   }
-  std::stable_sort(counted.begin(), counted.end(), [](const Mention& a, const Mention& b) { return a.start < b.start; });
+  std::stable_sort(counted.begin(), counted.end(),
+                   [](const Mention& a, const Mention& b) { return a.start < b.start; });
   return counted;
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 using CacheCleanup::Date;
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 Date modified(const struct stat& st) {
   auto ns = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
@@ -22,7 +24,9 @@ Date modified(const struct stat& st) {
 }
 
 // Seconds since 1970 as a double: the distant past stays representable.
-double seconds(Date t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+double seconds(Date t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -73,7 +77,7 @@ void forget(const fs::path& film, const std::optional<std::string>& projectID, P
 Date lastTouched(const fs::path& folder) {
   std::optional<Date> newest;
   auto consider = [&](const fs::path& p, bool follow) {
-    struct stat st{};
+    struct stat st {};
     if ((follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) return;
     Date d = modified(st);
     if (!newest || d > *newest) newest = d;
@@ -89,7 +93,7 @@ std::int64_t size(const fs::path& folder) {
   std::error_code ec;
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
   }
   return total;
@@ -146,7 +150,7 @@ std::int64_t dropDecodedAudio(const std::string& projectID) {
       if (it->path().extension() == ".caf") sounds.push_back(it->path());
     }
     for (const auto& file : sounds) {
-      struct stat st{};
+      struct stat st {};
       std::int64_t bytes = ::lstat(file.c_str(), &st) == 0 ? st.st_size : 0;
       std::error_code removed;
       if (fs::remove(file, removed) && !removed) freed += bytes;

@@ -45,9 +45,8 @@ EditorRunner::EditorRunner(EventLoop& loop, EditorPrograms* programs)
     : stopSteps(ChildProcesses::gently), loop_(loop), programs_(programs), mailbox_(std::make_shared<Mailbox>()) {
   mailbox_->loop = &loop;
   openingRead = [](const EditorRun& run, const std::shared_ptr<ProjectStore>& store,
-                   const std::filesystem::path& folder, bool continuing, std::stop_token stop) {
-    return EditorOpening::text(run, store, folder, continuing, stop);
-  };
+                   const std::filesystem::path& folder, bool continuing,
+                   std::stop_token stop) { return EditorOpening::text(run, store, folder, continuing, stop); };
   finishingPass = [](const std::shared_ptr<ProjectStore>& store, const std::string& runID, std::stop_token stop) {
     FinishingPass::run(store, runID, stop);
   };
@@ -395,12 +394,12 @@ void EditorRunner::start(EditorRun run, const std::shared_ptr<ProjectStore>& sto
   }
 
   const int32_t pid = process->pid();
-  KorvessanLog::info(fmt::format("Started {} for {} (run {}, {}, {}, session {}, pid {}) in {}", program.displayName(),
-                                 enumName(run.job), id, run.version.empty() ? "default version" : run.version,
-                                 effort.empty() ? std::string("default effort") : effort + " effort",
-                                 session ? *session : std::string("new"), pid,
-                                 store->url().lexically_normal().filename().string()),
-                     "editor");
+  KorvessanLog::info(
+      fmt::format("Started {} for {} (run {}, {}, {}, session {}, pid {}) in {}", program.displayName(),
+                  enumName(run.job), id, run.version.empty() ? "default version" : run.version,
+                  effort.empty() ? std::string("default effort") : effort + " effort",
+                  session ? *session : std::string("new"), pid, store->url().lexically_normal().filename().string()),
+      "editor");
   watchForSilence();
 
   try {

@@ -87,9 +87,9 @@ public:
   };
 
   // The passes before an agent starts. Both block and run off the loop.
-  using OpeningRead = std::function<std::string(const EditorRun& run, const std::shared_ptr<ProjectStore>& store,
-                                                const std::filesystem::path& folder, bool continuing,
-                                                std::stop_token stop)>;
+  using OpeningRead =
+      std::function<std::string(const EditorRun& run, const std::shared_ptr<ProjectStore>& store,
+                                const std::filesystem::path& folder, bool continuing, std::stop_token stop)>;
   using FinishingRun =
       std::function<void(const std::shared_ptr<ProjectStore>& store, const std::string& runID, std::stop_token stop)>;
 

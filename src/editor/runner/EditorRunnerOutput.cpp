@@ -5,9 +5,9 @@
 #include "editor/jobs/EditorJobs.hpp"
 #include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/RestartNote.hpp"
-#include "tools/activity/EditorActivityLog.hpp"
 #include "editor/streams/PipeWriter.hpp"
 #include "editor/streams/TextPatterns.hpp"
+#include "tools/activity/EditorActivityLog.hpp"
 
 #include <fmt/format.h>
 
@@ -112,8 +112,8 @@ void EditorRunner::output(const std::shared_ptr<LiveRun>& run, const std::string
       if (!run->overlong) {
         if (run->buffer.size() + piece.size() > lineLimit) {
           // A line with no end in sight: drop it, keep reading.
-          KorvessanLog::warning(
-              fmt::format("Dropped a line of more than {} bytes from run {}.", lineLimit, run->runID), "editor");
+          KorvessanLog::warning(fmt::format("Dropped a line of more than {} bytes from run {}.", lineLimit, run->runID),
+                                "editor");
           run->buffer.clear();
           run->overlong = true;
         } else {

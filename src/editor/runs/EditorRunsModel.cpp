@@ -356,8 +356,8 @@ EditorRun& EditorRunsModel::queue(EditorJob job, EditorProgram program, FilmQual
                                   const std::function<void(EditorRun&)>& fill) {
   auto pick = EditorPicks::pick(program, job, quality, EditorPicks::processEnvironment());
   double now = loop_.wall();
-  EditorRun run(newID("run"), job, EditorRunState::queued, std::string(program.rawValue()), pick.version,
-                std::nullopt, std::nullopt, std::nullopt, now);
+  EditorRun run(newID("run"), job, EditorRunState::queued, std::string(program.rawValue()), pick.version, std::nullopt,
+                std::nullopt, std::nullopt, now);
   run.effort = pick.effort;
   run.held = EditorSetup::asksFirst(programs_);
   if (fill) fill(run);
@@ -421,7 +421,8 @@ void EditorRunsModel::findWork(RunsFilm& film, const std::shared_ptr<ProjectStor
     bool emptyPicture = std::any_of(rows.begin(), rows.end(), [](const AVRow& r) { return r.picture.isEmpty(); });
     double importedAt = script->source ? script->source->importedAt : 0;
     bool wanted = (emptyPicture && (!scriptRun || scriptRun->createdAt < importedAt)) || !script->turnedOver().empty();
-    if (wanted && (!scriptRun || !editorRunState::isOpen(scriptRun->state))) startPrep(EditorJob::script, film, *program, *store);
+    if (wanted && (!scriptRun || !editorRunState::isOpen(scriptRun->state)))
+      startPrep(EditorJob::script, film, *program, *store);
 
     if (script->okAt) {
       auto breakdownRun = newest([](const EditorRun& r) { return r.job == EditorJob::breakdown && !r.turnoverID; });
@@ -434,9 +435,8 @@ void EditorRunsModel::findWork(RunsFilm& film, const std::shared_ptr<ProjectStor
   }
 
   if (film.directing().pictureLocked) {
-    bool hasFinish = std::any_of(runs_.begin(), runs_.end(), [](const EditorRun& r) {
-      return r.job == EditorJob::finish && !r.turnoverID;
-    });
+    bool hasFinish = std::any_of(runs_.begin(), runs_.end(),
+                                 [](const EditorRun& r) { return r.job == EditorJob::finish && !r.turnoverID; });
     if (!hasFinish) {
       EditorRun provisional("run-provisional", EditorJob::finish, EditorRunState::queued,
                             std::string(program->rawValue()), "", std::nullopt, std::nullopt, std::nullopt,
@@ -628,8 +628,7 @@ void EditorRunsModel::discardUnfinishedCut(const Turnover& turnover, ProjectStor
   }
   if (turnover.baseRevision >= revision) return;
   try {
-    store.restore(turnover.baseRevision, revision,
-                  "discard-" + turnover.id + "-" + std::to_string(revision), false);
+    store.restore(turnover.baseRevision, revision, "discard-" + turnover.id + "-" + std::to_string(revision), false);
   } catch (const std::exception&) {
   }
 }

@@ -71,8 +71,7 @@ bool SharedFrameReader::open(pid_t pid, int fd, uint64_t inode) {
   // under the mapping would fault this process on the read.
   struct stat st {};
   const int seals = ::fcntl(opened, F_GET_SEALS);
-  if (::fstat(opened, &st) != 0 || static_cast<uint64_t>(st.st_ino) != inode || seals < 0 ||
-      !(seals & F_SEAL_SHRINK)) {
+  if (::fstat(opened, &st) != 0 || static_cast<uint64_t>(st.st_ino) != inode || seals < 0 || !(seals & F_SEAL_SHRINK)) {
     ::close(opened);
     return false;
   }

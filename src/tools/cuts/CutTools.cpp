@@ -12,7 +12,9 @@ namespace korvessan {
 namespace {
 
 // A new random UUID: without a key of the caller's, a call never replays an earlier one.
-std::string freshKey() { return newID("k").substr(2); }
+std::string freshKey() {
+  return newID("k").substr(2);
+}
 
 }  // namespace
 

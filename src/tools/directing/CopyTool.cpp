@@ -57,11 +57,11 @@ std::optional<ToolResponse> CopyTool::invoke(const std::string& name, const JSON
     if (slash > start) parts.push_back(to.substr(start, slash - start));
     start = slash + 1;
   }
-  return ToolResponse{JSONValue{{"path", fmt::format("{}", fmt::join(parts, "/"))},
-                                {"from", source.filename().string()},
-                                {"bytes", bytes}},
-                      {},
-                      {}};
+  return ToolResponse{
+      JSONValue{
+          {"path", fmt::format("{}", fmt::join(parts, "/"))}, {"from", source.filename().string()}, {"bytes", bytes}},
+      {},
+      {}};
 }
 
 }  // namespace korvessan

@@ -58,10 +58,11 @@ private:
 }
 
 KorvessanError notHere(const std::string& to) {
-  return KorvessanError("copy_not_here",
-                        fmt::format("{} isn’t a place in your working folder Korvessan will copy to: give a file’s path "
-                                    "inside it, like Graphics/title/font.otf, with no hidden folders. Nothing was copied.",
-                                    to));
+  return KorvessanError(
+      "copy_not_here",
+      fmt::format("{} isn’t a place in your working folder Korvessan will copy to: give a file’s path "
+                  "inside it, like Graphics/title/font.otf, with no hidden folders. Nothing was copied.",
+                  to));
 }
 
 KorvessanError landsOutside(const fs::path& destination) {
@@ -183,8 +184,7 @@ fs::path target(const std::string& to, const fs::path& workingFolder) {
   if (to.starts_with('/') || to.ends_with('/') || parts.empty()) throw notHere(to);
   for (const auto& part : parts)
     // A NUL would cut the name short where the system reads it.
-    if (part == "." || part == ".." || part.starts_with('.') || part.find('\0') != std::string::npos)
-      throw notHere(to);
+    if (part == "." || part == ".." || part.starts_with('.') || part.find('\0') != std::string::npos) throw notHere(to);
   std::string last = text::lowercased(parts.back());
   if (std::find(reserved.begin(), reserved.end(), last) != reserved.end()) throw notHere(to);
 
@@ -213,8 +213,8 @@ fs::path font(const std::string& name) {
       FcObjectSetBuild(FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FILE, nullptr), FcObjectSetDestroy);
   if (!config || !pattern || !objects)
     throw KorvessanError("font_not_found", "Korvessan couldn’t read this computer’s list of fonts.");
-  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
-      FcFontList(config.get(), pattern.get(), objects.get()), FcFontSetDestroy);
+  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(FcFontList(config.get(), pattern.get(), objects.get()),
+                                                                FcFontSetDestroy);
 
   std::vector<std::string> resolvedFolders;
   for (const auto& folder : fontFolders()) resolvedFolders.push_back(prefixOf(folder));
@@ -242,9 +242,10 @@ fs::path font(const std::string& name) {
     FcChar8* style = nullptr;
     if (FcPatternGetString(candidate, FC_FAMILY, 0, &family) == FcResultMatch &&
         FcPatternGetString(candidate, FC_STYLE, 0, &style) == FcResultMatch)
-      names.push_back(fmt::format("{} {}", reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(style)));
-    bool named = std::any_of(names.begin(), names.end(),
-                             [&](const std::string& n) { return text::lowercased(n) == wanted; });
+      names.push_back(
+          fmt::format("{} {}", reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(style)));
+    bool named =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return text::lowercased(n) == wanted; });
     if (!named) continue;
     FcChar8* file = nullptr;
     if (FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch) continue;
@@ -370,8 +371,8 @@ uint64_t copy(const fs::path& source, const fs::path& destination, const fs::pat
   std::string extension = lowerExtension(destination);
   std::string id = newID("t").substr(2);
   TemporaryFile temporary{folder.get(), fmt::format(".{}.{}", id, extension)};
-  Descriptor output(::openat(folder.get(), temporary.name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  Descriptor output(
+      ::openat(folder.get(), temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!output) fileSystemFailure(destination.string());
   temporary.made = true;
 
@@ -384,7 +385,8 @@ uint64_t copy(const fs::path& source, const fs::path& destination, const fs::pat
                  std::find(kinds.begin(), kinds.end(), extension) != kinds.end();
   if (convert) {
     switch (StillConversion::convert(input.get(), output.get(), extension, 0.9)) {
-      case StillConversion::Outcome::converted: break;
+      case StillConversion::Outcome::converted:
+        break;
       case StillConversion::Outcome::unreadable:
         throw KorvessanError("copy_failed", fmt::format("Korvessan couldn’t read {} as an image to make a .{}.",
                                                         source.filename().string(), extension));

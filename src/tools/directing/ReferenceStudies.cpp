@@ -29,7 +29,8 @@ std::optional<VideoStudy> read(const std::filesystem::path& film, const std::str
     if (next < 0) return std::nullopt;
     folder = next;
   }
-  int file = ::openat(folder, std::string(VideoStudy::fileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int file =
+      ::openat(folder, std::string(VideoStudy::fileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   ::close(folder);
   if (file < 0) return std::nullopt;
   struct stat info {};

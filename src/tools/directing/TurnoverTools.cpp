@@ -259,10 +259,11 @@ void DirectingTools::checkWatched(const std::string& turnoverID, std::optional<i
   for (size_t i = 0; i < passages.size() && i < 8; ++i)
     listed += fmt::format("{}{:.1f}\u2013{:.1f} s", i ? ", " : "", passages[i].first, passages[i].second);
   if (passages.size() > 8) listed += ", \u2026";
-  throw KorvessanError("not_watched", "Watch every passage you changed before delivering: korvessan_watch with "
-                                      "changed: true watches the " +
-                                          std::to_string(passages.size()) + " not watched yet (" + listed +
-                                          ") in one call. Then deliver.");
+  throw KorvessanError("not_watched",
+                       "Watch every passage you changed before delivering: korvessan_watch with "
+                       "changed: true watches the " +
+                           std::to_string(passages.size()) + " not watched yet (" + listed +
+                           ") in one call. Then deliver.");
 }
 
 }  // namespace korvessan

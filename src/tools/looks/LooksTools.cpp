@@ -1,8 +1,8 @@
 #include "tools/looks/LooksTools.hpp"
 
-#include "core/json/Coding.hpp"
 #include "core/Ids.hpp"
 #include "core/assets/Looks.hpp"
+#include "core/json/Coding.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/LooksStore.hpp"
 #include "core/store/NotesStore.hpp"

@@ -29,9 +29,17 @@ bool isExecutable(const fs::path& path) {
 
 // What a desktop program needs of ours; keys and tokens stay behind.
 bool passedOn(std::string_view entry) {
-  static constexpr std::string_view names[] = {"HOME",           "PATH",     "USER",    "LOGNAME", "LANG",
-                                               "DISPLAY",        "WAYLAND_DISPLAY",   "XAUTHORITY",
-                                               "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "TMPDIR",
+  static constexpr std::string_view names[] = {"HOME",
+                                               "PATH",
+                                               "USER",
+                                               "LOGNAME",
+                                               "LANG",
+                                               "DISPLAY",
+                                               "WAYLAND_DISPLAY",
+                                               "XAUTHORITY",
+                                               "DBUS_SESSION_BUS_ADDRESS",
+                                               "XDG_RUNTIME_DIR",
+                                               "TMPDIR",
                                                "KORVESSAN_TESTING"};
   size_t equals = entry.find('=');
   if (equals == std::string_view::npos) return false;

@@ -1,7 +1,7 @@
 #include "tools/styles/StyleTools.hpp"
 
-#include "core/json/Coding.hpp"
 #include "core/Ids.hpp"
+#include "core/json/Coding.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"

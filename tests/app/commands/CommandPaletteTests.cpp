@@ -6,9 +6,9 @@
 #include "app/commands/CommandPalette.hpp"
 #include "app/commands/CommandResults.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,8 @@ protected:
 
 TEST_F(PaletteTest, RankingLimitsAndTheDisabledPushedDown) {
   std::vector<CommandItem> items;
-  for (int i = 0; i < 8; ++i) items.push_back(item("action.a" + std::to_string(i), CommandSection::actions, "Lock " + std::to_string(i)));
+  for (int i = 0; i < 8; ++i)
+    items.push_back(item("action.a" + std::to_string(i), CommandSection::actions, "Lock " + std::to_string(i)));
   items.insert(items.begin(), item("action.off", CommandSection::actions, "Lock it", "Not now"));
   items.push_back(item("action.mid", CommandSection::actions, "Unlock"));
   for (int i = 0; i < 45; ++i) items.push_back(item("note." + std::to_string(i), CommandSection::notes, "Note"));
@@ -120,11 +121,12 @@ TEST_F(PaletteTest, RecentAndSuggestedWhenNothingIsTyped) {
   EXPECT_EQ(rowIDs(groups[0].rows),
             (std::vector<std::string>{"action.screening", "action.playChanges", "action.turnOver"}));
 
-  groups = CommandResults::groups(*film, items, "", std::nullopt,
-                                  "action.turnOver\n\nhelp.gone\naction.brief\naction.mark\naction.play\naction.stop\naction.end");
+  groups = CommandResults::groups(
+      *film, items, "", std::nullopt,
+      "action.turnOver\n\nhelp.gone\naction.brief\naction.mark\naction.play\naction.stop\naction.end");
   ASSERT_EQ(sections(groups), (std::vector<CommandSection>{CommandSection::recent, CommandSection::suggested}));
-  EXPECT_EQ(rowIDs(groups[0].rows), (std::vector<std::string>{"action.turnOver", "action.brief", "action.mark",
-                                                               "action.play", "action.stop"}));
+  EXPECT_EQ(rowIDs(groups[0].rows),
+            (std::vector<std::string>{"action.turnOver", "action.brief", "action.mark", "action.play", "action.stop"}));
   EXPECT_EQ(groups[0].rows[0].item.section, CommandSection::recent);
   EXPECT_EQ(groups[0].rows[0].identity(), "Recentaction.turnOver");
   EXPECT_EQ(rowIDs(groups[1].rows), (std::vector<std::string>{"action.screening", "action.playChanges"}));
@@ -251,8 +253,8 @@ TEST_F(PaletteTest, RunningRemembersTheRecentAndRefusesTheDisabled) {
     ADD_FAILURE() << "no item " << id;
   };
   const std::vector<std::string> six = {"settings.general.When Korvessan opens", "settings.general.Film grain",
-                                       "settings.general.Audio output",         "settings.general.Reduce motion",
-                                       "settings.editor.Follow the brief",      "settings.cutting.Transitions"};
+                                        "settings.general.Audio output",         "settings.general.Reduce motion",
+                                        "settings.editor.Follow the brief",      "settings.cutting.Transitions"};
   for (const auto& id : six) runByID(id);
   auto recent = [] { return AppPreferences::text(CommandPalette::recentKey).value_or(""); };
   EXPECT_EQ(recent(), six[5] + "\n" + six[4] + "\n" + six[3] + "\n" + six[2] + "\n" + six[1]);

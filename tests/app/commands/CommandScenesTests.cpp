@@ -63,7 +63,8 @@ TEST(CommandScenes, ThePaletteSearchingForLock) {
   bool unlock = false;
   for (const auto* r : rows) {
     selected += r->value("selected", false);
-    if (r->value("title", "") == "Unlock scene" && joined(texts(named(*r, "commandTitle"))) == "Unlock scene 5 Launch day")
+    if (r->value("title", "") == "Unlock scene" &&
+        joined(texts(named(*r, "commandTitle"))) == "Unlock scene 5 Launch day")
       unlock = true;
   }
   EXPECT_EQ(selected, 1);
@@ -87,8 +88,8 @@ TEST(CommandScenes, TheShortcutsOverlayInTheCutRoom) {
   const JSONValue tree = draw(run, "50-shortcuts");
   std::vector<std::string> groups;
   for (const auto* g : visible(tree, "shortcutsGroup")) groups.push_back(g->value("text", ""));
-  EXPECT_EQ(groups, (std::vector<std::string>{"Everywhere", "Playback", "Watching and notes", "Script", "Dailies",
-                                              "Answers"}));
+  EXPECT_EQ(groups,
+            (std::vector<std::string>{"Everywhere", "Playback", "Watching and notes", "Script", "Dailies", "Answers"}));
   bool commandMenu = false;
   for (const auto* r : visible(tree, "shortcutRow")) {
     const auto all = texts(*r);

@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/MadeStore.hpp"
 #include "core/store/StoreTestSupport.hpp"

@@ -34,9 +34,9 @@ struct ProbeRuns {
     start(noRound, {{"QT_QPA_PLATFORM", "offscreen"}, {"ROOM_PROBE_ROUNDS", "0"}});
   }
   static void start(One& one, std::map<std::string, std::string> environment) {
-    one.result =
-        std::async(std::launch::async, [&one, environment] { return one.run.app({"--room-probe"}, environment); })
-            .share();
+    one.result = std::async(std::launch::async, [&one, environment] {
+                   return one.run.app({"--room-probe"}, environment);
+                 }).share();
   }
 };
 

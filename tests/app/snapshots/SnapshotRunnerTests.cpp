@@ -225,8 +225,8 @@ TEST(SnapshotShards, TheQuartersShareTheSortedNamesAndAnythingElseKeepsThemAll) 
   EXPECT_EQ(Snapshots::shardOf(letters, "1/1"), letters);
   EXPECT_EQ(Snapshots::shardOf(letters, "5/5"), std::vector<std::string>{"e"});
   EXPECT_TRUE(Snapshots::shardOf(letters, "6/6").empty());
-  for (const char* whole : {(const char*)nullptr, "", "1", "0/4", "5/4", "1/0", "-1/4", "1/+4", "a/4", "1/4/2", " 1/4",
-                            "1/99999"})
+  for (const char* whole :
+       {(const char*)nullptr, "", "1", "0/4", "5/4", "1/0", "-1/4", "1/+4", "a/4", "1/4/2", " 1/4", "1/99999"})
     EXPECT_EQ(Snapshots::shardOf(letters, whole), letters) << (whole ? whole : "(unset)");
 }
 

@@ -4,8 +4,8 @@
 // to a take whose file is gone and shows where it was, Escape closes.
 
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"
 #include "app/shell/ShellTypes.hpp"

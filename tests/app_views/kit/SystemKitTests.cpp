@@ -64,9 +64,17 @@ TEST(SystemSheet, TheScrimEscapeAndCtrlPeriodDismissButNotTheCardOrTheTitlebar) 
     int dismissed, titlebarClicks;
   };
   const std::vector<Case> cases = {
-      {"a click on the scrim", [](KitView& v) { v.click({40, 300}); }, 1, 0},
+      {"a click on the scrim",
+       [](KitView& v) {
+         v.click({40, 300});
+       },
+       1, 0},
       {"a click in the card", [](KitView& v) { v.click(v.centre(QStringLiteral("card"))); }, 0, 0},
-      {"a click above the line reaches the titlebar", [](KitView& v) { v.click({40, 20}); }, 0, 1},
+      {"a click above the line reaches the titlebar",
+       [](KitView& v) {
+         v.click({40, 20});
+       },
+       0, 1},
       {"Escape", [](KitView& v) { v.key(Qt::Key_Escape); }, 1, 0},
       {"Ctrl+.",
        [](KitView& v) {
@@ -199,7 +207,8 @@ TEST(GateStepper, SegmentsAndAccessibleStepsClampAndDisableAtTheBounds) {
     double value, minimum, maximum;
     bool minus, plus;
   };
-  const Case bounds[] = {{0, 0, 5, false, true}, {5, 0, 5, true, false}, {3, 3, 3, false, false}, {7, 0, 5, true, false}};
+  const Case bounds[] = {
+      {0, 0, 5, false, true}, {5, 0, 5, true, false}, {3, 3, 3, false, false}, {7, 0, 5, true, false}};
   for (const auto& c : bounds) {
     SCOPED_TRACE(c.value);
     view.set("minimum", c.minimum);

@@ -38,7 +38,13 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
   fs::create_directories(root / "Sounds");
   ChildLaunch how;
   how.program = "ffmpeg";
-  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1",
+  how.arguments = {"-v",
+                   "error",
+                   "-y",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "sine=frequency=300:duration=1",
                    (root / "Sounds" / "Door.wav").string()};
   const ChildRun made = ChildProcesses::run(how);
   ASSERT_EQ(made.termination.status, 0) << made.errors;

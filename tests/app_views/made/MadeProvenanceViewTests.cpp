@@ -41,8 +41,8 @@ protected:
     const fs::path file = temp.path() / (id + ".mov");
     ChildLaunch how;
     how.program = "ffmpeg";
-    how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x36:r=25:d=3", "-c:v", "libx264",
-                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()};
+    how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "color=c=red:s=64x36:r=25:d=3",
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()};
     ChildRun made = ChildProcesses::run(how);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
     MediaAsset asset = MediaInspector::inspect(file, std::nullopt);

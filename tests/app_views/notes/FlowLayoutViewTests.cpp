@@ -7,7 +7,9 @@
 namespace korvessan::testing {
 namespace {
 
-QQuickItem* item(KitView& view, const char* name) { return qobject_cast<QQuickItem*>(view.object(name)); }
+QQuickItem* item(KitView& view, const char* name) {
+  return qobject_cast<QQuickItem*>(view.object(name));
+}
 
 TEST(FlowLayoutViewTest, WrapsChildrenAtItsWidthAndFollowsTheirChanges) {
   KitView view(QStringLiteral(R"(

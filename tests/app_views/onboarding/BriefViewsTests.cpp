@@ -187,8 +187,8 @@ QStringList chipTexts(KitView& view, const QString& chips) {
 TEST_F(BriefViews, AnAtOffersTheLibraryAndAPickIsStoredAsAMentionShownAsAChip) {
   registerApplicationViews();
   const auto saved = LibraryModel::shared().entries();
-  LibraryModel::shared().setEntries({{"l1", "Dissolve", "transition", "A soft change", "", ""},
-                                     {"l2", "Whip pan", "move", "A fast turn", "", ""}});
+  LibraryModel::shared().setEntries(
+      {{"l1", "Dissolve", "transition", "A soft change", "", ""}, {"l2", "Whip pan", "move", "A fast turn", "", ""}});
   const fs::path folder = makeFilm("Harbour");
   FilmModel film(folder);
   film.setUndoManager(&undo);

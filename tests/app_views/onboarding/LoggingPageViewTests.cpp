@@ -35,9 +35,9 @@ Item {
 void makeTake(const fs::path& out) {
   ChildLaunch how;
   how.program = "ffmpeg";
-  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x36:r=24:d=2", "-f", "lavfi", "-i",
-                   "sine=d=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                   "-shortest", out.string()};
+  how.arguments = {"-v",        "error",    "-y",      "-f",       "lavfi", "-i",        "testsrc=s=64x36:r=24:d=2",
+                   "-f",        "lavfi",    "-i",      "sine=d=2", "-c:v",  "libx264",   "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", "-c:a",     "aac",   "-shortest", out.string()};
   ChildRun made = ChildProcesses::run(how);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
 }

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <fstream>
@@ -207,7 +207,8 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
   const auto overStory = [&] {
     auto* preview = below(row("sound"), QStringLiteral("conflictDragPreview"));
     if (!preview || !row("story")) return false;
-    return row("story")->contains(preview->mapToItem(row("story"), QPointF(preview->width() / 2, preview->height() / 2)));
+    return row("story")->contains(
+        preview->mapToItem(row("story"), QPointF(preview->width() / 2, preview->height() / 2)));
   };
   QPointF pointer = to;
   for (int step = 0; step < 40 && !overStory(); ++step) view.move(pointer -= QPointF(0, 2));

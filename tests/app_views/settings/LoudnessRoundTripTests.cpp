@@ -31,10 +31,10 @@ Item {
 // A film whose one cut is twenty seconds of a −30 LUFS sine.
 std::shared_ptr<ProjectStore> sineCutFilm(const fs::path& film, const fs::path& take) {
   const std::string sine = "0.0316227766*sin(2*PI*997*t)";
-  auto made = subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                      "aevalsrc=" + sine + "|" + sine + ":s=48000:d=20", "-c:a", "pcm_s24le",
-                                      take.string()},
-                                     "");
+  auto made =
+      subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "aevalsrc=" + sine + "|" + sine + ":s=48000:d=20", "-c:a", "pcm_s24le", take.string()},
+                             "");
   EXPECT_EQ(made.status, 0) << made.err;
   struct stat st {};
   ::stat(take.c_str(), &st);
@@ -76,7 +76,8 @@ TEST(LoudnessRoundTrip, ThePodcastTargetChosenInTheCuttingPaneIsTheToolServersTa
 
   const fs::path film = folder / "Sine.korvessan";
   sineCutFilm(film, folder / "sine.wav");
-  const JSONValue answers = sdk::callTools(folder.path(), film, JSONValue::array({sdk::call("korvessan_measure_audio")}));
+  const JSONValue answers =
+      sdk::callTools(folder.path(), film, JSONValue::array({sdk::call("korvessan_measure_audio")}));
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_FALSE(answers[0]["isError"]) << answers[0];
   const JSONValue& target = answers[0]["value"]["target"];

@@ -41,8 +41,7 @@ Item {
 QStringList litRows(KitView& view) {
   QStringList lit;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-    if (item->objectName() == QStringLiteral("rowFlash") && item->isVisible())
-      lit << item->parentItem()->objectName();
+    if (item->objectName() == QStringLiteral("rowFlash") && item->isVisible()) lit << item->parentItem()->objectName();
     for (auto* child : item->childItems()) walk(child);
   };
   walk(view.root());

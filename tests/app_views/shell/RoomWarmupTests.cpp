@@ -49,7 +49,7 @@ TEST(RoomWarmup, IsMadeOnceUnseenAfterTheFirstFrameAndNeverOnceShown) {
   struct Case {
     const char* name;
     std::function<void(KitView&)> act;
-    int made;         // after the act
+    int made;            // after the act
     int madeArmedAfter;  // and after it is armed (again), the room not shown
   };
   const std::vector<Case> cases = {

@@ -72,8 +72,7 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
     field->setProperty("cursorPosition", field->property("text").toString().size());
     for (char c : std::string(" Fast")) QTest::keyClick(&view.window(), c);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Desk Talk Fast"));
-    ASSERT_TRUE(view.runUntil([&] { return nameIn(saved.url) == "Desk Talk Fast"; }))
-        << "saved once the keys stop";
+    ASSERT_TRUE(view.runUntil([&] { return nameIn(saved.url) == "Desk Talk Fast"; })) << "saved once the keys stop";
     EXPECT_EQ(view.get(QStringLiteral("pageTitle"), "text").toString(), QStringLiteral("Desk Talk Fast"));
 
     view.click(view.centre(QStringLiteral("settingsBack")));

@@ -1,8 +1,8 @@
 // The style-from-video sheet and the keep-rule popover's neighbours on
 // screen: what a new sheet shows, typing a link, adding and removing rows,
 // Escape; the brief's style field on a preview film.
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 

@@ -119,8 +119,9 @@ TEST_F(DatabaseQueueTest, ScriptsBindArgumentsInOrderAcrossStatements) {
   for (auto [args, what] :
        std::vector<std::pair<SQLArguments, const char*>>{{{"only one"}, "too few"}, {{"a", 1, 2}, "too many"}}) {
     SCOPED_TRACE(what);
-    EXPECT_THROW(queue->write([&args = args](Database& db) { db.execute("INSERT INTO t (name, n) VALUES (?, ?)", args); }),
-                 DatabaseError);
+    EXPECT_THROW(
+        queue->write([&args = args](Database& db) { db.execute("INSERT INTO t (name, n) VALUES (?, ?)", args); }),
+        DatabaseError);
   }
   EXPECT_EQ(count(), 2);
 

@@ -46,9 +46,9 @@ TEST(DailiesModel, JsonFormRequiresItsKeys) {
   EXPECT_THROW(decodeText<Dailies>(R"({"scenes":[]})"), KorvessanError);
   const std::string take = R"({"assetID":"a","circled":false,"flags":[],"unusable":false})";
   EXPECT_TRUE(decodeText<TakeInfo>(take).isLogged());
-  for (const char* bad : {R"({"assetID":"a","circled":false,"unusable":false})",
-                          R"({"assetID":"a","circled":false,"flags":[]})",
-                          R"({"assetID":"a","circled":"no","flags":[],"unusable":false})"}) {
+  for (const char* bad :
+       {R"({"assetID":"a","circled":false,"unusable":false})", R"({"assetID":"a","circled":false,"flags":[]})",
+        R"({"assetID":"a","circled":"no","flags":[],"unusable":false})"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(decodeText<TakeInfo>(bad), KorvessanError);
   }
@@ -115,16 +115,17 @@ TEST(DirectingStateModel, DefaultsAndRequiredKeys) {
             R"({"editorPaused":false,"latitude":"faithful","pictureLocked":false,"waitForOK":true})");
   EXPECT_THROW(decodeText<DirectingState>(R"({"latitude":"faithful","pictureLocked":false,"waitForOK":true})"),
                KorvessanError);
-  EXPECT_EQ(decodeText<DirectingState>(
-                R"({"editorPaused":false,"latitude":"faithful","pictureLocked":false,"waitForOK":true,"credits":null})"),
-            DirectingState());
+  EXPECT_EQ(
+      decodeText<DirectingState>(
+          R"({"editorPaused":false,"latitude":"faithful","pictureLocked":false,"waitForOK":true,"credits":null})"),
+      DirectingState());
   EditorPreferences p;
-  EXPECT_EQ(p.conflictOrder,
-            (std::vector<NoteKind>{NoteKind::feeling, NoteKind::story, NoteKind::pace, NoteKind::picture,
-                                   NoteKind::sound}));
+  EXPECT_EQ(p.conflictOrder, (std::vector<NoteKind>{NoteKind::feeling, NoteKind::story, NoteKind::pace,
+                                                    NoteKind::picture, NoteKind::sound}));
   EXPECT_EQ(p.handleSeconds, 2);
-  EXPECT_THROW(decodeText<EditorPreferences>(R"({"twoWaysForFeeling":true,"askBeforeGuessing":true,"conflictOrder":[]})"),
-               KorvessanError);
+  EXPECT_THROW(
+      decodeText<EditorPreferences>(R"({"twoWaysForFeeling":true,"askBeforeGuessing":true,"conflictOrder":[]})"),
+      KorvessanError);
   DirectingState full;
   full.preferences = p;
   full.quality = FilmQuality::best;

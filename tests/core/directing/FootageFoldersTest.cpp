@@ -14,17 +14,18 @@ TEST(FootageFolders, ReadingNames) {
     const char* name;
     std::optional<std::pair<int64_t, std::string>> scene;
   };
-  for (const SceneCase& c : std::vector<SceneCase>{{"Scene 12", std::pair<int64_t, std::string>{12, "Scene 12"}},
-                                                   {"012_Kitchen_Night", std::pair<int64_t, std::string>{12, "Kitchen Night"}},
-                                                   {"sc4 - day 2", std::pair<int64_t, std::string>{4, "day 2"}},
-                                                   {"S01", std::pair<int64_t, std::string>{1, "Scene 1"}},
-                                                   {"12 - 3", std::pair<int64_t, std::string>{12, "3"}},
-                                                   {"12-05-24", std::nullopt},
-                                                   {"2024-05-12", std::nullopt},
-                                                   {"Scene 12A", std::nullopt},
-                                                   {"S01E02", std::nullopt},
-                                                   {"Day 1", std::nullopt},
-                                                   {"Scene \u0661\u0662", std::nullopt}}) {
+  for (const SceneCase& c :
+       std::vector<SceneCase>{{"Scene 12", std::pair<int64_t, std::string>{12, "Scene 12"}},
+                              {"012_Kitchen_Night", std::pair<int64_t, std::string>{12, "Kitchen Night"}},
+                              {"sc4 - day 2", std::pair<int64_t, std::string>{4, "day 2"}},
+                              {"S01", std::pair<int64_t, std::string>{1, "Scene 1"}},
+                              {"12 - 3", std::pair<int64_t, std::string>{12, "3"}},
+                              {"12-05-24", std::nullopt},
+                              {"2024-05-12", std::nullopt},
+                              {"Scene 12A", std::nullopt},
+                              {"S01E02", std::nullopt},
+                              {"Day 1", std::nullopt},
+                              {"Scene \u0661\u0662", std::nullopt}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FootageFolders::scene(c.name), c.scene);
   }
@@ -52,13 +53,19 @@ TEST(FootageFolders, ReadingNames) {
   EXPECT_EQ(FootageFolders::camera("A Cam"), "A");
   EXPECT_EQ(FootageFolders::camera("Camp"), "P");
   EXPECT_EQ(FootageFolders::camera("Cameo"), std::nullopt);
-  for (auto [stem, take] : std::vector<std::pair<const char*, std::optional<int64_t>>>{
-           {"A001_C002_T03", 3}, {"Take10", 10}, {"scene4_tk_2", 2}, {"shot3", std::nullopt},
-           {"12A-3", 3}, {"4b_07", 7}, {"T1234", std::nullopt}, {"IMG_0001", std::nullopt}}) {
+  for (auto [stem, take] : std::vector<std::pair<const char*, std::optional<int64_t>>>{{"A001_C002_T03", 3},
+                                                                                       {"Take10", 10},
+                                                                                       {"scene4_tk_2", 2},
+                                                                                       {"shot3", std::nullopt},
+                                                                                       {"12A-3", 3},
+                                                                                       {"4b_07", 7},
+                                                                                       {"T1234", std::nullopt},
+                                                                                       {"IMG_0001", std::nullopt}}) {
     SCOPED_TRACE(stem);
     EXPECT_EQ(FootageFolders::take(stem), take);
   }
-  for (const char* card : {"DCIM", "dcim", "100CANON", "101_pana", "CLIPS001", "Proxies"}) EXPECT_TRUE(FootageFolders::isCameraCard(card)) << card;
+  for (const char* card : {"DCIM", "dcim", "100CANON", "101_pana", "CLIPS001", "Proxies"})
+    EXPECT_TRUE(FootageFolders::isCameraCard(card)) << card;
   EXPECT_FALSE(FootageFolders::isCameraCard("Scene 1"));
   EXPECT_LT(text::standardCompare("clip 9", "Clip 10"), 0);
   EXPECT_LT(text::standardCompare("2A", "10A"), 0);
@@ -110,8 +117,8 @@ TEST_F(FootagePlaces, ScenesSetupsAndCameras) {
 
 TEST_F(FootagePlaces, LettersAndTakeNumbers) {
   // "Misc" is a camera-card folder name, so it plays no part.
-  auto m = places("Scene 2", {"Scene 2/A - Wide/a.mov", "Scene 2/Other/o.mov", "Scene 2/Extras/e.mov",
-                              "Scene 2/Misc/m.mov"});
+  auto m = places("Scene 2",
+                  {"Scene 2/A - Wide/a.mov", "Scene 2/Other/o.mov", "Scene 2/Extras/e.mov", "Scene 2/Misc/m.mov"});
   EXPECT_EQ(at(m, "Scene 2/Extras/e.mov").setup, "B");
   EXPECT_EQ(at(m, "Scene 2/Other/o.mov").setup, "C");
   EXPECT_EQ(at(m, "Scene 2/Other/o.mov").setupDescription, "Other");

@@ -53,22 +53,21 @@ std::pair<std::string, int> runProgram(std::vector<std::string> args) {
 
 TEST(EditCatalog, SignaturesParseIntoArguments) {
   using A = cat::Argument;
-  EXPECT_EQ(cat::op("x", "Story", "assetID track?:track  assetID? heard:{part:[{start,end}]} madeID|assetID", "")
-                .arguments,
-            (std::vector<A>{{"assetID", "string", true},
-                            {"track", "track", false},
-                            {"assetID", "string", false},
-                            {"heard", "{part:[{start,end}]}", true},
-                            {"madeID|assetID", "string", true}}));
+  EXPECT_EQ(
+      cat::op("x", "Story", "assetID track?:track  assetID? heard:{part:[{start,end}]} madeID|assetID", "").arguments,
+      (std::vector<A>{{"assetID", "string", true},
+                      {"track", "track", false},
+                      {"assetID", "string", false},
+                      {"heard", "{part:[{start,end}]}", true},
+                      {"madeID|assetID", "string", true}}));
   EXPECT_EQ(find("trim").arguments, (std::vector<A>{{"clipID", "string", true},
-                                                     {"edge", "head|tail", true},
-                                                     {"frames", "int", true},
-                                                     {"ripple", "bool", false},
-                                                     {"snap", "blink|action|pause", false}}));
+                                                    {"edge", "head|tail", true},
+                                                    {"frames", "int", true},
+                                                    {"ripple", "bool", false},
+                                                    {"snap", "blink|action|pause", false}}));
   EXPECT_EQ(find("removeEffect").arguments, (std::vector<A>{{"effectID", "string", true}}));
   EXPECT_EQ(find("removeTransition").arguments, (std::vector<A>{{"editPoint", "string", true}}));
-  EXPECT_EQ(find("syncSound").arguments,
-            (std::vector<A>{{"clipID", "string", true}, {"assetID", "string", false}}));
+  EXPECT_EQ(find("syncSound").arguments, (std::vector<A>{{"clipID", "string", true}, {"assetID", "string", false}}));
   EXPECT_EQ(find("move").arguments[1], (A{"to", "{at|before|after,track?}", true}));
   const auto& music = find("placeMusic").arguments;
   ASSERT_EQ(music.size(), 7u);
@@ -86,11 +85,18 @@ TEST(EditCatalog, TablesHaveTheirEntriesInOrder) {
   // Sound 38-44, Finishing 45-47, Film 48-49.
   std::vector<std::pair<std::string, size_t>> runs;
   for (const auto& o : ops)
-    if (runs.empty() || runs.back().first != o.group) runs.push_back({o.group, 1});
-    else ++runs.back().second;
-  EXPECT_EQ(runs, (std::vector<std::pair<std::string, size_t>>{{"Story", 16}, {"Picture", 6}, {"Techniques", 1},
-                                                               {"Picture", 8}, {"Layers", 6}, {"Sound", 7},
-                                                               {"Finishing", 3}, {"Film", 2}}));
+    if (runs.empty() || runs.back().first != o.group)
+      runs.push_back({o.group, 1});
+    else
+      ++runs.back().second;
+  EXPECT_EQ(runs, (std::vector<std::pair<std::string, size_t>>{{"Story", 16},
+                                                               {"Picture", 6},
+                                                               {"Techniques", 1},
+                                                               {"Picture", 8},
+                                                               {"Layers", 6},
+                                                               {"Sound", 7},
+                                                               {"Finishing", 3},
+                                                               {"Film", 2}}));
   std::set<std::string> names;
   for (const auto& o : ops) {
     names.insert(o.op);
@@ -117,11 +123,29 @@ TEST(EditCatalog, TablesHaveTheirEntriesInOrder) {
 TEST(EditCatalog, EffectsAndTransitions) {
   std::vector<std::string> names;
   for (const auto& e : cat::effects()) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "transform", "blend", "mask", "card", "place", "pixelGrid", "backdrop", "blur",
-                       "sharpen", "stabilize", "pin", "filter.blackAndWhite", "filter.splitTone", "filter.fade",
-                       "filter.halation", "filter.bloom", "filter.soften", "filter.chromaticAberration",
-                       "filter.vignette", "filter.grain", "filter.gateWeave", "filter.letterbox", "shader"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"transform",
+                                             "blend",
+                                             "mask",
+                                             "card",
+                                             "place",
+                                             "pixelGrid",
+                                             "backdrop",
+                                             "blur",
+                                             "sharpen",
+                                             "stabilize",
+                                             "pin",
+                                             "filter.blackAndWhite",
+                                             "filter.splitTone",
+                                             "filter.fade",
+                                             "filter.halation",
+                                             "filter.bloom",
+                                             "filter.soften",
+                                             "filter.chromaticAberration",
+                                             "filter.vignette",
+                                             "filter.grain",
+                                             "filter.gateWeave",
+                                             "filter.letterbox",
+                                             "shader"}));
   EXPECT_EQ(cat::effect("Blur"), nullptr);
   ASSERT_NE(cat::effect("filter.grain"), nullptr);
   const auto& grain = *cat::effect("filter.grain");
@@ -149,7 +173,8 @@ TEST(EditCatalog, EffectsAndTransitions) {
             "Your GLSL function in Effects/<name>.glsl; its header declares the rest of its parameters.");
 
   // JSON form leaves absent optionals out and reads back to the same value.
-  EXPECT_EQ(encode(cat::effect("card")->params[3]), json::parse(R"({"name":"background","kind":"text","keyable":false})"));
+  EXPECT_EQ(encode(cat::effect("card")->params[3]),
+            json::parse(R"({"name":"background","kind":"text","keyable":false})"));
   EXPECT_EQ(encode(cat::effect("mask")->params[6])["defaultValue"], JSONValue(false));
   EXPECT_TRUE(encode(cat::effect("blend")->params[0]).contains("choices"));
   for (const auto& e : cat::effects()) EXPECT_EQ(decode<cat::Effect>(encode(e)), e) << e.name;
@@ -167,8 +192,7 @@ TEST(EditCatalog, EffectsAndTransitions) {
 TEST(EditCatalog, TablesAreBuiltOnceAcrossThreads) {
   std::vector<const void*> seen(8);
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < seen.size(); ++i)
-    threads.emplace_back([&, i] { seen[i] = &cat::transitions(); });
+  for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &cat::transitions(); });
   for (auto& t : threads) t.join();
   for (const void* p : seen) EXPECT_EQ(p, seen[0]);
   EXPECT_EQ(cat::transitions().size(), 10u);
@@ -225,8 +249,8 @@ TEST(EditCatalog, AjvAcceptsTheArgumentSchemasItDescribes) {
       if (a["required"].get<bool>()) required.push_back(name);
     }
     std::string tool = "op." + o["op"].get<std::string>();
-    schemas[tool] = {{"type", "object"}, {"properties", properties}, {"required", required},
-                     {"additionalProperties", false}};
+    schemas[tool] = {
+        {"type", "object"}, {"properties", properties}, {"required", required}, {"additionalProperties", false}};
     add(tool, full, true);
     for (const auto& name : required) {
       JSONValue missing = full;
@@ -259,7 +283,8 @@ TEST(EditCatalog, AjvAcceptsTheArgumentSchemasItDescribes) {
       if (p.contains("defaultValue")) defaults[p["name"].get<std::string>()] = p["defaultValue"];
       if (p.contains("max")) {
         JSONValue over = JSONValue::object();
-        over[p["name"].get<std::string>()] = p["kind"] == "crop" ? JSONValue{{"l", 1}} : JSONValue(p["max"].get<double>() + 1);
+        over[p["name"].get<std::string>()] =
+            p["kind"] == "crop" ? JSONValue{{"l", 1}} : JSONValue(p["max"].get<double>() + 1);
         add(owner, over, false);
       }
     }

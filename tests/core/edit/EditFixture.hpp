@@ -44,8 +44,8 @@ struct Film {
   // A clip of `asset` at `start` playing [in, in + length) of it.
   Clip& place(std::string id, double start, double in, double length, int64_t layer = 0,
               ClipKind kind = ClipKind::video, std::string asset = "take") {
-    work.clips().push_back(Clip(std::move(id), asset, asset, kind, layer, sec(start),
-                                MediaRange(sec(in), sec(length)), 1));
+    work.clips().push_back(
+        Clip(std::move(id), asset, asset, kind, layer, sec(start), MediaRange(sec(in), sec(length)), 1));
     return work.clips().back();
   }
 

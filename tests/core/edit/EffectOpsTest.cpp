@@ -83,8 +83,12 @@ TEST_F(EffectChecks, KeyframesAreTestedAndCarriedIntoSourceSeconds) {
       {"transform", {{"crop", {Keyframe(0, 0.1)}}}, "Key the crop as crop.l, crop.r, crop.t or crop.b."},
       {"transform", {{"crop.x", {Keyframe(0, 0.1)}}}, "Key the crop as crop.l, crop.r, crop.t or crop.b."},
       {"transform", {{"crop.l", {Keyframe(0, 0.6)}}}, "Keys for crop.l are 0\u20130.5, at times in cut seconds."},
-      {"transform", {{"rotation", {Keyframe(0, 181)}}}, "Keys for rotation are -180\u2013180, at times in cut seconds."},
-      {"transform", {{"scale", {Keyframe(std::nan(""), 1)}}}, "Keys for scale are 0.1\u20138, at times in cut seconds."},
+      {"transform",
+       {{"rotation", {Keyframe(0, 181)}}},
+       "Keys for rotation are -180\u2013180, at times in cut seconds."},
+      {"transform",
+       {{"scale", {Keyframe(std::nan(""), 1)}}},
+       "Keys for scale are 0.1\u20138, at times in cut seconds."},
       {"transform", {{"scale", {}}}, "scale needs 1\u201310,000 keys."},
       {"transform", {{"scale", many}}, "scale needs 1\u201310,000 keys."},
       {"transform", {{"scale", {Keyframe(0, 1, "easeIn")}}}, "ease is linear, hold or smooth."},
@@ -97,8 +101,11 @@ TEST_F(EffectChecks, KeyframesAreTestedAndCarriedIntoSourceSeconds) {
     SCOPED_TRACE(k.message);
     expectRefusal([&] { work.checkedKeys(k.name, k.keys, nullptr, std::nullopt); }, "bad_argument", k.message);
   }
-  expectRefusal([&] { work.checkedKeys("shader", {{"tint", {Keyframe(0, 1)}}}, nullptr, kShader); },
-                "bad_argument", "shader can't key tint.");
+  expectRefusal(
+      [&] {
+        work.checkedKeys("shader", {{"tint", {Keyframe(0, 1)}}}, nullptr, kShader);
+      },
+      "bad_argument", "shader can't key tint.");
   // A dotted name whose base is a number parameter is keyed against it.
   EXPECT_TRUE(work.checkedKeys("transform", {{"scale.a", {Keyframe(0, 2)}}}, nullptr, std::nullopt).count("scale.a"));
 }
@@ -143,8 +150,7 @@ TEST_F(EffectOps, TargetsTracksAndClips) {
   expectRefusal([&] { run(R"({"op":"addEffect","effect":"shader","target":"a"})"); }, "bad_argument",
                 "A shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
   expectRefusal([&] { run(R"({"op":"addEffect","effect":"stabilize","target":"V3","resolved":{"keys":{}}})"); },
-                "bad_argument",
-                "stabilize is measured per clip by Korvessan's tools; send it through korvessan_edit.");
+                "bad_argument", "stabilize is measured per clip by Korvessan's tools; send it through korvessan_edit.");
   expectRefusal([&] { run(R"({"op":"addEffect","effect":"pixelGrid","target":"a"})"); }, "bad_argument",
                 "pixelGrid finds the subject square by square with Korvessan's tools; send it through "
                 "korvessan_edit.");
@@ -176,8 +182,8 @@ TEST_F(EffectOps, TransformGoesFirstAndKeysMerge) {
   EXPECT_EQ(t.keys->at("x")[0].v, 0.2);
   EXPECT_EQ(t.keys->at("y")[0].t, 5);
   // A refused change leaves the effect as it was.
-  expectRefusal([&] { run(R"({"op":"setEffect","effectID":")" + id + R"(","params":{"scale":9}})"); },
-                "bad_argument", "transform.scale is 0.1\u20138.");
+  expectRefusal([&] { run(R"({"op":"setEffect","effectID":")" + id + R"(","params":{"scale":9}})"); }, "bad_argument",
+                "transform.scale is 0.1\u20138.");
   EXPECT_EQ(clip("a").effects->front().params.at("scale"), num(2));
   expectRefusal([&] { run(R"({"op":"setEffect","effectID":"fx-none"})"); }, "bad_argument",
                 "There's no effect fx-none. Read korvessan_timeline for effect ids.");
@@ -225,8 +231,9 @@ TEST_F(EffectOps, RemovingTheLastEffect) {
 TEST_F(EffectOps, MeasuredEffects) {
   place("a", 0, 0, 4);
   std::string shader = json::dump(JSONValue(kShader), false);
-  Outcome out = run(R"({"op":"addEffect","effect":"shader","clipID":"a","params":{"amount":0.25},"resolved":{"source":)" +
-                    shader + "}}");
+  Outcome out =
+      run(R"({"op":"addEffect","effect":"shader","clipID":"a","params":{"amount":0.25},"resolved":{"source":)" +
+          shader + "}}");
   const ClipEffect& fx = clip("a").effects->front();
   EXPECT_EQ(*fx.source, kShader);
   EXPECT_EQ(fx.params.at("amount"), num(0.25));

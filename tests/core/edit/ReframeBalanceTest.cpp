@@ -44,8 +44,7 @@ TEST_F(ReframeOp, WritesTheTransform) {
       {R"("scale":1,"x":-1.01)", "x is \u22121 to 1, a fraction of the frame."},
       {R"("scale":1,"keepIn":"left")", "keepIn is thirds or center."},
       {R"("scale":1,"follow":"dog")", "follow is face or subject."},
-      {R"("scale":1,"follow":"face")",
-       "follow: face is tracked by Korvessan's tools; send it through korvessan_edit."},
+      {R"("scale":1,"follow":"face")", "follow: face is tracked by Korvessan's tools; send it through korvessan_edit."},
       {R"("scale":1,"follow":"face","resolved":{"keys":{"y":[{"t":0,"v":0}]}})",
        "follow: face is tracked by Korvessan's tools; send it through korvessan_edit."},
       {R"("scale":1,"keys":{"rotation":[{"t":0,"v":200}]})",
@@ -62,9 +61,9 @@ TEST_F(ReframeOp, WritesTheTransform) {
 
 TEST_F(ReframeOp, FixedPositionsReplaceKeyedOnes) {
   Clip& a = place("a", 10, 4, 6);
-  a.effects = std::vector<ClipEffect>{ClipEffect(
-      "fx-t", "transform", {{"rotation", JSONValue(10)}},
-      std::map<std::string, std::vector<Keyframe>>{{"x", {{4, 0}}}, {"y", {{4, 0}}}, {"scale", {{4, 1}}}})};
+  a.effects = std::vector<ClipEffect>{
+      ClipEffect("fx-t", "transform", {{"rotation", JSONValue(10)}},
+                 std::map<std::string, std::vector<Keyframe>>{{"x", {{4, 0}}}, {"y", {{4, 0}}}, {"scale", {{4, 1}}}})};
   run(R"({"op":"reframe","clipID":"a","scale":2,"x":0.25,"keys":{"rotation":[{"t":11,"v":5}]}})");
   const ClipEffect& t = clip("a").effects->front();
   EXPECT_EQ(t.id, "fx-t");
@@ -201,8 +200,9 @@ TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheLibrary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lut);
-    expectRefusal([&] { run(R"({"op":"cameraLUT","assetID":"take","lut":)" + json::dump(JSONValue(c.lut), false) + "}"); },
-                  c.code, c.message);
+    expectRefusal(
+        [&] { run(R"({"op":"cameraLUT","assetID":"take","lut":)" + json::dump(JSONValue(c.lut), false) + "}"); },
+        c.code, c.message);
   }
   EXPECT_EQ(*work.project.assets[0].cameraLUT, fs::canonical(root / "library/shared.cube").string());
   work.context.reset();

@@ -16,10 +16,9 @@ TranscriptWord word(std::string id, std::string text, double start, double end) 
 struct WordFilm : EditFixture {
   void SetUp() override {
     work.context = EditContext{};
-    work.context->transcripts.push_back(SourceTranscript(
-        "take", 2, "en-US", "test",
-        {word("w1", "hello", 0.5, 1.0), word("w2", "there", 1.1, 1.6), word("w3", "my", 2.0, 2.3),
-         word("w4", "friend", 2.5, 3.0)}));
+    work.context->transcripts.push_back(SourceTranscript("take", 2, "en-US", "test",
+                                                         {word("w1", "hello", 0.5, 1.0), word("w2", "there", 1.1, 1.6),
+                                                          word("w3", "my", 2.0, 2.3), word("w4", "friend", 2.5, 3.0)}));
     place("a", 0, 0, 10);
     place("music", 0, 0, 10, 1, ClipKind::audio, "sound");
   }
@@ -111,8 +110,10 @@ TEST_F(TightenPauses, TheWindowAndTheArguments) {
   };
   std::vector<Case> cases{
       {R"("longerThan":0.3,"to":0.1)", "range is required: where to look for pauses."},
-      {R"("range":{"start":0,"end":1},"longerThan":0,"to":0)", "longerThan is the shortest pause to tighten, in seconds."},
-      {R"("range":{"start":0,"end":1},"longerThan":60,"to":0)", "longerThan is the shortest pause to tighten, in seconds."},
+      {R"("range":{"start":0,"end":1},"longerThan":0,"to":0)",
+       "longerThan is the shortest pause to tighten, in seconds."},
+      {R"("range":{"start":0,"end":1},"longerThan":60,"to":0)",
+       "longerThan is the shortest pause to tighten, in seconds."},
       {R"("range":{"start":0,"end":1},"longerThan":0.3,"to":"0.1")",
        "to is how long each pause becomes, in seconds, less than longerThan."},
       {R"("range":{"start":0,"end":1},"longerThan":0.3,"to":0.3)",

@@ -310,8 +310,8 @@ TEST_F(MediaLibraryTest, AddingCopiesUnderAFreeNameAndTakesIdenticalFilesAsTheyA
 }
 
 TEST_F(MediaLibraryTest, AddingSeveralRecordsThemAllInOneIndexAndAnswersEachInOrder) {
-  ShelfItem kept = sounds().add(write(temp / "in" / "Theme.wav", "one"), std::nullopt, std::nullopt,
-                                std::string("Keep me"));
+  ShelfItem kept =
+      sounds().add(write(temp / "in" / "Theme.wav", "one"), std::nullopt, std::nullopt, std::string("Keep me"));
   const std::vector<fs::path> given{temp / "in" / "Theme.wav", write(temp / "in2" / "Theme.wav", "two"),
                                     write(temp / "in3" / "Theme.wav", "two"), write(temp / "in" / "Logo.jpg", "jpg"),
                                     write(temp / "in" / "Hit.wav", "hit")};

@@ -1,5 +1,5 @@
-#include "core/store/StoreTestSupport.hpp"
 #include "core/edit/EditBatch.hpp"
+#include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;

@@ -176,8 +176,8 @@ TEST_F(DailiesOperationsTest, Resound) {
   EXPECT_EQ(r.createdAt, 5);
   EXPECT_EQ(DailiesStore::resound(g, "zz"), g);
 
-  SyncGroup fine{"s", "a", {{"a", 0, 1}, {"b", 0.0004, 1}, {"c", 0.0006, 1}, {"d", -0.0015, 1}, {"e", 0.0015, 1}},
-                 "sound", 0};
+  SyncGroup fine{
+      "s", "a", {{"a", 0, 1}, {"b", 0.0004, 1}, {"c", 0.0006, 1}, {"d", -0.0015, 1}, {"e", 0.0015, 1}}, "sound", 0};
   std::vector<double> offsets;
   for (const SyncedTake& t : DailiesStore::resound(fine, "a").takes) offsets.push_back(t.offset);
   EXPECT_EQ(offsets, (std::vector<double>{0, 0, 0.001, -0.002, 0.002}));

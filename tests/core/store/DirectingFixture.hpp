@@ -14,7 +14,6 @@
 
 namespace korvessan::testing {
 
-
 class DirectingFixture : public FilmFixture {
 protected:
   void SetUp() override {

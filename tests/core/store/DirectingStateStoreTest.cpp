@@ -132,7 +132,8 @@ TEST_F(DirectingStateStoreTest, SceneLocks) {
   DailiesScene open = store->dailies().dailies().scenes[0];
   EXPECT_FALSE(open.locked);
   EXPECT_FALSE(open.lockedAt || open.lockedWithPicture);
-  EXPECT_EQ(eventsSince(mark), (std::vector<std::string>{"lock.updated: Locked a scene", "lock.updated: Unlocked a scene"}));
+  EXPECT_EQ(eventsSince(mark),
+            (std::vector<std::string>{"lock.updated: Locked a scene", "lock.updated: Unlocked a scene"}));
   EXPECT_EQ(failure([&] { store->directing().lockScene("scene-x", true); }).code(), "scene_not_found");
   EXPECT_EQ(lastEventID(), mark + 2);
 }
@@ -152,7 +153,7 @@ TEST_F(DirectingStateStoreTest, PictureLockWaitsForOpenNotes) {
   store->directing().lockPicture(std::nullopt, false);
 
   for (auto shape : std::vector<std::function<void(ReviewComment&)>>{
-           [](ReviewComment&) {},  // written
+           [](ReviewComment&) {},                             // written
            [](ReviewComment& n) { n.status = "addressed"; },  // waiting for the director
            [](ReviewComment& n) {
              n.authorRole = "outside";
@@ -204,8 +205,9 @@ TEST_F(DirectingStateStoreTest, PictureLockTakesTheScenesWithIt) {
   });
   const int64_t unlockMark = lastEventID();
   store->directing().lockPicture(std::string("ignored"), false);
-  EXPECT_EQ(eventsSince(unlockMark), (std::vector<std::string>{"directing.updated: Unlocked picture",
-                                                               "lock.updated: Unlocked the scenes that locked with the picture"}));
+  EXPECT_EQ(eventsSince(unlockMark),
+            (std::vector<std::string>{"directing.updated: Unlocked picture",
+                                      "lock.updated: Unlocked the scenes that locked with the picture"}));
   d = store->dailies().dailies();
   std::vector<bool> locked;
   for (const DailiesScene& s : d.scenes) locked.push_back(s.locked);

@@ -46,9 +46,8 @@ TEST_F(DirectingStoreTest, MutateStoresTheValueWithOneEvent) {
       store->values().mutate<DirectingState>("state", DirectingState(), "directing.updated", "Paused the editor",
                                              [](DirectingState& v) { v.editorPaused = true; });
   EXPECT_TRUE(s.editorPaused);
-  EXPECT_EQ(payload("state"),
-            R"({"editorPaused":true,"latitude":"faithful","pictureLocked":false,"waitForOK":true})"
-            "\n");
+  EXPECT_EQ(payload("state"), R"({"editorPaused":true,"latitude":"faithful","pictureLocked":false,"waitForOK":true})"
+                              "\n");
   EXPECT_EQ(count("events"), events + 1);
   EXPECT_EQ(lastEvent(), "directing.updated|" + std::to_string(store->revision()) + "|Paused the editor\n");
   EXPECT_EQ(store->directing().directingState(), s);

@@ -82,7 +82,8 @@ TEST_F(EditStoreTest, CommitWritesOneRevisionEverywhere) {
   EXPECT_EQ(sql("SELECT revision || '|' || kind || '|' || summary FROM events ORDER BY id DESC LIMIT 1"),
             std::to_string(n) + "|edit.committed|Took out the middle shot\n");
   EXPECT_EQ(sql("SELECT summary FROM revisions WHERE revision = " + std::to_string(n)), "Took out the middle shot\n");
-  EXPECT_EQ(sql("SELECT payload FROM state"), sql("SELECT payload FROM revisions WHERE revision = " + std::to_string(n)));
+  EXPECT_EQ(sql("SELECT payload FROM state"),
+            sql("SELECT payload FROM revisions WHERE revision = " + std::to_string(n)));
   EXPECT_EQ(store->edits().editRecord(n), result);
   EXPECT_EQ(store->edits().editRecords(0, n), std::vector<EditResult>{result});
 }
@@ -256,8 +257,9 @@ TEST_F(EditStoreTest, EditContextReadsDirectingValues) {
   EXPECT_TRUE(context.state.pictureLocked);
 
   // A directing state that doesn't decode stops every edit until it is rewritten.
-  store->database().write(
-      [&](Database& db) { db.execute("UPDATE directing SET payload = '{\"pictureLocked\": \"yes\"}' WHERE key = 'state'"); });
+  store->database().write([&](Database& db) {
+    db.execute("UPDATE directing SET payload = '{\"pictureLocked\": \"yes\"}' WHERE key = 'state'");
+  });
   EXPECT_EQ(failure([&] { store->edits().editContext(); }).code(), "invalid_arguments");
 }
 

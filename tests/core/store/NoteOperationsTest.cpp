@@ -125,9 +125,9 @@ TEST_F(NoteOperationsTest, EveryChangeIsOneEventWithTheNotesRevision) {
     step.run();
     // The event carries revision 1, the note's, though the film is at 2.
     EXPECT_EQ(eventsSince(since), std::string("feedback.updated|1|") + step.summary + "\n");
-    std::string changed =
-        cli("SELECT id FROM comments WHERE cursor = " + std::to_string(lastEvent()) + " AND cursor = (SELECT "
-            "MAX(cursor) FROM comments);");
+    std::string changed = cli("SELECT id FROM comments WHERE cursor = " + std::to_string(lastEvent()) +
+                              " AND cursor = (SELECT "
+                              "MAX(cursor) FROM comments);");
     ASSERT_FALSE(changed.empty());
     JSONValue stored = payload("comments", changed.substr(0, changed.size() - 1));
     EXPECT_TRUE(stored.contains("updatedAt"));

@@ -11,8 +11,7 @@ protected:
   static EditorQuestion question(const std::string& kind, size_t choices, std::string text = "Which take?") {
     std::vector<QuestionChoice> list;
     for (size_t i = 1; i <= choices; ++i)
-      list.emplace_back("choice-" + std::to_string(i), "Take " + std::to_string(i), std::nullopt, std::nullopt,
-                        i == 1);
+      list.emplace_back("choice-" + std::to_string(i), "Take " + std::to_string(i), std::nullopt, std::nullopt, i == 1);
     return EditorQuestion("question-" + kind + std::to_string(choices), std::string("turnover-1"), kind, {"n1"},
                           std::move(text), std::nullopt, std::move(list), true, std::nullopt, 0);
   }

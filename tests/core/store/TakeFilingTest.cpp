@@ -26,7 +26,9 @@ protected:
   std::string lastEvent() {
     return sqliteShell(databasePath(), "SELECT kind, revision, summary FROM events ORDER BY id DESC LIMIT 1");
   }
-  std::string storedPayload() { return sqliteShell(databasePath(), "SELECT payload FROM directing WHERE key = 'dailies'"); }
+  std::string storedPayload() {
+    return sqliteShell(databasePath(), "SELECT payload FROM directing WHERE key = 'dailies'");
+  }
   static FootagePlace place(int64_t scene, std::optional<std::string> setup, std::optional<int64_t> take,
                             std::string folder, std::optional<std::string> description = std::nullopt) {
     return FootagePlace{scene, "Scene " + std::to_string(scene), setup, description, take, folder};

@@ -34,8 +34,7 @@ TEST_F(TurnoverStoreTest, TheTurnoverCycle) {
   EXPECT_EQ(first.number, 1);
   EXPECT_EQ(first.baseRevision, 2);
   EXPECT_EQ(payload("turnovers", first.id)["state"], "waiting");
-  expectRefusal([&] { notesTurnover({n1.id}); }, "turnover_open",
-                "The editor is still working on the last turnover.");
+  expectRefusal([&] { notesTurnover({n1.id}); }, "turnover_open", "The editor is still working on the last turnover.");
 
   TurnoverStore::Delivery assembled;
   expectEvents([&] { assembled = store->turnovers().completeTurnover(first.id, std::nullopt, std::nullopt, {}); },
@@ -49,15 +48,18 @@ TEST_F(TurnoverStoreTest, TheTurnoverCycle) {
                 "turnover_closed", "This turnover is closed.");
 
   Turnover second;
-  expectEvents([&] { second = notesTurnover({n1.id, n2.id}, true); },
-               "feedback.updated|1|Turned over a note\nfeedback.updated|1|Turned over a note\n"
-               "turnover.updated|2|Turned over 2 notes\n");
+  expectEvents(
+      [&] {
+        second = notesTurnover({n1.id, n2.id}, true);
+      },
+      "feedback.updated|1|Turned over a note\nfeedback.updated|1|Turned over a note\n"
+      "turnover.updated|2|Turned over 2 notes\n");
   EXPECT_EQ(second.number, 2);
   JSONValue stored = payload("comments", n1.id);
   EXPECT_EQ(stored["noteState"], "turnedOver");
   EXPECT_EQ(stored["turnoverID"], second.id);
-  EXPECT_EQ(payload("turnovers", second.id)["progress"], JSONValue::parse(R"({")" + n1.id + R"(":"queued",")" +
-                                                                          n2.id + R"(":"queued"})"));
+  EXPECT_EQ(payload("turnovers", second.id)["progress"],
+            JSONValue::parse(R"({")" + n1.id + R"(":"queued",")" + n2.id + R"(":"queued"})"));
 
   expectRefusal(
       [&] {
@@ -131,12 +133,9 @@ TEST_F(TurnoverStoreTest, WhichNotesCanBeTurnedOver) {
     std::string id;
     std::string label;
   } cases[] = {
-      {"draft", note("x", draft).id, "2"},
-      {"outside in the inbox", note("x", outside).id, ""},
-      {"dropped", note().id, "3"},
-      {"answered", note().id, "4"},
-      {"accepted", note().id, "5"},
-      {"turned over", note().id, "6"},
+      {"draft", note("x", draft).id, "2"}, {"outside in the inbox", note("x", outside).id, ""},
+      {"dropped", note().id, "3"},         {"answered", note().id, "4"},
+      {"accepted", note().id, "5"},        {"turned over", note().id, "6"},
   };
   cases[1].label = cases[1].id;  // unnumbered: named by its id
   rewriteNote(cases[2].id, [](ReviewComment& n) { n.noteState = NoteState::dropped; });
@@ -145,16 +144,22 @@ TEST_F(TurnoverStoreTest, WhichNotesCanBeTurnedOver) {
   rewriteNote(cases[5].id, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expectRefusal([&] { notesTurnover({ready.id, c.id}); }, "note_not_ready",
-                  "Note " + c.label + " isn't ready to turn over.");
+    expectRefusal(
+        [&] {
+          notesTurnover({ready.id, c.id});
+        },
+        "note_not_ready", "Note " + c.label + " isn't ready to turn over.");
   }
   expectRefusal([&] { notesTurnover({"feedback-gone"}); }, "feedback_not_found", "Note feedback-gone not found.");
   expectRefusal([&] { notesTurnover({}); }, "no_notes", "Write at least one note to turn over.");
 
   // A reopened note goes over again; the same id twice is one note.
   rewriteNote(ready.id, [](ReviewComment& n) { n.noteState = NoteState::reopened; });
-  expectEvents([&] { EXPECT_EQ(notesTurnover({ready.id, ready.id}).noteIDs.size(), 1u); },
-               "feedback.updated|1|Turned over a note\nturnover.updated|1|Turned over 1 notes\n");
+  expectEvents(
+      [&] {
+        EXPECT_EQ(notesTurnover({ready.id, ready.id}).noteIDs.size(), 1u);
+      },
+      "feedback.updated|1|Turned over a note\nturnover.updated|1|Turned over 1 notes\n");
 }
 
 TEST_F(TurnoverStoreTest, ReportsFromTheEditor) {
@@ -278,18 +283,19 @@ TEST_F(TurnoverStoreTest, CompletionChecksTheAnswers) {
   refused({withRule("Hold wides.", "film")}, std::nullopt, "invalid_rule", ruleMessage);
   refused({withOptions({option("A", std::nullopt), option("A", std::nullopt)})}, std::nullopt, "invalid_options",
           optionsMessage);
-  refused({withOptions({option("A", 2), option("B", std::nullopt)})}, std::nullopt, "invalid_options",
-          optionsMessage);
+  refused({withOptions({option("A", 2), option("B", std::nullopt)})}, std::nullopt, "invalid_options", optionsMessage);
   refused({withOptions({option("A", 3), option("B", 2)})}, 2, "invalid_options", optionsMessage);
   refused({answer(n1.id)}, 9, "revision_not_found", "Review revision not found.");
   // An unasked change must lie inside the new cut, and a failure there keeps
   // nothing: no cut, no answer, the turnover still open.
   AnswerInput outsideCut(std::nullopt, "Added a beat.", std::nullopt, 12.5, 25.0);
   outsideCut.unasked = true;
-  refused({answer(n1.id), outsideCut}, std::nullopt, "invalid_range", "Feedback range must be inside the reviewed cut.");
+  refused({answer(n1.id), outsideCut}, std::nullopt, "invalid_range",
+          "Feedback range must be inside the reviewed cut.");
   AnswerInput wordless(std::nullopt, " \n", std::nullopt);
   wordless.unasked = true;
-  refused({answer(n1.id), wordless}, std::nullopt, "invalid_comment", "Feedback must contain 1\u201320,000 characters.");
+  refused({answer(n1.id), wordless}, std::nullopt, "invalid_comment",
+          "Feedback must contain 1\u201320,000 characters.");
 
   AnswerInput ruled = withRule(" " + std::string(300, 'a') + " ", "house");
   ruled.start = 12.5;
@@ -351,9 +357,8 @@ TEST_F(TurnoverStoreTest, SavingATurnoverAgainKeepsItsRow) {
                 "json_extract(payload, '$.updatedAt') > created_at FROM turnovers;"),
             "1|1|1\n");
   // A stored turnover that lacks a required key fails every read of the list.
-  store->database().write([&](Database& db) {
-    db.execute("UPDATE turnovers SET payload = json_remove(payload, '$.flipped')");
-  });
+  store->database().write(
+      [&](Database& db) { db.execute("UPDATE turnovers SET payload = json_remove(payload, '$.flipped')"); });
   EXPECT_EQ(failure([&] { store->turnovers().turnovers(); }).code(), "invalid_arguments");
   EXPECT_EQ(failure([&] { store->turnovers().turnover(t.id); }).code(), "invalid_arguments");
   EXPECT_EQ(failure([&] { assembly(); }).code(), "invalid_arguments");

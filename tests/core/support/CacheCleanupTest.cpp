@@ -113,15 +113,15 @@ TEST_F(CacheCleanupTest, PruneRemovesStaleCachesOfFilmsThatAreNotAvailable) {
   auto goneID = *ProjectLibrary::projectID(temp / "Gone.korvessan");
   fs::remove_all(temp / "Gone.korvessan");  // trashed
   fs::remove_all(temp / "Away.korvessan");  // gone, but not by the trash
-  std::string gonePath;  // as the library recorded it
+  std::string gonePath;                     // as the library recorded it
   for (const auto& e : library.list()) {
     if (fs::path(e.path).filename() == "Gone.korvessan") gonePath = e.path;
   }
 
   Date old = now - 8 * 24h;
-  cacheFolder(keptID, old);            // an available film: kept
-  cacheFolder(goneID, old, 300);       // its film is gone: removed
-  cacheFolder(kA, old, 50);            // unknown film: removed
+  cacheFolder(keptID, old);       // an available film: kept
+  cacheFolder(goneID, old, 300);  // its film is gone: removed
+  cacheFolder(kA, old, 50);       // unknown film: removed
   fs::path fresh = cacheFolder(kB, old);
   std::ofstream(fresh / "new.txt") << "x";  // one entry changed an hour ago
   setDate(fresh / "new.txt", now - 1h);
@@ -133,9 +133,14 @@ TEST_F(CacheCleanupTest, PruneRemovesStaleCachesOfFilmsThatAreNotAvailable) {
 
   auto result = CacheCleanup::prune({gonePath}, &library, kWeek, now);
   EXPECT_EQ(result, (CacheCleanup::PruneResult{3, 300 + 50 + 100}));
-  for (const auto& [name, present] : std::vector<std::pair<std::string, bool>>{
-           {keptID, true}, {goneID, false}, {kA, false}, {kB, true}, {kC, true}, {kD, false},
-           {"." + kA.substr(1), true}, {"Library", true}}) {
+  for (const auto& [name, present] : std::vector<std::pair<std::string, bool>>{{keptID, true},
+                                                                               {goneID, false},
+                                                                               {kA, false},
+                                                                               {kB, true},
+                                                                               {kC, true},
+                                                                               {kD, false},
+                                                                               {"." + kA.substr(1), true},
+                                                                               {"Library", true}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(fs::exists(caches() / name), present);
   }

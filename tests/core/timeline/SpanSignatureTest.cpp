@@ -1,5 +1,5 @@
-#include "core/timeline/SpanSignature.hpp"
 #include "core/json/Json.hpp"
+#include "core/timeline/SpanSignature.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 Clip clip(const std::string& id, ClipKind kind, int64_t layer, double at, double source, double length,
           const char* asset = "take-1") {
-  return Clip(id, asset ? std::optional<std::string>(asset) : std::nullopt, id, kind, layer,
-              MediaTime::fromSeconds(at), MediaRange::fromSeconds(source, source + length), 1.0);
+  return Clip(id, asset ? std::optional<std::string>(asset) : std::nullopt, id, kind, layer, MediaTime::fromSeconds(at),
+              MediaRange::fromSeconds(source, source + length), 1.0);
 }
 
 JSONValue only(const std::vector<std::string>& lines) {
@@ -38,8 +38,7 @@ TEST(SpanSignature, WindowEdgesDecideWhatCounts) {
   EXPECT_FALSE(line.contains("in"));
   // A tail too short to reach a microsecond in: only the edge.
   s.clips[0].soundTail = 0.0000005;
-  EXPECT_EQ(only(signature(s, film, 5, 10, false)),
-            json::parse(R"({"track":"V1","edgeOut":"5e-07"})"));
+  EXPECT_EQ(only(signature(s, film, 5, 10, false)), json::parse(R"({"track":"V1","edgeOut":"5e-07"})"));
 
   // Begins exactly at the window's end: a line only with a transition reaching before the cut.
   s.clips = {clip("b", ClipKind::video, 0, 10, 0, 4)};
@@ -63,9 +62,9 @@ TEST(SpanSignature, MovingClipAndWindowTogetherKeepsTheLines) {
   Sequence s;
   s.clips = {clip("a", ClipKind::video, 0, 2, 10, 3), clip("b", ClipKind::video, 0, 5, 20, 4),
              clip("m", ClipKind::audio, 1, 2, 0, 7), clip("g", ClipKind::video, 1, 3, 0, 2, "graphic-1")};
-  s.clips[1].effects = std::vector<ClipEffect>{
-      ClipEffect("fx-1", "blur", {{"radius", 4}}, std::map<std::string, std::vector<Keyframe>>{
-                                                      {"radius", {Keyframe(20, 0), Keyframe(22, 10), Keyframe(40, 3)}}})};
+  s.clips[1].effects = std::vector<ClipEffect>{ClipEffect(
+      "fx-1", "blur", {{"radius", 4}},
+      std::map<std::string, std::vector<Keyframe>>{{"radius", {Keyframe(20, 0), Keyframe(22, 10), Keyframe(40, 3)}}})};
   s.tracks = std::map<std::string, TrackSettings>{{"V2", TrackSettings{}}, {"A2", TrackSettings{}}};
   (*s.tracks)["V2"].gainDB = -3;
   (*s.tracks)["A2"].gainDB = -3;

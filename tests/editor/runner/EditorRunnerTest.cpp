@@ -1,7 +1,7 @@
 #include "editor/runner/EditorRunner.hpp"
 
-#include "core/store/ProcessStart.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/ProcessStart.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "editor/jobs/EditorFolder.hpp"
@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <future>
 #include <csignal>
+#include <future>
 #include <mutex>
 
 using namespace korvessan;
@@ -60,8 +60,8 @@ protected:
       return SignInCheck::signedIn();
     };
     probes.hasShellKey = [](EditorProgram) { return false; };
-    programs = std::make_unique<EditorPrograms>(loop, std::make_shared<SettingsStore>(folder / "korvessan-app.json"),
-                                                probes);
+    programs =
+        std::make_unique<EditorPrograms>(loop, std::make_shared<SettingsStore>(folder / "korvessan-app.json"), probes);
     runner = std::make_unique<EditorRunner>(loop, programs.get());
     for (EditorProgram p : EditorProgram::allCases) runner->programOverride[p] = FAKE_AGENT;
     runner->helperOverride = "/opt/korvessan/korvessan";
@@ -119,9 +119,7 @@ protected:
     }
   }
 
-  EditorRun stored(const std::shared_ptr<ProjectStore>& store, const std::string& id) {
-    return *store->runs().run(id);
-  }
+  EditorRun stored(const std::shared_ptr<ProjectStore>& store, const std::string& id) { return *store->runs().run(id); }
 
   bool isLive(const std::string& id) { return runner->live.count(id) > 0; }
 
@@ -200,7 +198,8 @@ TEST_F(Runner, TwoFilmsRunAtMostTwoAgentsEachWithItsOwnEnvironment) {
     EXPECT_EQ(fs::path(seen["folder"].get<std::string>()), fs::canonical(store->url() / "Editor"));
     for (const char* key : {"GEMINI_API_KEY", "KORVESSAN_OPENROUTER_KEY", "FAKE_AGENT_SCRIPT"})
       EXPECT_FALSE(seen["environment"].contains(key)) << key;
-    EXPECT_FALSE(seen["environment"].contains(std::string(program) == "codex" ? "ANTHROPIC_API_KEY" : "OPENAI_API_KEY"));
+    EXPECT_FALSE(
+        seen["environment"].contains(std::string(program) == "codex" ? "ANTHROPIC_API_KEY" : "OPENAI_API_KEY"));
     JSONValue mcp = json::parse(korvessan::testing::readText(store->url() / "Editor" / ".mcp.json"));
     EXPECT_NE(json::dump(mcp).find(id), std::string::npos);
     EXPECT_TRUE(fs::exists(store->url() / "Editor" / ".korvessan" / "result.schema.json"));
@@ -217,9 +216,10 @@ TEST_F(Runner, TwoFilmsRunAtMostTwoAgentsEachWithItsOwnEnvironment) {
                          "Started Claude Code for logFootage (run a2, default version, default effort, session new, "
                          "pid " +
                              std::to_string(*stored(a, "a2").pid) + ") in A.korvessan"));
-  EXPECT_TRUE(waitForLog(KorvessanLog::Level::info, "Started Codex for logFootage (run b1, gpt-5, high effort, session "
-                                                    "new, pid " +
-                                                        std::to_string(*stored(b, "b1").pid) + ") in B.korvessan"));
+  EXPECT_TRUE(waitForLog(KorvessanLog::Level::info,
+                         "Started Codex for logFootage (run b1, gpt-5, high effort, session "
+                         "new, pid " +
+                             std::to_string(*stored(b, "b1").pid) + ") in B.korvessan"));
 
   // Stopping one lets the waiting film start once the process has ended.
   runner->stop("a2", a);
@@ -321,8 +321,8 @@ TEST_F(Runner, LaunchRefusals) {
        "In a terminal, run " + EditorProgram(EditorProgram::gemini).updateCommand("/usr/local/bin/gemini")},
       {"C", "claudeCode", R::notInstalled, std::nullopt}};
   if (!EditorJobs::helperPath())
-    cases.push_back(
-        {"X", "codex", R::programQuit, "Korvessan\u2019s tools aren\u2019t in this copy of the app. Build it with make."});
+    cases.push_back({"X", "codex", R::programQuit,
+                     "Korvessan\u2019s tools aren\u2019t in this copy of the app. Build it with make."});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.film);
     auto store = film(c.film);
@@ -423,7 +423,8 @@ TEST_F(Runner, SilenceRestartsTheRunOnItsSessionThenFailsItStuck) {
   EXPECT_EQ(r.state, S::failed);
   EXPECT_EQ(r.reason, R::stuck);
   EXPECT_EQ(r.detail, "Reading NOTES.md");
-  EXPECT_TRUE(waitForLog(KorvessanLog::Level::error, "Run r1 (logFootage) ended failed: stuck \u2014 Reading NOTES.md"));
+  EXPECT_TRUE(
+      waitForLog(KorvessanLog::Level::error, "Run r1 (logFootage) ended failed: stuck \u2014 Reading NOTES.md"));
   EXPECT_FALSE(runner->awake);
 }
 
@@ -638,8 +639,7 @@ TEST_F(Runner, StoppingAGeminiAgentWithASessionCancelsItsTurnFirst) {
   auto run = runner->live["g1"];
   runner->stop("g1", a);
   ASSERT_TRUE(until([&] { return run->stderrTail.size() == 4; }));
-  EXPECT_EQ(run->stderrTail.back(),
-            R"({"jsonrpc":"2.0","method":"session\/cancel","params":{"sessionId":"g-1"}})");
+  EXPECT_EQ(run->stderrTail.back(), R"({"jsonrpc":"2.0","method":"session\/cancel","params":{"sessionId":"g-1"}})");
   // The group is signalled only 1.5 s after the cancel.
   loop.advance(1.4);
   EXPECT_TRUE(run->process->isRunning());

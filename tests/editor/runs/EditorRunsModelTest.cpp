@@ -146,8 +146,8 @@ public:
     probes.loginPath = [] {};
     probes.checkSignedIn = [](const EditorInstall&, const std::string&, bool) { return SignInCheck::signedIn(); };
     probes.hasShellKey = [](EditorProgram) { return false; };
-    programs = std::make_unique<EditorPrograms>(loop, std::make_shared<SettingsStore>(folder / "korvessan-app.json"),
-                                                probes);
+    programs =
+        std::make_unique<EditorPrograms>(loop, std::make_shared<SettingsStore>(folder / "korvessan-app.json"), probes);
     runner = std::make_unique<EditorRunner>(loop, programs.get());
     for (EditorProgram p : EditorProgram::allCases) runner->programOverride[p] = FAKE_AGENT;
     runner->helperOverride = "/opt/korvessan/korvessan";
@@ -186,8 +186,8 @@ public:
 
   EditorRun saveRun(EditorJob job, EditorRunState state, std::function<void(EditorRun&)> fill = nullptr) {
     static int n = 0;
-    EditorRun run("run-" + std::to_string(++n), job, state, "claudeCode", "", std::nullopt, std::nullopt,
-                  std::nullopt, loop.wall());
+    EditorRun run("run-" + std::to_string(++n), job, state, "claudeCode", "", std::nullopt, std::nullopt, std::nullopt,
+                  loop.wall());
     if (fill) fill(run);
     store->runs().saveRun(run);
     return run;
@@ -423,8 +423,8 @@ TEST_F(RunsModel, ACorrectionIsSentOnce) {
   ReadBackLine line;
   line.noteID = note;
   line.plan = "I’ll trim it.";
-  store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack, std::vector<ReadBackLine>{line},
-                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack, std::vector<ReadBackLine>{line}, std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt);
   store->turnovers().adjustReadBack(turnover.id, note, "Only the end.");
   film->load();
   EditorRun run("run-w", EditorJob::turnover, S::waitingForYou, "claudeCode", "", turnover.id, std::nullopt,
@@ -432,9 +432,10 @@ TEST_F(RunsModel, ACorrectionIsSentOnce) {
   auto number = film->notes().front().number;
   auto text = model->continuation(run, *film);
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "I corrected your read-back. Post a new one that honors what I said, then wait for my OK again.\n"
-                   "For note " +
-                       std::to_string(*number) + " I said: “Only the end.”");
+  EXPECT_EQ(*text,
+            "I corrected your read-back. Post a new one that honors what I said, then wait for my OK again.\n"
+            "For note " +
+                std::to_string(*number) + " I said: “Only the end.”");
   EXPECT_FALSE(model->continuation(run, *film));
 }
 
@@ -471,9 +472,8 @@ TEST_F(RunsModel, StoppingATurnoverRunPutsTheCutBack) {
   EXPECT_EQ(after.progress.at(note), NoteProgress::queued);
   EXPECT_EQ(store->read(std::nullopt).assets.size(), 0u);
   auto key = "discard-" + turnover.id + "-" + std::to_string(revision);
-  auto keyed = store->database().read([&](Database& db) {
-    return db.fetchValue("SELECT COUNT(*) FROM idempotency WHERE key = ?", {key})->integer();
-  });
+  auto keyed = store->database().read(
+      [&](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM idempotency WHERE key = ?", {key})->integer(); });
   EXPECT_EQ(keyed, 1);
   EXPECT_EQ(storedRuns()[0].state, S::stopped);
 }
@@ -511,8 +511,7 @@ TEST_F(RunsModel, OneWaitingRunGoesOnPerRefreshOnceAnswered) {
   choose("claudeCode");
   refresh();
   // The store stamps answers with the real clock.
-  const double asked =
-      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 100;
+  const double asked = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 100;
   auto older = saveRun(EditorJob::assemble, S::waitingForYou, [&](EditorRun& r) { r.askedAt = asked; });
   auto newer = saveRun(EditorJob::assemble, S::waitingForYou, [&](EditorRun& r) { r.askedAt = asked; });
   auto working = saveRun(EditorJob::logFootage, S::working);
@@ -698,9 +697,9 @@ TEST_F(RunsModel, AResumedRunGoesOnAloneWhileTheQueuedOneWaits) {
   };
   for (bool resumeFirst : {true, false}) {
     SCOPED_TRACE(resumeFirst ? "resumed, then pumped" : "pumped, then resumed");
-    for (const auto& r : storedRuns())
-      store->runs().updateRun(r.id, [](EditorRun& x) { x.state = S::stopped; });
-    auto live = saveRun(EditorJob::logFootage, S::queued, [](EditorRun& r) { r.assetIDs = std::vector<std::string>{}; });
+    for (const auto& r : storedRuns()) store->runs().updateRun(r.id, [](EditorRun& x) { x.state = S::stopped; });
+    auto live =
+        saveRun(EditorJob::logFootage, S::queued, [](EditorRun& r) { r.assetIDs = std::vector<std::string>{}; });
     const JSONValue waits = {{"steps", JSONValue::array({{{"waitMs", 30000}}})}};
     korvessan::testing::writeText(store->url() / ("fake-agent-" + live.id + ".json"),
                                   json::dump({{"starts", JSONValue::array({waits, waits})}}));
@@ -716,7 +715,8 @@ TEST_F(RunsModel, AResumedRunGoesOnAloneWhileTheQueuedOneWaits) {
     EXPECT_EQ(store->runs().run(live.id)->state, S::paused);
     ASSERT_TRUE(until([&] { return !runner->live.count(live.id); }));
     EXPECT_EQ(store->runs().run(live.id)->state, S::paused);
-    auto waiting = saveRun(EditorJob::logFootage, S::queued, [](EditorRun& r) { r.assetIDs = std::vector<std::string>{}; });
+    auto waiting =
+        saveRun(EditorJob::logFootage, S::queued, [](EditorRun& r) { r.assetIDs = std::vector<std::string>{}; });
     korvessan::testing::writeText(store->url() / ("fake-agent-" + waiting.id + ".json"),
                                   json::dump({{"starts", JSONValue::array({waits})}}));
     refresh();

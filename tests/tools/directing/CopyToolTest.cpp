@@ -2,9 +2,9 @@
 // from, links planted on the way, conversion between image kinds, and the
 // source swapped for a link after it was checked.
 
-#include "core/assets/Looks.hpp"
-#include "../runtime/FilmFixture.hpp"
 #include "../../cli/Subprocess.hpp"
+#include "../runtime/FilmFixture.hpp"
+#include "core/assets/Looks.hpp"
 
 #include "core/text/Unicode.hpp"
 #include "tools/directing/FileCopy.hpp"
@@ -86,8 +86,9 @@ protected:
 
 TEST_F(CopyToolTest, DestinationsOutsideTheWorkingFolderAreRefusedBeforeTheSource) {
   // The source does not exist: a bad destination is still what is reported.
-  for (const std::string& to : std::vector<std::string>{"/tmp/x.png", "../x.png", "stills/", ".hidden/x.png", "x/./y.png", "AGENTS.md", "Notes.MD",
-                         "///", "a/../../b.png", "CLAUDE.local.md", "Graphics/.cache/x.png", std::string("a\0b.png", 7)}) {
+  for (const std::string& to : std::vector<std::string>{
+           "/tmp/x.png", "../x.png", "stills/", ".hidden/x.png", "x/./y.png", "AGENTS.md", "Notes.MD", "///",
+           "a/../../b.png", "CLAUDE.local.md", "Graphics/.cache/x.png", std::string("a\0b.png", 7)}) {
     SCOPED_TRACE(to);
     std::string message;
     EXPECT_EQ(refusal({{"from", (folder / "missing.png").string()}, {"to", to}}, &message), "copy_not_here");
@@ -154,8 +155,10 @@ TEST_F(CopyToolTest, SourcesComeOnlyFromTrustedPlacesAndTheTakes) {
       EXPECT_EQ(message, c.from.string() + " is a folder: give one file. Nothing was copied.");
     }
     if (c.code == "copy_not_from_here") {
-      EXPECT_EQ(message, "Korvessan copies only what its tools made, files in this film, the director’s library, the "
-                         "takes and this computer’s fonts, not " + c.from.string() + ". Nothing was copied.");
+      EXPECT_EQ(message,
+                "Korvessan copies only what its tools made, files in this film, the director’s library, the "
+                "takes and this computer’s fonts, not " +
+                    c.from.string() + ". Nothing was copied.");
     }
   }
   // Judged by where the link leads: the film's file, under its own name.
@@ -167,17 +170,16 @@ TEST_F(CopyToolTest, SourcesComeOnlyFromTrustedPlacesAndTheTakes) {
 TEST_F(CopyToolTest, ImagesConvertBetweenKindsAndOtherFilesCopyUnchanged) {
   fs::path logo = folder / "Library" / "Images" / "logo.png";
   fs::create_directories(logo.parent_path());
-  auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=32x24", "-frames:v",
-                                      "1", "-y", logo.string()},
-                                     "");
+  auto made = subprocess::runProgram(
+      {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=32x24", "-frames:v", "1", "-y", logo.string()}, "");
   ASSERT_EQ(made.status, 0) << made.err;
 
   JSONValue answer = copy({{"from", logo.string()}, {"to", "stills/logo.jpg"}});
   fs::path jpeg = editor / "stills" / "logo.jpg";
   EXPECT_EQ(answer["bytes"], fs::file_size(jpeg));
-  auto probe = subprocess::runProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height",
-                                       "-of", "csv=p=0", jpeg.string()},
-                                      "");
+  auto probe = subprocess::runProgram(
+      {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", jpeg.string()},
+      "");
   EXPECT_EQ(probe.out, "mjpeg,32,24\n");
 
   // Not two image kinds: the bytes go over as they are, under the new name.
@@ -210,8 +212,8 @@ TEST_F(CopyToolTest, LinksPlantedUnderTheDestinationAreNeverFollowed) {
   fs::create_directories(editor / "Graphics" / "folder.txt");
   std::string from = (film / "notes.txt").string();
 
-  for (const std::string& to : std::vector<std::string>{"Graphics/escape/x.txt", "Graphics/escape/deeper/x.txt", "Graphics/over.txt",
-                         "Graphics/folder.txt"}) {
+  for (const std::string& to : std::vector<std::string>{"Graphics/escape/x.txt", "Graphics/escape/deeper/x.txt",
+                                                        "Graphics/over.txt", "Graphics/folder.txt"}) {
     SCOPED_TRACE(to);
     std::string message;
     EXPECT_EQ(refusal({{"from", from}, {"to", to}}, &message), "copy_not_here");
@@ -268,7 +270,8 @@ TEST_F(CopyToolTest, ACallStoppedBeforeItWritesCopiesNothing) {
 
 TEST_F(CopyToolTest, FontsAreFoundByNameInTheFontFolders) {
   // Any font this computer has, by the full name fontconfig gives it.
-  auto listed = subprocess::runProgram({"fc-list", "--format", "%{fullname[0]}\t%{file}\n", ":fontformat=TrueType"}, "");
+  auto listed =
+      subprocess::runProgram({"fc-list", "--format", "%{fullname[0]}\t%{file}\n", ":fontformat=TrueType"}, "");
   ASSERT_EQ(listed.status, 0);
   std::string name, file;
   for (size_t start = 0; start < listed.out.size();) {
@@ -289,8 +292,9 @@ TEST_F(CopyToolTest, FontsAreFoundByNameInTheFontFolders) {
 
   std::string message;
   EXPECT_EQ(refusal({{"font", "No Such Font Anywhere"}, {"to", "x.otf"}}, &message), "font_not_found");
-  EXPECT_EQ(message, "There’s no font called No Such Font Anywhere on this computer. Its full name is what the font "
-                     "viewer shows, like “Fira Mono Medium”.");
+  EXPECT_EQ(message,
+            "There’s no font called No Such Font Anywhere on this computer. Its full name is what the font "
+            "viewer shows, like “Fira Mono Medium”.");
 }
 
 TEST_F(CopyToolTest, LibraryNamesFindSongsTheirPartsAndItems) {
@@ -302,8 +306,8 @@ TEST_F(CopyToolTest, LibraryNamesFindSongsTheirPartsAndItems) {
   write(folder / "Library" / "Images" / "Logo.png", "logo");
   write(folder / "Library" / "Images" / "Logo.pdf", "not an image here");
   auto entry = [](const char* file, const char* part) {
-    return JSONValue{{"file", file}, {"kind", "music"}, {"song", "Night Drive"}, {"part", part},
-                     {"fileSize", 0},   {"modifiedAt", 0}, {"addedAt", 1}};
+    return JSONValue{{"file", file},  {"kind", "music"}, {"song", "Night Drive"}, {"part", part},
+                     {"fileSize", 0}, {"modifiedAt", 0}, {"addedAt", 1}};
   };
   // Stored in the file's own order: the drums first.
   write(shelf / ".library.json",
@@ -316,10 +320,14 @@ TEST_F(CopyToolTest, LibraryNamesFindSongsTheirPartsAndItems) {
     std::string from;  // empty: refused
   };
   std::vector<Case> cases = {
-      {"Night Drive", "Night Drive.wav"},          {"  night drive drums\t", "Night Drive Drums.wav"},
-      {"drums", "Night Drive Drums.wav"},          {"RAIN", "rain.WAV"},
-      {"logo.png", "Logo.png"},                    {"Logo", "Logo.png"},
-      {"notes", ""},                               {"Nothing", ""},
+      {"Night Drive", "Night Drive.wav"},
+      {"  night drive drums\t", "Night Drive Drums.wav"},
+      {"drums", "Night Drive Drums.wav"},
+      {"RAIN", "rain.WAV"},
+      {"logo.png", "Logo.png"},
+      {"Logo", "Logo.png"},
+      {"notes", ""},
+      {"Nothing", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +339,8 @@ TEST_F(CopyToolTest, LibraryNamesFindSongsTheirPartsAndItems) {
     }
     JSONValue answer = copy({{"library", c.name}, {"to", "Sounds/x.wav"}});
     EXPECT_EQ(answer["from"], c.from);
-    EXPECT_EQ(contents(editor / "Sounds" / "x.wav"), contents(fs::path(c.from == "Logo.png" ? folder / "Library" / "Images" / c.from : shelf / c.from)));
+    EXPECT_EQ(contents(editor / "Sounds" / "x.wav"),
+              contents(fs::path(c.from == "Logo.png" ? folder / "Library" / "Images" / c.from : shelf / c.from)));
   }
 }
 

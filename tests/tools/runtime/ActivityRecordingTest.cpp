@@ -66,10 +66,11 @@ TEST_F(ActivityRecordingTest, TakesAndScenesComeFromTheDailies) {
   ScopedEnv run("KORVESSAN_RUN_ID", "run-d");
   failureOf([&] { runtime->invoke("korvessan_measure_audio", JSONValue{{"assetID", asset}}); });
   failureOf([&] {
-    runtime->invoke("korvessan_edit",
-                    JSONValue{{"baseEditRevision", store->revision()},
-                              {"operations", JSONValue::array({{{"op", "trim"}, {"clipID", "clip-A"}, {"edge", "end"},
-                                                                {"frames", -12}}})}});
+    runtime->invoke(
+        "korvessan_edit",
+        JSONValue{{"baseEditRevision", store->revision()},
+                  {"operations",
+                   JSONValue::array({{{"op", "trim"}, {"clipID", "clip-A"}, {"edge", "end"}, {"frames", -12}}})}});
   });
   setDailies("not json");
   failureOf([&] { runtime->invoke("korvessan_measure_audio", JSONValue{{"assetID", asset}}); });

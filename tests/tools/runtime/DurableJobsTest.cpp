@@ -44,7 +44,9 @@ protected:
 
 TEST_F(JobsTest, WorkThatReturnsCompletesTheRecord) {
   JobRecord first = runtime->startJob("export", 0, "Compiling pinned edit for h264", "asset-1", std::nullopt,
-                                      [](ToolRuntime::JobContext&) { return JSONValue{{"path", "/x.mp4"}}; });
+                                      [](ToolRuntime::JobContext&) {
+                                        return JSONValue{{"path", "/x.mp4"}};
+                                      });
   EXPECT_EQ(first.status, "running");
   EXPECT_EQ(first.ownerPID, ::getpid());
   EXPECT_TRUE(first.id.starts_with("job-"));
@@ -118,7 +120,11 @@ TEST_F(JobsTest, JobsOfOtherProcessesLiveAndGone) {
                   std::nullopt, std::nullopt, now, now, std::nullopt);
   store->jobs().saveJob(alive);
   std::string message;
-  EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_cancel_job", JSONValue{{"jobID", "job-alive"}}); }, &message),
+  EXPECT_EQ(failureOf(
+                [&] {
+                  runtime->invoke("korvessan_cancel_job", JSONValue{{"jobID", "job-alive"}});
+                },
+                &message),
             "job_owned_elsewhere");
   EXPECT_EQ(message, "Cancel this job in the app or MCP process that started it.");
   EXPECT_EQ(read("job-alive").status, "running");
@@ -126,15 +132,19 @@ TEST_F(JobsTest, JobsOfOtherProcessesLiveAndGone) {
   pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
-  JobRecord gone("job-gone", "export", 0, static_cast<int32_t>(child), "running", "Working", std::nullopt,
-                 std::nullopt, std::nullopt, now, now, std::nullopt);
+  JobRecord gone("job-gone", "export", 0, static_cast<int32_t>(child), "running", "Working", std::nullopt, std::nullopt,
+                 std::nullopt, now, now, std::nullopt);
   store->jobs().saveJob(gone);
   JobRecord read1 = read("job-gone");
   EXPECT_EQ(read1.status, "interrupted");
   EXPECT_EQ(read1.phase, "The process running this job exited");
   EXPECT_EQ(read("job-gone").status, "interrupted");
 
-  EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_job", JSONValue{{"jobID", "job-none"}}); }, &message),
+  EXPECT_EQ(failureOf(
+                [&] {
+                  runtime->invoke("korvessan_job", JSONValue{{"jobID", "job-none"}});
+                },
+                &message),
             "job_not_found");
   EXPECT_EQ(message, "Job not found.");
   EXPECT_EQ(runtime->invoke("korvessan_jobs", JSONValue::object()).value.size(), 2u);

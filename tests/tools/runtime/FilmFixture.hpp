@@ -3,12 +3,12 @@
 // A real film in a fresh folder, with the caches and the film library kept
 // inside that folder, and the log lines of the test collected.
 
+#include "../../support/TestFolder.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
-#include "../../support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +40,11 @@ std::string failureOf(F&& call, std::string* message = nullptr) {
 class FilmFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    KorvessanLog::setObserver([this](KorvessanLog::Level level, const std::string& category, const std::string& message) {
-      std::lock_guard lock(logMutex);
-      logged.push_back({level, category, message});
-    });
+    KorvessanLog::setObserver(
+        [this](KorvessanLog::Level level, const std::string& category, const std::string& message) {
+          std::lock_guard lock(logMutex);
+          logged.push_back({level, category, message});
+        });
     film = folder / "Film.korvessan";
     store = ProjectStore::create(film, "Film");
     runtime = ToolRuntime::make(store);
@@ -72,13 +73,12 @@ protected:
     store->update(revision, "take-" + name, "take " + name, "Imported " + name, [&](Project& project) {
       std::vector<AudioStream> audio;
       if (withSound) audio.push_back(AudioStream(1, 1, "Stereo", 2, 48000, std::nullopt, AudioSettings()));
-      MediaAsset asset(id, name + ".mov", (folder / (name + ".mov")).string(), MediaTime::fromSeconds(20), {},
-                       audio, 1000, 0, std::vector<uint8_t>{1, 2, 3});
+      MediaAsset asset(id, name + ".mov", (folder / (name + ".mov")).string(), MediaTime::fromSeconds(20), {}, audio,
+                       1000, 0, std::vector<uint8_t>{1, 2, 3});
       project.assets.push_back(asset);
       if (cut)
         project.sequences.front().clips.push_back(Clip("clip-" + name, id, name, ClipKind::video, 0,
-                                                       MediaTime::fromSeconds(0),
-                                                       MediaRange::fromSeconds(0, 10), 1));
+                                                       MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 10), 1));
     });
     return id;
   }

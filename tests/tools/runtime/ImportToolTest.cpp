@@ -2,8 +2,8 @@
 // it lies, HDR footage as an SDR copy kept in the film, and the copy removed
 // again when the film refuses the asset.
 
-#include "FilmFixture.hpp"
 #include "../../cli/Subprocess.hpp"
+#include "FilmFixture.hpp"
 
 #include <fstream>
 #include <set>
@@ -20,9 +20,9 @@ protected:
   fs::path make(const std::string& name, std::vector<std::string> encoding) {
     fs::path out = media / name;
     fs::create_directories(media);
-    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=128x72:rate=24:duration=1", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=48000:duration=1"};
+    std::vector<std::string> argv = {"ffmpeg", "-v",    "error", "-y",
+                                     "-f",     "lavfi", "-i",    "testsrc=size=128x72:rate=24:duration=1",
+                                     "-f",     "lavfi", "-i",    "sine=frequency=440:sample_rate=48000:duration=1"};
     argv.insert(argv.end(), encoding.begin(), encoding.end());
     argv.push_back(out.string());
     auto run = subprocess::runProgram(argv, "");
@@ -62,7 +62,8 @@ TEST_F(ImportToolTest, PlainFootageIsLinkedWhereItLiesAndSetsTheCut) {
   EXPECT_EQ(asset["audio"].size(), 1u);
   EXPECT_TRUE(copies().empty());
   ASSERT_TRUE(asset.contains("thumbnailPath"));
-  EXPECT_EQ(fs::path(asset["thumbnailPath"].get<std::string>()).parent_path(), runtime->cacheDirectory() / "Thumbnails");
+  EXPECT_EQ(fs::path(asset["thumbnailPath"].get<std::string>()).parent_path(),
+            runtime->cacheDirectory() / "Thumbnails");
 
   // The film's first footage sets its cuts' size, and the asked-for rate its pace.
   Project project = store->read();
@@ -84,7 +85,9 @@ TEST_F(ImportToolTest, PlainFootageIsLinkedWhereItLiesAndSetsTheCut) {
 TEST_F(ImportToolTest, HdrFootageComesInOnceAsAnSdrCopy) {
   fs::path source = hlg();
   // A film that has moved on since the caller looked refuses the asset: the copy goes again.
-  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", source.string()}, {"baseEditRevision", 7}}); }),
+  EXPECT_EQ(failureOf([&] {
+              call(JSONValue{{"path", source.string()}, {"baseEditRevision", 7}});
+            }),
             "revision_conflict");
   EXPECT_TRUE(copies().empty());
 
@@ -121,7 +124,9 @@ TEST_F(ImportToolTest, ThumbnailsStayOnlyForAssetsTheFilmTook) {
   EXPECT_EQ(pictures(), kept);
   // A film that moved on refuses a new file.
   fs::path other = make("other.mov", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", other.string()}, {"baseEditRevision", 0}}); }),
+  EXPECT_EQ(failureOf([&] {
+              call(JSONValue{{"path", other.string()}, {"baseEditRevision", 0}});
+            }),
             "revision_conflict");
   EXPECT_EQ(pictures(), kept);
 }

@@ -85,17 +85,19 @@ TEST_F(RouterTest, BoundRouterServesItsFilmOnly) {
   EXPECT_TRUE(router.invoke("korvessan_events", JSONValue{{"projectPath", film.string()}}).value.is_array());
   const std::string refused = "This run is for Film only; other films are out of reach.";
   std::string message;
-  EXPECT_EQ(failureOf([&] {
-              router.invoke("korvessan_events", JSONValue{{"projectPath", (folder / "Other.korvessan").string()}});
-            },
-                      &message),
+  EXPECT_EQ(failureOf(
+                [&] {
+                  router.invoke("korvessan_events", JSONValue{{"projectPath", (folder / "Other.korvessan").string()}});
+                },
+                &message),
             "other_film");
   EXPECT_EQ(message, refused);
-  EXPECT_EQ(failureOf([&] {
-              router.invoke("korvessan_create_project",
-                            JSONValue{{"path", (folder / "Third.korvessan").string()}, {"name", "Third"}});
-            },
-                      &message),
+  EXPECT_EQ(failureOf(
+                [&] {
+                  router.invoke("korvessan_create_project",
+                                JSONValue{{"path", (folder / "Third.korvessan").string()}, {"name", "Third"}});
+                },
+                &message),
             "other_film");
   EXPECT_EQ(message, refused);
   EXPECT_EQ(failureOf([&] {
@@ -153,8 +155,11 @@ TEST_F(RouterTest, ShowingInTheAppStartsOurApplicationWithTheFolderAsOneArgument
   {
     ScopedEnv app("KORVESSAN_APP", (folder / "no-such-app").string());
     std::string message;
-    EXPECT_EQ(failureOf([&] { router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}, {"showInApp", true}}); },
-                        &message),
+    EXPECT_EQ(failureOf(
+                  [&] {
+                    router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}, {"showInApp", true}});
+                  },
+                  &message),
               "app_not_found");
     EXPECT_EQ(message, "Korvessan’s application isn’t installed on this computer, so the film can’t be shown in it.");
   }
@@ -171,7 +176,8 @@ TEST_F(RouterTest, ShowingInTheAppStartsOurApplicationWithTheFolderAsOneArgument
   fs::path odd = folder / "A film; echo no.korvessan";
   ProjectStore::create(odd, "Odd");
   ScopedEnv app("KORVESSAN_APP", fake.string());
-  JSONValue shown = router.invoke("korvessan_open_project", JSONValue{{"path", odd.string()}, {"showInApp", true}}).value;
+  JSONValue shown =
+      router.invoke("korvessan_open_project", JSONValue{{"path", odd.string()}, {"showInApp", true}}).value;
   EXPECT_EQ(shown["shownInApp"], true);
   for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(record);

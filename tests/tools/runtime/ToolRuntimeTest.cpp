@@ -63,8 +63,7 @@ TEST(ArgumentReaders, OptionalTimeAndRequiredInt) {
     JSONValue arguments = JSONValue::object();
     if (!bad.is_null()) arguments["revision"] = bad;
     std::string message;
-    EXPECT_EQ(failureOf([&] { ToolRuntime::requiredInt(arguments, "revision"); }, &message),
-              "invalid_arguments");
+    EXPECT_EQ(failureOf([&] { ToolRuntime::requiredInt(arguments, "revision"); }, &message), "invalid_arguments");
     EXPECT_EQ(message, "revision must be a nonnegative integer.");
   }
 }
@@ -78,8 +77,7 @@ TEST(ToolPathsTest, TildeAbsoluteAndRefused) {
   EXPECT_EQ(ToolPaths::resolve("/a/./b/../c", "bad", "bad").string(), "/a/c");
   for (const char* relative : {"Films/A.korvessan", "./A", "~no-such-user-here/x", ""}) {
     SCOPED_TRACE(relative);
-    EXPECT_EQ(failureOf([&] { ToolPaths::resolve(relative, "invalid_project_path", "m"); }),
-              "invalid_project_path");
+    EXPECT_EQ(failureOf([&] { ToolPaths::resolve(relative, "invalid_project_path", "m"); }), "invalid_project_path");
   }
 }
 
@@ -96,11 +94,13 @@ TEST_F(RuntimeTest, ProjectPathMustNameThisFilm) {
     EXPECT_NO_THROW(runtime->invoke("korvessan_events", JSONValue{{"projectPath", path}}));
   }
   std::string message;
-  EXPECT_EQ(failureOf([&] {
-              runtime->invoke("korvessan_events", JSONValue{{"projectPath", (folder / "Other.korvessan").string()}});
-            },
-                      &message),
-            "project_mismatch");
+  EXPECT_EQ(
+      failureOf(
+          [&] {
+            runtime->invoke("korvessan_events", JSONValue{{"projectPath", (folder / "Other.korvessan").string()}});
+          },
+          &message),
+      "project_mismatch");
   EXPECT_EQ(message, "The requested project differs from this bound runtime.");
   auto warnings = linesIn("tools");
   ASSERT_EQ(warnings.size(), 1u);

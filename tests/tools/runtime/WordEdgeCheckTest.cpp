@@ -44,7 +44,8 @@ TEST_F(WordEdgeCheckTest, TightensEveryUncheckedTranscriptFourAtATime) {
     --running;
     ++done;
     SourceTranscript out = t;
-    for (auto& word : out.words) word.range = MediaRange::fromSeconds(word.range.start.seconds() + 0.1, word.range.end().seconds());
+    for (auto& word : out.words)
+      word.range = MediaRange::fromSeconds(word.range.start.seconds() + 0.1, word.range.end().seconds());
     out.edges = WordEdges::version;
     return out;
   });

@@ -55,7 +55,8 @@ TEST(SampleFilmMaker, ATakeThatCantBeMadeLeavesNoFilmNorAnythingHalfMade) {
   for (const auto& entry : fs::directory_iterator(SampleFilmMaker::folder().parent_path()))
     EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
   if (fs::exists(folder / "caches"))
-    for (const auto& entry : fs::directory_iterator(folder / "caches")) ADD_FAILURE() << "left behind: " << entry.path();
+    for (const auto& entry : fs::directory_iterator(folder / "caches"))
+      ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ bool ThreadView::showsQuickReplies() const {
 QVariantList ThreadView::quickReplies() {
   QVariantList out;
   for (const QString& reply : {QStringLiteral("Not quite."), QStringLiteral("Go further."), QStringLiteral("Too much."),
-                              QStringLiteral("Put it back the way it was.")}) {
+                               QStringLiteral("Put it back the way it was.")}) {
     const bool put = reply.startsWith("Put");
     out.append(QVariantMap{{"chip", put ? QStringLiteral("Put it back") : reply.chopped(1)},
                            {"help", QStringLiteral("Insert “") + reply + QStringLiteral("”")},

@@ -316,8 +316,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     selectOutside(film, d.value);
   else if (a == "moveChoice") {
     if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.value);
-  }
-  else if (a == "selectAdjacentNote")
+  } else if (a == "selectAdjacentNote")
     film.writing().selectAdjacentNote(d.value);
   else if (a == "stepFrames")
     film.playback().step(d.value);

@@ -20,8 +20,8 @@ class FilmModel;
 namespace CutKeys {
 
 struct Press {
-  int key = 0;                // Qt::Key
-  QString text;               // the characters as typed
+  int key = 0;   // Qt::Key
+  QString text;  // the characters as typed
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   bool autoRepeat = false;
 };
@@ -31,9 +31,9 @@ enum class Tab { sheet, questions, outside };
 // What the decision reads of the film and the room.
 struct State {
   bool textHasFocus = false;
-  bool overlayOpen = false;   // a sheet, the command menu or the shortcuts list
+  bool overlayOpen = false;  // a sheet, the command menu or the shortcuts list
   bool reelOpen = false;
-  bool abPresent = false;     // the A/B players of an options or cuts comparison
+  bool abPresent = false;  // the A/B players of an options or cuts comparison
   bool abPlaying = false;
   bool comparingNote = false;
   bool comparingCuts = false;
@@ -47,15 +47,15 @@ struct State {
   bool composerShown = true;
   bool looksBack = false;
   bool selectedNote = false;
-  bool selectedDraft = false;          // the selected note is a draft
-  bool selectedBeforeTurnover = false; // draft, written or reopened
+  bool selectedDraft = false;           // the selected note is a draft
+  bool selectedBeforeTurnover = false;  // draft, written or reopened
   bool selectedHasRange = false;
   bool anchorEditable = false;
   bool selectedOutside = false;
   bool replying = false;
-  bool drawing = false;      // the box or the stretch tool
-  bool correcting = false;   // a read-back correction is typed
-  bool writing = false;      // a note is open in the composer
+  bool drawing = false;     // the box or the stretch tool
+  bool correcting = false;  // a read-back correction is typed
+  bool writing = false;     // a note is open in the composer
   bool watchingChosenCut = false;
   bool lockingScenes = false;
   bool playingAnswer = false;

@@ -1,7 +1,7 @@
 #include "app/rooms/cut/KeepRule.hpp"
 
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"

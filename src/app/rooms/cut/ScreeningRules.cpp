@@ -2,9 +2,9 @@
 
 #include "core/store/InterfaceDefaults.hpp"
 
-#include <Qt>
 #include <QList>
 #include <QString>
+#include <Qt>
 
 #include <algorithm>
 #include <charconv>
@@ -44,22 +44,34 @@ KeyDecision decideKey(const KeyPress& press, bool typing) {
   if (typing || press.control) return {};
   auto handled = [](KeyAction a) { return KeyDecision{true, a, false}; };
   switch (press.key) {
-    case Qt::Key_Space: return handled(KeyAction::togglePlayback);
-    case Qt::Key_Escape: return handled(KeyAction::end);
-    case Qt::Key_Left: return handled(press.shift ? KeyAction::previousScene : KeyAction::seekBack);
-    case Qt::Key_Right: return handled(press.shift ? KeyAction::nextScene : KeyAction::seekForward);
-    default: break;
+    case Qt::Key_Space:
+      return handled(KeyAction::togglePlayback);
+    case Qt::Key_Escape:
+      return handled(KeyAction::end);
+    case Qt::Key_Left:
+      return handled(press.shift ? KeyAction::previousScene : KeyAction::seekBack);
+    case Qt::Key_Right:
+      return handled(press.shift ? KeyAction::nextScene : KeyAction::seekForward);
+    default:
+      break;
   }
   const QString lower = QString::fromStdString(press.text).toLower();
   if (lower.size() == 1) {
     switch (lower.at(0).unicode()) {
-      case 'n': return handled(KeyAction::mark);
-      case 'j': return handled(KeyAction::shuttleBack);
-      case 'k': return handled(KeyAction::stop);
-      case 'l': return handled(KeyAction::shuttleForward);
-      case 'f': return handled(KeyAction::fullScreen);
-      case 'w': return handled(KeyAction::end);
-      default: break;
+      case 'n':
+        return handled(KeyAction::mark);
+      case 'j':
+        return handled(KeyAction::shuttleBack);
+      case 'k':
+        return handled(KeyAction::stop);
+      case 'l':
+        return handled(KeyAction::shuttleForward);
+      case 'f':
+        return handled(KeyAction::fullScreen);
+      case 'w':
+        return handled(KeyAction::end);
+      default:
+        break;
     }
   }
   return {false, KeyAction::none, true};

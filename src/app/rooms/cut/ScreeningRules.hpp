@@ -34,8 +34,8 @@ enum class KeyAction {
 };
 
 struct KeyPress {
-  int key = 0;        // Qt::Key
-  std::string text;   // what the press types, UTF-8
+  int key = 0;       // Qt::Key
+  std::string text;  // what the press types, UTF-8
   bool shift = false;
   bool control = false;  // Ctrl or Meta
 };

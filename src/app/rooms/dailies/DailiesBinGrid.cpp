@@ -1,8 +1,8 @@
 // The unsorted and set-aside bins: what they list and say, and their cards' footers.
 
+#include "app/rooms/dailies/DailiesBinGrid.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/DailiesBinGrid.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 
 #include "app/kit/QtText.hpp"

@@ -1,10 +1,10 @@
 // The take grids' picking rules and keys, and the bar and move picker they feed.
 
+#include "app/rooms/dailies/DailiesGridKeys.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmDirector.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
-#include "app/rooms/dailies/DailiesGridKeys.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 
 #include "app/kit/QtText.hpp"

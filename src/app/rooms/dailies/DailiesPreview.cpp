@@ -1,5 +1,5 @@
-#include "app/models/FilmDailies.hpp"
 #include "app/rooms/dailies/DailiesPreview.hpp"
+#include "app/models/FilmDailies.hpp"
 
 #include <cmath>
 

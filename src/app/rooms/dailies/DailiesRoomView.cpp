@@ -1,11 +1,11 @@
 // The Dailies room's view model: which bin shows, the sidebar's rows and
 // footer, the takes shown, the drag picture and the rows' actions.
 
+#include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/models/DailiesFormat.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesBinGrid.hpp"
-#include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "app/rooms/dailies/DailiesTakeViewerModel.hpp"

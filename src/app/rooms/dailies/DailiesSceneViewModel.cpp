@@ -1,10 +1,10 @@
 // A scene's take grid: which takes show in which blocks, the header's texts
 // and counts, the cards' texts, and drops into the scene.
 
+#include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/models/DailiesFormat.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
-#include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 
 #include "app/kit/QtText.hpp"
 

@@ -1,9 +1,9 @@
 // The take menu's items, their shown and enabled rules, and their actions.
 
+#include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
-#include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"

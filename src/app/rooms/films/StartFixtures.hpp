@@ -23,7 +23,6 @@ SceneFrames frames();
 std::vector<FilmSummary> films();
 std::vector<FilmSummary> filmsWithoutPictures();
 
-
 // The dailies film while the editor logs it: a take without sound, an
 // unreadable file, takes not logged yet, a transcription running.
 std::unique_ptr<FilmModel> logging();
@@ -36,7 +35,8 @@ std::unique_ptr<FilmModel> assemblyReady();
 
 // A value decoded from a JSON object of the given members; none when the
 // members don't make one.
-template <class T> std::optional<T> decode(const JSONValue& members) {
+template <class T>
+std::optional<T> decode(const JSONValue& members) {
   try {
     return decodeText<T>(json::dump(members));
   } catch (const std::exception&) {

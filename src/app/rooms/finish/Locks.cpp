@@ -189,7 +189,8 @@ std::vector<LockCheck> lockChecks(FilmModel& film) {
   for (const auto& s : scenes)
     if (!s.locked) openLabels.push_back(s.label());
   if (!openLabels.empty()) {
-    checks.push_back({"scenes", S::info, "lock.fill", counted(openLabels.size(), "scene still open", "scenes still open"),
+    checks.push_back({"scenes", S::info, "lock.fill",
+                      counted(openLabels.size(), "scene still open", "scenes still open"),
                       spoken(openLabels) + " will lock with the picture"});
   } else {
     checks.push_back({"scenes", S::ok, std::nullopt, "Every scene is locked"});

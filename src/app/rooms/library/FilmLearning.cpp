@@ -6,9 +6,9 @@
 #include "app/rooms/library/FilmLearning.hpp"
 
 #include "app/models/EditorSetup.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "app/pieces/LearnFolder.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "core/KorvessanError.hpp"
@@ -74,16 +74,16 @@ void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, cons
     onMain(self, [folder, onDisk, ask](FilmModel& model) {
       model.layers().setLearning(std::nullopt);
       if (model.runs().learnTechnique(model.runsLink(), ask, folder.string(), onDisk.string())) {
-        Toast learned =
-            Toast::make("Learning a technique",
-                        "The editor is watching the video now. It goes in your techniques when it’s done.");
+        Toast learned = Toast::make("Learning a technique",
+                                    "The editor is watching the video now. It goes in your techniques when it’s done.");
         learned.editor = true;
         learned.glass = false;
         model.layers().setToast(std::move(learned));
         return;
       }
-      model.state().setError("Korvessan doesn’t start the editor here. Ask your own session to learn the technique in " +
-                             folder.string() + " (the learn-technique skill).");
+      model.state().setError(
+          "Korvessan doesn’t start the editor here. Ask your own session to learn the technique in " + folder.string() +
+          " (the learn-technique skill).");
     });
   });
 }

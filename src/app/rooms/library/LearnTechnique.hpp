@@ -13,8 +13,6 @@
 
 namespace korvessan {
 
-
-
 class LearnTechnique : public QObject {
   Q_OBJECT
   Q_PROPERTY(korvessan::FilmModel* film READ film WRITE setFilm NOTIFY changed)

@@ -10,7 +10,4 @@
 #include <memory>
 #include <utility>
 
-namespace korvessan::LibraryFixtures {
-
-
-}  // namespace korvessan::LibraryFixtures
+namespace korvessan::LibraryFixtures {}  // namespace korvessan::LibraryFixtures

@@ -17,7 +17,6 @@ namespace korvessan {
 class FilmPlayer;
 class FrameMailbox;
 
-
 class LoopingPlayer : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString url READ url WRITE play NOTIFY urlChanged)

@@ -42,28 +42,32 @@ struct Cues {
 
 const std::array<Cues, 5>& cues() {
   static const std::array<Cues, 5> table = {{
-      {NoteKind::feeling, {"feel", "feels", "feeling", "tired", "proud", "sad", "emotion", "mood", "breathe", "sit",
-                           "moved", "warm", "lonely", "quiet", "heart", "joy", "tense", "alone"}},
-      {NoteKind::story, {"lose", "line", "say", "says", "said", "story", "order", "earlier", "later", "move", "show",
-                         "explain", "understand", "why", "scene", "start", "end", "reveal", "team"}},
-      {NoteKind::pace, {"long", "short", "pace", "faster", "slower", "quicker", "beat", "beats", "trim", "drags",
-                        "drag", "sooner", "rushed", "hold", "linger", "pause", "pauses", "montage"}},
-      {NoteKind::picture, {"tighter", "wider", "tight", "wide", "frame", "framing", "crop", "sky", "shot", "close",
-                           "closer", "color", "colour", "light", "dark", "bright", "focus", "look", "reframe", "angle",
-                           "logo", "bigger", "smaller"}},
-      {NoteKind::sound, {"music", "sound", "audio", "loud", "louder", "quieter", "mix", "voice", "hear", "noise", "db",
-                         "score", "song", "volume", "room", "tone"}},
+      {NoteKind::feeling,
+       {"feel", "feels", "feeling", "tired", "proud", "sad", "emotion", "mood", "breathe", "sit", "moved", "warm",
+        "lonely", "quiet", "heart", "joy", "tense", "alone"}},
+      {NoteKind::story,
+       {"lose", "line", "say", "says", "said", "story", "order", "earlier", "later", "move", "show", "explain",
+        "understand", "why", "scene", "start", "end", "reveal", "team"}},
+      {NoteKind::pace,
+       {"long", "short", "pace", "faster", "slower", "quicker", "beat", "beats", "trim", "drags", "drag", "sooner",
+        "rushed", "hold", "linger", "pause", "pauses", "montage"}},
+      {NoteKind::picture, {"tighter", "wider", "tight",   "wide",  "frame",  "framing", "crop",   "sky",
+                           "shot",    "close", "closer",  "color", "colour", "light",   "dark",   "bright",
+                           "focus",   "look",  "reframe", "angle", "logo",   "bigger",  "smaller"}},
+      {NoteKind::sound,
+       {"music", "sound", "audio", "loud", "louder", "quieter", "mix", "voice", "hear", "noise", "db", "score", "song",
+        "volume", "room", "tone"}},
   }};
   return table;
 }
 
-const std::set<std::string_view> praise = {"love",    "loved", "great", "beautiful", "nice",
-                                           "perfect", "amazing", "lovely", "works", "gorgeous",
-                                           "wow",     "good",  "brilliant", "favorite", "favourite"};
-const std::set<std::string_view> asks = {"can",     "could",   "should", "would", "make",  "more",   "less",
-                                         "bigger",  "smaller", "cut",    "lose",  "move",  "change", "try",
-                                         "show",    "add",     "remove", "tighter", "shorter", "longer", "earlier",
-                                         "later",   "why",     "need",   "needs", "want",  "fix"};
+const std::set<std::string_view> praise = {"love",    "loved",   "great",     "beautiful", "nice",
+                                           "perfect", "amazing", "lovely",    "works",     "gorgeous",
+                                           "wow",     "good",    "brilliant", "favorite",  "favourite"};
+const std::set<std::string_view> asks = {"can",    "could",   "should", "would",   "make",    "more",   "less",
+                                         "bigger", "smaller", "cut",    "lose",    "move",    "change", "try",
+                                         "show",   "add",     "remove", "tighter", "shorter", "longer", "earlier",
+                                         "later",  "why",     "need",   "needs",   "want",    "fix"};
 
 }  // namespace
 
@@ -73,8 +77,8 @@ std::optional<NoteKind> KindSuggester::suggest(std::string_view text) {
   std::optional<NoteKind> best;
   size_t bestCount = 0;
   for (const auto& entry : cues()) {
-    const auto count = size_t(std::count_if(words.begin(), words.end(),
-                                            [&](const std::string& w) { return entry.words.count(w) > 0; }));
+    const auto count = size_t(
+        std::count_if(words.begin(), words.end(), [&](const std::string& w) { return entry.words.count(w) > 0; }));
     if (count > bestCount) {
       best = entry.kind;
       bestCount = count;

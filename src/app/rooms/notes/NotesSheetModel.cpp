@@ -1,5 +1,5 @@
-#include "app/rooms/notes/NoteContextMenu.hpp"
 #include "app/rooms/notes/NotesSheetModel.hpp"
+#include "app/rooms/notes/NoteContextMenu.hpp"
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
@@ -126,7 +126,8 @@ void NotesSheetModel::setFilm(QObject* film) {
     for (auto signal : {&FilmState::notesChanged, &FilmState::turnoversChanged, &FilmState::cutsChanged,
                         &FilmState::questionsChanged, &FilmState::roomChanged, &FilmState::directingChanged})
       links_.push_back(connect(&model->state(), signal, this, &NotesSheetModel::changed));
-    for (auto signal : {&FilmWriting::notesTabChanged, &FilmWriting::selectedNoteIDChanged, &FilmWriting::showDroppedChanged})
+    for (auto signal :
+         {&FilmWriting::notesTabChanged, &FilmWriting::selectedNoteIDChanged, &FilmWriting::showDroppedChanged})
       links_.push_back(connect(&model->writing(), signal, this, &NotesSheetModel::changed));
     for (auto signal : {&FilmPlayback::watchedCutIDChanged, &FilmPlayback::playingChanged})
       links_.push_back(connect(&model->playback(), signal, this, &NotesSheetModel::changed));

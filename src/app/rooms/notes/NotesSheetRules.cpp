@@ -6,8 +6,8 @@
 namespace korvessan {
 
 bool isCutting(const Turnover& t) {
-  return t.state == TurnoverState::cutting || t.state == TurnoverState::blocked ||
-         t.state == TurnoverState::failed || (t.state == TurnoverState::readBack && t.readBackApproved);
+  return t.state == TurnoverState::cutting || t.state == TurnoverState::blocked || t.state == TurnoverState::failed ||
+         (t.state == TurnoverState::readBack && t.readBackApproved);
 }
 
 SheetMode sheetMode(NotesTab tab, const std::optional<Turnover>& turnover, CuttingSide side) {

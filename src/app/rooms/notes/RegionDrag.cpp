@@ -25,14 +25,22 @@ RegionPoint point(Handle handle, const RegionBox& b) {
   const double minX = b.x, midX = b.x + b.width / 2, maxX = b.x + b.width;
   const double minY = b.y, midY = b.y + b.height / 2, maxY = b.y + b.height;
   switch (handle) {
-    case Handle::topLeading: return {minX, minY};
-    case Handle::top: return {midX, minY};
-    case Handle::topTrailing: return {maxX, minY};
-    case Handle::trailing: return {maxX, midY};
-    case Handle::bottomTrailing: return {maxX, maxY};
-    case Handle::bottom: return {midX, maxY};
-    case Handle::bottomLeading: return {minX, maxY};
-    case Handle::leading: return {minX, midY};
+    case Handle::topLeading:
+      return {minX, minY};
+    case Handle::top:
+      return {midX, minY};
+    case Handle::topTrailing:
+      return {maxX, minY};
+    case Handle::trailing:
+      return {maxX, midY};
+    case Handle::bottomTrailing:
+      return {maxX, maxY};
+    case Handle::bottom:
+      return {midX, maxY};
+    case Handle::bottomLeading:
+      return {minX, maxY};
+    case Handle::leading:
+      return {minX, midY};
   }
   return {minX, minY};
 }
@@ -68,8 +76,8 @@ RegionBox resized(const RegionBox& box, Handle handle, RegionPoint p, bool keepA
 }
 
 std::string spoken(const RegionBox& b) {
-  return "Region, " + std::to_string(whole(b.width)) + " by " + std::to_string(whole(b.height)) +
-         " percent, at left " + std::to_string(whole(b.x)) + ", top " + std::to_string(whole(b.y));
+  return "Region, " + std::to_string(whole(b.width)) + " by " + std::to_string(whole(b.height)) + " percent, at left " +
+         std::to_string(whole(b.x)) + ", top " + std::to_string(whole(b.y));
 }
 
 std::string sizeTag(const RegionBox& b) {

@@ -26,9 +26,8 @@ namespace RegionGeometry {
 
 // Every search over the handles goes in this order.
 enum class Handle { topLeading, top, topTrailing, trailing, bottomTrailing, bottom, bottomLeading, leading };
-inline constexpr Handle handles[] = {Handle::topLeading,     Handle::top,    Handle::topTrailing,
-                                     Handle::trailing,       Handle::bottomTrailing, Handle::bottom,
-                                     Handle::bottomLeading,  Handle::leading};
+inline constexpr Handle handles[] = {Handle::topLeading,     Handle::top,    Handle::topTrailing,   Handle::trailing,
+                                     Handle::bottomTrailing, Handle::bottom, Handle::bottomLeading, Handle::leading};
 // How near a handle a press must be, on both axes, in points.
 inline constexpr double handleReach = 7;
 inline constexpr double minimumSide = 0.02;

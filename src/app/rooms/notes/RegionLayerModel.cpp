@@ -28,8 +28,9 @@ void RegionLayerModel::setFilm(QObject* film) {
   film_ = model;
   drag_ = RegionDrag();
   if (model) {
-    for (auto signal : {&FilmWriting::regionChanged, &FilmWriting::drawingRegionChanged, &FilmWriting::drawingStretchChanged,
-                        &FilmWriting::notesTabChanged, &FilmWriting::selectedNoteIDChanged})
+    for (auto signal :
+         {&FilmWriting::regionChanged, &FilmWriting::drawingRegionChanged, &FilmWriting::drawingStretchChanged,
+          &FilmWriting::notesTabChanged, &FilmWriting::selectedNoteIDChanged})
       links_.push_back(connect(&model->writing(), signal, this, &RegionLayerModel::changed));
     for (auto signal : {&FilmState::notesChanged, &FilmState::cutsChanged})
       links_.push_back(connect(&model->state(), signal, this, &RegionLayerModel::changed));

@@ -30,7 +30,8 @@ void TakePreviewPlayer::setPath(const QString& path) {
   if (!path.isEmpty()) {
     try {
       auto source = std::make_shared<play::TakeSource>(path.toStdString());
-      player_ = std::make_unique<FilmPlayer>(QString::fromStdString(AppPreferences::string(AppPreferences::Key::audioOutput)));
+      player_ = std::make_unique<FilmPlayer>(
+          QString::fromStdString(AppPreferences::string(AppPreferences::Key::audioOutput)));
       FrameMailbox* box = mailbox_.get();
       player_->setFrameSink([box](const play::VideoFrame& frame) {
         if (!frame.rgba || frame.width <= 0 || frame.height <= 0) return;

@@ -1,7 +1,7 @@
 #include "app/rooms/prep/PrepFixtures.hpp"
 
-#include "app/models/FilmState.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/rooms/prep/PrepSamples.hpp"
 
 #include <QDateTime>

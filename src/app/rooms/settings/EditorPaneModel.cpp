@@ -38,8 +38,9 @@ EditorPaneModel::EditorPaneModel(QObject* parent) : QObject(parent) {
 QVariantList EditorPaneModel::cards() {
   QVariantList out;
   for (Latitude l : allLatitudes)
-    out.push_back(QVariantMap{
-        {"value", latitudeText(enumName(l))}, {"title", latitudeText(label(l))}, {"description", QString::fromUtf8(description(l))}});
+    out.push_back(QVariantMap{{"value", latitudeText(enumName(l))},
+                              {"title", latitudeText(label(l))},
+                              {"description", QString::fromUtf8(description(l))}});
   return out;
 }
 

@@ -8,7 +8,6 @@
 
 namespace korvessan::SettingsFixtures {
 
-
 SceneFrames frames();
 
 }  // namespace korvessan::SettingsFixtures

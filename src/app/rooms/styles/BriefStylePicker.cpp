@@ -1,8 +1,8 @@
 #include "app/rooms/styles/BriefStylePicker.hpp"
 
 #include "app/kit/QtText.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"

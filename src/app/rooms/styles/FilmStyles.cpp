@@ -5,9 +5,9 @@
 #include "app/models/FilmStyles.hpp"
 
 #include "app/models/EditorSetup.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "app/pieces/LearnFolder.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"

@@ -70,8 +70,7 @@ std::optional<std::string> stillJPEG(uint8_t red, uint8_t green, uint8_t blue) {
     pixels[k + 1] = uint8_t(green * 0.55 + 0.5);
     pixels[k + 2] = uint8_t(blue * 0.55 + 0.5);
   }
-  VipsImage* image =
-      vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+  VipsImage* image = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
   if (!image) return std::nullopt;
   void* buffer = nullptr;
   size_t length = 0;
@@ -103,8 +102,8 @@ VideoStudy firstStudy() {
   study.by = "Mara Lindqvist";
   study.link = "https://vimeo.com/76979871";
   study.seconds = 742;
-  study.studiedAt =
-      double(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  study.studiedAt = double(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
   study.pace = {241, 19.5, 3.1, 2.6, 11, 1.4, {31, 22, 18}};
   study.words = VideoStudy::Words{2078, 168, 0.11, 1.2, 0.08};
   VideoStudy::Sound sound;
@@ -169,27 +168,26 @@ Style learnedStyle() {
   second.pace.shots = 188;
   second.pace.cutsPerMinute = 17.6;
   second.pace.averageShot = 3.4;
-  JSONValue examples = JSONValue::array(
-      {{{"still", "stills/captions.jpg"},
-        {"area", "captions"},
-        {"text", "Three words at a time, yellow, in the lower third."},
-        {"source", 0.0},
-        {"at", 14.0}},
-       {{"still", "stills/punch.jpg"},
-        {"area", "picture"},
-        {"text", "A punch-in on the joke, out on the next cut."},
-        {"source", 0.0},
-        {"at", 62.0}},
-       {{"still", "stills/screen.jpg"},
-        {"area", "layouts"},
-        {"text", "The screen full, the face in a round corner."},
-        {"source", 1.0},
-        {"at", 130.0}},
-       {{"still", "stills/hook.jpg"},
-        {"area", "pace"},
-        {"text", "The result in the first second, before a word."},
-        {"source", 1.0},
-        {"at", 0.5}}});
+  JSONValue examples = JSONValue::array({{{"still", "stills/captions.jpg"},
+                                          {"area", "captions"},
+                                          {"text", "Three words at a time, yellow, in the lower third."},
+                                          {"source", 0.0},
+                                          {"at", 14.0}},
+                                         {{"still", "stills/punch.jpg"},
+                                          {"area", "picture"},
+                                          {"text", "A punch-in on the joke, out on the next cut."},
+                                          {"source", 0.0},
+                                          {"at", 62.0}},
+                                         {{"still", "stills/screen.jpg"},
+                                          {"area", "layouts"},
+                                          {"text", "The screen full, the face in a round corner."},
+                                          {"source", 1.0},
+                                          {"at", 130.0}},
+                                         {{"still", "stills/hook.jpg"},
+                                          {"area", "pace"},
+                                          {"text", "The result in the first second, before a word."},
+                                          {"source", 1.0},
+                                          {"at", 0.5}}});
   JSONValue structure = JSONValue::array(
       {{{"name", "Hook"}, {"at", 0.0}, {"length", 8.0}, {"what", "The result first, then the question it answers."}},
        {{"name", "Sections"}, {"length", 90.0}, {"what", "One idea each, a title card between them."}},

@@ -19,7 +19,6 @@ SceneFrames frames();
 // house style, the film cut in "Desk + Screen".
 std::unique_ptr<FilmModel> answered();
 
-
 // The style learnt from two videos, in the sample styles folder.
 Style learnedStyle();
 // The learned style's four example stills, 320 × 180 JPEGs, into

@@ -1,8 +1,8 @@
 #include "app/rooms/styles/StyleFromVideo.hpp"
 
 #include "app/kit/QtText.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <QUrl>

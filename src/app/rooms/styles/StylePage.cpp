@@ -36,7 +36,10 @@ StylePageModel::StylePageModel(QObject* parent)
     : StylePageModel(StyleDraft::makeNew(), LibraryFolders::stylesFolder(), false, parent) {}
 
 StylePageModel::StylePageModel(StyleDraft draft, fs::path folder, bool preview, QObject* parent)
-    : QObject(parent), draft_(std::move(draft)), folder_(std::move(folder)), preview_(preview),
+    : QObject(parent),
+      draft_(std::move(draft)),
+      folder_(std::move(folder)),
+      preview_(preview),
       last_(draft_.written()) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &StylePageModel::poll);
@@ -88,9 +91,8 @@ QVariantList StylePageModel::groups() const {
                                   {"first", rules.isEmpty()}});
     }
     if (rules.isEmpty()) continue;
-    out.push_back(QVariantMap{{"area", QString::fromStdString(area)},
-                              {"label", QString::fromStdString(label)},
-                              {"rules", rules}});
+    out.push_back(QVariantMap{
+        {"area", QString::fromStdString(area)}, {"label", QString::fromStdString(label)}, {"rules", rules}});
   }
   return out;
 }
@@ -255,7 +257,8 @@ void StylePageModel::leave() {
 
 void StylePageModel::showInFiles() {
   if (preview_ || !draft_.style) return;
-  revealInFileManager({QUrl::fromLocalFile(QString::fromStdString(draft_.style->url.string())).toString().toStdString()});
+  revealInFileManager(
+      {QUrl::fromLocalFile(QString::fromStdString(draft_.style->url.string())).toString().toStdString()});
 }
 
 bool StylePageModel::trash() {

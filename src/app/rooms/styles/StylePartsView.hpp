@@ -6,8 +6,8 @@
 
 #include "core/styles/Style.hpp"
 
-#include <QQuickPaintedItem>
 #include <QImage>
+#include <QQuickPaintedItem>
 #include <QVariantMap>
 
 namespace korvessan {

@@ -64,7 +64,8 @@ void RelinkSearch::load(const Snapshot& snapshot) {
 
 void RelinkSearch::reset(const std::vector<MediaAsset>& missing, const Dailies& dailies) {
   std::vector<Row> rows;
-  for (const auto& asset : missing) rows.push_back({asset.id, MissingFootage::label(asset, dailies), asset.path, Waiting{}});
+  for (const auto& asset : missing)
+    rows.push_back({asset.id, MissingFootage::label(asset, dailies), asset.path, Waiting{}});
   if (rows == rows_) return;
   rows_ = std::move(rows);
   Q_EMIT changed();

@@ -45,11 +45,16 @@ std::vector<MediaAsset> RelinkSheet::missing() const {
 
 QString RelinkSheet::statusName(const RelinkSearch::Status& status) {
   switch (status.index()) {
-    case 0: return "found";
-    case 1: return "wrongLength";
-    case 2: return "waiting";
-    case 3: return "searching";
-    default: return "notFound";
+    case 0:
+      return "found";
+    case 1:
+      return "wrongLength";
+    case 2:
+      return "waiting";
+    case 3:
+      return "searching";
+    default:
+      return "notFound";
   }
 }
 
@@ -85,8 +90,10 @@ QString RelinkSheet::progressText() const {
   const QString count = QString("%1 of %2 found").arg(found).arg(search_.rows().size());
   if (!search_.running()) return count;
   std::string name;
-  if (search_.current()) name = *search_.current();
-  else if (search_.folder()) name = std::filesystem::path(*search_.folder()).filename().string();
+  if (search_.current())
+    name = *search_.current();
+  else if (search_.folder())
+    name = std::filesystem::path(*search_.folder()).filename().string();
   return "Searching " + QString::fromStdString(name) + "… " + count;
 }
 
@@ -150,7 +157,8 @@ void RelinkSheet::relink() {
   }
   film.state().setError(std::nullopt);
   try {
-    film.runtime()->store().movedFootage().relink(found, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    film.runtime()->store().movedFootage().relink(found,
+                                                  QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
   } catch (const std::exception& e) {
     film.state().setError(std::string(e.what()));
   }

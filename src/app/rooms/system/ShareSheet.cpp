@@ -88,20 +88,28 @@ QString ShareSheet::expiryText() const {
 
 QString ShareSheet::exportState() const {
   switch (phase_) {
-    case Phase::idle: return "idle";
-    case Phase::running: return "running";
-    case Phase::done: return "done";
-    case Phase::failed: return "failed";
+    case Phase::idle:
+      return "idle";
+    case Phase::running:
+      return "running";
+    case Phase::done:
+      return "done";
+    case Phase::failed:
+      return "failed";
   }
   return "idle";
 }
 
 QString ShareSheet::exportDetail() const {
   switch (phase_) {
-    case Phase::running: return "Exporting " + cutName() + "… You can close this sheet.";
-    case Phase::done: return "Saved " + QString::fromStdString(file_ ? file_->filename().string() : "") + ".";
-    case Phase::failed: return QString::fromStdString(message_);
-    case Phase::idle: break;
+    case Phase::running:
+      return "Exporting " + cutName() + "… You can close this sheet.";
+    case Phase::done:
+      return "Saved " + QString::fromStdString(file_ ? file_->filename().string() : "") + ".";
+    case Phase::failed:
+      return QString::fromStdString(message_);
+    case Phase::idle:
+      break;
   }
   return "An H.264 file of " + cutName() + " to send any way you like.";
 }

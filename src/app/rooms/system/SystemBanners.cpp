@@ -161,7 +161,8 @@ void SystemBanners::refreshMissing() {
   const int count = int(missing_.size());
   // "Find Missing Footage…" is offered while takes are missing.
   MenuState::shared().setMissingCount(count);
-  if (shown_ && count > 0 && (before == 0 || !announcedMissing_)) Announcer::current().announce(missingTitle().toStdString());
+  if (shown_ && count > 0 && (before == 0 || !announcedMissing_))
+    Announcer::current().announce(missingTitle().toStdString());
   announcedMissing_ = count > 0;
   Q_EMIT changed();
 }

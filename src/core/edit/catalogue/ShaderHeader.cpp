@@ -12,18 +12,18 @@ namespace {
 
 // Length of the UTF-8 space separator or tab at the front (or back) of text, 0 when none.
 size_t spaceAtFront(std::string_view s) {
-  static constexpr std::string_view spaces[] = {
-      " ", "\t", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
-      "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
+  static constexpr std::string_view spaces[] = {" ",      "\t",     "\u00A0", "\u1680", "\u2000", "\u2001",
+                                                "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+                                                "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
   for (std::string_view sp : spaces)
     if (s.substr(0, sp.size()) == sp) return sp.size();
   return 0;
 }
 
 size_t spaceAtBack(std::string_view s) {
-  static constexpr std::string_view spaces[] = {
-      " ", "\t", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
-      "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
+  static constexpr std::string_view spaces[] = {" ",      "\t",     "\u00A0", "\u1680", "\u2000", "\u2001",
+                                                "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+                                                "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
   for (std::string_view sp : spaces)
     if (s.size() >= sp.size() && s.substr(s.size() - sp.size()) == sp) return sp.size();
   return 0;
@@ -56,7 +56,9 @@ std::optional<double> number(std::string_view word) {
   return value;
 }
 
-[[noreturn]] void refuseShader(std::string message) { throw KorvessanError("shader_invalid", std::move(message)); }
+[[noreturn]] void refuseShader(std::string message) {
+  throw KorvessanError("shader_invalid", std::move(message));
+}
 
 }  // namespace
 
@@ -86,8 +88,9 @@ std::vector<ShaderParam> params(std::string_view source) {
     if (words.empty() || words[0] != "param") continue;
     std::string prefix = "Line " + std::to_string(lineNumber) + ": ";
     if (words.size() < 3 || !isName(words[1]) || words[1] == "file")
-      refuseShader(prefix +
-             "a parameter is `// korvessan: param <name> <min> <max> <default>` or `\u2026 <name> color #RRGGBB`.");
+      refuseShader(
+          prefix +
+          "a parameter is `// korvessan: param <name> <min> <max> <default>` or `\u2026 <name> color #RRGGBB`.");
     std::string name(words[1]);
     for (const ShaderParam& p : out)
       if (p.name == name) refuseShader(prefix + name + " is declared twice.");

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <climits>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -201,7 +201,9 @@ inline int16_t productHigh(int16_t a, int16_t b) {
 // six bits below the code: within a twentieth of a code of the exact value,
 // and sixteen pixels to an instruction. Every path to the planes takes them
 // from here, so they agree bit for bit.
-constexpr int16_t weightOf(double k) { return static_cast<int16_t>(k + 0.5); }
+constexpr int16_t weightOf(double k) {
+  return static_cast<int16_t>(k + 0.5);
+}
 
 // Y' of one pixel: each code `<< 7` through its weight gives 64ths of a code
 // (the 1 makes up the three floors' mean).
@@ -308,10 +310,9 @@ public:
     if (chromaWidth_ == width_ &&
         follows([](int x) { return x; }, [last](int x) { return std::min(x + 1, last); }, [](int) { return 0.0f; }))
       c.spread = Columns::Spread::each;
-    else if (2 * chromaWidth_ == width_ &&
-             follows([](int x) { return x % 2 ? x / 2 : std::max(x / 2 - 1, 0); },
-                     [last](int x) { return x % 2 ? std::min(x / 2 + 1, last) : x / 2; },
-                     [](int x) { return x % 2 ? 0.25f : 0.75f; }))
+    else if (2 * chromaWidth_ == width_ && follows([](int x) { return x % 2 ? x / 2 : std::max(x / 2 - 1, 0); },
+                                                   [last](int x) { return x % 2 ? std::min(x / 2 + 1, last) : x / 2; },
+                                                   [](int x) { return x % 2 ? 0.25f : 0.75f; }))
       c.spread = Columns::Spread::halves;
     return c;
   }
@@ -626,8 +627,7 @@ KORVESSAN_WIDE void lumaRow(const Codes& codes, int lineSize, uint8_t* __restric
   const uint8_t* __restrict r = codes[0].data();
   const uint8_t* __restrict g = codes[1].data();
   const uint8_t* __restrict b = codes[2].data();
-  for (int x = 0; x < lineSize; ++x)
-    line[x] = lumaOfCodes(r[x], g[x], b[x]);
+  for (int x = 0; x < lineSize; ++x) line[x] = lumaOfCodes(r[x], g[x], b[x]);
 }
 
 // Cb and Cr of a 2×2 block, from the sums of its four codes (at most 1020):
@@ -642,8 +642,8 @@ KORVESSAN_WIDE void chromaRow(const Codes& upper, const Codes& lower, int lineSi
   constexpr int16_t crGreen = weightOf(0.7152 / crOf * perSum), crBlue = weightOf(0.0722 / crOf * perSum);
   constexpr int16_t centre = 128 * 64 + 32;
   const int half = lineSize / 2;
-  const uint8_t *__restrict ur = upper[0].data(), *__restrict ug = upper[1].data(), *__restrict ub = upper[2].data();
-  const uint8_t *__restrict lr = lower[0].data(), *__restrict lg = lower[1].data(), *__restrict lb = lower[2].data();
+  const uint8_t* __restrict ur = upper[0].data(), * __restrict ug = upper[1].data(), * __restrict ub = upper[2].data();
+  const uint8_t* __restrict lr = lower[0].data(), * __restrict lg = lower[1].data(), * __restrict lb = lower[2].data();
   uint8_t* __restrict cbLine = line;
   uint8_t* __restrict crLine = line + half;
   for (int x = 0; x < half; ++x) {
@@ -651,10 +651,10 @@ KORVESSAN_WIDE void chromaRow(const Codes& upper, const Codes& lower, int lineSi
     const int16_t r = static_cast<int16_t>((ur[a] + ur[e] + lr[a] + lr[e]) << 5);
     const int16_t g = static_cast<int16_t>((ug[a] + ug[e] + lg[a] + lg[e]) << 5);
     const int16_t b = static_cast<int16_t>((ub[a] + ub[e] + lb[a] + lb[e]) << 5);
-    const int16_t cb = static_cast<int16_t>(centre + productHigh(b, half709) - productHigh(r, cbRed) -
-                                            productHigh(g, cbGreen));
-    const int16_t cr = static_cast<int16_t>(centre + productHigh(r, half709) - productHigh(g, crGreen) -
-                                            productHigh(b, crBlue));
+    const int16_t cb =
+        static_cast<int16_t>(centre + productHigh(b, half709) - productHigh(r, cbRed) - productHigh(g, cbGreen));
+    const int16_t cr =
+        static_cast<int16_t>(centre + productHigh(r, half709) - productHigh(g, crGreen) - productHigh(b, crBlue));
     cbLine[x] = static_cast<uint8_t>(std::min(std::max(cb >> 6, 0), 255));
     crLine[x] = static_cast<uint8_t>(std::min(std::max(cr >> 6, 0), 255));
   }

@@ -1,5 +1,5 @@
-#include "app/rooms/changes/ThreadView.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/rooms/changes/ThreadView.hpp"
 
 #include <gtest/gtest.h>
 

@@ -113,8 +113,8 @@ TEST(CutKeys, Decisions) {
       // r: reply, else a box.
       {"r replies to the selected answer", answerSelected(false), letter('r'), take("reply")},
       {"r draws a box in the composer", idle, letter('r'), take("beginRegion")},
-      {"r with the picture locked", with(answerSelected(false), [](State& s) { s.pictureLocked = true; }),
-       letter('r'), take("beginRegion")},
+      {"r with the picture locked", with(answerSelected(false), [](State& s) { s.pictureLocked = true; }), letter('r'),
+       take("beginRegion")},
       {"r beside the cutting panel", with(idle, [](State& s) { s.composerShown = false; }), letter('r'), pass},
       // The answer keys.
       {"y accepts", answerSelected(false), letter('y'), take("accept")},
@@ -127,10 +127,12 @@ TEST(CutKeys, Decisions) {
       // Type to write.
       {"W starts writing the draft", draftSelected(), letter('w', shift), take("write")},
       {"n on a draft still marks", draftSelected(), letter('n'), take("mark")},
-      {"i on a draft's editable stretch", with(draftSelected(), [](State& s) {
-         s.anchorEditable = true;
-         s.selectedHasRange = true;
-       }),
+      {"i on a draft's editable stretch",
+       with(draftSelected(),
+            [](State& s) {
+              s.anchorEditable = true;
+              s.selectedHasRange = true;
+            }),
        letter('i'), take("stretchEdge", 1)},
       {"i on a draft without a stretch is typed", draftSelected(), letter('i'), take("write")},
       {"o outside writing", idle, letter('o'), take("stretchEdge", 0)},
@@ -140,23 +142,29 @@ TEST(CutKeys, Decisions) {
       {"a tab is not typed", draftSelected(), key(Qt::Key_Tab, "\t"), pass},
       {"an emoji is typed", draftSelected(), key(Qt::Key_unknown, "🙂"), take("write")},
       // e on the Outside tab.
-      {"e with an outside note", with(idle, [](State& s) {
-         s.tab = Tab::outside;
-         s.selectedOutside = true;
-       }),
+      {"e with an outside note",
+       with(idle,
+            [](State& s) {
+              s.tab = Tab::outside;
+              s.selectedOutside = true;
+            }),
        letter('e'), take("editOutsideFirst")},
       {"e with nothing selected is taken", with(idle, [](State& s) { s.tab = Tab::outside; }), letter('e'), take()},
       // Return.
-      {"Return takes the outside note in", with(idle, [](State& s) {
-         s.tab = Tab::outside;
-         s.selectedOutside = true;
-       }),
+      {"Return takes the outside note in",
+       with(idle,
+            [](State& s) {
+              s.tab = Tab::outside;
+              s.selectedOutside = true;
+            }),
        key(Qt::Key_Return), take("acceptOutside")},
-      {"Return answers the question", with(idle, [](State& s) {
-         s.tab = Tab::questions;
-         s.waitingQuestion = true;
-         s.questionHasChoice = true;
-       }),
+      {"Return answers the question",
+       with(idle,
+            [](State& s) {
+              s.tab = Tab::questions;
+              s.waitingQuestion = true;
+              s.questionHasChoice = true;
+            }),
        key(Qt::Key_Enter), take("answerQuestion")},
       {"Return compares the options", answerSelected(true), key(Qt::Key_Return), take("compareOptions")},
       {"Return on an answer without options", answerSelected(false), key(Qt::Key_Return), pass},
@@ -175,18 +183,20 @@ TEST(CutKeys, Decisions) {
        take("stopWriting")},
       {"Escape on the Questions tab", with(idle, [](State& s) { s.tab = Tab::questions; }), key(Qt::Key_Escape),
        take("showSheet")},
-      {"Escape back to the latest cut", with(idle, [](State& s) { s.watchingChosenCut = true; }),
-       key(Qt::Key_Escape), take("watchLatest")},
+      {"Escape back to the latest cut", with(idle, [](State& s) { s.watchingChosenCut = true; }), key(Qt::Key_Escape),
+       take("watchLatest")},
       {"Escape ends scene locking", with(idle, [](State& s) { s.lockingScenes = true; }), key(Qt::Key_Escape),
        take("endLockingScenes")},
       {"Escape with nothing to end", idle, key(Qt::Key_Escape), pass},
       // Delete.
       {"Delete leaves the stretch tool", with(draftSelected(), [](State& s) { s.drawing = true; }),
        key(Qt::Key_Backspace), take("cancelDrawing")},
-      {"Delete declines the outside note", with(idle, [](State& s) {
-         s.tab = Tab::outside;
-         s.selectedOutside = true;
-       }),
+      {"Delete declines the outside note",
+       with(idle,
+            [](State& s) {
+              s.tab = Tab::outside;
+              s.selectedOutside = true;
+            }),
        key(Qt::Key_Delete), take("declineOutside")},
       {"Delete drops a draft", draftSelected(), key(Qt::Key_Backspace), take("dropNote")},
       {"Delete on a turned-over note", with(idle, [](State& s) { s.selectedNote = true; }), key(Qt::Key_Backspace),
@@ -239,8 +249,8 @@ TEST(CutKeys, Printable) {
     const char* text;
     bool printable;
   };
-  for (const auto& c : std::vector<Case>{{"", true}, {"W", true}, {"é", true}, {"\t", false}, {"\n", false},
-                                         {"a\x7f", false}, {"\u200e", false}}) {
+  for (const auto& c : std::vector<Case>{
+           {"", true}, {"W", true}, {"é", true}, {"\t", false}, {"\n", false}, {"a\x7f", false}, {"\u200e", false}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CutRoomRules::printable(QString::fromUtf8(c.text)), c.printable);
   }

@@ -79,9 +79,9 @@ TEST(ScreeningRules, KeysMatchByKeyOrLowercasedTextAndLeaveControlCombinationsAl
       {Qt::Key_L, "L", true, false, false, handled(KeyAction::shuttleForward)},
       {Qt::Key_F, "f", false, false, false, handled(KeyAction::fullScreen)},
       {Qt::Key_W, "w", false, false, false, handled(KeyAction::end)},
-      {Qt::Key_N, "n", false, true, false, ignored},      // Ctrl-N or Meta-N: the menus'
+      {Qt::Key_N, "n", false, true, false, ignored},  // Ctrl-N or Meta-N: the menus'
       {Qt::Key_Space, " ", false, true, false, ignored},
-      {Qt::Key_N, "n", false, false, true, ignored},      // typing
+      {Qt::Key_N, "n", false, false, true, ignored},  // typing
       {Qt::Key_Escape, "\x1b", false, false, true, ignored},
       {Qt::Key_X, "x", false, false, false, wakes},
       {Qt::Key_Up, "", false, false, false, wakes},
@@ -118,14 +118,14 @@ TEST(ScreeningRules, StripXLaysScenesSideBySideWithGaps) {
   };
   const Row rows[] = {
       {5, two, 20, 202, 50},
-      {10, two, 20, 202, 102},   // the second scene's start, after the gap
-      {25, two, 20, 202, 202},   // past the end: the last scene's right edge
-      {-3, two, 20, 202, 0},     // before the first scene
-      {0, {}, 0, 100, 0},        // no scenes, no length: a total of 0.001
+      {10, two, 20, 202, 102},  // the second scene's start, after the gap
+      {25, two, 20, 202, 202},  // past the end: the last scene's right edge
+      {-3, two, 20, 202, 0},    // before the first scene
+      {0, {}, 0, 100, 0},       // no scenes, no length: a total of 0.001
       {5, {}, 10, 100, 50},
       {15, {scene(0, 10), scene(20, 30)}, 30, 302, 102},  // in a gap: the later scene's left edge
-      {5, two, 40, 202, 25},     // a longer duration than the scenes
-      {1, {scene(2, 2)}, 0, 1, 0},  // a scene of no length and a strip too narrow
+      {5, two, 40, 202, 25},                              // a longer duration than the scenes
+      {1, {scene(2, 2)}, 0, 1, 0},                        // a scene of no length and a strip too narrow
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.t);
@@ -142,12 +142,12 @@ TEST(ScreeningRules, JumpSceneGoesBackToTheSceneStartOrByOneWithoutWrapping) {
     std::optional<double> expected;
   };
   const Row rows[] = {
-      {three, 10.5, -1, 0},          // within a second of the start: the previous scene
-      {three, 13, -1, 10},           // further in: back to this scene's start
+      {three, 10.5, -1, 0},            // within a second of the start: the previous scene
+      {three, 13, -1, 10},             // further in: back to this scene's start
       {three, 0.5, -1, std::nullopt},  // the first scene's first second
-      {three, 25, 1, std::nullopt},  // the last scene
+      {three, 25, 1, std::nullopt},    // the last scene
       {three, 5, 1, 10},
-      {three, 35, -1, 20},           // past the end: the last scene's start
+      {three, 35, -1, 20},  // past the end: the last scene's start
       {three, 35, 1, std::nullopt},
       {{}, 5, 1, std::nullopt},
   };
@@ -164,9 +164,9 @@ TEST(ScreeningRules, AMarkNearTheLastOneDoesNothingOrShowsItAgain) {
     MarkChoice expected;
   };
   const Row rows[] = {
-      {std::nullopt, 5, MarkChoice::drop},  {10, 10.3, MarkChoice::nothing}, {10, 9.7, MarkChoice::nothing},
-      {10, 10.7, MarkChoice::showLast},     {10, 9.3, MarkChoice::showLast}, {10, 11, MarkChoice::drop},
-      {10, 9, MarkChoice::drop},            {std::nan(""), 10, MarkChoice::drop},
+      {std::nullopt, 5, MarkChoice::drop}, {10, 10.3, MarkChoice::nothing},      {10, 9.7, MarkChoice::nothing},
+      {10, 10.7, MarkChoice::showLast},    {10, 9.3, MarkChoice::showLast},      {10, 11, MarkChoice::drop},
+      {10, 9, MarkChoice::drop},           {std::nan(""), 10, MarkChoice::drop},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.position);
@@ -176,9 +176,9 @@ TEST(ScreeningRules, AMarkNearTheLastOneDoesNothingOrShowsItAgain) {
 
 TEST(ScreeningRules, SpokenTimesAndMarkCounts) {
   const std::pair<double, const char*> spokenRows[] = {
-      {-5, "0 seconds"},  {0.9, "0 seconds"},     {1, "1 second"},      {42, "42 seconds"},
-      {59.9, "59 seconds"}, {60, "1 minute"},     {61, "1 minute 1"},   {90, "1 minute 30"},
-      {120, "2 minutes"}, {725, "12 minutes 5"},  {3600, "60 minutes"}, {3725, "62 minutes 5"},
+      {-5, "0 seconds"},           {0.9, "0 seconds"},    {1, "1 second"},      {42, "42 seconds"},
+      {59.9, "59 seconds"},        {60, "1 minute"},      {61, "1 minute 1"},   {90, "1 minute 30"},
+      {120, "2 minutes"},          {725, "12 minutes 5"}, {3600, "60 minutes"}, {3725, "62 minutes 5"},
       {std::nan(""), "0 seconds"},
   };
   for (const auto& [seconds, words] : spokenRows) EXPECT_EQ(spoken(seconds), words) << seconds;

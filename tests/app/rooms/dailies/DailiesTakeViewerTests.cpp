@@ -3,8 +3,8 @@
 // loaded on show, the playhead carried to the next take, stopped on hide.
 
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"

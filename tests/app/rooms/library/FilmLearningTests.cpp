@@ -2,8 +2,8 @@
 // with espeak-ng speech, read into its own learn folder, and the requests
 // that fail leaving nothing of theirs or of anyone else's behind.
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/library/FilmLearning.hpp"
 #include "app/rooms/library/LearnTechnique.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -42,9 +42,9 @@ void makeTalkingVideo(const fs::path& to) {
   fs::create_directories(to.parent_path());
   const fs::path speech = to.parent_path() / "speech.wav";
   run("espeak-ng", {"-w", speech.string(), "Cut on the flash, then let the squares flip."});
-  run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=3", "-i", speech.string(),
-                 "-shortest", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                 to.string()});
+  run("ffmpeg",
+      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=3", "-i", speech.string(), "-shortest",
+       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", to.string()});
 }
 
 class FilmLearningTest : public FilmFixture {
@@ -60,7 +60,9 @@ protected:
     QObject::connect(&film->layers(), &FilmLayers::learningChanged,
                      [this] { lines.push_back(film->layers().learning()); });
   }
-  void TearDown() override { spinUntil([&] { return !film->layers().learning(); }); }
+  void TearDown() override {
+    spinUntil([&] { return !film->layers().learning(); });
+  }
   fs::path learn() const { return fs::absolute(fs::path(folder())) / "Editor" / "Learn"; }
   bool settled() {
     return spinUntil([&] { return !film->layers().learning(); });
@@ -105,8 +107,7 @@ TEST_F(FilmLearningTest, AFailedRequestRemovesItsOwnFolderAndNoOneElses) {
     std::ofstream(learn() / stamp / "video.mp4") << "another request's";
   }
   FilmLearning::learnTechnique(*film, "", std::nullopt, "Anything.");
-  EXPECT_EQ(film->layers().toast()->detail,
-            "Downloading it and reading its words. The editor starts when it’s ready.");
+  EXPECT_EQ(film->layers().toast()->detail, "Downloading it and reading its words. The editor starts when it’s ready.");
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines.front(), "Downloading the video");
   EXPECT_EQ(film->error(), "That isn’t a link to a video.");

@@ -71,7 +71,9 @@ protected:
   LibraryModel model;
 
   // Work the model started ends before its folders go.
-  void TearDown() override { EXPECT_TRUE(spinUntil([&] { return !model.measuring() && !model.making(); }, 240'000)); }
+  void TearDown() override {
+    EXPECT_TRUE(spinUntil([&] { return !model.measuring() && !model.making(); }, 240'000));
+  }
 
   const LibraryEntry* card(const std::string& id) const {
     for (const LibraryEntry& e : model.entries())
@@ -154,7 +156,8 @@ TEST(LibrarySearch, OrdersAndFiltersAsTheListsShowThem) {
   };
   const std::vector<Case> cases = {
       // Blank: the shown cards, then footage, unsorted.
-      {"   ", std::nullopt,
+      {"   ",
+       std::nullopt,
        {"Dissolve", "Dip to black", "Slow push", "Grid flash", "Night Drive", "Night Drive Drums", "Poster", "Scene 1",
         "1A Take 2"}},
       // Names that begin with the query first, whatever the catalogue order.

@@ -44,28 +44,29 @@ TEST(MentionToken, FindsTheTokenEndingAtTheCaret) {
   const std::vector<Case> cases = {
       {"@", 1, MentionToken::Token{0, 1, ""}},
       {"see @sce", 8, MentionToken::Token{4, 4, "sce"}},
-      {"see @scene 1", 12, MentionToken::Token{4, 8, "scene 1"}},   // spaces stay in the query
-      {"see @scene 1", 7, MentionToken::Token{4, 3, "sc"}},         // only up to the caret
-      {"(@dis", 5, MentionToken::Token{1, 4, "dis"}},               // after punctuation
-      {"mail me@dis", 11, std::nullopt},                            // after a letter
-      {"take 3@dis", 10, std::nullopt},                             // after a digit
-      {e + "@x", 3, std::nullopt},                                  // after an accented letter
-      {emoji + "@x", 4, MentionToken::Token{2, 2, "x"}},            // a surrogate pair is no letter
-      {"@sc\nene", 8, std::nullopt},                                // a line feed ends the search
-      {"@sc\rx", 5, MentionToken::Token{0, 5, "sc\rx"}},             // a carriage return doesn't
+      {"see @scene 1", 12, MentionToken::Token{4, 8, "scene 1"}},  // spaces stay in the query
+      {"see @scene 1", 7, MentionToken::Token{4, 3, "sc"}},        // only up to the caret
+      {"(@dis", 5, MentionToken::Token{1, 4, "dis"}},              // after punctuation
+      {"mail me@dis", 11, std::nullopt},                           // after a letter
+      {"take 3@dis", 10, std::nullopt},                            // after a digit
+      {e + "@x", 3, std::nullopt},                                 // after an accented letter
+      {emoji + "@x", 4, MentionToken::Token{2, 2, "x"}},           // a surrogate pair is no letter
+      {"@sc\nene", 8, std::nullopt},                               // a line feed ends the search
+      {"@sc\rx", 5, MentionToken::Token{0, 5, "sc\rx"}},           // a carriage return doesn't
       {"@a" + QString(QChar(0x2028)) + "b", 4, MentionToken::Token{0, 4, "a" + QString(QChar(0x2028)) + "b"}},
-      {"e" + QString(QChar(0x0301)) + "@x", 4, std::nullopt},       // after a combining mark
+      {"e" + QString(QChar(0x0301)) + "@x", 4, std::nullopt},  // after a combining mark
       {"-@x", 3, MentionToken::Token{1, 2, "x"}},
       {"_@x", 3, MentionToken::Token{1, 2, "x"}},
       {"@one\n@two", 9, MentionToken::Token{5, 4, "two"}},
       {"@" + QString(31, 'a'), 32, MentionToken::Token{0, 32, QString(31, 'a')}},  // 32 units back
       {"@" + QString(32, 'a'), 33, std::nullopt},                                  // 33: too far
       {"no at here", 10, std::nullopt},
-      {"@x", 3, std::nullopt},   // past the end
+      {"@x", 3, std::nullopt},  // past the end
       {"@x", -1, std::nullopt},
-      {"@x", 0, std::nullopt},   // nothing before the caret
+      {"@x", 0, std::nullopt},  // nothing before the caret
   };
-  for (const auto& c : cases) EXPECT_EQ(MentionToken::find(c.text, c.caret), c.token) << c.text.toStdString() << " " << c.caret;
+  for (const auto& c : cases)
+    EXPECT_EQ(MentionToken::find(c.text, c.caret), c.token) << c.text.toStdString() << " " << c.caret;
   EXPECT_EQ(MentionToken::caret(3, "abc"), 3);
   EXPECT_EQ(MentionToken::caret(4, "abc"), std::nullopt);
 }
@@ -155,11 +156,16 @@ TEST_F(LibraryFixture, FoundMentionsAreTheCataloguesInUtf16Positions) {
 }
 
 TEST(Mentions, IconsByKind) {
-  const std::vector<std::pair<std::string, const char*>> table = {
-      {"transition", "rectangle.2.swap"}, {"move", "camera.viewfinder"}, {"effect", "camera.filters"},
-      {"music", "music.note"},           {"sound", "waveform"},          {"image", "photo"},
-      {"scene", "film"},                 {"setup", "video"},             {"take", "play.rectangle"},
-      {"technique", "play.rectangle"}};
+  const std::vector<std::pair<std::string, const char*>> table = {{"transition", "rectangle.2.swap"},
+                                                                  {"move", "camera.viewfinder"},
+                                                                  {"effect", "camera.filters"},
+                                                                  {"music", "music.note"},
+                                                                  {"sound", "waveform"},
+                                                                  {"image", "photo"},
+                                                                  {"scene", "film"},
+                                                                  {"setup", "video"},
+                                                                  {"take", "play.rectangle"},
+                                                                  {"technique", "play.rectangle"}};
   for (const auto& [kind, icon] : table) EXPECT_EQ(Mentions::icon(kind), icon) << kind;
 }
 

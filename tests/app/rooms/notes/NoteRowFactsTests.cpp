@@ -33,15 +33,24 @@ TEST(NoteRowFacts, AnchorHelpRemoveWordsAndChipsFollowTheNote) {
   };
   const FrameRegion box{0.1, 0.1, 0.4, 0.25};
   const std::vector<Case> cases = {
-      {"a draft mark", with(spec(NoteState::draft), [](auto& s) { s.time = 12; }), "Mark",
-       "Remove this mark (⌫)", "Click to write this note.", "", true, false},
+      {"a draft mark", with(spec(NoteState::draft), [](auto& s) { s.time = 12; }), "Mark", "Remove this mark (⌫)",
+       "Click to write this note.", "", true, false},
       {"a written mark names a note", with(spec(NoteState::written), [](auto& s) { s.time = 12; }), "Mark",
        "Remove this note (⌫)", "Hold on her.", "Feeling", true, false},
       {"a box wins over its moment and stretch",
-       with(spec(NoteState::draft), [&](auto& s) { s.time = 12; s.range = std::pair{10.0, 14.0}; s.region = box; }),
+       with(spec(NoteState::draft),
+            [&](auto& s) {
+              s.time = 12;
+              s.range = std::pair{10.0, 14.0};
+              s.region = box;
+            }),
        "Box", "Remove this box (⌫)", "Click to write this note.", "", true, false},
-      {"a draft stretch", with(spec(NoteState::draft), [](auto& s) { s.range = std::pair{10.0, 14.0}; }), "Stretch",
-       "Remove this stretch (⌫)", "Click to write this note.", "", true, false},
+      {"a draft stretch",
+       with(spec(NoteState::draft),
+            [](auto& s) {
+              s.range = std::pair{10.0, 14.0};
+            }),
+       "Stretch", "Remove this stretch (⌫)", "Click to write this note.", "", true, false},
       {"a scene note", with(spec(NoteState::written), [](auto& s) { s.scene = "scene-gone"; }), "Scene",
        "Remove this note (⌫)", "Hold on her.", "Feeling", true, false},
       {"the whole cut, turned over", spec(NoteState::turnedOver), "Whole cut", "Remove this note (⌫)", "Hold on her.",

@@ -12,13 +12,13 @@ TEST(KindSuggester, CountsCueWordsAndBreaksTiesByTableOrder) {
     std::optional<NoteKind> kind;
   };
   const Case cases[] = {
-      {"too loud", std::nullopt},                           // two words
-      {"the music is too loud here", NoteKind::sound},      // two hits
-      {"hold the shot longer", NoteKind::pace},             // pace 1, picture 1: pace comes first
-      {"feel feel the sky", NoteKind::feeling},             // repeats count
-      {"It's TOO Dark!!", NoteKind::picture},               // "it", "s", "too", "dark"
-      {"nothing to see here at all", std::nullopt},         // no cue word
-      {"3rd beat drags", NoteKind::pace},                   // digits stay inside words
+      {"too loud", std::nullopt},                              // two words
+      {"the music is too loud here", NoteKind::sound},         // two hits
+      {"hold the shot longer", NoteKind::pace},                // pace 1, picture 1: pace comes first
+      {"feel feel the sky", NoteKind::feeling},                // repeats count
+      {"It's TOO Dark!!", NoteKind::picture},                  // "it", "s", "too", "dark"
+      {"nothing to see here at all", std::nullopt},            // no cue word
+      {"3rd beat drags", NoteKind::pace},                      // digits stay inside words
       {"Die Musik ist zu laut, ÉCOUTE le son", std::nullopt},  // lowercased, no English cue
       {"a warm, warm scène with music", NoteKind::feeling},
   };

@@ -33,11 +33,16 @@ double local(int hour, int minute, int second = 0) {
 
 const char* name(SheetMode m) {
   switch (m) {
-    case SheetMode::readBack: return "readBack";
-    case SheetMode::waiting: return "waiting";
-    case SheetMode::notes: return "notes";
-    case SheetMode::questions: return "questions";
-    case SheetMode::outside: return "outside";
+    case SheetMode::readBack:
+      return "readBack";
+    case SheetMode::waiting:
+      return "waiting";
+    case SheetMode::notes:
+      return "notes";
+    case SheetMode::questions:
+      return "questions";
+    case SheetMode::outside:
+      return "outside";
   }
   return "?";
 }
@@ -77,9 +82,12 @@ TEST(NotesSheetRulesTest, ReadBackStatusCountsNotesAndTellsJustNowUnderNinetySec
     std::string status;
   };
   const std::vector<Case> cases = {
-      {turnover(TurnoverState::readBack, false, 3, made), made + 89, "3 notes turned over just now · waiting for your OK"},
-      {turnover(TurnoverState::readBack, false, 3, made), made + 90, "3 notes turned over at 14:05 · waiting for your OK"},
-      {turnover(TurnoverState::readBack, false, 1, made), made - 30, "1 note turned over just now · waiting for your OK"},
+      {turnover(TurnoverState::readBack, false, 3, made), made + 89,
+       "3 notes turned over just now · waiting for your OK"},
+      {turnover(TurnoverState::readBack, false, 3, made), made + 90,
+       "3 notes turned over at 14:05 · waiting for your OK"},
+      {turnover(TurnoverState::readBack, false, 1, made), made - 30,
+       "1 note turned over just now · waiting for your OK"},
       {turnover(TurnoverState::readBack, true, 0, made), made + 3600, "0 notes turned over at 14:05 · cutting now"},
       {turnover(TurnoverState::blocked, false, 2, made), made, "2 notes turned over just now · cutting now"},
   };
@@ -159,16 +167,17 @@ TEST(NotesSheetRulesTest, MoreMenuEntriesWithATurnover) {
   auto approvedWithLines = turnover(TurnoverState::readBack, true);
   approvedWithLines.readBack.push_back(ReadBackLine{});
   const std::vector<Case> cases = {
-      {turnover(TurnoverState::waiting), C::progress,
+      {turnover(TurnoverState::waiting),
+       C::progress,
        {"Show Read-back (off)", "Write Notes for the Next Turnover", "| Take Notes Back"}},
-      {turnover(TurnoverState::waiting), C::notes,
+      {turnover(TurnoverState::waiting),
+       C::notes,
        {"Show Read-back", "Write Notes for the Next Turnover (off)", "| Take Notes Back"}},
-      {approvedWithLines, C::readBack,
-       {"Show Progress", "Show Read-back (off)", "Write Notes for the Next Turnover"}},
-      {approvedWithLines, C::progress,
-       {"Show Progress (off)", "Show Read-back", "Write Notes for the Next Turnover"}},
+      {approvedWithLines, C::readBack, {"Show Progress", "Show Read-back (off)", "Write Notes for the Next Turnover"}},
+      {approvedWithLines, C::progress, {"Show Progress (off)", "Show Read-back", "Write Notes for the Next Turnover"}},
       // Cutting without read-back lines: nothing to show there.
-      {turnover(TurnoverState::cutting), C::notes,
+      {turnover(TurnoverState::cutting),
+       C::notes,
        {"Show Progress", "Show Read-back (off)", "Write Notes for the Next Turnover (off)"}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -6,9 +6,9 @@
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmImports.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 
 #include <gtest/gtest.h>

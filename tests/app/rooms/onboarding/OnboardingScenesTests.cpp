@@ -2,8 +2,8 @@
 // step, the editor logging footage and the first assembly drawn by the real
 // executable, read back with ffprobe and their item trees.
 
-#include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "app/kit/GateTokens.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
 #include <QColor>

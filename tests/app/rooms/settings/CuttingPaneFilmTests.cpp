@@ -62,7 +62,8 @@ TEST(CuttingPaneShared, TheSharedChoicesFallBackToTheTableAlsoForAValueOfAnother
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [key, value] : {std::pair{"loudnessTarget", c.loudness}, std::pair{"transitions", c.transitions}}) {
+    for (const auto& [key, value] :
+         {std::pair{"loudnessTarget", c.loudness}, std::pair{"transitions", c.transitions}}) {
       if (value)
         AppPreferences::setShared(key, *value);
       else

@@ -75,11 +75,10 @@ TEST(StoragePaneCutting, TheCacheWaitsWhileTheOpenFilmsEditorCuts) {
   std::string turnover;
   {
     auto store = ProjectStore::create(at, "Harbour");
-    const auto note = store->notes().addComment("Tighter", "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
-                                                std::nullopt, std::nullopt, NoteFields{});
-    turnover = store->turnovers()
-                   .turnOver({note.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt)
-                   .id;
+    const auto note = store->notes().addComment("Tighter", "Director", std::nullopt, store->revision(), std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt, NoteFields{});
+    turnover =
+        store->turnovers().turnOver({note.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt).id;
   }
   FakePlatform platform;
   AppModel app(platform, {"korvessan-app"});

@@ -3,8 +3,8 @@
 // stand-in yt-dlp as the program's own copy.
 #include "app/AppTestSupport.hpp"
 #include "app/models/EditorSetup.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/pieces/ReferenceVideo.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
@@ -208,8 +208,8 @@ TEST_F(FilmStylesTest, AFailedStudyIsRecordedAndTryingAgainClearsItAtOnce) {
 TEST_F(FilmStylesTest, ThreeLinksWhoseSecondFailsEndTheRunThere) {
   const fs::path tools = standInDownloader();
   film->styles().makeStyle({StyleVideo::ofLink(" https://vimeo.com/1 "), StyleVideo::ofLink("https://vimeo.com/fail"),
-                   StyleVideo::ofLink("https://vimeo.com/3")},
-                  "");
+                            StyleVideo::ofLink("https://vimeo.com/3")},
+                           "");
   ASSERT_TRUE(film->layers().toast());
   EXPECT_EQ(film->layers().toast()->title, "Getting the videos ready");
   EXPECT_EQ(film->layers().toast()->detail,

@@ -2,8 +2,8 @@
 // style, on a film and a styles folder in temp folders, through the cut
 // sheet's popover calls; and the popover's starting values and texts.
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/cut/KeepRule.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"

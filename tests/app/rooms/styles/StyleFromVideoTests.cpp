@@ -1,7 +1,7 @@
 // The rows of the style-from-video sheet: which name a video, when the input
 // is ready, removing and adding rows, and handing over to the film.
-#include "app/models/FilmModel.hpp"
 #include "app/models/FilmLayers.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/styles/StyleFromVideo.hpp"
 
 #include <gtest/gtest.h>

@@ -128,7 +128,8 @@ TEST_F(PageOnDisk, TheTrashTakesTheFolderAndLeavingWritesNothingBack) {
   // A second trash of what isn't there says why.
   StylePageModel again(StyleDraft::of(saved), styles, false);
   EXPECT_FALSE(again.trash());
-  EXPECT_TRUE(again.error().startsWith(QStringLiteral("Couldn’t move it to the Trash: "))) << again.error().toStdString();
+  EXPECT_TRUE(again.error().startsWith(QStringLiteral("Couldn’t move it to the Trash: ")))
+      << again.error().toStdString();
 }
 
 TEST(StylePageNew, MakeStyleSavesTheDraftWhichThenSavesItself) {
@@ -207,11 +208,10 @@ TEST(StylePageRules, GroupsFollowTheAreasAndTheAddingTitleChanges) {
   StylePageModel empty(draft, StyleSamples::folder(), true);
   EXPECT_EQ(empty.addTitle(), QStringLiteral("Your first rule"));
   EXPECT_TRUE(empty.groups().isEmpty());
-  draft.rules = {StyleRule{"a", "avoid", "No stock music.", std::nullopt},
-                 StyleRule{"b", "captions", "Bold.", std::nullopt},
-                 StyleRule{"c", "Pace", "Not an area: exact ids only.", std::nullopt},
-                 StyleRule{"d", "general", "Short.", std::nullopt},
-                 StyleRule{"e", "captions", "Lower third.", std::nullopt}};
+  draft.rules = {
+      StyleRule{"a", "avoid", "No stock music.", std::nullopt}, StyleRule{"b", "captions", "Bold.", std::nullopt},
+      StyleRule{"c", "Pace", "Not an area: exact ids only.", std::nullopt},
+      StyleRule{"d", "general", "Short.", std::nullopt}, StyleRule{"e", "captions", "Lower third.", std::nullopt}};
   StylePageModel page(draft, StyleSamples::folder(), true);
   EXPECT_EQ(page.addTitle(), QStringLiteral("Another rule"));
   std::vector<std::string> shown;

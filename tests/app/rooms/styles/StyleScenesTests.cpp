@@ -240,10 +240,9 @@ TEST(StyleScenes, AStyleLearnedFromTwoVideos) {
   EXPECT_EQ(textOf(root, "pageTitle"), "Fast Talk");
   EXPECT_EQ(namedTexts(root, "sectionTime"), (std::vector<std::string>{"0:00–0:08", "about 90 s"}));
   EXPECT_EQ(namedTexts(root, "exampleText"),
-            (std::vector<std::string>{"Three words at a time, yellow, in the lower third.",
-                                      "A punch-in on the joke, out on the next cut.",
-                                      "The screen full, the face in a round corner.",
-                                      "The result in the first second, before a word."}));
+            (std::vector<std::string>{
+                "Three words at a time, yellow, in the lower third.", "A punch-in on the joke, out on the next cut.",
+                "The screen full, the face in a round corner.", "The result in the first second, before a word."}));
   const auto sources = visibleNamed(root, "partsSources");
   ASSERT_EQ(sources.size(), 1u);
   std::vector<std::string> titles;

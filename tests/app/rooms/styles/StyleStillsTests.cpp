@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string probe(const fs::path& file) {
-  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
-                              "-of csv=p=0 '" + file.string() + "'";
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+      "-of csv=p=0 '" +
+      file.string() + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   std::string out;
   std::array<char, 256> buffer{};

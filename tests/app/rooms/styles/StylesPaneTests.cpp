@@ -129,9 +129,8 @@ TEST_F(PaneOnDisk, OpeningPushesTheRightPage) {
   ASSERT_EQ(pages.count(), 3);
   std::vector<std::pair<QString, QString>> shown;
   for (const SettingsPage& page : pages.stack()) shown.emplace_back(page.id.left(10), page.title);
-  EXPECT_EQ(shown, (std::vector<std::pair<QString, QString>>{{"style:hous", "House style"},
-                                                             {"style:desk", "Desk Talk"},
-                                                             {"style:new-", "New style"}}));
+  EXPECT_EQ(shown, (std::vector<std::pair<QString, QString>>{
+                       {"style:hous", "House style"}, {"style:desk", "Desk Talk"}, {"style:new-", "New style"}}));
   EXPECT_EQ(pages.backTitle(), QStringLiteral("Desk Talk"));
   pages.back();
   pages.back();

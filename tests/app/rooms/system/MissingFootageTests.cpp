@@ -4,8 +4,8 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Announcer.hpp"
-#include "app/models/MenuState.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/MenuState.hpp"
 #include "app/rooms/system/MissingFootage.hpp"
 #include "app/rooms/system/RelinkSearch.hpp"
 #include "app/rooms/system/RelinkSheet.hpp"
@@ -127,7 +127,8 @@ TEST(MissingFootage, TheReasonNamesOneUnpluggedDriveElseMovedFiles) {
        "The drive “Shoot SSD” isn’t connected."},
       {"one on the internal disk", {(temp / "gone.mov").string()}, "Its file was moved or renamed."},
       {"two on two drives", {"/Volumes/A/a.mov", "/Volumes/B/b.mov"}, "Their files were moved or renamed."},
-      {"one on a drive, one at home", {"/Volumes/A/a.mov", (temp / "b.mov").string()},
+      {"one on a drive, one at home",
+       {"/Volumes/A/a.mov", (temp / "b.mov").string()},
        "Their files were moved or renamed."},
       {"none", {}, "Their files were moved or renamed."},
   };
@@ -204,9 +205,9 @@ TEST(RelinkSearch, TheWalkFindsNamesAndPassesOverHiddenFilmAndSkippedFolders) {
   const std::set<std::string> names{RelinkSearch::key("A001.mov"), RelinkSearch::key("\xC3\x89t\xC3\xA9.mov")};
   auto found = RelinkSearch::files(names, root.string(), {(root / "Done").string()});
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{(root / "Café" / "E\xCC\x81t\xC3\xA9.mov").string(),
-                                             (root / "Day 1" / "A001.MOV").string(),
-                                             (root / "Day 2" / "a001.mov").string()}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{(root / "Café" / "E\xCC\x81t\xC3\xA9.mov").string(),
+                                      (root / "Day 1" / "A001.MOV").string(), (root / "Day 2" / "a001.mov").string()}));
   EXPECT_TRUE(RelinkSearch::files(names, (temp / "nowhere").string(), {}).empty());
 }
 

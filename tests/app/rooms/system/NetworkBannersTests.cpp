@@ -5,16 +5,16 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Announcer.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/system/NetworkMonitor.hpp"
 #include "app/rooms/system/SystemBanners.hpp"
 #include "app/rooms/system/WindowKeys.hpp"
-#include "core/store/ProjectStore.hpp"
-#include "editor/runner/EditorRunner.hpp"
-#include "core/store/TurnoverStore.hpp"
-#include "core/store/RunStore.hpp"
 #include "core/store/NotesStore.hpp"
-#include "app/models/EditorSetup.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "editor/runner/EditorRunner.hpp"
 #include "support/SessionBus.hpp"
 
 #include <gtest/gtest.h>
