@@ -1,0 +1,5 @@
+import QtQuick
+
+Loader {
+    source: "../rooms/notes/NoteLine.qml"
+}

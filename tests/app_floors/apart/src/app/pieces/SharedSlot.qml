@@ -1,0 +1,5 @@
+import QtQuick
+
+Loader {
+    source: "../rooms/cut/OwnLine.qml"
+}
