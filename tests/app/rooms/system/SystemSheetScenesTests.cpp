@@ -125,8 +125,9 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   std::set<std::string> gathered;
   for (const auto& [name, _] : Phase2Fixtures::frames()) gathered.insert(name);
   EXPECT_EQ(gathered, expected);
-  // The later sets' 28 scenes, each set's own; the settings window's other panes are the system set's.
+  // The later sets' 29 scenes, each set's own; the settings window's other panes are the system set's.
   const std::set<std::string> later = {"43-settings-editor",
+                                       "54b-settings-engines-own-session",
                                        "56-editor-setup",
                                        "56-editor-not-signed-in",
                                        "56-editor-none-found",
