@@ -557,3 +557,60 @@ TEST(DirectorKeysDesktop, TheNewFilmsFolderPanelIsDarkOpensOnVideosAndBringsATyp
       120s))
       << paths;
 }
+
+// A room's own panel, the brief's "Add…" for a reference, is the window's
+// one panel: in the controls' one style and the kit's dark colours, opening
+// on the Videos folder; what is picked there goes back to the brief, and the
+// next reference panel opens where that pick was made.
+TEST(DirectorKeysDesktop, TheBriefsReferencePanelIsTheWindowsDarkPanelAndOpensOnVideosThenTheLastPick) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  const fs::path rushes = desk.root / "Videos" / "Rushes";
+  fs::create_directories(rushes);
+  for (const char* name : {"quay.mov", "ferry.mov"}) {
+    ChildRun made = makeTestPattern(rushes / name, 2);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  desk.start();
+  const auto openPanel = [&] {
+    auto add = desk.waitForItem([](const JSONValue& t) { return named(t, "addReference"); });
+    ASSERT_TRUE(add) << "the brief showed no Add… for references";
+    desk.click(*add);
+    auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+    ASSERT_TRUE(title) << "Add… showed no panel in the window";
+    EXPECT_EQ(title->value("text", ""), "Add a reference");
+  };
+  openPanel();
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return panelRow(t, "Rushes"); }, 20s))
+      << "the reference panel did not open on the Videos folder";
+  const std::string shot = keysShot(desk, "brief-reference-panel");
+  const auto list = desk.waitForItem([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 5s);
+  ASSERT_TRUE(list) << "the reference panel was not drawn in the controls' one style";
+  const double light = lightnessUnder(desk, shot, *list);
+  EXPECT_GE(light, 0);
+  EXPECT_LT(light, 0.3) << "the reference panel's list is drawn light";
+
+  desk.key("ctrl+l");
+  desk.focus();
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "20", rushes.string()});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  desk.key("Return");
+  auto quay = desk.waitForItem([](const JSONValue& t) { return panelRow(t, "quay.mov"); }, 20s);
+  ASSERT_TRUE(quay) << "the typed folder's clips were not listed";
+  desk.click(*quay);
+  auto accept = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("text", "") == "Open" && n.value("type", "").find("Button") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(accept);
+  desk.click(*accept);
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 20s))
+      << "the panel stayed up after the pick";
+
+  openPanel();
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return panelRow(t, "ferry.mov"); }, 20s))
+      << "the next reference panel did not open where the last pick was made";
+  (void)keysShot(desk, "brief-reference-panel-again");
+  desk.key("Escape");
+}

@@ -3,6 +3,7 @@
 #include "app/pieces/BoardPainter.hpp"
 #include "app/pieces/EditorStopModel.hpp"
 #include "app/pieces/EditorWaitingModel.hpp"
+#include "app/pieces/FilePanel.hpp"
 #include "app/pieces/FlowLayout.hpp"
 #include "app/pieces/MadeView.hpp"
 #include "app/pieces/MentionHighlighter.hpp"
@@ -42,6 +43,7 @@ void Pieces::registerTypes() {
   qmlRegisterType<EditorStopModel>("Korvessan.Pieces", 1, 0, "EditorStopModel");
   qmlRegisterType<EditorWaitingModel>("Korvessan.Pieces", 1, 0, "EditorWaitingModel");
   BoardSketch::registerType();
+  FilePanel::registerType();
   PrepTexts::registerType();
 }
 

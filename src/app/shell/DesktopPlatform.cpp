@@ -5,6 +5,7 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
+#include "app/models/PanelLink.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
@@ -25,9 +26,17 @@ namespace korvessan {
 
 namespace fs = std::filesystem;
 
-DesktopPlatform::DesktopPlatform(QObject* parent) : QObject(parent) {}
+DesktopPlatform::DesktopPlatform(QObject* parent) : QObject(parent) {
+  // The rooms' own panels come to the window's panel view too.
+  PanelLink::setOpen([this](const PanelRequest& request, PanelLink::Done done) {
+    if (!panels_.viewAttached()) return false;
+    panels_.open(request, std::move(done));
+    return true;
+  });
+}
 
 DesktopPlatform::~DesktopPlatform() {
+  PanelLink::setOpen({});
   shutDown();
 }
 

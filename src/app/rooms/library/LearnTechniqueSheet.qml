@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan
-import QtQuick.Dialogs
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Library
 
 // Giving the editor a video to learn a technique from: a link or a file, what
@@ -197,11 +197,12 @@ Rectangle {
             }
         }
     }
-    FileDialog {
+    FilePanel {
         id: chooser
         title: "Choose a video to learn from"
         acceptLabel: "Choose"
-        fileMode: FileDialog.OpenFile
+        mode: "openFile"
+        kind: "video"
         nameFilters: ["Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mxf *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv *.wmv *.flv)"]
         onAccepted: learning.file = selectedFile
     }

@@ -2,6 +2,7 @@
 
 #include "app/kit/PlayerSurface.hpp"
 #include "app/models/LibraryModel.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/library/LearnTechnique.hpp"
 #include "app/rooms/library/LibraryPane.hpp"
@@ -65,6 +66,7 @@ void registerLibraryTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  Pieces::registerTypes();
   qmlRegisterType<LoopingPlayer>("Korvessan.Library", 1, 0, "LoopingPlayer");
   qmlRegisterType<LibraryWaveform>("Korvessan.Library", 1, 0, "LibraryWaveform");
   qmlRegisterType<LearnTechnique>("Korvessan.Library", 1, 0, "LearnTechnique");

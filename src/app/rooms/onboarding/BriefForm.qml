@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 
 // The brief as nine questions. Everything typed goes straight into `form`
 // (the step's draft or the sheet's copy); the embedding view stores it.
@@ -537,10 +537,11 @@ Column {
                 }
             }
         }
-        FileDialog {
+        FilePanel {
             id: chooser
             title: "Add a reference"
-            fileMode: FileDialog.OpenFiles
+            mode: "openFiles"
+            kind: "reference"
             nameFilters: ["Movies and images (*.mov *.mp4 *.m4v *.mxf *.avi *.mkv *.webm *.jpg *.jpeg *.png *.heic *.tif *.tiff *.gif *.webp)"]
             onAccepted: brief.form.addReferences(selectedFiles)
         }

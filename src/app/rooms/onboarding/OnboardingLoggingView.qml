@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Onboarding
 
 // The live logging of a new film's footage: the summary and the take table
@@ -43,10 +43,11 @@ FocusScope {
             if (rows[i].id === logging.selection) rowList.positionViewAtIndex(i, ListView.Contain);
     }
 
-    FileDialog {
+    FilePanel {
         id: soundDialog
         title: "Find sound"
-        fileMode: FileDialog.OpenFiles
+        mode: "openFiles"
+        kind: "sound"
         nameFilters: ["Sound files (*.wav *.aif *.aiff *.mp3 *.m4a *.flac *.caf *.ogg *.opus)"]
         onAccepted: logging.importSound(selectedFiles)
     }

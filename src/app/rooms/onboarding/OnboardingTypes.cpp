@@ -1,6 +1,7 @@
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/onboarding/BriefFormModel.hpp"
 #include "app/rooms/onboarding/BriefReferencePicture.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
@@ -16,6 +17,7 @@ void registerTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  Pieces::registerTypes();
   qmlRegisterType<OnboardingStepsView>("Korvessan.Onboarding", 1, 0, "OnboardingStepsView");
   qmlRegisterType<BriefReferencePicture>("Korvessan.Onboarding", 1, 0, "BriefReferencePicture");
   qmlRegisterType<BriefFormModel>("Korvessan.Onboarding", 1, 0, "BriefFormModel");

@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Styles
 
 // Making a style from videos the director admires: up to three links or
@@ -223,12 +223,13 @@ FocusScope {
         }
     }
 
-    FileDialog {
+    FilePanel {
         id: chooser
         property string rowID: ""
         title: "Choose a video to learn from"
         acceptLabel: "Choose"
-        fileMode: FileDialog.OpenFile
+        mode: "openFile"
+        kind: "video"
         nameFilters: ["Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mxf *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv *.wmv *.flv)"]
         onAccepted: videos.setFile(rowID, selectedFile)
     }

@@ -1,5 +1,6 @@
 #include "app/rooms/styles/StylesTypes.hpp"
 
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/styles/BriefStylePicker.hpp"
 #include "app/rooms/styles/LayoutGlyph.hpp"
 #include "app/rooms/styles/MakeStyle.hpp"
@@ -17,6 +18,7 @@ void registerTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  Pieces::registerTypes();
   qmlRegisterType<StyleFromVideoModel>("Korvessan.Styles", 1, 0, "StyleFromVideoModel");
   qmlRegisterType<BriefStylePickerModel>("Korvessan.Styles", 1, 0, "BriefStylePickerModel");
   qmlRegisterType<MakeStyleModel>("Korvessan.Styles", 1, 0, "MakeStyleModel");
