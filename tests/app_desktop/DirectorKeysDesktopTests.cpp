@@ -326,8 +326,15 @@ TEST(DirectorKeysDesktop, TheStyleListOpensAfreshAndAPointerAtRestLeavesTheKeysC
   EXPECT_TRUE(waitFor([&] { return keysStyleRows(desk.items()).second == "Bravo Harbour"; }, 20s));
 }
 
-TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
-  DesktopSession desk;
+namespace {
+
+const JSONValue* cutPickerTip(const JSONValue& t) {
+  return withText(t, "Every cut (Ctrl+Y)");
+}
+
+// A film of one take and its cut, the application started, and the pointer
+// resting on the cut picker until its tip shows.
+void restOnTheCutPicker(DesktopSession& desk) {
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = makeTestPattern(take, 4);
   ASSERT_EQ(made.termination.status, 0) << made.errors;
@@ -340,15 +347,21 @@ TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
   desk.start();
   auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
   ASSERT_TRUE(picker);
-  const auto tip = [](const JSONValue& t) { return withText(t, "Every cut (Ctrl+Y)"); };
-  // The pointer rests on the cut picker until its tip shows.
   for (int dx : {-2, 0}) {
     ChildRun moved =
         desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*picker).first + dx),
                              std::to_string(centre(*picker).second)});
     EXPECT_EQ(moved.termination.status, 0);
   }
-  ASSERT_TRUE(desk.shows(tip, 20s)) << "no tooltip on the cut picker";
+  ASSERT_TRUE(desk.shows(cutPickerTip, 20s)) << "no tooltip on the cut picker";
+}
+
+}  // namespace
+
+TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
+  DesktopSession desk;
+  ASSERT_NO_FATAL_FAILURE(restOnTheCutPicker(desk));
+  const auto tip = cutPickerTip;
   // An alert opens over it (Ctrl+Alt+G asks for a time): the tip goes.
   desk.key("ctrl+alt+g");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Go to a time"); }, 20s));
@@ -361,26 +374,8 @@ TEST(DirectorKeysDesktop, ATooltipGoesWhenAnAlertOpensOverItsControl) {
 // still held and whatever the press goes on to open.
 TEST(DirectorKeysDesktop, ATooltipGoesWhenItsControlIsPressed) {
   DesktopSession desk;
-  const fs::path take = desk.root / "harbour.mov";
-  ChildRun made = makeTestPattern(take, 4);
-  ASSERT_EQ(made.termination.status, 0) << made.errors;
-  {
-    auto film = filmOfOneTake(desk.film, take, 4);
-    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
-  }
-  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
-      .set("editorRunsOn", std::string("yourOwn"));
-  desk.start();
-  auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
-  ASSERT_TRUE(picker);
-  const auto tip = [](const JSONValue& t) { return withText(t, "Every cut (Ctrl+Y)"); };
-  for (int dx : {-2, 0}) {
-    ChildRun moved =
-        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*picker).first + dx),
-                             std::to_string(centre(*picker).second)});
-    EXPECT_EQ(moved.termination.status, 0);
-  }
-  ASSERT_TRUE(desk.shows(tip, 20s)) << "no tooltip on the cut picker";
+  ASSERT_NO_FATAL_FAILURE(restOnTheCutPicker(desk));
+  const auto tip = cutPickerTip;
   ChildRun down = desk.run("xdotool", {"mousedown", "1"});
   EXPECT_EQ(down.termination.status, 0);
   EXPECT_TRUE(waitFor([&] { return tip(desk.items()) == nullptr; }, 10s))
