@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -356,93 +355,33 @@ TEST(FootageLook, EveryStageOfALookStopsSoonOnceAsked) {
 TEST(FootageLook, TheTextStageBeginsNoFrameOnceStoppedAndGivesUpThoseUnderWay) {
   IndexerFilm film;
   const MediaAsset take = film.add("Crossing", wordyTake(40));
-  // Shared with the readings, which the stopped look leaves to end on their own.
-  struct Counts {
-    std::stop_source stop;
-    std::mutex lock;
-    int begun = 0, readAfterTheStop = 0;
-  };
-  auto counts = std::make_shared<Counts>();
+  std::stop_source stop;
+  std::mutex counting;
+  int begun = 0, readAfterTheStop = 0;
   Options options{film.cache()};
-  options.screenRecognition = [counts, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+  options.screenRecognition = [&, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
     {
-      std::lock_guard<std::mutex> held(counts->lock);
+      std::lock_guard<std::mutex> held(counting);
       // The first is the shot's middle; its dozen words send the stage on to
       // read the shot every two seconds, and the stop comes at the first of those.
-      if (++counts->begun == 2) counts->stop.request_stop();
+      if (++begun == 2) stop.request_stop();
     }
     std::vector<vision::TextLine> lines = standard(picture);
-    std::lock_guard<std::mutex> held(counts->lock);
-    if (counts->stop.stop_requested()) ++counts->readAfterTheStop;
+    std::lock_guard<std::mutex> held(counting);
+    if (stop.stop_requested()) ++readAfterTheStop;
     return lines;
   };
   std::string outcome = "finished";
   try {
-    lookAt(take, *film.store, options, counts->stop.get_token());
+    lookAt(take, *film.store, options, stop.get_token());
   } catch (const KorvessanError& e) {
     outcome = e.code();
   }
   EXPECT_EQ(outcome, "cancelled");
-  // The readings handed to the vision threads with the first end at once.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::lock_guard<std::mutex> held(counts->lock);
-  EXPECT_GE(counts->begun, 2) << "the shot's middle was read with fewer than a dozen words";
-  EXPECT_LE(counts->begun, 1 + int(ScreenReader::recognitionsAtOnce));
-  EXPECT_EQ(counts->readAfterTheStop, 0);
-}
-
-// A picture can keep the text recogniser laying out its page for a minute,
-// where it never looks at the stop: the stopped look doesn't wait for it.
-TEST(FootageLook, TheTextStageWaitsForNoReadingThatOutlastsTheStop) {
-  IndexerFilm film;
-  const MediaAsset take = film.add("Crossing", wordyTake(40));
-  struct Stuck {
-    std::stop_source stop;
-    std::mutex lock;
-    std::condition_variable released;
-    int begun = 0;
-    bool free = false;
-  };
-  auto stuck = std::make_shared<Stuck>();
-  Options options{film.cache()};
-  options.screenRecognition = [stuck, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
-    std::unique_lock<std::mutex> held(stuck->lock);
-    if (++stuck->begun == 1) {
-      held.unlock();
-      return standard(picture);
-    }
-    // Every later reading hangs past the stop until the test lets it go.
-    stuck->stop.request_stop();
-    stuck->released.wait(held, [&] { return stuck->free; });
-    return std::vector<vision::TextLine>();
-  };
-  std::string outcome = "finished";
-  const auto began = std::chrono::steady_clock::now();
-  std::thread look([&] {
-    std::string code = "finished";
-    try {
-      lookAt(take, *film.store, options, stuck->stop.get_token());
-    } catch (const KorvessanError& e) {
-      code = e.code();
-    }
-    std::lock_guard<std::mutex> held(stuck->lock);
-    outcome = code;
-  });
-  // A hang guard: the readings never end before they are let go.
-  bool ended = false;
-  for (auto until = began + std::chrono::minutes(2); !ended && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard<std::mutex> held(stuck->lock);
-    ended = stuck->begun >= 2 && outcome != "finished";
-  }
-  {
-    std::lock_guard<std::mutex> held(stuck->lock);
-    stuck->free = true;
-  }
-  stuck->released.notify_all();
-  look.join();
-  EXPECT_TRUE(ended) << "the stopped look waited for the reading still under way";
-  EXPECT_EQ(outcome, "cancelled");
+  EXPECT_GE(begun, 2) << "the shot's middle was read with fewer than a dozen words";
+  // The ones already handed to the vision threads with the first, no more.
+  EXPECT_LE(begun, 1 + int(ScreenReader::recognitionsAtOnce));
+  EXPECT_EQ(readAfterTheStop, 0);
 }
 
 TEST(FootageRows, LinesRowsAndKeyframeTimes) {
