@@ -23,8 +23,18 @@ namespace korvessan::CutKeys {
 
 namespace {
 
-Decision handled(std::string action = {}, int value = 0) {
-  return Decision{true, std::move(action), value};
+Decision handled() {
+  return Decision::consumed();
+}
+
+Decision handled(Action action) {
+  return Decision::of(action);
+}
+
+// Alt with a digit: the note kind it names, or a consumed press past the last.
+Decision kindDecision(int digit) {
+  if (digit < 1 || digit > int(allNoteKinds.size())) return Decision::ofKind(std::nullopt);
+  return Decision::ofKind(allNoteKinds[size_t(digit - 1)]);
 }
 
 Decision ignored() {
@@ -47,23 +57,29 @@ bool isDelete(int key) {
 Decision reelKey(const Press& press, Qt::KeyboardModifiers m, const QString& c, const State& s) {
   if (m != Qt::NoModifier && m != Qt::ShiftModifier) return ignored();
   const bool shift = m == Qt::ShiftModifier;
-  if (press.key == Qt::Key_Space) return handled("togglePlayback");
-  if (press.key == Qt::Key_Left) return shift ? handled("stepSecond", -1) : handled("previousChange");
-  if (press.key == Qt::Key_Right) return shift ? handled("stepSecond", 1) : handled("nextChange");
-  if (press.key == Qt::Key_Escape) return handled("closeReel");
-  if (c == "j") return handled("shuttle", -1);
-  if (c == "k") return handled("shuttle", 0);
-  if (c == "l") return handled("shuttle", 1);
-  if (c == "n") return handled("mark");
+  if (press.key == Qt::Key_Space) return handled(Action::togglePlayback);
+  if (press.key == Qt::Key_Left)
+    return shift ? Decision::stepping(Action::stepSecond, -1) : handled(Action::previousChange);
+  if (press.key == Qt::Key_Right)
+    return shift ? Decision::stepping(Action::stepSecond, 1) : handled(Action::nextChange);
+  if (press.key == Qt::Key_Escape) return handled(Action::closeReel);
+  if (c == "j") return Decision::shuttling(-1);
+  if (c == "k") return Decision::shuttling(0);
+  if (c == "l") return Decision::shuttling(1);
+  if (c == "n") return handled(Action::mark);
   if (!s.playingAnswer || s.pictureLocked) return ignored();
-  const auto acceptY = [&] { return s.playingUndecided && !s.playingHasOptions ? handled("reelAccept") : ignored(); };
+  const auto acceptY = [&] {
+    return s.playingUndecided && !s.playingHasOptions ? handled(Action::reelAccept) : ignored();
+  };
   if (c == "a") {
     if (!s.playingHasOptions) return acceptY();
-    return s.playingUndecided ? handled("reelUseOption", 0) : ignored();
+    return s.playingUndecided ? Decision::onSide(Action::reelUseOption, AnswerSide::a) : ignored();
   }
   if (c == "y") return acceptY();
-  if (c == "b") return s.playingHasOptions && s.playingUndecided ? handled("reelUseOption", 1) : ignored();
-  if (c == "r") return handled("reelReply");
+  if (c == "b")
+    return s.playingHasOptions && s.playingUndecided ? Decision::onSide(Action::reelUseOption, AnswerSide::b)
+                                                     : ignored();
+  if (c == "r") return handled(Action::reelReply);
   return ignored();
 }
 
@@ -72,40 +88,40 @@ std::optional<Decision> optionKey(const QString& c, Qt::KeyboardModifiers m, con
   if (!s.abPresent) return std::nullopt;
   const bool none = m == Qt::NoModifier;
   const bool shift = m == Qt::ShiftModifier;
-  if (c == "1" && none) return handled("hear", 0);
-  if (c == "2" && none) return handled("hear", 1);
+  if (c == "1" && none) return Decision::onSide(Action::hear, AnswerSide::a);
+  if (c == "2" && none) return Decision::onSide(Action::hear, AnswerSide::b);
   if (((c == "!" || c == "1") && shift) || (c == "a" && none))
-    return s.comparingNote ? std::optional(handled("pickOption", 0)) : std::nullopt;
+    return s.comparingNote ? std::optional(Decision::onSide(Action::pickOption, AnswerSide::a)) : std::nullopt;
   if (((c == "@" || c == "2") && shift) || (c == "b" && none))
-    return s.comparingNote ? std::optional(handled("pickOption", 1)) : std::nullopt;
+    return s.comparingNote ? std::optional(Decision::onSide(Action::pickOption, AnswerSide::b)) : std::nullopt;
   return std::nullopt;
 }
 
 Decision enterKey(const State& s) {
-  if (s.tab == Tab::outside && s.selectedOutside) return handled("acceptOutside");
-  if (s.waitingQuestion && s.questionHasChoice) return handled("answerQuestion");
-  if (s.tab == Tab::sheet && s.selectedAnswer) return s.answerHasOptions ? handled("compareOptions") : ignored();
-  if (s.tab == Tab::sheet && s.composerShown && s.selectedNote) return handled("beginWriting");
+  if (s.tab == Tab::outside && s.selectedOutside) return handled(Action::acceptOutside);
+  if (s.waitingQuestion && s.questionHasChoice) return handled(Action::answerQuestion);
+  if (s.tab == Tab::sheet && s.selectedAnswer) return s.answerHasOptions ? handled(Action::compareOptions) : ignored();
+  if (s.tab == Tab::sheet && s.composerShown && s.selectedNote) return handled(Action::beginWriting);
   return ignored();
 }
 
 Decision escapeKey(const State& s) {
-  if (s.replying) return handled("cancelReply");
-  if (s.comparingCuts) return handled("endCompareCuts");
-  if (s.comparingNote) return handled("endCompareOptions");
-  if (s.drawing) return handled("cancelDrawing");
-  if (s.correcting) return handled("cancelCorrection");
-  if (s.writing) return handled("stopWriting");
-  if (s.tab != Tab::sheet) return handled("showSheet");
-  if (s.watchingChosenCut) return handled("watchLatest");
-  if (s.lockingScenes) return handled("endLockingScenes");
+  if (s.replying) return handled(Action::cancelReply);
+  if (s.comparingCuts) return handled(Action::endCompareCuts);
+  if (s.comparingNote) return handled(Action::endCompareOptions);
+  if (s.drawing) return handled(Action::cancelDrawing);
+  if (s.correcting) return handled(Action::cancelCorrection);
+  if (s.writing) return handled(Action::stopWriting);
+  if (s.tab != Tab::sheet) return handled(Action::showSheet);
+  if (s.watchingChosenCut) return handled(Action::watchLatest);
+  if (s.lockingScenes) return handled(Action::endLockingScenes);
   return ignored();
 }
 
 Decision deleteKey(const State& s) {
-  if (s.drawing) return handled("cancelDrawing");
-  if (s.tab == Tab::outside && s.selectedOutside) return handled("declineOutside");
-  if (s.tab == Tab::sheet && s.selectedNote && s.selectedBeforeTurnover) return handled("dropNote");
+  if (s.drawing) return handled(Action::cancelDrawing);
+  if (s.tab == Tab::outside && s.selectedOutside) return handled(Action::declineOutside);
+  if (s.tab == Tab::sheet && s.selectedNote && s.selectedBeforeTurnover) return handled(Action::dropNote);
   return ignored();
 }
 
@@ -138,7 +154,7 @@ Decision decide(const Press& press, const State& s) {
   if (s.abPresent && (s.comparingNote || s.comparingCuts))
     if (auto answer = optionKey(c, m, s)) return *answer;
   if (m == Qt::AltModifier)
-    if (auto digit = optionDigit(press)) return handled("setKind", *digit);
+    if (auto digit = optionDigit(press)) return kindDecision(*digit);
   if (m != Qt::NoModifier && m != Qt::ShiftModifier) return ignored();
 
   const bool shift = m == Qt::ShiftModifier;
@@ -146,18 +162,18 @@ Decision decide(const Press& press, const State& s) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
       const int step = press.key == Qt::Key_Up ? -1 : 1;
-      if (s.tab == Tab::outside) return handled("selectOutside", step);
-      if (s.waitingQuestion) return handled("moveChoice", step);
-      return handled("selectAdjacentNote", step);
+      if (s.tab == Tab::outside) return Decision::stepping(Action::selectOutside, step);
+      if (s.waitingQuestion) return Decision::stepping(Action::moveChoice, step);
+      return Decision::stepping(Action::selectAdjacentNote, step);
     }
     case Qt::Key_Left:
     case Qt::Key_Right: {
       const int step = press.key == Qt::Key_Left ? -1 : 1;
-      return shift ? handled("stepSecond", step) : handled("stepFrames", step);
+      return shift ? Decision::stepping(Action::stepSecond, step) : Decision::stepping(Action::stepFrames, step);
     }
     case Qt::Key_Space:
-      if (s.abPresent) return handled(s.abPlaying ? "abPause" : "abPlay");
-      return handled("togglePlayback");
+      if (s.abPresent) return handled(s.abPlaying ? Action::abPause : Action::abPlay);
+      return handled(Action::togglePlayback);
     case Qt::Key_Escape:
       return escapeKey(s);
     default:
@@ -166,25 +182,25 @@ Decision decide(const Press& press, const State& s) {
   if (isDelete(press.key)) return deleteKey(s);
   if (isReturn(press.key)) return enterKey(s);
 
-  if (c == "n") return handled("mark");
+  if (c == "n") return handled(Action::mark);
   if (c == "r") {
-    if (s.selectedAnswer && !s.pictureLocked) return handled("reply");
-    if (s.tab == Tab::sheet && s.composerShown) return handled("beginRegion");
+    if (s.selectedAnswer && !s.pictureLocked) return handled(Action::reply);
+    if (s.tab == Tab::sheet && s.composerShown) return handled(Action::beginRegion);
   }
   if ((c == "a" || c == "b" || c == "y") && s.selectedAnswer && !s.pictureLocked && s.answerUndecided) {
-    if (!s.answerHasOptions || c == "y") return c == "b" ? handled() : handled("accept");
-    return handled("useOption", c == "a" ? 0 : 1);
+    if (!s.answerHasOptions || c == "y") return c == "b" ? handled() : handled(Action::accept);
+    return Decision::onSide(Action::useOption, c == "a" ? AnswerSide::a : AnswerSide::b);
   }
   const bool stretchKey = (c == "i" || c == "o") && s.anchorEditable && s.selectedHasRange;
   if (s.tab == Tab::sheet && s.composerShown && !s.looksBack && s.selectedNote && s.selectedDraft &&
       !press.text.isEmpty() && printable(press) && !stretchKey)
-    return handled("write");
-  if (c == "w") return handled("watchThrough");
-  if ((c == "i" || c == "o") && s.composerShown) return handled("stretchEdge", c == "i" ? 1 : 0);
-  if (c == "e" && s.tab == Tab::outside) return s.selectedOutside ? handled("editOutsideFirst") : handled();
-  if (c == "j") return handled("shuttle", -1);
-  if (c == "k") return handled("shuttle", 0);
-  if (c == "l") return handled("shuttle", 1);
+    return handled(Action::write);
+  if (c == "w") return handled(Action::watchThrough);
+  if ((c == "i" || c == "o") && s.composerShown) return Decision::atEdge(c == "i" ? Edge::in : Edge::out);
+  if (c == "e" && s.tab == Tab::outside) return s.selectedOutside ? handled(Action::editOutsideFirst) : handled();
+  if (c == "j") return Decision::shuttling(-1);
+  if (c == "k") return Decision::shuttling(0);
+  if (c == "l") return Decision::shuttling(1);
   return ignored();
 }
 
@@ -308,114 +324,163 @@ State state(FilmModel& film, bool textHasFocus) {
 }
 
 void run(FilmModel& film, const Decision& d, const Press& press) {
-  const std::string& a = d.action;
-  if (a.empty()) return;
   auto& changes = film.changes();
-  const auto label = [&](int side) { return std::string(side == 0 ? "A" : "B"); };
-  if (a == "selectOutside")
-    selectOutside(film, d.value);
-  else if (a == "moveChoice") {
-    if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.value);
-  } else if (a == "selectAdjacentNote")
-    film.writing().selectAdjacentNote(d.value);
-  else if (a == "stepFrames")
-    film.playback().step(d.value);
-  else if (a == "stepSecond")
-    film.playback().step(d.value * StageRules::frameRate(film));
-  else if (a == "abPlay" || a == "abPause") {
-    if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) a == "abPlay" ? ab->play() : ab->pause();
-  } else if (a == "togglePlayback")
-    film.playback().togglePlayback();
-  else if (a == "cancelDrawing")
-    film.writing().cancelDrawing();
-  else if (a == "declineOutside") {
-    const auto note = CutRoomRules::selectedOutside(film);
-    if (!note) return;
-    const std::string id = note->id;
-    const bool took = outsideCall(film, [&](ProjectStore& store) { store.turnovers().declineOutside(id); });
-    // A refusal leaves the note waiting: only the error line tells of it.
-    if (took || film.isPreview()) {
-      const std::string name = note->person ? note->person->name : std::string("their");
-      film.layers().setToast(Toast::make("Declined " + name + "’s note"));
+  const auto label = [](AnswerSide side) { return std::string(side == AnswerSide::a ? "A" : "B"); };
+  switch (d.action) {
+    case Action::none:
+      return;
+    case Action::selectOutside:
+      selectOutside(film, d.step);
+      return;
+    case Action::moveChoice:
+      if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.step);
+      return;
+    case Action::selectAdjacentNote:
+      film.writing().selectAdjacentNote(d.step);
+      return;
+    case Action::stepFrames:
+      film.playback().step(d.step);
+      return;
+    case Action::stepSecond:
+      film.playback().step(d.step * StageRules::frameRate(film));
+      return;
+    case Action::abPlay:
+    case Action::abPause:
+      if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab()))
+        d.action == Action::abPlay ? ab->play() : ab->pause();
+      return;
+    case Action::togglePlayback:
+      film.playback().togglePlayback();
+      return;
+    case Action::cancelDrawing:
+      film.writing().cancelDrawing();
+      return;
+    case Action::declineOutside: {
+      const auto note = CutRoomRules::selectedOutside(film);
+      if (!note) return;
+      const std::string id = note->id;
+      const bool took = outsideCall(film, [&](ProjectStore& store) { store.turnovers().declineOutside(id); });
+      // A refusal leaves the note waiting: only the error line tells of it.
+      if (took || film.isPreview()) {
+        const std::string name = note->person ? note->person->name : std::string("their");
+        film.layers().setToast(Toast::make("Declined " + name + "’s note"));
+      }
+      return;
     }
-  } else if (a == "dropNote") {
-    if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
-  } else if (a == "acceptOutside") {
-    const auto note = CutRoomRules::selectedOutside(film);
-    if (!note) return;
-    const std::string id = note->id;
-    outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
-  } else if (a == "answerQuestion") {
-    if (const auto question = waitingQuestion(film)) answerOrConfirm(film, *question);
-  } else if (a == "compareOptions") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
-  } else if (a == "beginWriting") {
-    if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
-  } else if (a == "cancelReply")
-    film.verdicts().cancelReply();
-  else if (a == "endCompareCuts")
-    changes.setComparingCuts(false);
-  else if (a == "endCompareOptions")
-    film.changes().setComparingNoteID(std::nullopt);
-  else if (a == "cancelCorrection") {
-    film.writing().notesUI().setCorrectingNoteID(std::nullopt);
-    film.writing().notesUI().setCorrection("");
-  } else if (a == "stopWriting")
-    film.writing().stopWriting();
-  else if (a == "showSheet")
-    film.writing().setNotesTab(NotesTab::sheet);
-  else if (a == "watchLatest")
-    film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
-  else if (a == "endLockingScenes")
-    changes.setLockingScenes(false);
-  else if (a == "mark")
-    film.screenings().mark();
-  else if (a == "reply") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
-  } else if (a == "beginRegion")
-    film.writing().beginRegion();
-  else if (a == "accept") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().acceptAnswerFromChanges(answer->id, true);
-  } else if (a == "useOption") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.value));
-  } else if (a == "write") {
-    const auto note = film.queries().note(film.writing().selectedNoteID());
-    if (!note) return;
-    film.writing().beginWriting(*note);
-    film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
-  } else if (a == "watchThrough")
-    film.screenings().watchThrough();
-  else if (a == "stretchEdge")
-    setStretchEdge(film, d.value == 1);
-  else if (a == "editOutsideFirst") {
-    if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
-  } else if (a == "shuttle")
-    film.playback().shuttle(d.value);
-  else if (a == "setKind") {
-    if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.writing().setKind(allNoteKinds[size_t(d.value - 1)]);
-  } else if (a == "hear") {
-    ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
-    if (!ab) return;
-    ab->setAudible(d.value);
-    if (!ab->synced() && ab->playing()) ab->pause();
-    changes.setOptionFocus(d.value);
-  } else if (a == "pickOption") {
-    if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, label(d.value));
-  } else if (a == "previousChange")
-    film.changes().previousChange();
-  else if (a == "nextChange")
-    film.changes().nextChange();
-  else if (a == "closeReel")
-    film.changes().closeReel();
-  else if (a == "reelUseOption") {
-    if (const auto playing = film.changes().playingAnswer()) film.verdicts().useOption(playing->id, label(d.value));
-  } else if (a == "reelAccept") {
-    if (const auto playing = film.changes().playingAnswer()) {
-      film.verdicts().acceptAnswerFromChanges(playing->id, false);
+    case Action::dropNote:
+      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
+      return;
+    case Action::acceptOutside: {
+      const auto note = CutRoomRules::selectedOutside(film);
+      if (!note) return;
+      const std::string id = note->id;
+      outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
+      return;
+    }
+    case Action::answerQuestion:
+      if (const auto question = waitingQuestion(film)) answerOrConfirm(film, *question);
+      return;
+    case Action::compareOptions:
+      if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
+      return;
+    case Action::beginWriting:
+      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
+      return;
+    case Action::cancelReply:
+      film.verdicts().cancelReply();
+      return;
+    case Action::endCompareCuts:
+      changes.setComparingCuts(false);
+      return;
+    case Action::endCompareOptions:
+      film.changes().setComparingNoteID(std::nullopt);
+      return;
+    case Action::cancelCorrection:
+      film.writing().notesUI().setCorrectingNoteID(std::nullopt);
+      film.writing().notesUI().setCorrection("");
+      return;
+    case Action::stopWriting:
+      film.writing().stopWriting();
+      return;
+    case Action::showSheet:
+      film.writing().setNotesTab(NotesTab::sheet);
+      return;
+    case Action::watchLatest:
+      film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+      return;
+    case Action::endLockingScenes:
+      changes.setLockingScenes(false);
+      return;
+    case Action::mark:
+      film.screenings().mark();
+      return;
+    case Action::reply:
+      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
+      return;
+    case Action::beginRegion:
+      film.writing().beginRegion();
+      return;
+    case Action::accept:
+      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().acceptAnswerFromChanges(answer->id, true);
+      return;
+    case Action::useOption:
+      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.side));
+      return;
+    case Action::write: {
+      const auto note = film.queries().note(film.writing().selectedNoteID());
+      if (!note) return;
+      film.writing().beginWriting(*note);
+      film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
+      return;
+    }
+    case Action::watchThrough:
+      film.screenings().watchThrough();
+      return;
+    case Action::stretchEdge:
+      setStretchEdge(film, d.edge == Edge::in);
+      return;
+    case Action::editOutsideFirst:
+      if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
+      return;
+    case Action::shuttle:
+      film.playback().shuttle(d.rate);
+      return;
+    case Action::setKind:
+      if (d.kind) film.writing().setKind(*d.kind);
+      return;
+    case Action::hear: {
+      ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
+      if (!ab) return;
+      const int side = d.side == AnswerSide::a ? 0 : 1;
+      ab->setAudible(side);
+      if (!ab->synced() && ab->playing()) ab->pause();
+      changes.setOptionFocus(side);
+      return;
+    }
+    case Action::pickOption:
+      if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, label(d.side));
+      return;
+    case Action::previousChange:
+      film.changes().previousChange();
+      return;
+    case Action::nextChange:
       film.changes().nextChange();
-    }
-  } else if (a == "reelReply") {
-    if (const auto playing = film.changes().playingAnswer()) film.verdicts().replyToAnswer(playing->id);
+      return;
+    case Action::closeReel:
+      film.changes().closeReel();
+      return;
+    case Action::reelUseOption:
+      if (const auto playing = film.changes().playingAnswer()) film.verdicts().useOption(playing->id, label(d.side));
+      return;
+    case Action::reelAccept:
+      if (const auto playing = film.changes().playingAnswer()) {
+        film.verdicts().acceptAnswerFromChanges(playing->id, false);
+        film.changes().nextChange();
+      }
+      return;
+    case Action::reelReply:
+      if (const auto playing = film.changes().playingAnswer()) film.verdicts().replyToAnswer(playing->id);
+      return;
   }
 }
 

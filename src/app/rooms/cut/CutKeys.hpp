@@ -1,10 +1,11 @@
 #pragma once
 
 // The cut room's keys as one decision: a key press and what the film shows
-// at that moment give "handled" or "ignored" and the name of the action to
-// run; `run` then does it on the film. Ctrl reads as the command key and
+// at that moment give "handled" or "ignored" and the action to run; `run`
+// then does it on the film. Ctrl reads as the command key and
 // Alt as the option key.
 
+#include "core/directing/NoteKind.hpp"
 #include "core/model/ReviewComment.hpp"
 
 #include <QString>
@@ -63,13 +64,84 @@ struct State {
   bool playingUndecided = false;
 };
 
+// What a press does. `none`: nothing runs (a consumed press, or an ignored one).
+enum class Action {
+  none,
+  // Moving: a step of −1 or 1.
+  selectOutside,
+  moveChoice,
+  selectAdjacentNote,
+  stepFrames,
+  stepSecond,
+  // Playing.
+  togglePlayback,
+  abPlay,
+  abPause,
+  shuttle,  // a rate of −1, 0 or 1
+  watchThrough,
+  watchLatest,
+  // Notes.
+  mark,
+  write,
+  beginWriting,
+  stopWriting,
+  beginRegion,
+  cancelDrawing,
+  cancelCorrection,
+  dropNote,
+  stretchEdge,  // an edge
+  setKind,      // a note kind
+  showSheet,
+  // Outside notes and questions.
+  acceptOutside,
+  declineOutside,
+  editOutsideFirst,
+  answerQuestion,
+  // Answers and their options: a side.
+  accept,
+  useOption,
+  reply,
+  cancelReply,
+  compareOptions,
+  endCompareOptions,
+  endCompareCuts,
+  hear,
+  pickOption,
+  endLockingScenes,
+  // The reel of changes.
+  previousChange,
+  nextChange,
+  closeReel,
+  reelAccept,
+  reelUseOption,
+  reelReply,
+};
+
+// The option or player an answer's keys name.
+enum class AnswerSide { a, b };
+// The stretch's edge that I and O move.
+enum class Edge { in, out };
+
+// Each action reads the one field of its kind; the others stay as made.
 struct Decision {
   bool handled = false;
-  // Empty: nothing runs (a consumed press, or an ignored one).
-  std::string action;
-  // The action's number: a step, a side, a note kind or a rate.
-  int value = 0;
+  Action action = Action::none;
+  int step = 0;
+  int rate = 0;
+  AnswerSide side = AnswerSide::a;
+  Edge edge = Edge::in;
+  std::optional<NoteKind> kind;  // none: the digit names no kind
   friend bool operator==(const Decision&, const Decision&) = default;
+
+  static Decision consumed() { return Decision{true}; }
+  static Decision of(Action action) { return Decision{true, action}; }
+  static Decision stepping(Action action, int step) { return Decision{true, action, step}; }
+  static Decision shuttling(int rate) { return Decision{true, Action::shuttle, 0, rate}; }
+  static Decision onSide(Action action, AnswerSide side) { return Decision{true, action, 0, 0, side}; }
+  static Decision atEdge(Edge edge) { return Decision{true, Action::stretchEdge, 0, 0, AnswerSide::a, edge}; }
+  static Decision ofKind(std::optional<NoteKind> kind) {
+    return Decision{true, Action::setKind, 0, 0, AnswerSide::a, Edge::in, kind};
+  }
 };
 
 // The modifiers that count: Shift, Ctrl, Alt and Meta.

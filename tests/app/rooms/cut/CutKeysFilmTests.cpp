@@ -63,7 +63,7 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   film->writing().setNotesTab(NotesTab::outside);
 
   film->writing().notesUI().setSelectedOutsideID(ana);
-  EXPECT_EQ(press(Qt::Key_Delete).action, "declineOutside");
+  EXPECT_EQ(press(Qt::Key_Delete).action, CutKeys::Action::declineOutside);
   EXPECT_EQ(outsideState(ana), "declined\n");
   ASSERT_TRUE(film->layers().toast());
   EXPECT_EQ(film->layers().toast()->title, "Declined Ana Ruiz’s note");
@@ -93,7 +93,7 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   // Down with nothing selected picks the first.
   press(Qt::Key_Down);
   EXPECT_EQ(film->writing().notesUI().selectedOutsideID(), ana);
-  EXPECT_EQ(press(Qt::Key_Return).action, "acceptOutside");
+  EXPECT_EQ(press(Qt::Key_Return).action, CutKeys::Action::acceptOutside);
   EXPECT_EQ(outsideState(ana), "accepted\n");
 
   NoteFields fields;
@@ -102,7 +102,8 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   film->refresh(true);
   film->writing().setNotesTab(NotesTab::sheet);
   film->writing().setSelectedNoteID(draft);
-  EXPECT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_W, "W", Qt::ShiftModifier, false}, false).action, "write");
+  EXPECT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_W, "W", Qt::ShiftModifier, false}, false).action,
+            CutKeys::Action::write);
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), draft);
   EXPECT_EQ(film->writing().draftText(), "W");
 }

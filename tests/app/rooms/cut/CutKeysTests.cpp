@@ -24,8 +24,8 @@ const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
 const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
 const Qt::KeyboardModifiers alt = Qt::AltModifier;
 
-Decision take(std::string action = {}, int value = 0) {
-  return Decision{true, std::move(action), value};
+Decision take(Action action = Action::none) {
+  return Decision::of(action);
 }
 const Decision pass{};
 
@@ -81,66 +81,66 @@ TEST(CutKeys, Decisions) {
       {"n under a sheet", with(idle, [](State& s) { s.overlayOpen = true; }), letter('n'), pass},
       // Repeats: only arrows act.
       {"held n drops one mark", idle, key(Qt::Key_N, "n", {}, true), take()},
-      {"held Right steps on", idle, key(Qt::Key_Right, "", {}, true), take("stepFrames", 1)},
+      {"held Right steps on", idle, key(Qt::Key_Right, "", {}, true), Decision::stepping(Action::stepFrames, 1)},
       // The main map.
-      {"n marks", idle, letter('n'), take("mark")},
-      {"Shift+N marks", idle, letter('n', shift), take("mark")},
+      {"n marks", idle, letter('n'), take(Action::mark)},
+      {"Shift+N marks", idle, letter('n', shift), take(Action::mark)},
       {"Ctrl+N passes on", idle, letter('n', ctrl), pass},
       {"Ctrl+A passes on", idle, letter('a', ctrl), pass},
-      {"Left steps a frame back", idle, key(Qt::Key_Left), take("stepFrames", -1)},
-      {"Shift+Right steps a second", idle, key(Qt::Key_Right, "", shift), take("stepSecond", 1)},
-      {"Up in the sheet", idle, key(Qt::Key_Up), take("selectAdjacentNote", -1)},
+      {"Left steps a frame back", idle, key(Qt::Key_Left), Decision::stepping(Action::stepFrames, -1)},
+      {"Shift+Right steps a second", idle, key(Qt::Key_Right, "", shift), Decision::stepping(Action::stepSecond, 1)},
+      {"Up in the sheet", idle, key(Qt::Key_Up), Decision::stepping(Action::selectAdjacentNote, -1)},
       {"Down on the Outside tab", with(idle, [](State& s) { s.tab = Tab::outside; }), key(Qt::Key_Down),
-       take("selectOutside", 1)},
+       Decision::stepping(Action::selectOutside, 1)},
       {"Up with a question waiting", with(idle, [](State& s) { s.waitingQuestion = true; }), key(Qt::Key_Up),
-       take("moveChoice", -1)},
-      {"Space plays the film", idle, key(Qt::Key_Space, " "), take("togglePlayback")},
+       Decision::stepping(Action::moveChoice, -1)},
+      {"Space plays the film", idle, key(Qt::Key_Space, " "), take(Action::togglePlayback)},
       {"Space plays both sides", with(comparing(true), [](State& s) { s.abPlaying = false; }), key(Qt::Key_Space, " "),
-       take("abPlay")},
+       take(Action::abPlay)},
       {"Space pauses both sides", with(comparing(true), [](State& s) { s.abPlaying = true; }), key(Qt::Key_Space, " "),
-       take("abPause")},
-      {"w screens", idle, letter('w'), take("watchThrough")},
-      {"j plays backwards", idle, letter('j'), take("shuttle", -1)},
-      {"k pauses", idle, letter('k'), take("shuttle", 0)},
-      {"l plays", idle, letter('l'), take("shuttle", 1)},
+       take(Action::abPause)},
+      {"w screens", idle, letter('w'), take(Action::watchThrough)},
+      {"j plays backwards", idle, letter('j'), Decision::shuttling(-1)},
+      {"k pauses", idle, letter('k'), Decision::shuttling(0)},
+      {"l plays", idle, letter('l'), Decision::shuttling(1)},
       {"x does nothing", idle, letter('x'), pass},
       {"F5 does nothing", idle, key(Qt::Key_F5), pass},
       // Note kinds with Alt and a digit.
-      {"Alt+3 is pace", idle, key(Qt::Key_3, "3", alt), take("setKind", 3)},
-      {"Alt+3 typing another character", idle, key(Qt::Key_3, "£", alt), take("setKind", 3)},
+      {"Alt+3 is pace", idle, key(Qt::Key_3, "3", alt), Decision::ofKind(allNoteKinds[2])},
+      {"Alt+3 typing another character", idle, key(Qt::Key_3, "£", alt), Decision::ofKind(allNoteKinds[2])},
       {"Alt+6 passes on", idle, key(Qt::Key_6, "6", alt), pass},
       {"Alt+Shift+3 passes on", idle, key(Qt::Key_3, "#", alt | shift), pass},
       // r: reply, else a box.
-      {"r replies to the selected answer", answerSelected(false), letter('r'), take("reply")},
-      {"r draws a box in the composer", idle, letter('r'), take("beginRegion")},
+      {"r replies to the selected answer", answerSelected(false), letter('r'), take(Action::reply)},
+      {"r draws a box in the composer", idle, letter('r'), take(Action::beginRegion)},
       {"r with the picture locked", with(answerSelected(false), [](State& s) { s.pictureLocked = true; }), letter('r'),
-       take("beginRegion")},
+       take(Action::beginRegion)},
       {"r beside the cutting panel", with(idle, [](State& s) { s.composerShown = false; }), letter('r'), pass},
       // The answer keys.
-      {"y accepts", answerSelected(false), letter('y'), take("accept")},
-      {"a accepts an answer without options", answerSelected(false), letter('a'), take("accept")},
+      {"y accepts", answerSelected(false), letter('y'), take(Action::accept)},
+      {"a accepts an answer without options", answerSelected(false), letter('a'), take(Action::accept)},
       {"b on an answer without options is taken", answerSelected(false), letter('b'), take()},
-      {"a uses option A", answerSelected(true), letter('a'), take("useOption", 0)},
-      {"B uses option B", answerSelected(true), letter('b', shift), take("useOption", 1)},
-      {"y accepts an answer with options", answerSelected(true), letter('y'), take("accept")},
+      {"a uses option A", answerSelected(true), letter('a'), Decision::onSide(Action::useOption, AnswerSide::a)},
+      {"B uses option B", answerSelected(true), letter('b', shift), Decision::onSide(Action::useOption, AnswerSide::b)},
+      {"y accepts an answer with options", answerSelected(true), letter('y'), take(Action::accept)},
       {"a on a decided answer", answerSelected(false, false), letter('a'), pass},
       // Type to write.
-      {"W starts writing the draft", draftSelected(), letter('w', shift), take("write")},
-      {"n on a draft still marks", draftSelected(), letter('n'), take("mark")},
+      {"W starts writing the draft", draftSelected(), letter('w', shift), take(Action::write)},
+      {"n on a draft still marks", draftSelected(), letter('n'), take(Action::mark)},
       {"i on a draft's editable stretch",
        with(draftSelected(),
             [](State& s) {
               s.anchorEditable = true;
               s.selectedHasRange = true;
             }),
-       letter('i'), take("stretchEdge", 1)},
-      {"i on a draft without a stretch is typed", draftSelected(), letter('i'), take("write")},
-      {"o outside writing", idle, letter('o'), take("stretchEdge", 0)},
+       letter('i'), Decision::atEdge(Edge::in)},
+      {"i on a draft without a stretch is typed", draftSelected(), letter('i'), take(Action::write)},
+      {"o outside writing", idle, letter('o'), Decision::atEdge(Edge::out)},
       {"a draft while looking back", with(draftSelected(), [](State& s) { s.looksBack = true; }), letter('q'), pass},
       {"a written note is not typed into", with(draftSelected(), [](State& s) { s.selectedDraft = false; }),
        letter('q'), pass},
       {"a tab is not typed", draftSelected(), key(Qt::Key_Tab, "\t"), pass},
-      {"an emoji is typed", draftSelected(), key(Qt::Key_unknown, "🙂"), take("write")},
+      {"an emoji is typed", draftSelected(), key(Qt::Key_unknown, "🙂"), take(Action::write)},
       // e on the Outside tab.
       {"e with an outside note",
        with(idle,
@@ -148,7 +148,7 @@ TEST(CutKeys, Decisions) {
               s.tab = Tab::outside;
               s.selectedOutside = true;
             }),
-       letter('e'), take("editOutsideFirst")},
+       letter('e'), take(Action::editOutsideFirst)},
       {"e with nothing selected is taken", with(idle, [](State& s) { s.tab = Tab::outside; }), letter('e'), take()},
       // Return.
       {"Return takes the outside note in",
@@ -157,7 +157,7 @@ TEST(CutKeys, Decisions) {
               s.tab = Tab::outside;
               s.selectedOutside = true;
             }),
-       key(Qt::Key_Return), take("acceptOutside")},
+       key(Qt::Key_Return), take(Action::acceptOutside)},
       {"Return answers the question",
        with(idle,
             [](State& s) {
@@ -165,65 +165,67 @@ TEST(CutKeys, Decisions) {
               s.waitingQuestion = true;
               s.questionHasChoice = true;
             }),
-       key(Qt::Key_Enter), take("answerQuestion")},
-      {"Return compares the options", answerSelected(true), key(Qt::Key_Return), take("compareOptions")},
+       key(Qt::Key_Enter), take(Action::answerQuestion)},
+      {"Return compares the options", answerSelected(true), key(Qt::Key_Return), take(Action::compareOptions)},
       {"Return on an answer without options", answerSelected(false), key(Qt::Key_Return), pass},
-      {"Return opens the selected note", draftSelected(), key(Qt::Key_Return), take("beginWriting")},
+      {"Return opens the selected note", draftSelected(), key(Qt::Key_Return), take(Action::beginWriting)},
       {"Return with nothing", idle, key(Qt::Key_Return), pass},
       // Escape, in its order.
       {"Escape ends a reply first", with(comparing(false), [](State& s) { s.replying = true; }), key(Qt::Key_Escape),
-       take("cancelReply")},
-      {"Escape ends the cut comparison", comparing(false), key(Qt::Key_Escape), take("endCompareCuts")},
-      {"Escape ends the options comparison", comparing(true), key(Qt::Key_Escape), take("endCompareOptions")},
+       take(Action::cancelReply)},
+      {"Escape ends the cut comparison", comparing(false), key(Qt::Key_Escape), take(Action::endCompareCuts)},
+      {"Escape ends the options comparison", comparing(true), key(Qt::Key_Escape), take(Action::endCompareOptions)},
       {"Escape leaves the box tool", with(idle, [](State& s) { s.drawing = true; }), key(Qt::Key_Escape),
-       take("cancelDrawing")},
+       take(Action::cancelDrawing)},
       {"Escape drops the correction", with(idle, [](State& s) { s.correcting = true; }), key(Qt::Key_Escape),
-       take("cancelCorrection")},
+       take(Action::cancelCorrection)},
       {"Escape stops writing", with(idle, [](State& s) { s.writing = true; }), key(Qt::Key_Escape),
-       take("stopWriting")},
+       take(Action::stopWriting)},
       {"Escape on the Questions tab", with(idle, [](State& s) { s.tab = Tab::questions; }), key(Qt::Key_Escape),
-       take("showSheet")},
+       take(Action::showSheet)},
       {"Escape back to the latest cut", with(idle, [](State& s) { s.watchingChosenCut = true; }), key(Qt::Key_Escape),
-       take("watchLatest")},
+       take(Action::watchLatest)},
       {"Escape ends scene locking", with(idle, [](State& s) { s.lockingScenes = true; }), key(Qt::Key_Escape),
-       take("endLockingScenes")},
+       take(Action::endLockingScenes)},
       {"Escape with nothing to end", idle, key(Qt::Key_Escape), pass},
       // Delete.
       {"Delete leaves the stretch tool", with(draftSelected(), [](State& s) { s.drawing = true; }),
-       key(Qt::Key_Backspace), take("cancelDrawing")},
+       key(Qt::Key_Backspace), take(Action::cancelDrawing)},
       {"Delete declines the outside note",
        with(idle,
             [](State& s) {
               s.tab = Tab::outside;
               s.selectedOutside = true;
             }),
-       key(Qt::Key_Delete), take("declineOutside")},
-      {"Delete drops a draft", draftSelected(), key(Qt::Key_Backspace), take("dropNote")},
+       key(Qt::Key_Delete), take(Action::declineOutside)},
+      {"Delete drops a draft", draftSelected(), key(Qt::Key_Backspace), take(Action::dropNote)},
       {"Delete on a turned-over note", with(idle, [](State& s) { s.selectedNote = true; }), key(Qt::Key_Backspace),
        pass},
       // Comparing: the option keys.
-      {"1 hears A", comparing(true), key(Qt::Key_1, "1"), take("hear", 0)},
-      {"2 hears B in the cut comparison", comparing(false), key(Qt::Key_2, "2"), take("hear", 1)},
-      {"! picks A", comparing(true), key(Qt::Key_Exclam, "!", shift), take("pickOption", 0)},
-      {"a picks A", comparing(true), letter('a'), take("pickOption", 0)},
-      {"@ picks B", comparing(true), key(Qt::Key_At, "@", shift), take("pickOption", 1)},
+      {"1 hears A", comparing(true), key(Qt::Key_1, "1"), Decision::onSide(Action::hear, AnswerSide::a)},
+      {"2 hears B in the cut comparison", comparing(false), key(Qt::Key_2, "2"),
+       Decision::onSide(Action::hear, AnswerSide::b)},
+      {"! picks A", comparing(true), key(Qt::Key_Exclam, "!", shift),
+       Decision::onSide(Action::pickOption, AnswerSide::a)},
+      {"a picks A", comparing(true), letter('a'), Decision::onSide(Action::pickOption, AnswerSide::a)},
+      {"@ picks B", comparing(true), key(Qt::Key_At, "@", shift), Decision::onSide(Action::pickOption, AnswerSide::b)},
       {"a while cuts are compared is a plain key", comparing(false), letter('a'), pass},
       {"Ctrl+1 while comparing passes on", comparing(true), key(Qt::Key_1, "1", ctrl), pass},
       // The reel.
-      {"reel: Space", reel(false), key(Qt::Key_Space, " "), take("togglePlayback")},
-      {"reel: Left", reel(false), key(Qt::Key_Left), take("previousChange")},
-      {"reel: Shift+Right", reel(false), key(Qt::Key_Right, "", shift), take("stepSecond", 1)},
-      {"reel: Escape closes", reel(false), key(Qt::Key_Escape), take("closeReel")},
-      {"reel: n marks", reel(false), letter('n'), take("mark")},
+      {"reel: Space", reel(false), key(Qt::Key_Space, " "), take(Action::togglePlayback)},
+      {"reel: Left", reel(false), key(Qt::Key_Left), take(Action::previousChange)},
+      {"reel: Shift+Right", reel(false), key(Qt::Key_Right, "", shift), Decision::stepping(Action::stepSecond, 1)},
+      {"reel: Escape closes", reel(false), key(Qt::Key_Escape), take(Action::closeReel)},
+      {"reel: n marks", reel(false), letter('n'), take(Action::mark)},
       {"reel: Ctrl+L passes on", reel(true), letter('l', ctrl), pass},
       {"reel: y with nothing playing", reel(false), letter('y'), pass},
-      {"reel: y accepts and moves on", reel(true), letter('y'), take("reelAccept")},
+      {"reel: y accepts and moves on", reel(true), letter('y'), take(Action::reelAccept)},
       {"reel: y on options passes on", reel(true, true), letter('y'), pass},
-      {"reel: a on options", reel(true, true), letter('a'), take("reelUseOption", 0)},
-      {"reel: a without options accepts", reel(true), letter('a'), take("reelAccept")},
+      {"reel: a on options", reel(true, true), letter('a'), Decision::onSide(Action::reelUseOption, AnswerSide::a)},
+      {"reel: a without options accepts", reel(true), letter('a'), take(Action::reelAccept)},
       {"reel: b without options passes on", reel(true), letter('b'), pass},
       {"reel: b on decided options", reel(true, true, false), letter('b'), pass},
-      {"reel: r replies", reel(true), letter('r'), take("reelReply")},
+      {"reel: r replies", reel(true), letter('r'), take(Action::reelReply)},
       {"reel: r with the picture locked", with(reel(true), [](State& s) { s.pictureLocked = true; }), letter('r'),
        pass},
       {"reel: Up passes on", reel(true), key(Qt::Key_Up), pass},
@@ -233,13 +235,13 @@ TEST(CutKeys, Decisions) {
     const Decision got = decide(row.press, row.state);
     EXPECT_EQ(got.handled, row.expected.handled);
     EXPECT_EQ(got.action, row.expected.action);
-    EXPECT_EQ(got.value, row.expected.value);
+    EXPECT_EQ(got, row.expected);
   }
 }
 
 TEST(CutKeys, KeypadAndCapsLockDoNotCount) {
   EXPECT_EQ(mods(Qt::KeypadModifier | Qt::ShiftModifier), Qt::ShiftModifier);
-  EXPECT_EQ(decide(key(Qt::Key_Enter, "\r", Qt::KeypadModifier), answerSelected(true)), take("compareOptions"));
+  EXPECT_EQ(decide(key(Qt::Key_Enter, "\r", Qt::KeypadModifier), answerSelected(true)), take(Action::compareOptions));
   EXPECT_EQ(optionDigit(key(Qt::Key_2, "2", Qt::AltModifier | Qt::KeypadModifier)), 2);
   EXPECT_EQ(optionDigit(key(Qt::Key_2, "2", Qt::ControlModifier | Qt::AltModifier)), std::nullopt);
 }

@@ -162,9 +162,9 @@ TEST_F(QuestionAnswersTest, TheCutRoomsArrowsPickAndReturnAnswersTheWaitingQuest
   const auto press = [&](int key) {
     return CutKeys::press(*film, CutKeys::Press{key, QString(), Qt::NoModifier, false}, false).action;
   };
-  EXPECT_EQ(press(Qt::Key_Up), "moveChoice");
+  EXPECT_EQ(press(Qt::Key_Up), CutKeys::Action::moveChoice);
   EXPECT_EQ(ui().choices().at(q.id), "b");
-  EXPECT_EQ(press(Qt::Key_Return), "answerQuestion");
+  EXPECT_EQ(press(Qt::Key_Return), CutKeys::Action::answerQuestion);
   EXPECT_EQ(cli("SELECT json_extract(payload, '$.answer.choiceID') FROM questions;"), "b\n");
   EXPECT_EQ(
       cli("SELECT json_extract(payload, '$.replies[0].text') FROM comments WHERE id = " + quotedSQL(held[1]) + ";"),
