@@ -15,7 +15,7 @@ QVariantMap SettingsPages::top() const {
   const SettingsPage& page = stack_.back();
   return {{"id", page.id},
           {"title", page.title},
-          {"view", page.view},
+          {"place", int(page.place)},
           {"model", QVariant::fromValue<QObject*>(page.model.get())}};
 }
 
@@ -33,7 +33,7 @@ void SettingsPages::open(SettingsPage page) {
   Q_EMIT changed();
 }
 
-void SettingsPages::open(const QString& id, const QString& title, const QString& view, QObject* model) {
+void SettingsPages::open(const QString& id, const QString& title, Place place, QObject* model) {
   std::shared_ptr<QObject> held;
   if (model) {
     // A model QML made stays QML's; one made here is the stack's.
@@ -41,7 +41,7 @@ void SettingsPages::open(const QString& id, const QString& title, const QString&
       model->setParent(this);
     held = std::shared_ptr<QObject>(model, [](QObject*) {});
   }
-  stack_.push_back({id, title, view, std::move(held)});
+  stack_.push_back({id, title, SettingsPlace(place), std::move(held)});
   Q_EMIT changed();
 }
 

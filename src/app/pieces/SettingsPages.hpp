@@ -20,12 +20,16 @@
 
 namespace korvessan {
 
-// One page: its id, its title in the bar, the name of the view that draws
-// it (the settings view knows each) and the object that view edits.
+// Where a page is drawn: one of the places the shell fills in the settings
+// view's `panes` (`stylePage`, `libraryPage`, `libraryEntryPage`).
+enum class SettingsPlace { StylePage, LibraryPage, LibraryEntryPage };
+
+// One page: its id, its title in the bar, the place that draws it and the
+// object that view edits.
 struct SettingsPage {
   QString id;
   QString title;
-  QString view;
+  SettingsPlace place = SettingsPlace::StylePage;
   std::shared_ptr<QObject> model;
 };
 
@@ -34,12 +38,20 @@ class SettingsPages : public QObject {
   // The title of the page under the stack: the tab's name.
   Q_PROPERTY(QString root READ root WRITE setRoot NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
-  // {id, title, view, model} of the top page; empty with none.
+  // {id, title, place, model} of the top page; empty with none.
   Q_PROPERTY(QVariantMap top READ top NOTIFY changed)
   // The title of the page below the top one, else the root's: where "back" goes.
   Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
 
 public:
+  // SettingsPlace as QML reads it: `SettingsPages.StylePage`.
+  enum Place {
+    StylePage = int(SettingsPlace::StylePage),
+    LibraryPage = int(SettingsPlace::LibraryPage),
+    LibraryEntryPage = int(SettingsPlace::LibraryEntryPage)
+  };
+  Q_ENUM(Place)
+
   explicit SettingsPages(QObject* parent = nullptr) : QObject(parent) {}
 
   QString root() const { return root_; }
@@ -50,7 +62,7 @@ public:
   const std::vector<SettingsPage>& stack() const { return stack_; }
 
   void open(SettingsPage page);
-  Q_INVOKABLE void open(const QString& id, const QString& title, const QString& view, QObject* model = nullptr);
+  Q_INVOKABLE void open(const QString& id, const QString& title, Place place, QObject* model = nullptr);
   // Pops the top page, nothing with none. A page's model that offers
   // `leave()` is told first, so it can write what it still holds.
   Q_INVOKABLE void back();

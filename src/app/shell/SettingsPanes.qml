@@ -1,5 +1,6 @@
 import QtQuick
 import Korvessan
+import Korvessan.Pieces
 
 // The other rooms' panes, pages and groups the settings window shows, for
 // the settings view's `panes`: the styles and library tabs and their pages,
@@ -22,7 +23,7 @@ QtObject {
         LibraryPane {
             app: parent ? parent.settings.app : null
             preview: parent ? parent.settings.preview : false
-            onOpenLibrary: parent.settings.pages.open("library", "Library", "LibraryPage")
+            onOpenLibrary: parent.settings.pages.open("library", "Library", SettingsPages.LibraryPage)
         }
     }
     readonly property Component stylePage: Component {
@@ -35,7 +36,7 @@ QtObject {
             preview: parent ? parent.settings.preview : false
             still: parent ? parent.settings.preview : false
             onBack: parent.settings.pages.back()
-            onOpenPage: (id, title) => parent.settings.pages.open("library:" + id, title, "LibraryEntryPage")
+            onOpenPage: (id, title) => parent.settings.pages.open("library:" + id, title, SettingsPages.LibraryEntryPage)
         }
     }
     // A card's page: the entry named after "library:" in the page's id.

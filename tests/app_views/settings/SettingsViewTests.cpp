@@ -87,7 +87,7 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
   EXPECT_TRUE(view.object(QStringLiteral("cuttingPane")));
 
   // A page pushed; the stored tab written to the tab on screen keeps it.
-  pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+  pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
   view.run();
   EXPECT_EQ(view.get("title").toString(), QStringLiteral("Library"));
   AppPreferences::set(AppPreferences::Key::settingsTab, std::string("cutting"));
@@ -103,7 +103,7 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
   EXPECT_EQ(pages->count(), 0);
 
   // A later "settingsTab" of another tab, and the retired name.
-  pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+  pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
   AppPreferences::set(AppPreferences::Key::settingsTab, std::string("services"));
   view.run();
   EXPECT_EQ(view.get("tab").toString(), QStringLiteral("engines"));
@@ -111,7 +111,7 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
   EXPECT_EQ(storedTab(), std::optional<std::string>("engines"));
 
   // Escape: one page back, then a request to close.
-  pages->open(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("LibraryPage"));
+  pages->open(QStringLiteral("a"), QStringLiteral("A"), SettingsPages::LibraryPage);
   view.run();
   QTest::keyClick(&view.window(), Qt::Key_Escape);
   view.run();

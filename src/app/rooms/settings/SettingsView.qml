@@ -135,9 +135,9 @@ Rectangle {
                 shownModel = page.model;
                 const panes = view.panes;
                 sourceComponent = !panes ? unbuiltPage
-                                : page.view === "StylePage" ? panes.stylePage
-                                : page.view === "LibraryPage" ? panes.libraryPage
-                                : page.view === "LibraryEntryPage" ? panes.libraryEntryPage : unbuiltPage;
+                                : page.place === SettingsPages.StylePage ? panes.stylePage
+                                : page.place === SettingsPages.LibraryPage ? panes.libraryPage
+                                : page.place === SettingsPages.LibraryEntryPage ? panes.libraryEntryPage : unbuiltPage;
             }
         }
         PaneFade { id: fade; target: pageLoader.item; instant: view.preview }

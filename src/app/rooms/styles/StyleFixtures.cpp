@@ -268,7 +268,7 @@ SnapshotScene page(const Style& style, double height) {
   pages->setRoot(QStringLiteral("Styles"));
   auto model = std::make_shared<StylePageModel>(StyleDraft::of(style), StyleSamples::folder(), true);
   pages->open(SettingsPage{QStringLiteral("style:") + QString::fromStdString(style.id),
-                           QString::fromStdString(style.name), QStringLiteral("StylePage"), std::move(model)});
+                           QString::fromStdString(style.name), SettingsPlace::StylePage, std::move(model)});
   return settingsPage(std::move(pages), "styles", height);
 }
 
@@ -279,11 +279,11 @@ SnapshotScene libraryPage(bool entry) {
   pages->setRoot(QStringLiteral("Library"));
   if (entry) {
     const auto [id, name] = LibraryFixtures::settingsEntry();
-    pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
-    pages->open(QStringLiteral("library:") + id, name, QStringLiteral("LibraryEntryPage"));
+    pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
+    pages->open(QStringLiteral("library:") + id, name, SettingsPages::LibraryEntryPage);
   } else {
     LibraryFixtures::settingsPage();
-    pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+    pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
   }
   return settingsPage(std::move(pages), "library", 789);
 }

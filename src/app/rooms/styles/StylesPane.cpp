@@ -157,7 +157,7 @@ void StylesPaneModel::open(QObject* pagesObject, const QString& id) {
   // Coming back to the pane shows what the page wrote.
   connect(model.get(), &StylePageModel::wrote, this, &StylesPaneModel::load);
   SettingsPage page{QStringLiteral("style:") + QString::fromStdString(model->draft().id), model->title(),
-                    QStringLiteral("StylePage"), model};
+                    SettingsPlace::StylePage, model};
   pages->open(std::move(page));
 }
 

@@ -68,11 +68,11 @@ TEST(SettingsPages, TheBackTitleNamesTheLevelBelowOrReadsBack) {
   SettingsPages pages;
   pages.setRoot("Library");
   EXPECT_EQ(pages.backTitle(), QStringLiteral("Library"));  // no page: the root
-  pages.open("library", "Library", "LibraryPage");
+  pages.open("library", "Library", SettingsPages::LibraryPage);
   EXPECT_EQ(pages.backTitle(), QStringLiteral("Back"));
-  pages.open("library:sounds", "Sounds", "LibraryEntryPage");
+  pages.open("library:sounds", "Sounds", SettingsPages::LibraryEntryPage);
   EXPECT_EQ(pages.backTitle(), QStringLiteral("Library"));
-  pages.open("library:sounds-2", "Sounds", "LibraryEntryPage");
+  pages.open("library:sounds-2", "Sounds", SettingsPages::LibraryEntryPage);
   EXPECT_EQ(pages.backTitle(), QStringLiteral("Back"));
   pages.back();
   pages.back();
