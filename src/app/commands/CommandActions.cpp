@@ -86,20 +86,35 @@ void toCut(FilmModel& film) {
   if (film.room() != Room::cut) film.rooms().go(Room::cut, false);
 }
 
-}  // namespace
-
-std::vector<CommandItem> CommandCatalog::actionItems() const {
-  FilmModel& film = model_;
-  FilmModel* m = &model_;
-  PlatformServices* platform = film.platform;
-  const bool watchable = somethingToWatch(film);
-  const bool locked = film.directing().pictureLocked;
-  const bool hasCut = !film.cuts().empty();
-  const std::optional<std::string> watch =
-      watchable ? std::nullopt : std::optional<std::string>("Nothing to watch yet");
+// What every group of the catalogue's actions reads, and the list they join.
+struct ActionList {
+  FilmModel& film;
+  FilmModel* model;
+  AppModel* app_;
+  const CommandCatalog::OpenSettings& openSettings_;
+  PlatformServices* services;
+  bool watchable;
+  bool locked;
+  bool hasCut;
+  std::optional<std::string> watch;
   std::vector<CommandItem> out;
 
-  // Rooms.
+  // The groups, in the catalogue's order: the rooms; notes and screening;
+  // locks; answers and the editor; the editor's freedom; connecting an
+  // editor; sharing and files; playback and the playhead; the application.
+  void rooms();
+  void notes();
+  void locks();
+  void answers();
+  void freedom();
+  void connecting();
+  void sharing();
+  void playback();
+  void application();
+};
+
+void ActionList::rooms() {
+  FilmModel* const m = model;
   static constexpr std::array<std::string_view, 5> roomIcons = {"doc.text", "list.bullet.rectangle", "square.grid.2x2",
                                                                 "film", "checkmark.seal"};
   for (size_t i = 0; i < allRooms.size(); ++i) {
@@ -116,8 +131,11 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     item.run = [m, room] { m->rooms().go(room, false); };
     out.push_back(std::move(item));
   }
+}
 
-  // Notes and screening.
+void ActionList::notes() {
+  FilmModel* const m = model;
+  PlatformServices* const platform = services;
   {
     const size_t ready = readyNoteCount(film);
     const auto open = film.queries().openTurnover();
@@ -170,8 +188,11 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     screening.run = [m] { m->screenings().watchThrough(); };
     out.push_back(std::move(screening));
   }
+}
 
-  // Locks.
+void ActionList::locks() {
+  FilmModel* const m = model;
+  PlatformServices* const platform = services;
   {
     FilmActions actions(film, platform);
     const auto current = actions.currentScene();
@@ -207,8 +228,10 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
       out.push_back(std::move(item));
     }
   }
+}
 
-  // Answers and the editor.
+void ActionList::answers() {
+  FilmModel* const m = model;
   {
     const auto watched = film.queries().watchedCut();
     auto play = action("playChanges", "play.fill", "Play changes", caps(ShortcutAction::playChanges),
@@ -254,8 +277,10 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     pauseItem.run = [m, paused] { m->editor().setEditorPaused(!paused); };
     out.push_back(std::move(pauseItem));
   }
+}
 
-  // The editor's freedom.
+void ActionList::freedom() {
+  FilmModel* const m = model;
   for (Latitude latitude : allLatitudes) {
     auto item = action("latitude." + std::string(enumName(latitude)), "slider.horizontal.3",
                        "Freedom: " + std::string(label(latitude)),
@@ -263,8 +288,11 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     item.run = [m, latitude] { LatitudeSetting::set(latitude, m); };
     out.push_back(std::move(item));
   }
+}
 
-  // Connecting an editor.
+void ActionList::connecting() {
+  FilmModel* const m = model;
+  PlatformServices* const platform = services;
   {
     auto copy = action(
         "copyRequest", "doc.on.doc", "Copy request for your editor", {}, {"claude", "codex", "agent", "wake"},
@@ -277,8 +305,11 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     };
     out.push_back(std::move(connect));
   }
+}
 
-  // Sharing and files.
+void ActionList::sharing() {
+  FilmModel* const m = model;
+  PlatformServices* const platform = services;
   {
     const auto watched = film.queries().watchedCut();
     const std::optional<std::string> noCut = hasCut ? std::nullopt : std::optional<std::string>("No cut yet");
@@ -288,7 +319,7 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     out.push_back(std::move(share));
     auto exportItem = action("export", "square.and.arrow.up.on.square", "Export…", caps(ShortcutAction::exportFilm),
                              {"deliver", "render"}, locked ? std::nullopt : noCut);
-    exportItem.run = [m, locked] { m->state().setSheet(locked ? ActiveSheet::deliver : ActiveSheet::share); };
+    exportItem.run = [m, locked = locked] { m->state().setSheet(locked ? ActiveSheet::deliver : ActiveSheet::share); };
     out.push_back(std::move(exportItem));
     std::optional<std::string> timeline = noCut;
     if (!timeline && !film.runtime()) timeline = "This film isn’t open from disk";
@@ -338,8 +369,11 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     reveal.run = [m, platform] { FilmActions(*m, platform).revealInFinder(); };
     out.push_back(std::move(reveal));
   }
+}
 
-  // Playback and moving the playhead.
+void ActionList::playback() {
+  FilmModel* const m = model;
+  PlatformServices* const platform = services;
   {
     const bool playing = film.playback().playing();
     auto play = action("play", playing ? "pause.fill" : "play.fill", playing ? "Pause" : "Play",
@@ -460,8 +494,10 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     };
     out.push_back(std::move(mute));
   }
+}
 
-  // The application.
+void ActionList::application() {
+  FilmModel* const m = model;
   if (app_) {
     AppModel* app = app_;
     auto make = action("newFilm", "plus", "New film…", caps(ShortcutAction::newFilm));
@@ -496,7 +532,32 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
     };
     out.push_back(std::move(full));
   }
-  return out;
+}
+
+}  // namespace
+
+std::vector<CommandItem> CommandCatalog::actionItems() const {
+  const bool watchable = somethingToWatch(model_);
+  ActionList list{model_,
+                  &model_,
+                  app_,
+                  openSettings_,
+                  model_.platform,
+                  watchable,
+                  model_.directing().pictureLocked,
+                  !model_.cuts().empty(),
+                  watchable ? std::nullopt : std::optional<std::string>("Nothing to watch yet"),
+                  {}};
+  list.rooms();
+  list.notes();
+  list.locks();
+  list.answers();
+  list.freedom();
+  list.connecting();
+  list.sharing();
+  list.playback();
+  list.application();
+  return std::move(list.out);
 }
 
 double CommandCatalog::endTarget(const FilmModel& film) {

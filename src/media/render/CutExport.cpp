@@ -178,6 +178,85 @@ struct Muxer {
   }
 };
 
+// The picture encoder for the preset and its track in the movie.
+CodecPtr openPictureEncoder(const Preset& preset, const AVCodec* videoCodec, Muxer& mux, int width, int height,
+                            FrameRate rate, AVStream*& videoStream) {
+  const bool prores = std::string(preset.name) == "prores";
+  CodecPtr encoder(avcodec_alloc_context3(videoCodec));
+  encoder->width = width;
+  encoder->height = height;
+  encoder->time_base = AVRational{rate.denominator, rate.numerator};
+  encoder->framerate = AVRational{rate.numerator, rate.denominator};
+  encoder->color_primaries = AVCOL_PRI_BT709;
+  encoder->color_trc = AVCOL_TRC_BT709;
+  encoder->colorspace = AVCOL_SPC_BT709;
+  encoder->color_range = AVCOL_RANGE_MPEG;
+  // The encoders run on threads of their own, as many as the machine has.
+  encoder->thread_count = 0;
+  AVDictionary* options = nullptr;
+  if (prores) {
+    encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
+    av_dict_set(&options, "profile", "2", 0);
+  } else {
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    av_dict_set(&options, "preset", "medium", 0);
+    if (std::string(preset.name) == "h264") {
+      av_dict_set(&options, "crf", "18", 0);
+      av_dict_set(&options, "profile", "high", 0);
+    } else {
+      av_dict_set(&options, "crf", "20", 0);
+      av_dict_set(&options, "profile", "main", 0);
+      av_dict_set(&options, "x265-params", "log-level=error", 0);
+      encoder->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+  }
+  if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int opened = avcodec_open2(encoder.get(), videoCodec, &options);
+  av_dict_free(&options);
+  check(opened, "Couldn't start the picture encoder");
+  videoStream = avformat_new_stream(mux.context, nullptr);
+  check(avcodec_parameters_from_context(videoStream->codecpar, encoder.get()), "Couldn't start the picture track");
+  videoStream->time_base = encoder->time_base;
+  if (!prores && std::string(preset.name) == "hevc") videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+  return encoder;
+}
+
+// The sound encoder (PCM beside ProRes, else AAC) and its track.
+CodecPtr openSoundEncoder(bool prores, Muxer& mux, AVStream*& audioStream) {
+  CodecPtr audio;
+  const AVCodec* audioCodec = avcodec_find_encoder(prores ? AV_CODEC_ID_PCM_S24LE : AV_CODEC_ID_AAC);
+  if (!audioCodec) throw KorvessanError("export_unavailable", "This export preset is unavailable for the sequence.");
+  audio.reset(avcodec_alloc_context3(audioCodec));
+  audio->sample_rate = Mixer::rate;
+  av_channel_layout_default(&audio->ch_layout, 2);
+  audio->time_base = AVRational{1, Mixer::rate};
+  if (prores) {
+    audio->sample_fmt = AV_SAMPLE_FMT_S32;
+    audio->bits_per_raw_sample = 24;
+  } else {
+    audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    audio->bit_rate = 256000;
+    audio->profile = FF_PROFILE_AAC_LOW;
+  }
+  if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  check(avcodec_open2(audio.get(), audioCodec, nullptr), "Couldn't start the sound encoder");
+  audioStream = avformat_new_stream(mux.context, nullptr);
+  check(avcodec_parameters_from_context(audioStream->codecpar, audio.get()), "Couldn't start the sound track");
+  audioStream->time_base = audio->time_base;
+  return audio;
+}
+
+// Whatever appeared at the destination meanwhile stays: the move never replaces.
+void moveIntoPlace(const fs::path& temp, const fs::path& destination) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+    int err = errno;
+    if (err == EEXIST)
+      throw KorvessanError("destination_exists",
+                           "Choose a new output path; Korvessan does not overwrite existing media.");
+    throw KorvessanError("file_error", fmt::format("Couldn't move the export into place: {}.", std::strerror(err)));
+  }
+}
+
 }  // namespace
 
 JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, const fs::path& destination,
@@ -213,68 +292,13 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   check(avformat_alloc_output_context2(&mux.context, nullptr, preset->container, temp.c_str()),
         "Couldn't start the movie");
 
-  CodecPtr encoder(avcodec_alloc_context3(videoCodec));
-  encoder->width = width;
-  encoder->height = height;
-  encoder->time_base = AVRational{rate.denominator, rate.numerator};
-  encoder->framerate = AVRational{rate.numerator, rate.denominator};
-  encoder->color_primaries = AVCOL_PRI_BT709;
-  encoder->color_trc = AVCOL_TRC_BT709;
-  encoder->colorspace = AVCOL_SPC_BT709;
-  encoder->color_range = AVCOL_RANGE_MPEG;
-  // The encoders run on threads of their own, as many as the machine has.
-  encoder->thread_count = 0;
-  AVDictionary* options = nullptr;
-  if (prores) {
-    encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
-    av_dict_set(&options, "profile", "2", 0);
-  } else {
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    av_dict_set(&options, "preset", "medium", 0);
-    if (std::string(preset->name) == "h264") {
-      av_dict_set(&options, "crf", "18", 0);
-      av_dict_set(&options, "profile", "high", 0);
-    } else {
-      av_dict_set(&options, "crf", "20", 0);
-      av_dict_set(&options, "profile", "main", 0);
-      av_dict_set(&options, "x265-params", "log-level=error", 0);
-      encoder->codec_tag = MKTAG('h', 'v', 'c', '1');
-    }
-  }
-  if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int opened = avcodec_open2(encoder.get(), videoCodec, &options);
-  av_dict_free(&options);
-  check(opened, "Couldn't start the picture encoder");
-  AVStream* videoStream = avformat_new_stream(mux.context, nullptr);
-  check(avcodec_parameters_from_context(videoStream->codecpar, encoder.get()), "Couldn't start the picture track");
-  videoStream->time_base = encoder->time_base;
-  if (!prores && std::string(preset->name) == "hevc") videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+  AVStream* videoStream = nullptr;
+  CodecPtr encoder = openPictureEncoder(*preset, videoCodec, mux, width, height, rate, videoStream);
 
   // The sound track, when the cut has any.
   const bool sound = !compiled->audioMix().empty();
-  CodecPtr audio;
   AVStream* audioStream = nullptr;
-  if (sound) {
-    const AVCodec* audioCodec = avcodec_find_encoder(prores ? AV_CODEC_ID_PCM_S24LE : AV_CODEC_ID_AAC);
-    if (!audioCodec) throw KorvessanError("export_unavailable", "This export preset is unavailable for the sequence.");
-    audio.reset(avcodec_alloc_context3(audioCodec));
-    audio->sample_rate = Mixer::rate;
-    av_channel_layout_default(&audio->ch_layout, 2);
-    audio->time_base = AVRational{1, Mixer::rate};
-    if (prores) {
-      audio->sample_fmt = AV_SAMPLE_FMT_S32;
-      audio->bits_per_raw_sample = 24;
-    } else {
-      audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-      audio->bit_rate = 256000;
-      audio->profile = FF_PROFILE_AAC_LOW;
-    }
-    if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(audio.get(), audioCodec, nullptr), "Couldn't start the sound encoder");
-    audioStream = avformat_new_stream(mux.context, nullptr);
-    check(avcodec_parameters_from_context(audioStream->codecpar, audio.get()), "Couldn't start the sound track");
-    audioStream->time_base = audio->time_base;
-  }
+  CodecPtr audio = sound ? openSoundEncoder(prores, mux, audioStream) : CodecPtr();
 
   check(avio_open(&mux.context->pb, temp.c_str(), AVIO_FLAG_WRITE), "Couldn't create the movie");
   check(avformat_write_header(mux.context, nullptr), "Couldn't start the movie");
@@ -526,14 +550,7 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   for (auto& worker : workers) worker->stop();
 
   if (stop.stop_requested()) throw soundCancelled();
-  // Whatever appeared at the destination meanwhile stays: the move never replaces.
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
-    int err = errno;
-    if (err == EEXIST)
-      throw KorvessanError("destination_exists",
-                           "Choose a new output path; Korvessan does not overwrite existing media.");
-    throw KorvessanError("file_error", fmt::format("Couldn't move the export into place: {}.", std::strerror(err)));
-  }
+  moveIntoPlace(temp, destination);
   partial.keep();
 
   std::unique_ptr<MediaInput> written = MediaInput::open(destination);

@@ -40,80 +40,98 @@ struct Job {
   bool insideOnly = false;
 };
 
-}  // namespace
-
-std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, const JSONValue& arguments) {
-  if (name != "korvessan_cut_points") return std::nullopt;
-
-  // Kinds and reach.
-  std::set<std::string> kinds;
-  if (auto list = json::asArray(json::member(arguments, "kinds"))) {
-    for (const auto& element : *list)
-      if (element.is_string()) kinds.insert(element.get<std::string>());
-  } else {
-    kinds = {"blink", "action", "pause"};
+// One call: the kinds asked, the film as read, and its search by parts.
+class CutPointCall {
+public:
+  CutPointCall(CutPointSearch& searcher, std::set<std::string> asked, double within, const JSONValue& arguments,
+               Project film, std::vector<SourceTranscript> words)
+      : search(searcher),
+        kinds(std::move(asked)),
+        reach(within),
+        pauses(kinds.count("pause") > 0),
+        project(std::move(film)),
+        sequence(project.sequence(sequenceIDOf(arguments))),
+        names(search.takeNames(project)),
+        transcripts(std::move(words)) {
+    const JSONValue& atValue = json::member(arguments, "at");
+    atGiven = atValue.is_number();
+    at = atGiven ? *json::asDouble(atValue) : 0;
   }
-  if (kinds.empty()) badArgument("kinds names at least one of blink, action and pause.");
-  double reach = 1;
-  if (auto within = numberArgument(arguments, "within"))
-    reach = std::isnan(*within) ? 1 : std::clamp(*within, 0.04, 10.0);
-  const bool pauses = kinds.count("pause") > 0;
 
-  // The film.
-  Project project = store().read(std::nullopt);
-  auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
-  const Sequence& sequence = project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
-  auto names = takeNames(project);
-  auto transcripts = store().cuts().transcripts();
+  // One stretch of a take, in take seconds.
+  ToolResponse inTake(const std::string& assetID, const JSONValue& arguments);
+  // The clips and stretches a moment, a clip or a stretch of the cut asks for.
+  void findJobs(const JSONValue& arguments);
+  // The points the jobs find, nearest the moment first, else in cut order.
+  ToolResponse searchJobs();
 
-  auto asset = [&](const std::optional<std::string>& id) -> const MediaAsset* {
+private:
+  static std::optional<std::string_view> sequenceIDOf(const JSONValue& arguments) {
+    const JSONValue& id = json::member(arguments, "sequenceID");
+    if (!id.is_string()) return std::nullopt;
+    return std::string_view(id.get_ref<const std::string&>());
+  }
+  const MediaAsset* asset(const std::optional<std::string>& id) const {
     if (!id) return nullptr;
     for (const auto& a : project.assets)
       if (a.id == *id) return &a;
     return nullptr;
-  };
-  auto label = [&](const MediaAsset& take) {
+  }
+  std::string label(const MediaAsset& take) const {
     auto named = names.find(take.id);
     return named != names.end() ? named->second : EditArguments::withoutExtension(take.name);
-  };
-  auto pictured = [&](const Clip& clip) {
+  }
+  bool pictured(const Clip& clip) const {
     if (clip.kind != ClipKind::video || clip.hold) return false;
     const MediaAsset* take = asset(clip.assetID);
     return take && !take->video.empty() && !take->isImage && !take->graphic;
-  };
-
-  // Asset mode: one stretch of a take, in take seconds.
-  if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
-    const MediaAsset* take = asset(assetID);
-    if (!take || take->graphic || take->isImage)
-      throw KorvessanError("asset_not_found",
-                           fmt::format("There’s no take {}. korvessan_dailies lists them.", *assetID));
-    double d = secondsOf(take->duration);
-    const JSONValue& range = json::member(arguments, "sourceRange");
-    double start = numberArgument(range, "start").value_or(0);
-    double end = numberArgument(range, "end").value_or(d);
-    if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || !(start < d) || !(start < end))
-      badArgument(fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
-    double h = std::min(d, end);
-    limit(h - start);
-    std::string takeName = label(*take);
-    Found found = cutPoints(*take, start, h, kinds, takeName);
-    JSONValue points = JSONValue::array();
-    std::vector<std::string> found_kinds;
-    auto same = [](double t) { return t; };
-    for (const auto& point : found.points) {
-      found_kinds.push_back(point.kind);
-      if (points.size() < 80) points.push_back(point.json(same, false));
-    }
-    JSONValue answer = JSONValue::object();
-    answer["points"] = std::move(points);
-    answer["says"] =
-        found.says(kinds, found_kinds, fmt::format("over {}–{} of {}", seconds(start), seconds(h), takeName));
-    answer["take"] = takeName;
-    if (found.points.size() > 80) answer["more"] = static_cast<int64_t>(found.points.size() - 80);
-    return ToolResponse{std::move(answer), {}, {}};
   }
 
+  CutPointSearch& search;
+  const std::set<std::string> kinds;
+  const double reach;
+  const bool pauses;
+  const Project project;
+  const Sequence& sequence;
+  const std::map<std::string, std::string> names;
+  const std::vector<SourceTranscript> transcripts;
+  bool atGiven = false;
+  double at = 0;
+  std::vector<Job> jobs;
+  std::string where;
+};
+
+ToolResponse CutPointCall::inTake(const std::string& assetID, const JSONValue& arguments) {
+  const MediaAsset* take = asset(std::optional<std::string>(assetID));
+  if (!take || take->graphic || take->isImage)
+    throw KorvessanError("asset_not_found", fmt::format("There’s no take {}. korvessan_dailies lists them.", assetID));
+  double d = secondsOf(take->duration);
+  const JSONValue& range = json::member(arguments, "sourceRange");
+  double start = numberArgument(range, "start").value_or(0);
+  double end = numberArgument(range, "end").value_or(d);
+  if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || !(start < d) || !(start < end))
+    badArgument(fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
+  double h = std::min(d, end);
+  CutPointSearch::limit(h - start);
+  std::string takeName = label(*take);
+  Found found = search.cutPoints(*take, start, h, kinds, takeName);
+  JSONValue points = JSONValue::array();
+  std::vector<std::string> found_kinds;
+  auto same = [](double t) { return t; };
+  for (const auto& point : found.points) {
+    found_kinds.push_back(point.kind);
+    if (points.size() < 80) points.push_back(point.json(same, false));
+  }
+  JSONValue answer = JSONValue::object();
+  answer["points"] = std::move(points);
+  answer["says"] =
+      found.says(kinds, found_kinds, fmt::format("over {}–{} of {}", seconds(start), seconds(h), takeName));
+  answer["take"] = takeName;
+  if (found.points.size() > 80) answer["more"] = static_cast<int64_t>(found.points.size() - 80);
+  return ToolResponse{std::move(answer), {}, {}};
+}
+
+void CutPointCall::findJobs(const JSONValue& arguments) {
   // The story shots and the narration.
   std::vector<const Clip*> story, narration;
   const int64_t storyLayer = sequence.storyLayer();
@@ -129,11 +147,6 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
     return a->start < b->start;
   });
 
-  const JSONValue& atValue = json::member(arguments, "at");
-  const bool atGiven = atValue.is_number();
-  const double at = atGiven ? *json::asDouble(atValue) : 0;
-  std::vector<Job> jobs;
-  std::string where;
   const Clip* chosen = nullptr;
 
   const JSONValue& rangeValue = json::member(arguments, "range");
@@ -200,7 +213,9 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
       where = "near the head and tail of " + (take ? label(*take) : chosen->name);
     }
   }
+}
 
+ToolResponse CutPointCall::searchJobs() {
   // The footage the jobs ask for, in take seconds.
   double footage = 0;
   for (const Job& job : jobs) {
@@ -208,7 +223,7 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
     for (const auto& [lo, hi] : job.stretches) stretch += hi - lo;
     footage += job.clip->speed * stretch;
   }
-  limit(footage);
+  CutPointSearch::limit(footage);
 
   Found total;
   std::vector<std::pair<double, JSONValue>> results;
@@ -220,7 +235,7 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
     const double S = secondsOf(job.clip->start), R = secondsOf(job.clip->sourceRange.start), v = job.clip->speed;
     auto cut = [&](double t) { return S + (t - R) / v; };
     for (const auto& [lo, hi] : job.stretches) {
-      Found found = cutPoints(*take, R + v * (lo - S), R + v * (hi - S), kinds, takeName);
+      Found found = search.cutPoints(*take, R + v * (lo - S), R + v * (hi - S), kinds, takeName);
       total.add(found);
       for (const auto& point : found.points) {
         bool inside = job.clip->sourceRange.contains(MediaTime::fromSeconds(point.t));
@@ -260,6 +275,31 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
   }
   if (results.size() > 80) answer["more"] = static_cast<int64_t>(results.size() - 80);
   return ToolResponse{std::move(answer), {}, {}};
+}
+
+}  // namespace
+
+std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, const JSONValue& arguments) {
+  if (name != "korvessan_cut_points") return std::nullopt;
+
+  // Kinds and reach.
+  std::set<std::string> kinds;
+  if (auto list = json::asArray(json::member(arguments, "kinds"))) {
+    for (const auto& element : *list)
+      if (element.is_string()) kinds.insert(element.get<std::string>());
+  } else {
+    kinds = {"blink", "action", "pause"};
+  }
+  if (kinds.empty()) badArgument("kinds names at least one of blink, action and pause.");
+  double reach = 1;
+  if (auto within = numberArgument(arguments, "within"))
+    reach = std::isnan(*within) ? 1 : std::clamp(*within, 0.04, 10.0);
+
+  CutPointCall call(*this, std::move(kinds), reach, arguments, store().read(std::nullopt),
+                    store().cuts().transcripts());
+  if (auto assetID = json::asString(json::member(arguments, "assetID"))) return call.inTake(*assetID, arguments);
+  call.findJobs(arguments);
+  return call.searchJobs();
 }
 
 }  // namespace korvessan

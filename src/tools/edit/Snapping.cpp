@@ -40,51 +40,62 @@ struct Candidates {
   Found found;
 };
 
-}  // namespace
+// One operation's snap: what it reads of the film, and its search of each
+// clip it touches.
+class Snapper {
+public:
+  Snapper(EditOperation& operation, const Project& film, const Sequence& cut, CutPointSearch& cutPoints,
+          std::vector<SourceTranscript> words)
+      : op(operation),
+        project(film),
+        sequence(cut),
+        search(cutPoints),
+        transcripts(std::move(words)),
+        names(search.takeNames(project)),
+        kind(*op.snap),
+        name(CutPointText::name(kind)),
+        plural(CutPointText::plural(kind)),
+        frame(1.0 / (static_cast<double>(sequence.frameRate.numerator) / sequence.frameRate.denominator)),
+        window(8 * frame) {}
 
-void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence) {
-  if (!op.snap) return;
-  const std::string kind = *op.snap;
-  auto names = takeNames(project);
-  const std::vector<SourceTranscript> transcripts = store().cuts().transcripts();
-  const std::string name = CutPointText::name(kind);
-  const std::string plural = CutPointText::plural(kind);
-  const double frame = 1.0 / (static_cast<double>(sequence.frameRate.numerator) / sequence.frameRate.denominator);
-  const double window = 8 * frame;
+  void trim();
+  void split();
+  void roll();
 
-  auto clip = [&](const std::optional<std::string>& id) -> const Clip* {
+private:
+  const Clip* clip(const std::optional<std::string>& id) const {
     if (!id) return nullptr;
     for (const Clip& c : sequence.clips)
       if (c.id == *id) return &c;
     return nullptr;
-  };
-  auto asset = [&](const Clip& c) -> const MediaAsset* {
+  }
+  const MediaAsset* asset(const Clip& c) const {
     if (!c.assetID) return nullptr;
     for (const MediaAsset& a : project.assets)
       if (a.id == *c.assetID) return &a;
     return nullptr;
-  };
-  auto label = [&](const Clip& c) {
+  }
+  std::string label(const Clip& c) const {
     if (c.assetID) {
       auto named = names.find(*c.assetID);
       if (named != names.end()) return named->second;
     }
     return EditArguments::withoutExtension(c.name);
-  };
-  auto warn = [&](const std::string& text) {
+  }
+  void warn(const std::string& text) {
     if (!op.resolved) op.resolved = ResolvedValues();
     if (!op.resolved->warnings) op.resolved->warnings.emplace();
     op.resolved->warnings->push_back(text);
-  };
-  auto reason = [&](const Clip& c) -> std::optional<std::string> {
+  }
+  std::optional<std::string> reason(const Clip& c) const {
     if (c.hold) return label(c) + " is a freeze there: it has no " + plural;
     const MediaAsset* a = asset(c);
     if (!a || a->graphic || a->isImage) return label(c) + " isn’t footage or sound: it has no " + plural;
     if (kind != "pause" && a->video.empty()) return label(c) + " is sound only: " + plural + " need picture";
     if (kind == "pause" && a->audio.empty()) return label(c) + " has no sound: pauses are between words";
     return std::nullopt;
-  };
-  auto none = [&](const std::optional<Found>& found, const std::string& who, bool outOfReach) {
+  }
+  std::string none(const std::optional<Found>& found, const std::string& who, bool outOfReach) const {
     if (outOfReach)
       return "The nearest " + name + " is further than " + who + " can reach, so the cut is where you asked.";
     std::string text = "No " + name + " within 8 frames in " + who + ", so the cut is where you asked.";
@@ -93,15 +104,15 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
     if (kind == "pause" && found && !found->words)
       text += " " + who + " has no transcript: korvessan_transcribe makes one.";
     return text;
-  };
+  }
   // The search of one clip around the source time where the asked cut falls.
-  auto candidates = [&](const Clip& c, double around, Role role, double shift) -> std::optional<Candidates> {
+  std::optional<Candidates> candidates(const Clip& c, double around, Role role, double shift) {
     if (reason(c)) return std::nullopt;
     const double speed = c.speed;
     const double center = kind == "pause" ? around + shift : around;
     const double reach = window * speed;
     Candidates result;
-    result.found = cutPoints(*asset(c), center - reach - 0.6, center + reach + 0.6, {kind}, label(c));
+    result.found = search.cutPoints(*asset(c), center - reach - 0.6, center + reach + 0.6, {kind}, label(c));
     std::vector<std::pair<double, double>> kept;  // distance, time
     for (const auto& point : result.found.points) {
       double t;
@@ -120,89 +131,100 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& entry : kept) result.times.push_back(entry.second);
     return result;
-  };
-  auto lengthInFrames = [&](const Clip& c) { return nearest(c.duration().seconds() / frame); };
+  }
+  int64_t lengthInFrames(const Clip& c) const { return nearest(c.duration().seconds() / frame); }
 
-  if (op.type == "trim") {
-    const Clip* c = clip(op.clipID);
-    if (!c) return;
-    if (!op.frames || *op.frames == 0 || !op.edge || (*op.edge != "head" && *op.edge != "tail")) {
-      warn("snap goes with a trim by edge and frames, so this trim is as asked.");
-      return;
-    }
-    if (auto why = reason(*c)) {
-      warn(*why + ", so the trim is as asked.");
-      return;
-    }
-    const int64_t n = *op.frames;
-    const double s = c->speed;
-    const bool tail = *op.edge == "tail";
-    const double E = tail ? c->sourceRange.end().seconds() : c->sourceRange.start.seconds();
-    const double target = tail ? E + frame * s * static_cast<double>(n) : E - frame * s * static_cast<double>(n);
-    const double shift = tail ? s * c->soundTail.value_or(0) : -(s * c->soundLead.value_or(0));
-    auto found = candidates(*c, target, tail ? Role::tail : Role::head, shift);
-    if (!found) return;
-    std::vector<int64_t> sameWay;
-    for (double t : found->times) {
-      int64_t m = nearest((tail ? t - E : E - t) / (s * frame));
-      if (m != 0 && (m > 0) == (n > 0)) sameWay.push_back(m);
-    }
-    const MediaAsset* take = asset(*c);
-    for (int64_t m : sameWay) {
-      bool fits;
-      if (m < 0) {
-        fits = -m < lengthInFrames(*c);
-      } else {
-        double room = tail ? take->duration.seconds() - c->sourceRange.end().seconds() : c->sourceRange.start.seconds();
-        if (!(room >= 0)) room = 0;
-        fits = s * frame * static_cast<double>(m) <= room + 0.000001;
-      }
-      if (!fits) continue;
-      op.frames = m;
-      if (m == n) {
-        warn("The " + *op.edge + " lands on a " + name + " already.");
-      } else {
-        warn("Snapped " + label(*c) + "’s " + *op.edge + " to a " + name + ": " + (m > 0 ? "extended" : "trimmed") +
-             " " + framesText(m) + ", not " + std::to_string(n < 0 ? -n : n) + ".");
-      }
-      return;
-    }
-    warn(none(found->found, label(*c), !sameWay.empty()));
+  EditOperation& op;
+  const Project& project;
+  const Sequence& sequence;
+  CutPointSearch& search;
+  const std::vector<SourceTranscript> transcripts;
+  const std::map<std::string, std::string> names;
+  const std::string kind;
+  const std::string name;
+  const std::string plural;
+  const double frame;
+  const double window;
+};
+
+void Snapper::trim() {
+  const Clip* c = clip(op.clipID);
+  if (!c) return;
+  if (!op.frames || *op.frames == 0 || !op.edge || (*op.edge != "head" && *op.edge != "tail")) {
+    warn("snap goes with a trim by edge and frames, so this trim is as asked.");
     return;
   }
-
-  if (op.type == "split") {
-    const Clip* c = clip(op.clipID);
-    if (!c || !op.at) return;
-    const double a = op.at->seconds();
-    if (auto why = reason(*c)) {
-      warn(*why + ", so the split is where you asked.");
-      return;
-    }
-    const double s = c->speed;
-    const double sourceStart = c->sourceRange.start.seconds();
-    const double start = c->start.seconds(), end = c->end().seconds();
-    const double target = sourceStart + (a - start) * s;
-    auto found = candidates(*c, target, Role::middle, 0);
-    if (!found) return;
-    for (double t : found->times) {
-      double h = start + (t - sourceStart) / s;
-      if (!(start + frame / 2 < h && h < end - frame / 2)) continue;
-      int64_t k = nearest((h - a) / frame);
-      op.at = MediaTime::fromSeconds(h);
-      if (k != 0) {
-        warn("Snapped the split to a " + name + " in " + label(*c) + " at " + CutPointText::seconds(h) + ", " +
-             framesText(k) + " " + (k > 0 ? "later" : "earlier") + " than asked.");
-      } else {
-        warn("The split is on a " + name + " already.");
-      }
-      return;
-    }
-    warn(none(found->found, label(*c), !found->times.empty()));
+  if (auto why = reason(*c)) {
+    warn(*why + ", so the trim is as asked.");
     return;
   }
+  const int64_t n = *op.frames;
+  const double s = c->speed;
+  const bool tail = *op.edge == "tail";
+  const double E = tail ? c->sourceRange.end().seconds() : c->sourceRange.start.seconds();
+  const double target = tail ? E + frame * s * static_cast<double>(n) : E - frame * s * static_cast<double>(n);
+  const double shift = tail ? s * c->soundTail.value_or(0) : -(s * c->soundLead.value_or(0));
+  auto found = candidates(*c, target, tail ? Role::tail : Role::head, shift);
+  if (!found) return;
+  std::vector<int64_t> sameWay;
+  for (double t : found->times) {
+    int64_t m = nearest((tail ? t - E : E - t) / (s * frame));
+    if (m != 0 && (m > 0) == (n > 0)) sameWay.push_back(m);
+  }
+  const MediaAsset* take = asset(*c);
+  for (int64_t m : sameWay) {
+    bool fits;
+    if (m < 0) {
+      fits = -m < lengthInFrames(*c);
+    } else {
+      double room = tail ? take->duration.seconds() - c->sourceRange.end().seconds() : c->sourceRange.start.seconds();
+      if (!(room >= 0)) room = 0;
+      fits = s * frame * static_cast<double>(m) <= room + 0.000001;
+    }
+    if (!fits) continue;
+    op.frames = m;
+    if (m == n) {
+      warn("The " + *op.edge + " lands on a " + name + " already.");
+    } else {
+      warn("Snapped " + label(*c) + "’s " + *op.edge + " to a " + name + ": " + (m > 0 ? "extended" : "trimmed") + " " +
+           framesText(m) + ", not " + std::to_string(n < 0 ? -n : n) + ".");
+    }
+    return;
+  }
+  warn(none(found->found, label(*c), !sameWay.empty()));
+}
 
-  if (op.type != "roll") return;
+void Snapper::split() {
+  const Clip* c = clip(op.clipID);
+  if (!c || !op.at) return;
+  const double a = op.at->seconds();
+  if (auto why = reason(*c)) {
+    warn(*why + ", so the split is where you asked.");
+    return;
+  }
+  const double s = c->speed;
+  const double sourceStart = c->sourceRange.start.seconds();
+  const double start = c->start.seconds(), end = c->end().seconds();
+  const double target = sourceStart + (a - start) * s;
+  auto found = candidates(*c, target, Role::middle, 0);
+  if (!found) return;
+  for (double t : found->times) {
+    double h = start + (t - sourceStart) / s;
+    if (!(start + frame / 2 < h && h < end - frame / 2)) continue;
+    int64_t k = nearest((h - a) / frame);
+    op.at = MediaTime::fromSeconds(h);
+    if (k != 0) {
+      warn("Snapped the split to a " + name + " in " + label(*c) + " at " + CutPointText::seconds(h) + ", " +
+           framesText(k) + " " + (k > 0 ? "later" : "earlier") + " than asked.");
+    } else {
+      warn("The split is on a " + name + " already.");
+    }
+    return;
+  }
+  warn(none(found->found, label(*c), !found->times.empty()));
+}
+
+void Snapper::roll() {
   if (!op.editPoint) return;
   const size_t bar = op.editPoint->find('|');
   if (bar == std::string::npos) return;
@@ -315,6 +337,19 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
     return;
   }
   warn(none(first, label(*L) + " or " + label(*R), outOfReach));
+}
+
+}  // namespace
+
+void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence) {
+  if (!op.snap) return;
+  Snapper snap(op, project, sequence, search_, store().cuts().transcripts());
+  if (op.type == "trim")
+    snap.trim();
+  else if (op.type == "split")
+    snap.split();
+  else if (op.type == "roll")
+    snap.roll();
 }
 
 }  // namespace korvessan

@@ -156,9 +156,7 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments) {
   return makeRequest(arguments, reading);
 }
 
-MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading) {
-  MadeRequest request;
-
+void MadeTools::readWhatIsAsked(MadeRequest& request, const JSONValue& arguments, Reading& reading) {
   // 1. Kind.
   const std::string kindName = json::requiredString(arguments, "kind");
   const auto kind = enumFromName<MadeKind>(kindName);
@@ -213,10 +211,11 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading)
     if (std::none_of(turnovers.begin(), turnovers.end(), [&](const Turnover& t) { return t.id == request.turnoverID; }))
       throw KorvessanError("turnover_not_found", "Turnover " + request.turnoverID + " not found.");
   }
+}
 
+void MadeTools::readFrames(MadeRequest& request, const JSONValue& arguments, const Project& film) {
+  const std::optional<MadeKind> kind = request.kind;
   // 8–9. The film, and the frames as given.
-  if (!reading.film) reading.film = store().read();
-  const Project& film = *reading.film;
   request.first = source(json::member(arguments, "first"), "first", film);
   request.last = source(json::member(arguments, "last"), "last", film);
 
@@ -309,7 +308,11 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading)
                         "the first frame and a bridge from it to the take."
                       : "A last frame needs a first frame too. Make a still for the first frame, or start from words "
                         "alone.");
+}
 
+void MadeTools::chooseVersion(MadeRequest& request, Reading& reading) {
+  const std::optional<MadeKind> kind = request.kind;
+  const std::optional<MediaAsset>& take = request.fromAsset;
   // 14–15. The catalogue, and whether the frames show anyone.
   const double now = store::now();
   if (!reading.catalog) reading.catalog = MadeVersions::load(false, now);
@@ -364,6 +367,18 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading)
     request.version = ranking.front();
     for (size_t i = 1; i < ranking.size() && i < 3; ++i) request.alternatives.push_back(ranking[i]);
   }
+}
+
+MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading) {
+  MadeRequest request;
+  readWhatIsAsked(request, arguments, reading);
+  if (!reading.film) reading.film = store().read();
+  const Project& film = *reading.film;
+  readFrames(request, arguments, film);
+  chooseVersion(request, reading);
+  const std::optional<MadeKind> kind = request.kind;
+  const std::optional<MediaAsset>& take = request.fromAsset;
+  const FilmQuality quality = *reading.quality;
 
   // 17. The cut; nothing to sharpen in a take already as tall.
   const Sequence& sequence = film.sequence();

@@ -58,6 +58,13 @@ public:
   // The answer that stops a spend the ledger refused; none for `ok`.
   static std::optional<JSONValue> spendStop(const SpendCheck& check, const MadeEstimate& estimate,
                                             const MadeVersion& version);
+
+private:
+  // The steps of a request, in order: its kind to its turnover; the frames,
+  // the stretch of a take and the kind's rules; the version that makes it.
+  void readWhatIsAsked(MadeRequest& request, const JSONValue& arguments, Reading& reading);
+  static void readFrames(MadeRequest& request, const JSONValue& arguments, const Project& film);
+  void chooseVersion(MadeRequest& request, Reading& reading);
 };
 
 }  // namespace korvessan
