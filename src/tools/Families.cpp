@@ -1,5 +1,6 @@
 #include "tools/Families.hpp"
 
+#include "tools/catalog/ToolCatalog.hpp"
 #include "tools/check/CheckTools.hpp"
 #include "tools/cuts/CutTools.hpp"
 #include "tools/directing/CopyTool.hpp"
@@ -39,40 +40,48 @@ FamilyHandler handler(ToolRuntime& runtime) {
 
 }  // namespace
 
-ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
+ToolTable joinFamilies(ToolRuntime& runtime) {
   // The edit tools measure the mix through the renderer.
   MixMeasure::install();
-  ToolRuntime::Handlers handlers;
-  // The core tools by domain, in the order their names are tried; no name
-  // belongs to two of them.
-  handlers.core = {handler<FilmTools>(runtime), handler<EditTool>(runtime),        handler<NoteTools>(runtime),
-                   handler<CutTools>(runtime),  handler<TranscriptTools>(runtime), handler<MediaTools>(runtime),
-                   handler<JobTools>(runtime)};
-  handlers.directing = handler<DirectingTools>(runtime);
-  // The later families; their place in the chain is ToolFamilyChain::order.
-  handlers.families.set(ToolFamily::index, handler<IndexTools>(runtime));
-  handlers.families.set(ToolFamily::graphics, handler<GraphicTools>(runtime));
-  handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
-  handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
-  handlers.families.set(ToolFamily::looks, [&runtime] {
+  ToolTable tools;
+  // The core tools by domain; the router answers the film's own three
+  // (korvessan_projects, korvessan_create_project, korvessan_open_project).
+  tools.add({"korvessan_capabilities", "korvessan_inspect", "korvessan_import"}, handler<FilmTools>(runtime));
+  tools.add({"korvessan_edit"}, handler<EditTool>(runtime));
+  tools.add({"korvessan_add_comment", "korvessan_feedback", "korvessan_feedback_context", "korvessan_feedback_reply"},
+            handler<NoteTools>(runtime));
+  tools.add({"korvessan_create_cut", "korvessan_cuts", "korvessan_restore"}, handler<CutTools>(runtime));
+  tools.add({"korvessan_transcript", "korvessan_import_transcript", "korvessan_transcribe"},
+            handler<TranscriptTools>(runtime));
+  tools.add({"korvessan_measure_audio", "korvessan_frame", "korvessan_export", "korvessan_preview"},
+            handler<MediaTools>(runtime));
+  tools.add({"korvessan_job", "korvessan_jobs", "korvessan_cancel_job", "korvessan_events"},
+            handler<JobTools>(runtime));
+  tools.add(ToolCatalog::directingDefinitions(), handler<DirectingTools>(runtime));
+  // The later families, each under its catalog list.
+  tools.add(ToolFamily::index, handler<IndexTools>(runtime));
+  tools.add(ToolFamily::graphics, handler<GraphicTools>(runtime));
+  tools.add(ToolFamily::sync, handler<SyncTools>(runtime));
+  tools.add(ToolFamily::timeline, handler<TimelineTools>(runtime));
+  tools.add(ToolFamily::looks, [&runtime] {
     auto looks = std::make_shared<LooksTools>(runtime);
-    return ToolFamilyChain::looks([looks] { return looks->looks(); },
-                                  [looks](const JSONValue& arguments) { return looks->makeLook(arguments); });
+    return ToolTable::looks([looks] { return looks->looks(); },
+                            [looks](const JSONValue& arguments) { return looks->makeLook(arguments); });
   }());
-  handlers.families.set(ToolFamily::made, handler<MadeTools>(runtime));
-  handlers.families.set(ToolFamily::style, handler<StyleTools>(runtime));
-  handlers.families.set(ToolFamily::technique, [&runtime](const std::string& name, const JSONValue& arguments) {
+  tools.add(ToolFamily::made, handler<MadeTools>(runtime));
+  tools.add(ToolFamily::style, handler<StyleTools>(runtime));
+  tools.add(ToolFamily::technique, [&runtime](const std::string& name, const JSONValue& arguments) {
     return TechniqueTools::invoke(runtime, name, arguments);
   });
-  handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));
-  handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
-  handlers.families.set(ToolFamily::check, handler<CheckTools>(runtime));
-  handlers.families.set(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));
-  handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));
-  handlers.families.set(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {
+  tools.add(ToolFamily::library, handler<LibraryTool>(runtime));
+  tools.add(ToolFamily::prep, handler<PrepTools>(runtime));
+  tools.add(ToolFamily::check, handler<CheckTools>(runtime));
+  tools.add(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));
+  tools.add(ToolFamily::copy, handler<CopyTool>(runtime));
+  tools.add(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {
     return invokeScript(runtime, name, arguments);
   });
-  return handlers;
+  return tools;
 }
 
 }  // namespace korvessan

@@ -6,7 +6,7 @@
 
 namespace korvessan {
 
-// The handlers of one runtime's families, each family made once over it.
-ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime);
+// The table of one runtime's families, each family made once over it.
+ToolTable joinFamilies(ToolRuntime& runtime);
 
 }  // namespace korvessan

@@ -43,7 +43,7 @@ std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> sto
     throw KorvessanError("file_error", fmt::format("Couldn’t create the folder {}: {}.",
                                                    runtime->cacheDirectory_.string(), error.message()));
   runtime->filmPath_ = ToolPaths::resolved(store->url());
-  runtime->handlers_ = joinFamilies(*runtime);
+  runtime->tools_ = joinFamilies(*runtime);
   return runtime;
 }
 
@@ -83,11 +83,7 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
   if (!checked) ToolCatalog::validate(arguments, name);
   if (readsWords().count(name)) checkWordEdges(20);
   checkProjectPath(arguments);
-  // The core tools first, each domain's names tried in turn.
-  for (const auto& core : handlers_.core)
-    if (auto answer = core(name, arguments)) return std::move(*answer);
-  if (auto answer = handlers_.directing(name, arguments)) return std::move(*answer);
-  if (auto answer = handlers_.families.invoke(name, arguments)) return std::move(*answer);
+  if (auto answer = tools_.invoke(name, arguments)) return std::move(*answer);
   throw KorvessanError("unknown_tool", fmt::format("Unknown Korvessan tool: {}.", name));
 }
 

@@ -11,8 +11,8 @@
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/MediaTime.hpp"
-#include "tools/runtime/ToolFamilyChain.hpp"
 #include "tools/runtime/ToolResponse.hpp"
+#include "tools/runtime/ToolTable.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -116,15 +116,6 @@ public:
   // point is cancelled; from here on it runs to its end and answers.
   static void beginCommit();
 
-  // Who answers a call that has passed the checks, in the order asked: the
-  // core tools by domain, then the directing tools, then the later families. Every family joins in
-  // tools/Families.cpp.
-  struct Handlers {
-    std::vector<FamilyHandler> core;
-    FamilyHandler directing;
-    ToolFamilyChain families;
-  };
-
 private:
   explicit ToolRuntime(std::shared_ptr<ProjectStore> store);
 
@@ -145,7 +136,9 @@ private:
   std::condition_variable jobsEnded_;
   std::map<std::string, std::shared_ptr<JobTask>> tasks_;
   std::shared_ptr<WordCheck> wordsChecked_;
-  Handlers handlers_;
+  // Who answers a call that has passed the checks; every family joins in
+  // tools/Families.cpp.
+  ToolTable tools_;
 };
 
 }  // namespace korvessan

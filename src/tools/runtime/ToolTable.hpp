@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/json/Json.hpp"
+#include "tools/catalog/ToolDefinition.hpp"
 #include "tools/runtime/ToolResponse.hpp"
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvessan {
 
@@ -15,8 +18,7 @@ namespace korvessan {
 // names, none for every other name.
 using FamilyHandler = std::function<std::optional<ToolResponse>(const std::string& name, const JSONValue& arguments)>;
 
-// The later tool families, in the one order in which a call is offered to
-// them and in which the catalog lists their tools.
+// The later tool families, in the order the catalog lists their tools.
 enum class ToolFamily {
   index,
   sync,
@@ -34,9 +36,9 @@ enum class ToolFamily {
   script
 };
 
-// Offers a call to each family in turn until one claims it. A family joins by
-// setting its handler; a family not built yet is passed over.
-class ToolFamilyChain {
+// Which family answers each tool name, built once when a film's runtime is
+// made: a call goes straight to the one family that holds its name.
+class ToolTable {
 public:
   static constexpr std::array<ToolFamily, 14> order = {
       ToolFamily::index, ToolFamily::sync,     ToolFamily::timeline,  ToolFamily::looks,   ToolFamily::graphics,
@@ -46,20 +48,27 @@ public:
   // The family's name as the catalog's family table spells it.
   static std::string_view name(ToolFamily family);
 
-  void set(ToolFamily family, FamilyHandler handler) { handlers_[static_cast<size_t>(family)] = std::move(handler); }
-  bool has(ToolFamily family) const { return static_cast<bool>(handlers_[static_cast<size_t>(family)]); }
+  // Joins a family under each of its names. A name some family already holds
+  // is a fault in how the families are joined, and throws std::logic_error.
+  void add(const std::vector<std::string_view>& names, FamilyHandler handler);
+  void add(const std::vector<ToolDefinition>& definitions, FamilyHandler handler);
+  // A later family, under the names its catalog list gives it.
+  void add(ToolFamily family, FamilyHandler handler);
 
   // The looks family has no handler of its own: its two names are matched
-  // here and always answered, "korvessan_looks" without the arguments.
+  // here, "korvessan_looks" answered without the arguments.
   static FamilyHandler looks(std::function<ToolResponse()> looks,
                              std::function<ToolResponse(const JSONValue& arguments)> makeLook);
 
-  // The claiming family's answer, or none when no family claims the name.
-  // A family's failure ends the chain and reaches the caller.
+  // The answer of the family that holds the name, none when none holds it.
+  // The family's failure reaches the caller.
   std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments) const;
+  bool holds(std::string_view name) const { return byName_.count(name) > 0; }
+  size_t size() const { return byName_.size(); }
 
 private:
-  std::array<FamilyHandler, order.size()> handlers_;
+  std::vector<FamilyHandler> handlers_;
+  std::map<std::string, size_t, std::less<>> byName_;
 };
 
 }  // namespace korvessan

@@ -1,18 +1,21 @@
+#include "FilmFixture.hpp"
 #include "core/KorvessanError.hpp"
+#include "tools/Families.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
-#include "tools/runtime/ToolFamilyChain.hpp"
+#include "tools/runtime/ToolTable.hpp"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 using namespace korvessan;
+using korvessan::testing::FilmFixture;
 
 namespace {
 
-// Each family's own tool names, in chain order.
+// Each later family's own tool names, in the catalog's order.
 const std::vector<std::pair<ToolFamily, std::vector<std::string>>> kFamilies = {
     {ToolFamily::index,
      {"korvessan_index", "korvessan_shots", "korvessan_contact_sheet", "korvessan_watch", "korvessan_screen_text",
@@ -34,17 +37,17 @@ const std::vector<std::pair<ToolFamily, std::vector<std::string>>> kFamilies = {
     {ToolFamily::script, {"korvessan_run"}},
 };
 
-// A chain whose every family answers its own names with {"family", "tool",
+// A table whose every family answers its own names with {"family", "tool",
 // "arguments"} and notes each time it is asked.
 struct Recorded {
-  ToolFamilyChain chain;
+  ToolTable table;
   std::vector<ToolFamily> asked;
   JSONValue looksArguments = "not called";
 
   Recorded() {
     for (const auto& [family, names] : kFamilies) {
       if (family == ToolFamily::looks) {
-        chain.set(family, ToolFamilyChain::looks(
+        table.add(family, ToolTable::looks(
                               [this] {
                                 asked.push_back(ToolFamily::looks);
                                 return ToolResponse{JSONValue{{"family", "looks"}, {"tool", "korvessan_looks"}}};
@@ -56,96 +59,111 @@ struct Recorded {
                               }));
         continue;
       }
-      chain.set(
-          family,
-          [this, family = family, names = names](const std::string& name,
-                                                 const JSONValue& arguments) -> std::optional<ToolResponse> {
-            asked.push_back(family);
-            for (const auto& own : names)
-              if (own == name)
-                return ToolResponse{JSONValue{
-                    {"family", std::string(ToolFamilyChain::name(family))}, {"tool", name}, {"arguments", arguments}}};
-            return std::nullopt;
-          });
+      table.add(family,
+                [this, family = family, names = names](const std::string& name,
+                                                       const JSONValue& arguments) -> std::optional<ToolResponse> {
+                  asked.push_back(family);
+                  for (const auto& own : names)
+                    if (own == name)
+                      return ToolResponse{JSONValue{
+                          {"family", std::string(ToolTable::name(family))}, {"tool", name}, {"arguments", arguments}}};
+                  return std::nullopt;
+                });
     }
   }
 };
 
 }  // namespace
 
-TEST(ToolFamilyChain, EachToolReachesItsOwnFamilyAfterTheEarlierOnesDeclined) {
+TEST(ToolTable, EachToolReachesItsOwnFamilyAndNoOther) {
   std::set<std::string> seen;
-  size_t position = 0;
   for (const auto& [family, names] : kFamilies) {
     for (const auto& name : names) {
       SCOPED_TRACE(name);
       EXPECT_TRUE(seen.insert(name).second) << "no name belongs to two families";
       Recorded r;
       JSONValue arguments{{"projectPath", "/films/A.korvessan"}, {"n", 1}};
-      auto response = r.chain.invoke(name, arguments);
+      auto response = r.table.invoke(name, arguments);
       ASSERT_TRUE(response);
-      EXPECT_EQ(response->value["family"], std::string(ToolFamilyChain::name(family)));
+      EXPECT_EQ(response->value["family"], std::string(ToolTable::name(family)));
       if (family != ToolFamily::looks) {
         EXPECT_EQ(response->value["arguments"], arguments) << "handed on unchanged";
       }
-      // Every family before this one was asked, in order, and none after it
-      // (the looks place leaves no trace when its names do not match).
-      std::vector<ToolFamily> expected;
-      for (size_t i = 0; i <= position; ++i)
-        if (ToolFamilyChain::order[i] != ToolFamily::looks || i == position)
-          expected.push_back(ToolFamilyChain::order[i]);
-      EXPECT_EQ(r.asked, expected);
+      EXPECT_EQ(r.asked, std::vector<ToolFamily>{family}) << "only the family that holds the name is asked";
     }
-    ++position;
   }
   EXPECT_EQ(seen.size(), 32u);
 }
 
-TEST(ToolFamilyChain, TheLooksPlaceAnswersByName) {
+TEST(ToolTable, TheLooksPlaceAnswersByName) {
   Recorded r;
   JSONValue arguments{{"name", "Dusk"}};
-  EXPECT_EQ(r.chain.invoke("korvessan_make_look", arguments)->value["tool"], "korvessan_make_look");
+  EXPECT_EQ(r.table.invoke("korvessan_make_look", arguments)->value["tool"], "korvessan_make_look");
   EXPECT_EQ(r.looksArguments, arguments);
   r.looksArguments = "not called";
-  EXPECT_EQ(r.chain.invoke("korvessan_looks", arguments)->value["tool"], "korvessan_looks");
+  EXPECT_EQ(r.table.invoke("korvessan_looks", arguments)->value["tool"], "korvessan_looks");
   EXPECT_EQ(r.looksArguments, "not called") << "korvessan_looks takes no arguments";
 }
 
-TEST(ToolFamilyChain, ANameNobodyClaimsGivesNoneAfterAskingEveryFamily) {
+TEST(ToolTable, ANameNoFamilyHoldsGivesNoneAndAsksNoFamily) {
   for (const char* name : {"korvessan_inspect", "korvessan_projects", "KORVESSAN_RUN", "korvessan_run ", ""}) {
     SCOPED_TRACE(name);
     Recorded r;
-    EXPECT_FALSE(r.chain.invoke(name, JSONValue::object()));
-    EXPECT_EQ(r.asked.size(), 13u) << "every family with a handler, none twice (looks matches in place)";
+    EXPECT_FALSE(r.table.invoke(name, JSONValue::object()));
+    EXPECT_TRUE(r.asked.empty());
   }
-  ToolFamilyChain empty;
-  EXPECT_FALSE(empty.invoke("korvessan_run", JSONValue::object())) << "families not built yet are passed over";
+  ToolTable empty;
+  EXPECT_FALSE(empty.invoke("korvessan_run", JSONValue::object())) << "families not joined are passed over";
 }
 
-TEST(ToolFamilyChain, AFamilysFailureEndsTheChain) {
-  Recorded r;
-  r.chain.set(ToolFamily::copy, [&](const std::string& name, const JSONValue&) -> std::optional<ToolResponse> {
-    r.asked.push_back(ToolFamily::copy);
+TEST(ToolTable, AFamilysFailureReachesTheCaller) {
+  ToolTable table;
+  table.add(ToolFamily::copy, [&](const std::string& name, const JSONValue&) -> std::optional<ToolResponse> {
     if (name == "korvessan_copy") throw KorvessanError("copy_failed", "The font could not be copied.");
     return std::nullopt;
   });
   try {
-    r.chain.invoke("korvessan_copy", JSONValue::object());
+    table.invoke("korvessan_copy", JSONValue::object());
     FAIL() << "the family's error reaches the caller";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "copy_failed");
   }
-  EXPECT_EQ(r.asked.back(), ToolFamily::copy) << "the script family is not asked";
 }
 
-TEST(ToolFamilyChain, OffersCallsInTheOrderTheCatalogListsTheFamilies) {
+TEST(ToolTable, ANameTwoFamiliesClaimStopsTheTable) {
+  ToolTable table;
+  const FamilyHandler none = [](const std::string&, const JSONValue&) { return std::optional<ToolResponse>(); };
+  table.add({"korvessan_edit"}, none);
+  EXPECT_THROW(table.add(std::vector<std::string_view>{"korvessan_frame", "korvessan_edit"}, none), std::logic_error);
+  ToolTable twice;
+  twice.add(ToolFamily::copy, none);
+  EXPECT_THROW(twice.add(ToolFamily::copy, none), std::logic_error);
+}
+
+TEST(ToolTable, TheFamiliesAreListedInTheCatalogsOrder) {
   auto families = ToolCatalog::families();
-  ASSERT_EQ(families.size(), ToolFamilyChain::order.size());
+  ASSERT_EQ(families.size(), ToolTable::order.size());
   size_t tools = 0;
   for (size_t i = 0; i < families.size(); ++i) {
-    EXPECT_EQ(families[i].name, ToolFamilyChain::name(ToolFamilyChain::order[i]));
+    EXPECT_EQ(families[i].name, ToolTable::name(ToolTable::order[i]));
     EXPECT_EQ(families[i].toolCount, kFamilies[i].second.size()) << families[i].name;
     tools += families[i].toolCount;
   }
   EXPECT_EQ(tools, 32u);
+}
+
+using ARuntimesTable = FilmFixture;
+
+// Every tool the catalog serves reaches a family, but the three the film
+// router answers itself.
+TEST_F(ARuntimesTable, HoldsEveryToolOfTheCatalogButTheRoutersOwn) {
+  const ToolTable table = joinFamilies(*runtime);
+  const std::set<std::string> routers = {"korvessan_projects", "korvessan_create_project", "korvessan_open_project"};
+  size_t held = 0;
+  for (const ToolDefinition& definition : ToolCatalog::definitions()) {
+    SCOPED_TRACE(definition.name);
+    EXPECT_EQ(table.holds(definition.name), routers.count(definition.name) == 0);
+    held += table.holds(definition.name);
+  }
+  EXPECT_EQ(table.size(), held) << "the table holds no name the catalog doesn't list";
 }
