@@ -6,9 +6,9 @@
 #include "app/pieces/NoteTexts.hpp"
 #include "app/kit/Announcer.hpp"
 
+#include "app/models/ChangesFormat.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/ChangesFormat.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <unicode/locid.h>
