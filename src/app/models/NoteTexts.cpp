@@ -3,7 +3,7 @@
 // and the three derived values of the notes state: the notes turnover, whether
 // the cutting panel shows, and the strip scene a note sits in.
 
-#include "app/pieces/NoteTexts.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/kit/Announcer.hpp"
 
 #include "app/models/ChangesFormat.hpp"
