@@ -9,7 +9,7 @@ public:
   static Part make();
   void act();
   void rest();
-  bool operator==(const Part&) const;
+  bool operator>(const Part&) const;
   static const int most;
   struct Step {
     int next() const;

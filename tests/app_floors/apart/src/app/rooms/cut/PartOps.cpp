@@ -21,7 +21,7 @@ void Part::act() {
   made.rest();
 }
 const int Part::most = 3;
-bool Part::operator==(const Part&) const {
+bool Part::operator>(const Part&) const {
   return true;
 }
 int Part::Step::next() const {
