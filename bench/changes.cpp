@@ -4,8 +4,8 @@
 
 #include "BenchPrograms.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/changes/ChangeStrip.hpp"
 #include "core/store/ProjectStore.hpp"
 

@@ -3,8 +3,8 @@
 // between two 2,000-clip cuts beside one pass over the clips.
 
 #include "BenchPrograms.hpp"
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/cut/CutsList.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -6,6 +6,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/shell/ContextMenus.hpp"
+#include "app/shell/PrimaryActions.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 #include "core/support/ChildProcesses.hpp"
 
@@ -58,7 +59,7 @@ void MenusAndMainButton(benchmark::State& state) {
     benchmark::DoNotOptimize(PictureContextMenu::entries(*b.film));
     benchmark::DoNotOptimize(SceneContextMenu::entries(*b.film, scene));
     benchmark::DoNotOptimize(NoteContextMenu::entries(*b.film, note));
-    benchmark::DoNotOptimize(b.film->primaryAction());
+    benchmark::DoNotOptimize(PrimaryActions::primary(*b.film));
   }
 }
 BENCHMARK(MenusAndMainButton)->Unit(benchmark::kMicrosecond);

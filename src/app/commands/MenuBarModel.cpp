@@ -34,6 +34,7 @@
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "app/shell/FilmActions.hpp"
+#include "app/shell/PrimaryActions.hpp"
 #include "core/Version.hpp"
 #include "core/directing/Latitude.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -540,7 +541,7 @@ bool windowAnswers(const std::string& sequence, FilmModel* film) {
   // (Turn over, Start cutting, Assemble): with the menu's item on the same
   // key as well, Qt would run neither.
   if (sequence == "Ctrl+Return") {
-    const auto primary = film->primaryAction();
+    const auto primary = PrimaryActions::primary(*film);
     return primary && primary->enabled;
   }
   return false;

@@ -93,7 +93,7 @@ public:
   // empty path keeps the open one) and goes to its room.
   void routeNotification(const std::string& film, const std::string& room);
 
-  // --- The shell's (AppShell.cpp) -------------------------------------------------
+  // --- What the shell asks (AppLeaveFilm.cpp) ------------------------------------
 
   PlatformServices& platform() const { return platform_; }
   // The films the film menu offers: those whose folders are there now, most

@@ -62,7 +62,7 @@ public:
   bool reopen(const std::string& noteID, const std::string& text);
   void takeNotesBack();
 
-  // --- Answers: status, lists and selection (rooms/changes/ChangesQueries.cpp) ---
+  // --- Answers: status, lists and selection (FilmChangesQueries.cpp) ---
   // No cut means the watched cut throughout.
 
   AnswerStatus status(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
@@ -85,7 +85,7 @@ public:
   // Selects the next answer still to look at, wrapping round the list.
   void selectNext(const std::string& afterNoteID);
 
-  // --- The reel's answers and the kept cuts (rooms/changes/ChangesReel.cpp) --------
+  // --- The reel's answers and the kept cuts (FilmChangesReelCuts.cpp) --------
 
   // The stretches the cut's answers changed, and the reel: each widened by
   // the handle, merged where they meet (FilmChangesReel.cpp).

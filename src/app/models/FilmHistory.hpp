@@ -23,14 +23,14 @@ class FilmHistory {
 public:
   explicit FilmHistory(FilmModel& film) : film_(film) {}
 
-  // --- The kept cuts (rooms/changes/ChangesReel.cpp) -----------------------------
+  // --- The kept cuts (FilmChangesReelCuts.cpp) -----------------------------
 
   std::optional<ReviewCut> historyCut() const;
   // The latest kept cut made strictly earlier.
   std::optional<ReviewCut> cutBefore(const std::optional<ReviewCut>& cut) const;
   std::optional<ReviewCut> cutAtRevision(const std::optional<int64_t>& revision) const;
 
-  // --- Cuts at a revision and the texts of answers (rooms/changes/ChangesTexts.cpp) ---
+  // --- Cuts at a revision and the texts of answers (FilmHistoryTexts.cpp) ---
 
   std::optional<Sequence> cutSequence(const std::optional<ReviewCut>& cut) const;
   std::optional<double> cutDuration(const std::optional<ReviewCut>& cut) const;
@@ -41,11 +41,11 @@ public:
   // `historyCut` (or before the given cut) had it.
   std::string revertText(const ReviewComment& note) const;
   std::string revertText(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  // Why the note's change in the cut cannot be reverted now (rooms/cut/CutRevert.cpp).
+  // Why the note's change in the cut cannot be reverted now (FilmHistoryRevert.cpp).
   std::optional<std::string> revertBlocker(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   std::optional<DailiesScene> lockedScene(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
 
-  // --- Where a change sits in the kept cuts (rooms/cut/CutHistory.cpp) ---------------
+  // --- Where a change sits in the kept cuts (FilmHistory.cpp) ---------------
 
   // "In Cut 4 1:02–1:10, was 0:58–1:06 in Cut 3", or its first half.
   std::optional<std::string> changePlace(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;

@@ -132,10 +132,6 @@ public:
   // Stops polling and cancels every job the film's runtime started.
   void close();
 
-  // The editor's own button first, then onboarding, the assembly waiting to
-  // be screened, then the room's; none for no button.
-  std::optional<PrimaryAction> primaryAction();
-
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }
   void setUndoManager(UndoManager* manager);

@@ -57,7 +57,7 @@ public:
   void printShootList();
   void printShootList(QPrinter& printer) const;
 
-  // The main button of the script and the breakdown rooms (shell/PrimaryActions.cpp).
+  // The main button of the script and the breakdown rooms (FilmPrepPrimary.cpp).
   std::optional<PrimaryAction> scriptPrimary();
   std::optional<PrimaryAction> breakdownPrimary();
 

@@ -3,7 +3,7 @@
 // The styles views' part of the film: the brief's reference videos studied,
 // a style made from videos the director admires, and the style the film
 // follows. Owned by the film model and reached as `film.styles()`; the
-// studies and fetches run off the main thread (rooms/styles/FilmStyles.cpp).
+// studies and fetches run off the main thread (FilmStyles.cpp).
 
 #include "core/directing/Brief.hpp"
 #include "core/styles/Style.hpp"

@@ -55,7 +55,7 @@ public:
   void cancelReply();
   std::optional<FeedbackReply> revertReply(const ReviewComment& note) const;
   // The note first, then its answers and replies in time order
-  // (rooms/changes/AnswerThread.cpp).
+  // (FilmVerdictsThread.cpp).
   std::vector<ThreadMessage> threadMessages(const ReviewComment& note) const;
 
 private:

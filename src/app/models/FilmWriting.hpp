@@ -103,7 +103,7 @@ public:
   // Drops a note before turnover; a selected one hands the selection to its neighbour.
   void dropFromSheet(const ReviewComment& note);
 
-  // --- The notes turnover, note texts and read-back corrections (rooms/notes) ---------
+  // --- The notes turnover, note texts, read-back corrections (NoteTexts.cpp, FilmWritingReadBack.cpp) ---
 
   // The open turnover unless it is an assembly's.
   std::optional<Turnover> notesTurnover() const;

@@ -3,8 +3,8 @@
 #include "core/store/LooksStore.hpp"
 
 #include "app/kit/PlayerSurface.hpp"
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/player/PairOutput.hpp"
 #include "core/KorvessanError.hpp"

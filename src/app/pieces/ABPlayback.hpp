@@ -6,6 +6,7 @@
 // side's sound goes out. Lives on the main thread. The stage makes one per
 // comparison, loads it once, and tears it down when it leaves.
 
+#include "app/kit/PlayerSurface.hpp"
 #include "core/assets/Looks.hpp"
 
 #include <QObject>
@@ -28,7 +29,6 @@ namespace korvessan {
 
 class FilmModel;
 class FilmPlayer;
-class FrameMailbox;
 class PairOutput;
 struct Project;
 

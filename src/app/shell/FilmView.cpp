@@ -15,6 +15,7 @@
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/FilmMenu.hpp"
+#include "app/shell/PrimaryActions.hpp"
 #include "app/shell/ShellRules.hpp"
 #include "core/model/PlainTime.hpp"
 
@@ -216,7 +217,7 @@ void FilmView::setShowEditorPopover(bool value) {
 }
 QVariant FilmView::primary() const {
   if (!film_) return {};
-  auto action = film_->primaryAction();
+  auto action = PrimaryActions::primary(*film_);
   if (!action) return {};
   auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
   QVariantMap m;
@@ -233,7 +234,7 @@ QVariant FilmView::primary() const {
 
 QVariantList FilmView::primaryMenu() {
   if (!film_) return {};
-  auto action = film_->primaryAction();
+  auto action = PrimaryActions::primary(*film_);
   if (!action) return {};
   auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
   std::vector<GateMenuEntry> entries;
@@ -333,7 +334,7 @@ void FilmView::setSheet(const QString& sheet) {
 
 void FilmView::runPrimary() {
   if (!film_) return;
-  auto action = film_->primaryAction();
+  auto action = PrimaryActions::primary(*film_);
   if (!action) return;
   auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
   if (look.disabled || !action->action) return;

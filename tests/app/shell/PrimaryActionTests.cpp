@@ -1,4 +1,5 @@
 #include "app/models/FilmModel.hpp"
+#include "app/shell/PrimaryActions.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(PrimaryAction, FirstMatchWins) {
   for (const auto& c : cases) {
     FilmModel film;
     apply(film, c.setup);
-    auto action = film.primaryAction();
+    auto action = PrimaryActions::primary(film);
     EXPECT_EQ(action ? std::optional(action->title) : std::nullopt, c.title) << c.name;
   }
 }
@@ -112,7 +113,7 @@ TEST(PrimaryAction, ButtonsCarryTheirTextsAndAct) {
   for (const auto& c : cases) {
     FilmModel film;
     apply(film, c.setup);
-    auto action = film.primaryAction();
+    auto action = PrimaryActions::primary(film);
     ASSERT_TRUE(action) << c.title;
     EXPECT_EQ(action->title, c.title);
     EXPECT_EQ(action->icon, c.icon);

@@ -1,6 +1,6 @@
 #include "app/rooms/changes/ChangesFixtures.hpp"
 
-#include "app/pieces/CutProjects.hpp"
+#include "app/models/CutProjects.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
 #include <cassert>

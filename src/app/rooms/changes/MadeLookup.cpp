@@ -1,7 +1,7 @@
 #include "app/rooms/changes/MadeLookup.hpp"
 
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 
 #include <set>
 

@@ -2,7 +2,7 @@
 
 #include "app/kit/KitValues.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/NoteTexts.hpp"
+#include "app/models/NoteTexts.hpp"
 
 #include <algorithm>
 #include <cmath>

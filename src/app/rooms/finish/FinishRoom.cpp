@@ -1,8 +1,8 @@
 #include "app/rooms/finish/FinishRoom.hpp"
 
+#include "app/models/ChangesFormat.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/pieces/ChangesFormat.hpp"
 #include "app/rooms/finish/DeliverSheet.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"

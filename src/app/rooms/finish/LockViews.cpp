@@ -4,8 +4,8 @@
 #include "app/rooms/finish/DeliverSheetView.hpp"
 #include "app/rooms/finish/FinishRoomView.hpp"
 
+#include "app/models/ChangesFormat.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/ChangesFormat.hpp"
 #include "app/rooms/finish/Locks.hpp"
 #include "core/model/PlainTime.hpp"
 

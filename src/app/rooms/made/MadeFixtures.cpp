@@ -1,7 +1,7 @@
 #include "app/rooms/made/MadeFixtures.hpp"
 
+#include "app/models/CutProjects.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
 

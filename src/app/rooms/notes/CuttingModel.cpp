@@ -2,12 +2,12 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "app/pieces/EditorStopped.hpp"
 #include "app/pieces/Mentions.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/CuttingRules.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"

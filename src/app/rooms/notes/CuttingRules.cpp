@@ -1,8 +1,8 @@
 #include "app/rooms/notes/CuttingRules.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 #include "app/rooms/notes/ReadBack.hpp"
 #include "core/directing/NoteKind.hpp"

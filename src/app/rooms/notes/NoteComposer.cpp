@@ -1,8 +1,8 @@
 #include "app/rooms/notes/NoteComposer.hpp"
 
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/pieces/Mentions.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "app/rooms/notes/NoteWords.hpp"
 
 namespace korvessan {

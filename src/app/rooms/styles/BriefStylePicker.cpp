@@ -4,7 +4,7 @@
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/SettingsLink.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
+#include "app/models/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -1,9 +1,9 @@
 #include "app/rooms/styles/StyleFixtures.hpp"
 
+#include "app/models/StyleSamples.hpp"
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "core/json/Coding.hpp"
 #include "core/styles/VideoStudy.hpp"

@@ -4,7 +4,7 @@
 // of links and files, which of them name a video, and whether the input may
 // be handed to the film model. QML shows it through StyleFromVideoModel.
 
-#include "app/pieces/ReferenceVideo.hpp"
+#include "app/models/ReferenceVideo.hpp"
 
 #include <QObject>
 #include <QPointer>

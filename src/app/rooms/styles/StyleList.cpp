@@ -2,7 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/SettingsLink.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
+#include "app/models/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/styles/StyleLibrary.hpp"
 #include "core/text/Unicode.hpp"

@@ -1,10 +1,10 @@
 #include "app/rooms/styles/StylesPane.hpp"
 
 #include "app/kit/FileReveal.hpp"
+#include "app/models/StyleSamples.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StyleDraft.hpp"
 #include "app/rooms/styles/StylePage.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/styles/StyleLibrary.hpp"

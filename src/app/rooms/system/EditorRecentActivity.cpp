@@ -1,7 +1,7 @@
 #include "app/rooms/system/EditorRecentActivity.hpp"
 
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/system/EditorStatusActions.hpp"
 
 #include <QLocale>

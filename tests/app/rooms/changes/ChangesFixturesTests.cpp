@@ -1,5 +1,5 @@
+#include "app/models/CutProjects.hpp"
 #include "app/pieces/AnswerContextMenu.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 

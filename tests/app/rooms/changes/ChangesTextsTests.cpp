@@ -1,5 +1,5 @@
+#include "app/models/ChangesFormat.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/ChangesFormat.hpp"
 
 #include <gtest/gtest.h>
 

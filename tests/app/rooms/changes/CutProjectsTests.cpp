@@ -1,5 +1,5 @@
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/MovedFootageStore.hpp"
 

@@ -2,8 +2,8 @@
 // the cuts popover's list, on a preview film whose kept revisions are given.
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/cut/CutsList.hpp"
 
 #include <gtest/gtest.h>

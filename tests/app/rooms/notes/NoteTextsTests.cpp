@@ -1,9 +1,9 @@
 #include "app/AppTestSupport.hpp"
+#include "app/models/ChangesFormat.hpp"
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/ChangesFormat.hpp"
-#include "app/pieces/CutProjects.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "core/store/DirectingFixture.hpp"
 
 #include <gtest/gtest.h>

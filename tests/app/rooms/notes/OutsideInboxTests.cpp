@@ -2,8 +2,8 @@
 // what the cards and the foot say, and what taking in and declining store.
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "app/rooms/notes/NoteComposer.hpp"
 #include "app/rooms/notes/OutsideInbox.hpp"
 #include "core/store/DirectingFixture.hpp"

@@ -1,7 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 

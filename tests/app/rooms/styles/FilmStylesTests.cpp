@@ -5,7 +5,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/ReferenceVideo.hpp"
+#include "app/models/ReferenceVideo.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"

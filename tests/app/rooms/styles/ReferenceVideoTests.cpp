@@ -1,7 +1,7 @@
 // Reference videos in their folders: which texts name a video, fetching a
 // file or a link (with a stand-in yt-dlp), the downloader's description, and
 // clearing videos and studies away again, all on temp folders.
-#include "app/pieces/ReferenceVideo.hpp"
+#include "app/models/ReferenceVideo.hpp"
 #include "core/KorvessanError.hpp"
 #include "media/studies/VideoDownloader.hpp"
 #include "support/TestFolder.hpp"

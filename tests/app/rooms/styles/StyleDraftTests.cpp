@@ -1,7 +1,7 @@
 // Drafts of styles: equality and hashing, the rule being typed, and saving
 // into a real styles folder through the library.
+#include "app/models/StyleSamples.hpp"
 #include "app/rooms/styles/StyleDraft.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
 #include "core/styles/StyleLibrary.hpp"

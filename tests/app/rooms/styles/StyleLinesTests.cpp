@@ -1,8 +1,8 @@
 // The short texts of what a style holds and of its parts, on the sample
 // styles and on the edges of each line.
+#include "app/models/StyleSamples.hpp"
 #include "app/rooms/styles/StyleDraft.hpp"
 #include "app/rooms/styles/StyleLines.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 
 #include <gtest/gtest.h>
 

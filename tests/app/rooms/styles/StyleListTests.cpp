@@ -1,7 +1,7 @@
 // The style list's rows for a query, its highlight and its keys, on the
 // sample styles.
+#include "app/models/StyleSamples.hpp"
 #include "app/rooms/styles/StyleList.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 
 #include <gtest/gtest.h>
 

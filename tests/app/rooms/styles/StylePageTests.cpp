@@ -1,8 +1,8 @@
 // The style page's draft on a real styles folder: when it saves (a hand-moved
 // clock stands in for the wait), what leaving writes, a refused save and its
 // retry, making a new style, and the trash.
+#include "app/models/StyleSamples.hpp"
 #include "app/rooms/styles/StylePage.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 #include "core/json/Json.hpp"
 #include "core/styles/StyleLibrary.hpp"
 #include "support/TestFolder.hpp"

@@ -1,8 +1,8 @@
 // The Styles settings pane on real styles folders: its detail lines, the
 // folder it shows, what it lists, picking another folder, and opening pages.
+#include "app/models/StyleSamples.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
-#include "app/rooms/styles/StyleSamples.hpp"
 #include "app/rooms/styles/StylesPane.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/SharedSettings.hpp"

@@ -2,8 +2,8 @@
 // cut rows' answered count and running-time change (on a real film store,
 // counting its reads), the time texts and where a row leads.
 
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/system/EditorPopoverModel.hpp"
 #include "app/rooms/system/EditorRecentActivity.hpp"
 #include "core/store/DirectingFixture.hpp"

@@ -3,12 +3,12 @@
 // and the three derived values of the notes state: the notes turnover, whether
 // the cutting panel shows, and the strip scene a note sits in.
 
-#include "app/pieces/NoteTexts.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/kit/Announcer.hpp"
 
+#include "app/models/ChangesFormat.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/ChangesFormat.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <unicode/locid.h>

@@ -3,8 +3,8 @@
 // as it is now, and the kept revisions come from the cut projects' cache.
 
 #include "app/kit/KitValues.hpp"
+#include "app/models/ChangesFormat.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/ChangesFormat.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <algorithm>

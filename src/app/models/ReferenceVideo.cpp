@@ -1,4 +1,4 @@
-#include "app/pieces/ReferenceVideo.hpp"
+#include "app/models/ReferenceVideo.hpp"
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"

@@ -1,4 +1,4 @@
-#include "app/pieces/ChangesFormat.hpp"
+#include "app/models/ChangesFormat.hpp"
 
 #include "app/kit/KitValues.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/rooms/styles/StyleSamples.hpp"
+#include "app/models/StyleSamples.hpp"
 
 #include "core/styles/StyleLibrary.hpp"
 

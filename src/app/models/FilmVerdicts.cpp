@@ -17,7 +17,7 @@ bool offersOptions(const std::optional<NoteAnswer>& a) {
   return a && a->options && !a->options->empty();
 }
 
-std::string trimmed(const std::string& text) {
+std::string replyTrimmed(const std::string& text) {
   const auto space = [](unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
   };
@@ -160,7 +160,7 @@ void FilmVerdicts::replyToAnswer(const std::optional<std::string>& noteID) {
 void FilmVerdicts::sendReply(const std::string& noteID) {
   const auto& drafts = film_.changes().drafts();
   const auto draft = drafts.find(noteID);
-  const std::string text = draft == drafts.end() ? std::string() : trimmed(draft->second);
+  const std::string text = draft == drafts.end() ? std::string() : replyTrimmed(draft->second);
   if (text.empty()) return;
   UndoGroup group(film_.undoManager());
   film_.changes().holdList(noteID);

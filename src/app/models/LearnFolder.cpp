@@ -1,4 +1,4 @@
-#include "app/pieces/LearnFolder.hpp"
+#include "app/models/LearnFolder.hpp"
 
 #include "core/KorvessanError.hpp"
 

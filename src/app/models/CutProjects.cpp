@@ -1,4 +1,4 @@
-#include "app/pieces/CutProjects.hpp"
+#include "app/models/CutProjects.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "core/store/ProjectStore.hpp"

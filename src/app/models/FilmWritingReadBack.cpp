@@ -2,8 +2,8 @@
 // sending the director's correction of a line back to the editor.
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NoteTexts.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/pieces/NoteTexts.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"

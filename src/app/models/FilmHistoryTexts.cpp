@@ -1,8 +1,8 @@
 // A kept cut's sequence and running time at its revision, and the few words
 // the changes views say about an answer.
 
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/pieces/CutProjects.hpp"
 
 #include <cctype>
 

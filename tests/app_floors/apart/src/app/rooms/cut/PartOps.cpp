@@ -1,0 +1,37 @@
+#include "app/models/Part.hpp"
+
+namespace korvessan {
+
+namespace {
+
+struct Shared {
+  int count();
+};
+
+int Shared::count() {
+  return 1;
+}
+
+}  // namespace
+
+const auto made = Part::make();
+
+Part::~Part() = default;
+void Part::act() {
+  made.rest();
+}
+const int Part::most = 3;
+bool Part::operator>(const Part&) const {
+  return true;
+}
+int Part::Step::next() const {
+  return 0;
+}
+bool PartStep::done() const {
+  return true;
+}
+int NoteTally::count() const {
+  return 0;
+}
+
+}  // namespace korvessan
