@@ -609,3 +609,118 @@ TEST(DirectorKeysDesktop, TheBriefsReferencePanelIsTheWindowsDarkPanelAndOpensOn
   (void)keysShot(desk, "brief-reference-panel-again");
   desk.key("Escape");
 }
+
+namespace {
+
+// A button of the panel up in a window, by its label.
+const JSONValue* panelButton(const JSONValue& tree, const std::string& label) {
+  return findItem(tree, [&](const JSONValue& n) {
+    return n.value("text", "") == label && n.value("type", "").find("Button") != std::string::npos;
+  });
+}
+
+// The panel a click on `control` opens in the window titled `title` (id
+// `id`): that window's own panel view shows it, titled `panelTitle`, in the
+// controls' one style and the kit's dark colours, starting in the folder that
+// holds `row`; the main window shows none. Cancel takes it away again.
+void checkWindowsPanel(const DesktopSession& desk, const std::string& id, const std::string& title,
+                       const std::string& control, const std::string& panelTitle, const std::string& row,
+                       const std::string& shotName) {
+  SCOPED_TRACE(panelTitle);
+  std::optional<JSONValue> tree;
+  const auto looks = [&](const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit) {
+    const JSONValue* found = nullptr;
+    waitFor(
+        [&] {
+          tree = desk.windowItems(title);
+          found = tree ? find(*tree) : nullptr;
+          return found != nullptr;
+        },
+        limit);
+    return found ? std::optional<JSONValue>(*found) : std::nullopt;
+  };
+  const auto button = looks([&](const JSONValue& t) { return named(t, control); }, 30s);
+  ASSERT_TRUE(button) << "the " << title << " window shows no " << control;
+  const auto [x, y] = centre(*button);
+  ChildRun clicked =
+      desk.run("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  const auto label = looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  ASSERT_TRUE(label) << control << " showed no panel in its own window";
+  EXPECT_EQ(label->value("text", ""), panelTitle);
+  EXPECT_TRUE(named(*tree, "desktopPanels")) << "the window has no panel view of its own";
+  EXPECT_FALSE(named(desk.items(), "dialogTitleBarLabel")) << "the main window shows the panel too";
+  EXPECT_TRUE(looks([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 20s))
+      << "the panel was not drawn in the controls' one style";
+  EXPECT_TRUE(looks([&](const JSONValue& t) { return panelRow(t, row); }, 20s))
+      << "the panel did not start in the folder holding " << row;
+  const fs::path shot = desk.root / "shots" / (shotName + ".png");
+  ASSERT_EQ(desk.grab(id, shot), "");
+  keepShot(shot);
+  const auto list = looks([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 5s);
+  ASSERT_TRUE(list);
+  const double light = lightnessUnder(desk, shot, *list);
+  EXPECT_GE(light, 0);
+  EXPECT_LT(light, 0.3) << "the panel's list is drawn light";
+  const auto cancel = looks([](const JSONValue& t) { return panelButton(t, "Cancel"); }, 10s);
+  ASSERT_TRUE(cancel) << "the panel offers no Cancel";
+  const auto [cx, cy] = centre(*cancel);
+  desk.run("xdotool", {"mousemove", "--window", id, std::to_string(cx), std::to_string(cy), "click", "1"});
+  EXPECT_TRUE(looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 20s))
+      << "Cancel left the panel up";
+}
+
+}  // namespace
+
+// The panels of the windows beside the main one: the settings window's
+// styles and looks folders and the Library window's "Add Sounds or Images…"
+// each open that window's own panel view, dark as the main window's, the
+// folders starting in the folder they change and the Library's on Videos.
+TEST(DirectorKeysDesktop, TheSettingsAndLibraryWindowsPanelsAreEachTheirOwnWindowsDarkPanel) {
+  DesktopSession desk({"Sounds", "Images"});
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  // The styles and looks folders where no setting moved them.
+  fs::create_directories(desk.root / "Videos" / "Korvessan" / "Styles" / "Reference shelf");
+  fs::create_directories(desk.root / "Videos" / "Korvessan" / "Looks" / "Camera");
+  fs::create_directories(desk.root / "Videos" / "Rushes");
+  ProjectStore::create(desk.film, "Night Ferry");
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+5", "Styles", settings), settings);
+  checkWindowsPanel(desk, settings, "Styles", "changeFolder", "Choose a styles folder", "Reference shelf",
+                    "settings-styles-folder-panel");
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+4", "Cutting", settings), settings);
+  checkWindowsPanel(desk, settings, "Cutting", "changeLooksFolder", "Choose a looks folder", "Camera",
+                    "settings-looks-folder-panel");
+
+  // Window › Library, from the main window's menu, once the settings window
+  // no longer lies over it.
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    desk.keyTo(settings, "ctrl+w");
+    closed = waitFor([&] { return desk.shownWindow("Cutting").empty(); }, 10s);
+  }
+  ASSERT_TRUE(closed) << "Ctrl+W left the settings window up";
+  auto menu = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Window";
+    });
+  });
+  ASSERT_TRUE(menu) << "no Window menu";
+  desk.click(*menu);
+  auto entry = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Library";
+    });
+  });
+  ASSERT_TRUE(entry) << "the Window menu has no Library";
+  desk.click(*entry);
+  std::string library;
+  ASSERT_TRUE(waitFor([&] { return !(library = desk.shownWindow("Library")).empty(); })) << "no Library window";
+  checkWindowsPanel(desk, library, "Library", "libraryAdd", "Add Sounds or Images", "Rushes", "library-add-panel");
+}
