@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -241,4 +242,65 @@ TEST(CommandPaletteDesktop, TheMenusShowTheirKeysInTheKitsDarkColours) {
   count(tree);
   EXPECT_GE(separators, 3) << "the File menu's dividers";
   EXPECT_EQ(desk.grab(desk.window, desk.root / "shots" / "file-menu.png"), "");
+}
+
+// Ctrl+K opens the palette under a pointer that rests where its rows come:
+// the pointer picks nothing until it moves, and the first row stays the
+// keys' choice.
+TEST(CommandPaletteDesktop, APaletteOpenedUnderAStillPointerKeepsTheKeysChoice) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  const auto rows = [](const JSONValue& t) {
+    std::vector<const JSONValue*> out;
+    std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+      if (json::asBool(json::member(n, "visible")) != true) return;
+      if (json::asString(json::member(n, "objectName")) == "commandRow") out.push_back(&n);
+      if (auto c = n.find("children"); c != n.end())
+        for (const auto& child : *c) walk(child);
+    };
+    walk(t);
+    return out;
+  };
+  const auto selectedTitle = [&](const JSONValue& t) {
+    for (const JSONValue* row : rows(t))
+      if (json::asBool(json::member(*row, "selected")) == true)
+        return json::asString(json::member(*row, "title")).value_or("");
+    return std::string();
+  };
+  ASSERT_TRUE(desk.keyUntil("ctrl+k", [](const JSONValue& t) { return named(t, "commandPanel"); }));
+  std::string first;
+  std::pair<int, int> spot{-1, -1};
+  std::string under;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const JSONValue t = desk.items();
+        const auto shown = rows(t);
+        if (shown.size() < 3) return false;
+        first = selectedTitle(t);
+        spot = centre(*shown[2]);
+        under = json::asString(json::member(*shown[2], "title")).value_or("");
+        return !first.empty();
+      },
+      30s))
+      << "the palette shows no rows: " << rows(desk.items()).size() << " " << first;
+  ASSERT_NE(under, first);
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel") ? nullptr : &t; }, 20s));
+  ChildRun moved = desk.run(
+      "xdotool", {"mousemove", "--window", desk.window, std::to_string(spot.first), std::to_string(spot.second)});
+  ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+  ASSERT_TRUE(desk.keyUntil("ctrl+k", [](const JSONValue& t) { return named(t, "commandPanel"); }));
+  ASSERT_TRUE(waitFor([&] { return rows(desk.items()).size() >= 3; }, 30s));
+  // Frames drawn after the palette showed hand the resting pointer to its rows.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(selectedTitle(desk.items()), first) << "the row under the still pointer (" << under << ") took the choice";
+  desk.key("Escape");
 }

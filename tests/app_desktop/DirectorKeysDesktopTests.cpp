@@ -609,3 +609,263 @@ TEST(DirectorKeysDesktop, TheBriefsReferencePanelIsTheWindowsDarkPanelAndOpensOn
   (void)keysShot(desk, "brief-reference-panel-again");
   desk.key("Escape");
 }
+
+namespace {
+
+// A button of the panel up in a window, by its label.
+const JSONValue* panelButton(const JSONValue& tree, const std::string& label) {
+  return findItem(tree, [&](const JSONValue& n) {
+    return n.value("text", "") == label && n.value("type", "").find("Button") != std::string::npos;
+  });
+}
+
+// The panel a click on `control` opens in the window titled `title` (id
+// `id`): that window's own panel view shows it, titled `panelTitle`, in the
+// controls' one style and the kit's dark colours, starting in the folder that
+// holds `row`; the main window shows none. Cancel takes it away again.
+void checkWindowsPanel(const DesktopSession& desk, const std::string& id, const std::string& title,
+                       const std::string& control, const std::string& panelTitle, const std::string& row,
+                       const std::string& shotName) {
+  SCOPED_TRACE(panelTitle);
+  std::optional<JSONValue> tree;
+  const auto looks = [&](const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit) {
+    const JSONValue* found = nullptr;
+    waitFor(
+        [&] {
+          tree = desk.windowItems(title);
+          found = tree ? find(*tree) : nullptr;
+          return found != nullptr;
+        },
+        limit);
+    return found ? std::optional<JSONValue>(*found) : std::nullopt;
+  };
+  const auto button = looks([&](const JSONValue& t) { return named(t, control); }, 30s);
+  ASSERT_TRUE(button) << "the " << title << " window shows no " << control;
+  const auto [x, y] = centre(*button);
+  ChildRun clicked =
+      desk.run("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  const auto label = looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  ASSERT_TRUE(label) << control << " showed no panel in its own window";
+  EXPECT_EQ(label->value("text", ""), panelTitle);
+  EXPECT_TRUE(named(*tree, "desktopPanels")) << "the window has no panel view of its own";
+  EXPECT_FALSE(named(desk.items(), "dialogTitleBarLabel")) << "the main window shows the panel too";
+  EXPECT_TRUE(looks([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 20s))
+      << "the panel was not drawn in the controls' one style";
+  EXPECT_TRUE(looks([&](const JSONValue& t) { return panelRow(t, row); }, 20s))
+      << "the panel did not start in the folder holding " << row;
+  const fs::path shot = desk.root / "shots" / (shotName + ".png");
+  ASSERT_EQ(desk.grab(id, shot), "");
+  keepShot(shot);
+  const auto list = looks([](const JSONValue& t) { return named(t, "fileDialogListView"); }, 5s);
+  ASSERT_TRUE(list);
+  const double light = lightnessUnder(desk, shot, *list);
+  EXPECT_GE(light, 0);
+  EXPECT_LT(light, 0.3) << "the panel's list is drawn light";
+  const auto cancel = looks([](const JSONValue& t) { return panelButton(t, "Cancel"); }, 10s);
+  ASSERT_TRUE(cancel) << "the panel offers no Cancel";
+  const auto [cx, cy] = centre(*cancel);
+  desk.run("xdotool", {"mousemove", "--window", id, std::to_string(cx), std::to_string(cy), "click", "1"});
+  EXPECT_TRUE(looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 20s))
+      << "Cancel left the panel up";
+}
+
+}  // namespace
+
+// The panels of the windows beside the main one: the settings window's
+// styles and looks folders and the Library window's "Add Sounds or Images…"
+// each open that window's own panel view, dark as the main window's, the
+// folders starting in the folder they change and the Library's on Videos.
+TEST(DirectorKeysDesktop, TheSettingsAndLibraryWindowsPanelsAreEachTheirOwnWindowsDarkPanel) {
+  DesktopSession desk({"Sounds", "Images"});
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  // The styles and looks folders where no setting moved them.
+  fs::create_directories(desk.root / "Videos" / "Korvessan" / "Styles" / "Reference shelf");
+  fs::create_directories(desk.root / "Videos" / "Korvessan" / "Looks" / "Camera");
+  fs::create_directories(desk.root / "Videos" / "Rushes");
+  ProjectStore::create(desk.film, "Night Ferry");
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+5", "Styles", settings), settings);
+  checkWindowsPanel(desk, settings, "Styles", "changeFolder", "Choose a styles folder", "Reference shelf",
+                    "settings-styles-folder-panel");
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+4", "Cutting", settings), settings);
+  checkWindowsPanel(desk, settings, "Cutting", "changeLooksFolder", "Choose a looks folder", "Camera",
+                    "settings-looks-folder-panel");
+
+  // Window › Library, from the main window's menu, once the settings window
+  // no longer lies over it.
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    desk.keyTo(settings, "ctrl+w");
+    closed = waitFor([&] { return desk.shownWindow("Cutting").empty(); }, 10s);
+  }
+  ASSERT_TRUE(closed) << "Ctrl+W left the settings window up";
+  auto menu = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Window";
+    });
+  });
+  ASSERT_TRUE(menu) << "no Window menu";
+  desk.click(*menu);
+  auto entry = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Library";
+    });
+  });
+  ASSERT_TRUE(entry) << "the Window menu has no Library";
+  desk.click(*entry);
+  std::string library;
+  ASSERT_TRUE(waitFor([&] { return !(library = desk.shownWindow("Library")).empty(); })) << "no Library window";
+  checkWindowsPanel(desk, library, "Library", "libraryAdd", "Add Sounds or Images", "Rushes", "library-add-panel");
+}
+
+// The style list opened by the keyboard under a pointer that rests where its
+// rows come: the pointer picks nothing until it moves, so Return takes the
+// keys' choice, "None" on a film with no style, else the film's own style,
+// and the store keeps it.
+TEST(DirectorKeysDesktop, TheStyleListOpenedByKeyUnderAStillPointerKeepsTheCurrentChoice) {
+  DesktopSession desk;
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = (desk.root / "Styles").string();
+  ProjectStore::create(desk.film, "Untitled film");
+  StyleLibrary::create("Alpha Harbour", std::string("Quick explainers."), std::nullopt, desk.root / "Styles");
+  StyleLibrary::create("Bravo Harbour", std::string("Slow and wide."), std::nullopt, desk.root / "Styles");
+  desk.start();
+  // What the brief needs before Continue stores it.
+  auto titleField = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(titleField) << "the brief step never showed";
+  desk.click(*titleField);
+  desk.type("Harbour");
+  desk.key("Tab");
+  desk.type("A ferry leaves at dawn.");
+  desk.key("Tab");
+  desk.type("Quiet.");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* feeling = named(t, "feelingField");
+    return feeling ? withText(*feeling, "Quiet.") : nullptr;
+  }));
+  const std::optional<JSONValue> field = desk.wheelIntoView("styleField");
+  ASSERT_TRUE(field) << "no style field";
+  const auto rowNamed = [](const JSONValue& t, const std::string& name) {
+    return findItem(
+        t, [&](const JSONValue& n) { return n.value("objectName", "") == "styleRow" && withText(n, name) != nullptr; });
+  };
+  const auto storedStyle = [&] {
+    return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.style') FROM directing WHERE key = 'brief'");
+  };
+  const auto listGone = [](const JSONValue& t) { return named(t, "styleSearch") ? nullptr : &t; };
+
+  // The keyboard in the field above, the pointer at `spot`, Tab to the
+  // style field and Space opens the list under it.
+  const auto openByKey = [&](std::pair<int, int> spot) {
+    auto audience = desk.waitForItem([](const JSONValue& t) { return named(t, "audienceField"); }, 20s);
+    ASSERT_TRUE(audience) << "no audience field";
+    desk.click(*audience);
+    ChildRun moved = desk.run(
+        "xdotool", {"mousemove", "--window", desk.window, std::to_string(spot.first), std::to_string(spot.second)});
+    ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+    desk.key("Tab");
+    desk.key("space");
+    ASSERT_TRUE(desk.waitForItem([&](const JSONValue& t) { return rowNamed(t, "Bravo Harbour"); }, 20s))
+        << "Tab and Space did not open the style list";
+    // Frames drawn after the list showed hand the resting pointer to its rows.
+    std::this_thread::sleep_for(1s);
+  };
+  // The row under the pointer, by its title.
+  const auto rowUnder = [&](std::pair<int, int> spot) {
+    const JSONValue tree = desk.items();
+    for (const char* name : {"None", "Alpha Harbour", "Bravo Harbour"})
+      if (const JSONValue* row = rowNamed(tree, name)) {
+        const double x = *json::asDouble((*row)["x"]), y = *json::asDouble((*row)["y"]);
+        if (spot.first >= x && spot.first < x + *json::asDouble((*row)["width"]) && spot.second >= y &&
+            spot.second < y + *json::asDouble((*row)["height"]))
+          return std::string(name);
+      }
+    return std::string();
+  };
+
+  // The very first opening: the pointer rests a few rows below the field,
+  // where the list's styles come.
+  const auto [fx, fy] = centre(*field);
+  std::pair<int, int> spot{fx, fy + int(*json::asDouble((*field)["height"]) / 2) + 150};
+  openByKey(spot);
+  const std::string first = rowUnder(spot);
+  ASSERT_TRUE(first == "Alpha Harbour" || first == "Bravo Harbour") << "the pointer rests on no style's row: " << first;
+  EXPECT_EQ(keysStyleRows(desk.items()).second, "None") << "the row under the still pointer took the choice";
+  (void)keysShot(desk, "style-list-by-key-first");
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows(listGone, 20s));
+  EXPECT_TRUE(desk.shows([&](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* title = named(t, "styleTitle");
+    return title && title->value("text", "") != first ? title : nullptr;
+  }));
+  // The rest of the test points at Bravo's row.
+  {
+    desk.click(*field);
+    auto bravo = desk.waitForItem([&](const JSONValue& t) { return rowNamed(t, "Bravo Harbour"); }, 20s);
+    ASSERT_TRUE(bravo);
+    spot = centre(*bravo);
+    desk.key("Escape");
+    ASSERT_TRUE(desk.shows(listGone, 20s)) << "Escape left the list up";
+  }
+
+  // Alpha chosen by its words; opened by key again under a pointer resting
+  // on Bravo's row, Alpha is lit and Return keeps it.
+  desk.click(*field);
+  ASSERT_TRUE(desk.waitForItem([&](const JSONValue& t) { return rowNamed(t, "Alpha Harbour"); }, 20s));
+  desk.type("alpha");
+  ASSERT_TRUE(desk.shows([&](const JSONValue& t) { return rowNamed(t, "Bravo Harbour") ? nullptr : &t; }, 20s));
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* title = named(t, "styleTitle");
+    return title && title->value("text", "") == "Alpha Harbour" ? title : nullptr;
+  }));
+  openByKey(spot);
+  EXPECT_EQ(rowUnder(spot), "Bravo Harbour");
+  EXPECT_EQ(keysStyleRows(desk.items()).second, "Alpha Harbour") << "the row under the still pointer took the choice";
+  (void)keysShot(desk, "style-list-by-key-again");
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows(listGone, 20s));
+  const JSONValue after = desk.items();
+  const JSONValue* title = named(after, "styleTitle");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->value("text", ""), "Alpha Harbour");
+  // Continue stores the brief with the style kept.
+  desk.key("ctrl+Return");
+  std::string stored;
+  EXPECT_TRUE(waitFor([&] { return !(stored = storedStyle()).empty(); }, 30s)) << "Continue stored no style";
+  EXPECT_EQ(stored, "alpha-harbour");
+}
+
+// The kit's buttons are stops of a form's tab order: Shift+Tab from the
+// brief's "Avoid" reaches the references' "Add…", drawn with the kit's focus
+// ring, and Space presses it, opening its panel.
+TEST(DirectorKeysDesktop, ShiftTabReachesTheBriefsAddButtonAndSpacePressesIt) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "titleField"); }));
+  const std::optional<JSONValue> avoid = desk.wheelIntoView("avoidField");
+  ASSERT_TRUE(avoid) << "no Avoid field";
+  desk.click(*avoid);
+  const auto ringed = [](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* add = named(t, "addReference");
+    return add ? named(*add, "focusRing") : nullptr;
+  };
+  EXPECT_FALSE(ringed(desk.items())) << "Add… is ringed before the keyboard reached it";
+  desk.key("shift+Tab");
+  EXPECT_TRUE(desk.shows(ringed, 20s)) << "Shift+Tab from Avoid did not reach Add…";
+  (void)keysShot(desk, "brief-add-reference-focused");
+  EXPECT_FALSE(named(desk.items(), "dialogTitleBarLabel"));
+  desk.key("space");
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  ASSERT_TRUE(title) << "Space on Add… opened no panel";
+  EXPECT_EQ(title->value("text", ""), "Add a reference");
+  desk.key("Escape");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 20s));
+}

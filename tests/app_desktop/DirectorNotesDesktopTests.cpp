@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -199,6 +200,58 @@ TEST(DirectorNotesDesktop, MarksMadeWhileATurnoverWaitsAreListedWhereTheNotesTab
   for (const char* w : {"Open on the harbour", "Warmer at the quay"})
     EXPECT_TRUE(desk.shows([&](const JSONValue& t) { return withText(t, w); }, 20s)) << w << " is not listed";
   (void)notesShot(desk, "notes-while-waiting");
+}
+
+// A note the editor writes through the film's own tool server while the
+// turnover's waiting view shows (the MCP SDK's client against the real
+// `korvessan mcp`) is counted on the Notes tab and listed under it.
+TEST(DirectorNotesDesktop, ANoteWrittenThroughTheToolServerWhileATurnoverWaitsIsListedWhereItIsCounted) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  ReviewCut cut;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    std::vector<std::string> ids;
+    for (const char* text : {"Open on the harbour", "Warmer at the quay"}) {
+      NoteFields fields;
+      fields.kind = NoteKind::story;
+      fields.assignNumber = true;
+      ids.push_back(film.store->notes()
+                        .addComment(text, "Director", cut.sequenceID, cut.editRevision, cut.id, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    film.store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "waitingBody"); })) << json::dump(desk.items());
+
+  const fs::path calls = desk.root / "calls.json";
+  std::ofstream(calls) << json::dump(JSONValue::array(
+      {JSONValue{{"name", "korvessan_add_comment"},
+                 {"arguments",
+                  {{"text", "Hold on the gulls"}, {"time", 2}, {"cutID", cut.id}, {"sequenceID", cut.sequenceID}}}}}));
+  ChildRun called = desk.run("node", {std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs", KORVESSAN_BINARY,
+                                      desk.film.string(), calls.string()});
+  ASSERT_EQ(called.termination.status, 0) << called.errors << called.output;
+  ASSERT_NE(called.output.find("\"isError\":false"), std::string::npos) << called.output;
+  EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM comments"), "3");
+
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* tab = named(t, "sheetTab0");
+    return tab ? withText(*tab, "3") : nullptr;
+  })) << "the Notes tab never counted the note: "
+      << textOf(desk.items(), "sheetTabs");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Hold on the gulls"); }, 30s))
+      << "the note the Notes tab counts is not listed: " << textOf(desk.items(), "notesSheetContent");
+  for (const char* w : {"Open on the harbour", "Warmer at the quay"})
+    EXPECT_TRUE(desk.shows([&](const JSONValue& t) { return withText(t, w); }, 20s)) << w << " is not listed";
+  (void)notesShot(desk, "notes-from-the-tool-server-while-waiting");
 }
 
 TEST(DirectorNotesDesktop, DailiesOfAFilmWithNoTakesOffersNoAssembly) {

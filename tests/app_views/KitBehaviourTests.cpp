@@ -129,6 +129,74 @@ Item {
 }
 )";
 
+// A pane with a field, the kit's button and switch and another field, in a
+// room that keeps single-letter keys of its own.
+const char* tabStopsView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: room
+    property int presses: 0
+    property bool on: false
+    property string heard: ""
+    Keys.onPressed: (event) => { if (event.text === "n") { room.heard += "n"; event.accepted = true; } }
+    Column {
+        TextInput { objectName: "first"; width: 200; height: 20; text: "Night" }
+        GateButton { objectName: "button"; text: "Keep"; onClicked: room.presses += 1 }
+        GateSwitch { objectName: "switch"; text: "Loop"; on: room.on; onToggled: (value) => room.on = value }
+        GateButton { objectName: "off"; text: "Never"; enabled: false }
+        TextInput { objectName: "last"; width: 200; height: 20; text: "Ferry" }
+    }
+}
+)";
+
+TEST(KitTabStops, TabReachesTheKitsButtonsAndSwitchesWhichSpaceAndReturnPress) {
+  KitView view(tabStopsView);
+  const auto focused = [&](const char* name) { return qobject_cast<QQuickItem*>(view.object(name))->hasActiveFocus(); };
+  const auto ringShows = [&](const char* name) {
+    for (QQuickItem* child : qobject_cast<QQuickItem*>(view.object(name))->findChildren<QQuickItem*>())
+      if (child->objectName() == "focusRing") return child->isVisible();
+    return false;
+  };
+  view.window().requestActivate();
+  qobject_cast<QQuickItem*>(view.object("first"))->forceActiveFocus();
+  EXPECT_FALSE(ringShows("button"));
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("button")) << "Tab from the field passed the button by";
+  EXPECT_TRUE(ringShows("button"));
+  view.key(Qt::Key_Space);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("presses").toInt(), 2);
+  // A letter the button has no use for is still the room's.
+  view.key(Qt::Key_N);
+  EXPECT_EQ(view.get("heard").toString().toStdString(), "n");
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("switch"));
+  EXPECT_FALSE(ringShows("button"));
+  EXPECT_TRUE(ringShows("switch"));
+  view.key(Qt::Key_Space);
+  EXPECT_TRUE(view.get("on").toBool());
+  view.key(Qt::Key_Space);
+  EXPECT_FALSE(view.get("on").toBool());
+  // A button that can't be pressed is passed by; Shift+Tab goes back.
+  view.key(Qt::Key_Tab);
+  EXPECT_TRUE(focused("last"));
+  view.key(Qt::Key_Backtab);
+  EXPECT_TRUE(focused("switch"));
+  view.key(Qt::Key_Backtab);
+  EXPECT_TRUE(focused("button"));
+
+  // The room itself holding the keyboard (no field focused): Tab leaves it
+  // there, so its single-letter keys stay its own.
+  view.root()->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  EXPECT_FALSE(focused("button"));
+  EXPECT_FALSE(focused("switch"));
+  view.key(Qt::Key_N);
+  EXPECT_EQ(view.get("heard").toString().toStdString(), "nn");
+  EXPECT_EQ(view.get("presses").toInt(), 2);
+}
+
 TEST(KitAttachedSheet, TheScrimAndEscapeAskToCloseTheCanvasDoesNot) {
   KitView view(sheetView, QSize(600, 400));
   auto* panel = qobject_cast<QQuickItem*>(view.object("panel"));

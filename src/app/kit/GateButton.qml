@@ -2,7 +2,9 @@ import QtQuick
 import Korvessan.Kit
 
 // The kit's push button: five kinds, three sizes, an optional icon, count tag
-// and key hint. It keeps no state but hover.
+// and key hint. It keeps no state but hover. Tab reaches it from a field or
+// control of its sheet or pane (the kit's tab order, not Qt's own chain, so a
+// room holding the keyboard keeps its keys); Space or Return presses it.
 Item {
     id: button
     property string kind: "normal"   // normal, steel, ghost, danger, ghostDanger
@@ -13,6 +15,14 @@ Item {
     property string count
     property string keyHint
     signal clicked
+
+    // A stop of the kit's tab order while it can be pressed.
+    readonly property bool tabStop: enabled
+    Keys.onSpacePressed: (event) => {
+        if (!event.isAutoRepeat) button.clicked();
+    }
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     readonly property bool hovered: area.containsMouse
     readonly property bool pressed: area.pressed
@@ -52,6 +62,18 @@ Item {
         duration: button.motion.duration
         easing.type: button.motion.linear ? Easing.Linear : Easing.Bezier
         easing.bezierCurve: button.motion.curve
+    }
+
+    // The keyboard's focus, drawn as a field's: a soft halo round the button.
+    Rectangle {
+        objectName: "focusRing"
+        visible: button.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: button.metrics.radius + 3
+        color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+        border.color: Gate.text.secondary
     }
 
     Item {

@@ -2,13 +2,25 @@ import QtQuick
 import Korvessan.Kit
 
 // A row: the label, then a switch at the trailing end. Only a tap on the
-// switch asks to flip it, and only that flip slides. Without a text the label
-// is hidden and takes no room: in a settings row the row names the switch.
+// switch, or Space while the kit's tab order has brought the keyboard to it,
+// asks to flip it, and only that flip slides. Without a text the label is
+// hidden and takes no room: in a settings row the row names the switch.
 Item {
     id: row
     property string text
     property bool on: false
     signal toggled(bool on)
+    // A stop of the kit's tab order while it can be flipped.
+    readonly property bool tabStop: enabled
+    Keys.onSpacePressed: (event) => {
+        if (!event.isAutoRepeat) row.flip();
+    }
+    function flip() {
+        row.motion = Gate.animation("snap");
+        track.sliding = true;
+        row.toggled(!row.on);
+        track.sliding = false;
+    }
     implicitWidth: label.visible ? label.implicitWidth + 10 + 32 : 32
     implicitHeight: label.visible ? Math.max(18, label.implicitHeight) : 18
     Accessible.role: Accessible.CheckBox
@@ -37,6 +49,17 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         property bool sliding: false
+        // The keyboard's focus, drawn as a field's: a soft halo round the track.
+        Rectangle {
+            objectName: "focusRing"
+            visible: row.activeFocus
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 12
+            color: Qt.rgba(1, 1, 1, 0.08)
+            border.width: 1
+            border.color: Gate.text.secondary
+        }
         Rectangle {
             anchors.fill: parent
             radius: 9
@@ -64,12 +87,7 @@ Item {
             }
         }
         TapHandler {
-            onTapped: {
-                row.motion = Gate.animation("snap");
-                track.sliding = true;
-                row.toggled(!row.on);
-                track.sliding = false;
-            }
+            onTapped: row.flip()
         }
     }
 }

@@ -57,7 +57,9 @@ void TabOrder::keepTab(QObject* field, bool keep) {
 
 bool TabOrder::stopsAt(const QQuickItem* item) {
   if (isTextField(item)) return !item->property("readOnly").toBool();
-  return item->activeFocusOnTab();
+  // The kit's buttons and switches say so themselves: outside Qt's own chain,
+  // which a Tab pressed in a room with no focused field would take to them.
+  return item->activeFocusOnTab() || item->property("tabStop").toBool();
 }
 
 QQuickItem* TabOrder::next(QQuickItem* from, bool forward) {

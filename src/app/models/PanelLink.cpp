@@ -19,8 +19,8 @@ void setOpen(Open open) {
   shown() = std::move(open);
 }
 
-bool open(const PanelRequest& request, Done done) {
-  if (shown() && shown()(request, std::move(done))) return true;
+bool open(QObject* asker, const PanelRequest& request, Done done) {
+  if (shown() && shown()(asker, request, std::move(done))) return true;
   KorvessanLog::warning("No window to show the panel “" + request.title + "” in.", "app");
   return false;
 }

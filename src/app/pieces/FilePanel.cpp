@@ -20,7 +20,7 @@ void FilePanel::open() {
   request.kind = kind_.toStdString();
   if (currentFolder_.isLocalFile()) request.folder = currentFolder_.toLocalFile().toStdString();
   QPointer<FilePanel> self(this);
-  const bool shown = PanelLink::open(request, [self](std::vector<std::filesystem::path> chosen) {
+  const bool shown = PanelLink::open(this, request, [self](std::vector<std::filesystem::path> chosen) {
     if (!self) return;
     self->selected_.clear();
     for (const auto& path : chosen)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A room's file or folder panel, declared as Qt's dialogs are: `open()` asks
-// the window's one panel view for it, and `accepted` or `rejected` follows
+// the panel view of the window it is declared in for it, and `accepted` or `rejected` follows
 // with the pick. A panel given no folder opens in the standard folder of its
 // `kind`.
 

@@ -98,8 +98,16 @@ QStringList DesktopPanels::nameFilters() const {
 
 QUrl DesktopPanels::folder() const {
   if (!current()) return {};
-  fs::path where = current()->folder.empty() ? startFolder(kindOf(*current())) : current()->folder;
-  return QUrl::fromLocalFile(QString::fromStdString(where.string()));
+  return QUrl::fromLocalFile(QString::fromStdString(openingFolder(*current()).string()));
+}
+
+fs::path DesktopPanels::openingFolder(const PanelRequest& request) const {
+  // A folder not made yet (a looks folder never used) opens at the nearest
+  // one that is, never at the working folder nor at the root.
+  std::error_code ec;
+  for (fs::path at = request.folder; !at.empty() && at.is_absolute() && at != at.root_path(); at = at.parent_path())
+    if (fs::is_directory(at, ec)) return at;
+  return startFolder(kindOf(request));
 }
 
 QString DesktopPanels::fileName() const {

@@ -69,6 +69,9 @@ public:
   // last pick of that kind was made (kept in the interface's preferences, so
   // a later launch opens there too), else the Videos folder, else home.
   std::filesystem::path startFolder(const std::string& kind) const;
+  // Where a request's panel opens: its own folder, else the nearest folder
+  // above it that exists, else the start folder of its kind.
+  std::filesystem::path openingFolder(const PanelRequest& request) const;
   // The key a request's last pick is kept under.
   static std::string kindOf(const PanelRequest& request);
 

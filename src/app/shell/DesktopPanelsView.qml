@@ -24,31 +24,48 @@ Item {
     onSerialChanged: Qt.callLater(sync)
     onPanelsChanged: if (panels) panels.viewAttached = true
     Component.onCompleted: {
+        files = filePanel.createObject(host);
+        folders = folderPanel.createObject(host);
         if (panels) panels.viewAttached = true;
         sync();
     }
     Component.onDestruction: if (panels) panels.viewAttached = false
 
+    // The dialog of the panel shown, each made afresh: Qt's own panel opened
+    // a second time stands where it stood last, whatever folder it is given.
+    property var files: null
+    property var folders: null
+    function fresh(old, component) {
+        if (old) {
+            if (old.visible) old.close();
+            old.objectName = "";
+            old.destroy();
+        }
+        return component.createObject(host);
+    }
+
     function sync() {
         if (!shown) {
             opened = 0;
-            if (files.visible) files.close();
-            if (folders.visible) folders.close();
+            if (files && files.visible) files.close();
+            if (folders && folders.visible) folders.close();
             return;
         }
         if (opened === serial) return;
         // A panel answered from outside leaves its dialog up; it goes before
         // the next one opens, and its closing answers nothing.
-        if (files.visible) files.close();
-        if (folders.visible) folders.close();
+        if (files && files.visible) files.close();
+        if (folders && folders.visible) folders.close();
         opened = serial;
         if (!returnFocus) returnFocus = Window.activeFocusItem;
         if (mode === "openFolder") {
+            folders = fresh(folders, folderPanel);
             folders.currentFolder = panels.folder;
             folders.open();
             darken();
             return;
         }
+        files = fresh(files, filePanel);
         files.fileMode = mode === "openFiles" ? FileDialog.OpenFiles
                        : mode === "saveFile" ? FileDialog.SaveFile : FileDialog.OpenFile;
         files.currentFolder = panels.folder;
@@ -159,33 +176,38 @@ Item {
         if (item && !shown) item.forceActiveFocus();
     }
 
-    FileDialog {
-        id: files
-        objectName: "desktopFileDialog"
-        title: host.shown ? host.panels.title : ""
-        acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel
-                   : host.mode === "saveFile" ? qsTr("Save") : qsTr("Open")
-        nameFilters: host.shown ? host.panels.nameFilters : []
-        onAccepted: host.answer(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
-        onRejected: host.answer(null)
+    Component {
+        id: filePanel
+        FileDialog {
+            objectName: "desktopFileDialog"
+            title: host.shown ? host.panels.title : ""
+            acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel
+                       : host.mode === "saveFile" ? qsTr("Save") : qsTr("Open")
+            nameFilters: host.shown ? host.panels.nameFilters : []
+            onAccepted: host.answer(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
+            onRejected: host.answer(null)
+        }
     }
-    FolderDialog {
-        id: folders
-        objectName: "desktopFolderDialog"
-        title: host.shown ? host.panels.title : ""
-        acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel : qsTr("Open")
-        onAccepted: host.answer([selectedFolder])
-        onRejected: host.answer(null)
-        // Qt's own panel brings only a folder picked in its list, so the
-        // folder it stands in (typed into its path, or gone into) could not
-        // be brought when it holds no folder of its own: then that folder is
-        // the choice. One picked in the list still wins.
-        onCurrentFolderChanged: host.holdFolder()
-        onVisibleChanged: host.holdFolder()
+    Component {
+        id: folderPanel
+        FolderDialog {
+            id: folderDialog
+            objectName: "desktopFolderDialog"
+            title: host.shown ? host.panels.title : ""
+            acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel : qsTr("Open")
+            onAccepted: host.answer([selectedFolder])
+            onRejected: host.answer(null)
+            // Qt's own panel brings only a folder picked in its list, so the
+            // folder it stands in (typed into its path, or gone into) could not
+            // be brought when it holds no folder of its own: then that folder is
+            // the choice. One picked in the list still wins.
+            onCurrentFolderChanged: host.holdFolder(folderDialog)
+            onVisibleChanged: host.holdFolder(folderDialog)
+        }
     }
-    function holdFolder() {
-        if (folders.visible && folders.selectedFolder.toString() === "" && ownFolderPanel())
-            folders.selectedFolder = folders.currentFolder;
+    function holdFolder(dialog) {
+        if (dialog.visible && dialog.selectedFolder.toString() === "" && ownFolderPanel())
+            dialog.selectedFolder = dialog.currentFolder;
     }
     // Qt's own folder panel stands on the window's overlay; the desktop's
     // chooser is a window of its own and picks as the desktop does. Qt draws

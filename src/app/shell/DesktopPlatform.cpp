@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
@@ -27,12 +28,47 @@ namespace korvessan {
 namespace fs = std::filesystem;
 
 DesktopPlatform::DesktopPlatform(QObject* parent) : QObject(parent) {
-  // The rooms' own panels come to the window's panel view too.
-  PanelLink::setOpen([this](const PanelRequest& request, PanelLink::Done done) {
-    if (!panels_.viewAttached()) return false;
-    panels_.open(request, std::move(done));
+  // The rooms' own panels come to their window's panel view too.
+  PanelLink::setOpen([this](QObject* asker, const PanelRequest& request, PanelLink::Done done) {
+    DesktopPanels* panels = panelsAsked(asker);
+    if (!panels) return false;
+    panels->open(request, std::move(done));
     return true;
   });
+}
+
+QObject* DesktopPlatform::panelsFor(QObject* window) {
+  if (!window || window == window_) return &panels_;
+  auto& made = windowPanels_[window];
+  if (!made) {
+    // A parent keeps the view's engine from taking it as its own.
+    made = std::make_unique<DesktopPanels>(this);
+    // Whatever it still shows answers nothing as the window goes.
+    connect(window, &QObject::destroyed, this, [this, window] {
+      auto at = windowPanels_.find(window);
+      if (at == windowPanels_.end()) return;
+      std::unique_ptr<DesktopPanels> gone = std::move(at->second);
+      windowPanels_.erase(at);
+      gone->cancelAll();
+    });
+  }
+  return made.get();
+}
+
+DesktopPanels* DesktopPlatform::panelsAsked(QObject* asker) {
+  // A panel declared in a view has that view (or one around it) for its
+  // parent, and the view stands in its window.
+  QQuickWindow* window = nullptr;
+  for (QObject* at = asker; at && !window; at = at->parent()) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(at))
+      window = quick;
+    else if (auto* item = qobject_cast<QQuickItem*>(at))
+      window = item->window();
+  }
+  if (window && window != window_)
+    if (auto at = windowPanels_.find(window); at != windowPanels_.end() && at->second->viewAttached())
+      return at->second.get();
+  return panels_.viewAttached() ? &panels_ : nullptr;
 }
 
 DesktopPlatform::~DesktopPlatform() {
@@ -51,6 +87,7 @@ QQuickWindow* DesktopPlatform::window() const {
 void DesktopPlatform::shutDown() {
   alerts_.cancelAll();
   panels_.cancelAll();
+  for (auto& [window, panels] : windowPanels_) panels->cancelAll();
   awake_.release();
 }
 

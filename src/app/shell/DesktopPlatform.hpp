@@ -3,7 +3,8 @@
 // The running application's desktop layer behind `PlatformServices`: kit
 // alerts and Qt Quick panels in the main window, the clipboard, desktop
 // notifications, keeping the screen awake and the recent-files list. The
-// window's views read `alerts` and `panels`.
+// window's views read `alerts` and `panels`; another window's panel view
+// reads its own panels from `panelsFor`.
 
 #include "app/kit/DesktopKeepAwake.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -14,6 +15,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,9 @@ public:
   DesktopNotifications& notifications() { return notifications_; }
   QObject* alertsObject() { return &alerts_; }
   QObject* panelsObject() { return &panels_; }
+  // The panels of a window beside the main one, made on first asking and
+  // gone with the window: a room's panel asked in that window shows there.
+  Q_INVOKABLE QObject* panelsFor(QObject* window);
 
   // The footage panel's filters: every kind the import takes, then all files.
   static std::vector<std::string> footageFilters();
@@ -69,10 +75,14 @@ public:
 private:
   void bind(FilmModel& film);
   void askToStop(FilmModel& film);
+  // The panels that show what `asker` asks: its own window's when that
+  // window's view attached them, else the main window's; none without either.
+  DesktopPanels* panelsAsked(QObject* asker);
 
   QPointer<QQuickWindow> window_;
   DesktopAlerts alerts_;
   DesktopPanels panels_;
+  std::map<QObject*, std::unique_ptr<DesktopPanels>> windowPanels_;
   DesktopKeepAwake awake_;
   DesktopNotifications notifications_;
   QPointer<FilmModel> bound_;

@@ -12,6 +12,8 @@ Window {
     id: window
     objectName: "libraryShellWindow"
     required property var app
+    // The desktop layer; none in scenes drawn alone.
+    property var desktop: null
     title: "Library"
     width: 1080
     height: 700
@@ -35,6 +37,12 @@ Window {
             titleInset: buttons.width
             anchors.fill: parent
         }
+    }
+
+    // "Add Sounds or Images…" opens its panel over this window.
+    DesktopPanelsView {
+        anchors.fill: parent
+        panels: window.desktop ? window.desktop.panelsFor(window) : null
     }
 
     WindowButtons {

@@ -56,7 +56,7 @@ Window {
         function onLibraryAsked() {
             if (!window.libraryWindow) {
                 const made = Qt.createComponent("LibraryShellWindow.qml")
-                window.libraryWindow = made.createObject(null, { "app": window.app })
+                window.libraryWindow = made.createObject(null, { "app": window.app, "desktop": window.desktop })
             }
             if (window.libraryWindow) window.libraryWindow.raiseAsked()
         }

@@ -234,8 +234,20 @@ TEST(DesktopPanels, APanelOpensInItsOwnFolderElseTheVideosFolderElseHome) {
   DesktopPanels panels;
   PanelRequest r("Open a film");
   r.folder = places.root / "Films";
+  fs::create_directories(r.folder);
   panels.open(r, {});
   EXPECT_EQ(panels.folder(), QUrl::fromLocalFile(QString::fromStdString((places.root / "Films").string())));
+  panels.cancel();
+  // Its own folder not made yet (a looks folder never used): the nearest
+  // folder above it that is, never the working folder.
+  r.folder = places.root / "Films" / "Looks" / "Camera";
+  panels.open(r, {});
+  EXPECT_EQ(panels.folder().toLocalFile().toStdString(), (places.root / "Films").string());
+  panels.cancel();
+  // Nothing of it there at all: where a panel of its kind opens.
+  r.folder = "/no such place here/Looks";
+  panels.open(r, {});
+  EXPECT_EQ(panels.folder().toLocalFile().toStdString(), KorvessanPaths::home().string());
   panels.cancel();
   // No Videos folder yet: home.
   panels.open(PanelRequest("Open a film"), {});

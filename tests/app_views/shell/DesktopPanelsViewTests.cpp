@@ -90,5 +90,42 @@ TEST(DesktopPanelsView, EachPanelWaitingItsTurnOpensAsItsOwnKind) {
   for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], std::vector<fs::path>{picks[i]});
 }
 
+// Qt's own panel opened again stands where it stood last: each panel opens
+// in its own folder, the second folder panel of a window as the first.
+TEST(DesktopPanelsView, EveryPanelOpensInItsOwnFolderNotWhereTheLastOneStood) {
+  AppPlaces places;
+  registerApplicationViews();
+  DesktopPanels panels;
+  KitView view(scene, QSize(900, 640), QStringLiteral("shell"));
+  view.set("panels", QVariant::fromValue<QObject*>(&panels));
+  ASSERT_TRUE(panels.viewAttached());
+  const fs::path films = places.root / "Films";
+  struct Case {
+    PanelRequest::Mode mode;
+    const char* dialog;
+    fs::path folder;
+  };
+  const std::vector<Case> cases = {{PanelRequest::Mode::openFolder, "desktopFolderDialog", films / "Styles"},
+                                   {PanelRequest::Mode::openFolder, "desktopFolderDialog", films / "Looks"},
+                                   {PanelRequest::Mode::openFiles, "desktopFileDialog", films / "Sounds"},
+                                   {PanelRequest::Mode::openFile, "desktopFileDialog", films / "Scripts"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    fs::create_directories(c.folder);
+    PanelRequest request(c.mode, "Choose");
+    request.folder = c.folder;
+    panels.open(request, {});
+    QObject* dialog = nullptr;
+    EXPECT_TRUE(view.runUntil([&] {
+      dialog = view.object(QString::fromLatin1(c.dialog));
+      return dialog && dialog->property("visible").toBool();
+    }));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl().toLocalFile().toStdString(), c.folder.string());
+    panels.cancel();
+    EXPECT_TRUE(view.runUntil([&] { return !dialog || !dialog->property("visible").toBool(); }));
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

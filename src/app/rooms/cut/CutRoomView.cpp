@@ -34,6 +34,8 @@ void CutRoomView::setFilm(FilmModel* film) {
     hadReply_ = film_->changes().replyingNoteID().has_value();
     wasReelOpen_ = film_->changes().reelOpen();
     wasWatching_ = film_->screenings().watchingCut();
+    knownNotes_.clear();
+    for (const auto& note : film_->notes()) knownNotes_.insert(note.id);
     follow();
   }
   Q_EMIT filmChanged();
@@ -57,6 +59,7 @@ void CutRoomView::follow() {
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, tell));
   for (auto signal : {&FilmState::sheetChanged, &FilmState::turnoversChanged})
     links_.push_back(connect(&f->state(), signal, this, [this] { react(); }));
+  links_.push_back(connect(&f->state(), &FilmState::notesChanged, this, [this] { listArrivals(); }));
   links_.push_back(connect(&f->changes(), &FilmChanges::playingChangesChanged, this, [this] { react(); }));
   links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, [this] { react(); }));
   auto& changes = f->changes();
@@ -102,6 +105,20 @@ void CutRoomView::react() {
   wasWatching_ = watching;
 
   if (focus) Q_EMIT takeFocus();
+}
+
+void CutRoomView::listArrivals() {
+  FilmModel* f = film_.data();
+  if (!f) return;
+  std::set<std::string> seen;
+  for (const auto& note : f->notes()) seen.insert(note.id);
+  bool arrived = false;
+  for (const auto& note : f->queries().sheetNotes()) arrived = arrived || !knownNotes_.count(note.id);
+  knownNotes_ = std::move(seen);
+  // While a turnover waits its view lists only the notes handed over: a note
+  // the sheet gained meanwhile takes the side to the notes list, as one the
+  // director marks here does. A screening's marks wait for its end.
+  if (arrived && !f->screenings().watchingCut()) f->writing().listNewNotes();
 }
 
 QString CutRoomView::stage() const {

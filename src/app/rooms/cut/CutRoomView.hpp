@@ -11,6 +11,8 @@
 #include <QVariantList>
 
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace korvessan {
@@ -85,6 +87,9 @@ Q_SIGNALS:
 private:
   void follow();
   void react();
+  // Notes the film gained from outside (the editor's tools, another program
+  // writing the film) are listed where the Notes tab counts them.
+  void listArrivals();
 
   QPointer<FilmModel> film_;
   std::vector<QMetaObject::Connection> links_;
@@ -96,6 +101,8 @@ private:
   bool wasReelOpen_ = false;
   bool wasWatching_ = false;
   bool pending_ = false;
+  // Every note of the film as last seen, by id.
+  std::set<std::string> knownNotes_;
 };
 
 namespace Cut {

@@ -1,7 +1,6 @@
 import QtQuick
 import Korvessan
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Korvessan.Kit
 import Korvessan.Pieces
 
@@ -360,12 +359,13 @@ Rectangle {
             onChose: id => window.chosen = id
         }
     }
-    FileDialog {
+    FilePanel {
         id: chooser
-        // Qt's dialog picks files or folders, not both: folders come by dropping.
+        // The panel picks files or folders, not both: folders come by dropping.
+        mode: "openFiles"
+        kind: "library"
         title: "Add Sounds or Images"
         acceptLabel: "Add"
-        fileMode: FileDialog.OpenFiles
         nameFilters: ["Sounds and images (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus *.caf *.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic *.bmp *.svg)",
             "Sounds (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus *.caf)",
             "Images (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic *.bmp *.svg)"]

@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Looks
+import Korvessan.Pieces
 
 // The "Color" group: where the shared looks folder is, and whether camera
 // log footage becomes normal video before any look.
@@ -57,7 +57,7 @@ SettingsGroup {
         GateButton {
             objectName: "changeLooksFolder"
             text: "Change…"
-            onClicked: if (!group.preview) folderDialog.open()
+            onClicked: if (!group.preview) folderPanel.open()
         }
         GateButton {
             objectName: "showLooksFolder"
@@ -75,8 +75,9 @@ SettingsGroup {
             onToggled: (on) => { colour.convertLog = on }
         }
     }
-    FolderDialog {
-        id: folderDialog
+    FilePanel {
+        id: folderPanel
+        mode: "openFolder"
         title: "Choose a looks folder"
         acceptLabel: "Use This Folder"
         currentFolder: colour.startFolder

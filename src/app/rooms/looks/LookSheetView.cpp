@@ -5,6 +5,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/LookPreview.hpp"
 #include "app/models/LooksModel.hpp"
+#include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/looks/FootageColorState.hpp"
 #include "app/rooms/looks/LookControls.hpp"
 #include "core/model/Sequence.hpp"
@@ -342,6 +343,8 @@ void registerTypes() {
   qmlRegisterType<LookSheetView>("Korvessan.Looks", 1, 0, "LookSheetView");
   qmlRegisterType<LookPictureItem>("Korvessan.Looks", 1, 0, "LookPicture");
   qmlRegisterType<FootageColorState>("Korvessan.Looks", 1, 0, "FootageColorState");
+  // The looks folder's panel.
+  Pieces::registerTypes();
   qmlRegisterSingletonType<LookSliders>("Korvessan.Looks", 1, 0, "LookSliders",
                                         [](QQmlEngine*, QJSEngine*) -> QObject* { return new LookSliders; });
 }

@@ -59,6 +59,12 @@ Window {
         height: 28
     }
 
+    // A pane's file or folder panel stands over this window, not the main one.
+    DesktopPanelsView {
+        anchors.fill: parent
+        panels: window.desktop ? window.desktop.panelsFor(window) : null
+    }
+
     DesktopAlertView {
         z: 200
         anchors.fill: parent

@@ -38,7 +38,18 @@ Column {
             Accessible.role: Accessible.Button
             Accessible.name: "Style"
             Accessible.description: choice.accessibleValue
-            GateFieldBackground { anchors.fill: parent; focused: picker.open }
+            // A stop of the form's tab order: Space or Return opens the list.
+            readonly property bool tabStop: true
+            Keys.onSpacePressed: (event) => {
+                if (!event.isAutoRepeat) field.openList();
+            }
+            Keys.onReturnPressed: field.openList()
+            Keys.onEnterPressed: field.openList()
+            function openList() {
+                choice.reload();
+                picker.open = true;
+            }
+            GateFieldBackground { anchors.fill: parent; focused: picker.open || field.activeFocus }
             Row {
                 x: 12
                 width: parent.width - 24
@@ -81,10 +92,7 @@ Column {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: {
-                    choice.reload();
-                    picker.open = true;
-                }
+                onClicked: field.openList()
             }
             KitPopover {
                 objectName: "styleListPopover"

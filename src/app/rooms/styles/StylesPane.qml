@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
@@ -128,8 +127,9 @@ SettingsPane {
         }
     }
 
-    FolderDialog {
+    FilePanel {
         id: chooser
+        mode: "openFolder"
         title: "Choose a styles folder"
         acceptLabel: "Use This Folder"
         currentFolder: styles.folderUrl
