@@ -2,7 +2,9 @@
 // test's own: the editor's progress written to the film's store from outside
 // reorders the panel's rows, and following the other note of a conflict
 // flips it in the store, read back by sqlite3; a question the editor asks
-// comes in above the rows, which glide under its card, never over it.
+// comes in above the rows, which glide under its card, never over it, and
+// nothing the panel showed leaves the screen while it comes; a switch of the
+// conflict's note changes its sentence and its choice together.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
@@ -14,10 +16,12 @@
 
 #include "DesktopSession.hpp"
 #include "KeptShots.hpp"
+#include "WindowFrames.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -110,6 +114,257 @@ bool overlap(const JSONValue& a, const JSONValue& b) {
   const double ax = a.value("x", 0.0), ay = a.value("y", 0.0), bx = b.value("x", 0.0), by = b.value("y", 0.0);
   return ax < bx + b.value("width", 0.0) && bx < ax + a.value("width", 0.0) && ay < by + b.value("height", 0.0) &&
          by < ay + a.value("height", 0.0);
+}
+
+// The editor's question, asked as the editor asks it: one call of the film's
+// own tool server, started as an agent starts it.
+void askThroughTheToolServer(const DesktopSession& desk, const std::string& turnoverID, const std::string& noteID) {
+  ChildLaunch how;
+  how.program = KORVESSAN_BINARY;
+  how.arguments = {"mcp", "--project", desk.film.string()};
+  how.environment = desk.environment();
+  how.input = ChildStream::pipe;
+  how.output = ChildStream::pipe;
+  how.errors = ChildStream::pipe;
+  ChildProcess server = ChildProcesses::launch(how);
+  const JSONValue call = {{"jsonrpc", "2.0"},
+                          {"id", 2},
+                          {"method", "tools/call"},
+                          {"params",
+                           {{"name", "korvessan_ask"},
+                            {"arguments",
+                             {{"turnoverID", turnoverID},
+                              {"kind", "question"},
+                              {"noteIDs", JSONValue::array({noteID})},
+                              {"text", "Open on the wide or the close harbour?"},
+                              {"choices", JSONValue::array({{{"label", "The wide one"}, {"recommended", true}},
+                                                            {{"label", "The close one"}}})}}}}}};
+  const std::string lines =
+      std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                  R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})") +
+      "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n" + json::dump(call) + "\n";
+  ASSERT_EQ(::write(server.input(), lines.data(), lines.size()), ssize_t(lines.size()));
+  server.closeInput();
+  const auto [said, errors] = server.readAll();
+  const auto ended = server.waitFor(60s);
+  ASSERT_TRUE(ended) << errors;
+  EXPECT_EQ(ended->status, 0) << errors;
+  EXPECT_NE(said.find("question-"), std::string::npos) << said;
+  EXPECT_EQ(said.find("\"isError\":true"), std::string::npos) << said;
+}
+
+// A frame's commonest colour: the panel's ground.
+std::array<std::uint8_t, 3> groundOf(const WindowFrames::Frame& frame) {
+  std::map<std::array<std::uint8_t, 3>, std::size_t> counts;
+  for (const auto& p : frame.pixels) ++counts[p];
+  std::array<std::uint8_t, 3> ground{};
+  std::size_t most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most) {
+      most = n;
+      ground = colour;
+    }
+  return ground;
+}
+
+// How many pixels of a frame stand apart from the ground: the panel's
+// words, marks and rows; a blank panel has none.
+std::size_t ink(const WindowFrames::Frame& frame, const std::array<std::uint8_t, 3>& ground) {
+  std::size_t apart = 0;
+  for (const auto& p : frame.pixels)
+    if (std::abs(int(p[0]) - ground[0]) + std::abs(int(p[1]) - ground[1]) + std::abs(int(p[2]) - ground[2]) > 24)
+      ++apart;
+  return apart;
+}
+
+// While the editor's question comes in, through the tool server as an
+// editor asks it, every frame of the panel still shows what it showed: its
+// head and rows stay on the screen as the card fades in above them.
+TEST(CuttingPanelDesktop, NothingThePanelShowedLeavesTheScreenWhileAQuestionComesIn) {
+  DesktopSession desk;
+  std::string turnoverID;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    for (const char* text : {"Open on the harbour", "Hold the ferry longer", "Warmer at the quay"}) {
+      NoteFields fields;
+      fields.kind = NoteKind::story;
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [&](Turnover& x) {
+      x.state = TurnoverState::cutting;
+      x.readBackApproved = true;
+      x.progress = {{ids[0], NoteProgress::working}};
+    });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto panel = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return stepRows(t).size() == 3 ? named(t, "cuttingPanel") : nullptr;
+  });
+  ASSERT_TRUE(panel) << "the cutting panel never showed its three rows";
+
+  WindowFrames frames(desk.xvfb->name(), desk.window);
+  ASSERT_TRUE(frames.open());
+  const int x = int(panel->value("x", 0.0)), y = int(panel->value("y", 0.0));
+  // Its head and rows: what a blank frame would take away.
+  const int width = int(panel->value("width", 0.0)), height = std::min(360, int(panel->value("height", 0.0)));
+  const WindowFrames::Frame first = frames.grab(x, y, width, height);
+  const auto ground = groundOf(first);
+  const std::size_t before = ink(first, ground);
+  ASSERT_GT(before, 500u) << "the panel shows too little to tell a blank frame";
+
+  // Frames are read as fast as the server gives them, from before the
+  // question is asked until its card stands still.
+  std::atomic<bool> done = false;
+  std::vector<std::size_t> seen;
+  std::thread watcher([&] {
+    WindowFrames own(desk.xvfb->name(), desk.window);
+    while (!done) {
+      const WindowFrames::Frame frame = own.grab(x, y, width, height);
+      if (!frame.pixels.empty()) seen.push_back(ink(frame, ground));
+    }
+  });
+  askThroughTheToolServer(desk, turnoverID, ids[0]);
+  const bool settled = desk.shows(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* card = named(t, "questionCard");
+        return card && card->value("opacity", 0.0) == 1 && named(t, "cuttingQuestionGround") ? card : nullptr;
+      },
+      60s);
+  // A few more frames once it stands, for a panel made again late.
+  std::this_thread::sleep_for(500ms);
+  done = true;
+  watcher.join();
+  EXPECT_TRUE(settled) << "the question's card never came";
+  ASSERT_GT(seen.size(), 20u) << "too few frames were read to see one missing";
+  std::size_t least = before;
+  for (std::size_t n : seen) least = std::min(least, n);
+  std::cout << "read " << seen.size() << " frames; the least ink was " << least << " of " << before << "\n";
+  EXPECT_GT(least, before / 2) << "a frame of the panel showed almost nothing of what it held";
+  const fs::path shot = desk.root / "shots" / "cutting-question-asked.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+}
+
+// A conflict's sentence, how strongly a highlight shows, over the change.
+struct Crossing {
+  std::string leaving, shown;
+  double leavingOpacity = 0, shownOpacity = 0;
+  std::vector<double> highlights;
+};
+
+std::optional<Crossing> crossingOf(const JSONValue& tree) {
+  const JSONValue* notice = named(tree, "conflictNotice");
+  if (!notice) return std::nullopt;
+  Crossing c;
+  auto mainOf = [](const JSONValue& words) {
+    std::string said;
+    each(words, [&](const JSONValue& n) {
+      if (said.empty() && n.value("objectName", "") == "noticeMain") said = n.value("text", "");
+    });
+    return said;
+  };
+  if (const JSONValue* leaving = named(*notice, "conflictWordsLeaving")) {
+    c.leaving = mainOf(*leaving);
+    c.leavingOpacity = leaving->value("opacity", 0.0);
+  }
+  if (const JSONValue* shown = named(*notice, "conflictWords")) {
+    c.shown = mainOf(*shown);
+    c.shownOpacity = shown->value("opacity", 0.0);
+  }
+  // Hidden ones too: a highlight fading in is shown, one faded out is not.
+  std::function<void(const JSONValue&)> all = [&](const JSONValue& n) {
+    if (!n.is_object()) return;
+    if (n.value("objectName", "") == "conflictSegmentHighlight")
+      c.highlights.push_back(n.value("visible", false) ? n.value("opacity", 0.0) : 0.0);
+    if (auto children = n.find("children"); children != n.end())
+      for (const JSONValue& child : *children) all(child);
+  };
+  all(*notice);
+  return c;
+}
+
+// Following the other note: the sentence that said which note wins and the
+// highlight of the choice change over the same frames, the old sentence
+// fading out as the new one fades in while the highlight crosses.
+TEST(CuttingPanelDesktop, TheConflictsSentenceAndChoiceCrossFadeTogetherWhenTheOtherNoteIsFollowed) {
+  DesktopSession desk;
+  std::string turnoverID;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    const std::vector<std::pair<const char*, NoteKind>> notes = {{"Open on the harbour", NoteKind::story},
+                                                                 {"Hold the ferry longer", NoteKind::pace}};
+    for (const auto& [text, kind] : notes) {
+      NoteFields fields;
+      fields.kind = kind;
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [&](Turnover& x) {
+      x.state = TurnoverState::cutting;
+      x.readBackApproved = true;
+      ReadBackLine first{ids[0], "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt};
+      ReadBackLine second{ids[1], "Hold the ferry two seconds more.", std::nullopt, false, std::nullopt, std::nullopt};
+      second.conflict = Conflict{ids[0], ids[1], std::string("0:02.0–0:05.0"), std::nullopt};
+      x.readBack = {first, second};
+      x.progress = {{ids[1], NoteProgress::working}};
+    });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "conflictNotice"); }))
+      << "the cutting panel showed no conflict";
+
+  // The change takes a tenth of a second and a tree takes some hundredths:
+  // the switch is made again, back and forth, until a tree lands inside it.
+  std::optional<Crossing> caught;
+  int switches = 0;
+  for (; switches < 8 && !caught; ++switches) {
+    std::optional<JSONValue> other = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* found = nullptr;
+      each(t, [&](const JSONValue& n) {
+        if (!found && n.value("objectName", "") == "conflictSegment" && !n.value("selected", true)) found = &n;
+      });
+      return found;
+    });
+    ASSERT_TRUE(other);
+    const std::optional<Crossing> was = crossingOf(desk.items());
+    ASSERT_TRUE(was);
+    desk.click(*other);
+    waitFor(
+        [&] {
+          const std::optional<Crossing> now = crossingOf(desk.items());
+          if (!now) return false;
+          if (now->leavingOpacity > 0 && now->leavingOpacity < 1) caught = now;
+          // Over once the new sentence stands whole.
+          return caught || (now->shown != was->shown && now->shownOpacity == 1);
+        },
+        30s, 0ms);
+  }
+  ASSERT_TRUE(caught) << "no tree over " << switches << " switches showed the sentences crossing";
+  EXPECT_NE(caught->leaving, caught->shown);
+  EXPECT_FALSE(caught->leaving.empty());
+  EXPECT_NEAR(caught->leavingOpacity + caught->shownOpacity, 1, 1e-6) << "the two sentences don't cross";
+  ASSERT_EQ(caught->highlights.size(), 2u);
+  // The highlight is on its way across in the same tree: neither half stands lit whole.
+  const double lit = std::max(caught->highlights[0], caught->highlights[1]);
+  EXPECT_LT(lit, 1) << "the choice had changed before the sentence did";
+  EXPECT_GT(lit, 0);
 }
 
 }  // namespace

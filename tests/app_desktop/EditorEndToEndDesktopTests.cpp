@@ -8,7 +8,12 @@
 // proxies lead nowhere.
 #include "cli/SampleFilm.hpp"
 #include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "support/ModelStandIn.hpp"
 
@@ -18,8 +23,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace korvessan;
@@ -219,6 +226,34 @@ public:
   }
 };
 
+// The finishing editor: the colour pass told at work a step at a time, a
+// second and a half a turn, so the pass takes some seconds; then done, and
+// the run ends.
+ModelStandIn::Turn finishingEditor(const JSONValue& request, const std::string&) {
+  const std::vector<std::string> results = toolResults(request);
+  std::this_thread::sleep_for(1500ms);
+  const std::vector<std::string> steps = {"0.2", "0.5", "0.8"};
+  if (results.size() < steps.size())
+    return {"", script("return korvessan.finishing({items: [{id: 'color', state: 'working', progress: " +
+                           steps[results.size()] + "}]});",
+                       "Grading the colour")};
+  if (results.size() == steps.size())
+    return {"", script("return korvessan.finishing({items: [{id: 'color', state: 'done'}]});", "Colour done")};
+  return {result(true, "The colour is graded."), std::nullopt};
+}
+
+// The titlebar pill's text and the fill of its bar, when it shows one.
+std::pair<std::string, std::optional<double>> pillOf(const JSONValue& tree) {
+  const JSONValue* pill = named(tree, "editorPillButton");
+  if (!pill) return {};
+  std::string text;
+  if (const JSONValue* words = named(*pill, "text")) text = words->value("text", "");
+  std::optional<double> fill;
+  if (const JSONValue* meter = named(*pill, "meter-working"))
+    if (const JSONValue* bar = named(*meter, "fill")) fill = bar->value("width", 0.0);
+  return {text, fill};
+}
+
 }  // namespace end_to_end_desktop
 
 using namespace end_to_end_desktop;
@@ -302,4 +337,49 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
   EXPECT_TRUE(waitedForOK(talk.back().body));
   EXPECT_EQ(json::dump(talk.back().body["messages"][0]), json::dump(talk[0].body["messages"][0]));
   for (const auto& s : desk.model.seen()) EXPECT_EQ(s.path.rfind("/v1/", 0), 0u) << s.path;
+}
+
+// A picture-locked film starts its finishing run with the real Claude Code
+// against the stand-in: while the colour pass reports how far it is over
+// some seconds, the pill's bar moves with it, "Finishing 1 of n" all along.
+TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
+  ASSERT_TRUE(fs::exists(agentBin / "claude")) << "scripts/install-deps installs the agents into tests/agents";
+  LoopDesk desk;
+  desk.model.play = finishingEditor;
+  {
+    ProjectStore store(desk.film);
+    // The sample's notes are dropped: a picture locks over no open note.
+    for (const ReviewComment& note : store.notes().notes()) store.turnovers().dropNote(note.id);
+    const auto cuts = store.cuts().cuts();
+    ASSERT_FALSE(cuts.empty());
+    store.directing().lockPicture(cuts.back().id, true);
+  }
+  desk.start();
+  // The bar's fills as the trees show them while the pill says it finishes.
+  std::vector<double> fills;
+  std::string said;
+  const bool ended = waitFor(
+      [&] {
+        const auto [text, fill] = pillOf(desk.items());
+        if (text.rfind("Finishing ", 0) == 0) {
+          if (said.empty()) said = text;
+          if (fill && (fills.empty() || fills.back() != *fill)) fills.push_back(*fill);
+        }
+        return desk.sql(
+                       "SELECT json_extract(CAST(payload AS TEXT), '$.finishing') FROM directing WHERE key = "
+                       "'state'")
+                       .find("\"done\"") != std::string::npos &&
+               !said.empty() && text.rfind("Finishing ", 0) != 0;
+      },
+      180s, 0ms);
+  EXPECT_TRUE(ended) << "the finishing pass never ended: " << ::testing::PrintToString(fills) << "\n"
+                     << desk.log() << lastResults(desk.model);
+  std::cout << said << ": the bar filled " << ::testing::PrintToString(fills) << "\n";
+  EXPECT_EQ(said.rfind("Finishing 1 of ", 0), 0u) << said;
+  // At work at a fifth, a half and four fifths of the item, then done: the
+  // fill grows through them, never standing still over the pass.
+  std::set<double> moving(fills.begin(), fills.end());
+  moving.erase(0);
+  EXPECT_GE(moving.size(), 3u) << ::testing::PrintToString(fills);
+  EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << ::testing::PrintToString(fills);
 }

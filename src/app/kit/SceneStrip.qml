@@ -70,8 +70,12 @@ SceneStripCore {
             Row {
                 objectName: "label"
                 visible: tile.scene.showsLock === true || tile.scene.showsText === true
-                x: 6
-                width: parent.width - 12
+                // A lock alone on a narrow tile takes from its padding what it
+                // needs, so it stands whole inside the tile.
+                readonly property real inset: tile.scene.showsText === true ? 6
+                    : Math.max(0, Math.min(6, (tile.width - 8) / 2))
+                x: inset
+                width: parent.width - 2 * inset
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 clip: true

@@ -363,7 +363,8 @@ void readyForScenes(QQmlEngine& engine) {
 
 namespace {
 
-bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& file) {
+// `tree`: where the scene's item tree goes, none when empty.
+bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& file, const fs::path& tree) {
   auto frames = registry();
   auto found = frames.find(name);
   if (found == frames.end()) {
@@ -440,10 +441,10 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
   }
   picture = picture.convertToFormat(QImage::Format_RGBA8888);
 
-  if (const char* tree = std::getenv("KORVESSAN_SNAPSHOT_TREE"); tree && *tree) {
-    if (!SnapshotTree::write(&frame, tree, SnapshotTree::Layout::indented,
+  if (!tree.empty()) {
+    if (!SnapshotTree::write(&frame, tree.string(), SnapshotTree::Layout::indented,
                              rest ? std::optional<QPointF>(rest->at) : std::nullopt)) {
-      fail(name, std::string("couldn’t write its item tree to ") + tree + ".");
+      fail(name, "couldn’t write its item tree to " + tree.string() + ".");
       return false;
     }
   }
@@ -458,10 +459,17 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
 
 }  // namespace
 
+// The item tree asked for: the named file for one scene; with every scene,
+// each one's beside its picture, as one file would keep only the last.
+fs::path treeFile() {
+  const char* tree = std::getenv("KORVESSAN_SNAPSHOT_TREE");
+  return tree && *tree ? fs::path(tree) : fs::path();
+}
+
 bool render(const std::string& name, const fs::path& file) {
   QQmlEngine engine;
   readyForScenes(engine);
-  return renderWith(engine, name, file);
+  return renderWith(engine, name, file, treeFile());
 }
 
 void runIfRequested(const std::vector<std::string>& arguments) {
@@ -498,7 +506,9 @@ void runIfRequested(const std::vector<std::string>& arguments) {
       QQmlEngine engine;
       readyForScenes(engine);
       for (const auto& name : shardOf(sortedNames(registry()), std::getenv("KORVESSAN_SNAPSHOT_SHARD")))
-        if (!renderWith(engine, name, folder / (name + ".png"))) status = 1;
+        if (!renderWith(engine, name, folder / (name + ".png"),
+                        treeFile().empty() ? fs::path() : folder / (name + ".json")))
+          status = 1;
     }
   }
   std::cout.flush();

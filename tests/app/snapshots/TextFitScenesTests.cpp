@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -59,24 +62,36 @@ TEST(TextFit, TheWalkFindsTextsPastTheirWidthOrTheirClippingBox) {
   }
 }
 
-// Scenes drawn by the real application whose every text must fit.
-TEST(TextFit, EveryTextOfTheseScenesFitsItsPlace) {
-  const std::vector<std::string> scenes = {
-      "03-brief",
-      "03c-brief-long-title",
-      "17y-notes-none-long-cut",
-      "22-turnover",
-      "22z-turnover-waiting-long-note",
-      "54b-settings-engines-own-session",
-      "kit-controls",
-      "kit-sheets",
-  };
+// Every scene the application draws, each text of it in its place. The
+// scenes are drawn by a few runs of the real application side by side, each
+// run drawing its share of them one after another in one process.
+TEST(TextFit, EveryTextOfEverySceneFitsItsPlace) {
+  constexpr int shards = 4;
   SnapshotRun run;
-  for (const auto& scene : scenes) {
-    SCOPED_TRACE(scene);
-    DrawnScene drawn = run.draw(scene);
-    ASSERT_FALSE(drawn.size.empty());
-    for (const auto& fault : textsThatRunOver(drawn.tree)) ADD_FAILURE() << fault;
+  std::vector<std::future<ChildRun>> runs;
+  for (int k = 1; k <= shards; ++k)
+    runs.push_back(std::async(std::launch::async, [&run, k] {
+      return run.app({"--snapshot-all", (run.folder / ("shard-" + std::to_string(k))).string()},
+                     {{"KORVESSAN_SNAPSHOT_SHARD", std::to_string(k) + "/" + std::to_string(shards)},
+                      {"KORVESSAN_SNAPSHOT_TREE", "beside"}});
+    }));
+  for (auto& drawn : runs) {
+    const ChildRun result = drawn.get();
+    EXPECT_EQ(result.termination.status, 0) << result.errors;
+  }
+  std::vector<std::filesystem::path> trees;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(run.folder.path()))
+    if (entry.path().extension() == ".json") trees.push_back(entry.path());
+  std::sort(trees.begin(), trees.end(), [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
+  // Every scene with a picture has its tree.
+  std::size_t pictures = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(run.folder.path()))
+    pictures += entry.path().extension() == ".png";
+  EXPECT_EQ(trees.size(), pictures);
+  EXPECT_GT(trees.size(), 100u);
+  for (const auto& tree : trees) {
+    SCOPED_TRACE(tree.stem().string());
+    for (const auto& fault : textsThatRunOver(json::parse(readText(tree)))) ADD_FAILURE() << fault;
   }
 }
 

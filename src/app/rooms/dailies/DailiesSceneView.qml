@@ -80,13 +80,16 @@ Item {
                 id: header
                 width: parent.width
                 height: Math.max(titleBlock.height, controls.height)
+                // A long title ends in an ellipsis short of the controls beside it.
                 Column {
                     id: titleBlock
                     anchors.bottom: parent.bottom
+                    width: Math.max(0, header.width - controls.width - 16)
                     spacing: 6
                     Row {
                         spacing: 8
                         KitIcon {
+                            id: sceneLock
                             objectName: "sceneLock"
                             visible: sceneView.grid.locked
                             anchors.verticalCenter: parent.verticalCenter
@@ -96,7 +99,11 @@ Item {
                         }
                         Text {
                             objectName: "shownTitle"
+                            width: Math.min(implicitWidth,
+                                            titleBlock.width - (sceneLock.visible ? sceneLock.width + 8 : 0))
                             textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             text: sceneView.grid.title
                             font: Gate.brandFont(24, 120, 800)
                             color: Gate.text.primary
@@ -104,6 +111,8 @@ Item {
                     }
                     Text {
                         objectName: "sceneMeta"
+                        width: Math.min(implicitWidth, titleBlock.width)
+                        elide: Text.ElideRight
                         textFormat: Text.PlainText
                         text: sceneView.grid.meta
                         font: Gate.font.small

@@ -41,6 +41,7 @@ Notice {
         Accessible.name: entry ? entry.label : ""
         Accessible.checked: selected
         Rectangle {
+            objectName: "conflictSegmentHighlight"
             anchors.fill: parent
             radius: 7
             color: Gate.surface.raised
@@ -115,11 +116,51 @@ Notice {
             onClicked: notice.cutting.dismissConflict()
         }
     }
-    NoticeText {
-        objectName: "conflictWords"
+    // A switch of the followed note changes the sentence with the choice:
+    // the words that were fade out where they stood as the new ones fade in,
+    // over the same time as the highlight crosses.
+    Item {
+        id: words
         width: parent.width
-        text: notice.card.words
-        small: notice.card.small
+        height: Math.max(shownWords.height, leavingWords.visible ? leavingWords.height : 0)
+        readonly property string said: notice.card.words + "\n" + notice.card.small
+        // What was said before, set by hand: a binding could follow first.
+        property string was
+        Component.onCompleted: was = said
+        property string leavingText
+        property string leavingSmall
+        property real mix: 1
+        onSaidChanged: {
+            const parts = was.split("\n");
+            leavingText = parts[0];
+            leavingSmall = parts.slice(1).join("\n");
+            was = said;
+            crossing.restart();
+        }
+        Snap {
+            id: crossing
+            target: words
+            property: "mix"
+            from: 0
+            to: 1
+        }
+        NoticeText {
+            id: leavingWords
+            objectName: "conflictWordsLeaving"
+            width: parent.width
+            visible: words.mix < 1
+            opacity: 1 - words.mix
+            text: words.leavingText
+            small: words.leavingSmall
+        }
+        NoticeText {
+            id: shownWords
+            objectName: "conflictWords"
+            width: parent.width
+            opacity: words.mix
+            text: notice.card.words
+            small: notice.card.small
+        }
     }
     Rectangle {
         width: segments.width + 4

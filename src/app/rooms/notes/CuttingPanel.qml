@@ -161,10 +161,13 @@ Item {
                         property real reveal: 1
                         width: list.width
                         implicitHeight: slot.implicitHeight
+                        // The ground comes with the card: whole from the first frame, it
+                        // hid the rows still standing there before the card showed.
                         Rectangle {
                             objectName: "cuttingQuestionGround"
                             anchors.fill: parent
                             color: Gate.surface.ground
+                            opacity: question.reveal
                         }
                         Loader {
                             id: slot

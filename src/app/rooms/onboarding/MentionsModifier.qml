@@ -96,6 +96,11 @@ Item {
         x: at.x
         y: at.y + 6
         z: 10
+        // The card is as large as the list on it, and stays inside the
+        // window however near its edge the field stands.
+        implicitWidth: contentItem.implicitWidth
+        implicitHeight: contentItem.implicitHeight
+        margins: 8
         padding: 0
         focus: false
         modal: false

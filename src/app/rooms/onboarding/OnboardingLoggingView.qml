@@ -289,15 +289,21 @@ FocusScope {
                             Column {
                                 spacing: 1
                                 anchors.verticalCenter: parent.verticalCenter
+                                // A long scene name ends in an ellipsis beside its tile.
                                 Text {
+                                    objectName: "loggingSceneLabel"
+                                    width: Math.min(implicitWidth, sceneRow.width - 64)
                                     text: sceneRow.modelData.label
                                     textFormat: Text.PlainText
+                                    elide: Text.ElideRight
                                     font: Gate.uiFont(13, 500)
                                     color: Gate.text.primary
                                 }
                                 Text {
+                                    width: Math.min(implicitWidth, sceneRow.width - 64)
                                     text: sceneRow.modelData.detail
                                     textFormat: Text.PlainText
+                                    elide: Text.ElideRight
                                     font: Gate.uiFont(11, 400, true)
                                     color: Gate.text.disabled
                                 }
