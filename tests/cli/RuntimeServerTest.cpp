@@ -1019,22 +1019,25 @@ struct WritingFilm : HeldFilm {
            "korvessan.graphic({ duration: 20, words: {}, render(t) {\n"
            "  document.getElementById('s').style.left = (100 + 40 * t) + 'px'; } });\n"
            "</script></body></html>\n";
-    for (const char* under : {"Frames", "Audio"}) std::filesystem::create_directories(caches / under);
+    for (const char* under : {"Frames", "Audio", "Sheets"}) std::filesystem::create_directories(caches / under);
     std::filesystem::create_directories(renders);
   }
 };
 
 // What is left half made in `folder`: a hidden file, a picture without its
-// end, a decoded sound not yet under its digest's name.
+// end (PNG's IEND chunk, JPEG's end marker), a decoded sound not yet under
+// its digest's name.
 std::vector<std::string> halfMadeIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename();
     bool whole = name.front() != '.';
-    if (whole && entry.path().extension() == ".png") {
+    if (whole && (entry.path().extension() == ".png" || entry.path().extension() == ".jpg")) {
       std::ifstream in(entry.path(), std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      whole = bytes.size() > 12 && bytes.compare(bytes.size() - 8, 4, "IEND") == 0;
+      whole = entry.path().extension() == ".png"
+                  ? bytes.size() > 12 && bytes.compare(bytes.size() - 8, 4, "IEND") == 0
+                  : bytes.size() > 2 && bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
     }
     if (whole && entry.path().extension() == ".caf")
       whole = entry.path().stem().string().size() == 64 &&
@@ -1064,7 +1067,7 @@ bool everyThreadStopped(pid_t pid) {
 // it was writing, hidden or under its own name, goes with it. The server is
 // stopped the moment the file appears, so the ending comes while it is
 // written; a try whose file was already finished by then is made again.
-TEST(RuntimeServer, AnEndingWhileAFrameASoundOrAGraphicIsWrittenRemovesTheHalfMadeFile) {
+TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalfMadeFile) {
   WritingFilm film;
   const struct {
     const char* name;
@@ -1080,6 +1083,11 @@ TEST(RuntimeServer, AnEndingWhileAFrameASoundOrAGraphicIsWrittenRemovesTheHalfMa
        film.caches / "Frames",
        SIGINT},
       {"the take's sound decoded", "korvessan_measure_audio", {{"assetID", "asset-a"}}, film.caches / "Audio", SIGTERM},
+      {"a contact sheet of the take",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 36}, {"range", {{"start", 0}, {"end", 4}}}},
+       film.caches / "Sheets",
+       SIGTERM},
       {"a graphic's movie", "korvessan_graphic", {{"name", "title"}, {"note", "unasked"}}, film.renders, SIGINT},
   };
   for (const auto& c : cases) {
