@@ -124,7 +124,7 @@ function(korvessan_tests name folder)
     return()
   endif()
   list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/DrawingThreads.cpp ${PROJECT_SOURCE_DIR}/tests/support/PrivateTemp.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/EndChildren.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/support/EndChildren.cpp ${PROJECT_SOURCE_DIR}/tests/support/EndUnwaitedWork.cpp)
   if(KORVESSAN_SANITIZE)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
   endif()

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -961,6 +962,184 @@ TEST(RuntimeServer, AnEndingDuringAnExportRemovesItsPartialMovie) {
     c.end(server);
     EXPECT_EQ(server.waitForExit(60s), c.status);
     EXPECT_EQ(film.besideTheExport(), std::vector<std::string>());
+  }
+}
+
+// A film whose take has a big picture and ten minutes of sound, and a
+// graphic twenty seconds long: each of its files takes a while to write.
+struct WritingFilm : HeldFilm {
+  std::filesystem::path movie = folder / "take.mov";
+  // The film's own caches, under its id.
+  std::filesystem::path caches;
+  std::filesystem::path renders = std::filesystem::path(path) / "Renders" / "Graphics";
+  WritingFilm() {
+    auto made = subprocess::runProgram({"ffmpeg",
+                                        "-nostdin",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc=size=1920x1080:rate=24:duration=4",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=f=440:d=600:sample_rate=48000",
+                                        "-c:v",
+                                        "libx264",
+                                        "-preset",
+                                        "ultrafast",
+                                        "-pix_fmt",
+                                        "yuv420p",
+                                        "-c:a",
+                                        "pcm_s16le",
+                                        movie.string()},
+                                       "");
+    EXPECT_EQ(made.status, 0) << made.err;
+    struct stat st {};
+    ::stat(movie.c_str(), &st);
+    const double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    ProjectStore store(path);
+    caches = folder / "caches" / store.read().id;
+    store.update(store.revision(), "take", "take", "Imported take", [&](Project& project) {
+      project.assets.push_back(MediaAsset("asset-a", "take.mov", movie.string(), MediaTime::fromSeconds(600),
+                                          {VideoStream(1, 1920, 1080, 24)},
+                                          {AudioStream(2, 0, "Audio 1", 1, 48000, std::nullopt, AudioSettings())},
+                                          static_cast<int64_t>(st.st_size), modified, std::nullopt));
+      project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::video, 0,
+                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 4), 1));
+    });
+    const std::filesystem::path graphic = std::filesystem::path(path) / "Editor" / "Graphics" / "title";
+    std::filesystem::create_directories(graphic);
+    std::ofstream(graphic / "index.html")
+        << "<!doctype html><html><head><style>html, body { margin: 0; background: transparent; }\n"
+           "#s { position: absolute; top: 50px; width: 100px; height: 100px; background: red; }</style></head>\n"
+           "<body><div id=s></div><script>\n"
+           "korvessan.graphic({ duration: 20, words: {}, render(t) {\n"
+           "  document.getElementById('s').style.left = (100 + 40 * t) + 'px'; } });\n"
+           "</script></body></html>\n";
+    for (const char* under : {"Frames", "Audio", "Sheets"}) std::filesystem::create_directories(caches / under);
+    std::filesystem::create_directories(renders);
+  }
+};
+
+// What is left half made in `folder`: a hidden file, a picture without its
+// end (PNG's IEND chunk, JPEG's end marker), a decoded sound not yet under
+// its digest's name.
+std::vector<std::string> halfMadeIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    bool whole = name.front() != '.';
+    if (whole && (entry.path().extension() == ".png" || entry.path().extension() == ".jpg")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      whole = entry.path().extension() == ".png"
+                  ? bytes.size() > 12 && bytes.compare(bytes.size() - 8, 4, "IEND") == 0
+                  : bytes.size() > 2 && bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
+    }
+    if (whole && entry.path().extension() == ".caf")
+      whole = entry.path().stem().string().size() == 64 &&
+              entry.path().stem().string().find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!whole) names.push_back(name);
+  }
+  return names;
+}
+
+// Whether every thread of the process is stopped.
+bool everyThreadStopped(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t after = line.rfind(')');
+    if (after == std::string::npos || after + 2 >= line.size()) return false;
+    const char state = line[after + 2];
+    if (state != 'T' && state != 't' && state != 'Z') return false;
+  }
+  return !error;
+}
+
+// However a server ends under a call writing a file but a crash, the file
+// it was writing, hidden or under its own name, goes with it. The server is
+// stopped the moment the file appears, so the ending comes while it is
+// written; a try whose file was already finished by then is made again.
+TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalfMadeFile) {
+  WritingFilm film;
+  const struct {
+    const char* name;
+    const char* tool;
+    JSONValue arguments;
+    std::filesystem::path folder;
+    int signal;
+  } cases[] = {
+      {"a frame of the cut", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}, film.caches / "Frames", SIGTERM},
+      {"a frame of the take",
+       "korvessan_frame",
+       {{"assetID", "asset-a"}, {"time", 1}, {"maxDimension", 1920}},
+       film.caches / "Frames",
+       SIGINT},
+      {"the take's sound decoded", "korvessan_measure_audio", {{"assetID", "asset-a"}}, film.caches / "Audio", SIGTERM},
+      {"a contact sheet of the take",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 36}, {"range", {{"start", 0}, {"end", 4}}}},
+       film.caches / "Sheets",
+       SIGTERM},
+      {"a graphic's movie", "korvessan_graphic", {{"name", "title"}, {"note", "unasked"}}, film.renders, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool caught = false;
+    for (int attempt = 0; attempt < 8 && !caught; ++attempt) {
+      for (const auto& entry : std::filesystem::directory_iterator(c.folder)) std::filesystem::remove_all(entry);
+      const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, c.folder.c_str(), IN_CREATE | IN_CLOSE_WRITE), 0);
+      LiveServer server(film.path);
+      handshake(server);
+      server.send(callLine(1, c.tool, c.arguments));
+      // Read from the watch until `wanted` is seen or the limit passes.
+      auto seen = [&](uint32_t wanted, std::chrono::milliseconds limit) {
+        bool found = false;
+        for (auto until = Clock::now() + limit; !found;) {
+          alignas(inotify_event) char events[8192];
+          const ssize_t n = ::read(watch, events, sizeof events);
+          if (n > 0) {
+            for (ssize_t at = 0; at < n;) {
+              const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+              found = found || (event->mask & wanted);
+              at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            continue;
+          }
+          if (Clock::now() >= until) break;
+          pollfd ready{watch, POLLIN, 0};
+          ::poll(&ready, 1, 20);
+        }
+        return found;
+      };
+      const bool appeared = seen(IN_CREATE, 120s);
+      ASSERT_TRUE(appeared) << "nothing was written for the call: " << server.readLine(1s).value_or("").substr(0, 400);
+      ::kill(server.pid(), SIGSTOP);
+      for (auto until = Clock::now() + 30s; Clock::now() < until && !everyThreadStopped(server.pid());)
+        std::this_thread::sleep_for(5ms);
+      ASSERT_TRUE(everyThreadStopped(server.pid()));
+      // Finished before the stop came: a try that shows nothing.
+      caught = !seen(IN_CLOSE_WRITE, 0ms);
+      ::close(watch);
+      if (!caught) {
+        ::kill(server.pid(), SIGCONT);
+        continue;
+      }
+      ::kill(server.pid(), c.signal);
+      ::kill(server.pid(), SIGCONT);
+      EXPECT_EQ(server.waitForExit(60s), 128 + c.signal);
+      EXPECT_EQ(halfMadeIn(c.folder), std::vector<std::string>());
+    }
+    EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
   }
 }
 

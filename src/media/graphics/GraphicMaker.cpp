@@ -6,6 +6,7 @@
 #include "core/store/GraphicsStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/PartialFile.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/graphics/GraphicChecks.hpp"
 #include "media/graphics/GraphicMovieWriter.hpp"
@@ -80,11 +81,26 @@ std::optional<PixelImage> readPicture(const fs::path& file) {
 
 // The page, and the writer while one exists, end on every way out.
 struct Session {
+  // The writer's hidden movie until it is moved into place, for every ending too.
+  std::unique_ptr<PartialFile> partial;
   std::unique_ptr<GraphicPage> page;
   std::unique_ptr<GraphicMovieWriter> writer;
   ~Session() {
     if (writer) writer->cancel();
     if (page) page->close();
+  }
+
+  void startMovie(const fs::path& renders, const std::string& name, const Sequence& cut) {
+    const fs::path hidden = renders / ("." + name + "-" + newUpperUUID() + ".mov");
+    partial = std::make_unique<PartialFile>(hidden);
+    writer = std::make_unique<GraphicMovieWriter>(hidden, int(cut.width), int(cut.height), cut.frameRate);
+  }
+  void keepMovie(const fs::path& place) {
+    writer->finish();
+    const fs::path written = writer->url();
+    writer.reset();
+    GraphicMaker::moveIntoPlace(written, place);
+    partial->keep();
   }
 };
 
@@ -351,9 +367,7 @@ GraphicResult make(ProjectStore& store, const std::string& name, const std::opti
   GraphicResult result;
   result.picture = behind.note;
   fs::create_directories(renders);
-  if (draw)
-    session.writer = std::make_unique<GraphicMovieWriter>(renders / ("." + name + "-" + newUpperUUID() + ".mov"),
-                                                          int(cut.width), int(cut.height), cut.frameRate);
+  if (draw) session.startMovie(renders, name, cut);
   std::vector<GraphicProblem> problems = GraphicChecks::tooLong(record.words, resolved);
 
   std::vector<int64_t> order;
@@ -385,12 +399,7 @@ GraphicResult make(ProjectStore& store, const std::string& name, const std::opti
       result.stills.push_back({labels[p], t, file.string()});
     }
   }
-  if (draw) {
-    session.writer->finish();
-    fs::path written = session.writer->url();
-    session.writer.reset();
-    moveIntoPlace(written, place);
-  }
+  if (draw) session.keepMovie(place);
   result.consoleErrors = session.page->report().consoleErrors;
   result.problems = GraphicChecks::unique(problems);
   std::stable_sort(result.stills.begin(), result.stills.end(),
@@ -431,17 +440,13 @@ GraphicRender movie(ProjectStore& store, const Graphic& graphic, std::stop_token
   const int64_t frames = frameCount(declaration.duration, cut.frameRate);
   if (!fs::exists(place, ec)) {
     fs::create_directories(renders);
-    session.writer = std::make_unique<GraphicMovieWriter>(
-        renders / ("." + graphic.name + "-" + newUpperUUID() + ".mov"), int(cut.width), int(cut.height), cut.frameRate);
+    session.startMovie(renders, graphic.name, cut);
     for (int64_t i = 0; i < frames; ++i) {
       stopIfAsked(stop);
       session.writer->append(
           session.page->frame(double(i) * cut.frameRate.denominator / cut.frameRate.numerator).image);
     }
-    session.writer->finish();
-    fs::path written = session.writer->url();
-    session.writer.reset();
-    moveIntoPlace(written, place);
+    session.keepMovie(place);
   }
   GraphicRender render = registered(place, contentHash, frames, cut);
   session.page->close();

@@ -1,6 +1,7 @@
 #include "media/index/ScreenReader.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/UnwaitedWork.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/threads/VisionWork.hpp"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -176,49 +178,87 @@ std::vector<std::string> recognised(const vision::Picture& picture, const Recogn
   return ordered(std::move(reads), picture.height);
 }
 
-// Recognises the pictures on the vision threads, at most four at a time;
-// the first failure stops new ones, waits for those under way and is thrown.
-// A stop does the same, and those under way give up their pictures.
-std::vector<std::vector<std::string>> recogniseAll(const std::vector<const vision::Picture*>& pictures,
-                                                   const Recognition& recognise, const std::stop_token& stop) {
-  std::vector<std::vector<std::string>> out(pictures.size());
+// One round of pictures read on the vision threads, shared with its
+// readings: a stopped round returns without them, and each holds the round,
+// with its pictures and recognition, until it ends on its own.
+struct ScreenReadingRound {
+  std::vector<SourceFrames::Frame> pictures;
+  Recognition recognise;
+  std::stop_token stop;
   std::mutex lock;
   std::condition_variable done;
+  std::vector<std::vector<std::string>> out;
   size_t next = 0, running = 0;
   std::exception_ptr failure;
-  std::function<void()> launch = [&] {
-    while (running < recognitionsAtOnce && next < pictures.size() && !failure && !stop.stop_requested()) {
-      const size_t i = next++;
-      ++running;
-      visionThreads().run([&, i] {
-        std::vector<std::string> got;
-        std::exception_ptr error;
-        try {
-          vision::RecognitionStop stopping(stop);
-          got = recognised(*pictures[i], recognise);
-        } catch (...) {
-          error = std::current_exception();
-        }
-        std::lock_guard<std::mutex> held(lock);
-        if (error && !failure) failure = error;
-        if (!error) out[i] = std::move(got);
-        --running;
-        launch();
-        done.notify_all();
-      });
+};
+
+// One reading under way. Counted till its very end, after it has let its
+// round go, so the process's ending never frees what it still touches.
+struct ScreenReading {
+  UnwaitedWork counted;
+  std::shared_ptr<ScreenReadingRound> round;
+};
+
+// With the round's lock held: starts readings up to four at a time.
+void launchReadings(const std::shared_ptr<ScreenReadingRound>& round) {
+  while (round->running < recognitionsAtOnce && round->next < round->pictures.size() && !round->failure &&
+         !round->stop.stop_requested()) {
+    std::shared_ptr<ScreenReading> reading;
+    try {
+      reading = std::make_shared<ScreenReading>();
+    } catch (...) {
+      round->failure = std::current_exception();
+      return;
     }
-  };
+    reading->round = round;
+    const size_t i = round->next++;
+    ++round->running;
+    visionThreads().run([reading, i] {
+      ScreenReadingRound& mine = *reading->round;
+      std::vector<std::string> got;
+      std::exception_ptr error;
+      try {
+        vision::RecognitionStop stopping(mine.stop);
+        got = recognised(*mine.pictures[i], mine.recognise);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard<std::mutex> held(mine.lock);
+      if (error && !mine.failure) mine.failure = error;
+      if (!error) mine.out[i] = std::move(got);
+      --mine.running;
+      launchReadings(reading->round);
+      mine.done.notify_all();
+    });
+  }
+}
+
+// Recognises the pictures on the vision threads, at most four at a time;
+// the first failure stops new ones, waits for those under way and is thrown.
+// A stop begins no new one and waits for none: those under way are asked to
+// give up their pictures, but the recogniser laying out a page looks at no
+// stop, for up to a minute, and is left to end on its own.
+std::vector<std::vector<std::string>> recogniseAll(std::vector<SourceFrames::Frame> pictures,
+                                                   const Recognition& recognise, const std::stop_token& stop) {
+  auto round = std::make_shared<ScreenReadingRound>();
+  round->out.resize(pictures.size());
+  round->pictures = std::move(pictures);
+  round->recognise = recognise;
+  round->stop = stop;
   // Before the lock is taken: a stop already asked runs it at once, here.
-  std::stop_callback woken(stop, [&] {
-    std::lock_guard<std::mutex> asked(lock);
-    done.notify_all();
+  std::stop_callback woken(stop, [round] {
+    std::lock_guard<std::mutex> asked(round->lock);
+    round->done.notify_all();
   });
-  std::unique_lock<std::mutex> held(lock);
-  launch();
-  done.wait(held, [&] { return running == 0 && (failure || next == pictures.size() || stop.stop_requested()); });
+  std::unique_lock<std::mutex> held(round->lock);
+  launchReadings(round);
+  round->done.wait(held, [&] {
+    return stop.stop_requested() || (round->running == 0 && (round->failure || round->next == round->pictures.size()));
+  });
+  held.unlock();
   checkStop(stop);
-  if (failure) std::rethrow_exception(failure);
-  return out;
+  if (round->failure) std::rethrow_exception(round->failure);
+  return std::move(round->out);
 }
 
 std::vector<unsigned char> thumbnail(const vision::Picture& picture) {
@@ -295,7 +335,7 @@ std::vector<std::vector<std::string>> lines(const MediaAsset& take, const std::v
     const std::vector<double> some(times.begin() + begin, times.begin() + std::min(times.size(), begin + chunk));
     const std::vector<SourceFrames::Frame> frames = SourceFrames::frames(take, some, frameSize, 0.5, stop);
     std::vector<std::optional<size_t>> plan;
-    std::vector<const vision::Picture*> toRead;
+    std::vector<SourceFrames::Frame> toRead;
     for (const SourceFrames::Frame& frame : frames) {
       if (skipUnchanged) {
         std::vector<unsigned char> thumb = thumbnail(*frame);
@@ -306,9 +346,9 @@ std::vector<std::vector<std::string>> lines(const MediaAsset& take, const std::v
         reference = std::move(thumb);
       }
       plan.push_back(toRead.size());
-      toRead.push_back(frame.get());
+      toRead.push_back(frame);
     }
-    const std::vector<std::vector<std::string>> read = recogniseAll(toRead, recognise, stop);
+    const std::vector<std::vector<std::string>> read = recogniseAll(std::move(toRead), recognise, stop);
     for (const std::optional<size_t>& entry : plan) {
       if (entry) lastGiven = read[*entry];
       result.push_back(lastGiven);

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/index/IndexRecords.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -171,7 +172,10 @@ JSONValue frame(const MediaAsset& take, double time, const std::filesystem::path
   if (error)
     throw KorvessanError("file_error",
                          "Couldn't make the folder " + to.parent_path().string() + ": " + error.message() + ".");
+  // Written under its own name: half made until the write ends, an ending's too.
+  PartialFile partial(to);
   MediaInspector::writePNG(PixelImage{picture.width, picture.height, 4, picture.rgba}, to);
+  partial.keep();
   JSONValue answer = JSONValue::object();
   answer["assetID"] = take.id;
   answer["take"] = take.name;
@@ -211,6 +215,7 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   // A sibling with the target's suffix, so nothing but this write ever names it.
   const std::filesystem::path temp =
       to.parent_path() / fmt::format(".{}.{}-{}.jpg", name, ::getpid(), serial.fetch_add(1));
+  PartialFile partial(temp);
   VipsImage* whole =
       vips_image_new_from_memory(picture.rgba.data(), static_cast<size_t>(picture.width) * picture.height * 4,
                                  picture.width, picture.height, 4, VIPS_FORMAT_UCHAR);
@@ -225,13 +230,11 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   g_object_unref(rgb);
   if (saved != 0) {
     vips_error_clear();
-    std::filesystem::remove(temp, error);
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
   }
-  if (::rename(temp.c_str(), to.c_str()) != 0) {
-    std::filesystem::remove(temp, error);
+  if (::rename(temp.c_str(), to.c_str()) != 0)
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
-  }
+  partial.keep();
 }
 
 }  // namespace korvessan::SourceFrames

@@ -4,6 +4,7 @@
 // sibling that replaces the output in one step once the pass has succeeded.
 
 #include "core/Ids.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/made/Interpolation.hpp"
 #include "media/made/MadeProcessing.hpp"
 #include "media/made/MadeSource.hpp"
@@ -117,6 +118,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
   const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
   const fs::path temp = folder / ("." + newUpperUUID() + ".mov");
   fs::create_directories(folder);
+  PartialFile partial(temp);
 
   const int64_t frameTicks = toTimescale(source.frameDuration.num, Rational{1, source.frameDuration.den}, timescale);
   std::unique_ptr<Writer> writer;
@@ -206,6 +208,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
       fs::remove(temp, ignored);
       throw KorvessanError("file_error", fmt::format("Couldn't move the shot into place: {}.", std::strerror(err)));
     }
+    partial.keep();
     if (progress) progress(1.0);
     Result result;
     result.width = sharpen ? out.width : displayed.width;

@@ -1,4 +1,6 @@
+#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "media/read/MediaReader.hpp"
 #include "media/sound/SoundDecoder.hpp"
@@ -232,13 +234,14 @@ void write(const Channels& channels, double rate, const std::filesystem::path& t
 
   // Beside the file it replaces, so a failure leaves that file as it was.
   std::filesystem::path folder = to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path();
+  // Noted before it is made, so an ending removes it too.
+  PartialFile partial(folder / ("." + to.filename().string() + "." + newID("part").substr(5)));
   TemporaryFile temporary;
-  std::string pattern = (folder / ("." + to.filename().string() + ".XXXXXX")).string();
-  temporary.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  temporary.fd = ::open(partial.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (temporary.fd < 0)
     throw KorvessanError("audio_file_error",
                          fmt::format("Couldn\u2019t write {}: {}.", to.string(), std::strerror(errno)));
-  temporary.path = pattern;
+  temporary.path = partial.path().string();
   ::fchmod(temporary.fd, 0644);
 
   SF_INFO info{};
@@ -274,6 +277,7 @@ void write(const Channels& channels, double rate, const std::filesystem::path& t
   if (!failure.empty())
     throw KorvessanError("audio_file_error", fmt::format("Couldn\u2019t write {}: {}.", to.string(), failure));
   temporary.kept = true;
+  partial.keep();
 }
 
 void join(const std::vector<std::filesystem::path>& files, double crossfade, std::optional<double> length,

@@ -5,6 +5,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/render/FrameStuck.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -50,14 +51,10 @@ JSONValue frame(RenderWorker& worker, const CompiledSequence& compiled, const Me
   if (url.has_parent_path()) fs::create_directories(url.parent_path());
   // Written beside the destination and moved over it, so a failure leaves no partial file.
   fs::path temp = url.parent_path() / ("." + url.filename().string() + "." + newID("part").substr(5));
-  try {
-    MediaInspector::writePNG(drawn.picture, temp);
-    fs::rename(temp, url);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw;
-  }
+  PartialFile partial(temp);
+  MediaInspector::writePNG(drawn.picture, temp);
+  fs::rename(temp, url);
+  partial.keep();
 
   JSONValue answer = JSONValue::object();
   answer["path"] = url.string();

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/read/ReadStall.hpp"
 #include "media/sound/SoundDecoder.hpp"
@@ -55,14 +56,6 @@ int64_t targetFrame(double seconds, double limit, int64_t length) {
   if (std::llabs(p - length) <= rate / 1000) return length;
   return p;
 }
-
-struct Removal {
-  fs::path path;
-  bool armed = true;
-  ~Removal() {
-    if (armed) ::unlink(path.c_str());
-  }
-};
 
 }  // namespace
 
@@ -139,7 +132,7 @@ fs::path extract(const MediaAsset& asset, int32_t trackID, const fs::path& direc
   }
 
   fs::path temp = temporaryFile(directory);
-  Removal removal{temp};
+  PartialFile partial(temp);
   SoundFile file = SoundFile::create(temp, rate, decoder->channels());
   double limit = asset.duration.seconds();
   limit = std::isfinite(limit) && limit > 0 ? limit + 1 : 1;
@@ -156,8 +149,8 @@ fs::path extract(const MediaAsset& asset, int32_t trackID, const fs::path& direc
       },
       stop, [&] { return url.filename().string(); });
   file.close();
-  removal.armed = false;
   install(temp, target);
+  partial.keep();
   return target;
 }
 
@@ -282,7 +275,7 @@ fs::path processed(const MediaAsset& asset, int32_t trackID, const AudioEffects&
   if (effects.limiter) limiter.emplace();
 
   fs::path temp = temporaryFile(directory);
-  Removal removal{temp};
+  PartialFile partial(temp);
   SoundFile out = SoundFile::create(temp, rate, channels);
   std::vector<float> block(static_cast<size_t>(readBlock) * channels);
   std::vector<double> frame(channels);
@@ -308,8 +301,8 @@ fs::path processed(const MediaAsset& asset, int32_t trackID, const AudioEffects&
     out.write(block.data(), n);
   }
   out.close();
-  removal.armed = false;
   install(temp, target);
+  partial.keep();
   return target;
 }
 

@@ -15,6 +15,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/PartialFile.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/copies/CopyFiles.hpp"
 #include "media/made/MadeChecker.hpp"
@@ -109,18 +110,17 @@ fs::path MadeJob::scratchFile(const std::string& ext) const {
 fs::path MadeJob::place(MadeKind kind, const std::string& asked, const std::string& ext,
                         const std::function<void(const fs::path&)>& produce) {
   const fs::path hidden = folder_ / ("." + newID("making") + "." + ext);
-  try {
-    produce(hidden);
-  } catch (...) {
-    copyfiles::removeQuietly(hidden);
-    throw;
-  }
+  // Removed on every way out but its move into place, an ending's too.
+  PartialFile partial(hidden);
+  produce(hidden);
   for (int attempt = 0;; ++attempt) {
     const fs::path target = folder_ / namer()(kind, asked, ext);
-    if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      partial.keep();
+      return target;
+    }
     const int error = errno;
     if (error == EEXIST && attempt < 64) continue;
-    copyfiles::removeQuietly(hidden);
     throw std::system_error(error, std::generic_category(), "Couldn’t keep " + target.filename().string());
   }
 }

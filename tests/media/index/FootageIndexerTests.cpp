@@ -2,7 +2,9 @@
 #include "core/index/FootageSearch.hpp"
 #include "core/store/IndexStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/UnwaitedWork.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
 #include "media/index/ScreenReader.hpp"
@@ -13,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -355,33 +362,185 @@ TEST(FootageLook, EveryStageOfALookStopsSoonOnceAsked) {
 TEST(FootageLook, TheTextStageBeginsNoFrameOnceStoppedAndGivesUpThoseUnderWay) {
   IndexerFilm film;
   const MediaAsset take = film.add("Crossing", wordyTake(40));
-  std::stop_source stop;
-  std::mutex counting;
-  int begun = 0, readAfterTheStop = 0;
+  // Shared with the readings, which the stopped look leaves to end on their own.
+  struct Counts {
+    std::stop_source stop;
+    std::mutex lock;
+    int begun = 0, readAfterTheStop = 0;
+  };
+  auto counts = std::make_shared<Counts>();
   Options options{film.cache()};
-  options.screenRecognition = [&, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+  options.screenRecognition = [counts, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
     {
-      std::lock_guard<std::mutex> held(counting);
+      std::lock_guard<std::mutex> held(counts->lock);
       // The first is the shot's middle; its dozen words send the stage on to
       // read the shot every two seconds, and the stop comes at the first of those.
-      if (++begun == 2) stop.request_stop();
+      if (++counts->begun == 2) counts->stop.request_stop();
     }
     std::vector<vision::TextLine> lines = standard(picture);
-    std::lock_guard<std::mutex> held(counting);
-    if (stop.stop_requested()) ++readAfterTheStop;
+    std::lock_guard<std::mutex> held(counts->lock);
+    if (counts->stop.stop_requested()) ++counts->readAfterTheStop;
     return lines;
   };
   std::string outcome = "finished";
   try {
-    lookAt(take, *film.store, options, stop.get_token());
+    lookAt(take, *film.store, options, counts->stop.get_token());
   } catch (const KorvessanError& e) {
     outcome = e.code();
   }
   EXPECT_EQ(outcome, "cancelled");
-  EXPECT_GE(begun, 2) << "the shot's middle was read with fewer than a dozen words";
-  // The ones already handed to the vision threads with the first, no more.
-  EXPECT_LE(begun, 1 + int(ScreenReader::recognitionsAtOnce));
-  EXPECT_EQ(readAfterTheStop, 0);
+  // A hang guard: the readings handed to the vision threads with the first give up their pictures.
+  ASSERT_TRUE(UnwaitedWork::waitForNone(std::chrono::minutes(2))) << "a stopped reading never ended";
+  std::lock_guard<std::mutex> held(counts->lock);
+  EXPECT_GE(counts->begun, 2) << "the shot's middle was read with fewer than a dozen words";
+  EXPECT_LE(counts->begun, 1 + int(ScreenReader::recognitionsAtOnce));
+  EXPECT_EQ(counts->readAfterTheStop, 0);
+}
+
+// A picture can keep the text recogniser laying out its page for a minute,
+// where it never looks at the stop: the stopped look doesn't wait for it.
+TEST(FootageLook, TheTextStageWaitsForNoReadingThatOutlastsTheStop) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  struct Stuck {
+    std::stop_source stop;
+    std::mutex lock;
+    std::condition_variable released;
+    int begun = 0;
+    bool free = false;
+  };
+  auto stuck = std::make_shared<Stuck>();
+  Options options{film.cache()};
+  options.screenRecognition = [stuck, standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+    std::unique_lock<std::mutex> held(stuck->lock);
+    if (++stuck->begun == 1) {
+      held.unlock();
+      return standard(picture);
+    }
+    // Every later reading hangs past the stop until the test lets it go.
+    stuck->stop.request_stop();
+    stuck->released.wait(held, [&] { return stuck->free; });
+    return std::vector<vision::TextLine>();
+  };
+  std::string outcome = "finished";
+  std::mutex ending;
+  std::condition_variable ended;
+  std::thread look([&] {
+    std::string code = "finished";
+    try {
+      lookAt(take, *film.store, options, stuck->stop.get_token());
+    } catch (const KorvessanError& e) {
+      code = e.code();
+    }
+    std::lock_guard<std::mutex> held(ending);
+    outcome = code;
+    ended.notify_all();
+  });
+  // A hang guard: the readings never end before they are let go.
+  bool returned = false;
+  {
+    std::unique_lock<std::mutex> held(ending);
+    returned = ended.wait_for(held, std::chrono::minutes(1), [&] { return outcome != "finished"; });
+  }
+  {
+    std::lock_guard<std::mutex> held(stuck->lock);
+    EXPECT_GE(stuck->begun, 2) << "the shot's middle was read with fewer than a dozen words";
+    stuck->free = true;
+  }
+  stuck->released.notify_all();
+  look.join();
+  EXPECT_TRUE(returned) << "the stopped look waited for the reading still under way";
+  EXPECT_EQ(outcome, "cancelled");
+  EXPECT_TRUE(UnwaitedWork::waitForNone(std::chrono::minutes(1))) << "a reading let go never ended";
+}
+
+// The readings of the process below still inside their recognition, for the
+// witness among its statics.
+std::atomic<int> readingsInside{0};
+constexpr const char* metUnderAReading = "A static destructor ran under a reading still under way.";
+
+struct EndingWitness {
+  ~EndingWitness() {
+    if (readingsInside.load() == 0) return;
+    const std::string line = std::string(metUnderAReading) + "\n";
+    [[maybe_unused]] auto n = ::write(2, line.data(), line.size());
+  }
+};
+EndingWitness endingWitness;
+
+// In a process of its own: a look stopped while readings are still under
+// way, which end `soon` or stay for a minute.
+void leaveReadingsUnderWay(bool soon) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("Crossing", wordyTake(40));
+  struct Left {
+    std::stop_source stop;
+    std::mutex lock;
+    std::condition_variable never;
+    int begun = 0;
+  };
+  auto left = std::make_shared<Left>();
+  Options options{film.cache()};
+  options.screenRecognition = [left, soon,
+                               standard = ScreenReader::standardRecognition()](const vision::Picture& picture) {
+    {
+      std::lock_guard<std::mutex> held(left->lock);
+      if (++left->begun == 1) return standard(picture);
+    }
+    ++readingsInside;
+    left->stop.request_stop();
+    if (soon) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    } else {
+      std::unique_lock<std::mutex> held(left->lock);
+      left->never.wait_for(held, std::chrono::minutes(1), [] { return false; });
+    }
+    --readingsInside;
+    return std::vector<vision::TextLine>();
+  };
+  std::string outcome = "finished";
+  try {
+    lookAt(take, *film.store, options, left->stop.get_token());
+  } catch (const KorvessanError& e) {
+    outcome = e.code();
+  }
+  EXPECT_EQ(outcome, "cancelled");
+  EXPECT_GT(readingsInside.load(), 0) << "the stopped look waited for its readings";
+}
+
+// The readings a stopped look leaves to end on their own never meet the
+// process's static destructors: its ending waits for them, and past its
+// bound ends without the destructors.
+TEST(FootageLook, AReadingLeftUnderWayNeverMeetsTheEndingProcesssDestructors) {
+  if (const char* mode = std::getenv("KORVESSAN_LEFT_READINGS")) {
+    leaveReadingsUnderWay(std::string(mode) == "soon");
+    return;
+  }
+  const struct {
+    const char* readings;
+    const char* endingWait;
+    bool outlasted;
+  } cases[] = {{"soon", "60000", false}, {"stuck", "500", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readings);
+    ChildLaunch how;
+    how.program = fs::read_symlink("/proc/self/exe").string();
+    how.arguments = {"--gtest_filter=FootageLook.AReadingLeftUnderWayNeverMeetsTheEndingProcesssDestructors"};
+    for (char** e = environ; e && *e; ++e) {
+      const std::string entry = *e;
+      if (const size_t eq = entry.find('='); eq != std::string::npos)
+        how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    how.environment["KORVESSAN_LEFT_READINGS"] = c.readings;
+    how.environment["KORVESSAN_TEST_ENDING_WAIT"] = c.endingWait;
+    how.exactEnvironment = true;
+    const ChildRun inner = ChildProcesses::run(how);
+    EXPECT_EQ(inner.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << inner.output << inner.errors;
+    EXPECT_NE(inner.output.find("[  PASSED  ] 1 test"), std::string::npos) << inner.output;
+    EXPECT_EQ(inner.errors.find(metUnderAReading), std::string::npos) << inner.errors;
+    EXPECT_EQ(inner.errors.find("the process ends without its destructors") != std::string::npos, c.outlasted)
+        << inner.errors;
+  }
 }
 
 TEST(FootageRows, LinesRowsAndKeyframeTimes) {

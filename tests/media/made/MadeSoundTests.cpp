@@ -1,13 +1,21 @@
 #include "core/db/TempFolder.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/made/MadeMedia.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace korvessan::MadeMedia {
 namespace {
@@ -313,6 +321,54 @@ TEST_F(MadeJoin, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {
   write(loud, 48000, temp / "kept.wav");
   EXPECT_EQ(framesIn(temp / "kept.wav"), 480000);
   EXPECT_EQ(number(stream(temp / "kept.wav")["channels"]), 2);
+}
+
+// In a process of its own, since the ending refuses every partial file
+// after it: the ending comes while the joined sound is written beside the
+// file it is to replace, and finds the sibling.
+TEST_F(MadeJoin, AnEndingWhileTheSoundIsWrittenRemovesTheHalfWrittenSibling) {
+  auto hidden = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+      if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename());
+    return names;
+  };
+  if (std::getenv("KORVESSAN_ENDING_DURING_WRITE")) {
+    // Five minutes of sound take a while to write.
+    const Channels sound(1, std::vector<float>(48000 * 300, 0.25f));
+    std::atomic<bool> done = false;
+    std::vector<std::string> halfWritten, left;
+    std::thread watch([&] {
+      while (!done && hidden().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (done) return;
+      halfWritten = hidden();
+      PartialFile::removeEvery();
+      left = hidden();
+    });
+    try {
+      write(sound, 48000, temp / "joined.wav");
+    } catch (const KorvessanError&) {
+    }
+    done = true;
+    watch.join();
+    EXPECT_FALSE(halfWritten.empty()) << "the ending came when nothing was being written";
+    EXPECT_EQ(left, std::vector<std::string>());
+    EXPECT_EQ(hidden(), std::vector<std::string>());
+    return;
+  }
+  ChildLaunch how;
+  how.program = std::filesystem::read_symlink("/proc/self/exe").string();
+  how.arguments = {"--gtest_filter=MadeJoin.AnEndingWhileTheSoundIsWrittenRemovesTheHalfWrittenSibling"};
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    if (const size_t eq = entry.find('='); eq != std::string::npos)
+      how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  how.environment["KORVESSAN_ENDING_DURING_WRITE"] = "1";
+  how.exactEnvironment = true;
+  const ChildRun inner = ChildProcesses::run(how);
+  EXPECT_EQ(inner.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << inner.output << inner.errors;
+  EXPECT_NE(inner.output.find("[  PASSED  ] 1 test"), std::string::npos) << inner.output;
 }
 
 TEST_F(MadeJoin, ReadGivesOneListPerChannelInTheAskedFormat) {

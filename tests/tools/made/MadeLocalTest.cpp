@@ -5,8 +5,17 @@
 #include "MadeFilm.hpp"
 
 #include "core/store/MadeStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "tools/made/MadeJob.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace korvessan::testing {
 namespace {
@@ -137,6 +146,75 @@ TEST(MadeSeconds, LengthsReadAsTheProgressSaysThem) {
   for (const Case& c : {Case{1080, 720, 1.5}, Case{2160, 360, 3}, Case{1080, 1080, 1.5}, Case{1080, 600, 1.8}}) {
     SCOPED_TRACE(c.take);
     EXPECT_DOUBLE_EQ(MadeJob::upscaleFactor(c.cut, c.take), c.factor);
+  }
+}
+
+// The half-made files of the job in the film's Made folder.
+std::vector<std::string> hiddenIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename());
+  return names;
+}
+
+// In a process of its own, since the ending refuses every partial file
+// after it: the ending comes while the movie is written, or just as it is
+// about to be moved into place, and finds it.
+TEST_F(MadeLocalTest, AnEndingDuringAMakeRemovesItsHalfMadeMovie) {
+  if (const char* when = std::getenv("KORVESSAN_ENDING_DURING_MAKE")) {
+    const std::string id = take("Long.mov", "640x360", 6);
+    fs::create_directories(film / "Made");
+    std::vector<std::string> halfMade, left;
+    std::mutex lock;
+    auto end = [&] {
+      std::lock_guard held(lock);
+      halfMade = hiddenIn(film / "Made");
+      PartialFile::removeEvery();
+      left = hiddenIn(film / "Made");
+    };
+    std::atomic<bool> done = false;
+    std::thread watch;
+    if (std::string(when) == "writing") {
+      watch = std::thread([&] {
+        while (!done && hiddenIn(film / "Made").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!done) end();
+      });
+    } else {
+      MadeJob::namer() = [&](MadeKind kind, std::string_view asked, std::string_view ext) {
+        end();
+        return MadeMedia::fileName(kind, asked, ext);
+      };
+    }
+    OR::OverridesScope scope(overrides());
+    // The job fails once its file is gone; its failure is not what is looked at.
+    try {
+      run({{"kind", "slowMotion"}, {"factor", 2}, {"from", {{"assetID", id}, {"start", 0}, {"end", 6}}}});
+    } catch (const std::exception&) {
+    }
+    done = true;
+    if (watch.joinable()) watch.join();
+    std::lock_guard held(lock);
+    EXPECT_FALSE(halfMade.empty()) << "the ending came when nothing was being made";
+    EXPECT_EQ(left, std::vector<std::string>());
+    EXPECT_EQ(hiddenIn(film / "Made"), std::vector<std::string>());
+    return;
+  }
+  for (const char* when : {"writing", "placing"}) {
+    SCOPED_TRACE(when);
+    ChildLaunch how;
+    how.program = fs::read_symlink("/proc/self/exe").string();
+    how.arguments = {"--gtest_filter=MadeLocalTest.AnEndingDuringAMakeRemovesItsHalfMadeMovie"};
+    for (char** e = environ; e && *e; ++e) {
+      const std::string entry = *e;
+      if (const size_t eq = entry.find('='); eq != std::string::npos)
+        how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    how.environment["KORVESSAN_ENDING_DURING_MAKE"] = when;
+    how.exactEnvironment = true;
+    const ChildRun inner = ChildProcesses::run(how);
+    EXPECT_EQ(inner.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << inner.output << inner.errors;
+    EXPECT_NE(inner.output.find("[  PASSED  ] 1 test"), std::string::npos) << inner.output;
   }
 }
 
