@@ -64,17 +64,6 @@ Item {
         easing.bezierCurve: button.motion.curve
     }
 
-    // The keyboard's focus, drawn as a field's: a soft halo round the button.
-    Rectangle {
-        objectName: "focusRing"
-        visible: button.activeFocus
-        anchors.fill: parent
-        anchors.margins: -3
-        radius: button.metrics.radius + 3
-        color: Qt.rgba(1, 1, 1, 0.08)
-        border.width: 1
-        border.color: Gate.text.secondary
-    }
 
     Item {
         id: body
@@ -226,6 +215,21 @@ Item {
                 ink: button.ink
             }
         }
+    }
+
+    // The keyboard's focus, drawn as a field's: a soft halo round the button.
+    Rectangle {
+        objectName: "focusRing"
+        visible: button.activeFocus
+        // Under the body, as when it came first; after it in the tree, so the
+        // body stays the button's first child.
+        z: -1
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: button.metrics.radius + 3
+        color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+        border.color: Gate.text.secondary
     }
 
     MouseArea {

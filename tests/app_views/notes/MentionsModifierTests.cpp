@@ -52,7 +52,8 @@ protected:
 };
 
 TEST_P(MentionsModifierViews, OffersPicksAndClosesAsTheKeysSay) {
-  KitView kit(modifierView, QSize(600, 400), "rooms/notes");
+  // Tall enough for the card under the lower field: it stays inside the window.
+  KitView kit(modifierView, QSize(600, 500), "rooms/notes");
   ASSERT_TRUE(kit.root());
   const QString field = GetParam();
   auto* edit = qobject_cast<QQuickItem*>(kit.object(field));
