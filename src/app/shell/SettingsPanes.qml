@@ -5,9 +5,9 @@ import Korvessan.Pieces
 // The other rooms' panes, pages and groups the settings window shows, for
 // the settings view's `panes`: the styles and library tabs and their pages,
 // and the editor's, the index's and the looks' groups in the settings room's
-// own panes. Each is made in a loader that offers the settings view
-// (`settings`, with the page it shows as `shownID` and `shownModel`) or, for
-// a group, the pane it stands in (`hostPane`).
+// own panes. A pane or page is made in a loader that offers the settings view
+// (`settings`, with the page it shows as `shownID` and `shownModel`); a group
+// is given what it shows, the pane's film and preview, as required properties.
 QtObject {
     readonly property Component stylesPane: Component {
         Flickable {
@@ -62,21 +62,21 @@ QtObject {
     readonly property Component whoEditsGroup: Component {
         EditorWhoEditsGroup {
             width: parent ? parent.width : 0
-            film: parent ? parent.hostPane.film : null
-            preview: parent ? parent.hostPane.preview : false
+            required film
+            required preview
         }
     }
     readonly property Component footageLookingGroup: Component {
         FootageLookingGroup {
             width: parent ? parent.width : 0
-            film: parent ? parent.hostPane.film : null
-            preview: parent ? parent.hostPane.preview : false
+            required film
+            required preview
         }
     }
     readonly property Component footageColorGroup: Component {
         FootageColorGroup {
             width: parent ? parent.width : 0
-            preview: parent ? parent.hostPane.preview : false
+            required preview
         }
     }
     readonly property Component conflictOrderRow: Component {
