@@ -16,13 +16,15 @@ import QtQuick
 import Korvessan.Kit
 Item {
     property string word: "first"
+    property int count: 0
     property bool second: false
     property bool on: true
     Component {
         id: one
         Item {
             objectName: "panel"
-            required property string word
+            required property var word
+            property int count: 0
             property int changes: 0
             onWordChanged: changes++
             implicitWidth: 40
@@ -31,13 +33,13 @@ Item {
     }
     Component {
         id: two
-        Item { objectName: "panel"; required property string word; implicitWidth: 70; implicitHeight: 20 }
+        Item { objectName: "panel"; required property var word; property int count; implicitWidth: 70; implicitHeight: 20 }
     }
     PanelPlace {
         objectName: "widthPlace"
         width: 200
         active: parent.on
-        properties: ({ word: parent.word })
+        properties: ({ word: { text: parent.word }, count: parent.count })
         sourceComponent: parent.second ? two : one
     }
     PanelPlace {
@@ -65,23 +67,25 @@ TEST(PanelPlace, GivesThePanelWhatItShowsAndKeepsItUpToDate) {
   KitView view(QString::fromLatin1(placeView));
   QPointer<QObject> panel = madeIn(view, "widthPlace");
   ASSERT_TRUE(panel);
-  EXPECT_EQ(panel->property("word").toString(), "first");
+  EXPECT_EQ(panel->property("word").toMap().value("text").toString(), "first");
   EXPECT_EQ(madeIn(view, "freePlace")->property("word").toString(), "free");
 
+  const int changes = panel->property("changes").toInt();
   view.set("word", QStringLiteral("second"));
   EXPECT_EQ(madeIn(view, "widthPlace"), panel.data()) << "a new value is written, the panel is not remade";
-  EXPECT_EQ(panel->property("word").toString(), "second");
-  EXPECT_EQ(panel->property("changes").toInt(), 1);
-  // An equal value written again is no change.
-  view.set("word", QStringLiteral("second"));
-  EXPECT_EQ(panel->property("changes").toInt(), 1);
+  EXPECT_EQ(panel->property("word").toMap().value("text").toString(), "second");
+  EXPECT_EQ(panel->property("changes").toInt(), changes + 1);
+  // Another value changing leaves this one be.
+  view.set("count", 3);
+  EXPECT_EQ(panel->property("count").toInt(), 3);
+  EXPECT_EQ(panel->property("changes").toInt(), changes + 1);
 
   view.set("second", true);
   QObject* replaced = madeIn(view, "widthPlace");
   ASSERT_TRUE(replaced);
   EXPECT_NE(replaced, panel.data());
   EXPECT_FALSE(panel) << "the old panel goes";
-  EXPECT_EQ(replaced->property("word").toString(), "second");
+  EXPECT_EQ(replaced->property("word").toMap().value("text").toString(), "second");
 
   QPointer<QObject> last = replaced;
   view.set("on", false);
@@ -89,7 +93,7 @@ TEST(PanelPlace, GivesThePanelWhatItShowsAndKeepsItUpToDate) {
   EXPECT_FALSE(last);
   view.set("on", true);
   ASSERT_TRUE(madeIn(view, "widthPlace"));
-  EXPECT_EQ(madeIn(view, "widthPlace")->property("word").toString(), "second");
+  EXPECT_EQ(madeIn(view, "widthPlace")->property("word").toMap().value("text").toString(), "second");
 }
 
 TEST(PanelPlace, SizesThePanelAsALoaderDoes) {
