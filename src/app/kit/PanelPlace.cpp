@@ -36,7 +36,8 @@ void PanelPlace::setProperties(const QVariantMap& properties) {
   for (auto it = properties_.cbegin(); it != properties_.cend(); ++it) {
     const auto was = before.constFind(it.key());
     if (was != before.cend() && *was == it.value()) continue;
-    QQmlProperty(made_, it.key(), qmlContext(made_)).write(it.value());
+    QQmlProperty property(made_, it.key(), qmlContext(made_));
+    if (property.isValid()) property.write(it.value());
   }
 }
 
@@ -81,7 +82,12 @@ void PanelPlace::remake() {
   object->setParent(this);
   QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
   if (auto* item = qobject_cast<QQuickItem*>(object)) item->setParentItem(this);
-  component_->setInitialProperties(object, properties_);
+  // A panel takes of what the place offers what it declares, so one place
+  // may show panels that need different things.
+  QVariantMap given;
+  for (auto it = properties_.cbegin(); it != properties_.cend(); ++it)
+    if (object->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0) given.insert(it.key(), it.value());
+  component_->setInitialProperties(object, given);
   component_->completeCreate();
   made_ = object;
   if (auto* item = qobject_cast<QQuickItem*>(object)) {

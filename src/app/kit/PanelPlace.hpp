@@ -3,9 +3,10 @@
 // The place where a page shows another room's panel. The panel's component is
 // made here with what it shows given as its initial properties, so the panel
 // declares those as required properties instead of reading them from its
-// parent, and each is kept up to date while the panel lives. Sizing follows a
-// loader's: a place given a width or height passes it on to the panel, and a
-// place without one takes the panel's own size as its implicit size.
+// parent, and each is kept up to date while the panel lives; a panel is given
+// only those it declares. Sizing follows a loader's: a place given a width or
+// height passes it on to the panel, and a place without one takes the panel's
+// own size as its implicit size.
 
 #include <QPointer>
 #include <QQmlComponent>

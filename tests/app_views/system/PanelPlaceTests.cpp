@@ -33,7 +33,7 @@ Item {
     }
     Component {
         id: two
-        Item { objectName: "panel"; required property var word; property int count; implicitWidth: 70; implicitHeight: 20 }
+        Item { objectName: "panel"; required property var word; implicitWidth: 70; implicitHeight: 20 }
     }
     PanelPlace {
         objectName: "widthPlace"
@@ -80,7 +80,19 @@ TEST(PanelPlace, GivesThePanelWhatItShowsAndKeepsItUpToDate) {
   EXPECT_EQ(panel->property("count").toInt(), 3);
   EXPECT_EQ(panel->property("changes").toInt(), changes + 1);
 
+  // The second panel has no count: it is made with the word alone, and told
+  // nothing of the count.
+  QStringList warnings;
+  static QStringList* seen = nullptr;
+  seen = &warnings;
+  const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (seen) seen->append(text);
+  });
   view.set("second", true);
+  view.set("count", 4);
+  qInstallMessageHandler(previous);
+  seen = nullptr;
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
   QObject* replaced = madeIn(view, "widthPlace");
   ASSERT_TRUE(replaced);
   EXPECT_NE(replaced, panel.data());
