@@ -9,6 +9,7 @@
 #include "app/kit/KitOverlays.hpp"
 #include "app/kit/KitShadow.hpp"
 #include "app/kit/KitTime.hpp"
+#include "app/kit/PanelPlace.hpp"
 #include "app/kit/PlayerSurface.hpp"
 #include "app/kit/PressedToolTips.hpp"
 #include "app/kit/SceneStripCore.hpp"
@@ -31,6 +32,7 @@ void registerTypes() {
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
   qmlRegisterType<KeyedRows>("Korvessan.Kit", 1, 0, "KeyedRows");
+  PanelPlace::registerType();
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");
   qmlRegisterType<GrainOverlay>("Korvessan.Kit", 1, 0, "GrainOverlay");

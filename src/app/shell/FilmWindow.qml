@@ -106,7 +106,7 @@ Item {
             // Over the picture, in the slot's frame.
             regionLayer: Component {
                 RegionLayer {
-                    film: parent.film
+                    film: cutPage.film
                     pictureRect: Qt.rect(0, 0, parent.width, parent.height)
                 }
             }
@@ -116,11 +116,8 @@ Item {
                     onLeave: cutPage.forceActiveFocus()
                     answered: Component {
                         AnsweredNotes {
-                            film: parent ? parent.film : null
                             thread: Component {
                                 AnswerThread {
-                                    film: parent ? parent.film : null
-                                    noteID: parent ? parent.noteID : ""
                                     inset: 50
                                 }
                             }
@@ -193,11 +190,12 @@ Item {
         active: view.fullBleed
         visible: active
         sourceComponent: WatchThrough {
+            id: screeningPage
             view: filmWindow.view
             editorPopover: Component {
                 EditorPopover {
                     id: watchPopover
-                    film: parent ? parent.film : null
+                    film: screeningPage.view.film
                     activity: Component {
                         EditorActivityPopover { film: watchPopover.film }
                     }

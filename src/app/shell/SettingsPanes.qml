@@ -5,9 +5,9 @@ import Korvessan.Pieces
 // The other rooms' panes, pages and groups the settings window shows, for
 // the settings view's `panes`: the styles and library tabs and their pages,
 // and the editor's, the index's and the looks' groups in the settings room's
-// own panes. Each is made in a loader that offers the settings view
-// (`settings`, with the page it shows as `shownID` and `shownModel`) or, for
-// a group, the pane it stands in (`hostPane`).
+// own panes. Each is given what it shows as required properties: a pane or
+// page the settings view (`settings`, with the page it shows as `shownID` and
+// `shownModel`), a group the film and preview of the pane it stands in.
 QtObject {
     readonly property Component stylesPane: Component {
         Flickable {
@@ -21,22 +21,27 @@ QtObject {
     // height, and drew nothing.
     readonly property Component libraryPane: Component {
         LibraryPane {
-            app: parent ? parent.settings.app : null
-            preview: parent ? parent.settings.preview : false
-            onOpenLibrary: parent.settings.pages.open("library", "Library", SettingsPages.LibraryPage)
+            required property var settings
+            app: settings.app
+            preview: settings.preview
+            onOpenLibrary: settings.pages.open("library", "Library", SettingsPages.LibraryPage)
         }
     }
     readonly property Component stylePage: Component {
-        StylePage { model: parent ? parent.shownModel : null }
+        StylePage {
+            required property var shownModel
+            model: shownModel
+        }
     }
     readonly property Component libraryPage: Component {
         LibraryPage {
             objectName: "settingsLibraryPage"
-            app: parent ? parent.settings.app : null
-            preview: parent ? parent.settings.preview : false
-            still: parent ? parent.settings.preview : false
-            onBack: parent.settings.pages.back()
-            onOpenPage: (id, title) => parent.settings.pages.open("library:" + id, title, SettingsPages.LibraryEntryPage)
+            required property var settings
+            app: settings.app
+            preview: settings.preview
+            still: settings.preview
+            onBack: settings.pages.back()
+            onOpenPage: (id, title) => settings.pages.open("library:" + id, title, SettingsPages.LibraryEntryPage)
         }
     }
     // A card's page: the entry named after "library:" in the page's id.
@@ -44,17 +49,19 @@ QtObject {
         Item {
             id: entry
             objectName: "settingsLibraryEntryPage"
+            required property var settings
+            required property string shownID
             LibraryBackBar {
                 id: entryBar
                 width: parent.width
-                onBack: entry.parent.settings.pages.back()
+                onBack: entry.settings.pages.back()
             }
             LibraryEntryPage {
                 y: entryBar.height
                 width: parent.width
                 height: parent.height - y
-                entryID: entry.parent ? entry.parent.shownID.substring("library:".length) : ""
-                onGone: entry.parent.settings.pages.back()
+                entryID: entry.shownID.substring("library:".length)
+                onGone: entry.settings.pages.back()
             }
         }
     }
@@ -62,21 +69,21 @@ QtObject {
     readonly property Component whoEditsGroup: Component {
         EditorWhoEditsGroup {
             width: parent ? parent.width : 0
-            film: parent ? parent.hostPane.film : null
-            preview: parent ? parent.hostPane.preview : false
+            required film
+            required preview
         }
     }
     readonly property Component footageLookingGroup: Component {
         FootageLookingGroup {
             width: parent ? parent.width : 0
-            film: parent ? parent.hostPane.film : null
-            preview: parent ? parent.hostPane.preview : false
+            required film
+            required preview
         }
     }
     readonly property Component footageColorGroup: Component {
         FootageColorGroup {
             width: parent ? parent.width : 0
-            preview: parent ? parent.hostPane.preview : false
+            required preview
         }
     }
     readonly property Component conflictOrderRow: Component {

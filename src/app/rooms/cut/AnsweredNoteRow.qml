@@ -268,12 +268,11 @@ Item {
             }
         }
         // The conversation, under the main line while replying.
-        Loader {
+        PanelPlace {
             objectName: "answeredThread"
             active: row.note.replying
             width: parent.width
-            readonly property var film: row.film
-            readonly property var noteID: row.note.id
+            properties: ({ film: row.film, noteID: row.note.id })
             sourceComponent: row.thread
         }
     }

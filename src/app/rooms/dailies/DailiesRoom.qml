@@ -66,7 +66,8 @@ Rectangle {
             spacing: 10
             Repeater {
                 model: dailiesRoom.room.assemblyQuestionIDs
-                delegate: Loader {
+                delegate: PanelPlace {
+                    id: questionPlace
                     required property string modelData
                     readonly property var card: {
                         const cards = dailiesRoom.questions ? dailiesRoom.questions.cards : []
@@ -75,12 +76,12 @@ Rectangle {
                         return null
                     }
                     width: Math.min(620, mainColumn.width - 56)
-                    active: card !== null
-                    readonly property var questions: dailiesRoom.questions
-                    sourceComponent: card && card.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
+                    active: questionPlace.card !== null
+                    properties: ({ questions: dailiesRoom.questions, card: questionPlace.card })
+                    sourceComponent: questionPlace.card && questionPlace.card.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
                     Component {
                         id: cantCard
-                        CantNotice { questions: dailiesRoom.questions; card: parent.card }
+                        CantNotice {}
                     }
                 }
             }
@@ -94,18 +95,22 @@ Rectangle {
 
             Loader {
                 anchors.fill: parent
-                readonly property var film: dailiesRoom.film
-                readonly property var preview: dailiesRoom.previewValue
+                active: dailiesRoom.room.mainKind !== "search"
                 sourceComponent: {
                     switch (dailiesRoom.room.mainKind) {
                     case "take": return takeViewer
-                    case "search": return dailiesRoom.panels ? dailiesRoom.panels.searchView : null
                     case "empty": return emptyState
                     case "unsorted":
                     case "unusable": return binGrid
                     default: return takesGrid
                     }
                 }
+            }
+            PanelPlace {
+                anchors.fill: parent
+                active: dailiesRoom.room.mainKind === "search"
+                properties: ({ film: dailiesRoom.film, preview: dailiesRoom.previewValue })
+                sourceComponent: dailiesRoom.panels ? dailiesRoom.panels.searchView : null
             }
         }
     }

@@ -270,9 +270,9 @@ Rectangle {
                         }
                     }
                 }
-                Loader {
+                PanelPlace {
                     width: rows.width
-                    readonly property var film: sidebar.room.film
+                    properties: ({ model: sidebar.room.film })
                     sourceComponent: sidebar.panels ? sidebar.panels.madeGroup : null
                 }
             }

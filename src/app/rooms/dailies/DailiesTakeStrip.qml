@@ -38,11 +38,11 @@ Item {
             border.color: Gate.line.strong
         }
     }
-    Loader {
+    PanelPlace {
         visible: strip.withShots && strip.shots !== null
         width: strip.width
         height: 34
-        readonly property var shots: strip.shots
+        properties: ({ shots: strip.shots })
         sourceComponent: strip.panels ? strip.panels.indexLane : null
     }
     Playhead {

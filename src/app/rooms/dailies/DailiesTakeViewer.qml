@@ -267,11 +267,11 @@ Item {
             y: transport.y + transport.height
             width: parent.width
             height: shotsRow.visible ? shotsRow.implicitHeight : failed.visible ? failed.height + 12 : 0
-            Loader {
+            PanelPlace {
                 id: shotsRow
                 visible: viewer.take.hasShots
                 width: parent.width
-                readonly property var viewer: viewer
+                properties: ({ viewer: viewer })
                 sourceComponent: viewer.panels ? viewer.panels.shotsRow : null
             }
             Row {

@@ -177,18 +177,20 @@ Item {
                     event.accepted = films.keyPressed(event.key, event.modifiers, screen.textHasFocus)
                 }
                 delegate: Item {
+                    id: cell
                     required property int index
                     readonly property bool isNewCard: index >= films.films.length
                     width: grid.cellWidth
                     height: grid.cellHeight
 
                     FilmCardView {
-                        visible: !parent.isNewCard
+                        id: filmCard
+                        visible: !cell.isNewCard
                         width: grid.cardWidth
-                        film: parent.isNewCard ? ({}) : films.films[parent.index]
-                        selected: !parent.isNewCard && films.selectedID === film.id
-                        progress: parent.isNewCard ? -1 : films.progressOf(film.id)
-                        renaming: !parent.isNewCard && films.renaming === film.id
+                        film: cell.isNewCard ? ({}) : films.films[cell.index]
+                        selected: !cell.isNewCard && films.selectedID === film.id
+                        progress: cell.isNewCard ? -1 : films.progressOf(film.id)
+                        renaming: !cell.isNewCard && films.renaming === film.id
                         renameText: films.renameText
                         onRenameEdited: (text) => films.renameText = text
                         onCommitRename: films.commitRenameOf(film.id)
@@ -197,13 +199,13 @@ Item {
                         Accessible.selected: selected
                         TapHandler {
                             acceptedButtons: Qt.LeftButton
-                            onTapped: films.clickFilm(parent.film.id)
+                            onTapped: films.clickFilm(filmCard.film.id)
                         }
                         TapHandler {
                             acceptedButtons: Qt.RightButton
                             onTapped: (point) => {
                                 const at = parent.mapToItem(list, point.position.x, point.position.y)
-                                cardMenu.show(parent.film.id, at.x, at.y)
+                                cardMenu.show(filmCard.film.id, at.x, at.y)
                             }
                         }
                     }
@@ -211,7 +213,7 @@ Item {
                     // The new-film card.
                     Rectangle {
                         objectName: "newFilmCard"
-                        visible: parent.isNewCard
+                        visible: cell.isNewCard
                         width: grid.cardWidth
                         height: width * 9 / 16
                         radius: 10

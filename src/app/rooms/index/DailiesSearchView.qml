@@ -24,13 +24,12 @@ Flickable {
     Keys.onEscapePressed: panel.search.clear()
 
     // The take menu of a result card, the dailies room's, which the shell
-    // sets in place: made in a loader that offers the film and the search,
-    // and "Play" opens the take at the hit.
+    // sets in place: made with the film and the search, and "Play" opens the
+    // take at the hit.
     property Component takeMenu
-    Loader {
+    PanelPlace {
         id: takeMenuSlot
-        readonly property var film: panel.film
-        readonly property var search: panel.search
+        properties: ({ film: panel.film, search: panel.search })
         sourceComponent: panel.takeMenu
     }
 

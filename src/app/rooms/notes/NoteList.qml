@@ -10,7 +10,7 @@ Item {
     id: list
     required property NotesSheetModel sheet
     // The cut room's answered notes at the list's head, which the shell sets
-    // in place; made in a loader that offers the film, and showing `shown`.
+    // in place; made with the film, and showing `shown`.
     property Component answered
     readonly property int count: view.count
     readonly property bool answersShown: view.headerItem && view.headerItem.item ? view.headerItem.item.shown === true
@@ -23,9 +23,9 @@ Item {
         visible: count > 0 || list.answersShown
         clip: true
         model: list.sheet.rows
-        header: Loader {
+        header: PanelPlace {
             width: view.width
-            readonly property var film: list.sheet.film
+            properties: ({ film: list.sheet.film })
             sourceComponent: list.answered
         }
         // Rows fade in as they come and slide to their new places.

@@ -100,9 +100,9 @@ SettingsPane {
             }
         }
     }
-    Loader {
-        readonly property var hostPane: pane
+    PanelPlace {
         width: parent.width
+        properties: ({ preview: pane.preview })
         sourceComponent: pane.panes ? pane.panes.footageColorGroup : null
     }
 }

@@ -76,9 +76,9 @@ SettingsPane {
             }
         }
     }
-    Loader {
-        readonly property var hostPane: pane
+    PanelPlace {
         width: parent.width
+        properties: ({ film: pane.film, preview: pane.preview })
         sourceComponent: pane.panes ? pane.panes.whoEditsGroup : null
     }
     TranscriptionGroup {
@@ -86,9 +86,9 @@ SettingsPane {
         app: pane.app
         preview: pane.preview
     }
-    Loader {
-        readonly property var hostPane: pane
+    PanelPlace {
         width: parent.width
+        properties: ({ film: pane.film, preview: pane.preview })
         sourceComponent: pane.panes ? pane.panes.footageLookingGroup : null
     }
     ServicesGroups {

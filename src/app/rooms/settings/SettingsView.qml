@@ -108,19 +108,19 @@ Rectangle {
         width: parent.width - x
         height: parent.height - y
 
-        Loader {
+        PanelPlace {
             id: pageLoader
             objectName: "settingsPage"
-            readonly property var settings: view
             anchors.fill: parent
             // A page renamed in place keeps its view; another page replaces it.
             readonly property var page: view.paged ? view.pages.top : ({})
             property string shownID: ""
             property var shownModel: null
+            properties: ({ settings: view, shownID: pageLoader.shownID, shownModel: pageLoader.shownModel })
             // Later: the page going may be the one whose button asked.
             onPageChanged: Qt.callLater(show)
             Component.onCompleted: show()
-            onLoaded: fade.start()
+            onItemChanged: if (item) fade.start()
             function show() {
                 if (!view.paged) {
                     sourceComponent = null;
@@ -141,15 +141,15 @@ Rectangle {
             }
         }
         PaneFade { id: fade; target: pageLoader.item; instant: view.preview }
-        Loader {
+        PanelPlace {
             id: paneLoader
-            readonly property var settings: view
             objectName: "settingsPane"
             anchors.fill: parent
+            properties: ({ settings: view })
             // Kept under an open page, so it comes back as it was.
             visible: !view.paged
             sourceComponent: view.paneFor(view.tab)
-            onLoaded: fade2.start()
+            onItemChanged: if (item) fade2.start()
         }
         PaneFade { id: fade2; target: paneLoader.item; instant: view.preview }
     }
