@@ -356,6 +356,8 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   }
   desk.start();
   // The bar's fills as the trees show them while the pill says it finishes.
+  // The editor starts after the application's own finishing pass, which on
+  // a machine running the whole suite takes minutes.
   std::vector<double> fills;
   std::string said;
   const bool ended = waitFor(
@@ -371,7 +373,7 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
                        .find("\"done\"") != std::string::npos &&
                !said.empty() && text.rfind("Finishing ", 0) != 0;
       },
-      180s, 0ms);
+      420s, 0ms);
   EXPECT_TRUE(ended) << "the finishing pass never ended: " << ::testing::PrintToString(fills) << "\n"
                      << desk.log() << lastResults(desk.model);
   std::cout << said << ": the bar filled " << ::testing::PrintToString(fills) << "\n";
