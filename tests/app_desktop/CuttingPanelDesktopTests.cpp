@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -144,8 +147,21 @@ void askThroughTheToolServer(const DesktopSession& desk, const std::string& turn
                   R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})") +
       "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n" + json::dump(call) + "\n";
   ASSERT_EQ(::write(server.input(), lines.data(), lines.size()), ssize_t(lines.size()));
+  // The input ends only once the answer is in: an ending input cancels a
+  // call still under way, as a loaded machine showed.
+  std::string answered;
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (answered.find(R"("id":2)") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    pollfd ready{server.output(), POLLIN, 0};
+    if (::poll(&ready, 1, 200) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(server.output(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    answered.append(buffer, size_t(n));
+  }
   server.closeInput();
-  const auto [said, errors] = server.readAll();
+  const auto [rest, errors] = server.readAll();
+  const std::string said = answered + rest;
   const auto ended = server.waitFor(60s);
   ASSERT_TRUE(ended) << errors;
   EXPECT_EQ(ended->status, 0) << errors;

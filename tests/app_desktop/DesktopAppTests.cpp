@@ -869,8 +869,9 @@ TEST(DesktopApp, TheSampleFilmsFootageIsLookedAtWithNothingOfTheTextReaderOnTheT
   desk.app = ChildProcesses::launch(how);
   ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); })) << "the window never showed";
 
-  // The library's messages, each a line of the log's own now.
-  EXPECT_TRUE(waitFor([&] { return readFile(log).find("Error in pix") != std::string::npos; }, 240s))
+  // The library's messages, each a line of the log's own now. The sample is
+  // made and its footage looked at first: minutes beside the whole suite.
+  EXPECT_TRUE(waitFor([&] { return readFile(log).find("Error in pix") != std::string::npos; }, 420s))
       << "the sample's footage was never read for text";
   EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
   const std::string said = readFile(errors);
