@@ -346,11 +346,12 @@ TEST(CuttingPanelDesktop, TheConflictsSentenceAndChoiceCrossFadeTogetherWhenTheO
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "conflictNotice"); }))
       << "the cutting panel showed no conflict";
 
-  // The change takes a tenth of a second and a tree takes some hundredths:
-  // the switch is made again, back and forth, until a tree lands inside it.
+  // The change takes a tenth of a second and a tree takes some hundredths,
+  // many more on a loaded machine: the switch is made again, back and forth,
+  // until a tree lands inside it.
   std::optional<Crossing> caught;
   int switches = 0;
-  for (; switches < 8 && !caught; ++switches) {
+  for (; switches < 40 && !caught; ++switches) {
     std::optional<JSONValue> other = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
       const JSONValue* found = nullptr;
       each(t, [&](const JSONValue& n) {
