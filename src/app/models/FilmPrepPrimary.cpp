@@ -9,16 +9,6 @@ namespace korvessan {
 
 namespace {
 
-PrimaryAction button(std::string title, std::string icon, std::string help, std::function<void()> action) {
-  PrimaryAction a;
-  a.title = std::move(title);
-  a.icon = std::move(icon);
-  a.enabled = true;
-  a.help = std::move(help);
-  a.action = std::move(action);
-  return a;
-}
-
 // Notes that would go over: spaces and tabs alone don't count.
 int notesWithText(const std::vector<PrepNote>& notes) {
   return int(std::count_if(notes.begin(), notes.end(), [](const PrepNote& note) {
@@ -46,16 +36,17 @@ std::optional<PrimaryAction> FilmPrep::scriptPrimary() {
   FilmModel& film = film_;
   const auto& script = film.script();
   if (!script)
-    return button("Bring in a script…", "doc.text", "Choose the script to start from (Ctrl+↩)",
-                  [&film] { film.prep().chooseScript(std::nullopt); });
+    return PrimaryAction::button("Bring in a script…", "doc.text", "Choose the script to start from (Ctrl+↩)",
+                                 [&film] { film.prep().chooseScript(std::nullopt); });
   if (const int notes = notesWithText(script->openNotes())) {
-    auto a = button("Turn over", "arrow.right", "Send your notes on the script to the editor (Ctrl+↩)",
-                    storeAction(film, [](PrepStore prep) { prep.turnOverScriptNotes(); }));
+    auto a = PrimaryAction::button("Turn over", "arrow.right", "Send your notes on the script to the editor (Ctrl+↩)",
+                                   storeAction(film, [](PrepStore prep) { prep.turnOverScriptNotes(); }));
     a.count = std::to_string(notes);
     return a;
   }
   if (!script->isOK()) {
-    auto a = button("OK script", "checkmark", "", storeAction(film, [](PrepStore prep) { prep.okScript(); }));
+    auto a =
+        PrimaryAction::button("OK script", "checkmark", "", storeAction(film, [](PrepStore prep) { prep.okScript(); }));
     const auto empty =
         std::count_if(script->rows.begin(), script->rows.end(), [](const AVRow& row) { return row.picture.isEmpty(); });
     if (empty > 0) {
@@ -70,8 +61,9 @@ std::optional<PrimaryAction> FilmPrep::scriptPrimary() {
         !asking && !runOf(film.runs().active(), EditorJob::script) && !runOf(film.runs().held(), EditorJob::script);
     return a;
   }
-  return button("Open Breakdown", "list.bullet.rectangle", "The breakdown of the script you OK’d (Ctrl+↩)",
-                [&film] { film.rooms().go(Room::breakdown); });
+  return PrimaryAction::button("Open Breakdown", "list.bullet.rectangle",
+                               "The breakdown of the script you OK’d (Ctrl+↩)",
+                               [&film] { film.rooms().go(Room::breakdown); });
 }
 
 std::optional<PrimaryAction> FilmPrep::breakdownPrimary() {
@@ -79,37 +71,39 @@ std::optional<PrimaryAction> FilmPrep::breakdownPrimary() {
   const auto& breakdown = film.breakdown();
   if (!breakdown) return std::nullopt;
   if (const int notes = notesWithText(breakdown->openNotes())) {
-    auto a = button("Turn over", "arrow.right", "Send your notes on the breakdown to the editor (Ctrl+↩)",
-                    storeAction(film, [](PrepStore prep) { prep.turnOverBreakdownNotes(); }));
+    auto a =
+        PrimaryAction::button("Turn over", "arrow.right", "Send your notes on the breakdown to the editor (Ctrl+↩)",
+                              storeAction(film, [](PrepStore prep) { prep.turnOverBreakdownNotes(); }));
     a.count = std::to_string(notes);
     return a;
   }
   if (!breakdown->isOK()) {
-    auto a = button("OK breakdown", "checkmark", "Shot numbers become slates (Ctrl+↩)",
-                    storeAction(film, [](PrepStore prep) { prep.okBreakdown(); }));
+    auto a = PrimaryAction::button("OK breakdown", "checkmark", "Shot numbers become slates (Ctrl+↩)",
+                                   storeAction(film, [](PrepStore prep) { prep.okBreakdown(); }));
     a.enabled = !breakdown->shots.empty() && !runOf(film.runs().active(), EditorJob::breakdown);
     return a;
   }
   const auto coverage = shotCoverage();
   if (std::none_of(coverage.begin(), coverage.end(),
                    [](const auto& entry) { return entry.second.kind == ShotCoverage::Case::got; })) {
-    auto a = button("Bring footage", "square.and.arrow.down", "Bring footage after each day of shooting (Ctrl+↩)",
-                    [&film] { film.imports().chooseFootage(false); });
+    auto a = PrimaryAction::button("Bring footage", "square.and.arrow.down",
+                                   "Bring footage after each day of shooting (Ctrl+↩)",
+                                   [&film] { film.imports().chooseFootage(false); });
     // The file panel picks files or a folder, never both at once.
     a.choices = {{"Bring Footage…", a.action},
                  {"Bring a Folder of Footage…", [&film] { film.imports().chooseFootage(true); }}};
     return a;
   }
   if (!film.cuts().empty())
-    return button("Open Dailies", "square.grid.2x2", "Your takes (Ctrl+↩)",
-                  [&film] { film.rooms().go(Room::dailies); });
+    return PrimaryAction::button("Open Dailies", "square.grid.2x2", "Your takes (Ctrl+↩)",
+                                 [&film] { film.rooms().go(Room::dailies); });
   const int circled = film.director().circledCount();
   const bool logging = film.queries().isLogging();
-  auto a = button(circled > 0 ? "Assemble from circles" : "Assemble", "square.grid.2x2",
-                  circled > 0 ? "Build the assembly from your circled takes (Ctrl+↩)"
-                  : logging   ? "The editor is still logging the takes"
-                              : "The editor picks each shot’s take. Circle any you want in Dailies first",
-                  [&film] { film.director().assembleFromCircles(); });
+  auto a = PrimaryAction::button(circled > 0 ? "Assemble from circles" : "Assemble", "square.grid.2x2",
+                                 circled > 0 ? "Build the assembly from your circled takes (Ctrl+↩)"
+                                 : logging   ? "The editor is still logging the takes"
+                                           : "The editor picks each shot’s take. Circle any you want in Dailies first",
+                                 [&film] { film.director().assembleFromCircles(); });
   a.enabled = !film.queries().openTurnover() && (circled > 0 || !logging);
   return a;
 }

@@ -71,6 +71,16 @@ struct PrimaryAction {
   // Ways of doing it the director picks between: with any, the button offers
   // them as a menu and `action` is the first.
   std::vector<std::pair<std::string, std::function<void()>>> choices;
+
+  // An enabled button with its icon and help.
+  static PrimaryAction button(std::string title, std::string icon, std::string help, std::function<void()> action) {
+    PrimaryAction a;
+    a.title = std::move(title);
+    a.icon = std::move(icon);
+    a.help = std::move(help);
+    a.action = std::move(action);
+    return a;
+  }
 };
 
 // The open questions of the script and the breakdown, and the room that

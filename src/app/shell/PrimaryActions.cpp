@@ -10,16 +10,6 @@ namespace korvessan {
 
 namespace {
 
-PrimaryAction button(std::string title, std::string icon, std::string help, std::function<void()> action) {
-  PrimaryAction a;
-  a.title = std::move(title);
-  a.icon = std::move(icon);
-  a.enabled = true;
-  a.help = std::move(help);
-  a.action = std::move(action);
-  return a;
-}
-
 // The editor's own button comes first.
 std::optional<PrimaryAction> editorPrimary(FilmModel& film) {
   if (!film.runs().startsEditor()) return std::nullopt;
@@ -27,14 +17,15 @@ std::optional<PrimaryAction> editorPrimary(FilmModel& film) {
   const auto step = film.rooms().onboardingStep();
   if (step == OnboardingStep::brief) return std::nullopt;
   if (film.queries().pill().kind == EditorPillState::Case::readyToCut)
-    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)",
-                  [&film] { film.runs().start(film.runsLink()); });
+    return PrimaryAction::button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)",
+                                 [&film] { film.runs().start(film.runsLink()); });
   const auto current = film.runs().current();
   if (current && current->state == EditorRunState::failed && film.room() == Room::cut && !step && current->turnoverID) {
     const auto open = film.queries().openTurnover();
     if (open && open->id == *current->turnoverID)
-      return button("Try again", "arrow.uturn.backward", "Start the editor again where it stopped (Ctrl+↩)",
-                    [&film] { film.runs().retry(film.runsLink(), "Try again. Continue where you stopped."); });
+      return PrimaryAction::button(
+          "Try again", "arrow.uturn.backward", "Start the editor again where it stopped (Ctrl+↩)",
+          [&film] { film.runs().retry(film.runsLink(), "Try again. Continue where you stopped."); });
   }
   return std::nullopt;
 }
@@ -45,8 +36,8 @@ std::optional<PrimaryAction> PrimaryActions::primary(FilmModel& film) {
   if (auto editor = editorPrimary(film)) return editor;
   if (auto step = film.rooms().onboardingStep()) return onboardingPrimary(film, *step);
   if (film.queries().assemblyAwaitsScreening() && !film.screenings().watchingCut())
-    return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)",
-                  [&film] { film.screenings().watchThrough(); });
+    return PrimaryAction::button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)",
+                                 [&film] { film.screenings().watchThrough(); });
   switch (film.room()) {
     case Room::script:
       return film.prep().scriptPrimary();
