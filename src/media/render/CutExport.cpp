@@ -257,6 +257,364 @@ void moveIntoPlace(const fs::path& temp, const fs::path& destination) {
   }
 }
 
+// How far the pictures have come, which the sound waits on, and the sound's
+// own failure, which the pictures' loop looks at after each frame.
+struct Progress {
+  std::mutex lock;
+  std::condition_variable changed;
+  int64_t framesSent = 0;
+  bool picturesDone = false;
+  bool abandoned = false;
+  std::exception_ptr failure;
+  std::atomic<bool> failed = false;
+};
+
+// One export under way: the movie at its hidden path and the three threads
+// that fill it (the drawers, the sound and, on the caller's thread, the
+// pictures' loop), which share its muxer, its stop and its progress. The
+// threads start in write(), never in the constructor, so the destructor
+// always runs after them: it ends the sound, then the drawers, before
+// anything they use goes, however write() ended.
+class CutExportRun {
+public:
+  CutExportRun(const std::shared_ptr<const CompiledSequence>& compiled, const Preset& preset, const AVCodec* videoCodec,
+               const fs::path& temp, MediaRange span, std::stop_token stop);
+  ~CutExportRun();
+  CutExportRun(const CutExportRun&) = delete;
+  CutExportRun& operator=(const CutExportRun&) = delete;
+
+  // Draws, mixes and encodes the whole movie; the renderer that drew it.
+  std::string write();
+
+private:
+  void drain(AVCodecContext* codec, AVStream* stream, AVPacket* packet);
+  MediaTime frameTime(int64_t k) const;
+  int64_t samplesBy(int64_t framesSent) const;
+
+  void startDrawers();
+  void draw(int64_t d);
+  void startSound();
+  void mixSound();
+  void encodeSamples(Mixer& mixer, int64_t samplesDone, int n, std::vector<float>& mixed, AVFrame* samples,
+                     AVPacket* soundPacket);
+  void soundFailure();
+  void encodePictures();
+  std::optional<Drawn> nextDrawn(int64_t k);
+  void encodePicture(const PixelImage& rgb, int64_t k);
+  void picturesSent(int64_t framesSent);
+  void finishSound();
+  std::string finish();
+
+  const std::shared_ptr<const CompiledSequence> compiled_;
+  const MediaRange span_;
+  const std::stop_token stop_;
+  const int width_;
+  const int height_;
+  const FrameRate rate_;
+  const bool prores_;
+  // The sound track, when the cut has any.
+  const bool sound_;
+  // Frames at start + k·D/N; the last one ends at the range's end.
+  const int64_t frames_;
+  // Workers of their own draw alternate frames, each into its own small
+  // queue, so the drawing keeps up with encoders that use every core. Each
+  // worker is held to the memory limit on its own.
+  const int64_t drawers_;
+  const int64_t firstSample_;
+  const int64_t totalSamples_;
+
+  Muxer mux_;
+  AVStream* videoStream_ = nullptr;
+  CodecPtr encoder_;
+  AVStream* audioStream_ = nullptr;
+  CodecPtr audio_;
+  // The picture and the sound are encoded on threads of their own; the
+  // muxer takes one packet at a time.
+  std::mutex muxing_;
+  PacketPtr packet_ = newPacket();
+
+  std::vector<std::unique_ptr<RenderWorker>> workers_;
+  std::vector<std::unique_ptr<FrameQueue>> queues_;
+  std::vector<std::thread> drawing_;
+  Progress progress_;
+  std::thread soundThread_;
+  SwsContext* scaler_ = nullptr;
+  FramePtr picture_;
+};
+
+CutExportRun::CutExportRun(const std::shared_ptr<const CompiledSequence>& compiled, const Preset& preset,
+                           const AVCodec* videoCodec, const fs::path& temp, MediaRange span, std::stop_token stop)
+    : compiled_(compiled),
+      span_(span),
+      stop_(std::move(stop)),
+      width_(static_cast<int>(compiled->videoComposition().renderWidth)),
+      height_(static_cast<int>(compiled->videoComposition().renderHeight)),
+      rate_(compiled->sequence().frameRate),
+      prores_(std::string(preset.name) == "prores"),
+      sound_(!compiled->audioMix().empty()),
+      frames_(std::max<int64_t>(
+          1, std::llround(span.duration.seconds() * static_cast<double>(rate_.numerator) / rate_.denominator))),
+      drawers_(std::clamp<int64_t>(exportWorkers(), 1, frames_)),
+      firstSample_(Mixer::frameAt(span.start)),
+      totalSamples_(Mixer::frameAt(span.end()) - firstSample_) {
+  check(avformat_alloc_output_context2(&mux_.context, nullptr, preset.container, temp.c_str()),
+        "Couldn't start the movie");
+  encoder_ = openPictureEncoder(preset, videoCodec, mux_, width_, height_, rate_, videoStream_);
+  if (sound_) audio_ = openSoundEncoder(prores_, mux_, audioStream_);
+  check(avio_open(&mux_.context->pb, temp.c_str(), AVIO_FLAG_WRITE), "Couldn't create the movie");
+  check(avformat_write_header(mux_.context, nullptr), "Couldn't start the movie");
+  mux_.headerWritten = true;
+}
+
+// The sound first, which may be waiting on the pictures; then the drawers,
+// whose queues close so that none waits for room.
+CutExportRun::~CutExportRun() {
+  {
+    std::lock_guard lock(progress_.lock);
+    progress_.abandoned = true;
+  }
+  progress_.changed.notify_all();
+  if (soundThread_.joinable()) soundThread_.join();
+  for (auto& queue : queues_) queue->close();
+  for (std::thread& thread : drawing_)
+    if (thread.joinable()) thread.join();
+  sws_freeContext(scaler_);
+}
+
+std::string CutExportRun::write() {
+  startDrawers();
+  if (sound_) startSound();
+  encodePictures();
+  if (sound_) finishSound();
+  return finish();
+}
+
+void CutExportRun::drain(AVCodecContext* codec, AVStream* stream, AVPacket* packet) {
+  for (;;) {
+    int err = avcodec_receive_packet(codec, packet);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
+    check(err, "Couldn't encode the movie");
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    std::lock_guard lock(muxing_);
+    check(av_interleaved_write_frame(mux_.context, packet), "Couldn't write the movie");
+  }
+}
+
+MediaTime CutExportRun::frameTime(int64_t k) const {
+  __int128 value = static_cast<__int128>(span_.duration.value) * k / frames_;
+  return span_.start + MediaTime(static_cast<int64_t>(value), span_.duration.timescale);
+}
+
+int64_t CutExportRun::samplesBy(int64_t framesSent) const {
+  return static_cast<int64_t>(
+      std::llround(static_cast<double>(framesSent) * rate_.denominator / rate_.numerator * Mixer::rate));
+}
+
+void CutExportRun::startDrawers() {
+  for (int64_t d = 0; d < drawers_; ++d) {
+    workers_.push_back(std::make_unique<RenderWorker>());
+    // A few frames of room: the drawing and the encoder each stall now and
+    // then (a busy machine's threads come late), and with two frames the
+    // one's stall became the other's wait; 1080p planes are 3 MB a frame.
+    queues_.push_back(std::make_unique<FrameQueue>(6));
+  }
+  drawing_.reserve(static_cast<size_t>(drawers_));
+  for (int64_t d = 0; d < drawers_; ++d) drawing_.emplace_back([this, d] { draw(d); });
+}
+
+// One drawer's thread: its frames in order into its queue, or what stopped it.
+void CutExportRun::draw(int64_t d) {
+  FrameQueue& queue = *queues_[d];
+  RenderWorker& worker = *workers_[d];
+  try {
+    for (int64_t k = d; k < frames_ && !queue.closed(); k += drawers_) {
+      if (stop_.stop_requested()) throw soundCancelled();
+      Drawn drawn;
+      // The draw watches the export's own stop, so a cancel that lands
+      // just before it begins still ends it, mid-frame if need be.
+      // The 4:2:0 encoders get their planes from the worker; ProRes wants more than 8-bit 4:2:0.
+      if (prores_)
+        drawn.picture = worker.frame(*compiled_, frameTime(k), std::max(width_, height_), frameLimit(), stop_).picture;
+      else
+        drawn.planes = worker.planes(*compiled_, frameTime(k), frameLimit(), stop_);
+      queue.push(std::move(drawn));
+    }
+    queue.finish();
+  } catch (...) {
+    queue.finish(std::current_exception());
+  }
+}
+
+void CutExportRun::startSound() {
+  soundThread_ = std::thread([this] {
+    try {
+      mixSound();
+    } catch (...) {
+      std::lock_guard lock(progress_.lock);
+      progress_.failure = std::current_exception();
+      progress_.failed = true;
+    }
+  });
+}
+
+// The sound is mixed and encoded beside the pictures, never more than a
+// little ahead of them, so the muxer holds only a few seconds of it while
+// the picture encoder's frames are still on their way (x264 keeps dozens
+// in flight). On the pictures' thread it took a sixth of a plain export's
+// time from the encoder's feeding.
+void CutExportRun::mixSound() {
+  constexpr int64_t soundLead = 4 * Mixer::rate;
+  Mixer mixer(compiled_, stop_);
+  // Takes heard in the stretch are decoded side by side before the first block.
+  mixer.prepare(firstSample_, totalSamples_);
+  PacketPtr soundPacket = newPacket();
+  FramePtr samples = newFrame();
+  std::vector<float> mixed;
+  const int block = audio_->frame_size > 0 ? audio_->frame_size : 1024;
+  int64_t samplesDone = 0;
+  while (samplesDone < totalSamples_) {
+    int64_t until = 0;
+    {
+      std::unique_lock lock(progress_.lock);
+      progress_.changed.wait(lock, [&] {
+        return progress_.abandoned || progress_.picturesDone ||
+               samplesBy(progress_.framesSent) + soundLead > samplesDone;
+      });
+      if (progress_.abandoned) return;
+      until =
+          progress_.picturesDone ? totalSamples_ : std::min(totalSamples_, samplesBy(progress_.framesSent) + soundLead);
+    }
+    while (samplesDone < until) {
+      if (stop_.stop_requested()) throw soundCancelled();
+      int n = static_cast<int>(std::min<int64_t>(block, totalSamples_ - samplesDone));
+      encodeSamples(mixer, samplesDone, n, mixed, samples.get(), soundPacket.get());
+      samplesDone += n;
+    }
+  }
+  check(avcodec_send_frame(audio_.get(), nullptr), "Couldn't finish the sound");
+  drain(audio_.get(), audioStream_, soundPacket.get());
+}
+
+// The mix's next `n` samples into the sound encoder and its packets into the movie.
+void CutExportRun::encodeSamples(Mixer& mixer, int64_t samplesDone, int n, std::vector<float>& mixed, AVFrame* samples,
+                                 AVPacket* soundPacket) {
+  mixed.resize(static_cast<size_t>(n) * 2);
+  mixer.read(firstSample_ + samplesDone, n, mixed.data());
+  av_frame_unref(samples);
+  samples->format = audio_->sample_fmt;
+  samples->nb_samples = n;
+  samples->sample_rate = Mixer::rate;
+  av_channel_layout_copy(&samples->ch_layout, &audio_->ch_layout);
+  check(av_frame_get_buffer(samples, 0), "Couldn't hold the sound");
+  if (prores_) {
+    auto* out = reinterpret_cast<int32_t*>(samples->data[0]);
+    for (int i = 0; i < 2 * n; ++i) {
+      double x = std::clamp(static_cast<double>(mixed[i]), -1.0, 1.0) * 8388607.0;
+      out[i] = static_cast<int32_t>(std::lround(x)) * 256;
+    }
+  } else {
+    auto* left = reinterpret_cast<float*>(samples->data[0]);
+    auto* right = reinterpret_cast<float*>(samples->data[1]);
+    for (int i = 0; i < n; ++i) {
+      left[i] = mixed[2 * i];
+      right[i] = mixed[2 * i + 1];
+    }
+  }
+  samples->pts = samplesDone;
+  check(avcodec_send_frame(audio_.get(), samples), "Couldn't encode the sound");
+  drain(audio_.get(), audioStream_, soundPacket);
+}
+
+// The sound's own failure (a take gone, a cancel) ends the export as it is.
+void CutExportRun::soundFailure() {
+  std::lock_guard lock(progress_.lock);
+  if (progress_.failure) std::rethrow_exception(progress_.failure);
+}
+
+void CutExportRun::encodePictures() {
+  picture_ = newFrame();
+  picture_->width = width_;
+  picture_->height = height_;
+  picture_->format = encoder_->pix_fmt;
+  // ProRes writes the frame's own tags into every frame header.
+  picture_->color_primaries = AVCOL_PRI_BT709;
+  picture_->color_trc = AVCOL_TRC_BT709;
+  picture_->colorspace = AVCOL_SPC_BT709;
+  picture_->color_range = AVCOL_RANGE_MPEG;
+  check(av_frame_get_buffer(picture_.get(), 0), "Couldn't hold a picture");
+  for (int64_t k = 0;; ++k) {
+    if (stop_.stop_requested()) throw soundCancelled();
+    std::optional<Drawn> drawn = nextDrawn(k);
+    if (!drawn) break;
+    if (drawn->planes.bytes)
+      check(sendPlanes(encoder_.get(), drawn->planes, k), "Couldn't encode the movie");
+    else
+      encodePicture(drawn->picture, k);
+    drain(encoder_.get(), videoStream_, packet_.get());
+    if (sound_) picturesSent(k + 1);
+  }
+}
+
+// Frame `k` as its drawer left it; none once the drawing is done.
+std::optional<Drawn> CutExportRun::nextDrawn(int64_t k) {
+  try {
+    return queues_[static_cast<size_t>(k % drawers_)]->pop();
+  } catch (const KorvessanError& e) {
+    if (stop_.stop_requested()) throw soundCancelled();
+    // Frames come in order, so the one that stuck is the one awaited here.
+    if (e.code() == "frame_stuck") throw frameStuck(frameTime(k), frameLimit());
+    throw;
+  }
+}
+
+// An RGB picture converted for the encoder, which takes it as frame `k`.
+void CutExportRun::encodePicture(const PixelImage& rgb, int64_t k) {
+  AVPixelFormat from = rgb.bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+  scaler_ = sws_getCachedContext(scaler_, rgb.width, rgb.height, from, width_, height_, encoder_->pix_fmt, SWS_BICUBIC,
+                                 nullptr, nullptr, nullptr);
+  if (!scaler_) exportFailed("Couldn't convert a picture", AVERROR(EINVAL));
+  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  check(av_frame_make_writable(picture_.get()), "Couldn't hold a picture");
+  const uint8_t* planes[1] = {rgb.pixels.data()};
+  const int strides[1] = {rgb.width * rgb.bands};
+  sws_scale(scaler_, planes, strides, 0, rgb.height, picture_->data, picture_->linesize);
+  picture_->pts = k;
+  check(avcodec_send_frame(encoder_.get(), picture_.get()), "Couldn't encode the movie");
+}
+
+// Lets the sound run on as far as the pictures now allow.
+void CutExportRun::picturesSent(int64_t framesSent) {
+  if (progress_.failed) soundFailure();
+  {
+    std::lock_guard lock(progress_.lock);
+    progress_.framesSent = framesSent;
+  }
+  progress_.changed.notify_all();
+}
+
+// The sound runs to its end once every picture is in, and its failure is the export's.
+void CutExportRun::finishSound() {
+  {
+    std::lock_guard lock(progress_.lock);
+    progress_.picturesDone = true;
+  }
+  progress_.changed.notify_all();
+  soundThread_.join();
+  soundFailure();
+}
+
+std::string CutExportRun::finish() {
+  check(avcodec_send_frame(encoder_.get(), nullptr), "Couldn't finish the movie");
+  drain(encoder_.get(), videoStream_, packet_.get());
+  check(av_write_trailer(mux_.context), "Couldn't finish the movie");
+  avio_closep(&mux_.context->pb);
+  const std::string gpu = workers_.front()->renderer();
+  for (auto& worker : workers_) worker->stop();
+  return gpu;
+}
+
 }  // namespace
 
 JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, const fs::path& destination,
@@ -282,272 +640,11 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
 
   // Removed when the export fails, is cancelled or the process ends under it.
   PartialFile partial(temp);
-  const VideoComposition& video = compiled->videoComposition();
-  const int width = static_cast<int>(video.renderWidth);
-  const int height = static_cast<int>(video.renderHeight);
-  const FrameRate rate = sequence.frameRate;
-  const bool prores = std::string(preset->name) == "prores";
-
-  Muxer mux;
-  check(avformat_alloc_output_context2(&mux.context, nullptr, preset->container, temp.c_str()),
-        "Couldn't start the movie");
-
-  AVStream* videoStream = nullptr;
-  CodecPtr encoder = openPictureEncoder(*preset, videoCodec, mux, width, height, rate, videoStream);
-
-  // The sound track, when the cut has any.
-  const bool sound = !compiled->audioMix().empty();
-  AVStream* audioStream = nullptr;
-  CodecPtr audio = sound ? openSoundEncoder(prores, mux, audioStream) : CodecPtr();
-
-  check(avio_open(&mux.context->pb, temp.c_str(), AVIO_FLAG_WRITE), "Couldn't create the movie");
-  check(avformat_write_header(mux.context, nullptr), "Couldn't start the movie");
-  mux.headerWritten = true;
-
-  // The picture and the sound are encoded on threads of their own; the
-  // muxer takes one packet at a time.
-  std::mutex muxing;
-  auto drain = [&](AVCodecContext* codec, AVStream* stream, AVPacket* packet) {
-    for (;;) {
-      int err = avcodec_receive_packet(codec, packet);
-      if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
-      check(err, "Couldn't encode the movie");
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      std::lock_guard lock(muxing);
-      check(av_interleaved_write_frame(mux.context, packet), "Couldn't write the movie");
-    }
-  };
-  PacketPtr packet = newPacket();
-
-  // Frames at start + k·D/N; the last one ends at the range's end.
-  const int64_t frames = std::max<int64_t>(
-      1, std::llround(span.duration.seconds() * static_cast<double>(rate.numerator) / rate.denominator));
-  auto frameTime = [&](int64_t k) {
-    __int128 value = static_cast<__int128>(span.duration.value) * k / frames;
-    return span.start + MediaTime(static_cast<int64_t>(value), span.duration.timescale);
-  };
-
-  // Workers of their own draw alternate frames, each into its own small
-  // queue, so the drawing keeps up with encoders that use every core. Each
-  // worker is held to the memory limit on its own.
-  const int64_t drawers = std::clamp<int64_t>(exportWorkers(), 1, frames);
-  std::vector<std::unique_ptr<RenderWorker>> workers;
-  std::vector<std::unique_ptr<FrameQueue>> queues;
-  for (int64_t d = 0; d < drawers; ++d) {
-    workers.push_back(std::make_unique<RenderWorker>());
-    // A few frames of room: the drawing and the encoder each stall now and
-    // then (a busy machine's threads come late), and with two frames the
-    // one's stall became the other's wait; 1080p planes are 3 MB a frame.
-    queues.push_back(std::make_unique<FrameQueue>(6));
+  std::string gpu;
+  {
+    CutExportRun run(compiled, *preset, videoCodec, temp, span, stop);
+    gpu = run.write();
   }
-  std::vector<std::thread> drawing;
-  struct Join {
-    std::vector<std::thread>& threads;
-    std::vector<std::unique_ptr<FrameQueue>>& queues;
-    ~Join() {
-      for (auto& queue : queues) queue->close();
-      for (std::thread& thread : threads)
-        if (thread.joinable()) thread.join();
-    }
-  } join{drawing, queues};
-  for (int64_t d = 0; d < drawers; ++d)
-    drawing.emplace_back([&, d] {
-      FrameQueue& queue = *queues[d];
-      RenderWorker& worker = *workers[d];
-      try {
-        for (int64_t k = d; k < frames && !queue.closed(); k += drawers) {
-          if (stop.stop_requested()) throw soundCancelled();
-          Drawn drawn;
-          // The draw watches the export's own stop, so a cancel that lands
-          // just before it begins still ends it, mid-frame if need be.
-          // The 4:2:0 encoders get their planes from the worker; ProRes wants more than 8-bit 4:2:0.
-          if (prores)
-            drawn.picture = worker.frame(*compiled, frameTime(k), std::max(width, height), frameLimit(), stop).picture;
-          else
-            drawn.planes = worker.planes(*compiled, frameTime(k), frameLimit(), stop);
-          queue.push(std::move(drawn));
-        }
-        queue.finish();
-      } catch (...) {
-        queue.finish(std::current_exception());
-      }
-    });
-
-  // The sound is mixed and encoded beside the pictures, never more than a
-  // little ahead of them, so the muxer holds only a few seconds of it while
-  // the picture encoder's frames are still on their way (x264 keeps dozens
-  // in flight). On the pictures' thread it took a sixth of a plain export's
-  // time from the encoder's feeding.
-  const int64_t firstSample = Mixer::frameAt(span.start);
-  const int64_t totalSamples = Mixer::frameAt(span.end()) - firstSample;
-  auto samplesBy = [&](int64_t framesSent) {
-    return static_cast<int64_t>(
-        std::llround(static_cast<double>(framesSent) * rate.denominator / rate.numerator * Mixer::rate));
-  };
-  constexpr int64_t soundLead = 4 * Mixer::rate;
-  struct Progress {
-    std::mutex lock;
-    std::condition_variable changed;
-    int64_t framesSent = 0;
-    bool picturesDone = false;
-    bool abandoned = false;
-    std::exception_ptr failure;
-    std::atomic<bool> failed = false;
-  } progress;
-  auto soundWork = [&] {
-    Mixer mixer(compiled, stop);
-    // Takes heard in the stretch are decoded side by side before the first block.
-    mixer.prepare(firstSample, totalSamples);
-    PacketPtr soundPacket = newPacket();
-    FramePtr samples = newFrame();
-    std::vector<float> mixed;
-    const int block = audio->frame_size > 0 ? audio->frame_size : 1024;
-    int64_t samplesDone = 0;
-    while (samplesDone < totalSamples) {
-      int64_t until = 0;
-      {
-        std::unique_lock lock(progress.lock);
-        progress.changed.wait(lock, [&] {
-          return progress.abandoned || progress.picturesDone ||
-                 samplesBy(progress.framesSent) + soundLead > samplesDone;
-        });
-        if (progress.abandoned) return;
-        until =
-            progress.picturesDone ? totalSamples : std::min(totalSamples, samplesBy(progress.framesSent) + soundLead);
-      }
-      while (samplesDone < until) {
-        if (stop.stop_requested()) throw soundCancelled();
-        int n = static_cast<int>(std::min<int64_t>(block, totalSamples - samplesDone));
-        mixed.resize(static_cast<size_t>(n) * 2);
-        mixer.read(firstSample + samplesDone, n, mixed.data());
-        av_frame_unref(samples.get());
-        samples->format = audio->sample_fmt;
-        samples->nb_samples = n;
-        samples->sample_rate = Mixer::rate;
-        av_channel_layout_copy(&samples->ch_layout, &audio->ch_layout);
-        check(av_frame_get_buffer(samples.get(), 0), "Couldn't hold the sound");
-        if (prores) {
-          auto* out = reinterpret_cast<int32_t*>(samples->data[0]);
-          for (int i = 0; i < 2 * n; ++i) {
-            double x = std::clamp(static_cast<double>(mixed[i]), -1.0, 1.0) * 8388607.0;
-            out[i] = static_cast<int32_t>(std::lround(x)) * 256;
-          }
-        } else {
-          auto* left = reinterpret_cast<float*>(samples->data[0]);
-          auto* right = reinterpret_cast<float*>(samples->data[1]);
-          for (int i = 0; i < n; ++i) {
-            left[i] = mixed[2 * i];
-            right[i] = mixed[2 * i + 1];
-          }
-        }
-        samples->pts = samplesDone;
-        check(avcodec_send_frame(audio.get(), samples.get()), "Couldn't encode the sound");
-        drain(audio.get(), audioStream, soundPacket.get());
-        samplesDone += n;
-      }
-    }
-    check(avcodec_send_frame(audio.get(), nullptr), "Couldn't finish the sound");
-    drain(audio.get(), audioStream, soundPacket.get());
-  };
-  std::thread soundThread;
-  struct JoinSound {
-    std::thread& thread;
-    Progress& progress;
-    ~JoinSound() {
-      {
-        std::lock_guard lock(progress.lock);
-        progress.abandoned = true;
-      }
-      progress.changed.notify_all();
-      if (thread.joinable()) thread.join();
-    }
-  } joinSound{soundThread, progress};
-  if (sound)
-    soundThread = std::thread([&] {
-      try {
-        soundWork();
-      } catch (...) {
-        std::lock_guard lock(progress.lock);
-        progress.failure = std::current_exception();
-        progress.failed = true;
-      }
-    });
-  // The sound's own failure (a take gone, a cancel) ends the export as it is.
-  auto soundFailure = [&] {
-    std::lock_guard lock(progress.lock);
-    if (progress.failure) std::rethrow_exception(progress.failure);
-  };
-
-  SwsContext* scaler = nullptr;
-  struct FreeScaler {
-    SwsContext*& s;
-    ~FreeScaler() { sws_freeContext(s); }
-  } freeScaler{scaler};
-  FramePtr picture = newFrame();
-  picture->width = width;
-  picture->height = height;
-  picture->format = encoder->pix_fmt;
-  // ProRes writes the frame's own tags into every frame header.
-  picture->color_primaries = AVCOL_PRI_BT709;
-  picture->color_trc = AVCOL_TRC_BT709;
-  picture->colorspace = AVCOL_SPC_BT709;
-  picture->color_range = AVCOL_RANGE_MPEG;
-  check(av_frame_get_buffer(picture.get(), 0), "Couldn't hold a picture");
-  for (int64_t k = 0;; ++k) {
-    if (stop.stop_requested()) throw soundCancelled();
-    std::optional<Drawn> drawn;
-    try {
-      drawn = queues[static_cast<size_t>(k % drawers)]->pop();
-    } catch (const KorvessanError& e) {
-      if (stop.stop_requested()) throw soundCancelled();
-      // Frames come in order, so the one that stuck is the one awaited here.
-      if (e.code() == "frame_stuck") throw frameStuck(frameTime(k), frameLimit());
-      throw;
-    }
-    if (!drawn) break;
-    if (drawn->planes.bytes) {
-      check(sendPlanes(encoder.get(), drawn->planes, k), "Couldn't encode the movie");
-    } else {
-      const PixelImage& rgb = drawn->picture;
-      AVPixelFormat from = rgb.bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-      scaler = sws_getCachedContext(scaler, rgb.width, rgb.height, from, width, height, encoder->pix_fmt, SWS_BICUBIC,
-                                    nullptr, nullptr, nullptr);
-      if (!scaler) exportFailed("Couldn't convert a picture", AVERROR(EINVAL));
-      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-      check(av_frame_make_writable(picture.get()), "Couldn't hold a picture");
-      const uint8_t* planes[1] = {rgb.pixels.data()};
-      const int strides[1] = {rgb.width * rgb.bands};
-      sws_scale(scaler, planes, strides, 0, rgb.height, picture->data, picture->linesize);
-      picture->pts = k;
-      check(avcodec_send_frame(encoder.get(), picture.get()), "Couldn't encode the movie");
-    }
-    drain(encoder.get(), videoStream, packet.get());
-    if (sound) {
-      if (progress.failed) soundFailure();
-      {
-        std::lock_guard lock(progress.lock);
-        progress.framesSent = k + 1;
-      }
-      progress.changed.notify_all();
-    }
-  }
-  if (sound) {
-    {
-      std::lock_guard lock(progress.lock);
-      progress.picturesDone = true;
-    }
-    progress.changed.notify_all();
-    soundThread.join();
-    soundFailure();
-  }
-  check(avcodec_send_frame(encoder.get(), nullptr), "Couldn't finish the movie");
-  drain(encoder.get(), videoStream, packet.get());
-  check(av_write_trailer(mux.context), "Couldn't finish the movie");
-  avio_closep(&mux.context->pb);
-  const std::string gpu = workers.front()->renderer();
-  for (auto& worker : workers) worker->stop();
 
   if (stop.stop_requested()) throw soundCancelled();
   moveIntoPlace(temp, destination);
