@@ -9,6 +9,11 @@ public:
   static Part make();
   void act();
   void rest();
+  int apart() const;
+  int later();
+  int cut();
+  int broken();
+  int indented();
   bool operator>(const Part&) const;
   static const int most;
   struct Step {

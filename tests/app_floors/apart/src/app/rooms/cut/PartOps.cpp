@@ -34,4 +34,30 @@ int NoteTally::count() const {
   return 0;
 }
 
+int
+Part::apart() const {
+  return 0;
+}
+auto
+Part::later() -> int {
+  return 0;
+}
+int Part::
+    cut() {
+  return 0;
+}
+int
+Part::
+    broken() {
+  return 0;
+}
+int
+    Part::indented() {
+  return 0;
+}
+Part::Step
+stepOf(int) {
+  return {};
+}
+
 }  // namespace korvessan
