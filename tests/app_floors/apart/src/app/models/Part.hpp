@@ -14,6 +14,9 @@ public:
   int cut();
   int broken();
   int indented();
+  [[nodiscard]] int marked() const;
+  decltype(auto) deduced();
+  std::function<void(int)> handler();
   bool operator>(const Part&) const;
   static const int most;
   struct Step {

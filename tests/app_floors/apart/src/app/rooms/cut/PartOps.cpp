@@ -59,5 +59,17 @@ Part::Step
 stepOf(int) {
   return {};
 }
+[[nodiscard]] int Part::marked() const {
+  return 0;
+}
+decltype(auto) Part::deduced() {
+  return 0;
+}
+std::function<void(int)> Part::handler() {
+  return {};
+}
+struct Stepper : Part::Step {
+  int more() const;
+};
 
 }  // namespace korvessan
