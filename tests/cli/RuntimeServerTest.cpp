@@ -1020,6 +1020,7 @@ struct WritingFilm : HeldFilm {
            "korvessan.graphic({ duration: 20, words: {}, render(t) {\n"
            "  document.getElementById('s').style.left = (100 + 40 * t) + 'px'; } });\n"
            "</script></body></html>\n";
+    // The library's sample shots are kept under the version that drew them.
     for (const char* under : {"Frames", "Audio", "Sheets", "Render", "Feedback", "LibrarySamples-v3"})
       std::filesystem::create_directories(caches / under);
     std::filesystem::create_directories(renders);
