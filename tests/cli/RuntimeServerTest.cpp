@@ -8,6 +8,7 @@
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/store/JobStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
@@ -1019,7 +1020,9 @@ struct WritingFilm : HeldFilm {
            "korvessan.graphic({ duration: 20, words: {}, render(t) {\n"
            "  document.getElementById('s').style.left = (100 + 40 * t) + 'px'; } });\n"
            "</script></body></html>\n";
-    for (const char* under : {"Frames", "Audio", "Sheets"}) std::filesystem::create_directories(caches / under);
+    // The library's sample shots are kept under the version that drew them.
+    for (const char* under : {"Frames", "Audio", "Sheets", "Render", "Feedback", "LibrarySamples-v3"})
+      std::filesystem::create_directories(caches / under);
     std::filesystem::create_directories(renders);
   }
 };
@@ -1063,18 +1066,37 @@ bool everyThreadStopped(pid_t pid) {
   return !error;
 }
 
+// Files of `folder` whose names end in `ending`.
+std::vector<std::string> namedIn(const std::filesystem::path& folder, std::string_view ending) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().ends_with(ending)) names.push_back(entry.path().filename());
+  return names;
+}
+
 // However a server ends under a call writing a file but a crash, the file
 // it was writing, hidden or under its own name, goes with it. The server is
 // stopped the moment the file appears, so the ending comes while it is
 // written; a try whose file was already finished by then is made again.
+// A case that follows one kind of file (`only`) watches that kind alone,
+// and since none of it was finished, none of it may be left.
 TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalfMadeFile) {
   WritingFilm film;
+  const std::string note = [&] {
+    ProjectStore store(film.path);
+    return store.notes()
+        .addComment("Hear the hum here.", "Director", std::nullopt, store.revision(), std::nullopt, std::nullopt,
+                    std::nullopt, std::nullopt)
+        .id;
+  }();
+  ScopedEnv techniques("KORVESSAN_TECHNIQUES_PATH", (film.folder / "Techniques").string());
   const struct {
     const char* name;
     const char* tool;
     JSONValue arguments;
     std::filesystem::path folder;
     int signal;
+    const char* only = nullptr;
   } cases[] = {
       {"a frame of the cut", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}, film.caches / "Frames", SIGTERM},
       {"a frame of the take",
@@ -1089,6 +1111,23 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
        film.caches / "Sheets",
        SIGTERM},
       {"a graphic's movie", "korvessan_graphic", {{"name", "title"}, {"note", "unasked"}}, film.renders, SIGINT},
+      {"the render clock", "korvessan_frame", {{"time", 1}}, film.caches / "Render", SIGTERM, ".mov"},
+      {"a note's sound sample",
+       "korvessan_feedback_context",
+       {{"commentID", note}},
+       film.caches / "Feedback",
+       SIGINT,
+       ".wav"},
+      {"a sample shot of a technique's preview",
+       "korvessan_save_technique",
+       {{"name", "Quick Push"},
+        {"summary", "The next shot shoves the last one out."},
+        {"kind", "transition"},
+        {"when", "Between two beats of one idea."},
+        {"transition", {{"type", "push"}, {"frames", 12}}}},
+       film.caches / "LibrarySamples-v3",
+       SIGTERM,
+       ".mov"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1110,7 +1149,8 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
           if (n > 0) {
             for (ssize_t at = 0; at < n;) {
               const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-              found = found || (event->mask & wanted);
+              const bool followed = !c.only || (event->len > 0 && std::string_view(event->name).ends_with(c.only));
+              found = found || (followed && (event->mask & wanted));
               at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
             continue;
@@ -1137,7 +1177,7 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       ::kill(server.pid(), c.signal);
       ::kill(server.pid(), SIGCONT);
       EXPECT_EQ(server.waitForExit(60s), 128 + c.signal);
-      EXPECT_EQ(halfMadeIn(c.folder), std::vector<std::string>());
+      EXPECT_EQ(c.only ? namedIn(c.folder, c.only) : halfMadeIn(c.folder), std::vector<std::string>());
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
   }

@@ -4,6 +4,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/render/InterchangeExport.hpp"
 #include "media/render/Mixer.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -45,29 +46,30 @@ KorvessanError noAudio() {
   return KorvessanError("no_audio", "The cut has no enabled audio.");
 }
 
-// A sound file being written that is removed unless it was finished.
+// A sound file being written that is removed unless it was finished, and by
+// every ending of the process but a crash.
 struct SoundWriter {
-  fs::path path;
+  PartialFile partial;
+  const fs::path& path;
   SNDFILE* file = nullptr;
-  bool keep = false;
 
-  SoundWriter(fs::path at, int channels, int format) : path(std::move(at)) {
+  SoundWriter(fs::path at, int channels, int format) : partial(std::move(at)), path(partial.path()) {
     SF_INFO info{};
     info.samplerate = Mixer::rate;
     info.channels = channels;
     info.format = format;
     file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
+    if (!file) {
+      // Nothing of ours is there to remove.
+      partial.keep();
       throw KorvessanError("file_error",
                            fmt::format("Couldn't create {}: {}", path.filename().string(), sf_strerror(nullptr)));
+    }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
   ~SoundWriter() {
+    // Closed before the partial file goes.
     if (file) sf_close(file);
-    if (!keep) {
-      std::error_code ignored;
-      fs::remove(path, ignored);
-    }
   }
   void write(const float* frames, int64_t count, const char* code) {
     if (sf_writef_float(file, frames, count) != count)
@@ -266,7 +268,7 @@ JSONValue audioPreview(const std::shared_ptr<const CompiledSequence>& compiled, 
   });
   writer.close("audio_preview_failed");
   fs::rename(temp, url);
-  writer.keep = true;
+  writer.partial.keep();
 
   JSONValue answer = JSONValue::object();
   answer["path"] = url.string();
@@ -300,7 +302,7 @@ bool writeSound(const std::shared_ptr<const CompiledSequence>& compiled, double 
     written += k;
   }
   writer.close("sound_failed");
-  writer.keep = true;
+  writer.partial.keep();
   return true;
 }
 

@@ -1,10 +1,11 @@
 // The render clock: a tiny black movie every compile stretches over its cut,
 // so the composition has one picture track from the first to the last frame.
 // It is written once per cache folder, to a temporary sibling that only a
-// complete file leaves under the final name.
+// complete file leaves under the final name, and that no ending leaves behind.
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/MediaOutput.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -97,24 +98,20 @@ fs::path writeClock(const fs::path& directory, std::stop_token stop, bool replac
   fs::path clock = directory / clockName;
   fs::create_directories(directory);
   fs::path temp = directory / (newID("clock").substr(6) + ".mov");
-  try {
-    encodeClock(temp, stop);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw;
-  }
+  PartialFile partial(temp);
+  encodeClock(temp, stop);
   // A clock already there wins (another compile wrote it meanwhile), unless
   // it is the damaged one being replaced.
   int moved = replace ? ::rename(temp.c_str(), clock.c_str())
                       : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, clock.c_str(), RENAME_NOREPLACE);
-  if (moved != 0) {
-    int err = errno;
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    if (!fs::exists(clock, ignored))
-      throw KorvessanError("file_error", fmt::format("Couldn't place the render clock: {}.", std::strerror(err)));
+  if (moved == 0) {
+    partial.keep();
+    return clock;
   }
+  int err = errno;
+  std::error_code ignored;
+  if (!fs::exists(clock, ignored))
+    throw KorvessanError("file_error", fmt::format("Couldn't place the render clock: {}.", std::strerror(err)));
   return clock;
 }
 

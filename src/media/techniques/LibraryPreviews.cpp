@@ -6,6 +6,7 @@
 #include "core/edit/catalogue/EditCatalog.hpp"
 #include "core/styles/StyleLibrary.hpp"
 #include "core/styles/StyleMoves.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/checks/ScreenActivity.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/made/MadeWriter.hpp"
@@ -252,6 +253,8 @@ Shots samples(const fs::path& folder) {
 
 void write(const fs::path& movie, const Drawing& draw) {
   const fs::path temporary = movie.parent_path() / ("." + newUpperUUID() + ".mov");
+  // Gone on every way out but its move into place, an ending's too.
+  PartialFile partial(temporary);
   MadeProcessing::Writer::Settings settings;
   settings.path = temporary;
   settings.container = MadeProcessing::Writer::Container::quickTime;
@@ -296,10 +299,8 @@ void write(const fs::path& movie, const Drawing& draw) {
   removeQuietly(movie);
   std::error_code ec;
   fs::rename(temporary, movie, ec);
-  if (ec) {
-    removeQuietly(temporary);
-    throw KorvessanError("write_failed", fmt::format("Couldn't put the sample shot in place: {}.", ec.message()));
-  }
+  if (ec) throw KorvessanError("write_failed", fmt::format("Couldn't put the sample shot in place: {}.", ec.message()));
+  partial.keep();
 }
 
 void sunset(cairo_t* c, double t) {

@@ -81,6 +81,9 @@ private:
   // a fresh one drawn on a clash.
   std::filesystem::path place(MadeKind kind, const std::string& asked, const std::string& ext,
                               const std::function<void(const std::filesystem::path&)>& produce);
+  // A fresh name in the cache's made folder for a file the make needs only
+  // on its way; its user holds it as a `PartialFile`, so the file goes
+  // however the make ends.
   std::filesystem::path scratchFile(const std::string& ext) const;
 
   Piece sharpenHere();

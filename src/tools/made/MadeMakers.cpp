@@ -6,6 +6,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/made/Overrides.hpp"
+#include "core/support/PartialFile.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "media/made/MadeProcessing.hpp"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -25,11 +27,6 @@ namespace korvessan {
 namespace fs = std::filesystem;
 
 namespace {
-
-void removeIfThere(const fs::path& file) {
-  std::error_code ignored;
-  fs::remove(file, ignored);
-}
 
 std::string readAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -205,15 +202,14 @@ MadeJob::Piece MadeJob::makeEffect(const std::string& label) {
                      {"response_format", format}};
   });
   MadeMedia::Assembled assembled = MadeMedia::assemble(reply.data, reply.type);
-  const fs::path part = scratchFile(assembled.ext);
-  writeFresh(part, assembled.data);
+  const PartialFile part(scratchFile(assembled.ext));
+  writeFresh(part.path(), assembled.data);
   try {
-    const fs::path file = place(MadeKind::soundEffect, request_.ask, "wav",
-                                [&](const fs::path& out) { MadeMedia::join({part}, 0, request_.seconds, 0.5, out); });
-    removeIfThere(part);
+    const fs::path file = place(MadeKind::soundEffect, request_.ask, "wav", [&](const fs::path& out) {
+      MadeMedia::join({part.path()}, 0, request_.seconds, 0.5, out);
+    });
     return Piece{file, reply.cost, 1, std::nullopt};
   } catch (...) {
-    removeIfThere(part);
     throw PaidThenFailed(std::current_exception(), reply.cost);
   }
 }
@@ -227,50 +223,42 @@ MadeJob::Piece MadeJob::makeAudio(const std::string& label) {
       request_.kind == MadeKind::soundEffect ? "A sound effect, not music: " + request_.ask : request_.ask;
   const std::string what = request_.kind == MadeKind::music ? "music" : "the sound";
 
+  // Each clip goes when the make ends, however it ends.
+  std::deque<PartialFile> written;
   std::vector<fs::path> clips;
   std::optional<double> cost = 0.0;
-  const auto cleanUp = [&] {
-    for (const fs::path& clip : clips) removeIfThere(clip);
-  };
-  try {
-    for (int64_t k = 1; k <= parts; ++k) {
-      std::string phase = "Making " + what + " with " + version.name + label;
-      if (parts >= 2) phase += fmt::format(", clip {} of {}", k, parts);
-      progress(phase, static_cast<double>(k - 1) / static_cast<double>(parts) * 0.9);
-      std::string prompt = base;
-      if (parts >= 2)
-        prompt += k == 1 ? fmt::format(" (Part 1 of {} of one longer piece.)", parts)
-                         : fmt::format(
-                               " (Part {} of {}: continue the same piece in the same tempo, key and "
-                               "instruments.)",
-                               k, parts);
-      JSONValue body{
-          {"model", version.id},
-          {"modalities", {"text", "audio"}},
-          {"audio", lyria ? JSONValue{{"format", "wav"}} : JSONValue{{"voice", "alloy"}, {"format", "pcm16"}}},
-          {"messages", JSONValue::array({{{"role", "user"}, {"content", prompt}}})}};
-      OpenRouter::AudioReply reply;
-      try {
-        reply = OpenRouter::audioChat(std::move(body), std::nullopt, stop());
-      } catch (...) {
-        if (k == 1) throw;
-        throw PaidThenFailed(std::current_exception(), cost);
-      }
-      const std::optional<double> clipCost = OpenRouter::cost(reply.cost, reply.id, std::nullopt, stop());
-      cost = cost && clipCost ? std::optional<double>(*cost + *clipCost) : std::nullopt;
-      MadeMedia::Assembled assembled = MadeMedia::assemble(std::move(reply.audio), "");
-      const fs::path clip = scratchFile(assembled.ext);
-      writeFresh(clip, assembled.data);
-      clips.push_back(clip);
+  for (int64_t k = 1; k <= parts; ++k) {
+    std::string phase = "Making " + what + " with " + version.name + label;
+    if (parts >= 2) phase += fmt::format(", clip {} of {}", k, parts);
+    progress(phase, static_cast<double>(k - 1) / static_cast<double>(parts) * 0.9);
+    std::string prompt = base;
+    if (parts >= 2)
+      prompt += k == 1 ? fmt::format(" (Part 1 of {} of one longer piece.)", parts)
+                       : fmt::format(
+                             " (Part {} of {}: continue the same piece in the same tempo, key and "
+                             "instruments.)",
+                             k, parts);
+    JSONValue body{{"model", version.id},
+                   {"modalities", {"text", "audio"}},
+                   {"audio", lyria ? JSONValue{{"format", "wav"}} : JSONValue{{"voice", "alloy"}, {"format", "pcm16"}}},
+                   {"messages", JSONValue::array({{{"role", "user"}, {"content", prompt}}})}};
+    OpenRouter::AudioReply reply;
+    try {
+      reply = OpenRouter::audioChat(std::move(body), std::nullopt, stop());
+    } catch (...) {
+      if (k == 1) throw;
+      throw PaidThenFailed(std::current_exception(), cost);
     }
-    const fs::path file = place(request_.kind, request_.ask, "wav",
-                                [&](const fs::path& out) { MadeMedia::join(clips, 0.5, request_.seconds, 0.5, out); });
-    cleanUp();
-    return Piece{file, cost, 1, std::nullopt};
-  } catch (...) {
-    cleanUp();
-    throw;
+    const std::optional<double> clipCost = OpenRouter::cost(reply.cost, reply.id, std::nullopt, stop());
+    cost = cost && clipCost ? std::optional<double>(*cost + *clipCost) : std::nullopt;
+    MadeMedia::Assembled assembled = MadeMedia::assemble(std::move(reply.audio), "");
+    const fs::path& clip = written.emplace_back(scratchFile(assembled.ext)).path();
+    writeFresh(clip, assembled.data);
+    clips.push_back(clip);
   }
+  const fs::path file = place(request_.kind, request_.ask, "wav",
+                              [&](const fs::path& out) { MadeMedia::join(clips, 0.5, request_.seconds, 0.5, out); });
+  return Piece{file, cost, 1, std::nullopt};
 }
 
 MadeJob::Piece MadeJob::makeShot(const std::string& label) {
@@ -283,16 +271,13 @@ MadeJob::Piece MadeJob::makeShot(const std::string& label) {
       throw KorvessanError("invalid_arguments", std::string(request_.kind.label()) + " needs a range of a take.");
     const double start = request_.from->start, end = *request_.from->end;
     progress("Taking " + seconds(end - start) + " of " + take->name, 0.02);
-    const fs::path range = scratchFile("mp4");
     std::string bytes;
-    try {
-      MadeProcessing::exportRange(take->path, start, end, version.upscales ? 1920 : 1280, 16'000'000, range, stop());
-      bytes = readAll(range);
-    } catch (...) {
-      removeIfThere(range);
-      throw;
+    {
+      const PartialFile range(scratchFile("mp4"));
+      MadeProcessing::exportRange(take->path, start, end, version.upscales ? 1920 : 1280, 16'000'000, range.path(),
+                                  stop());
+      bytes = readAll(range.path());
     }
-    removeIfThere(range);
     const JSONValue video{{"type", "video_url"}, {"video_url", {{"url", MadeMedia::dataURL(bytes, "video/mp4")}}}};
     if (version.upscales) {
       const int64_t takeHeight = take->video.empty() ? request_.cut.height : take->video.front().height;
@@ -339,7 +324,6 @@ MadeJob::Piece MadeJob::makeShot(const std::string& label) {
     return paid;
   };
   progress("Waiting for " + version.name + label, 0.1);
-  fs::path download;
   try {
     const OpenRouter::VideoJob done = OpenRouter::waitForVideo(
         submitted.id, std::nullopt, 1800,
@@ -357,18 +341,15 @@ MadeJob::Piece MadeJob::makeShot(const std::string& label) {
     progress("Downloading the shot" + label, 0.8);
     const std::string bytes =
         OpenRouter::videoContent(done.id.empty() ? submitted.id : done.id, 0, std::nullopt, stop());
-    download = scratchFile("mp4");
-    writeFresh(download, bytes);
-    auto [file, sharpenedFrom] = finish(download, label);
+    const PartialFile download(scratchFile("mp4"));
+    writeFresh(download.path(), bytes);
+    auto [file, sharpenedFrom] = finish(download.path(), label);
     const std::optional<double> cost = OpenRouter::cost(done.cost, done.generationID, std::nullopt, stop());
-    removeIfThere(download);
     return Piece{file, cost, 1, sharpenedFrom};
   } catch (const KorvessanError& e) {
-    if (!download.empty()) removeIfThere(download);
     if (e.code() == "shot_failed" && !paidSoFar()) throw;
     throw PaidThenFailed(std::current_exception(), paidSoFar());
   } catch (...) {
-    if (!download.empty()) removeIfThere(download);
     throw PaidThenFailed(std::current_exception(), paidSoFar());
   }
 }

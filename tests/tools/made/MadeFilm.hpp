@@ -13,6 +13,7 @@
 #include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "tools/made/MadeTools.hpp"
 
 #include <spawn.h>
@@ -77,6 +78,25 @@ inline JSONValue stream(const JSONValue& probed, const std::string& kind) {
   for (const JSONValue& s : probed["streams"])
     if (s["codec_type"] == kind) return s;
   return nullptr;
+}
+
+// Runs the test `filter` names again in a process of its own, with
+// `variable` set to `value`, and expects it to pass there: for a case after
+// which the process writes nothing more, as after an ending.
+inline void passesInItsOwnProcess(const std::string& filter, const std::string& variable, const std::string& value) {
+  ChildLaunch how;
+  how.program = std::filesystem::read_symlink("/proc/self/exe").string();
+  how.arguments = {"--gtest_filter=" + filter};
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    if (const size_t eq = entry.find('='); eq != std::string::npos)
+      how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  how.environment[variable] = value;
+  how.exactEnvironment = true;
+  const ChildRun inner = ChildProcesses::run(how);
+  EXPECT_EQ(inner.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << inner.output << inner.errors;
+  EXPECT_NE(inner.output.find("[  PASSED  ] 1 test"), std::string::npos) << inner.output;
 }
 
 class MadeFilm : public FilmFixture {

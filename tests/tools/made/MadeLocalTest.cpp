@@ -5,7 +5,6 @@
 #include "MadeFilm.hpp"
 
 #include "core/store/MadeStore.hpp"
-#include "core/support/ChildProcesses.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "tools/made/MadeJob.hpp"
@@ -202,19 +201,8 @@ TEST_F(MadeLocalTest, AnEndingDuringAMakeRemovesItsHalfMadeMovie) {
   }
   for (const char* when : {"writing", "placing"}) {
     SCOPED_TRACE(when);
-    ChildLaunch how;
-    how.program = fs::read_symlink("/proc/self/exe").string();
-    how.arguments = {"--gtest_filter=MadeLocalTest.AnEndingDuringAMakeRemovesItsHalfMadeMovie"};
-    for (char** e = environ; e && *e; ++e) {
-      const std::string entry = *e;
-      if (const size_t eq = entry.find('='); eq != std::string::npos)
-        how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    how.environment["KORVESSAN_ENDING_DURING_MAKE"] = when;
-    how.exactEnvironment = true;
-    const ChildRun inner = ChildProcesses::run(how);
-    EXPECT_EQ(inner.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << inner.output << inner.errors;
-    EXPECT_NE(inner.output.find("[  PASSED  ] 1 test"), std::string::npos) << inner.output;
+    passesInItsOwnProcess("MadeLocalTest.AnEndingDuringAMakeRemovesItsHalfMadeMovie", "KORVESSAN_ENDING_DURING_MAKE",
+                          when);
   }
 }
 

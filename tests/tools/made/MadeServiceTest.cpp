@@ -10,11 +10,13 @@
 #include "core/made/OpenRouter.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/MadeStore.hpp"
+#include "core/support/PartialFile.hpp"
 #include "core/text/Base64.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "tools/made/MadeJob.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 namespace korvessan::testing {
@@ -456,6 +458,77 @@ TEST_F(MadeServiceTest, TheServiceSharpensAnExportedStretchByTheCutsFactor) {
   EXPECT_EQ(file.rfind("Made/upscale-small-mov-", 0), 0u) << file;
   EXPECT_EQ(fs::path(file).extension(), ".mp4");
   EXPECT_TRUE(fs::is_empty(runtime->cacheDirectory() / "Made"));
+}
+
+// What the cache's made folder holds.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// The files a make keeps in the cache only on its way (a sound before it is
+// cut to length, music's clips before they are joined, a shot as it came
+// back) go with an ending that comes just as the make places what it made.
+// In a process of its own, since the ending refuses every partial file after it.
+TEST_F(MadeServiceTest, AnEndingDuringAMakeRemovesItsScratchFiles) {
+  const struct {
+    const char* name;
+    JSONValue arguments;
+    std::optional<std::string> version;
+    std::function<OR::HTTPResponse(const Asked&)> reply;
+  } cases[] = {
+      {"a sound effect before it is cut",
+       {{"kind", "soundEffect"}, {"ask", "A door slams."}, {"seconds", 2}},
+       "bytedance-seed/seed-audio-1-0",
+       [](const Asked& a) -> OR::HTTPResponse {
+         if (a.path != "api/v1/audio/speech") return json({}, 404);
+         return {tone(3), 200, {{"content-type", "audio/wav"}}};
+       }},
+      {"music's two clips before they are joined",
+       {{"kind", "music"}, {"ask", "Strings under the end."}, {"seconds", 45}},
+       std::nullopt,
+       [](const Asked& a) -> OR::HTTPResponse {
+         if (a.path != "api/v1/chat/completions") return json({}, 404);
+         return json({{"choices", {{{"message", {{"audio", {{"data", b64(tone(30))}, {"transcript", ""}}}}}}}},
+                      {"usage", {{"cost", 0.04}}}});
+       }},
+      {"a shot as it came back",
+       {{"kind", "shot"}, {"ask", "A gull over the harbour."}, {"seconds", 4}},
+       std::nullopt,
+       shots("made-1080.mp4", 0.3)},
+  };
+  const fs::path scratch = runtime->cacheDirectory() / "Made";
+  if (const char* row = std::getenv("KORVESSAN_ENDING_DURING_MAKE_ROW")) {
+    const auto& c = cases[std::stoul(row)];
+    std::vector<std::string> onTheWay, left;
+    bool ended = false;
+    MadeJob::namer() = [&](MadeKind kind, std::string_view asked, std::string_view ext) {
+      if (!ended) {
+        ended = true;
+        onTheWay = namesIn(scratch);
+        PartialFile::removeEvery();
+        left = namesIn(scratch);
+      }
+      return MadeMedia::fileName(kind, asked, ext);
+    };
+    OR::Overrides o = service(c.reply);
+    o.version = c.version;
+    OR::OverridesScope scope(o);
+    // The make fails once its files are gone; its failure is not what is looked at.
+    make(c.arguments);
+    EXPECT_TRUE(ended) << "the make placed nothing";
+    EXPECT_FALSE(onTheWay.empty()) << "the ending came when the make held nothing in the cache";
+    EXPECT_EQ(left, std::vector<std::string>());
+    EXPECT_EQ(namesIn(scratch), std::vector<std::string>());
+    return;
+  }
+  for (size_t row = 0; row < std::size(cases); ++row) {
+    SCOPED_TRACE(cases[row].name);
+    passesInItsOwnProcess("MadeServiceTest.AnEndingDuringAMakeRemovesItsScratchFiles",
+                          "KORVESSAN_ENDING_DURING_MAKE_ROW", std::to_string(row));
+  }
 }
 
 }  // namespace
