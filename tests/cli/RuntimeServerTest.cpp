@@ -774,8 +774,10 @@ public:
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     input_ = in[1];
+    // The server may be writing a moment longer; the shell waits for no lock unless told.
     const std::string begin =
-        holding == Holding::writeLock ? "BEGIN IMMEDIATE;\n" : "BEGIN; SELECT count(*) FROM comments;\n";
+        std::string(".timeout 10000\n") +
+        (holding == Holding::writeLock ? "BEGIN IMMEDIATE;\n" : "BEGIN; SELECT count(*) FROM comments;\n");
     EXPECT_EQ(::write(input_, begin.data(), begin.size()), static_cast<ssize_t>(begin.size()));
     if (holding == Holding::oldSnapshot) {
       // Nothing outside tells when its read began; it begins at once.
