@@ -50,9 +50,9 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 struct Case {
   const char* name;
-  // Runs on the film's database after the ending's first sweep, as work the
-  // ending stops; whatever it notes it never lets go, as the exit comes
-  // first. Set up before the ending begins.
+  // Work the ending stops, which never lets go of what it notes, as the exit
+  // comes first: begun before the ending, and carried on from the film's
+  // database once the ending's first sweep has passed.
   std::function<void(const fs::path&)> before;
   std::function<void(const fs::path&)> after;
   // What the folder holds once the process has gone.
@@ -99,7 +99,7 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-// In the process of its own: the film open, the case's work running on its
+// In a process of its own: the film open, the case's work running on its
 // database when the ending comes, and the process ending as an ending does.
 [[noreturn]] void endUnderTheWork(const Case& c, const fs::path& root) {
   const fs::path folder = root / "work";
