@@ -2,7 +2,6 @@
 
 #include "core/store/OpenFilms.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "core/support/PartialFile.hpp"
 #include "core/support/ProcessEnding.hpp"
 
 #include <fcntl.h>
@@ -34,9 +33,7 @@ void onEndingSignal(int signal) {
 // What every ending but a crash leaves behind it: no half-written file of the
 // work it stops, and every film whole in its project.sqlite.
 void closeEverything() {
-  ProcessEnding::begin();
-  PartialFile::removeEvery();
-  OpenFilms::closeAll();
+  OpenFilms::closeAtEnding();
   std::fflush(nullptr);
 }
 

@@ -27,7 +27,6 @@
 #include "core/support/CrashHandler.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
-#include "core/support/PartialFile.hpp"
 #include "core/support/ProcessEnding.hpp"
 #include "tools/sample/SampleFilmMaker.hpp"
 
@@ -44,12 +43,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace korvessan;
@@ -81,6 +82,69 @@ void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QStri
   // Qt ends the run after a fatal message: the terminal is told why.
   if (type == QtFatalMsg) std::cerr << "korvessan-app: " << text << "\n";
 }
+
+int makingPipe = -1;
+
+void onSignalWhileMaking(int signal) {
+  const int saved = errno;
+  ProcessEnding::begin();
+  const char byte = static_cast<char>(signal);
+  [[maybe_unused]] auto n = ::write(makingPipe, &byte, 1);
+  errno = saved;
+}
+
+// The sample is made before the window and its own quit exist. A signal
+// meanwhile ends the process as it would have, but as every ending does:
+// without the half-made film. The closing runs on a thread of its own.
+class EndingWhileMaking {
+public:
+  EndingWhileMaking() {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
+    ::fcntl(pipe_[1], F_SETFL, ::fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
+    makingPipe = pipe_[1];
+    watcher_ = std::thread([in = pipe_[0]] {
+      char byte = 0;
+      while (::read(in, &byte, 1) != 1)
+        if (errno != EINTR) return;
+      if (byte == 0) return;  // made
+      OpenFilms::closeAtEnding();
+      std::fflush(nullptr);
+      const int signal = static_cast<unsigned char>(byte);
+      ::signal(signal, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, signal);
+      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+      ::raise(signal);
+      ::_exit(128 + signal);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignalWhileMaking;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &action, &before_[i]);
+  }
+  ~EndingWhileMaking() {
+    if (!watcher_.joinable()) return;
+    for (size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &before_[i], nullptr);
+    // Once a signal has begun the ending, its thread ends the process.
+    if (!ProcessEnding::begun()) {
+      const char made = 0;
+      [[maybe_unused]] auto n = ::write(pipe_[1], &made, 1);
+    }
+    watcher_.join();
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+  }
+  EndingWhileMaking(const EndingWhileMaking&) = delete;
+  EndingWhileMaking& operator=(const EndingWhileMaking&) = delete;
+
+private:
+  static constexpr int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  int pipe_[2] = {-1, -1};
+  struct sigaction before_[std::size(signals)] = {};
+  std::thread watcher_;
+};
 
 void onQuitSignal(int) {
   char byte = 1;
@@ -128,6 +192,7 @@ int runApplication(int argc, char** argv) {
   // `--sample` opens the sample film as `--project` would, made first on a first run.
   if (std::find(arguments.begin() + 1, arguments.end(), "--sample") != arguments.end()) {
     try {
+      EndingWhileMaking ending;
       arguments.push_back("--project");
       arguments.push_back(SampleFilmMaker::ensure().string());
     } catch (const std::exception& e) {
@@ -287,9 +352,7 @@ int main(int argc, char** argv) {
   // into the statics being torn down, so the process ends here without them;
   // a store such work still holds is checkpointed and closed first, and
   // the half-written files of work stopped under it are removed.
-  ProcessEnding::begin();
-  PartialFile::removeEvery();
-  OpenFilms::closeAll();
+  OpenFilms::closeAtEnding();
   std::fflush(nullptr);
   std::quick_exit(status);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Ids.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/PartialFile.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -68,25 +69,24 @@ std::optional<std::string> AssetFiles::read(const fs::path& file, size_t limit) 
   return out;
 }
 
+// Not refused once the process's ending has begun: some of these writes are
+// what it must not lose (money spent, a film's settings). Only a copy the
+// ending cut off half way is removed.
 void AssetFiles::writeAtomically(const fs::path& file, const std::string& bytes) {
-  fs::path temporary = temporarySibling(file);
-  writeTemporary(temporary, bytes);
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temporary.c_str());
-    store::throwFileError("write", file, err);
-  }
+  PartialFile partial(temporarySibling(file), PartialFile::evenWhileEnding);
+  writeTemporary(partial.path(), bytes);
+  if (::rename(partial.path().c_str(), file.c_str()) != 0) store::throwFileError("write", file, errno);
+  partial.keep();
 }
 
 bool AssetFiles::writeNew(const fs::path& file, const std::string& bytes) {
-  fs::path temporary = temporarySibling(file);
-  writeTemporary(temporary, bytes);
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
-    int err = errno;
-    ::unlink(temporary.c_str());
-    if (err == EEXIST) return false;
-    store::throwFileError("write", file, err);
+  PartialFile partial(temporarySibling(file), PartialFile::evenWhileEnding);
+  writeTemporary(partial.path(), bytes);
+  if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    store::throwFileError("write", file, errno);
   }
+  partial.keep();
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "core/store/OpenFilms.hpp"
 
+#include "core/support/PartialFile.hpp"
+#include "core/support/ProcessEnding.hpp"
+
 #include <mutex>
 #include <vector>
 
@@ -39,6 +42,14 @@ void OpenFilms::closeAll() noexcept {
   // Outside the list's lock: a close waits for its database's running call,
   // which may be opening another film.
   for (const auto& database : open) database->close();
+}
+
+void OpenFilms::closeAtEnding() noexcept {
+  ProcessEnding::begin();
+  // Before the films close too, so the stopped work's files go at once.
+  PartialFile::removeEvery();
+  closeAll();
+  PartialFile::removeLeft();
 }
 
 }  // namespace korvessan

@@ -3,8 +3,8 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/ProcessEnding.hpp"
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace korvessan {
@@ -15,7 +15,8 @@ namespace {
 
 struct NotedPartials {
   std::mutex mutex;
-  std::multiset<fs::path> paths;
+  // Each noted path, with whether the ending lets its write finish.
+  std::multimap<fs::path, bool> paths;
   bool ending = false;
 };
 
@@ -30,6 +31,26 @@ void removeQuietly(const fs::path& path) noexcept {
   fs::remove_all(path, ignored);
 }
 
+void forget(const fs::path& path) {
+  auto& noted = notedPartials();
+  std::lock_guard lock(noted.mutex);
+  if (auto it = noted.paths.find(path); it != noted.paths.end()) noted.paths.erase(it);
+}
+
+// The paths stay noted: the stopped work may still make its file after a
+// sweep, and the next sweep finds it.
+void sweep(bool letFinish) noexcept {
+  std::vector<fs::path> left;
+  {
+    auto& noted = notedPartials();
+    std::lock_guard lock(noted.mutex);
+    noted.ending = true;
+    for (const auto& [path, finishes] : noted.paths)
+      if (!finishes || !letFinish) left.push_back(path);
+  }
+  for (const fs::path& path : left) removeQuietly(path);
+}
+
 }  // namespace
 
 PartialFile::PartialFile(fs::path path) : path_(std::move(path)) {
@@ -37,35 +58,31 @@ PartialFile::PartialFile(fs::path path) : path_(std::move(path)) {
   std::lock_guard lock(noted.mutex);
   if (noted.ending)
     throw KorvessanError(ProcessEnding::refusedCode, "Korvessan is closing, so nothing new is written now.");
-  noted.paths.insert(path_);
+  noted.paths.emplace(path_, false);
+}
+
+PartialFile::PartialFile(fs::path path, EvenWhileEnding) : path_(std::move(path)) {
+  auto& noted = notedPartials();
+  std::lock_guard lock(noted.mutex);
+  noted.paths.emplace(path_, true);
 }
 
 PartialFile::~PartialFile() {
-  {
-    auto& noted = notedPartials();
-    std::lock_guard lock(noted.mutex);
-    if (auto it = noted.paths.find(path_); it != noted.paths.end()) noted.paths.erase(it);
-  }
+  forget(path_);
   if (!kept_) removeQuietly(path_);
 }
 
 void PartialFile::keep() noexcept {
   kept_ = true;
-  auto& noted = notedPartials();
-  std::lock_guard lock(noted.mutex);
-  if (auto it = noted.paths.find(path_); it != noted.paths.end()) noted.paths.erase(it);
+  forget(path_);
 }
 
 void PartialFile::removeEvery() noexcept {
-  std::vector<fs::path> left;
-  {
-    auto& noted = notedPartials();
-    std::lock_guard lock(noted.mutex);
-    noted.ending = true;
-    left.assign(noted.paths.begin(), noted.paths.end());
-    noted.paths.clear();
-  }
-  for (const fs::path& path : left) removeQuietly(path);
+  sweep(true);
+}
+
+void PartialFile::removeLeft() noexcept {
+  sweep(false);
 }
 
 }  // namespace korvessan

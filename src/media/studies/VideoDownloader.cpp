@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/studies/TutorialStudy.hpp"
 
 #include <curl/curl.h>
@@ -85,6 +86,8 @@ std::optional<std::string> readWhole(const fs::path& path) {
 // leaves either copy, never half of one; a link planted in its place is refused.
 void install(const std::string& data) {
   const fs::path incoming = KorvessanPaths::tools() / "yt-dlp.incoming";
+  // A copy that fails half way, or whose process ends, leaves nothing.
+  PartialFile partial(incoming);
   int fd = ::open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755);
   if (fd < 0) fileFailure(incoming, errno);
   size_t done = 0;
@@ -105,6 +108,7 @@ void install(const std::string& data) {
   }
   if (::close(fd) != 0) fileFailure(incoming, errno);
   if (::rename(incoming.c_str(), VideoDownloader::tool().c_str()) != 0) fileFailure(VideoDownloader::tool(), errno);
+  partial.keep();
 }
 
 }  // namespace

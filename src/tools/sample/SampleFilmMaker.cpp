@@ -15,6 +15,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/PartialFile.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <fcntl.h>
@@ -444,51 +445,49 @@ void make(const fs::path& target) {
     if (entry.path().filename().string().rfind(makingPrefix, 0) == 0) fs::remove_all(entry.path(), error);
 
   fs::path making = parent / (makingPrefix + newUpperUUID().substr(0, 8) + ".korvessan");
-  std::string projectID;
-  try {
-    {
-      std::shared_ptr<ProjectStore> store = ProjectStore::create(making, filmName);
-      projectID = store->read().id;
-      fs::path takesFolder = making / "Footage";
-      fs::path scratch = making / "Speech";
-      fs::create_directories(takesFolder);
-      fs::create_directories(scratch);
-      auto film = ToolRuntime::make(store);
-      MadeTakes made(takes().size());
-      std::thread makers([&] {
-        try {
-          makeAll(takesFolder, scratch, &made);
-        } catch (...) {
-          made.failed(std::current_exception());
-        }
-      });
+  // Gone with the making when it fails, and with every ending but a crash.
+  PartialFile partial(making);
+  std::optional<PartialFile> cache;
+  {
+    std::shared_ptr<ProjectStore> store = ProjectStore::create(making, filmName);
+    std::optional<fs::path> cacheFolder;
+    try {
+      cacheFolder = KorvessanPaths::cacheForFilm(store->read().id);
+    } catch (const std::exception&) {
+      // An id the caches refuse has no cache folder to clear.
+    }
+    if (cacheFolder) cache.emplace(*cacheFolder);
+    fs::path takesFolder = making / "Footage";
+    fs::path scratch = making / "Speech";
+    fs::create_directories(takesFolder);
+    fs::create_directories(scratch);
+    auto film = ToolRuntime::make(store);
+    MadeTakes made(takes().size());
+    std::thread makers([&] {
       try {
-        fill(*film, takesFolder, target, made);
+        makeAll(takesFolder, scratch, &made);
       } catch (...) {
-        // The takes still to be made are left unmade, and what hears the
-        // ones brought in ends before their folder goes.
-        made.abandon();
-        makers.join();
-        film->cancelAll();
-        film->waitForJobs(std::chrono::seconds(60));
-        throw;
+        made.failed(std::current_exception());
       }
+    });
+    try {
+      fill(*film, takesFolder, target, made);
+    } catch (...) {
+      // The takes still to be made are left unmade, and what hears the
+      // ones brought in ends before their folder goes.
+      made.abandon();
       makers.join();
-      fs::remove_all(scratch);
+      film->cancelAll();
       film->waitForJobs(std::chrono::seconds(60));
+      throw;
     }
-    fs::rename(making, target);
-  } catch (...) {
-    fs::remove_all(making, error);
-    if (!projectID.empty()) {
-      try {
-        fs::remove_all(KorvessanPaths::cacheForFilm(projectID), error);
-      } catch (const std::exception&) {
-        // An id the caches refuse has no cache folder to clear.
-      }
-    }
-    throw;
+    makers.join();
+    fs::remove_all(scratch);
+    film->waitForJobs(std::chrono::seconds(60));
   }
+  fs::rename(making, target);
+  partial.keep();
+  if (cache) cache->keep();
 }
 
 }  // namespace

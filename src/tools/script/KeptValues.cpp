@@ -1,5 +1,7 @@
 #include "tools/script/KeptValues.hpp"
 
+#include "core/support/PartialFile.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -51,6 +53,9 @@ std::optional<std::string> writeAtomically(const fs::path& file, const std::stri
   fs::create_directories(file.parent_path(), error);
   fs::path temporary = file;
   temporary += ".tmp-" + std::to_string(::getpid());
+  // Saved even while the process ends, as what a script kept is; only a copy
+  // the ending cut off half way is removed.
+  PartialFile partial(temporary, PartialFile::evenWhileEnding);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return systemText(errno);
   size_t written = 0;
@@ -67,8 +72,10 @@ std::optional<std::string> writeAtomically(const fs::path& file, const std::stri
   if (!failure && ::fsync(fd) != 0) failure = errno;
   ::close(fd);
   if (!failure && ::rename(temporary.c_str(), file.c_str()) != 0) failure = errno;
-  if (!failure) return std::nullopt;
-  fs::remove(temporary, error);
+  if (!failure) {
+    partial.keep();
+    return std::nullopt;
+  }
   return systemText(failure);
 }
 

@@ -6,6 +6,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/PartialFile.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "tools/runtime/CallContext.hpp"
 
@@ -89,6 +90,7 @@ std::string curveKey(const MediaAsset& take) {
 
 void replaceCacheFile(const fs::path& file, const std::string& text) {
   fs::path temporary = file.parent_path() / ("." + file.filename().string() + "." + newUpperUUID());
+  PartialFile partial(temporary);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return;
   size_t written = 0;
@@ -100,7 +102,7 @@ void replaceCacheFile(const fs::path& file, const std::string& text) {
   }
   bool whole = written == text.size();
   if (::close(fd) != 0) whole = false;
-  if (!whole || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
+  if (whole && ::rename(temporary.c_str(), file.c_str()) == 0) partial.keep();
 }
 
 std::optional<SoundSync::Curve> curve(const MediaAsset& take, const fs::path& cache) {

@@ -8,15 +8,18 @@
 #endif
 #include <httplib.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -391,6 +394,29 @@ TEST_F(Downloader, APlantedLinkInPlaceOfTheIncomingFileIsRefused) {
     EXPECT_EQ(e.code(), "write_failed");
   }
   EXPECT_EQ(readText(folder / "elsewhere"), "keep me");
+  EXPECT_FALSE(fs::exists(VideoDownloader::tool()));
+}
+
+TEST_F(Downloader, ACopyThatFailsHalfWayLeavesNoIncomingFile) {
+  std::string program = "#!/bin/sh\necho fresh\n#" + std::string(1'000'000, 'x') + "\n";
+  publish(program);
+  // Files of this process stop at 64 KB, as a full disk would stop them.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small{65536, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<KorvessanError> failed;
+  try {
+    VideoDownloader::bringUpToDate();
+  } catch (const KorvessanError& e) {
+    failed = e;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_TRUE(failed) << "installed";
+  EXPECT_EQ(failed->code(), "write_failed");
+  EXPECT_FALSE(fs::exists(folder / "tools/yt-dlp.incoming"));
   EXPECT_FALSE(fs::exists(VideoDownloader::tool()));
 }
 

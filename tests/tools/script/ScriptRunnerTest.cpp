@@ -1,4 +1,5 @@
 #include "core/KorvessanError.hpp"
+#include "core/store/OpenFilms.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "support/TestFolder.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -8,7 +9,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -462,6 +470,49 @@ TEST(KeptValues, FilesByRunID) {
   EXPECT_EQ(KeptValues::forThisProcess(folder / "b"), kept);
   ASSERT_TRUE(kept->write(JSONValue{{"n", 1}}, JSONValue::object()));
   EXPECT_EQ(KeptValues(kept->file()).read(), (JSONValue{{"n", 1}}));
+}
+
+// In a process of its own, as an ending refuses much after it: the process
+// ends while the keep is saved. A pipe in place of the copy holds the save
+// in its open, so the ending comes half way through it every time.
+TEST(KeptValues, AnEndingWhileTheKeepIsSavedLeavesNoHalfCopy) {
+  if (const char* folder = std::getenv("KORVESSAN_ENDING_WHILE_KEPT")) {
+    const std::filesystem::path file = std::filesystem::path(folder) / "keep-r.json";
+    std::filesystem::path copy = file;
+    copy += ".tmp-" + std::to_string(::getpid());
+    if (::mkfifo(copy.c_str(), 0600) != 0) ::_exit(2);
+    std::atomic<pid_t> saver = 0;
+    std::thread([&] {
+      KeptValues kept(file);
+      saver = static_cast<pid_t>(::syscall(SYS_gettid));
+      (void)kept.write(JSONValue{{"n", 1}}, JSONValue::object());
+    }).detach();
+    const auto inOpen = [&] {
+      std::ifstream call("/proc/self/task/" + std::to_string(saver.load()) + "/syscall");
+      long number = -1;
+      return saver.load() != 0 && (call >> number) && number == SYS_openat;
+    };
+    while (!inOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    OpenFilms::closeAtEnding();
+    ::_exit(0);
+  }
+  TestFolder folder;
+  ChildLaunch how;
+  how.program = std::filesystem::read_symlink("/proc/self/exe").string();
+  how.arguments = {"--gtest_filter=KeptValues.AnEndingWhileTheKeepIsSavedLeavesNoHalfCopy"};
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    if (const size_t eq = entry.find('='); eq != std::string::npos)
+      how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  how.environment["KORVESSAN_ENDING_WHILE_KEPT"] = folder.path().string();
+  how.exactEnvironment = true;
+  const ChildRun ended = ChildProcesses::run(how);
+  EXPECT_EQ(ended.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << ended.output << ended.errors;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>());
 }
 
 // Scripts past the engines at once wait for one and then run; one that
