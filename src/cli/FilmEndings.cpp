@@ -47,15 +47,7 @@ void closeFilmsOnEndingSignals() {
     while (::read(endingPipe[0], &byte, 1) != 1)
       if (errno != EINTR) return;
     closeEverything();
-    // Ended by the signal itself, so the parent sees the ending it asked for.
-    const int signal = static_cast<unsigned char>(byte);
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
+    ProcessEnding::endBySignal(static_cast<unsigned char>(byte));
   }).detach();
   struct sigaction action = {};
   action.sa_handler = onEndingSignal;

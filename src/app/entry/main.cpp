@@ -109,14 +109,7 @@ public:
       if (byte == 0) return;  // made
       OpenFilms::closeAtEnding();
       std::fflush(nullptr);
-      const int signal = static_cast<unsigned char>(byte);
-      ::signal(signal, SIG_DFL);
-      sigset_t only;
-      sigemptyset(&only);
-      sigaddset(&only, signal);
-      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-      ::raise(signal);
-      ::_exit(128 + signal);
+      ProcessEnding::endBySignal(static_cast<unsigned char>(byte));
     });
     struct sigaction action = {};
     action.sa_handler = onSignalWhileMaking;

@@ -1,5 +1,8 @@
 #include "core/support/ProcessEnding.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 
 namespace korvessan::ProcessEnding {
@@ -26,6 +29,16 @@ void stopWaiting() noexcept {
 
 bool waitsGivenUp() noexcept {
   return endingWaitsGivenUp.load();
+}
+
+void endBySignal(int signal) noexcept {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
 }
 
 }  // namespace korvessan::ProcessEnding

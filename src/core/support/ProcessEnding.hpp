@@ -22,4 +22,8 @@ bool begun() noexcept;
 void stopWaiting() noexcept;
 bool waitsGivenUp() noexcept;
 
+// Ends the process by `signal` itself, once its ending is done, so the
+// parent sees the ending it asked for.
+[[noreturn]] void endBySignal(int signal) noexcept;
+
 }  // namespace korvessan::ProcessEnding
