@@ -37,6 +37,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -340,6 +341,10 @@ private:
   std::thread soundThread_;
   SwsContext* scaler_ = nullptr;
   FramePtr picture_;
+  // The converter reads its source in whole vector widths, past the end of
+  // a row; a drawn picture's last row ends where its memory does, so each
+  // is copied into a frame of padded rows first.
+  FramePtr source_;
 };
 
 CutExportRun::CutExportRun(const std::shared_ptr<const CompiledSequence>& compiled, const Preset& preset,
@@ -577,9 +582,16 @@ void CutExportRun::encodePicture(const PixelImage& rgb, int64_t k) {
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   check(av_frame_make_writable(picture_.get()), "Couldn't hold a picture");
-  const uint8_t* planes[1] = {rgb.pixels.data()};
-  const int strides[1] = {rgb.width * rgb.bands};
-  sws_scale(scaler_, planes, strides, 0, rgb.height, picture_->data, picture_->linesize);
+  if (!source_ || source_->width != rgb.width || source_->height != rgb.height || source_->format != from) {
+    source_ = newFrame();
+    source_->width = rgb.width;
+    source_->height = rgb.height;
+    source_->format = from;
+    check(av_frame_get_buffer(source_.get(), 0), "Couldn't hold a picture");
+  }
+  const int row = rgb.width * rgb.bands;
+  av_image_copy_plane(source_->data[0], source_->linesize[0], rgb.pixels.data(), row, row, rgb.height);
+  sws_scale(scaler_, source_->data, source_->linesize, 0, rgb.height, picture_->data, picture_->linesize);
   picture_->pts = k;
   check(avcodec_send_frame(encoder_.get(), picture_.get()), "Couldn't encode the movie");
 }
