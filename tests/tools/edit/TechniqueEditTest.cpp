@@ -232,6 +232,9 @@ TEST_F(TechniqueEdit, AnEffectTechniqueGoesOnTheClip) {
   edit(JSONValue{{"op", "technique"}, {"name", "Warm"}, {"clipID", "clip-M"}}, "warm");
 
   const Project project = store->read();
+  // An edit that failed above left its clip without the effect.
+  for (const char* id : {"clip-A", "clip-N", "clip-M"})
+    ASSERT_TRUE(clipOf(project, id).effects && !clipOf(project, id).effects->empty()) << id;
   const ClipEffect& grown = clipOf(project, "clip-A").effects->back();
   EXPECT_EQ(grown.name, "transform");
   EXPECT_EQ(grown.params.at("scale"), 1.2);
