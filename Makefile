@@ -7,6 +7,12 @@ JOBS ?= $(shell nproc)
 # cores busy (side by side on 7 cores, 9 at once took 0.95 of the time 7
 # took, and 11 took 0.99 of 9's).
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) + ($(JOBS) + 3) / 4 )))
+# A sanitized test takes two to three times the processor of a plain one,
+# and its waits are the plain build's: at the plain build's count, the
+# sanitized browsers, sample films and windows missed them (nineteen at once
+# on fifteen idle cores, every failure a wait that ran out). Half the cores
+# keep the load a plain run makes.
+SANITIZE_TEST_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 CMAKE_FLAGS ?=
 # Precompiled headers stay cacheable, and worktrees share one cache.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -72,7 +78,7 @@ SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DKORVESSAN_SANITIZE=ON -DKORVESSAN_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE not_sanitized \
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(SANITIZE_TEST_JOBS) -LE not_sanitized \
 	  --resource-spec-file desktop-resources.json
 
 format-check: configure
