@@ -114,6 +114,8 @@ TEST(ReaperLaunch, StartingTwiceLaunchesOneReaperThatStopsOnlyWhenTold) {
   ReaperLaunch::start(std::filesystem::path(KORVESSAN_BINARY));
   ReaperLaunch::start();
   EXPECT_EQ(ReaperLaunch::reaper()->pid(), first);
+  // A child shows as the reaper once it has run the companion.
+  ASSERT_TRUE(eventuallyDone([] { return !reapers(::getpid()).empty(); })) << "no korvessan reap child";
   EXPECT_EQ(reapers(::getpid()).size(), 1u);
   // It ends only with this process; told to stop here, the warning says so.
   ReaperLaunch::reaper()->signal(SIGTERM);
