@@ -141,18 +141,22 @@ TEST(StylesDesktop, ARowMadeUnderAPointerAtRestLeavesTheKeysChoice) {
   // "a" leaves the three styles ("None" has no a): every row is made anew,
   // one of them under the resting pointer, and the first stays lit.
   desk.type("a");
+  const auto underThePointer = [&](const JSONValue& t) {
+    return findItem(t, [&](const JSONValue& n) {
+      if (json::asString(json::member(n, "objectName")) != "styleRow") return false;
+      const double x = *json::asDouble(n["x"]), y = *json::asDouble(n["y"]);
+      return third.first >= x && third.first < x + *json::asDouble(n["width"]) && third.second >= y &&
+             third.second < y + *json::asDouble(n["height"]);
+    });
+  };
   JSONValue tree;
   ASSERT_TRUE(waitFor([&] {
     tree = desk.items();
     return rows(tree).size() == 3;
   })) << "typing didn't narrow the list";
-  const JSONValue* under = findItem(tree, [&](const JSONValue& n) {
-    if (json::asString(json::member(n, "objectName")) != "styleRow") return false;
-    const double x = *json::asDouble(n["x"]), y = *json::asDouble(n["y"]);
-    return third.first >= x && third.first < x + *json::asDouble(n["width"]) && third.second >= y &&
-           third.second < y + *json::asDouble(n["height"]);
-  });
-  ASSERT_TRUE(under) << "no row came under the pointer";
+  // Rows just made may be drawn once before the list has laid them out.
+  ASSERT_TRUE(waitFor([&] { return underThePointer(desk.items()) != nullptr; }, 20s))
+      << "no row came under the pointer";
   // Frames drawn after the rows were made hand the resting pointer to them.
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(lit(desk.items()), "Alpha Harbour") << "the row made under the resting pointer took the choice";
