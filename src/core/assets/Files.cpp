@@ -20,6 +20,7 @@ fs::path temporarySibling(const fs::path& file) {
   return file.parent_path() / ("." + file.filename().string() + "." + newUpperUUID() + ".tmp");
 }
 
+// Its holder's `PartialFile` removes the copy when this throws.
 void writeTemporary(const fs::path& temporary, const std::string& bytes) {
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) store::throwFileError("write", temporary, errno);
@@ -30,16 +31,11 @@ void writeTemporary(const fs::path& temporary, const std::string& bytes) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      ::unlink(temporary.c_str());
       store::throwFileError("write", temporary, err);
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temporary.c_str());
-    store::throwFileError("write", temporary, err);
-  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) store::throwFileError("write", temporary, errno);
 }
 
 }  // namespace
