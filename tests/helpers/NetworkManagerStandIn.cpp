@@ -1,15 +1,18 @@
 // A stand-in for NetworkManager on the system bus (DBUS_SYSTEM_BUS_ADDRESS):
 // it owns "org.freedesktop.NetworkManager", answers the State, Connectivity
 // and primary-connection properties, and each line on standard input ("20",
-// "70") sets a new State, told with PropertiesChanged and StateChanged; a
-// line "quietly 70" sets it without a word, as a missed signal leaves it.
-// "ready" on standard output once the name is taken.
+// "70") sets a new State, told with PropertiesChanged and StateChanged and
+// told again every quarter second, so a listener that subscribes late still
+// hears it once (a repeat changes nothing for one that heard it); a line
+// "quietly 70" sets it without a word and stops the repeats, as a missed
+// signal leaves it. "ready" on standard output once the name is taken.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
     std::cerr << "network_manager_stand_in: the system bus refused NetworkManager's name\n";
     return 1;
   }
+  QTimer repeat;
+  repeat.setInterval(250);
+  QObject::connect(&repeat, &QTimer::timeout, [&] { adaptor->set(manager.state); });
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   std::string pending;
   QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -84,10 +90,13 @@ int main(int argc, char** argv) {
     pending.append(buffer, size_t(got));
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
       const std::string line = pending.substr(0, end);
-      if (line.rfind("quietly ", 0) == 0)
+      if (line.rfind("quietly ", 0) == 0) {
+        repeat.stop();
         manager.state = uint(std::stoul(line.substr(8)));
-      else
+      } else {
         adaptor->set(uint(std::stoul(line)));
+        repeat.start();
+      }
       std::cout << "state " << manager.state << std::endl;
     }
   });

@@ -173,17 +173,10 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
   banners.appear(nullptr);
   EXPECT_FALSE(banners.offline());
 
-  // A change told before Qt's backend has subscribed is missed, as a real
-  // one would be while it loads: the stand-in tells it again until Qt hears.
-  const auto goesOffline = [&] {
-    for (int told = 0; told < 3; ++told) {
-      if (told) say("70");
-      say("20");
-      if (spinUntil([&] { return banners.offline(); }, 10'000)) return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(goesOffline()) << "Qt never saw the network go";
+  // A change told before Qt's backend has subscribed would be missed, as a
+  // real one would be while it loads: the stand-in repeats it until Qt hears.
+  say("20");
+  ASSERT_TRUE(spinUntil([&] { return banners.offline(); }, 30'000)) << "Qt never saw the network go";
   EXPECT_TRUE(film.layers().offline());
   EXPECT_FALSE(banners.lastConnectedText().isEmpty());
   EXPECT_EQ(announcer->said, std::vector<std::string>{"You’re offline."});
