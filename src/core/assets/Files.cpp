@@ -35,7 +35,12 @@ void writeTemporary(const fs::path& temporary, const std::string& bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) store::throwFileError("write", temporary, errno);
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    store::throwFileError("write", temporary, err);
+  }
+  if (::close(fd) != 0) store::throwFileError("write", temporary, errno);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unicode/unistr.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -85,8 +86,18 @@ std::optional<std::string> readWhole(const fs::path& path) {
 // Written whole and synced before it takes the old copy's place, so a crash
 // leaves either copy, never half of one; a link planted in its place is refused.
 void install(const std::string& data) {
+  // The application and a tool server may bring the program up to date at
+  // once: one at a time writes the incoming copy, or one's would be cut short
+  // under the other's and installed so.
+  const fs::path lockFile = KorvessanPaths::tools() / "yt-dlp.lock";
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (lock < 0) fileFailure(lockFile, errno);
+  const std::unique_ptr<const int, void (*)(const int*)> unlock(&lock, [](const int* fd) { ::close(*fd); });
+  while (::flock(lock, LOCK_EX) != 0)
+    if (errno != EINTR) fileFailure(lockFile, errno);
   const fs::path incoming = KorvessanPaths::tools() / "yt-dlp.incoming";
-  // A copy that fails half way, or whose process ends, leaves nothing.
+  // A copy that fails half way, or whose process ends, leaves nothing; noted
+  // only once it is ours, so an ending never sweeps the other writer's.
   PartialFile partial(incoming);
   int fd = ::open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755);
   if (fd < 0) fileFailure(incoming, errno);

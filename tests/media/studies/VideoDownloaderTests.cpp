@@ -8,6 +8,7 @@
 #endif
 #include <httplib.h>
 
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -418,6 +419,35 @@ TEST_F(Downloader, ACopyThatFailsHalfWayLeavesNoIncomingFile) {
   EXPECT_EQ(failed->code(), "write_failed");
   EXPECT_FALSE(fs::exists(folder / "tools/yt-dlp.incoming"));
   EXPECT_FALSE(fs::exists(VideoDownloader::tool()));
+}
+
+// Another process installing holds the tools' lock: this one's copy waits for
+// it rather than cutting the other's incoming file short, then installs whole.
+TEST_F(Downloader, AnInstallWaitsForAnotherProcesssInstall) {
+  const std::string program = "#!/bin/sh\necho mine\n#" + std::string(1'000'000, 'x') + "\n";
+  publish(program);
+  fs::create_directories(folder / "tools");
+  // A lock taken through a description of its own conflicts as another process's would.
+  const int other = ::open((folder / "tools/yt-dlp.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  writeText(folder / "tools/yt-dlp.incoming", "the other install's half");
+  std::optional<KorvessanError> failed;
+  std::thread updating([&] {
+    try {
+      VideoDownloader::bringUpToDate();
+    } catch (const KorvessanError& e) {
+      failed = e;
+    }
+  });
+  while (site.count(VideoDownloader::programName()) == 0) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readText(folder / "tools/yt-dlp.incoming"), "the other install's half");
+  EXPECT_FALSE(fs::exists(VideoDownloader::tool()));
+  ::close(other);
+  updating.join();
+  ASSERT_FALSE(failed) << failed->message();
+  EXPECT_EQ(readText(VideoDownloader::tool()), program);
 }
 
 TEST(DownloaderSums, TheSumsListIsReadAsTheCommonToolsWriteIt) {
