@@ -1,3 +1,4 @@
+#include "core/KorvessanError.hpp"
 #include "media/threads/OwnThreads.hpp"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -86,6 +88,65 @@ TEST(OwnThreads, CapHoldsStuckJobsBackAndIdleThreadsEnd) {
   EXPECT_TRUE(eventually([&] { return done == 5; }));
   // Threads without work end after their idle spell.
   EXPECT_TRUE(eventually([&] { return pool.threads() == 0; }));
+}
+
+// While it lives, no thread can be made in this process: every new thread's
+// stack is asked for more memory than the address space holds.
+class NoNewThreads {
+public:
+  NoNewThreads() {
+    EXPECT_EQ(::pthread_getattr_default_np(&before_), 0);
+    pthread_attr_t huge;
+    ::pthread_attr_init(&huge);
+    ::pthread_attr_setstacksize(&huge, size_t(1) << 50);
+    EXPECT_EQ(::pthread_setattr_default_np(&huge), 0);
+    ::pthread_attr_destroy(&huge);
+  }
+  ~NoNewThreads() {
+    ::pthread_setattr_default_np(&before_);
+    ::pthread_attr_destroy(&before_);
+  }
+
+private:
+  pthread_attr_t before_{};
+};
+
+// A thread that can't be made leaves no job queued that nothing will run and
+// no thread counted that isn't there; a live thread still takes the job.
+TEST(OwnThreads, AThreadThatCantBeMadeLeavesNoJobWaitingForIt) {
+  OwnThreads pool("unmade", OwnThreads::noCap, 150ms);
+  auto held = std::make_shared<int>(0);
+  {
+    NoNewThreads none;
+    try {
+      pool.run([held] { ++*held; });
+      ADD_FAILURE() << "queued with no thread";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "threads_unavailable");
+    }
+  }
+  EXPECT_EQ(pool.queued(), 0u);
+  EXPECT_EQ(pool.threads(), 0u);
+  EXPECT_EQ(held.use_count(), 1) << "the refused job was kept";
+
+  // Once threads can be made again, the pool starts them as before; with
+  // one alive and busy, a thread that can't be made leaves the job to it.
+  Gate gate;
+  std::atomic<int> done{0};
+  pool.run([&] {
+    gate.wait();
+    ++done;
+  });
+  ASSERT_TRUE(eventually([&] { return gate.inside == 1; }));
+  {
+    NoNewThreads none;
+    pool.run([&] { ++done; });
+    EXPECT_EQ(pool.threads(), 1u);
+    EXPECT_EQ(pool.queued(), 1u);
+  }
+  gate.release();
+  EXPECT_TRUE(eventually([&] { return done == 2; }));
+  EXPECT_EQ(pool.perform([] { return 7; }), 7);
 }
 
 }  // namespace

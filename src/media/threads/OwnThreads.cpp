@@ -1,7 +1,11 @@
 #include "media/threads/OwnThreads.hpp"
 
+#include "core/KorvessanError.hpp"
+
 #include <pthread.h>
 
+#include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace korvessan {
@@ -16,14 +20,32 @@ OwnThreads::OwnThreads(std::string name, size_t maxThreads, std::chrono::millise
 void OwnThreads::run(std::function<void()> job) {
   std::unique_lock guard(state_->lock);
   size_t ahead = state_->jobs.size();
-  state_->jobs.push_back(std::move(job));
+  const uint64_t ticket = ++state_->tickets;
+  state_->jobs.push_back({ticket, std::move(job)});
   // Every waiting job has a thread that is idle or newly started, up to the cap.
   if (state_->idle > ahead) {
     state_->condition.notify_one();
   } else if (state_->threads < state_->maxThreads) {
     ++state_->threads;
     guard.unlock();
-    start(state_);
+    try {
+      start(state_);
+    } catch (const std::system_error& e) {
+      guard.lock();
+      --state_->threads;
+      // A live thread takes every queued job before it may end.
+      if (state_->threads > 0) return;
+      auto& jobs = state_->jobs;
+      auto mine = std::find_if(jobs.begin(), jobs.end(), [&](const State::Job& j) { return j.ticket == ticket; });
+      std::function<void()> dropped;
+      if (mine != jobs.end()) {
+        dropped = std::move(mine->body);
+        jobs.erase(mine);
+      }
+      guard.unlock();
+      throw KorvessanError("threads_unavailable",
+                           "Korvessan couldn’t start a thread for " + state_->name + ": " + e.code().message() + ".");
+    }
   }
 }
 
@@ -37,7 +59,7 @@ void OwnThreads::work(std::shared_ptr<State> state) {
   std::unique_lock guard(state->lock);
   for (;;) {
     if (!state->jobs.empty()) {
-      std::function<void()> job = std::move(state->jobs.front());
+      std::function<void()> job = std::move(state->jobs.front().body);
       state->jobs.pop_front();
       guard.unlock();
       job();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -29,7 +30,9 @@ public:
   OwnThreads(const OwnThreads&) = delete;
   OwnThreads& operator=(const OwnThreads&) = delete;
 
-  // Queues one job and returns at once.
+  // Queues one job and returns at once. When no thread can be made and none
+  // is alive to take it, the job is not kept and "threads_unavailable" is
+  // thrown, so no caller waits for a job nothing will run.
   void run(std::function<void()> job);
 
   // Runs `body` on a pool thread and waits for it: its result, or what it threw.
@@ -66,7 +69,12 @@ private:
     std::chrono::milliseconds idleLimit;
     mutable std::mutex lock;
     std::condition_variable condition;
-    std::deque<std::function<void()>> jobs;
+    struct Job {
+      uint64_t ticket;
+      std::function<void()> body;
+    };
+    std::deque<Job> jobs;
+    uint64_t tickets = 0;
     size_t idle = 0;
     size_t threads = 0;
   };
