@@ -52,13 +52,15 @@ void DesktopKeepAwake::set(bool on) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
   call << kApplication << reason_;
   asking_ = true;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopKeepAwake::inhibited);
+  // Bounded, since a release waits for it: a screen saver this slow is taken for none.
+  asked_ = new QDBusPendingCallWatcher(bus_.asyncCall(call, 10'000), this);
+  connect(asked_, &QDBusPendingCallWatcher::finished, this, &DesktopKeepAwake::inhibited);
   Q_EMIT holderChanged();
 }
 
 void DesktopKeepAwake::inhibited(QDBusPendingCallWatcher* call) {
   call->deleteLater();
+  asked_ = nullptr;
   asking_ = false;
   QDBusPendingReply<uint> reply = *call;
   if (reply.isError()) {
@@ -97,6 +99,17 @@ void DesktopKeepAwake::unInhibit(bool wait) {
 
 void DesktopKeepAwake::release() {
   wanted_ = false;
+  // A process ending before the answer came would leave the hold behind it.
+  if (asked_) {
+    // The call's own wait: the watcher's would answer through `inhibited`,
+    // whose release is sent without waiting.
+    asked_->QDBusPendingCall::waitForFinished();
+    QDBusPendingReply<uint> reply = *asked_;
+    if (!reply.isError()) cookie_ = reply.value();
+    delete asked_;
+    asked_ = nullptr;
+    asking_ = false;
+  }
   unInhibit(true);
   idle_.reset();
 }

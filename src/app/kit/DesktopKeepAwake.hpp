@@ -52,6 +52,8 @@ private:
   QString reason_ = reason;
   bool wanted_ = false;
   bool asking_ = false;
+  // The Inhibit not yet answered, for a release that comes first.
+  QDBusPendingCallWatcher* asked_ = nullptr;
   std::optional<uint> cookie_;
   std::optional<IdleInhibitor::Activity> idle_;
 };

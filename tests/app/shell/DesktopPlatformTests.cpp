@@ -473,6 +473,19 @@ TEST_F(KeepAwakeTest, StoppedBeforeTheScreenSaverAnsweredItIsGivenBackOnTheAnswe
   EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::none);
 }
 
+// The player goes (the application quits) right after asking: the hold is
+// given back before it has gone, though its answer came to no one.
+TEST_F(KeepAwakeTest, GoingBeforeTheScreenSaverAnsweredGivesTheHoldBack) {
+  startScreenSaver();
+  {
+    DesktopKeepAwake awake(connect("keep-awake-5"));
+    awake.set(true);
+    EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::asking);
+  }
+  ASSERT_TRUE(spinUntil([&] { return calls().size() >= 2; }, 30'000)) << "the hold was never given back";
+  EXPECT_EQ(calls(), (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41"}));
+}
+
 TEST_F(KeepAwakeTest, WithNoScreenSaverOnTheBusLogindHoldsInstead) {
   // No stand-in: the bus answers that no one has the name.
   DesktopKeepAwake awake(connect("keep-awake-3"));
