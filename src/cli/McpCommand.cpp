@@ -6,6 +6,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
@@ -68,6 +69,10 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
     // once the client has its list, which is answered without them.
     router = std::make_shared<cli::ModuleRouter>(store);
   } catch (const std::exception& e) {
+    // The ending signal's thread ends the process by that signal, once the
+    // films are closed; the making it stopped failing is no failure to report.
+    if (ProcessEnding::begun())
+      for (;;) ::pause();
     std::cerr << "korvessan mcp: " << e.what() << "\n";
     return 1;
   }

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1182,6 +1183,62 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       EXPECT_EQ(c.only ? namedIn(c.folder, c.only) : halfMadeIn(c.folder), std::vector<std::string>());
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
+  }
+}
+
+// The process groups of `parent`'s children but its own, from /proc.
+std::set<pid_t> childGroupsOf(pid_t parent) {
+  std::set<pid_t> groups;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t after = line.rfind(')');
+    if (after == std::string::npos) continue;
+    std::istringstream rest(line.substr(after + 2));
+    char state = 0;
+    pid_t ppid = 0, group = 0;
+    if (rest >> state >> ppid >> group && ppid == parent && group != ::getpgid(parent)) groups.insert(group);
+  }
+  return groups;
+}
+
+// However a server ends but a crash, the programs its calls started end
+// with it: stopped where they stand (SIGSTOP), they would otherwise outlive
+// it for good. The test takes them in when the server goes, to see.
+TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  WritingFilm film;
+  for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}}) {
+    SCOPED_TRACE(name);
+    LiveServer server(film.path);
+    handshake(server);
+    server.send(callLine(1, "korvessan_graphic", {{"name", "title"}, {"note", "unasked"}}));
+    std::set<pid_t> groups;
+    for (auto until = Clock::now() + 120s; Clock::now() < until && groups.empty();) {
+      groups = childGroupsOf(server.pid());
+      std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_FALSE(groups.empty()) << "the call started no program: " << server.readLine(1s).value_or("");
+    for (pid_t group : groups) ::kill(-group, SIGSTOP);
+    ::kill(server.pid(), signal);
+    EXPECT_EQ(server.waitForExit(60s), 128 + signal);
+    std::set<pid_t> outlived = groups;
+    for (auto until = Clock::now() + 10s; Clock::now() < until && !outlived.empty();) {
+      std::erase_if(outlived, [](pid_t group) {
+        while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+        }
+        return ::kill(-group, 0) != 0 && errno == ESRCH;
+      });
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(outlived.empty()) << outlived.size() << " of " << groups.size() << " programs outlived the server";
+    for (pid_t group : outlived) {
+      ::kill(-group, SIGKILL);
+      while (::waitpid(-group, nullptr, 0) > 0) {
+      }
+    }
   }
 }
 

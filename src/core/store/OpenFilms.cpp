@@ -1,5 +1,6 @@
 #include "core/store/OpenFilms.hpp"
 
+#include "core/support/ChildProcesses.hpp"
 #include "core/support/PartialFile.hpp"
 #include "core/support/ProcessEnding.hpp"
 
@@ -48,6 +49,12 @@ void OpenFilms::closeAtEnding() noexcept {
   ProcessEnding::begin();
   // Before the films close too, so the stopped work's files go at once.
   PartialFile::removeEvery();
+  // The programs that work started go with it: left running, one would go
+  // on writing where the sweep has been, and the tool server has no reaper.
+  try {
+    ChildProcesses::stopAll(ChildProcesses::firmly);
+  } catch (...) {
+  }
   closeAll();
   PartialFile::removeLeft();
 }

@@ -18,7 +18,8 @@ public:
   // ending are closed all the same.
   static void closeAll() noexcept;
   // Every ending of the process but a crash, up to its exit: nothing new is
-  // begun, the partial files of the work it stops are removed, every film is
+  // begun, the partial files of the work it stops are removed, the programs
+  // it started are stopped (two seconds, then killed), every film is
   // closed, and what that work still made while the films closed (it runs on
   // until the exit) is removed after.
   static void closeAtEnding() noexcept;

@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/CrashHandler.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/ProcessEnding.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -387,6 +388,9 @@ std::map<std::string, std::string> allowedEnvironment(const std::vector<std::str
 
 ChildProcess launch(const ChildLaunch& how) {
   if (how.program.empty()) throw KorvessanError("program_not_started", "No program was named to start.");
+  // The ending stops every program it finds; none is begun after it.
+  if (ProcessEnding::begun())
+    throw KorvessanError(ProcessEnding::refusedCode, "Korvessan is ending, so no program is started.");
   SpawnSetup setup;
   Pipe in, out, err;
   connectStream(setup, how.input, 0, in, true);
@@ -470,6 +474,8 @@ ChildProcess launch(const ChildLaunch& how) {
   ChildProcess child(state);
   started(child);
   Watcher::shared().watch(state);
+  // Begun while this one started: the ending's sweep may have missed it.
+  if (ProcessEnding::begun()) ::kill(-pid, SIGKILL);
   return child;
 }
 
