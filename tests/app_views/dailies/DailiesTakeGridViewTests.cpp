@@ -362,6 +362,10 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
         return take && take->property("position").toDouble() == 4;
       },
       {}, 60000));
+  // The take's file is missing here: the playhead stays at the hit while the
+  // player ticks on without a picture.
+  QTest::qWait(300);
+  EXPECT_EQ(take->property("position").toDouble(), 4);
   EXPECT_FALSE(film->index().openAt());
 }
 

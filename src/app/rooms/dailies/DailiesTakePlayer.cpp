@@ -135,7 +135,9 @@ void DailiesTakePlayer::keepAwake() {
 void DailiesTakePlayer::observe() {
   if (!tickLink_)
     tickLink_ = connect(player_.get(), &FilmPlayer::tick, this, [this] {
-      if (seeking_) return;
+      // A missing take has no playhead of its own: the time it was opened at
+      // stays, not the engine's zero.
+      if (seeking_ || !player_->hasItem()) return;
       double t = player_->currentTime();
       if (!std::isfinite(t)) return;
       setPosition(t);
