@@ -28,7 +28,7 @@ DesktopKeepAwake::~DesktopKeepAwake() {
 DesktopKeepAwake::Holder DesktopKeepAwake::holder() const {
   if (cookie_) return Holder::screenSaver;
   if (idle_) return Holder::idleInhibitor;
-  if (asking_) return Holder::asking;
+  if (asked_) return Holder::asking;
   return Holder::none;
 }
 
@@ -44,14 +44,13 @@ void DesktopKeepAwake::set(bool on) {
     // An Inhibit still unanswered is undone when its answer comes.
     return;
   }
-  if (asking_ || cookie_ || idle_) return;
+  if (asked_ || cookie_ || idle_) return;
   if (!bus_.isConnected()) {
     holdIdle();
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
   call << kApplication << reason_;
-  asking_ = true;
   // Bounded, since a release waits for it: a screen saver this slow is taken for none.
   asked_ = new QDBusPendingCallWatcher(bus_.asyncCall(call, 10'000), this);
   connect(asked_, &QDBusPendingCallWatcher::finished, this, &DesktopKeepAwake::inhibited);
@@ -61,7 +60,6 @@ void DesktopKeepAwake::set(bool on) {
 void DesktopKeepAwake::inhibited(QDBusPendingCallWatcher* call) {
   call->deleteLater();
   asked_ = nullptr;
-  asking_ = false;
   QDBusPendingReply<uint> reply = *call;
   if (reply.isError()) {
     if (wanted_) {
@@ -108,7 +106,6 @@ void DesktopKeepAwake::release() {
     if (!reply.isError()) cookie_ = reply.value();
     delete asked_;
     asked_ = nullptr;
-    asking_ = false;
   }
   unInhibit(true);
   idle_.reset();

@@ -51,8 +51,8 @@ private:
   QDBusConnection bus_;
   QString reason_ = reason;
   bool wanted_ = false;
-  bool asking_ = false;
-  // The Inhibit not yet answered, for a release that comes first.
+  // The Inhibit not yet answered, while the hold is asked for; a release
+  // that comes first waits for its answer.
   QDBusPendingCallWatcher* asked_ = nullptr;
   std::optional<uint> cookie_;
   std::optional<IdleInhibitor::Activity> idle_;

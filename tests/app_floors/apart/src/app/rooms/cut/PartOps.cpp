@@ -1,5 +1,5 @@
 #include "app/models/Part.hpp"
-
+// The floors check is tested on the member heads split over lines below.
 namespace korvessan {
 
 namespace {
@@ -33,7 +33,7 @@ bool PartStep::done() const {
 int NoteTally::count() const {
   return 0;
 }
-
+// clang-format off
 int
 Part::apart() const {
   return 0;
