@@ -18,7 +18,7 @@ Item {
     property var prepPreview: null
     readonly property alias view: view
 
-    FilmView {
+    FilmWindowView {
         id: view
         film: filmWindow.film
         app: filmWindow.app
