@@ -24,6 +24,8 @@ Text {
         id: probe
         visible: false
         text: "X"
+        textFormat: Text.PlainText
+        Accessible.ignored: true
         font: label.font
     }
 }

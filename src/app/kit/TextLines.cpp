@@ -69,18 +69,31 @@ void TextLines::setLineCap(int value) {
   fit();
 }
 
+// The view writes new words over whatever was shown, cut or not, and may
+// write them a run at a time: each write is taken as the whole text, and
+// they are fitted once its writing is done, a turn later.
 void TextLines::changed() {
   QTextDocument* doc = document();
   if (!doc) return;
-  // The view wrote new words: they are the whole text now (kept only where
-  // a cap may cut them; an edited field keeps no copy).
-  if (lineCap_ > 0) whole_ = QTextDocumentFragment(doc);
-  const bool wasCut = cut_;
+  // Only new looks over the words cut: they stay cut.
+  if (cut_ && doc->toPlainText() == shown_) return;
+  if (!pending_) cutBefore_ = cut_;
   cut_ = false;
-  space();
-  fittedWidth_ = -1;
-  fit();
-  if (wasCut && !cut_) Q_EMIT cutChanged();
+  // Kept only where a cap may cut them; an edited field keeps no copy.
+  if (lineCap_ > 0) whole_ = QTextDocumentFragment(doc);
+  if (pending_) return;
+  pending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        pending_ = false;
+        if (!document()) return;
+        space();
+        fittedWidth_ = -1;
+        fit();
+        if (cutBefore_ && !cut_) Q_EMIT cutChanged();
+      },
+      Qt::QueuedConnection);
 }
 
 void TextLines::resized() {
@@ -147,7 +160,8 @@ int TextLines::countLines() const {
 
 void TextLines::fit() {
   QTextDocument* doc = document();
-  if (!doc || writing_) return;
+  // Words still coming are fitted once they have.
+  if (!doc || writing_ || pending_) return;
   writing_ = true;
   const bool wasCut = cut_;
   const bool undo = doc->isUndoRedoEnabled();
@@ -205,6 +219,7 @@ void TextLines::fit() {
   }
   if (undo != doc->isUndoRedoEnabled()) doc->setUndoRedoEnabled(undo);
   fittedWidth_ = doc->textWidth();
+  shown_ = cut_ ? doc->toPlainText() : QString();
   writing_ = false;
   if (wasCut != cut_) Q_EMIT cutChanged();
 }

@@ -62,11 +62,17 @@ private:
   // Set while this writes the document, so its own writes aren't taken for
   // the view's.
   bool writing_ = false;
+  // Set from the view's change until its words are taken in.
+  bool pending_ = false;
+  // Whether the words were cut when the view's change came.
+  bool cutBefore_ = false;
   // Whether this set the blocks' lines, so that unsetting puts them back.
   bool spaced_ = false;
   double fittedWidth_ = -1;
   // The words as the view gave them, before any cut.
   QTextDocumentFragment whole_;
+  // The words shown once cut.
+  QString shown_;
 };
 
 }  // namespace korvessan

@@ -23,6 +23,8 @@ Row {
         id: probe
         visible: false
         text: "X"
+        textFormat: Text.PlainText
+        Accessible.ignored: true
         font: metrics.font
     }
     Repeater {
