@@ -142,11 +142,13 @@ Rectangle {
                     font: Gate.brandFont(34, 125, 800)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
+                    objectName: "scriptDescription"
                     width: Math.min(380, parent.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineSpacing: 3.5
                     text: "A script is said as written; a story is what happens, with the talking found on the day. The editor lays out what we see and hear, beat by beat, and you plan the shoot from it."
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13.5, 400)
@@ -188,12 +190,13 @@ Rectangle {
                     color: Gate.text.primary
                     transform: Translate { x: step.shakeOffset }
                 }
-                Text {
+                GateText {
                     objectName: "footageMessage"
                     width: Math.min(380, parent.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineSpacing: 3.5
                     text: drop.message
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13.5, 400)
