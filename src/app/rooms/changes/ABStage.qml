@@ -79,6 +79,7 @@ Rectangle {
                         width: cards.cardWidth
                         height: content.implicitHeight + 16
                         opacity: stage.stage.optionChosen !== "" && stage.stage.optionChosen !== modelData.letter ? 0.4 : 1
+                        MotionBehavior on opacity { motion: "settle" }
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.title
                         Accessible.description: "Plays this side's sound"
