@@ -309,4 +309,57 @@ Item {
   EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
 }
 
+TEST_F(KitMotionRooms, AReplyOpensUnderItsRowWhichLivesOnWhileItGlides) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 420
+        active: root.film !== null
+        sourceComponent: AnsweredNotes {
+            width: 420
+            film: root.film
+            thread: Component { Rectangle { objectName: "threadPanel"; width: 400; height: 90; color: "grey" } }
+        }
+    }
+}
+)",
+               QSize(420, 800), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QPointer<QQuickItem> row;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = named(view, "answeredNoteRow");
+    return row && row->property("note").toMap().value("id").toString() == QString::fromStdString(ids[0]);
+  }));
+  auto* place = row->findChild<QQuickItem*>("answeredThread");
+  ASSERT_TRUE(place);
+  QQuickItem* holder = place->parentItem();
+  EXPECT_FALSE(holder->isVisible());
+  const double closed = row->height();
+  film->changes().setReplyingNoteID(ids[0]);
+  std::vector<double> opening;
+  ASSERT_TRUE(view.runUntil([&] { return row && holder->property("open").toDouble() == 1; },
+                            [&] {
+                              if (!row) return;
+                              const double open = holder->property("open").toDouble();
+                              if (open > 0 && open < 1 && place->height() > 0) {
+                                // The row grows by the share of the thread shown, faded as much.
+                                EXPECT_NEAR(holder->height(), place->height() * open, 0.01);
+                                EXPECT_NEAR(holder->opacity(), open, 1e-9);
+                                opening.push_back(open);
+                              }
+                            }));
+  ASSERT_TRUE(row) << "the row was made again, so its reply could not open where it is";
+  ASSERT_FALSE(opening.empty()) << "the reply opened in one frame";
+  EXPECT_TRUE(std::is_sorted(opening.begin(), opening.end()));
+  EXPECT_TRUE(named(view, "threadPanel"));
+  // Open, the row is as much taller as the thread.
+  EXPECT_NEAR(row->height(), closed + place->height(), 1.0);
+  EXPECT_EQ(place->height(), 90);
+}
+
 }  // namespace

@@ -13,7 +13,11 @@ Rectangle {
     required property var film
     color: Gate.surface.ground
     focus: true
-    property real shakeOffset: 0
+    // The shake's steps are set one after another, each moved to with the
+    // snap, the next coming before it has arrived.
+    property real shakeTarget: 0
+    property real shakeOffset: shakeTarget
+    MotionBehavior on shakeOffset { motion: "snap" }
     property bool scriptTargeted: false
 
     OnboardingDropModel {
@@ -23,12 +27,17 @@ Rectangle {
     }
     SequentialAnimation {
         id: shaker
-        // Five steps of about 0.06 s, always ending still.
-        NumberAnimation { target: step; property: "shakeOffset"; to: 4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: -4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: 4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: -4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: 0; duration: 60 }
+        // Five steps 0.06 s apart, always ending still.
+        PropertyAction { target: step; property: "shakeTarget"; value: 4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: -4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: 4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: -4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: 0 }
+        PauseAnimation { duration: 60 }
     }
 
     Keys.onEscapePressed: drop.editBrief()
@@ -80,7 +89,7 @@ Rectangle {
         property bool spread: false
         property bool boards: false
         property real s: spread ? 6 : 0
-        Behavior on s { NumberAnimation { duration: Gate.reducesMotion() ? 0 : 250 } }
+        MotionBehavior on s { motion: "settle" }
         width: 210
         height: 120
         anchors.horizontalCenter: parent.horizontalCenter
