@@ -89,12 +89,16 @@ Rectangle {
                             anchors.fill: parent
                             radius: 10
                             color: card.focusedCard ? Gate.surface.raised : Gate.steel[1]
+                            // Bringing a side forward snaps.
+                            MotionBehavior on color { motion: "snap" }
                             border.width: 1
                             border.color: Gate.line.subtle
                         }
                         Rectangle {
                             objectName: "focusRing"
-                            visible: card.focusedCard
+                            visible: opacity > 0
+                            opacity: card.focusedCard ? 1 : 0
+                            MotionBehavior on opacity { motion: "snap" }
                             x: -2
                             y: -2
                             width: parent.width + 4
