@@ -145,8 +145,15 @@ Rectangle {
                             path: tile.modelData.thumbnail
                             art: tile.modelData.art
                             opacity: tile.locked ? 0.28 : 0.6
+                            // A change of the lock settles in.
+                            MotionBehavior on opacity { motion: "settle" }
                         }
-                        Hatching { anchors.fill: parent; visible: tile.locked; opacity: 0.08 }
+                        Hatching {
+                            anchors.fill: parent
+                            visible: opacity > 0
+                            opacity: tile.locked ? 0.08 : 0
+                            MotionBehavior on opacity { motion: "settle" }
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -224,6 +231,7 @@ Rectangle {
                         color: "transparent"
                         border.width: tile.highlighted ? 1.5 : 1
                         border.color: tile.highlighted ? Gate.text.primary : tile.locked ? Gate.line.strong : Gate.line.subtle
+                        MotionBehavior on border.color { motion: "settle" }
                     }
                 }
             }
