@@ -6,9 +6,9 @@
 
 #include "app/commands/CommandCatalog.hpp"
 #include "app/commands/CommandResults.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // written, turned-over and dropped notes, with moments and stretches), each
 // beside one plain pass over the same notes that copies those it keeps.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 // beside its first switch of a round, which asks for the room shown (a
 // frame drawn with no switch).
 
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/PrimaryActions.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "app/commands/CommandFixtures.hpp"
 
 #include "app/commands/CommandPalette.hpp"
-#include "app/models/FilmLayers.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmLayers.hpp"
 
 namespace korvessan::CommandFixtures {
 

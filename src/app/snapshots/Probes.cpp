@@ -1,11 +1,11 @@
 #include "app/snapshots/Probes.hpp"
 
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/rooms/prep/PrepSamples.hpp"
 #include "app/shell/ShellTypes.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/KorvessanLog.hpp"
 

@@ -1,8 +1,8 @@
 #include "app/snapshots/SystemFixtures.hpp"
 
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/rooms/system/MissingFootage.hpp"
 #include "app/rooms/system/SystemPreview.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 
 #include <functional>
 

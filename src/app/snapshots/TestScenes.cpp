@@ -1,7 +1,7 @@
 #include "app/snapshots/TestScenes.hpp"
 
-#include "app/rooms/index/IndexFixtures.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/rooms/index/IndexFixtures.hpp"
 
 namespace korvessan::TestScenes {
 

@@ -4,9 +4,9 @@
 
 #include "app/commands/CommandCatalog.hpp"
 #include "app/commands/ShortcutStore.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "app/AppTestSupport.hpp"
 #include "app/commands/CommandPalette.hpp"
 #include "app/commands/CommandResults.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

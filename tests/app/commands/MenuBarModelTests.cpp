@@ -6,10 +6,10 @@
 #include "app/AppTestSupport.hpp"
 #include "app/commands/MenuBarModel.hpp"
 #include "app/commands/ShortcutStore.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/Version.hpp"
 
 #include <gtest/gtest.h>

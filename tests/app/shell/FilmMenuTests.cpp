@@ -1,11 +1,11 @@
 // The titlebar's film menu as the film window builds it and chooses from it,
 // over films made in a temporary library.
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
 #include "app/shell/FilmWindowView.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

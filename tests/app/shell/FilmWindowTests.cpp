@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/UndoManager.hpp"
@@ -6,7 +7,6 @@
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/FilmWindowView.hpp"
 #include "app/shell/ShellRules.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"

@@ -1,10 +1,10 @@
 // The step pills and the onboarding page on screen over a preview film: the
 // done brief pill opens the brief sheet, the other pill ignores clicks, and
 // the page moves from the drop step to logging when an import starts.
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The breakdown room on screen over a preview film: its empty state, the nav
 // of setups with their counts, a click on a setup selecting its first shot by
 // code, and a reload that takes the selected shot away.
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>

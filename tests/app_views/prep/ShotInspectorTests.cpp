@@ -2,11 +2,11 @@
 // sections follow the selected shot and its drafts live per shot; over a real
 // film in a temp folder its edits reach the store, read back with sqlite3.
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 #include "app/rooms/breakdown/ShotInspectorView.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"

@@ -1,5 +1,5 @@
-#include "app/shell/ContextMenus.hpp"
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/shell/ContextMenus.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // shortcuts overlay, typing in a field keeps it, Escape closes the overlay
 // from inside the field, and another window's keys are left alone.
 
-#include "app/rooms/system/WindowKeys.hpp"
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/rooms/system/WindowKeys.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
 #include "app/rooms/changes/ChangesFixtures.hpp"
 
-#include "app/models/CutProjects.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/CutProjects.hpp"
 
 #include <cassert>
 #include <cmath>

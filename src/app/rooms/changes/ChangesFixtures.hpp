@@ -5,8 +5,8 @@
 // the builders other scene sets use to put the sample film into a reviewed
 // state.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <memory>
 #include <optional>

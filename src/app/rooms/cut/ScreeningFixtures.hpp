@@ -3,8 +3,8 @@
 // The screening's scenes: the sample film in the middle of a watch-through
 // with its first marks, quiet, just marked, and back at the notes after.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <memory>
 

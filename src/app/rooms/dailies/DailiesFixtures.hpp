@@ -4,9 +4,9 @@
 // bin of unsorted clips with one being dragged onto a scene, the take viewer
 // and the sync group. Other sets reuse the film and its builders.
 
-#include "app/models/FilmModel.hpp"
-#include "app/models/DailiesPreview.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/DailiesPreview.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <map>
 

@@ -6,8 +6,8 @@
 // the playhead carried from one take to the next. Everything is read afresh
 // from the film on each read; the one thing it keeps is its take player.
 
-#include "app/models/FilmDailies.hpp"
 #include "app/models/DailiesPreview.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "core/directing/Dailies.hpp"
 
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "app/rooms/films/StartFixtures.hpp"
 
+#include "app/fixtures/Fixtures.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmWriting.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/fixtures/Fixtures.hpp"
 
 #include <chrono>
 #include <set>

@@ -5,9 +5,9 @@
 // film's brief and footage drop, the editor logging footage and cutting the
 // assembly, and a film window showing a tall cut.
 
+#include "app/fixtures/Fixtures.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmSummary.hpp"
-#include "app/fixtures/Fixtures.hpp"
 #include "core/json/Coding.hpp"
 #include "core/json/Json.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "app/fixtures/Fixtures.hpp"
 #include "app/models/DeliveryOutput.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
-#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::FinishFixtures {
 

@@ -4,8 +4,8 @@
 // room, the lock-picture sheet over it, the finish room's checklist, the
 // Deliver sheet before and after its checks, and the delivered files.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <memory>
 #include <set>

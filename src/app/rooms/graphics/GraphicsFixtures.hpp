@@ -4,8 +4,8 @@
 // director's note asking for a title over the cold open, the graphic that
 // answers it, and the words popover with new words being typed.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <memory>
 

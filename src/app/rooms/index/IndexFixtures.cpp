@@ -1,7 +1,7 @@
 #include "app/rooms/index/IndexFixtures.hpp"
 
-#include "app/models/FootageIndexModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FootageIndexModel.hpp"
 
 #include <cmath>
 #include <string>

@@ -4,8 +4,8 @@
 // shots and sounds, and a finished search with nine results. Both start from
 // the Dailies room's prepared film.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 #include "core/index/FootageSearch.hpp"
 #include "core/index/IndexRecords.hpp"
 

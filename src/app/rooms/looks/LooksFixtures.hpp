@@ -4,8 +4,8 @@
 // sheet open, its groups filled with seven sample looks whose 3D LUTs the
 // set computes from chains of CSS-style colour filters and writes itself.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 #include "media/looks/LooksLibrary.hpp"
 
 #include <array>

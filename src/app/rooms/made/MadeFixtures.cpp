@@ -1,8 +1,8 @@
 #include "app/rooms/made/MadeFixtures.hpp"
 
+#include "app/fixtures/Fixtures.hpp"
 #include "app/models/CutProjects.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/fixtures/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
 
 namespace korvessan::MadeFixtures {

@@ -3,8 +3,8 @@
 // The made-media scenes: the card of a made shot whose check found faults,
 // alone on the window's ground.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // The notes room's scenes: the sample film with its notes sheet beside the
 // picture, in the states the notes views are drawn in.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <map>
 #include <memory>

@@ -4,8 +4,8 @@
 // a narrated essay, and "Night walk", a story. Preview films: nothing is
 // written anywhere.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include <memory>
 #include <optional>

@@ -5,8 +5,8 @@
 // a run stopped because its program isn't signed in. Also the sample run, its
 // activity and the fixed clock they are measured against.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 #include "core/store/EditorRun.hpp"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 
+#include "app/fixtures/Fixtures.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/pieces/SettingsPages.hpp"
-#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::SettingsFixtures {
 

@@ -1,10 +1,10 @@
 #include "app/rooms/styles/StyleFixtures.hpp"
 
+#include "app/fixtures/Fixtures.hpp"
 #include "app/models/StyleSamples.hpp"
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
-#include "app/fixtures/Fixtures.hpp"
 #include "core/json/Coding.hpp"
 #include "core/styles/VideoStudy.hpp"
 #include "media/image/Vips.hpp"

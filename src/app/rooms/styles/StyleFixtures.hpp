@@ -3,8 +3,8 @@
 // The styles scenes: keeping an answer's rule, making a style from videos
 // over the cut room, and the brief's list of styles.
 
-#include "app/models/FilmModel.hpp"
 #include "app/fixtures/Fixtures.hpp"
+#include "app/models/FilmModel.hpp"
 
 #include "core/styles/Style.hpp"
 

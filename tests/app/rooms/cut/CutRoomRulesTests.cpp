@@ -1,12 +1,12 @@
 // The cut room's decisions on a preview of the sample film: which stage and
 // side show, the strip's marks, the accept-all question and leaving.
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 
 #include <QSignalSpy>
 

@@ -3,8 +3,8 @@
 // confirmation, with the film's store read back by the sqlite3 shell.
 
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/DailiesPreview.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "core/store/DailiesStore.hpp"

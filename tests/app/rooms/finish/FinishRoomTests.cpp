@@ -3,11 +3,11 @@
 // delivered panel's lines and the reveal, on preview models; and the
 // finishing operations on a real film, read back with sqlite3.
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
 #include "app/rooms/finish/FinishRoomView.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 

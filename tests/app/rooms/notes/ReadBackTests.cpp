@@ -1,11 +1,11 @@
 // The read-back: the length estimate, the foot's length line, the conflict
 // words and a flip stored on a real film folder.
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/notes/ReadBack.hpp"
 #include "app/rooms/notes/ReadBackModel.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 

@@ -1,5 +1,5 @@
-#include "app/rooms/settings/SpendMeter.hpp"
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/rooms/settings/SpendMeter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -264,8 +264,8 @@ TEST(SystemBannersNetwork, ATurnoverMadeOfflineStartsWhenTheNetworkReturns) {
 
 }  // namespace
 
-#include "app/rooms/system/SceneTracker.hpp"
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/rooms/system/SceneTracker.hpp"
 
 namespace {
 

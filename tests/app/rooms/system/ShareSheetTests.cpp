@@ -3,10 +3,10 @@
 // the request for outside notes, and the expiry line as a table.
 
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/SystemNotifications.hpp"
 #include "app/rooms/system/ShareSheet.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/ProjectStore.hpp"
