@@ -150,6 +150,18 @@ function(korvessan_tests name folder)
   # uses; a precompiled header made with another checkout's would be refused
   # and every file parsed again, so they are undefined before anything reads them.
   target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  # Where GCC compiles the tests (the sanitized tree), two of its warnings are
+  # false here. The units below include each test file, so -Wsubobject-linkage
+  # takes a file's fixtures in its anonymous namespace for a header's, though a
+  # unit is one translation unit and no test class is defined in two. And
+  # GCC 12 finds libstdc++'s own std::stop_source constructor maybe
+  # uninitialized once the address checks are inlined into it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT KORVESSAN_TESTS_CLANG)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(KORVESSAN_SANITIZE)
+      target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+  endif()
   # Test files are compiled in units too: a unit of eight took a third of the
   # processor time of the eight apart. Helpers of the same name in two files'
   # anonymous namespaces clash in a unit: a file whose helpers clash with a

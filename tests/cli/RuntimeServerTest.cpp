@@ -561,7 +561,9 @@ TEST(RuntimeServer, TwoServersOnAFilmWhoseLogOrIndexIsDeletedLoseNothingAcknowle
     if (!c.secondOpensAfter) startSecond();
     for (int i = 0; i < 5; ++i) {
       ASSERT_EQ(write(*first, "first before " + std::to_string(i)), "ok");
-      if (second) ASSERT_EQ(write(*second, "second before " + std::to_string(i)), "ok");
+      if (second) {
+        ASSERT_EQ(write(*second, "second before " + std::to_string(i)), "ok");
+      }
     }
     ASSERT_TRUE(std::filesystem::remove(folder / c.deleted));
     if (c.secondOpensAfter) startSecond();
@@ -575,8 +577,9 @@ TEST(RuntimeServer, TwoServersOnAFilmWhoseLogOrIndexIsDeletedLoseNothingAcknowle
                                           write(*second, "second " + std::to_string(round)), read(*second)};
       for (const auto& answer : answers) EXPECT_TRUE(answer == "ok" || answer == "project_gone") << answer;
       // The film opened again, each server goes on.
-      if (round >= 3)
+      if (round >= 3) {
         for (const auto& answer : answers) EXPECT_EQ(answer, "ok");
+      }
     }
     for (auto* server : {first.get(), second.get()}) {
       server->closeInput();

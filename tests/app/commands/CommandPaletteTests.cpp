@@ -97,7 +97,9 @@ TEST_F(PaletteTest, TheQuickNoteRow) {
     auto groups = CommandResults::groups(*film, items, k.query, std::nullopt, "");
     const bool quick = !groups.empty() && groups[0].rows[0].item.id == "action.noteToSelf";
     EXPECT_EQ(quick, k.title.has_value());
-    if (quick) EXPECT_EQ(groups[0].rows[0].item.title, *k.title);
+    if (quick) {
+      EXPECT_EQ(groups[0].rows[0].item.title, *k.title);
+    }
   }
   // With the quick note, every matching action follows it, past the limit of six.
   auto groups = CommandResults::groups(*film, items, "n n", std::nullopt, "");
@@ -312,7 +314,9 @@ TEST_F(PaletteTest, OpeningAdoptsThePendingFilterAndThePresetQuery) {
   const FilmModel* where = film.get();
   film.reset();
   auto next = std::make_unique<FilmModel>();
-  if (next.get() == where) EXPECT_FALSE(CommandPreview::query(*next));
+  if (next.get() == where) {
+    EXPECT_FALSE(CommandPreview::query(*next));
+  }
   EXPECT_FALSE(CommandPreview::query(*next));
 }
 

@@ -166,7 +166,9 @@ TEST_F(RecorderTest, TheSearchFindsLabelsAndKeysAndKeepsEmptyGroupsOut) {
       EXPECT_FALSE(g.note) << "no note while nothing records";
     }
     EXPECT_EQ(titles, c.groups);
-    if (*c.finds) EXPECT_TRUE(found);
+    if (*c.finds) {
+      EXPECT_TRUE(found);
+    }
   }
   // A new key is found; a cleared one is not.
   store.set(KeyCombo{"q", true, false, true}, ShortcutAction::region);
@@ -199,7 +201,9 @@ TEST_F(RecorderTest, TheSharingNoteNamesTheOneRoomTheKeyAlsoWorksIn) {
         continue;
       }
       EXPECT_EQ(g.note ? g.note->text : "", c.note);
-      if (g.note) EXPECT_EQ(g.note->caps, store.caps(c.recording));
+      if (g.note) {
+        EXPECT_EQ(g.note->caps, store.caps(c.recording));
+      }
     }
   }
   // A waiting clash hides the note.

@@ -122,7 +122,9 @@ TEST_F(ShortcutStoreTest, NoBuiltInKeyHoldsSuper) {
   ShortcutStore store(settings());
   for (A a : Shortcut::all()) {
     SCOPED_TRACE(std::string(Shortcut::rawValue(a)));
-    if (auto c = Shortcut::defaultCombo(a)) EXPECT_FALSE(c->control);
+    if (auto c = Shortcut::defaultCombo(a)) {
+      EXPECT_FALSE(c->control);
+    }
     for (const std::string& cap : store.caps(a)) EXPECT_NE(cap, "Super");
     EXPECT_FALSE(store.menuShortcut(a).toString(QKeySequence::PortableText).contains("Meta"));
   }
@@ -255,8 +257,9 @@ TEST_F(ShortcutStoreTest, ConflictsAndKeysSharedAcrossRooms) {
   }
   // With the built-in keys nothing conflicts, and four pairs share a key across rooms.
   for (A a : Shortcut::all())
-    if (auto c = store.combo(a); c && !Shortcut::fixedCaps(a))
+    if (auto c = store.combo(a); c && !Shortcut::fixedCaps(a)) {
       EXPECT_FALSE(store.conflict(a, *c)) << Shortcut::rawValue(a);
+    }
   std::vector<std::pair<A, std::optional<A>>> shared = {
       {A::turnOver, A::assemble}, {A::assemble, A::turnOver},     {A::playPause, A::openTake}, {A::mark, A::rowNote},
       {A::addNote, A::editCell},  {A::commandMenu, std::nullopt}, {A::shuttle, std::nullopt},

@@ -50,7 +50,9 @@ TEST(ShortcutsList, SearchesLabelsAndCapsAsShown) {
     SCOPED_TRACE(c.query);
     const auto s = shown(store, Room::cut, c.query);
     EXPECT_EQ(s.groups, c.groups);
-    if (!c.labels.empty()) EXPECT_EQ(s.labels, c.labels);
+    if (!c.labels.empty()) {
+      EXPECT_EQ(s.labels, c.labels);
+    }
   }
   EXPECT_EQ(shown(store, Room::cut, "").labels.size(), 33u);
 }

@@ -64,7 +64,9 @@ TEST(WindowChrome, NoSchemaMeansNoValue) {
   // with GNOME's installed: either way the lookup never aborts, and what it
   // gives is one of the desktop's words or nothing.
   auto value = WindowChrome::desktopDoubleClickPreference();
-  if (value) EXPECT_FALSE(value->empty());
+  if (value) {
+    EXPECT_FALSE(value->empty());
+  }
 }
 
 }  // namespace

@@ -78,8 +78,12 @@ TEST(SnapshotRunner, TheFlagsChooseAsTheirPrecedenceSays) {
     const char* labels[] = {"opening: ", "open: ", "closing: ", "closed: "};
     for (std::size_t i = 1; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].rfind(labels[(i - 1) % 4], 0), 0u) << lines[i];
-      if ((i - 1) % 4 == 1) EXPECT_EQ(lines[i], "open: popover at alpha 1.00, scale 1.0000");
-      if ((i - 1) % 4 == 3) EXPECT_EQ(lines[i], "closed: no popover");
+      if ((i - 1) % 4 == 1) {
+        EXPECT_EQ(lines[i], "open: popover at alpha 1.00, scale 1.0000");
+      }
+      if ((i - 1) % 4 == 3) {
+        EXPECT_EQ(lines[i], "closed: no popover");
+      }
     }
     EXPECT_NE(result.errors.find("signpost open"), std::string::npos);
   }
@@ -169,9 +173,9 @@ void drawsEveryNameOfItsQuarterInOrderWithGlyphsAndTheSamePixelsTwice(int quarte
         for (std::size_t i = from; i < to; ++i) files.push_back(folder / (names[i] + ".png"));
         std::vector<FrameRead> read = frameReads(files);
         for (std::size_t i = from; i < to; ++i) {
-          const std::string theirs = readBytes(second.folder / "b" / (names[i] + ".png"));
+          const std::string secondBytes = readBytes(second.folder / "b" / (names[i] + ".png"));
           reads[i] = {read[i - from].size, read[i - from].digest,
-                      !theirs.empty() && theirs == readBytes(files[i - from])};
+                      !secondBytes.empty() && secondBytes == readBytes(files[i - from])};
         }
       }
     }));

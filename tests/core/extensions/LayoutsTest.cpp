@@ -311,9 +311,12 @@ TEST_F(Layouts, ReLayingKeepsTheEditorsEffects) {
     Clip out = work.relaid(c.clip, *c.take, c.role, c.layout, measure());
     EXPECT_EQ(effectNames(out), c.names);
     EXPECT_EQ(out.effects.has_value(), !c.names.empty());
-    if (!c.transformID.empty()) EXPECT_EQ(out.effects->front().id, c.transformID);
-    if (c.transformID.empty() && !c.names.empty() && c.names.front() == "transform")
+    if (!c.transformID.empty()) {
+      EXPECT_EQ(out.effects->front().id, c.transformID);
+    }
+    if (c.transformID.empty() && !c.names.empty() && c.names.front() == "transform") {
       EXPECT_NE(out.effects->front().id, "fx-transform");
+    }
     EXPECT_EQ(out.layer, c.layer);
     EXPECT_EQ(out.layout->layout, c.layout);
     EXPECT_EQ(out.id, "c");

@@ -238,7 +238,9 @@ TEST_F(IndexStoreTest, SearchingAWordFindsItsStemsAndItsApostrophePieces) {
   EXPECT_FALSE(matches[0].row.vector);
   EXPECT_LT(matches[0].rank, 0);
   for (const auto& match : index.searchWord("dog"))
-    if (match.row.shotID == "s4") EXPECT_EQ(match.row.start, 0);
+    if (match.row.shotID == "s4") {
+      EXPECT_EQ(match.row.start, 0);
+    }
 
   // A word with nothing left to search runs no statement: the table can even be gone.
   sqliteShell(databasePath(), "DROP TABLE index_fts");

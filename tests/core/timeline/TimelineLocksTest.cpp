@@ -258,7 +258,9 @@ TEST(Locks, ShortcutsAgreeWithTheWrittenLines) {
       bool sameLines =
           TimelineLocks::signature(a, f.film, 4, 10, picture) == TimelineLocks::signature(b, after, 4, 10, picture);
       EXPECT_EQ(sameLines, c.sameLines);
-      if (TimelineLocks::sameWindow(a, f.film, b, after, 4, 10, picture)) EXPECT_TRUE(sameLines);
+      if (TimelineLocks::sameWindow(a, f.film, b, after, 4, 10, picture)) {
+        EXPECT_TRUE(sameLines);
+      }
       std::string refused = c.sameLines ? "" : picture && !c.sceneOnly ? pictureLocked : sceneLocked;
       EXPECT_EQ(f.refusal([&](Project& p) { c.change(f.find(p, "k1")); }), refused);
     }

@@ -182,8 +182,9 @@ TEST(ScreenActivityFind, TheShortestLineThatHoldsTheText) {
     recognizer.lines = c.lines;
     Box4 got = find(c.text, picture, recognizer);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (got)
+    if (got) {
       for (int i = 0; i < 4; ++i) EXPECT_NEAR((*got)[i], (*c.want)[i], 1e-12) << i;
+    }
   }
 }
 

@@ -181,7 +181,9 @@ TEST(GraphicChecks, EachTextIsJudgedAsTheStillShowsIt) {
     EXPECT_EQ(codes(found), c.expected);
     for (const auto& p : found) {
       EXPECT_EQ(p.at, "25%");
-      if (p.code != "not_in_words") EXPECT_EQ(p.word, c.text.word);
+      if (p.code != "not_in_words") {
+        EXPECT_EQ(p.word, c.text.word);
+      }
     }
   }
   EXPECT_TRUE(GraphicChecks::problems({1920, 1080, {}}, "0%", std::nullopt).empty());

@@ -385,7 +385,9 @@ TEST_F(MakerTest, AStoppedMakeEndsBetweenFramesAndLeavesNoMovie) {
     EXPECT_EQ(e.code(), "cancelled");
   }
   fs::path renders = film.store->url() / "Renders" / "Graphics";
-  if (fs::exists(renders)) EXPECT_TRUE(fs::is_empty(renders));
+  if (fs::exists(renders)) {
+    EXPECT_TRUE(fs::is_empty(renders));
+  }
   EXPECT_FALSE(film.store->graphics().graphic("square"));
 }
 

@@ -88,8 +88,12 @@ TEST_F(SchemeTest, AnswersEachFormFromItsPlace) {
     EXPECT_EQ(header(r, "Content-Security-Policy"), GraphicScheme::policy);
     EXPECT_EQ(header(r, "Cache-Control"), "no-store");
     EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "*");
-    if (!c.body.empty()) EXPECT_EQ(r.body, c.body);
-    if (c.status == 404) EXPECT_EQ(r.body, "");
+    if (!c.body.empty()) {
+      EXPECT_EQ(r.body, c.body);
+    }
+    if (c.status == 404) {
+      EXPECT_EQ(r.body, "");
+    }
   }
   EXPECT_EQ(scheme.missing(), (std::vector<std::string>{"../other/index.html", "link.html", "lib/gsap.js", "lib/d3.js",
                                                         "korvessan://other/x.js", "korvessan:x"}));

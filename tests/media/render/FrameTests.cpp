@@ -636,7 +636,9 @@ TEST_F(FrameTest, AWorkerDrawsOnTheProcessorsThisProcessMayUse) {
       ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     }
     told.start(30);
-    if (c.pinned) ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    if (c.pinned) {
+      ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    }
     told.stop();
     std::string threads;
     std::ifstream(said) >> threads;

@@ -27,8 +27,8 @@ protected:
 
   std::vector<Clip> ofSong(const std::string& part) {
     std::vector<Clip> out;
-    const Project film = store->read();
-    for (const Clip& c : film.sequences.front().clips)
+    const Project project = store->read();
+    for (const Clip& c : project.sequences.front().clips)
       if (c.assetID == "asset-Tide " + part) out.push_back(c);
     return out;
   }

@@ -193,7 +193,9 @@ TEST_F(TechniqueEdit, ATransitionTechniqueBecomesTheTransitionItStandsFor) {
     EXPECT_EQ(made->frames, c.frames);
     EXPECT_EQ(made->params.value_or(std::map<std::string, JSONValue>()), c.params);
     EXPECT_EQ(made->source, c.source);
-    if (c.type == "shader") EXPECT_EQ(made->file, "transition.glsl");
+    if (c.type == "shader") {
+      EXPECT_EQ(made->file, "transition.glsl");
+    }
     EXPECT_EQ(soundClips(project), sounds);  // none of these names a sound
   }
 }

@@ -69,7 +69,9 @@ TEST_F(IndexToolsTest, ShotsComeTakeByTakeInTheFilmsOrderAPageAtATime) {
     EXPECT_EQ(answer["total"], 250);
     EXPECT_EQ(answer["shots"].size(), c.length);
     EXPECT_EQ(answer["nextOffset"], c.next);
-    if (!c.first.empty()) EXPECT_EQ(answer["shots"][0]["id"], c.first);
+    if (!c.first.empty()) {
+      EXPECT_EQ(answer["shots"][0]["id"], c.first);
+    }
   }
   JSONValue all = ask("korvessan_shots");
   std::vector<std::string> takes;

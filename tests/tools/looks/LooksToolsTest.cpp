@@ -111,7 +111,9 @@ TEST_F(LooksTool, EachWrongArgumentIsRefusedInTheOrderOfTheChecksAndNothingIsWri
   for (const Case& c : cases) {
     SCOPED_TRACE(json::dump(c.arguments, false));
     KorvessanError e = refusal(c.arguments);
-    if (!c.code.empty()) EXPECT_EQ(e.code(), c.code);
+    if (!c.code.empty()) {
+      EXPECT_EQ(e.code(), c.code);
+    }
     if (c.code.empty())
       EXPECT_TRUE(e.message().starts_with(c.message)) << e.message();
     else
@@ -146,7 +148,7 @@ TEST_F(LooksTool, ALookIsSavedAmongTheEditorsOwnWithItsFiltersAndLUTAndListedNex
             "director's pick sets the look; you can't.");
 
   // A folder LUT by its name in any case, and by the end of its path.
-  for (const std::string& name : {"teal", "TEAL", "sub/teal.cube"}) {
+  for (const std::string name : {"teal", "TEAL", "sub/teal.cube"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(LooksTools::folderLUT(name, looksFolder), looksFolder / "sub" / "teal.cube");
   }
@@ -326,12 +328,12 @@ TEST_F(LooksOnACut, ThreeScenesGiveThreeStillsNumberedFromOneUnderTheFilmsSceneL
     runtime->invoke(
         "korvessan_import",
         JSONValue{{"path", movie("take" + std::to_string(i) + ".mp4", colours[i]).string()}, {"append", true}});
-  const Project film = store->read();
-  ASSERT_EQ(film.sequence().clips.size(), 3u);
+  const Project project = store->read();
+  ASSERT_EQ(project.sequence().clips.size(), 3u);
   std::vector<DailiesScene> scenes;
   for (int i = 0; i < 3; ++i) {
     scenes.push_back(store->dailies().addScene("Scene " + std::to_string(i)));
-    store->dailies().setTakeScene(*film.sequence().clips[i].assetID, scenes.back().id);
+    store->dailies().setTakeScene(*project.sequence().clips[i].assetID, scenes.back().id);
   }
   // The director's look for the second scene: its before still is grey.
   LookSettings mono = LookSettings::noLook();

@@ -18,7 +18,7 @@ protected:
     useCatalog(lyria);
   }
 
-  void spent(double dollars, std::optional<std::string> film, std::optional<std::string> turnoverID,
+  void spent(double dollars, std::optional<std::string> filmID, std::optional<std::string> turnoverID,
              double at = store::now()) {
     SpendEntry e;
     e.id = newID("spend");
@@ -27,7 +27,7 @@ protected:
     e.version = "google/lyria-3-clip-preview";
     e.estimate = dollars;
     e.spend = dollars;
-    e.filmID = std::move(film);
+    e.filmID = std::move(filmID);
     e.turnoverID = std::move(turnoverID);
     OR::OverridesScope scope(overrides());
     SpendLedger::record(e);
@@ -122,12 +122,12 @@ TEST_F(MadeMakeTest, APlanIsPricedStepByStep) {
 
 TEST_F(MadeMakeTest, HalfACentDecidesWhetherToAsk) {
   OR::OverridesScope scope(overrides("sk-or-test", {5, 10}));
-  const std::string film = store->read().id;
-  spent(4.884, film, turnover);
+  const std::string filmID = store->read().id;
+  spent(4.884, filmID, turnover);
   JSONValue within = estimate({{"steps", {music(60)}}, {"turnover", turnover}});
   EXPECT_EQ(within["needsQuestion"], false) << within;
   EXPECT_NEAR(within["monthLeft"].get<double>(), 10 - 4.884, 1e-9);
-  spent(0.002, film, turnover);
+  spent(0.002, filmID, turnover);
   JSONValue over = estimate({{"steps", {music(60)}}, {"turnover", turnover}});
   EXPECT_EQ(over["needsQuestion"], true);
   EXPECT_EQ(over["message"],
@@ -136,14 +136,14 @@ TEST_F(MadeMakeTest, HalfACentDecidesWhetherToAsk) {
 }
 
 TEST_F(MadeMakeTest, TheSpendGateStopsBeforeAnythingStarts) {
-  const std::string film = store->read().id;
+  const std::string filmID = store->read().id;
   {
     OR::OverridesScope scope(overrides());
     std::string message;
     EXPECT_EQ(failureOf([&] { make(music(60)); }, &message), "no_openrouter_key");
     EXPECT_EQ(message, "OpenRouter isn’t set up. Ask the director to add a key in Settings › Engines.");
   }
-  spent(4.90, film, turnover);
+  spent(4.90, filmID, turnover);
   const std::string before = ledgerText();
   {
     OR::OverridesScope scope(overrides("sk-or-test", {5, std::nullopt}));

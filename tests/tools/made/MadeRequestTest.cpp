@@ -183,7 +183,7 @@ TEST_F(MadeRequestTest, WhatARequestHoldsOnceRead) {
 }
 
 TEST_F(MadeRequestTest, TheFrameReaderPlacesEachFrame) {
-  const Project film = store->read();
+  const Project project = store->read();
   struct Case {
     JSONValue value;
     std::optional<double> at;
@@ -197,15 +197,15 @@ TEST_F(MadeRequestTest, TheFrameReaderPlacesEachFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.dump());
-    auto source = MadeTools::source(c.value, "first", film);
+    auto source = MadeTools::source(c.value, "first", project);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->frame.at, c.at);
   }
-  EXPECT_FALSE(MadeTools::source(nullptr, "first", film));
+  EXPECT_FALSE(MadeTools::source(nullptr, "first", project));
   std::string message;
   EXPECT_EQ(failureOf(
                 [&] {
-                  MadeTools::source(JSONValue{{"assetID", take12}, {"at", -0.1}}, "last", film);
+                  MadeTools::source(JSONValue{{"assetID", take12}, {"at", -0.1}}, "last", project);
                 },
                 &message),
             "invalid_arguments");

@@ -149,14 +149,14 @@ TEST_F(MadeServiceTest, LongMusicIsMadeInClipsJoinedAndFadedThroughABusyFilm) {
   }));
   // Three commits land between the import's read and its own; the fourth call goes through.
   std::vector<JSONValue> imports;
-  MadeJob::importer() = [&imports](ToolRuntime& runtime, const JSONValue& arguments) {
+  MadeJob::importer() = [&imports](ToolRuntime& target, const JSONValue& arguments) {
     imports.push_back(arguments);
     if (imports.size() <= 3) throw KorvessanError("revision_conflict", "The film changed; read it again.");
-    return runtime.invoke("korvessan_import", arguments);
+    return target.invoke("korvessan_import", arguments);
   };
   const JobRecord job = make({{"kind", "music"}, {"ask", "Strings under the end."}, {"seconds", 45}});
-  MadeJob::importer() = [](ToolRuntime& runtime, const JSONValue& arguments) {
-    return runtime.invoke("korvessan_import", arguments);
+  MadeJob::importer() = [](ToolRuntime& target, const JSONValue& arguments) {
+    return target.invoke("korvessan_import", arguments);
   };
   ASSERT_EQ(job.status, "completed") << job.error.value_or("");
 
@@ -224,10 +224,10 @@ TEST_F(MadeServiceTest, ABridgeSendsBothFramesAndComesBackSharpenedThoughUncheck
   // The decision models couldn't be reached: the piece is brought in unchecked.
   EXPECT_EQ(made["check"]["verdict"], "unchecked");
   EXPECT_FALSE(made["assetID"].get<std::string>().empty());
-  bool logged = false;
+  bool warned = false;
   for (const LogLine& line : linesIn("made"))
-    logged = logged || line.message.rfind("Couldn’t check " + made["file"].get<std::string>() + ": ", 0) == 0;
-  EXPECT_TRUE(logged);
+    warned = warned || line.message.rfind("Couldn’t check " + made["file"].get<std::string>() + ": ", 0) == 0;
+  EXPECT_TRUE(warned);
   EXPECT_NEAR((*job.result)["spend"].get<double>(), 0.5, 1e-9);
 }
 

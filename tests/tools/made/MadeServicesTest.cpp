@@ -111,7 +111,7 @@ TEST_F(MadeServices, TheOpenTurnoverAndTheMonthShowWhatIsLeft) {
   const std::string turnover =
       store->turnovers().turnOver({note}, "notes", Latitude::exact, false, std::nullopt, std::nullopt).id;
   OR::OverridesScope scope(overrides("sk-or-test", {5, 50}));
-  auto spent = [&](const std::string& id, std::optional<std::string> film, double dollars) {
+  auto spent = [&](const std::string& id, std::optional<std::string> filmID, double dollars) {
     SpendEntry e;
     e.id = id;
     e.at = store::now();
@@ -119,7 +119,7 @@ TEST_F(MadeServices, TheOpenTurnoverAndTheMonthShowWhatIsLeft) {
     e.version = "google/lyria-3-clip-preview";
     e.estimate = dollars;
     e.spend = dollars;
-    e.filmID = std::move(film);
+    e.filmID = std::move(filmID);
     e.turnoverID = turnover;
     SpendLedger::record(e);
   };
@@ -147,9 +147,15 @@ TEST(MadeDescribe, EachListingShowsOnlyWhatItHas) {
       EXPECT_EQ(entry["name"], v.name);
       const bool video = v.listing == MadeListing::video && !v.isLocal();
       EXPECT_EQ(entry.contains("lastFrame"), video);
-      if (!video) EXPECT_FALSE(entry.contains("durations") || entry.contains("takesVideo"));
-      if (entry.contains("takesVideo")) EXPECT_EQ(entry["takesVideo"], true);
-      if (kind == MadeKind::voice || kind == MadeKind::still) EXPECT_FALSE(entry.contains("price"));
+      if (!video) {
+        EXPECT_FALSE(entry.contains("durations") || entry.contains("takesVideo"));
+      }
+      if (entry.contains("takesVideo")) {
+        EXPECT_EQ(entry["takesVideo"], true);
+      }
+      if (kind == MadeKind::voice || kind == MadeKind::still) {
+        EXPECT_FALSE(entry.contains("price"));
+      }
     }
   }
 }

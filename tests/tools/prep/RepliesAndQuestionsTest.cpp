@@ -35,7 +35,9 @@ TEST(PrepToolArguments, RepliesAndQuestionsAsTheHandlerReadsThem) {
     try {
       auto [replies, questions] = PrepTools::repliesAndQuestions(c.arguments, "shotID");
       EXPECT_EQ(c.message, "");
-      if (std::string(c.name) == "number id") EXPECT_EQ(replies.at("3"), "ok");
+      if (std::string(c.name) == "number id") {
+        EXPECT_EQ(replies.at("3"), "ok");
+      }
     } catch (const KorvessanError& e) {
       EXPECT_EQ(e.code(), "invalid_arguments");
       EXPECT_EQ(e.message(), c.message);

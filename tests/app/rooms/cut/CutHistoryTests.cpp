@@ -101,7 +101,9 @@ TEST(CutHistoryMapTime, FollowsTheTakeAndItsSourceMoment) {
     SCOPED_TRACE(c.name);
     const auto got = FilmHistory::mapTime(c.t, from, to);
     ASSERT_EQ(got.has_value(), c.mapped.has_value());
-    if (got) EXPECT_NEAR(*got, *c.mapped, 1e-6);
+    if (got) {
+      EXPECT_NEAR(*got, *c.mapped, 1e-6);
+    }
   }
   // Into a frozen clip: the speed floor, never a division by zero.
   const Sequence frozen = sequence({clip("z", "take-2", 30, 0, 20, 0)});

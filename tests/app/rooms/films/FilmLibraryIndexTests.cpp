@@ -31,7 +31,9 @@ protected:
   // Runs the loop until the shared index has no load under way.
   void settle() {
     auto& index = FilmLibraryIndex::shared();
-    if (!index.loading().empty()) ASSERT_TRUE(waitForSignal(&index, &FilmLibraryIndex::settled));
+    if (!index.loading().empty()) {
+      ASSERT_TRUE(waitForSignal(&index, &FilmLibraryIndex::settled));
+    }
   }
 };
 
@@ -178,7 +180,9 @@ TEST_F(FilmLibraryIndexTest, DurationPosterFootageAndLock) {
     EXPECT_EQ(card.summary.duration, c.duration);
     EXPECT_EQ(card.summary.thumbnail, c.thumbnail);
     ASSERT_EQ(card.footage.size(), c.footage);
-    if (c.footage) EXPECT_EQ(card.footage[0], "/footage/asset-1.mov");
+    if (c.footage) {
+      EXPECT_EQ(card.footage[0], "/footage/asset-1.mov");
+    }
     EXPECT_EQ(card.summary.locked, c.locked);
     EXPECT_FALSE(card.summary.art);
   }
@@ -300,7 +304,9 @@ TEST_F(FilmLibraryIndexTest, SummariesListDateAndHideTrashedFilmsThatAreGone) {
   fs::rename(trashed.path(), places.root / "Away");
   app.reloadFilms();
   for (const FilmSummary& s : app.summaries())
-    if (s.path == trashed.path()) EXPECT_EQ(s.status.rfind("New film · Write the brief", 0), 0u);
+    if (s.path == trashed.path()) {
+      EXPECT_EQ(s.status.rfind("New film · Write the brief", 0), 0u);
+    }
   ProjectEntry never = entryFor((places.root / "Never.korvessan").string(), "Never");
   EXPECT_EQ(FilmLibraryIndex::shared().summary(never).status, "Can't find this film");
   EXPECT_EQ(FilmLibraryIndex::shared().summary(never).name, "Never");

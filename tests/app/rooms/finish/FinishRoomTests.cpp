@@ -184,7 +184,9 @@ TEST(FinishRoom, TheMainButtonAndTheSideColumnFollowTheDelivery) {
   FinishRoom::openDeliver(*delivered);
   EXPECT_FALSE(delivered->sheet().has_value());
   for (const auto& item : FinishingList::items(*delivered))
-    if (item.id == "deliver") EXPECT_EQ(FinishingList::right(*delivered, item).text, "Delivering 2 of 3");
+    if (item.id == "deliver") {
+      EXPECT_EQ(FinishingList::right(*delivered, item).text, "Delivering 2 of 3");
+    }
 }
 
 TEST(DeliveryStrip, TheTitleRowsAndRetryFollowTheRun) {

@@ -119,8 +119,8 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   // look's tile is not the plain picture of None's.
   const QImage picture(QString::fromStdString(png.string()));
   auto meanOf = [&](const std::string& tile) {
-    const JSONValue& at = named(*sheets[0], "tile-" + tile);
-    const int left = int(at.value("x", 0.0)) + 10, top = int(at.value("y", 0.0)) + 10;
+    const JSONValue& tileNode = named(*sheets[0], "tile-" + tile);
+    const int left = int(tileNode.value("x", 0.0)) + 10, top = int(tileNode.value("y", 0.0)) + 10;
     double sum = 0;
     int count = 0;
     for (int y = top; y < top + 36; ++y)

@@ -55,10 +55,11 @@ TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
                                                                      {"For", "Note 3"}}));
   // The findings are the Checked row's help.
   for (const auto* fact : visibleNamed(root, "madeFact"))
-    if (textOf(*fact, "madeFactLabel") == "Checked")
+    if (textOf(*fact, "madeFactLabel") == "Checked") {
       EXPECT_EQ(fact->value("help", ""),
                 "Something looks broken at 0:04 and 0:05. A person or the place turns into someone or somewhere else "
                 "by the end. Slightly off at 0:03.");
+    }
   EXPECT_EQ(visibleNamed(root, "playAloneButton").size(), 1u);
   EXPECT_EQ(visibleNamed(root, "showInDailiesButton").size(), 1u);
 }

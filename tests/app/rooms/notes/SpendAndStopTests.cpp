@@ -186,10 +186,11 @@ TEST(EditorStoppedNotice, AFailedTurnoverShowsItsOwnFailedRunsStop) {
     if (*c.title) {
       // The run's own explanation, with the turnover it left open.
       EXPECT_EQ(stopped.value("detail").toString().toStdString(), film->runs().stopBody(c.run, film->runsLink()));
-      if (c.run.reason == EditorRunReason::notSignedIn)
+      if (c.run.reason == EditorRunReason::notSignedIn) {
         EXPECT_EQ(stopped.value("detail").toString().toStdString().rfind(
                       "Open a terminal, run codex login, and sign in. Then try again. Cut 4 isn’t finished; notes ", 0),
                   0u);
+      }
     }
   }
 }

@@ -57,7 +57,9 @@ TEST(BriefFormSeconds, ReadsMinutesAndColonPiecesAndRefusesWhatIsNoLength) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
     const auto got = BriefForm::seconds(c.text);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << (got ? *got : 0);
-    if (c.want) EXPECT_DOUBLE_EQ(*got, *c.want);
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(*got, *c.want);
+    }
   }
 }
 

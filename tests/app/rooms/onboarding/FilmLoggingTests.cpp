@@ -120,7 +120,9 @@ TEST_F(FilmLoggingTest, TheFirstRuleThatHoldsMakesEachRow) {
   }
   // Only the rules that read the dailies carry the take's entry.
   for (const auto& r : FilmLogging(film).rows(now))
-    if (r.asset.id == "unlogged" || r.asset.id == "sound-only") EXPECT_FALSE(r.info) << r.asset.id;
+    if (r.asset.id == "unlogged" || r.asset.id == "sound-only") {
+      EXPECT_FALSE(r.info) << r.asset.id;
+    }
 }
 
 TEST_F(FilmLoggingTest, ATranscriptionCountsDownAtTheFilmsOwnRate) {
@@ -144,7 +146,9 @@ TEST_F(FilmLoggingTest, ATranscriptionCountsDownAtTheFilmsOwnRate) {
     EXPECT_EQ(s.kind, Kind::working);
     EXPECT_EQ(s.text, c.text);
     ASSERT_EQ(s.progress.has_value(), c.progress.has_value());
-    if (c.progress) EXPECT_DOUBLE_EQ(*s.progress, *c.progress);
+    if (c.progress) {
+      EXPECT_DOUBLE_EQ(*s.progress, *c.progress);
+    }
   }
 
   // The median of what finished: 8, 12, 20 and 30 seconds a second gives 20.

@@ -118,7 +118,9 @@ TEST(OnboardingScenes, TheLoggingPageAndTheAssemblyScenesSayWhatTheyShould) {
       EXPECT_GE(title.value("x", 0.0), 24.0);
       EXPECT_GT(bar.value("y", 0.0), title.value("y", 0.0) + title.value("height", 0.0) - 1);
       each(tree, [&](const JSONValue& node) {
-        if (node.value("text", "") == "need you") EXPECT_GT(node.value("y", 0.0), bar.value("y", 0.0));
+        if (node.value("text", "") == "need you") {
+          EXPECT_GT(node.value("y", 0.0), bar.value("y", 0.0));
+        }
       });
     }
   }

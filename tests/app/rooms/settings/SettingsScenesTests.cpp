@@ -255,7 +255,9 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
     for (const char* gone : c.absent) EXPECT_EQ(std::find(texts.begin(), texts.end(), gone), texts.end()) << gone;
     EXPECT_EQ(countNamed(root, "unbuilt"), 0);
     const std::string scene = c.scene;
-    if (scene == "45-settings-notifications") EXPECT_EQ(countNamed(root, "notificationsBanner"), 0);
+    if (scene == "45-settings-notifications") {
+      EXPECT_EQ(countNamed(root, "notificationsBanner"), 0);
+    }
     if (scene == "46-settings-shortcuts") {
       // The recording box stands level with "Draw a box", on screen.
       auto middle = [&](const std::string& name, const std::string& text) {

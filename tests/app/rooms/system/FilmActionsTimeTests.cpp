@@ -55,7 +55,9 @@ TEST(TimecodeParse, ReadsTheFormsTheDirectorTypes) {
     SCOPED_TRACE("\"" + c.text + "\"");
     auto got = FilmActions::parseTimecode(c.text, c.fps, c.hours);
     ASSERT_EQ(got.has_value(), c.seconds.has_value()) << (got ? *got : -1);
-    if (c.seconds) EXPECT_DOUBLE_EQ(*got, *c.seconds);
+    if (c.seconds) {
+      EXPECT_DOUBLE_EQ(*got, *c.seconds);
+    }
   }
 }
 

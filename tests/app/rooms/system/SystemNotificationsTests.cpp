@@ -166,7 +166,9 @@ TEST_F(SystemNotificationsTest, TheSoundFollowsThePreference) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].hints.count("suppress-sound"), c.silent ? 1u : 0u);
     EXPECT_EQ(sent[0].hints.count("sound-name"), c.silent ? 0u : 1u);
-    if (!c.silent) EXPECT_EQ(sent[0].hints.at("sound-name"), "message-new-instant");
+    if (!c.silent) {
+      EXPECT_EQ(sent[0].hints.at("sound-name"), "message-new-instant");
+    }
   }
 }
 
