@@ -1,5 +1,7 @@
 #include "app/snapshots/SnapshotTree.hpp"
 
+#include "app/kit/HelpTips.hpp"
+
 #include <QColor>
 #include <QFont>
 #include <QFontInfo>
@@ -111,6 +113,9 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
       if (QString tip = child->property("text").toString(); !tip.isEmpty()) o["toolTip"] = tip;
     }
   }
+  // The kit's help tip, shown standing on the item.
+  if (Kit::HelpTips* tips = Kit::HelpTips::instance())
+    if (QString tip = tips->shownOn(item); !tip.isEmpty()) o["toolTip"] = tip;
   QJsonArray children;
   for (QQuickItem* child : item->childItems()) children.append(describe(child, scene, rest));
   if (!children.isEmpty()) o["children"] = children;
