@@ -53,7 +53,10 @@ bool holdsWindowBack(const QObject* popup) {
 
 // The topmost item at `at` (the scene's coordinates) that takes the pointer,
 // in the order the items are painted; a clipping item hides what lies
-// outside it, and an invisible one everything in it. Tooltips take nothing.
+// outside it, and a hidden one everything in it. As for Qt's own presses, a
+// clear item still stands there: a sheet fading in covers at once, and a
+// row's actions shown only under the pointer are there to be found.
+// Tooltips take nothing.
 QList<QQuickItem*> paintOrder(QQuickItem* item) {
   QList<QQuickItem*> children = item->childItems();
   std::stable_sort(children.begin(), children.end(),
@@ -66,7 +69,7 @@ bool carriesHelp(const QQuickItem* item) {
 }
 
 QQuickItem* topmost(QQuickItem* item, QPointF at, bool (*takes)(const QQuickItem*) = takesPointer) {
-  if (!item->isVisible() || item->opacity() <= 0) return nullptr;
+  if (!item->isVisible()) return nullptr;
   if (isToolTip(popupOf(item))) return nullptr;
   const bool inside = item->contains(item->mapFromScene(at));
   if (item->clip() && !inside) return nullptr;
@@ -276,6 +279,7 @@ bool HelpTips::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::KeyPress:
@@ -287,6 +291,13 @@ bool HelpTips::eventFilter(QObject* watched, QEvent* event) {
   }
   auto* window = qobject_cast<QQuickWindow*>(watched);
   if (!window) return false;
+  // Qt hands a disabled item no press, and so gives it to whatever lies
+  // under it; a disabled control takes the press and does nothing with it.
+  bool swallow = false;
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+      event->type() == QEvent::MouseButtonDblClick)
+    swallow = disabledControlAt(*window, static_cast<QMouseEvent*>(event)->scenePosition());
+  if (event->type() == QEvent::MouseButtonRelease) return swallow;
   switch (event->type()) {
     case QEvent::MouseMove: {
       auto* move = static_cast<QMouseEvent*>(event);
@@ -316,6 +327,12 @@ bool HelpTips::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
   }
+  return swallow;
+}
+
+bool HelpTips::disabledControlAt(QQuickWindow& window, QPointF at) {
+  for (QQuickItem* item = itemAt(window, at); item; item = item->parentItem())
+    if (item->metaObject()->indexOfProperty("help") >= 0) return !item->isEnabled();
   return false;
 }
 

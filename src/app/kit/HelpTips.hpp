@@ -41,6 +41,9 @@ public:
   // The item a pointer at `at` is over: the topmost one that takes the
   // pointer (hover, presses, a pointer handler) or carries a help text.
   static QQuickItem* itemAt(QQuickWindow& window, QPointF at);
+  // Whether a press at `at` lands on a disabled control: the nearest item
+  // under the pointer that declares a `help`, disabled.
+  static bool disabledControlAt(QQuickWindow& window, QPointF at);
   // An item's help text, empty when it has none.
   static QString helpOf(const QObject* item);
 

@@ -74,6 +74,10 @@ bool write(QQuickWindow& window, QQuickItem* scene, const std::string& file) {
   for (const Found& f : found) {
     QJsonObject e;
     e["help"] = f.help;
+    if (f.item) {
+      if (!f.item->objectName().isEmpty()) e["objectName"] = f.item->objectName();
+      e["enabled"] = f.item->isEnabled();
+    }
     e["x"] = f.place.x();
     e["y"] = f.place.y();
     e["width"] = f.place.width();

@@ -120,5 +120,37 @@ TEST(HelpTipsScenes, EveryHelpTextOfEverySceneShowsAsATipUnderThePointer) {
   RecordProperty("shown", int(shown));
 }
 
+// A disabled control tells why it can't be pressed: the main button with
+// rows still to picture, the Lock picture button with notes still open.
+TEST(HelpTipsScenes, ADisabledButtonShowsWhyUnderThePointer) {
+  struct Case {
+    const char* scene;
+    const char* button;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"71-script-drafting", "primaryButton", "5 rows have no picture yet"},
+      {"35b-lock-picture-blocked", "lockPictureButton", ""},
+  };
+  SnapshotRun run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const auto sweepFile = run.folder / (std::string(c.scene) + ".help");
+    const auto result = run.app({"--snapshot", c.scene, (run.folder / (std::string(c.scene) + ".png")).string()},
+                                {{"KORVESSAN_SNAPSHOT_HELP", sweepFile.string()}});
+    ASSERT_EQ(result.termination.status, 0) << result.errors;
+    const JSONValue sweep = json::parse(readText(sweepFile));
+    const JSONValue* button = nullptr;
+    for (const JSONValue& e : sweep)
+      if (e.value("objectName", "") == c.button) button = &e;
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->value("enabled", true));
+    const std::string why = button->value("help", "");
+    if (*c.why) EXPECT_EQ(why, c.why);
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(button->value("shown", ""), why);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan

@@ -14,7 +14,7 @@ namespace korvessan::testing {
 namespace {
 
 // The room counts its makings and its goings on the scene's root.
-const QString scene = QStringLiteral(R"(
+const QString warmupScene = QStringLiteral(R"(
 import QtQuick
 import Korvessan.Shell
 Item {
@@ -59,7 +59,7 @@ TEST(RoomWarmup, IsMadeOnceUnseenAfterTheFirstFrameAndNeverOnceShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KitView view(scene, QSize(700, 500), QStringLiteral("shell"));
+    KitView view(warmupScene, QSize(700, 500), QStringLiteral("shell"));
     // Each phase waits for its makings to go, or longer than a warming takes to come.
     bool shownOnce = false;
     auto phase = [&](int made) {
@@ -87,7 +87,7 @@ TEST(RoomWarmup, IsMadeOnceUnseenAfterTheFirstFrameAndNeverOnceShown) {
 TEST(RoomWarmup, WhereScenesAreDrawnNothingIsMade) {
   Shell::registerTypes();
   RoomWarmup::setEnabled(false);
-  KitView view(scene, QSize(700, 500), QStringLiteral("shell"));
+  KitView view(warmupScene, QSize(700, 500), QStringLiteral("shell"));
   view.set("armed", true);
   view.window().requestUpdate();
   view.runUntil([] { return false; }, {}, 900);
