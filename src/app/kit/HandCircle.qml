@@ -3,12 +3,14 @@ import QtQuick.Shapes
 import Korvessan.Kit
 
 // A loosely hand-drawn open ring on a 38 × 30 grid, scaled to its size;
-// stroked, filled, or both.
+// stroked, filled, or both. `dashes` (points on, points off) dashes the
+// stroke; empty draws it whole.
 Shape {
     id: circle
     property color strokeColor: Gate.voice.director
     property real lineWidth: 1.5
     property color fillColor: "transparent"
+    property var dashes: []
     readonly property real sx: width / 38
     readonly property real sy: height / 30
     ShapePath {
@@ -16,6 +18,9 @@ Shape {
         strokeWidth: circle.lineWidth
         fillColor: circle.fillColor
         capStyle: ShapePath.RoundCap
+        strokeStyle: circle.dashes.length > 0 ? ShapePath.DashLine : ShapePath.SolidLine
+        // Qt measures dashes in line widths.
+        dashPattern: circle.dashes.length > 0 ? circle.dashes.map(d => d / circle.lineWidth) : [4, 2]
         startX: 30 * circle.sx
         startY: 5.5 * circle.sy
         PathCubic {

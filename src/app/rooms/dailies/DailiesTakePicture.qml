@@ -106,6 +106,7 @@ Item {
             visible: picture.take.circled !== true && (picture.take.angle ?? "") !== ""
             strokeColor: Gate.voice.director
             lineWidth: 1.4
+            dashes: [3, 3.5]
             opacity: 0.45
         }
         Text {
