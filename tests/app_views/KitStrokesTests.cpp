@@ -1,5 +1,6 @@
 // The kit's dashed strokes as drawn: along a straight edge, the runs of ink
-// and of gap are as long as the dash and the gap asked for.
+// and of gap are as long as the dash and the gap asked for. And its toned
+// pictures: drained of colour and darkened by the amounts asked for.
 #include "app_views/KitViewHarness.hpp"
 
 #include <QImage>
@@ -99,6 +100,45 @@ Rectangle {
   ASSERT_GT(whole, 100);
   EXPECT_LT(dashed, whole * 0.85);
   EXPECT_GT(dashed, whole * 0.45);
+}
+
+// A locked film's picture: grey at 0.6 and multiplied by a grey of 0.8; a
+// locked scene's, all grey.
+TEST(KitTone, APictureIsDrainedOfColourAndDarkenedAsAsked) {
+  struct Case {
+    double greyscale, multiply;
+  };
+  const std::vector<Case> cases = {{0.6, 0.8}, {1, 1}, {0.5, 1}};
+  auto draw = [](double greyscale, double multiply) {
+    KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    FootageArtView { width: 160; height: 90; art: "dusk"; greyscale: %1; multiply: %2 }
+}
+)qml")
+                     .arg(greyscale)
+                     .arg(multiply),
+                 QSize(160, 90));
+    return view.window().grabWindow();
+  };
+  const QImage plain = draw(0, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.greyscale) + " grey, times " + std::to_string(c.multiply));
+    const QImage toned = draw(c.greyscale, c.multiply);
+    int looked = 0;
+    for (int y = 5; y < 90; y += 10)
+      for (int x = 5; x < 160; x += 10) {
+        const QRgb a = plain.pixel(x, y), b = toned.pixel(x, y);
+        const double luma = (11.0 * qRed(a) + 16.0 * qGreen(a) + 5.0 * qBlue(a)) / 32;
+        if (std::abs(qRed(a) - qBlue(a)) < 20) continue;  // too grey already to tell
+        ++looked;
+        for (auto [from, to] : {std::pair{qRed(a), qRed(b)}, {qGreen(a), qGreen(b)}, {qBlue(a), qBlue(b)}})
+          EXPECT_NEAR(to, (from + (luma - from) * c.greyscale) * c.multiply, 2.5);
+      }
+    EXPECT_GT(looked, 10) << "the art has colour to drain";
+  }
 }
 
 }  // namespace

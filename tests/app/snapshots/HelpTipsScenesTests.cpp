@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace korvessan {
+namespace korvessan::help_tips_scenes {
 namespace {
 
 using namespace testing;
@@ -153,4 +153,4 @@ TEST(HelpTipsScenes, ADisabledButtonShowsWhyUnderThePointer) {
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::help_tips_scenes

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace korvessan {
+namespace korvessan::scroll_indicator_scenes {
 namespace {
 
 using namespace testing;
@@ -51,4 +51,4 @@ TEST(ScrollIndicatorScenes, AnOverflowingPanelShowsItsIndicatorAndOneThatFitsDoe
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::scroll_indicator_scenes

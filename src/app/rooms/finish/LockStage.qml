@@ -145,6 +145,7 @@ Rectangle {
                             path: tile.modelData.thumbnail
                             art: tile.modelData.art
                             opacity: tile.locked ? 0.28 : 0.6
+                            grey: tile.locked
                         }
                         Hatching { anchors.fill: parent; visible: tile.locked; opacity: 0.08 }
                     }
@@ -175,6 +176,9 @@ Rectangle {
                             font: Gate.uiFont(11, 500, true)
                             color: Gate.text.primary
                             elide: Text.ElideRight
+                            // The rows' shadow, a point down.
+                            style: Text.Raised
+                            styleColor: Qt.rgba(0, 0, 0, 0.6)
                         }
                     }
                     // The time gives way, cut at its tail, to the lock
@@ -190,6 +194,9 @@ Rectangle {
                         font: Gate.uiFont(10.5, 500, true)
                         color: Gate.text.secondary
                         elide: Text.ElideRight
+                        // The rows' shadow, a point down.
+                        style: Text.Raised
+                        styleColor: Qt.rgba(0, 0, 0, 0.6)
                     }
                     GateButton {
                         id: control
