@@ -109,6 +109,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
     const char* kind = child->metaObject()->className();
     if (qstrcmp(kind, "QQuickAccessibleAttached") == 0) {
       if (QString name = child->property("name").toString(); !name.isEmpty()) o["accessibleName"] = name;
+      if (QString hint = child->property("description").toString(); !hint.isEmpty()) o["accessibleDescription"] = hint;
     } else if (resting && qstrcmp(kind, "QQuickToolTipAttached") == 0) {
       if (QString tip = child->property("text").toString(); !tip.isEmpty()) o["toolTip"] = tip;
     }

@@ -134,6 +134,9 @@ Rectangle {
                     height: 84
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.accessible
+                    // Its one action locks an open scene or asks to unlock a locked one.
+                    Accessible.description: locked ? "Unlock" : "Lock"
+                    Accessible.onPressAction: lockView.control(modelData.id)
                     Rectangle {
                         anchors.fill: parent
                         radius: 6
@@ -210,9 +213,7 @@ Rectangle {
                         icon: tile.locked ? "lock.open" : "lock.fill"
                         text: tile.locked ? "Unlock" : "Lock"
                         onClicked: lockView.control(tile.modelData.id)
-                        ToolTip.text: tile.modelData.tooltip
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
+                        help: tile.modelData.tooltip
                     }
                     KitIcon {
                         id: mark
