@@ -165,6 +165,10 @@ QQuickItem* HelpTips::helpAt(QQuickWindow& window, QPointF at) {
   return nullptr;
 }
 
+bool HelpTips::under(QQuickWindow& window, QPointF at, const QQuickItem* item) {
+  return helpAt(window, at) == item || related(itemAt(window, at), item);
+}
+
 QObject* HelpTips::toolTipOf(QQmlEngine& engine) {
   if (auto at = tips_.find(&engine); at != tips_.end()) return at->second;
   QQmlComponent asking(&engine);
@@ -187,7 +191,11 @@ void HelpTips::watch(QObject* tip) {
 
 void HelpTips::tipShowing() {
   QObject* tip = sender();
-  if (quiet_) {
+  // Nor does a tip show for an item that something has come over.
+  auto* standsOn = tip->property("parent").value<QQuickItem*>();
+  const bool covered =
+      window_ && known_ && standsOn && standsOn->window() == window_ && !under(*window_, at_, standsOn);
+  if (quiet_ || covered) {
     QMetaObject::invokeMethod(tip, "close", Qt::QueuedConnection);
     return;
   }
@@ -271,7 +279,7 @@ void HelpTips::check() {
   if (!window_ || !known_) return;
   auto* standsOn = tip->property("parent").value<QQuickItem*>();
   // A menu, sheet or alert came over the item, by a key or by itself.
-  const bool covered = !related(itemAt(*window_, at_), standsOn);
+  const bool covered = !under(*window_, at_, standsOn);
   if (covered || openPopups(*window_) > popupsAtShow_) giveWay();
 }
 

@@ -44,6 +44,9 @@ public:
   // Whether a press at `at` lands on a disabled control: the nearest item
   // under the pointer that declares a `help`, disabled.
   static bool disabledControlAt(QQuickWindow& window, QPointF at);
+  // Whether the pointer at `at` is over `item`: its help is the one that
+  // shows there, or what takes the pointer is it, in it or holds it.
+  static bool under(QQuickWindow& window, QPointF at, const QQuickItem* item);
   // An item's help text, empty when it has none.
   static QString helpOf(const QObject* item);
 

@@ -91,9 +91,6 @@ Rectangle {
                     hoverEnabled: true
                     onClicked: switcher.view.go(modelData.name)
                 }
-                ToolTip.text: room.help
-                ToolTip.visible: area.containsMouse
-                ToolTip.delay: 600
             }
         }
     }
