@@ -11,6 +11,7 @@
 using namespace korvessan;
 using namespace korvessan::testing;
 
+namespace korvessan::kit_help_tips {
 namespace {
 
 const char* tipsView = R"qml(
@@ -192,3 +193,4 @@ TEST(KitHelpTips, ATipGivesWayAndStaysAwayWhileThePointerRests) {
 }
 
 }  // namespace
+}  // namespace korvessan::kit_help_tips

@@ -8,6 +8,7 @@
 using namespace korvessan;
 using namespace korvessan::testing;
 
+namespace korvessan::kit_scroll_view {
 namespace {
 
 const char* scrollView = R"qml(
@@ -77,3 +78,4 @@ TEST(KitScrollView, IndicatorsShowWhileTheContentOverflowsAndFollowTheView) {
 }
 
 }  // namespace
+}  // namespace korvessan::kit_scroll_view

@@ -10,6 +10,7 @@
 using namespace korvessan;
 using namespace korvessan::testing;
 
+namespace korvessan::kit_strokes {
 namespace {
 
 // The lengths of the inked and clear runs along a row, between two columns.
@@ -142,3 +143,4 @@ Rectangle {
 }
 
 }  // namespace
+}  // namespace korvessan::kit_strokes
