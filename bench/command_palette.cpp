@@ -8,7 +8,7 @@
 #include "app/commands/CommandResults.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <benchmark/benchmark.h>
 

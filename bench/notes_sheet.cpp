@@ -3,7 +3,7 @@
 // beside one plain pass over the same notes that copies those it keeps.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

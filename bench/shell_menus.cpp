@@ -7,7 +7,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/PrimaryActions.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include <benchmark/benchmark.h>

@@ -38,49 +38,46 @@ FamilyHandler handler(ToolRuntime& runtime) {
   return [family](const std::string& name, const JSONValue& arguments) { return family->invoke(name, arguments); };
 }
 
+// A family of free functions over the runtime.
+using FreeFamily = std::optional<ToolResponse> (*)(ToolRuntime&, const std::string&, const JSONValue&);
+FamilyHandler handler(ToolRuntime& runtime, FreeFamily invoke) {
+  return [&runtime, invoke](const std::string& name, const JSONValue& arguments) {
+    return invoke(runtime, name, arguments);
+  };
+}
+
 }  // namespace
 
 ToolTable joinFamilies(ToolRuntime& runtime) {
   // The edit tools measure the mix through the renderer.
   MixMeasure::install();
+  namespace catalog = ToolCatalog;
+  // Every family joins under its own catalog list; the router answers the
+  // film's own three (korvessan_projects, korvessan_create_project,
+  // korvessan_open_project).
   ToolTable tools;
-  // The core tools by domain; the router answers the film's own three
-  // (korvessan_projects, korvessan_create_project, korvessan_open_project).
-  tools.add({"korvessan_capabilities", "korvessan_inspect", "korvessan_import"}, handler<FilmTools>(runtime));
-  tools.add({"korvessan_edit"}, handler<EditTool>(runtime));
-  tools.add({"korvessan_add_comment", "korvessan_feedback", "korvessan_feedback_context", "korvessan_feedback_reply"},
-            handler<NoteTools>(runtime));
-  tools.add({"korvessan_create_cut", "korvessan_cuts", "korvessan_restore"}, handler<CutTools>(runtime));
-  tools.add({"korvessan_transcript", "korvessan_import_transcript", "korvessan_transcribe"},
-            handler<TranscriptTools>(runtime));
-  tools.add({"korvessan_measure_audio", "korvessan_frame", "korvessan_export", "korvessan_preview"},
-            handler<MediaTools>(runtime));
-  tools.add({"korvessan_job", "korvessan_jobs", "korvessan_cancel_job", "korvessan_events"},
-            handler<JobTools>(runtime));
-  tools.add(ToolCatalog::directingDefinitions(), handler<DirectingTools>(runtime));
-  // The later families, each under its catalog list.
-  tools.add(ToolFamily::index, handler<IndexTools>(runtime));
-  tools.add(ToolFamily::graphics, handler<GraphicTools>(runtime));
-  tools.add(ToolFamily::sync, handler<SyncTools>(runtime));
-  tools.add(ToolFamily::timeline, handler<TimelineTools>(runtime));
-  tools.add(ToolFamily::looks, [&runtime] {
-    auto looks = std::make_shared<LooksTools>(runtime);
-    return ToolTable::looks([looks] { return looks->looks(); },
-                            [looks](const JSONValue& arguments) { return looks->makeLook(arguments); });
-  }());
-  tools.add(ToolFamily::made, handler<MadeTools>(runtime));
-  tools.add(ToolFamily::style, handler<StyleTools>(runtime));
-  tools.add(ToolFamily::technique, [&runtime](const std::string& name, const JSONValue& arguments) {
-    return TechniqueTools::invoke(runtime, name, arguments);
-  });
-  tools.add(ToolFamily::library, handler<LibraryTool>(runtime));
-  tools.add(ToolFamily::prep, handler<PrepTools>(runtime));
-  tools.add(ToolFamily::check, handler<CheckTools>(runtime));
-  tools.add(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));
-  tools.add(ToolFamily::copy, handler<CopyTool>(runtime));
-  tools.add(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {
-    return invokeScript(runtime, name, arguments);
-  });
+  tools.add(catalog::filmDefinitions(), handler<FilmTools>(runtime));
+  tools.add(catalog::editDefinitions(), handler<EditTool>(runtime));
+  tools.add(catalog::notesDefinitions(), handler<NoteTools>(runtime));
+  tools.add(catalog::cutsDefinitions(), handler<CutTools>(runtime));
+  tools.add(catalog::transcriptsDefinitions(), handler<TranscriptTools>(runtime));
+  tools.add(catalog::mediaDefinitions(), handler<MediaTools>(runtime));
+  tools.add(catalog::jobsDefinitions(), handler<JobTools>(runtime));
+  tools.add(catalog::directingDefinitions(), handler<DirectingTools>(runtime));
+  tools.add(catalog::indexDefinitions(), handler<IndexTools>(runtime));
+  tools.add(catalog::graphicsDefinitions(), handler<GraphicTools>(runtime));
+  tools.add(catalog::syncDefinitions(), handler<SyncTools>(runtime));
+  tools.add(catalog::timelineDefinitions(), handler<TimelineTools>(runtime));
+  tools.add(catalog::looksDefinitions(), handler<LooksTools>(runtime));
+  tools.add(catalog::madeDefinitions(), handler<MadeTools>(runtime));
+  tools.add(catalog::styleDefinitions(), handler<StyleTools>(runtime));
+  tools.add(catalog::techniqueDefinitions(), handler(runtime, &TechniqueTools::invoke));
+  tools.add(catalog::libraryDefinitions(), handler<LibraryTool>(runtime));
+  tools.add(catalog::prepDefinitions(), handler<PrepTools>(runtime));
+  tools.add(catalog::checkDefinitions(), handler<CheckTools>(runtime));
+  tools.add(catalog::cutPointDefinitions(), handler<CutPointSearch>(runtime));
+  tools.add(catalog::copyDefinitions(), handler<CopyTool>(runtime));
+  tools.add(catalog::scriptDefinitions(), handler(runtime, &invokeScript));
   return tools;
 }
 

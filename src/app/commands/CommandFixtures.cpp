@@ -2,7 +2,7 @@
 
 #include "app/commands/CommandPalette.hpp"
 #include "app/models/FilmLayers.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::CommandFixtures {
 

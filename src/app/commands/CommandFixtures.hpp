@@ -2,7 +2,7 @@
 
 // The palette's and the shortcuts overlay's scenes over the sample film.
 
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::CommandFixtures {
 

@@ -165,15 +165,16 @@ Item {
                             color: Gate.text.primary
                         }
                     }
-                    Text {
+                    GateText {
                         x: 18 + 25
                         width: parent.width - 36 - 25
                         text: commands.helpBody
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Gate.font.body
                         color: Gate.text.secondary
-                        lineHeight: 1.25
+                        lineSpacing: 3.38
+                        topPadding: 1.69
+                        bottomPadding: 1.69
                     }
                 }
 

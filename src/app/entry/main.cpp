@@ -20,6 +20,7 @@
 #include "app/shell/WindowChrome.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
+#include "core/store/EndingWatcher.hpp"
 #include "core/store/OpenFilms.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -83,62 +84,6 @@ void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QStri
   if (type == QtFatalMsg) std::cerr << "korvessan-app: " << text << "\n";
 }
 
-int makingPipe = -1;
-
-void onSignalWhileMaking(int signal) {
-  const int saved = errno;
-  ProcessEnding::begin();
-  const char byte = static_cast<char>(signal);
-  [[maybe_unused]] auto n = ::write(makingPipe, &byte, 1);
-  errno = saved;
-}
-
-// The sample is made before the window and its own quit exist. A signal
-// meanwhile ends the process as it would have, but as every ending does:
-// without the half-made film. The closing runs on a thread of its own.
-class EndingWhileMaking {
-public:
-  EndingWhileMaking() {
-    if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
-    ::fcntl(pipe_[1], F_SETFL, ::fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
-    makingPipe = pipe_[1];
-    watcher_ = std::thread([in = pipe_[0]] {
-      char byte = 0;
-      while (::read(in, &byte, 1) != 1)
-        if (errno != EINTR) return;
-      if (byte == 0) return;  // made
-      OpenFilms::closeAtEnding();
-      std::fflush(nullptr);
-      ProcessEnding::endBySignal(static_cast<unsigned char>(byte));
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignalWhileMaking;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &action, &before_[i]);
-  }
-  ~EndingWhileMaking() {
-    if (!watcher_.joinable()) return;
-    for (size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &before_[i], nullptr);
-    // Once a signal has begun the ending, its thread ends the process.
-    if (!ProcessEnding::begun()) {
-      const char made = 0;
-      [[maybe_unused]] auto n = ::write(pipe_[1], &made, 1);
-    }
-    watcher_.join();
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
-  }
-  EndingWhileMaking(const EndingWhileMaking&) = delete;
-  EndingWhileMaking& operator=(const EndingWhileMaking&) = delete;
-
-private:
-  static constexpr int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  int pipe_[2] = {-1, -1};
-  struct sigaction before_[std::size(signals)] = {};
-  std::thread watcher_;
-};
-
 void onQuitSignal(int) {
   char byte = 1;
   [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
@@ -185,7 +130,10 @@ int runApplication(int argc, char** argv) {
   // `--sample` opens the sample film as `--project` would, made first on a first run.
   if (std::find(arguments.begin() + 1, arguments.end(), "--sample") != arguments.end()) {
     try {
-      EndingWhileMaking ending;
+      // The sample is made before the window and its own quit exist. A
+      // signal meanwhile ends the process as it would have, but as every
+      // ending does: without the half-made film.
+      EndingWatcher ending;
       arguments.push_back("--project");
       arguments.push_back(SampleFilmMaker::ensure().string());
     } catch (const std::exception& e) {

@@ -5,8 +5,10 @@ import Korvessan.Kit
 // hanging from under the 52-point titlebar with square top corners, or
 // centred. A click on the scrim or Escape with focus inside asks the caller
 // to close it (`dismiss`); the frame closes nothing itself and handles no
-// Return key. It fades in when it comes and takes the keyboard, also when
-// it opens by itself, giving it back to where it was once it goes.
+// Return key. It fades in when it comes, with the motion the host puts it up
+// with (`motion`; none where the host's own presence fades it in and out),
+// and takes the keyboard, also when it opens by itself, giving it back to
+// where it was once it goes.
 FocusScope {
     id: sheet
     property real sheetWidth: 520
@@ -18,6 +20,7 @@ FocusScope {
     property real scrimTop: 0
     // The panel's accessible name; it is announced as a modal dialog.
     property string accessibleName
+    property string motion: "settle"
     signal dismiss
     default property alias content: body.data
 
@@ -51,13 +54,9 @@ FocusScope {
             if (at === sheet) return true;
         return false;
     }
-    Behavior on opacity {
-        NumberAnimation {
-            property var motion: Gate.animation("settle")
-            duration: motion.duration
-            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: motion.curve
-        }
+    MotionBehavior on opacity {
+        enabled: sheet.motion !== ""
+        motion: sheet.motion || "settle"
     }
 
     Rectangle {

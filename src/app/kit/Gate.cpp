@@ -115,6 +115,12 @@ QFont Gate::brandFont(double size, double width, double weight) {
   return BrandAssets::archivo(size, width, weight);
 }
 
+QFont Gate::tracked(const QFont& font, double points) {
+  QFont f(font);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, points);
+  return f;
+}
+
 QString Gate::initials(const QString& name) {
   Person person;
   person.name = name.toStdString();

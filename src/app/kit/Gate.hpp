@@ -66,6 +66,8 @@ public:
   Q_INVOKABLE static QString initials(const QString& name);
   // The brand typeface at a size, width (per cent) and weight.
   Q_INVOKABLE static QFont brandFont(double size, double width, double weight);
+  // The font with its letters `points` further apart (closer when negative).
+  Q_INVOKABLE static QFont tracked(const QFont& font, double points);
 
   static QString uiFamily();
   static QString monoFamily();

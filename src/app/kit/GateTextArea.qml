@@ -3,11 +3,15 @@ import Korvessan.Kit
 
 // A growing multi-line field with a placeholder. The text is the caller's;
 // the focus is the caller's when it binds `focused`, else the area's own.
+// Its lines are `lineSpacing` points more apart than the font's own, or
+// `lineHeight` points from one to the next when that is given.
 Item {
     id: area
     property string text
     property string placeholder
     property real minHeight: 60
+    property real lineSpacing: 2
+    property real lineHeight: 0
     property bool focused: editor.activeFocus
     signal submitted
     signal edited(string text)
@@ -19,7 +23,7 @@ Item {
         anchors.fill: parent
         focused: area.focused
     }
-    Text {
+    GateText {
         id: placeholderText
         objectName: "placeholder"
         visible: area.text === ""
@@ -32,6 +36,8 @@ Item {
         wrapMode: Text.Wrap
         color: Gate.text.disabled
         font: Gate.font.body
+        lineSpacing: area.lineHeight > 0 ? 0 : area.lineSpacing
+        lineHeight: area.lineHeight > 0 ? area.lineHeight : lineSpacing === 0 ? 1 : naturalLine + lineSpacing
     }
     TextEdit {
         id: editor
@@ -48,6 +54,12 @@ Item {
         selectionColor: Gate.surface.hover
         font: Gate.font.body
         onTextChanged: if (text !== area.text) area.edited(text)
+        TextLines {
+            objectName: "lines"
+            textDocument: editor.textDocument
+            lineHeight: area.lineHeight
+            lineSpacing: area.lineSpacing
+        }
         Keys.onReturnPressed: event => {
             if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return; }
             area.submitted();

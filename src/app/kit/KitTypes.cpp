@@ -14,6 +14,7 @@
 #include "app/kit/PlayerSurface.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
+#include "app/kit/TextLines.hpp"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -32,6 +33,7 @@ void registerTypes() {
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
   qmlRegisterType<KeyedRows>("Korvessan.Kit", 1, 0, "KeyedRows");
+  qmlRegisterType<TextLines>("Korvessan.Kit", 1, 0, "TextLines");
   PanelPlace::registerType();
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");

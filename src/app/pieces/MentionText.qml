@@ -4,10 +4,16 @@ import Korvessan.Kit
 import Korvessan.Pieces
 
 // A note's words with their mentions drawn as mentions, read-only. The words
-// are plain text; the highlighter only lays formats over them.
+// are plain text; the highlighter only lays formats over them. On the kit's
+// lines: `lineHeight`, `lineSpacing`, and at most `lineCap` lines, the last
+// cut with an ellipsis.
 TextEdit {
     id: edit
     property var footage: []
+    property alias lineHeight: lines.lineHeight
+    property alias lineSpacing: lines.lineSpacing
+    property alias lineCap: lines.lineCap
+    readonly property alias cut: lines.cut
     readonly property alias highlighter: highlighter
     readOnly: true
     selectByMouse: false
@@ -21,6 +27,10 @@ TextEdit {
         id: highlighter
         textDocument: edit.textDocument
         footage: edit.footage
+    }
+    TextLines {
+        id: lines
+        textDocument: edit.textDocument
     }
     MentionGlyphs {
         edit: edit

@@ -4,11 +4,16 @@ import Korvessan.Kit
 import Korvessan.Pieces
 
 // Runs of plain words, each with its own colour or font, in one wrapping
-// read-only text: {text, color, font, underline} per run.
+// read-only text: {text, color, font, underline} per run. On the kit's lines:
+// `lineSpacing` over the font's own, at most `lineCap` lines, the last cut
+// with an ellipsis.
 TextEdit {
     id: edit
     property alias runs: writer.runs
     property alias lineHeight: writer.lineHeight
+    property alias lineSpacing: lines.lineSpacing
+    property alias lineCap: lines.lineCap
+    readonly property alias cut: lines.cut
     readonly property alias plainText: writer.plainText
     readOnly: true
     selectByMouse: false
@@ -22,6 +27,10 @@ TextEdit {
 
     RunsWriter {
         id: writer
+        textDocument: edit.textDocument
+    }
+    TextLines {
+        id: lines
         textDocument: edit.textDocument
     }
 }

@@ -3,11 +3,11 @@ import Korvessan
 
 // The styles' parts of the brief, for a brief form's `panels`: the style
 // picker and the sheet that makes a style from a video. Each is made in a
-// loader that offers the form (`briefForm`).
+// place that gives it the form (`briefForm`).
 QtObject {
     readonly property Component stylePicker: Component {
         BriefStylePicker {
-            readonly property var briefForm: parent ? parent.briefForm : null
+            required property var briefForm
             film: briefForm ? briefForm.form.film : null
             style: briefForm ? briefForm.form.style : ""
             onPicked: id => briefForm.form.style = id
@@ -15,7 +15,7 @@ QtObject {
     }
     readonly property Component styleFromVideo: Component {
         StyleFromVideoSheet {
-            readonly property var briefForm: parent ? parent.briefForm : null
+            required property var briefForm
             readonly property var from: briefForm ? briefForm.styleFrom : null
             film: briefForm ? briefForm.form.film : null
             startPath: from && from.path ? from.path : ""

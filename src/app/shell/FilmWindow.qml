@@ -18,7 +18,7 @@ Item {
     property var prepPreview: null
     readonly property alias view: view
 
-    FilmView {
+    FilmWindowView {
         id: view
         film: filmWindow.film
         app: filmWindow.app
@@ -240,53 +240,60 @@ Item {
         }
     }
 
-    // The open sheet; each sheet comes with its own piece.
-    Loader {
+    // The open sheet; each sheet comes with its own piece. Changes of it
+    // glide, and a sheet taken down keeps what it showed while it fades.
+    MotionPresence {
+        id: sheetLayer
         objectName: "sheetLayer"
         z: 10
         anchors.fill: parent
-        active: view.sheet !== ""
-        sourceComponent: view.sheet === "turnover" ? turnoverSheet : otherSheet
+        motion: "glide"
+        shown: view.sheet !== ""
+        readonly property string asked: view.sheet
+        property string kept: view.sheet
+        onAskedChanged: if (asked !== "") kept = asked
+        sourceComponent: kept === "turnover" ? turnoverSheet : otherSheet
     }
     Component {
         id: turnoverSheet
-        TurnoverSheet { film: filmWindow.film }
+        TurnoverSheet { film: filmWindow.film; motion: "" }
     }
     Component {
         id: otherSheet
         AttachedSheet {
-            objectName: "sheet-" + view.sheet
-            sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640
-                        : view.sheet === "editorSetup" ? 560 : view.sheet === "brief" ? 720
-                        : view.sheet === "look" ? 1120 : view.sheet === "relink" ? 620
-                        : view.sheet === "share" ? 580 : 520
+            objectName: "sheet-" + sheetLayer.kept
+            motion: ""
+            sheetWidth: sheetLayer.kept === "lockPicture" ? 540 : sheetLayer.kept === "deliver" ? 640
+                        : sheetLayer.kept === "editorSetup" ? 560 : sheetLayer.kept === "brief" ? 720
+                        : sheetLayer.kept === "look" ? 1120 : sheetLayer.kept === "relink" ? 620
+                        : sheetLayer.kept === "share" ? 580 : 520
             hangAt: relinkLoader.item ? relinkLoader.item.topOffset : 52
-            onDismiss: view.sheet === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
-                       : view.sheet === "look" && lookLoader.item ? lookLoader.item.dismiss()
-                       : view.sheet === "relink" && relinkLoader.item ? relinkLoader.item.dismiss()
+            onDismiss: sheetLayer.kept === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
+                       : sheetLayer.kept === "look" && lookLoader.item ? lookLoader.item.dismiss()
+                       : sheetLayer.kept === "relink" && relinkLoader.item ? relinkLoader.item.dismiss()
                        : view.setSheet("")
             Loader {
                 width: parent.width
-                active: view.sheet === "lockPicture"
+                active: sheetLayer.kept === "lockPicture"
                 visible: active
                 sourceComponent: LockPictureSheet { film: filmWindow.film }
             }
             Loader {
                 width: parent.width
-                active: view.sheet === "deliver"
+                active: sheetLayer.kept === "deliver"
                 visible: active
                 sourceComponent: DeliverSheet { film: filmWindow.film }
             }
             Loader {
                 id: editorSetupLoader
                 width: parent.width
-                active: view.sheet === "editorSetup"
+                active: sheetLayer.kept === "editorSetup"
                 visible: active
                 sourceComponent: EditorSetupSheet { film: filmWindow.film }
             }
             Loader {
                 width: parent.width
-                active: view.sheet === "brief"
+                active: sheetLayer.kept === "brief"
                 visible: active
                 sourceComponent: BriefSheet {
                     film: filmWindow.film
@@ -295,7 +302,7 @@ Item {
             }
             Loader {
                 width: parent.width
-                active: view.sheet === "styleFromVideo"
+                active: sheetLayer.kept === "styleFromVideo"
                 visible: active
                 sourceComponent: StyleFromVideoSheet {
                     film: filmWindow.film
@@ -304,7 +311,7 @@ Item {
             }
             Loader {
                 width: parent.width
-                active: view.sheet === "learnTechnique"
+                active: sheetLayer.kept === "learnTechnique"
                 visible: active
                 focus: active
                 sourceComponent: LearnTechniqueSheet { film: filmWindow.film }
@@ -312,7 +319,7 @@ Item {
             Loader {
                 id: lookLoader
                 width: parent.width
-                active: view.sheet === "look"
+                active: sheetLayer.kept === "look"
                 visible: active
                 focus: active
                 sourceComponent: LookSheet { film: filmWindow.film }
@@ -320,21 +327,21 @@ Item {
             Loader {
                 id: relinkLoader
                 width: parent.width
-                active: view.sheet === "relink"
+                active: sheetLayer.kept === "relink"
                 visible: active
                 sourceComponent: RelinkSheetView { film: filmWindow.film }
             }
             Loader {
                 width: parent.width
-                active: view.sheet === "share"
+                active: sheetLayer.kept === "share"
                 visible: active
                 sourceComponent: ShareSheetView { film: filmWindow.film }
             }
             Unbuilt {
-                visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
-                         && view.sheet !== "brief" && view.sheet !== "styleFromVideo" && view.sheet !== "look"
-                         && view.sheet !== "relink" && view.sheet !== "share"
-                         && view.sheet !== "learnTechnique"
+                visible: sheetLayer.kept !== "lockPicture" && sheetLayer.kept !== "deliver" && sheetLayer.kept !== "editorSetup"
+                         && sheetLayer.kept !== "brief" && sheetLayer.kept !== "styleFromVideo" && sheetLayer.kept !== "look"
+                         && sheetLayer.kept !== "relink" && sheetLayer.kept !== "share"
+                         && sheetLayer.kept !== "learnTechnique"
                 width: 480
                 height: visible ? 120 : 0
                 what: "This sheet"
@@ -361,31 +368,40 @@ Item {
     }
 
     // The toast, bottom-leading, or top-trailing over the screening.
-    Item {
+    MotionPresence {
         id: toastLayer
         objectName: "toastLayer"
         z: 30
         anchors.fill: parent
         readonly property var toast: view.toast
-        visible: toast !== undefined && toast !== null
-        ToastView {
-            id: toastView
-            objectName: "toast"
-            readonly property var t: toastLayer.toast || ({})
-            offeredWidth: toastLayer.width - 2 * (t.sidePadding || 24)
-            x: t.top ? toastLayer.width - width - t.sidePadding : (t.sidePadding || 24)
-            y: t.top ? t.edgePadding : toastLayer.height - height - (t.edgePadding || 96)
-            title: t.title || ""
-            detail: t.detail
-            editor: t.editor || false
-            glass: t.glass || false
-            actionTitle: t.actionTitle
-            secondTitle: t.secondTitle
-            hasAction: t.hasAction || false
-            hasSecond: t.hasSecond || false
-            onAction: view.toastAction()
-            onSecond: view.toastSecond()
-            onDismiss: view.toastDismiss()
+        // The toast shown last, kept while it leaves.
+        property var kept: view.toast
+        onToastChanged: if (toast) kept = toast
+        shown: toast !== undefined && toast !== null
+        // It rises from under the window's bottom edge, fading in, and goes
+        // back the same way.
+        fromY: item ? height - item.cardY : 0
+        sourceComponent: Item {
+            readonly property real cardY: toastView.y
+            ToastView {
+                id: toastView
+                objectName: "toast"
+                readonly property var t: toastLayer.kept || ({})
+                offeredWidth: toastLayer.width - 2 * (t.sidePadding || 24)
+                x: t.top ? toastLayer.width - width - t.sidePadding : (t.sidePadding || 24)
+                y: t.top ? t.edgePadding : toastLayer.height - height - (t.edgePadding || 96)
+                title: t.title || ""
+                detail: t.detail
+                editor: t.editor || false
+                glass: t.glass || false
+                actionTitle: t.actionTitle
+                secondTitle: t.secondTitle
+                hasAction: t.hasAction || false
+                hasSecond: t.hasSecond || false
+                onAction: view.toastAction()
+                onSecond: view.toastSecond()
+                onDismiss: view.toastDismiss()
+            }
         }
     }
 

@@ -26,13 +26,13 @@
 #include "app/rooms/script/ScriptRoomView.hpp"
 #include "app/rooms/settings/EnginesPane.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
-#include "app/rooms/settings/ServicesPane.hpp"
+#include "app/rooms/settings/ServicesGroupsModel.hpp"
 #include "app/rooms/settings/SettingsKit.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/AppUpdates.hpp"
-#include "app/shell/FilmView.hpp"
+#include "app/shell/FilmWindowView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/RoomWarmup.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -72,7 +72,7 @@ void registerTypes() {
   Pieces::registerTypes();
   Styles::registerTypes();
   Looks::registerTypes();
-  ServicesPane::registerTypes();
+  ServicesGroups::registerTypes();
   EnginesPane::registerTypes();
   SettingsKit::registerTypes();
   // The shell composes the settings window from the other rooms' panes.
@@ -85,7 +85,7 @@ void registerTypes() {
   ReplySendKey::registerType();
   Commands::registerTypes();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
-  qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
+  qmlRegisterType<FilmWindowView>("Korvessan.Shell", 1, 0, "FilmWindowView");
   qmlRegisterType<MainAlert>("Korvessan.Shell", 1, 0, "MainAlert");
   RoomWarmup::registerType();
 }

@@ -4,7 +4,7 @@
 // last: editor runs, the footage index, looks, graphics, made media, and
 // styles and the library. It holds no scene of its own.
 
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/fixtures/SnapshotScene.hpp"
 
 namespace korvessan::Phase2Fixtures {
 

@@ -5,7 +5,7 @@
 #include "app/models/FilmValues.hpp"
 #include "app/rooms/prep/PrepSamples.hpp"
 #include "app/shell/ShellTypes.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/KorvessanLog.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/fixtures/SnapshotScene.hpp"
 
 #include <filesystem>
 #include <string>

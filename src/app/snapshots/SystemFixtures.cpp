@@ -2,7 +2,7 @@
 
 #include "app/rooms/system/MissingFootage.hpp"
 #include "app/rooms/system/SystemPreview.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <functional>
 

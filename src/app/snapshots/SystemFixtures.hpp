@@ -4,7 +4,7 @@
 // window with its right-click menus open, and the editor's status popover
 // laid over the window.
 
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/fixtures/SnapshotScene.hpp"
 
 namespace korvessan::SystemFixtures {
 

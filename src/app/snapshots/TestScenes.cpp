@@ -1,7 +1,7 @@
 #include "app/snapshots/TestScenes.hpp"
 
 #include "app/rooms/index/IndexFixtures.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::TestScenes {
 

@@ -5,7 +5,7 @@
 // or two shots). The registry
 // merges them after every view's set, so they never take a view's name.
 
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/fixtures/SnapshotScene.hpp"
 
 namespace korvessan::TestScenes {
 

@@ -3,6 +3,7 @@
 #include "core/assets/Files.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/LockedFile.hpp"
 
 #include <fmt/format.h>
 
@@ -236,24 +237,13 @@ std::unique_ptr<Known> encodeFile(SpendLedger::File file, Known* before) {
 // An open lock file held exclusively; let go and closed however the scope ends.
 class LedgerLock {
 public:
-  explicit LedgerLock(const fs::path& file) {
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) unavailable("Korvessan couldn’t open its spend record.");
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      ::close(fd_);
-      unavailable("Korvessan couldn’t lock its spend record.");
-    }
+  explicit LedgerLock(const fs::path& file) : lock_(file, 0600, LockedFile::Links::follow) {
+    if (lock_.failure() == LockedFile::Failure::open) unavailable("Korvessan couldn’t open its spend record.");
+    if (!lock_.held()) unavailable("Korvessan couldn’t lock its spend record.");
   }
-  ~LedgerLock() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
-  LedgerLock(const LedgerLock&) = delete;
-  LedgerLock& operator=(const LedgerLock&) = delete;
 
 private:
-  int fd_ = -1;
+  LockedFile lock_;
 };
 
 std::optional<size_t> indexOf(const std::vector<SpendEntry>& entries, const std::string& id) {

@@ -45,6 +45,13 @@ void EditStore::checkBase(int64_t base, int64_t current) {
                                                        base, current));
 }
 
+void EditStore::checkGraphicsBase(int64_t expected, int64_t current) {
+  if (current != expected)
+    throw KorvessanError("stale_revision",
+                         "The film changed while Korvessan made the graphics. Read korvessan_timeline again and send "
+                         "the batch again.");
+}
+
 void EditStore::checkIdempotencyKey(const std::string& key) {
   if (key.empty() || key.size() > keyByteLimit || text::graphemeCount(key) > 256)
     throw KorvessanError("bad_argument", "Provide an idempotency key of 1\u2013256 characters.");

@@ -25,6 +25,9 @@ public:
   std::optional<EditResult> recordedEdit(const EditBatch& batch);
   // Refuses ("stale_revision") a batch based on a revision the cut has left.
   static void checkBase(int64_t base, int64_t current);
+  // Refuses ("stale_revision") when the film moved on from `expected` while
+  // the graphics a batch places were made.
+  static void checkGraphicsBase(int64_t expected, int64_t current);
   // Refuses ("bad_argument") a key that is empty or longer than 256 characters.
   static void checkIdempotencyKey(const std::string& key);
   // The bytes an idempotency key is bound to: the batch without measured values.

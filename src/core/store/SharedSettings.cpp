@@ -4,6 +4,7 @@
 #include "core/made/Overrides.hpp"
 #include "core/store/InterfaceDefaults.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/LockedFile.hpp"
 #include "core/text/Base64.hpp"
 
 #include <fcntl.h>
@@ -159,10 +160,10 @@ void modify(const fs::path& file, Change change) {
   fs::create_directories(file.parent_path(), ec);
   fs::path lockPath = file;
   lockPath += ".lock";
-  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) notSaved(file);
-  while (flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) notSaved(file);
+  const LockedFile lock(lockPath, 0600, LockedFile::Links::follow);
+  if (!lock.held()) {
+    errno = lock.error();
+    notSaved(file);
   }
   JSONValue doc = readDocument(file);
   if (!change(doc)) return;

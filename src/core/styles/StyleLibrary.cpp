@@ -4,6 +4,7 @@
 #include "core/assets/Files.hpp"
 
 #include "core/store/StoreSupport.hpp"
+#include "core/support/LockedFile.hpp"
 #include "core/text/StandardOrder.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -69,23 +70,12 @@ std::vector<std::string> entryNames(const fs::path& folder) {
 // ".lock" file, held until this goes. Readers take none.
 class FolderLock {
 public:
-  explicit FolderLock(const fs::path& folder) {
-    const fs::path file = folder / ".lock";
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) store::throwFileError("lock", file, errno);
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd_);
-      store::throwFileError("lock", file, err);
-    }
+  explicit FolderLock(const fs::path& folder) : lock_(folder / ".lock", 0644, LockedFile::Links::refuse) {
+    if (!lock_.held()) store::throwFileError("lock", folder / ".lock", lock_.error());
   }
-  ~FolderLock() { ::close(fd_); }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-  int fd_ = -1;
+  LockedFile lock_;
 };
 
 class Descriptor {

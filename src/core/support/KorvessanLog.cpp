@@ -1,6 +1,7 @@
 #include "core/support/KorvessanLog.hpp"
 
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/LockedFile.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -178,21 +179,10 @@ bool ensureFolder(const fs::path& dir) {
 // the in-process mutex alone serves.
 class FolderLock {
 public:
-  explicit FolderLock(const fs::path& dir) {
-    fd_ = ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the flock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+  explicit FolderLock(const fs::path& dir) : lock_(dir / kLockName, 0600, LockedFile::Links::refuse) {}
 
 private:
-  int fd_ = -1;
+  LockedFile lock_;
 };
 
 void appendLine(const std::string& text) {

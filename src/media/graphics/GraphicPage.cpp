@@ -14,13 +14,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -166,12 +167,14 @@ const GraphicPage::OfflineRules& GraphicPage::offline() {
       r.text += (i ? "," : "") + std::string(R"({"trigger":{"url-filter":")") + patterns[i] +
                 R"("},"action":{"type":"block"}})";
     r.text += "]";
-    auto compiled = std::make_shared<std::vector<std::regex>>();
-    for (const auto& p : patterns) compiled->emplace_back(p, std::regex::icase);
-    r.blocks = [compiled](const std::string& url) {
+    // The patterns above, read as the case-blind prefixes they spell.
+    r.blocks = [](const std::string& url) {
       if (GraphicScheme::schemeText(url)) return false;
-      for (const auto& re : *compiled)
-        if (std::regex_search(url, re)) return true;
+      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+      for (std::string_view prefix : {"http://", "https://", "ws://", "wss://", "ftp://"})
+        if (url.size() >= prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), url.begin(), [&](char p, char c) { return p == lower(c); }))
+          return true;
       return false;
     };
     return r;

@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/LockedFile.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/studies/TutorialStudy.hpp"
 
@@ -90,11 +91,8 @@ void install(const std::string& data) {
   // once: one at a time writes the incoming copy, or one's would be cut short
   // under the other's and installed so.
   const fs::path lockFile = KorvessanPaths::tools() / "yt-dlp.lock";
-  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (lock < 0) fileFailure(lockFile, errno);
-  const std::unique_ptr<const int, void (*)(const int*)> unlock(&lock, [](const int* fd) { ::close(*fd); });
-  while (::flock(lock, LOCK_EX) != 0)
-    if (errno != EINTR) fileFailure(lockFile, errno);
+  const LockedFile lock(lockFile, 0644, LockedFile::Links::refuse);
+  if (!lock.held()) fileFailure(lockFile, lock.error());
   const fs::path incoming = KorvessanPaths::tools() / "yt-dlp.incoming";
   // A copy that fails half way, or whose process ends, leaves nothing; noted
   // only once it is ours, so an ending never sweeps the other writer's.

@@ -7,6 +7,7 @@
 #include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/EditStore.hpp"
 #include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -472,10 +473,8 @@ int64_t Captioning::firstFreeNumber(const std::string& prefix) {
 
 Captioning::Made Captioning::makeGraphic(const std::string& name, const fs::path& from, const std::string& text,
                                          const std::string& file, int64_t& revision) {
-  const std::string stale =
-      "The film changed while Korvessan made the graphics. Read korvessan_timeline again and send the batch again.";
   const int64_t before = store().revision();
-  if (before != revision) throw KorvessanError("stale_revision", stale);
+  EditStore::checkGraphicsBase(revision, before);
 
   const fs::path folder = store().url() / "Editor" / "Graphics" / name;
   std::error_code ec;
@@ -499,7 +498,7 @@ Captioning::Made Captioning::makeGraphic(const std::string& name, const fs::path
   const GraphicResult result = maker_->make(store(), name, std::nullopt, false, cacheDirectory());
   if (!result.graphic.assetID) throw KorvessanError("graphic_failed", "Korvessan couldn\u2019t render " + name + ".");
   if (result.editRevision && *result.editRevision != before) {
-    if (*result.editRevision != before + 1) throw KorvessanError("stale_revision", stale);
+    EditStore::checkGraphicsBase(before + 1, *result.editRevision);
     revision = *result.editRevision;
   }
   Made made{*result.graphic.assetID, {}};

@@ -57,7 +57,8 @@ JSONValue jobArguments() {
 }
 }  // namespace
 
-const std::vector<ToolDefinition>& rawDefinitions() {
+// The tools of the film router's own: listing, making and opening films.
+const std::vector<ToolDefinition>& routerDefinitions() {
   static const std::vector<ToolDefinition> list = {
       {"korvessan_projects",
        "List local projects explicitly opened by Korvessan or its tools; does not scan files or select an editing "
@@ -71,6 +72,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
        "Open and register an existing project. Optionally show it in the native desktop app. This does not change any "
        "implicit editing target; pass returned projectPath on subsequent calls.",
        record({{"path", string()}, {"showInApp", boolean()}}, {"path"}), false},
+  };
+  return list;
+}
+
+// The tools of the film: what it can do, what it holds, bringing footage in.
+const std::vector<ToolDefinition>& filmDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_capabilities",
        "Discover tools, hardware, local transcription availability, and exact editing contracts.", noArguments(), true},
       {"korvessan_inspect",
@@ -97,6 +105,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
                {"idempotencyKey", string()}},
               {}),
        false},
+  };
+  return list;
+}
+
+// The tools of the edit tool.
+const std::vector<ToolDefinition>& editDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_edit",
        "The only way to change a cut: a batch of named edit functions that Korvessan carries out exactly, as one new "
        "revision or not at all."
@@ -148,6 +163,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
        "bad_argument, missing_media, no_words, look_is_yours, words_are_yours, shader_invalid, shader_too_slow, "
        "no_screen.",
        record({{"validateOnly", boolean()}}, {}), false},
+  };
+  return list;
+}
+
+// The tools of the director's notes and the replies to them.
+const std::vector<ToolDefinition>& notesDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_add_comment",
        "Add director feedback pinned to an immutable edit revision. Use time for a moment, start/end for a range, or "
        "neither for the whole cut. Optional region is normalized {x,y,width,height}, origin top-left. Captures every "
@@ -184,6 +206,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
                {"status", strings({"open", "addressed"})}},
               {"commentID", "text"}),
        false},
+  };
+  return list;
+}
+
+// The tools of the kept review cuts.
+const std::vector<ToolDefinition>& cutsDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_create_cut", "Name an immutable review cut at an edit revision.",
        record({{"name", string()}, {"sequenceID", string()}, {"revision", integer()}}, {"name"}), false},
       {"korvessan_cuts", "List immutable saved review cuts.", noArguments(), true},
@@ -193,6 +222,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
        record({{"revision", integer()}, {"baseEditRevision", integer()}, {"idempotencyKey", string()}},
               {"revision", "baseEditRevision"}),
        false},
+  };
+  return list;
+}
+
+// The tools of the transcripts.
+const std::vector<ToolDefinition>& transcriptsDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_transcript",
        "Read the cut’s words, a page at a time (offset, limit: 300 by default; nextOffset is the next page, null at "
        "the end): each word’s id (with its clip, for removeWords and word cuts), its text, and start and end in cut "
@@ -228,6 +264,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
                {"model", string()}},
               {"assetID"}),
        false},
+  };
+  return list;
+}
+
+// The tools of pictures, sound and movies of a cut.
+const std::vector<ToolDefinition>& mediaDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_measure_audio",
        "Measure sound."
        " Without assetID: the cut's mix as it plays and delivers (every track, gain, fade, duck and audio setting), "
@@ -283,6 +326,13 @@ const std::vector<ToolDefinition>& rawDefinitions() {
        record({{"start", number()}, {"end", number()}, {"revision", integer()}, {"sequenceID", string()}},
               {"start", "end"}),
        false},
+  };
+  return list;
+}
+
+// The tools of the durable jobs and the event feed.
+const std::vector<ToolDefinition>& jobsDefinitions() {
+  static const std::vector<ToolDefinition> list = {
       {"korvessan_job",
        "Read job progress/result. Jobs continue while their starting app or MCP process is running. wait stays until "
        "the job is over, up to that many seconds (240 at most), and answers with it then: one call instead of asking "
@@ -295,6 +345,19 @@ const std::vector<ToolDefinition>& rawDefinitions() {
       {"korvessan_events", "Read ordered project/feedback/job events after a cursor.",
        record({{"since", integer()}}, {}), true},
   };
+  return list;
+}
+
+const std::vector<ToolDefinition>& rawDefinitions() {
+  static const std::vector<ToolDefinition> list = [] {
+    std::vector<ToolDefinition> all;
+    for (auto family : {&routerDefinitions, &filmDefinitions, &editDefinitions, &notesDefinitions, &cutsDefinitions,
+                        &transcriptsDefinitions, &mediaDefinitions, &jobsDefinitions}) {
+      const auto& listed = (*family)();
+      all.insert(all.end(), listed.begin(), listed.end());
+    }
+    return all;
+  }();
   return list;
 }
 

@@ -19,7 +19,17 @@ namespace korvessan::ToolCatalog {
 const std::vector<ToolDefinition>& definitions();
 const ToolDefinition* find(std::string_view name);
 
-const std::vector<ToolDefinition>& rawDefinitions();        // the core tools
+const std::vector<ToolDefinition>& rawDefinitions();  // the core tools
+// The core tools by domain, in the order the core list holds them; the
+// router's own three are the film router's, not a family's.
+const std::vector<ToolDefinition>& routerDefinitions();
+const std::vector<ToolDefinition>& filmDefinitions();
+const std::vector<ToolDefinition>& editDefinitions();
+const std::vector<ToolDefinition>& notesDefinitions();
+const std::vector<ToolDefinition>& cutsDefinitions();
+const std::vector<ToolDefinition>& transcriptsDefinitions();
+const std::vector<ToolDefinition>& mediaDefinitions();
+const std::vector<ToolDefinition>& jobsDefinitions();
 const std::vector<ToolDefinition>& directingDefinitions();  // the directing tools
 std::vector<ToolDefinition> phase2Definitions();            // the families, joined
 

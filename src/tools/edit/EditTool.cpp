@@ -205,10 +205,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
 
   // 9. Commit.
   if (graphicsRevision != base) {
-    if (store().revision() != graphicsRevision)
-      throw KorvessanError("stale_revision",
-                           "The film changed while Korvessan made the graphics. Read korvessan_timeline again and send "
-                           "the batch again.");
+    EditStore::checkGraphicsBase(graphicsRevision, store().revision());
     batch.baseEditRevision = graphicsRevision;
   }
   if (!validateOnly) beginCommit();

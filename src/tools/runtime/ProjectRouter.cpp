@@ -62,22 +62,20 @@ void ProjectRouter::checkJobSet(const std::string& name) {
 }
 
 ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arguments) {
-  ToolCatalog::validate(arguments, name);
+  const CheckedCall call = CheckedCall::check(name, arguments);
   checkJobSet(name);
-  if (bound_) return invokeBound(name, arguments);
+  if (bound_) return invokeBound(call);
   if (name == "korvessan_projects") return projects(nullptr);
   if (name == "korvessan_create_project") return createProject(arguments);
   if (name == "korvessan_open_project") return openProject(arguments);
   auto projectPath = json::asString(json::member(arguments, "projectPath"));
   if (!projectPath) throw KorvessanError("project_required", projectRequired);
-  return invokeOn(runtime(projectURL(*projectPath)), name, arguments);
+  return invokeOn(runtime(projectURL(*projectPath)), call);
 }
 
-ToolResponse ProjectRouter::invokeOn(const std::shared_ptr<ToolRuntime>& film, const std::string& name,
-                                     const JSONValue& arguments) {
+ToolResponse ProjectRouter::invokeOn(const std::shared_ptr<ToolRuntime>& film, const CheckedCall& call) {
   try {
-    // Checked in `invoke`: every call through here comes from there.
-    return film->invokeChecked(name, arguments);
+    return film->invoke(call);
   } catch (const KorvessanError& e) {
     if (e.code() != ProjectStore::goneCode) throw;
     {
@@ -102,18 +100,22 @@ std::shared_ptr<ToolRuntime> ProjectRouter::boundRuntime() {
   return defaultRuntime_;
 }
 
-ToolResponse ProjectRouter::invokeBound(const std::string& name, const JSONValue& arguments) {
+ToolResponse ProjectRouter::invokeBound(const CheckedCall& call) {
+  const std::string& name = call.name();
+  const JSONValue& arguments = call.arguments();
   const fs::path& filmPath = boundPath_;
   const auto other = [&] { return otherFilm(boundStoreURL_); };
   if (name == "korvessan_projects") return projects(&filmPath);
   if (name == "korvessan_create_project") throw other();
   if (name == "korvessan_open_project") {
     if (projectURL(json::requiredString(arguments, "path")) != filmPath) throw other();
-    return invokeOn(boundRuntime(), "korvessan_inspect", JSONValue::object());
+    static const std::string inspect = "korvessan_inspect";
+    static const JSONValue none = JSONValue::object();
+    return invokeOn(boundRuntime(), CheckedCall::check(inspect, none));
   }
   if (auto projectPath = json::asString(json::member(arguments, "projectPath")))
     if (projectURL(*projectPath) != filmPath) throw other();
-  return invokeOn(boundRuntime(), name, arguments);
+  return invokeOn(boundRuntime(), call);
 }
 
 std::shared_ptr<ToolRuntime> ProjectRouter::runtime(const fs::path& url) {

@@ -34,12 +34,12 @@ public:
   std::shared_ptr<ToolRuntime> cached(const std::filesystem::path& film);
 
 private:
-  ToolResponse invokeBound(const std::string& name, const JSONValue& arguments);
+  ToolResponse invokeBound(const CheckedCall& call);
   // The bound film's runtime, opened again after it was dropped.
   std::shared_ptr<ToolRuntime> boundRuntime();
   // Runs a call on a film's runtime; a film whose file went away under it
   // is dropped, so the next call opens it again or says it is gone.
-  ToolResponse invokeOn(const std::shared_ptr<ToolRuntime>& film, const std::string& name, const JSONValue& arguments);
+  ToolResponse invokeOn(const std::shared_ptr<ToolRuntime>& film, const CheckedCall& call);
   std::shared_ptr<ToolRuntime> runtime(const std::filesystem::path& url);
   ToolResponse projects(const std::filesystem::path* only);
   ToolResponse createProject(const JSONValue& arguments);

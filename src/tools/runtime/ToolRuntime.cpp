@@ -59,8 +59,13 @@ ToolResponse ToolRuntime::invoke(const std::string& name, const JSONValue& argum
   return answer(name, arguments, false);
 }
 
-ToolResponse ToolRuntime::invokeChecked(const std::string& name, const JSONValue& arguments) {
-  return answer(name, arguments, true);
+ToolResponse ToolRuntime::invoke(const CheckedCall& call) {
+  return answer(call.name(), call.arguments(), true);
+}
+
+CheckedCall CheckedCall::check(const std::string& name, const JSONValue& arguments) {
+  ToolCatalog::validate(arguments, name);
+  return CheckedCall(name, arguments);
 }
 
 ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& arguments, bool checked) {

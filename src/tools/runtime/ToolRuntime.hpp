@@ -35,6 +35,21 @@ namespace MixMeasure {
 struct Judged;
 }
 
+// A call whose arguments the catalog has checked. Only `check` makes one, so
+// a runtime handed one never checks its arguments again, and one handed a
+// name and arguments always does.
+class CheckedCall {
+public:
+  static CheckedCall check(const std::string& name, const JSONValue& arguments);
+  const std::string& name() const { return *name_; }
+  const JSONValue& arguments() const { return *arguments_; }
+
+private:
+  CheckedCall(const std::string& name, const JSONValue& arguments) : name_(&name), arguments_(&arguments) {}
+  const std::string* name_;
+  const JSONValue* arguments_;
+};
+
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
   // Makes the runtime over an open store: reads the film's current state and
@@ -51,12 +66,12 @@ public:
   // The film folder with its links resolved: what paths are compared with.
   const std::filesystem::path& filmPath() const { return filmPath_; }
 
-  // Runs one call. Failures other than cancellation leave one warning under
-  // "tools" and are thrown unchanged; a cancelled call throws CancellationError.
+  // Runs one call, its arguments checked against the catalog first. Failures
+  // other than cancellation leave one warning under "tools" and are thrown
+  // unchanged; a cancelled call throws CancellationError.
   ToolResponse invoke(const std::string& name, const JSONValue& arguments);
-  // The same for a call whose arguments the caller has just checked against
-  // the catalog, so they are not checked twice.
-  ToolResponse invokeChecked(const std::string& name, const JSONValue& arguments);
+  // The same for a call already checked (the router checks before it routes).
+  ToolResponse invoke(const CheckedCall& call);
 
   // The tools that read word times and so wait for the word-edge check.
   static const std::set<std::string, std::less<>>& readsWords();

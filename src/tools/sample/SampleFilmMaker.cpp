@@ -15,6 +15,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/support/LockedFile.hpp"
 #include "core/support/PartialFile.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -421,18 +422,12 @@ void fill(ToolRuntime& film, const fs::path& takesFolder, const fs::path& finalF
 // Holds the maker's lock for as long as it lives.
 class MakerLock {
 public:
-  explicit MakerLock(const fs::path& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) fail("its lock file can’t be opened (" + path.string() + ").");
+  explicit MakerLock(const fs::path& path) : lock_(path, 0600, LockedFile::Links::follow) {
+    if (!lock_.held()) fail("its lock file can’t be opened (" + path.string() + ").");
   }
-  ~MakerLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  MakerLock(const MakerLock&) = delete;
-  MakerLock& operator=(const MakerLock&) = delete;
 
 private:
-  int fd_ = -1;
+  LockedFile lock_;
 };
 
 constexpr const char* makingPrefix = ".Sample making ";

@@ -6,7 +6,7 @@
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

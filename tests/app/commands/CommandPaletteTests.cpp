@@ -9,7 +9,7 @@
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

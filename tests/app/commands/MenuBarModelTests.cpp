@@ -9,7 +9,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/Version.hpp"
 
 #include <gtest/gtest.h>

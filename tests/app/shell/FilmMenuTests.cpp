@@ -4,8 +4,8 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
-#include "app/shell/FilmView.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/shell/FilmWindowView.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ int idOf(const QVariantList& entries, const std::string& title) {
 TEST(FilmMenu, WithoutTheApplicationADividerAndTheBrief) {
   AppPlaces places;
   auto film = SampleFilm::make(Room::cut);
-  FilmView view;
+  FilmWindowView view;
   view.setFilm(film.get());
   const auto entries = view.filmMenu();
   EXPECT_EQ(titles(entries), (std::vector<std::string>{"—", "Edit the Brief…"}));
@@ -54,7 +54,7 @@ protected:
   ScopedEnv data{"XDG_DATA_HOME", (places.root / "data").string()};
   FakePlatform platform;
   AppModel app{platform, {"korvessan-app"}};
-  FilmView view;
+  FilmWindowView view;
 };
 
 TEST_F(FilmMenuTest, ListsTheFirstEightOpenableFilmsAndOpensTheOneChosen) {

@@ -4,9 +4,9 @@
 #include "app/models/UndoManager.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
-#include "app/shell/FilmView.hpp"
+#include "app/shell/FilmWindowView.hpp"
 #include "app/shell/ShellRules.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -30,10 +30,10 @@ protected:
   AppPlaces places;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::unique_ptr<FilmModel> film = SampleFilm::make(Room::dailies);
-  std::unique_ptr<FilmView> view = makeView();
+  std::unique_ptr<FilmWindowView> view = makeView();
 
-  std::unique_ptr<FilmView> makeView() {
-    auto v = std::make_unique<FilmView>();
+  std::unique_ptr<FilmWindowView> makeView() {
+    auto v = std::make_unique<FilmWindowView>();
     v->setClock(clock);
     v->setFilm(film.get());
     return v;
@@ -174,7 +174,7 @@ TEST_F(FilmWindowTest, TheSweepCrossesAndEndsOnItsOwnWait) {
 TEST_F(FilmWindowTest, NoHandlerRunsForTheFirstValues) {
   film->layers().setSweepToken(3);
   film->layers().setToast(toast("Before"));
-  FilmView late;
+  FilmWindowView late;
   late.setClock(clock);
   late.setFilm(film.get());
   EXPECT_EQ(late.sweep(), -1);

@@ -1,6 +1,6 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/cut/StageRules.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The palette's rows under the pointer: a pointer that moves picks the row
 // it is over; rows that come under a pointer at rest, as the results change
 // with each letter typed, leave the choice where the typing put it.
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>

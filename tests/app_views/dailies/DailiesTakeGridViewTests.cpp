@@ -290,9 +290,20 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
   EXPECT_EQ(undo.undoName(), "Circle Take");
   // The reload keeps the card, so its circle can draw itself where it is.
   EXPECT_EQ(item(view, "take-t1"), card);
-  EXPECT_TRUE(view.runUntil([&] { return picture->property("drawn").toDouble() == 1; }));
   auto* ring = card->findChild<QQuickItem*>("numberCircle");
   ASSERT_TRUE(ring);
+  // It draws on along its stroke: caught partway, the ring is trimmed to
+  // the share drawn, its stroke cut short.
+  bool partway = false;
+  EXPECT_TRUE(view.runUntil([&] { return picture->property("drawn").toDouble() == 1; },
+                            [&] {
+                              const double drawn = picture->property("drawn").toDouble();
+                              if (drawn <= 0 || drawn >= 1) return;
+                              partway = true;
+                              EXPECT_DOUBLE_EQ(ring->property("trim").toDouble(), drawn);
+                            }));
+  EXPECT_TRUE(partway) << "no frame caught the circle being drawn";
+  EXPECT_EQ(ring->property("trim").toDouble(), 1);
   EXPECT_TRUE(ring->isVisible());
 }
 

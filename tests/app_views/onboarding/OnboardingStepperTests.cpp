@@ -4,7 +4,7 @@
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "app/models/FilmState.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 #include "app/rooms/breakdown/ShotInspectorView.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"

@@ -3,7 +3,7 @@
 // the service's refusal under it, the limits from the shared settings, and
 // the month's meter following the ledger while shown.
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/settings/ServicesPane.hpp"
+#include "app/rooms/settings/ServicesGroupsModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/made/FakeOpenRouter.hpp"
 #include "core/made/Key.hpp"
@@ -85,7 +85,7 @@ struct Pane {
     scope = std::make_unique<OR::OverridesScope>(
         OR::Overrides{.key = key, .service = service, .ledger = temp / "spend.json"});
     registerApplicationViews();
-    ServicesPane::registerTypes();
+    ServicesGroups::registerTypes();
   }
   void show() {
     view = std::make_unique<KitView>(QString::fromUtf8(groupsScene), QSize(640, 900), QStringLiteral("rooms/settings"));

@@ -1,5 +1,5 @@
 #include "app/shell/ContextMenus.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // from inside the field, and another window's keys are left alone.
 
 #include "app/rooms/system/WindowKeys.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QQuickWindow>

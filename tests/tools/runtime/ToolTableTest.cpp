@@ -16,57 +16,53 @@ using korvessan::testing::FilmFixture;
 namespace {
 
 // Each later family's own tool names, in the catalog's order.
-const std::vector<std::pair<ToolFamily, std::vector<std::string>>> kFamilies = {
-    {ToolFamily::index,
+const std::vector<std::pair<std::string, std::vector<std::string>>> kFamilies = {
+    {"index",
      {"korvessan_index", "korvessan_shots", "korvessan_contact_sheet", "korvessan_watch", "korvessan_screen_text",
       "korvessan_search_footage"}},
-    {ToolFamily::sync, {"korvessan_sync_takes"}},
-    {ToolFamily::timeline, {"korvessan_timeline", "korvessan_edit_catalog"}},
-    {ToolFamily::looks, {"korvessan_looks", "korvessan_make_look"}},
-    {ToolFamily::graphics, {"korvessan_graphic_examples", "korvessan_graphic"}},
-    {ToolFamily::made, {"korvessan_services", "korvessan_estimate", "korvessan_make"}},
-    {ToolFamily::style, {"korvessan_styles", "korvessan_style", "korvessan_save_style"}},
-    {ToolFamily::technique,
+    {"sync", {"korvessan_sync_takes"}},
+    {"timeline", {"korvessan_timeline", "korvessan_edit_catalog"}},
+    {"looks", {"korvessan_looks", "korvessan_make_look"}},
+    {"graphics", {"korvessan_graphic_examples", "korvessan_graphic"}},
+    {"made", {"korvessan_services", "korvessan_estimate", "korvessan_make"}},
+    {"style", {"korvessan_styles", "korvessan_style", "korvessan_save_style"}},
+    {"technique",
      {"korvessan_techniques", "korvessan_technique", "korvessan_save_technique", "korvessan_study_frames"}},
-    {ToolFamily::library, {"korvessan_library"}},
-    {ToolFamily::prep,
-     {"korvessan_script", "korvessan_script_update", "korvessan_breakdown", "korvessan_breakdown_update"}},
-    {ToolFamily::check, {"korvessan_check"}},
-    {ToolFamily::cutPoint, {"korvessan_cut_points"}},
-    {ToolFamily::copy, {"korvessan_copy"}},
-    {ToolFamily::script, {"korvessan_run"}},
+    {"library", {"korvessan_library"}},
+    {"prep", {"korvessan_script", "korvessan_script_update", "korvessan_breakdown", "korvessan_breakdown_update"}},
+    {"check", {"korvessan_check"}},
+    {"cutPoint", {"korvessan_cut_points"}},
+    {"copy", {"korvessan_copy"}},
+    {"script", {"korvessan_run"}},
 };
 
-// A table whose every family answers its own names with {"family", "tool",
-// "arguments"} and notes each time it is asked.
+const std::vector<ToolDefinition>& listOf(const std::string& family) {
+  for (const ToolCatalog::Family& listed : ToolCatalog::families())
+    if (listed.name == family) return listed.definitions();
+  throw std::logic_error("no family " + family);
+}
+
+std::vector<ToolDefinition> named(const std::vector<std::string>& names) {
+  std::vector<ToolDefinition> out;
+  for (const auto& name : names) out.push_back({name, "", JSONValue::object(), true});
+  return out;
+}
+
+// A table whose every family, joined under its catalog list, answers its own
+// names with {"family", "tool", "arguments"} and notes each time it is asked.
 struct Recorded {
   ToolTable table;
-  std::vector<ToolFamily> asked;
-  JSONValue looksArguments = "not called";
+  std::vector<std::string> asked;
 
   Recorded() {
     for (const auto& [family, names] : kFamilies) {
-      if (family == ToolFamily::looks) {
-        table.add(family, ToolTable::looks(
-                              [this] {
-                                asked.push_back(ToolFamily::looks);
-                                return ToolResponse{JSONValue{{"family", "looks"}, {"tool", "korvessan_looks"}}};
-                              },
-                              [this](const JSONValue& arguments) {
-                                asked.push_back(ToolFamily::looks);
-                                looksArguments = arguments;
-                                return ToolResponse{JSONValue{{"family", "looks"}, {"tool", "korvessan_make_look"}}};
-                              }));
-        continue;
-      }
-      table.add(family,
+      table.add(listOf(family),
                 [this, family = family, names = names](const std::string& name,
                                                        const JSONValue& arguments) -> std::optional<ToolResponse> {
                   asked.push_back(family);
                   for (const auto& own : names)
                     if (own == name)
-                      return ToolResponse{JSONValue{
-                          {"family", std::string(ToolTable::name(family))}, {"tool", name}, {"arguments", arguments}}};
+                      return ToolResponse{JSONValue{{"family", family}, {"tool", name}, {"arguments", arguments}}};
                   return std::nullopt;
                 });
     }
@@ -85,24 +81,12 @@ TEST(ToolTable, EachToolReachesItsOwnFamilyAndNoOther) {
       JSONValue arguments{{"projectPath", "/films/A.korvessan"}, {"n", 1}};
       auto response = r.table.invoke(name, arguments);
       ASSERT_TRUE(response);
-      EXPECT_EQ(response->value["family"], std::string(ToolTable::name(family)));
-      if (family != ToolFamily::looks) {
-        EXPECT_EQ(response->value["arguments"], arguments) << "handed on unchanged";
-      }
-      EXPECT_EQ(r.asked, std::vector<ToolFamily>{family}) << "only the family that holds the name is asked";
+      EXPECT_EQ(response->value["family"], family);
+      EXPECT_EQ(response->value["arguments"], arguments) << "handed on unchanged";
+      EXPECT_EQ(r.asked, std::vector<std::string>{family}) << "only the family that holds the name is asked";
     }
   }
   EXPECT_EQ(seen.size(), 32u);
-}
-
-TEST(ToolTable, TheLooksPlaceAnswersByName) {
-  Recorded r;
-  JSONValue arguments{{"name", "Dusk"}};
-  EXPECT_EQ(r.table.invoke("korvessan_make_look", arguments)->value["tool"], "korvessan_make_look");
-  EXPECT_EQ(r.looksArguments, arguments);
-  r.looksArguments = "not called";
-  EXPECT_EQ(r.table.invoke("korvessan_looks", arguments)->value["tool"], "korvessan_looks");
-  EXPECT_EQ(r.looksArguments, "not called") << "korvessan_looks takes no arguments";
 }
 
 TEST(ToolTable, ANameNoFamilyHoldsGivesNoneAndAsksNoFamily) {
@@ -118,10 +102,11 @@ TEST(ToolTable, ANameNoFamilyHoldsGivesNoneAndAsksNoFamily) {
 
 TEST(ToolTable, AFamilysFailureReachesTheCaller) {
   ToolTable table;
-  table.add(ToolFamily::copy, [&](const std::string& name, const JSONValue&) -> std::optional<ToolResponse> {
-    if (name == "korvessan_copy") throw KorvessanError("copy_failed", "The font could not be copied.");
-    return std::nullopt;
-  });
+  table.add(ToolCatalog::copyDefinitions(),
+            [&](const std::string& name, const JSONValue&) -> std::optional<ToolResponse> {
+              if (name == "korvessan_copy") throw KorvessanError("copy_failed", "The font could not be copied.");
+              return std::nullopt;
+            });
   try {
     table.invoke("korvessan_copy", JSONValue::object());
     FAIL() << "the family's error reaches the caller";
@@ -133,23 +118,34 @@ TEST(ToolTable, AFamilysFailureReachesTheCaller) {
 TEST(ToolTable, ANameTwoFamiliesClaimStopsTheTable) {
   ToolTable table;
   const FamilyHandler none = [](const std::string&, const JSONValue&) { return std::optional<ToolResponse>(); };
-  table.add({"korvessan_edit"}, none);
-  EXPECT_THROW(table.add(std::vector<std::string_view>{"korvessan_frame", "korvessan_edit"}, none), std::logic_error);
+  table.add(named({"korvessan_edit"}), none);
+  EXPECT_THROW(table.add(named({"korvessan_frame", "korvessan_edit"}), none), std::logic_error);
   ToolTable twice;
-  twice.add(ToolFamily::copy, none);
-  EXPECT_THROW(twice.add(ToolFamily::copy, none), std::logic_error);
+  twice.add(ToolCatalog::copyDefinitions(), none);
+  EXPECT_THROW(twice.add(ToolCatalog::copyDefinitions(), none), std::logic_error);
 }
 
 TEST(ToolTable, TheFamiliesAreListedInTheCatalogsOrder) {
   auto families = ToolCatalog::families();
-  ASSERT_EQ(families.size(), ToolTable::order.size());
+  ASSERT_EQ(families.size(), kFamilies.size());
   size_t tools = 0;
   for (size_t i = 0; i < families.size(); ++i) {
-    EXPECT_EQ(families[i].name, ToolTable::name(ToolTable::order[i]));
+    EXPECT_EQ(families[i].name, kFamilies[i].first);
     EXPECT_EQ(families[i].toolCount, kFamilies[i].second.size()) << families[i].name;
     tools += families[i].toolCount;
   }
   EXPECT_EQ(tools, 32u);
+}
+
+TEST(ToolTable, TheCoreDomainsMakeUpTheCoreList) {
+  std::vector<std::string> joined;
+  for (auto list : {&ToolCatalog::routerDefinitions, &ToolCatalog::filmDefinitions, &ToolCatalog::editDefinitions,
+                    &ToolCatalog::notesDefinitions, &ToolCatalog::cutsDefinitions, &ToolCatalog::transcriptsDefinitions,
+                    &ToolCatalog::mediaDefinitions, &ToolCatalog::jobsDefinitions})
+    for (const ToolDefinition& definition : (*list)()) joined.push_back(definition.name);
+  std::vector<std::string> core;
+  for (const ToolDefinition& definition : ToolCatalog::rawDefinitions()) core.push_back(definition.name);
+  EXPECT_EQ(joined, core);
 }
 
 using ARuntimesTable = FilmFixture;

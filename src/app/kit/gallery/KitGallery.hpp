@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::KitGallery {
 

@@ -61,13 +61,13 @@ Item {
                 color: Gate.text.disabled
             }
         }
-        Text {
+        GateText {
             visible: (group.item.needs || "") !== ""
             x: 32
             width: Math.min(980, parent.width - 32)
             text: group.item.needs || ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            lineSpacing: 2
             font: Gate.uiFont(13, 400)
             color: Gate.text.secondary
         }

@@ -79,6 +79,7 @@ Rectangle {
                         width: cards.cardWidth
                         height: content.implicitHeight + 16
                         opacity: stage.stage.optionChosen !== "" && stage.stage.optionChosen !== modelData.letter ? 0.4 : 1
+                        MotionBehavior on opacity { motion: "settle" }
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.title
                         Accessible.description: "Plays this side's sound"
@@ -88,12 +89,16 @@ Rectangle {
                             anchors.fill: parent
                             radius: 10
                             color: card.focusedCard ? Gate.surface.raised : Gate.steel[1]
+                            // Bringing a side forward snaps.
+                            MotionBehavior on color { motion: "snap" }
                             border.width: 1
                             border.color: Gate.line.subtle
                         }
                         Rectangle {
                             objectName: "focusRing"
-                            visible: card.focusedCard
+                            visible: opacity > 0
+                            opacity: card.focusedCard ? 1 : 0
+                            MotionBehavior on opacity { motion: "snap" }
                             x: -2
                             y: -2
                             width: parent.width + 4

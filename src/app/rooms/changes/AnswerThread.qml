@@ -98,6 +98,7 @@ Rectangle {
                             width: parent.width
                             text: message.modelData.text
                             footage: thread.model.footage
+                            lineSpacing: 2.7
                             font: Gate.uiFont(12.5, Font.Normal)
                             color: Gate.text.primary
                         }

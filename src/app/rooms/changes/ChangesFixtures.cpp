@@ -1,7 +1,7 @@
 #include "app/rooms/changes/ChangesFixtures.hpp"
 
 #include "app/models/CutProjects.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <cassert>
 #include <cmath>

@@ -6,7 +6,7 @@
 // state.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <memory>
 #include <optional>

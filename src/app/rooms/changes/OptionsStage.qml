@@ -50,9 +50,8 @@ Item {
                         objectName: "optionsQuote"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(0, parent.width - buttons.width - 12)
-                        height: Math.min(implicitHeight, 2 * 19)
-                        clip: true
-                        lineHeight: 19
+                        lineSpacing: 3
+                        lineCap: 2
                         font: Gate.uiFont(13, Font.Normal)
                         runs: [{ "text": options.model.quoteLead, "color": Gate.text.primary },
                                { "text": options.model.quoteRest, "color": Gate.text.secondary }]

@@ -95,8 +95,8 @@ Item {
                         objectName: "answeredWords"
                         visible: !row.note.unasked
                         width: parent.width - (doneMark.width > 0 ? doneMark.width + 8 : 0)
-                        height: Math.min(contentHeight, 3 * 18.85)
-                        clip: true
+                        lineHeight: 18.85
+                        lineCap: 3
                         text: row.note.unasked ? "" : row.note.words
                         footage: row.answers.footage
                         font: Gate.uiFont(13, Font.Normal)
@@ -180,10 +180,9 @@ Item {
                         objectName: "answeredSentence"
                         x: thumb.visible ? thumb.width + 10 : 0
                         width: parent.width - x
-                        height: Math.min(contentHeight, row.note.sentenceLines * 18.125)
-                        clip: true
                         font: Gate.uiFont(12.5, Font.Normal)
                         lineHeight: 18.125
+                        lineCap: row.note.sentenceLines
                         readonly property string help: row.note.sentenceHelp
                         runs: {
                             const out = [];
@@ -267,13 +266,27 @@ Item {
                 }
             }
         }
-        // The conversation, under the main line while replying.
-        PanelPlace {
-            objectName: "answeredThread"
-            active: row.note.replying
+        // The conversation, under the main line while replying; it opens
+        // and closes with the glide, coming down from its top edge as it
+        // fades in and the row grows to it.
+        Item {
+            id: threadHolder
+            property real open: row.note.replying ? 1 : 0
+            MotionBehavior on open { motion: "glide" }
             width: parent.width
-            properties: ({ film: row.film, noteID: row.note.id })
-            sourceComponent: row.thread
+            height: thread.height * open
+            opacity: open
+            clip: open < 1
+            visible: open > 0
+            PanelPlace {
+                id: thread
+                objectName: "answeredThread"
+                active: row.note.replying || threadHolder.open > 0
+                width: parent.width
+                transform: Translate { y: -(1 - threadHolder.open) * thread.height }
+                properties: ({ film: row.film, noteID: row.note.id })
+                sourceComponent: row.thread
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Korvessan
+import Korvessan.Kit
 import Korvessan.Notes
 
 // The answered notes at the head of the notes sheet's list: their head, a
@@ -20,13 +21,18 @@ Column {
         height: visible ? implicitHeight : 0
         answers: answered.answers
     }
+    // Rows come fading in and the others settle to their places. Known by
+    // their notes, the rows live on as the answers change, so a reply opens
+    // where it is.
+    add: MotionTransition {}
+    move: MotionTransition { kind: "displaced" }
     Repeater {
-        model: answered.shown ? answered.answers.rows : []
+        model: KeyedRows { source: answered.shown ? answered.answers.rows : [] }
         AnsweredNoteRow {
-            required property var modelData
+            required property var row
             width: parent.width
             answers: answered.answers
-            note: modelData
+            note: row
             thread: answered.thread
         }
     }

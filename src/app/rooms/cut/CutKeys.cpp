@@ -23,14 +23,6 @@ namespace korvessan::CutKeys {
 
 namespace {
 
-Decision handled() {
-  return Decision::consumed();
-}
-
-Decision handled(Action action) {
-  return Decision::of(action);
-}
-
 // Alt with a digit: the note kind it names, or a consumed press past the last.
 Decision kindDecision(int digit) {
   if (digit < 1 || digit > int(allNoteKinds.size())) return Decision::ofKind(std::nullopt);
@@ -57,19 +49,19 @@ bool isDelete(int key) {
 Decision reelKey(const Press& press, Qt::KeyboardModifiers m, const QString& c, const State& s) {
   if (m != Qt::NoModifier && m != Qt::ShiftModifier) return ignored();
   const bool shift = m == Qt::ShiftModifier;
-  if (press.key == Qt::Key_Space) return handled(Action::togglePlayback);
+  if (press.key == Qt::Key_Space) return Decision::of(Action::togglePlayback);
   if (press.key == Qt::Key_Left)
-    return shift ? Decision::stepping(Action::stepSecond, -1) : handled(Action::previousChange);
+    return shift ? Decision::stepping(Action::stepSecond, -1) : Decision::of(Action::previousChange);
   if (press.key == Qt::Key_Right)
-    return shift ? Decision::stepping(Action::stepSecond, 1) : handled(Action::nextChange);
-  if (press.key == Qt::Key_Escape) return handled(Action::closeReel);
+    return shift ? Decision::stepping(Action::stepSecond, 1) : Decision::of(Action::nextChange);
+  if (press.key == Qt::Key_Escape) return Decision::of(Action::closeReel);
   if (c == "j") return Decision::shuttling(-1);
   if (c == "k") return Decision::shuttling(0);
   if (c == "l") return Decision::shuttling(1);
-  if (c == "n") return handled(Action::mark);
+  if (c == "n") return Decision::of(Action::mark);
   if (!s.playingAnswer || s.pictureLocked) return ignored();
   const auto acceptY = [&] {
-    return s.playingUndecided && !s.playingHasOptions ? handled(Action::reelAccept) : ignored();
+    return s.playingUndecided && !s.playingHasOptions ? Decision::of(Action::reelAccept) : ignored();
   };
   if (c == "a") {
     if (!s.playingHasOptions) return acceptY();
@@ -79,7 +71,7 @@ Decision reelKey(const Press& press, Qt::KeyboardModifiers m, const QString& c, 
   if (c == "b")
     return s.playingHasOptions && s.playingUndecided ? Decision::onSide(Action::reelUseOption, AnswerSide::b)
                                                      : ignored();
-  if (c == "r") return handled(Action::reelReply);
+  if (c == "r") return Decision::of(Action::reelReply);
   return ignored();
 }
 
@@ -98,30 +90,31 @@ std::optional<Decision> optionKey(const QString& c, Qt::KeyboardModifiers m, con
 }
 
 Decision enterKey(const State& s) {
-  if (s.tab == Tab::outside && s.selectedOutside) return handled(Action::acceptOutside);
-  if (s.waitingQuestion && s.questionHasChoice) return handled(Action::answerQuestion);
-  if (s.tab == Tab::sheet && s.selectedAnswer) return s.answerHasOptions ? handled(Action::compareOptions) : ignored();
-  if (s.tab == Tab::sheet && s.composerShown && s.selectedNote) return handled(Action::beginWriting);
+  if (s.tab == Tab::outside && s.selectedOutside) return Decision::of(Action::acceptOutside);
+  if (s.waitingQuestion && s.questionHasChoice) return Decision::of(Action::answerQuestion);
+  if (s.tab == Tab::sheet && s.selectedAnswer)
+    return s.answerHasOptions ? Decision::of(Action::compareOptions) : ignored();
+  if (s.tab == Tab::sheet && s.composerShown && s.selectedNote) return Decision::of(Action::beginWriting);
   return ignored();
 }
 
 Decision escapeKey(const State& s) {
-  if (s.replying) return handled(Action::cancelReply);
-  if (s.comparingCuts) return handled(Action::endCompareCuts);
-  if (s.comparingNote) return handled(Action::endCompareOptions);
-  if (s.drawing) return handled(Action::cancelDrawing);
-  if (s.correcting) return handled(Action::cancelCorrection);
-  if (s.writing) return handled(Action::stopWriting);
-  if (s.tab != Tab::sheet) return handled(Action::showSheet);
-  if (s.watchingChosenCut) return handled(Action::watchLatest);
-  if (s.lockingScenes) return handled(Action::endLockingScenes);
+  if (s.replying) return Decision::of(Action::cancelReply);
+  if (s.comparingCuts) return Decision::of(Action::endCompareCuts);
+  if (s.comparingNote) return Decision::of(Action::endCompareOptions);
+  if (s.drawing) return Decision::of(Action::cancelDrawing);
+  if (s.correcting) return Decision::of(Action::cancelCorrection);
+  if (s.writing) return Decision::of(Action::stopWriting);
+  if (s.tab != Tab::sheet) return Decision::of(Action::showSheet);
+  if (s.watchingChosenCut) return Decision::of(Action::watchLatest);
+  if (s.lockingScenes) return Decision::of(Action::endLockingScenes);
   return ignored();
 }
 
 Decision deleteKey(const State& s) {
-  if (s.drawing) return handled(Action::cancelDrawing);
-  if (s.tab == Tab::outside && s.selectedOutside) return handled(Action::declineOutside);
-  if (s.tab == Tab::sheet && s.selectedNote && s.selectedBeforeTurnover) return handled(Action::dropNote);
+  if (s.drawing) return Decision::of(Action::cancelDrawing);
+  if (s.tab == Tab::outside && s.selectedOutside) return Decision::of(Action::declineOutside);
+  if (s.tab == Tab::sheet && s.selectedNote && s.selectedBeforeTurnover) return Decision::of(Action::dropNote);
   return ignored();
 }
 
@@ -149,7 +142,7 @@ Decision decide(const Press& press, const State& s) {
   const auto m = mods(press.modifiers);
   const QString c = press.text.toLower();
   // Held arrows repeat; every other key acts once per press.
-  if (press.autoRepeat && !isArrow(press.key)) return handled();
+  if (press.autoRepeat && !isArrow(press.key)) return Decision::consumed();
   if (s.reelOpen) return reelKey(press, m, c, s);
   if (s.abPresent && (s.comparingNote || s.comparingCuts))
     if (auto answer = optionKey(c, m, s)) return *answer;
@@ -172,8 +165,8 @@ Decision decide(const Press& press, const State& s) {
       return shift ? Decision::stepping(Action::stepSecond, step) : Decision::stepping(Action::stepFrames, step);
     }
     case Qt::Key_Space:
-      if (s.abPresent) return handled(s.abPlaying ? Action::abPause : Action::abPlay);
-      return handled(Action::togglePlayback);
+      if (s.abPresent) return Decision::of(s.abPlaying ? Action::abPause : Action::abPlay);
+      return Decision::of(Action::togglePlayback);
     case Qt::Key_Escape:
       return escapeKey(s);
     default:
@@ -182,22 +175,23 @@ Decision decide(const Press& press, const State& s) {
   if (isDelete(press.key)) return deleteKey(s);
   if (isReturn(press.key)) return enterKey(s);
 
-  if (c == "n") return handled(Action::mark);
+  if (c == "n") return Decision::of(Action::mark);
   if (c == "r") {
-    if (s.selectedAnswer && !s.pictureLocked) return handled(Action::reply);
-    if (s.tab == Tab::sheet && s.composerShown) return handled(Action::beginRegion);
+    if (s.selectedAnswer && !s.pictureLocked) return Decision::of(Action::reply);
+    if (s.tab == Tab::sheet && s.composerShown) return Decision::of(Action::beginRegion);
   }
   if ((c == "a" || c == "b" || c == "y") && s.selectedAnswer && !s.pictureLocked && s.answerUndecided) {
-    if (!s.answerHasOptions || c == "y") return c == "b" ? handled() : handled(Action::accept);
+    if (!s.answerHasOptions || c == "y") return c == "b" ? Decision::consumed() : Decision::of(Action::accept);
     return Decision::onSide(Action::useOption, c == "a" ? AnswerSide::a : AnswerSide::b);
   }
   const bool stretchKey = (c == "i" || c == "o") && s.anchorEditable && s.selectedHasRange;
   if (s.tab == Tab::sheet && s.composerShown && !s.looksBack && s.selectedNote && s.selectedDraft &&
       !press.text.isEmpty() && printable(press) && !stretchKey)
-    return handled(Action::write);
-  if (c == "w") return handled(Action::watchThrough);
+    return Decision::of(Action::write);
+  if (c == "w") return Decision::of(Action::watchThrough);
   if ((c == "i" || c == "o") && s.composerShown) return Decision::atEdge(c == "i" ? Edge::in : Edge::out);
-  if (c == "e" && s.tab == Tab::outside) return s.selectedOutside ? handled(Action::editOutsideFirst) : handled();
+  if (c == "e" && s.tab == Tab::outside)
+    return s.selectedOutside ? Decision::of(Action::editOutsideFirst) : Decision::consumed();
   if (c == "j") return Decision::shuttling(-1);
   if (c == "k") return Decision::shuttling(0);
   if (c == "l") return Decision::shuttling(1);
@@ -323,37 +317,92 @@ State state(FilmModel& film, bool textHasFocus) {
   return s;
 }
 
-void run(FilmModel& film, const Decision& d, const Press& press) {
-  auto& changes = film.changes();
-  const auto label = [](AnswerSide side) { return std::string(side == AnswerSide::a ? "A" : "B"); };
+namespace {
+
+std::string sideLabel(AnswerSide side) {
+  return side == AnswerSide::a ? "A" : "B";
+}
+
+// The player: playing, stepping, shuttling, watching and marking.
+void runPlayback(FilmModel& film, const Decision& d) {
   switch (d.action) {
-    case Action::none:
-      return;
-    case Action::selectOutside:
-      selectOutside(film, d.step);
-      return;
-    case Action::moveChoice:
-      if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.step);
-      return;
-    case Action::selectAdjacentNote:
-      film.writing().selectAdjacentNote(d.step);
-      return;
     case Action::stepFrames:
       film.playback().step(d.step);
       return;
     case Action::stepSecond:
       film.playback().step(d.step * StageRules::frameRate(film));
       return;
-    case Action::abPlay:
-    case Action::abPause:
-      if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab()))
-        d.action == Action::abPlay ? ab->play() : ab->pause();
-      return;
     case Action::togglePlayback:
       film.playback().togglePlayback();
       return;
+    case Action::shuttle:
+      film.playback().shuttle(d.rate);
+      return;
+    case Action::watchLatest:
+      film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+      return;
+    case Action::mark:
+      film.screenings().mark();
+      return;
+    case Action::watchThrough:
+      film.screenings().watchThrough();
+      return;
+    default:
+      return;
+  }
+}
+
+// The notes being written: choosing, opening, drawing, marking a stretch.
+void runWriting(FilmModel& film, const Decision& d, const Press& press) {
+  switch (d.action) {
+    case Action::selectAdjacentNote:
+      film.writing().selectAdjacentNote(d.step);
+      return;
     case Action::cancelDrawing:
       film.writing().cancelDrawing();
+      return;
+    case Action::dropNote:
+      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
+      return;
+    case Action::beginWriting:
+      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
+      return;
+    case Action::cancelCorrection:
+      film.writing().notesUI().setCorrectingNoteID(std::nullopt);
+      film.writing().notesUI().setCorrection("");
+      return;
+    case Action::stopWriting:
+      film.writing().stopWriting();
+      return;
+    case Action::showSheet:
+      film.writing().setNotesTab(NotesTab::sheet);
+      return;
+    case Action::beginRegion:
+      film.writing().beginRegion();
+      return;
+    case Action::write: {
+      const auto note = film.queries().note(film.writing().selectedNoteID());
+      if (!note) return;
+      film.writing().beginWriting(*note);
+      film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
+      return;
+    }
+    case Action::stretchEdge:
+      setStretchEdge(film, d.edge == Edge::in);
+      return;
+    case Action::setKind:
+      if (d.kind) film.writing().setKind(*d.kind);
+      return;
+    default:
+      return;
+  }
+}
+
+// The notes from outside the film: choosing, taking, declining.
+void runOutside(FilmModel& film, const Decision& d) {
+  switch (d.action) {
+    case Action::selectOutside:
+      selectOutside(film, d.step);
       return;
     case Action::declineOutside: {
       const auto note = CutRoomRules::selectedOutside(film);
@@ -367,9 +416,6 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
       }
       return;
     }
-    case Action::dropNote:
-      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
-      return;
     case Action::acceptOutside: {
       const auto note = CutRoomRules::selectedOutside(film);
       if (!note) return;
@@ -377,14 +423,31 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
       outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
       return;
     }
+    case Action::editOutsideFirst:
+      if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
+      return;
+    default:
+      return;
+  }
+}
+
+// The editor's questions and answers: choosing, comparing, hearing, replying.
+void runAnswers(FilmModel& film, const Decision& d) {
+  auto& changes = film.changes();
+  switch (d.action) {
+    case Action::moveChoice:
+      if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.step);
+      return;
     case Action::answerQuestion:
       if (const auto question = waitingQuestion(film)) answerOrConfirm(film, *question);
       return;
+    case Action::abPlay:
+    case Action::abPause:
+      if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab()))
+        d.action == Action::abPlay ? ab->play() : ab->pause();
+      return;
     case Action::compareOptions:
       if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
-      return;
-    case Action::beginWriting:
-      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
       return;
     case Action::cancelReply:
       film.verdicts().cancelReply();
@@ -395,58 +458,17 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     case Action::endCompareOptions:
       film.changes().setComparingNoteID(std::nullopt);
       return;
-    case Action::cancelCorrection:
-      film.writing().notesUI().setCorrectingNoteID(std::nullopt);
-      film.writing().notesUI().setCorrection("");
-      return;
-    case Action::stopWriting:
-      film.writing().stopWriting();
-      return;
-    case Action::showSheet:
-      film.writing().setNotesTab(NotesTab::sheet);
-      return;
-    case Action::watchLatest:
-      film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
-      return;
     case Action::endLockingScenes:
       changes.setLockingScenes(false);
       return;
-    case Action::mark:
-      film.screenings().mark();
-      return;
     case Action::reply:
       if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
-      return;
-    case Action::beginRegion:
-      film.writing().beginRegion();
       return;
     case Action::accept:
       if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().acceptAnswerFromChanges(answer->id, true);
       return;
     case Action::useOption:
-      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.side));
-      return;
-    case Action::write: {
-      const auto note = film.queries().note(film.writing().selectedNoteID());
-      if (!note) return;
-      film.writing().beginWriting(*note);
-      film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
-      return;
-    }
-    case Action::watchThrough:
-      film.screenings().watchThrough();
-      return;
-    case Action::stretchEdge:
-      setStretchEdge(film, d.edge == Edge::in);
-      return;
-    case Action::editOutsideFirst:
-      if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
-      return;
-    case Action::shuttle:
-      film.playback().shuttle(d.rate);
-      return;
-    case Action::setKind:
-      if (d.kind) film.writing().setKind(*d.kind);
+      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, sideLabel(d.side));
       return;
     case Action::hear: {
       ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
@@ -458,8 +480,16 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
       return;
     }
     case Action::pickOption:
-      if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, label(d.side));
+      if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, sideLabel(d.side));
       return;
+    default:
+      return;
+  }
+}
+
+// The reel of changes.
+void runReel(FilmModel& film, const Decision& d) {
+  switch (d.action) {
     case Action::previousChange:
       film.changes().previousChange();
       return;
@@ -470,7 +500,8 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
       film.changes().closeReel();
       return;
     case Action::reelUseOption:
-      if (const auto playing = film.changes().playingAnswer()) film.verdicts().useOption(playing->id, label(d.side));
+      if (const auto playing = film.changes().playingAnswer())
+        film.verdicts().useOption(playing->id, sideLabel(d.side));
       return;
     case Action::reelAccept:
       if (const auto playing = film.changes().playingAnswer()) {
@@ -481,6 +512,64 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     case Action::reelReply:
       if (const auto playing = film.changes().playingAnswer()) film.verdicts().replyToAnswer(playing->id);
       return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void run(FilmModel& film, const Decision& d, const Press& press) {
+  switch (d.action) {
+    case Action::none:
+      return;
+    case Action::stepFrames:
+    case Action::stepSecond:
+    case Action::togglePlayback:
+    case Action::shuttle:
+    case Action::watchLatest:
+    case Action::mark:
+    case Action::watchThrough:
+      return runPlayback(film, d);
+    case Action::selectAdjacentNote:
+    case Action::cancelDrawing:
+    case Action::dropNote:
+    case Action::beginWriting:
+    case Action::cancelCorrection:
+    case Action::stopWriting:
+    case Action::showSheet:
+    case Action::beginRegion:
+    case Action::write:
+    case Action::stretchEdge:
+    case Action::setKind:
+      return runWriting(film, d, press);
+    case Action::selectOutside:
+    case Action::declineOutside:
+    case Action::acceptOutside:
+    case Action::editOutsideFirst:
+      return runOutside(film, d);
+    case Action::moveChoice:
+    case Action::answerQuestion:
+    case Action::abPlay:
+    case Action::abPause:
+    case Action::compareOptions:
+    case Action::cancelReply:
+    case Action::endCompareCuts:
+    case Action::endCompareOptions:
+    case Action::endLockingScenes:
+    case Action::reply:
+    case Action::accept:
+    case Action::useOption:
+    case Action::hear:
+    case Action::pickOption:
+      return runAnswers(film, d);
+    case Action::previousChange:
+    case Action::nextChange:
+    case Action::closeReel:
+    case Action::reelUseOption:
+    case Action::reelAccept:
+    case Action::reelReply:
+      return runReel(film, d);
   }
 }
 

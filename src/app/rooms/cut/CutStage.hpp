@@ -3,7 +3,7 @@
 // The cut room's side of the film window's view model: the stage and its
 // transport as the views read them, the scene strip and its marks and range,
 // the note tools, and the cuts popover's rows and actions. Owned by the
-// shell's `FilmView`, which offers it to the views under the same names; the
+// shell's `FilmWindowView`, which offers it to the views under the same names; the
 // room's logic stays here. Tells `stageChanged` when what the stage shows may
 // have changed.
 

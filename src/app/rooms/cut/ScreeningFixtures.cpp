@@ -1,6 +1,6 @@
 #include "app/rooms/cut/ScreeningFixtures.hpp"
 
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <algorithm>
 #include <chrono>

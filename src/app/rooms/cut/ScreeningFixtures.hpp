@@ -4,7 +4,7 @@
 // with its first marks, quiet, just marked, and back at the notes after.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <memory>
 

@@ -203,8 +203,12 @@ FocusScope {
         noteID: shown ? shown.id : toast.noteID
         opacity: shown ? 1 : 0
         enabled: !!shown
-        // Slides in from 8 points right unless the system reduces motion.
-        transform: Translate { x: toast.shown || Gate.reducesMotion() ? 0 : 8 }
+        // Slides in from 8 points right unless the system reduces motion,
+        // and leaves where it stands, only fading.
+        transform: Translate {
+            x: toast.shown || toast.opacity > 0 || Gate.reducesMotion() ? 0 : 8
+            MotionBehavior on x { motion: "glide" }
+        }
         Behavior on opacity { ToastFade {} }
         onHoveredChanged: screening.toastHovered = hovered
         onUndo: screening.undoMark(noteID)

@@ -5,8 +5,8 @@
 // and the sync group. Other sets reuse the film and its builders.
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/DailiesPreview.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/models/DailiesPreview.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <map>
 

@@ -6,7 +6,7 @@
 // and Select All, and the text a dragged card carries. The scene grid and
 // the bins hold one `DailiesGridKeys` each and give it their reading order.
 
-#include "app/rooms/dailies/DailiesPreview.hpp"
+#include "app/models/DailiesPreview.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -64,11 +64,18 @@ Rectangle {
             topPadding: 20
             bottomPadding: 4
             spacing: 10
+            // A card comes fading in from 8 points above (fading only under
+            // reduced motion); the others make room. Known by their ids, the
+            // cards stay as others come.
+            readonly property real lift: Gate.reducesMotion() ? 0 : -8
+            add: MotionTransition { fromY: assemblyQuestions.lift }
+            move: MotionTransition { kind: "displaced" }
             Repeater {
-                model: dailiesRoom.room.assemblyQuestionIDs
+                model: KeyedRows { source: dailiesRoom.room.assemblyQuestionIDs.map(id => ({ id: id })) }
                 delegate: PanelPlace {
                     id: questionPlace
-                    required property string modelData
+                    required property var row
+                    readonly property string modelData: row.id
                     readonly property var card: {
                         const cards = dailiesRoom.questions ? dailiesRoom.questions.cards : []
                         for (let i = 0; i < cards.length; ++i)

@@ -33,14 +33,6 @@ std::vector<DailiesScene> byNumber(const Dailies& dailies) {
   return scenes;
 }
 
-// Whether a sync group holds the take.
-bool syncedTake(const FilmModel& film, const std::string& id) {
-  if (!film.dailies().syncGroups) return false;
-  for (const auto& group : *film.dailies().syncGroups)
-    if (group.take(id)) return true;
-  return false;
-}
-
 }  // namespace
 
 QObject* DailiesRoomView::filmObject() const {
@@ -269,47 +261,6 @@ void DailiesRoomView::open(const QString& id) {
 
 QString DailiesRoomView::openTakeID() const {
   return film_ && film_->layers().openTakeID() ? q(*film_->layers().openTakeID()) : QString();
-}
-
-QString DailiesRoomView::openTakeLabel() const {
-  if (!film_ || !film_->layers().openTakeID()) return {};
-  return q(FilmDailies(*film_).dailiesLabel(film_->dailies().take(*film_->layers().openTakeID())));
-}
-
-QString DailiesRoomView::openTakeArt() const {
-  if (!film_ || !film_->layers().openTakeID()) return "room";
-  return q(footageArtName(preview_.artFor(*film_, *film_->layers().openTakeID())));
-}
-
-QVariantMap DailiesRoomView::openTakeSuggestion() const {
-  QVariantMap out;
-  if (!film_ || !film_->layers().openTakeID()) return out;
-  const TakeInfo take = film_->dailies().take(*film_->layers().openTakeID());
-  const auto reason = suggestionReason(take);
-  if (!reason) return out;
-  out["short"] = q(suggestionShort(take).value_or(""));
-  out["main"] = q(reason->main);
-  if (reason->more) out["more"] = q(*reason->more);
-  return out;
-}
-
-QString DailiesRoomView::openTakePosition() const {
-  if (!film_ || !film_->layers().openTakeID()) return {};
-  const std::string& id = *film_->layers().openTakeID();
-  double length = 0;
-  if (const auto& project = film_->project())
-    for (const auto& asset : project->assets)
-      if (asset.id == id) length = asset.duration.seconds();
-  return q(Timecode::duration(preview_.takePosition.value_or(0)) + " / " + Timecode::duration(length));
-}
-
-bool DailiesRoomView::openTakePlaying() const {
-  return preview_.takePlaying;
-}
-
-bool DailiesRoomView::openTakeSynced() const {
-  if (!film_ || !film_->layers().openTakeID()) return false;
-  return syncedTake(*film_, *film_->layers().openTakeID());
 }
 
 void DailiesRoomView::openTake(const QString& id) {

@@ -5,8 +5,8 @@
 // the empty state and the drag picture a preview describes; and what its
 // rows, drops and keys do, all through the film model.
 
+#include "app/models/DailiesPreview.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/dailies/DailiesPreview.hpp"
 #include "core/directing/Dailies.hpp"
 
 #include <QObject>
@@ -53,14 +53,6 @@ class DailiesRoomView : public QObject {
   // The editor's open questions about the assembly, oldest first; none once a cut is kept.
   Q_PROPERTY(QStringList assemblyQuestionIDs READ assemblyQuestionIDs NOTIFY changed)
   Q_PROPERTY(QString openTakeID READ openTakeID NOTIFY changed)
-  Q_PROPERTY(QString openTakeLabel READ openTakeLabel NOTIFY changed)
-  Q_PROPERTY(QString openTakeArt READ openTakeArt NOTIFY changed)
-  // The editor's word on the open take: {short, main, more}; empty without a suggestion.
-  Q_PROPERTY(QVariantMap openTakeSuggestion READ openTakeSuggestion NOTIFY changed)
-  // The viewer's frozen playhead "m:ss / m:ss", and whether it shows as playing.
-  Q_PROPERTY(QString openTakePosition READ openTakePosition NOTIFY changed)
-  Q_PROPERTY(bool openTakePlaying READ openTakePlaying NOTIFY changed)
-  Q_PROPERTY(bool openTakeSynced READ openTakeSynced NOTIFY changed)
   // The scene whose title is being edited in its row, or empty; the field's
   // text; whether the field holds the keyboard (its loss commits the edit).
   Q_PROPERTY(QString renaming READ renaming NOTIFY renameChanged)
@@ -100,12 +92,6 @@ public:
   QVariantMap dragGhost() const;
   QStringList assemblyQuestionIDs() const;
   QString openTakeID() const;
-  QString openTakeLabel() const;
-  QString openTakeArt() const;
-  QVariantMap openTakeSuggestion() const;
-  QString openTakePosition() const;
-  bool openTakePlaying() const;
-  bool openTakeSynced() const;
 
   // A row clicked: the take viewer closes and the row opens.
   Q_INVOKABLE void open(const QString& id);

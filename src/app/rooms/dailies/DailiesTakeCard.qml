@@ -111,6 +111,9 @@ Item {
                 objectName: "circleTip"
                 readonly property bool frozen: card.take.hovered === true
                 visible: frozen || card.tip
+                // Fades in with the snap; goes at once.
+                opacity: visible ? 1 : 0
+                MotionBehavior on opacity { motion: "snap" }
                 x: frozen ? 113 : 8
                 y: frozen ? 84 : 8
                 z: 2
@@ -118,15 +121,12 @@ Item {
                 key: "C"
             }
         }
-        Text {
+        GateText {
             objectName: "takeCaption"
             width: parent.width
-            textFormat: Text.PlainText
             text: card.take.caption ?? ""
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            lineHeight: 1.0
+            lineSpacing: 1.8
+            lineCap: 2
             font: Gate.uiFont(12.5, Font.Normal)
             color: Gate.text.primary
         }

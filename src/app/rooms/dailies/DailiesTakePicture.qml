@@ -85,29 +85,29 @@ Item {
         visible: picture.showsNumber
         width: 46
         height: 36
-        Item {
-            // The circle draws itself from the left as `drawn` grows.
-            width: parent.width * picture.drawn
-            height: parent.height
-            clip: true
-            HandCircle {
-                objectName: "numberCircle"
-                width: 46
-                height: 36
-                visible: picture.take.circled === true
-                strokeColor: Gate.voice.director
-                lineWidth: 1.8
-            }
+        // The circle draws itself on along its stroke as `drawn` grows;
+        // either ring comes and goes with a snap fade.
+        HandCircle {
+            objectName: "numberCircle"
+            width: 46
+            height: 36
+            trim: picture.drawn
+            visible: opacity > 0
+            opacity: picture.take.circled === true ? 1 : 0
+            MotionBehavior on opacity { motion: "snap" }
+            strokeColor: Gate.voice.director
+            lineWidth: 1.8
         }
         HandCircle {
             objectName: "angleCircle"
             width: 46
             height: 36
-            visible: picture.take.circled !== true && (picture.take.angle ?? "") !== ""
+            visible: opacity > 0
+            opacity: picture.take.circled !== true && (picture.take.angle ?? "") !== "" ? 0.45 : 0
+            MotionBehavior on opacity { motion: "snap" }
             strokeColor: Gate.voice.director
             lineWidth: 1.4
             dashes: [3, 3.5]
-            opacity: 0.45
         }
         Text {
             x: 6

@@ -7,7 +7,7 @@
 // from the film on each read; the one thing it keeps is its take player.
 
 #include "app/models/FilmDailies.hpp"
-#include "app/rooms/dailies/DailiesPreview.hpp"
+#include "app/models/DailiesPreview.hpp"
 #include "core/directing/Dailies.hpp"
 
 #include <QObject>

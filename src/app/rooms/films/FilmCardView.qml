@@ -131,12 +131,7 @@ Item {
                 border.color: Gate.text.primary
                 border.width: 2
                 opacity: card.selected ? 1 : 0
-                Behavior on opacity {
-                    NumberAnimation {
-                        property var motion: Gate.animation(Gate.reducesMotion() ? "reduced" : "snap")
-                        duration: motion.duration
-                    }
-                }
+                MotionBehavior on opacity { motion: "snap" }
             }
         }
 

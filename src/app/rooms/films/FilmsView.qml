@@ -178,7 +178,10 @@ Item {
                 clip: true
                 focus: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: films.films.length + (films.showsNewCard ? 1 : 0)
+                // The new-film card stays a cell while it fades out.
+                property real newCard: films.showsNewCard ? 1 : 0
+                MotionBehavior on newCard { motion: "settle" }
+                model: films.films.length + (films.showsNewCard || newCard > 0 ? 1 : 0)
                 Keys.onPressed: (event) => {
                     event.accepted = films.keyPressed(event.key, event.modifiers, screen.textHasFocus)
                 }
@@ -217,9 +220,12 @@ Item {
                     }
 
                     // The new-film card.
+                    // It comes and goes fading, scaled from 0.98 about its centre.
                     Rectangle {
                         objectName: "newFilmCard"
                         visible: cell.isNewCard
+                        opacity: grid.newCard
+                        scale: 0.98 + 0.02 * grid.newCard
                         width: grid.cardWidth
                         height: width * 9 / 16
                         radius: 10
@@ -273,12 +279,19 @@ Item {
         }
     }
 
-    // The move-to-Trash sheet.
-    Loader {
+    // The move-to-Trash sheet; it comes and goes with the glide, keeping the
+    // film it asks about while it fades.
+    MotionPresence {
+        id: trashLayer
         anchors.fill: parent
-        active: (films.trashing.id || "") !== ""
+        motion: "glide"
+        shown: (films.trashing.id || "") !== ""
+        readonly property var asked: films.trashing
+        property var kept: films.trashing
+        onAskedChanged: if ((asked.id || "") !== "") kept = asked
         sourceComponent: AttachedSheet {
             objectName: "trashSheet"
+            motion: ""
             sheetWidth: 460
             center: false
             onDismiss: films.closeTrashSheet()
@@ -292,7 +305,7 @@ Item {
                 width: 460
                 SheetHeader {
                     width: parent.width
-                    title: "Move " + (films.trashing.name || "") + " to the Trash?"
+                    title: "Move " + (trashLayer.kept.name || "") + " to the Trash?"
                     subtitle: "Your footage stays where it is."
                 }
                 Item { width: 1; height: 14 }

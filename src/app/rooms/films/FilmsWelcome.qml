@@ -62,8 +62,12 @@ Item {
             height: 168
             anchors.horizontalCenter: parent.horizontalCenter
             opacity: welcome.shown ? 1 : 0
-            transform: Translate { y: welcome.shown || Gate.reducesMotion() ? 0 : 8 }
-            Behavior on opacity { id: fade; NumberAnimation { duration: welcome.motion.duration } }
+            // Set down 8 points, it rises as it fades in.
+            transform: Translate {
+                y: welcome.shown || Gate.reducesMotion() ? 0 : 8
+                Behavior on y { enabled: fade.enabled; MotionAnimation { motion: "glide" } }
+            }
+            Behavior on opacity { id: fade; MotionAnimation { motion: "glide" } }
             GateShadow { blur: 22; offsetY: 34; color: Qt.rgba(0, 0, 0, 0.85); cornerRadius: 84 }
             ChromeMark {
                 anchors.fill: parent
@@ -76,14 +80,14 @@ Item {
             spacing: 22
             anchors.horizontalCenter: parent.horizontalCenter
             opacity: welcome.shown ? 1 : 0
-            Behavior on opacity { enabled: fade.enabled; NumberAnimation { duration: welcome.motion.duration } }
+            Behavior on opacity { enabled: fade.enabled; MotionAnimation { motion: "glide" } }
 
             Text {
                 objectName: "welcomeTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 textFormat: Text.PlainText
                 text: "Start a film"
-                font: Gate.brandFont(56, 125, 800)
+                font: Gate.tracked(Gate.brandFont(56, 125, 800), -1.4)
                 color: Gate.text.primary
             }
             Text {

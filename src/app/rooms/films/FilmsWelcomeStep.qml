@@ -36,10 +36,11 @@ Rectangle {
                 color: Gate.text.primary
             }
         }
-        Text {
+        GateText {
+            objectName: "welcomeStepLine"
             width: parent.width
             wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
+            lineSpacing: 2.5
             text: step.line
             font: Gate.font.small
             color: Gate.text.tertiary

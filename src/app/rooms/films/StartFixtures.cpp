@@ -6,7 +6,7 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <chrono>
 #include <set>

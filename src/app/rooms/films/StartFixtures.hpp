@@ -7,7 +7,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmSummary.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "core/json/Coding.hpp"
 #include "core/json/Json.hpp"
 

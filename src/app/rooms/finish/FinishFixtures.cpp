@@ -4,7 +4,7 @@
 
 #include "app/models/DeliveryOutput.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::FinishFixtures {
 

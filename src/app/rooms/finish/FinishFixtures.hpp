@@ -5,7 +5,7 @@
 // Deliver sheet before and after its checks, and the delivered files.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <memory>
 #include <set>

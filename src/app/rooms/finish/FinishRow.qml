@@ -101,14 +101,12 @@ Rectangle {
                     }
                 }
             }
-            Text {
+            GateText {
                 objectName: "itemDetail"
                 width: parent.width
                 text: row.item.detail
-                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                lineHeightMode: Text.FixedHeight
-                lineHeight: Math.ceil(font.pixelSize * 1.25) + 3
+                lineSpacing: 3
                 bottomPadding: 3
                 font: Gate.uiFont(12.5, 400)
                 color: Gate.text.tertiary

@@ -149,8 +149,15 @@ Rectangle {
                             art: tile.modelData.art
                             opacity: tile.locked ? 0.28 : 0.6
                             grey: tile.locked
+                            // A change of the lock settles in.
+                            MotionBehavior on opacity { motion: "settle" }
                         }
-                        Hatching { anchors.fill: parent; visible: tile.locked; opacity: 0.08 }
+                        Hatching {
+                            anchors.fill: parent
+                            visible: opacity > 0
+                            opacity: tile.locked ? 0.08 : 0
+                            MotionBehavior on opacity { motion: "settle" }
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -232,6 +239,7 @@ Rectangle {
                         color: "transparent"
                         border.width: tile.highlighted ? 1.5 : 1
                         border.color: tile.highlighted ? Gate.text.primary : tile.locked ? Gate.line.strong : Gate.line.subtle
+                        MotionBehavior on border.color { motion: "settle" }
                     }
                 }
             }

@@ -99,9 +99,8 @@ Rectangle {
             x: 24
             y: 4 + (card.height - 10 - height) / 2
             width: Math.max(0, card.width - 48 - buttons.width - 12)
-            height: Math.min(implicitHeight, 2 * 19)
-            clip: true
-            lineHeight: 19
+            lineSpacing: 3
+            lineCap: 2
             font: Gate.uiFont(13, Font.Normal)
             runs: [{ "text": stage.model.quoteLead, "color": Gate.text.primary, "font": Gate.uiFont(13, Font.Medium) },
                    { "text": stage.model.quoteRest, "color": Gate.text.secondary }]

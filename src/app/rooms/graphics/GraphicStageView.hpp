@@ -24,7 +24,6 @@ class GraphicStageView : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY changed)
   Q_PROPERTY(QString noteID READ noteID NOTIFY changed)
-  Q_PROPERTY(bool hasGraphic READ hasGraphic NOTIFY changed)
   Q_PROPERTY(QString quoteLead READ quoteLead NOTIFY changed)
   Q_PROPERTY(QString quoteRest READ quoteRest NOTIFY changed)
   Q_PROPERTY(bool accepted READ accepted NOTIFY changed)
@@ -53,7 +52,6 @@ public:
   void setFilm(FilmModel* film);
 
   QString noteID() const;
-  bool hasGraphic() const { return graphic().has_value(); }
   QString quoteLead() const;
   QString quoteRest() const;
   bool accepted() const;

@@ -1,6 +1,6 @@
 #include "app/rooms/graphics/GraphicsFixtures.hpp"
 
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <chrono>
 

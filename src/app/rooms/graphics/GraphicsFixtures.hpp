@@ -5,7 +5,7 @@
 // answers it, and the words popover with new words being typed.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <memory>
 

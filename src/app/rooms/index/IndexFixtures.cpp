@@ -1,7 +1,7 @@
 #include "app/rooms/index/IndexFixtures.hpp"
 
 #include "app/models/FootageIndexModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <cmath>
 #include <string>

@@ -5,7 +5,7 @@
 // the Dailies room's prepared film.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "core/index/FootageSearch.hpp"
 #include "core/index/IndexRecords.hpp"
 

@@ -5,7 +5,7 @@
 // the shared library model as its scene needs it and leaves it so.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <memory>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "app/rooms/looks/LooksFixtures.hpp"
 
 #include "app/kit/FootageArtPainter.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <chrono>
 #include <cmath>

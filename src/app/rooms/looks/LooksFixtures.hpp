@@ -5,7 +5,7 @@
 // set computes from chains of CSS-style colour filters and writes itself.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "media/looks/LooksLibrary.hpp"
 
 #include <array>

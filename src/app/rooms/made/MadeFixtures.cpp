@@ -2,7 +2,7 @@
 
 #include "app/models/CutProjects.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
 
 namespace korvessan::MadeFixtures {

@@ -271,13 +271,6 @@ QString CuttingModel::turnedOverLine() const {
   return q("Turned over at " + clockTime(t->createdAt) + " · " + std::string(label(t->latitude)));
 }
 
-QString CuttingModel::editorState() const {
-  const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;
-  if (!t) return {};
-  return film_->runs().run(t) ? QStringLiteral("The editor is reading your notes")
-                              : QStringLiteral("Ready when you are");
-}
-
 QVariantList CuttingModel::handedOver() const {
   QVariantList out;
   const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;

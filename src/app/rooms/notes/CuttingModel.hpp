@@ -38,10 +38,9 @@ class CuttingModel : public QObject {
   Q_PROPERTY(double fraction READ fraction NOTIFY changed)
   Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
   // The waiting body: whether the application runs the editor, the
-  // "Turned over at" line, the editor's state and the notes handed over.
+  // "Turned over at" line and the notes handed over.
   Q_PROPERTY(bool startsEditor READ startsEditor NOTIFY changed)
   Q_PROPERTY(QString turnedOverLine READ turnedOverLine NOTIFY changed)
-  Q_PROPERTY(QString editorState READ editorState NOTIFY changed)
   Q_PROPERTY(QVariantList handedOver READ handedOver NOTIFY changed)
 
 public:
@@ -69,7 +68,6 @@ public:
   QVariantList footage() const;
   bool startsEditor() const;
   QString turnedOverLine() const;
-  QString editorState() const;
   QVariantList handedOver() const;
 
   Q_INVOKABLE void startEditor();

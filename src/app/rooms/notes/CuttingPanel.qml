@@ -305,6 +305,8 @@ Item {
                 wrapMode: Text.Wrap
                 font: Gate.font.small
                 color: Gate.text.tertiary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
             }
             Text {
                 id: keyHint
@@ -315,6 +317,8 @@ Item {
                 text: "Ctrl+R"
                 font: Gate.uiFont(12, 400, true)
                 color: Gate.text.tertiary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
             }
         }
     }

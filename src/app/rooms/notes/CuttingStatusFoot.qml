@@ -33,6 +33,8 @@ Item {
                 textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.tertiary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
             }
             Item {
                 width: Math.max(0, parent.width - 15 - status.width - left.width - 24)
@@ -47,6 +49,8 @@ Item {
                 textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.disabled
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
             }
         }
         GateProgress {

@@ -206,6 +206,11 @@ Item {
                 event.accepted = false;
             }
 
+            // Lines 18.85 points apart, as the interface's 13-point texts.
+            TextLines {
+                textDocument: edit.textDocument
+                lineHeight: 13 * 1.45
+            }
             MentionHighlighter {
                 id: highlighter
                 textDocument: edit.textDocument

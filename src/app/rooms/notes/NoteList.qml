@@ -30,11 +30,11 @@ Item {
         }
         // Rows fade in as they come and slide to their new places.
         add: Transition {
-            NumberAnimation {
+            MotionAnimation {
+                motion: "settle"
                 property: "opacity"
                 from: 0
                 to: 1
-                duration: Gate.animation("settle").duration
             }
         }
         displaced: Transition {

@@ -152,6 +152,7 @@ Item {
             width: parent.width
             text: row.plainWords ? "" : row.note.words
             footage: row.sheet.footage
+            lineHeight: 18.85
             font: Gate.uiFont(13, 400)
             color: Gate.text.primary
         }

@@ -76,12 +76,7 @@ Column {
             width: Math.max(0, parent.width - done.width - 8)
             visible: opacity > 0
             opacity: composer.suggestion !== "" ? 1 : 0
-            Behavior on opacity {
-                NumberAnimation {
-                    property var motion: Gate.animation("settle")
-                    duration: motion.duration
-                }
-            }
+            MotionBehavior on opacity { motion: "settle" }
             font: Gate.font.caption
             lineHeight: 15.95
             runs: composer.suggestion === "" ? [] : [

@@ -1,7 +1,7 @@
 #include "app/rooms/notes/NotesFixtures.hpp"
 
 #include "app/models/NotesUI.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "core/Ids.hpp"
 
 #include <algorithm>

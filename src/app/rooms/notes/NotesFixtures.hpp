@@ -4,7 +4,7 @@
 // picture, in the states the notes views are drawn in.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <map>
 #include <memory>

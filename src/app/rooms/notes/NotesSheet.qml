@@ -148,11 +148,7 @@ Item {
     }
     Component {
         id: unbuiltBody
-        Unbuilt {
-            what: ({
-                "outside": "The outside notes"
-            })[model.mode] || "This view"
-        }
+        Unbuilt { what: "This view" }
     }
     // The note being written, at the foot of the list.
     Component {

@@ -82,12 +82,11 @@ Item {
             inbox: tab.inbox
         }
         add: Transition {
-            NumberAnimation {
-                property var motion: Gate.animation("settle")
+            MotionAnimation {
+                motion: "settle"
                 property: "opacity"
                 from: 0
                 to: 1
-                duration: motion.duration
             }
         }
     }

@@ -47,6 +47,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12, 500)
                 color: Gate.voice.agent
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
             }
             Item {
                 width: parent.width - 16 - asks.width - age.width - 16
@@ -60,6 +62,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.disabled
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
             }
         }
         Text {

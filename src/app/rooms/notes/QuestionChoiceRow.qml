@@ -75,6 +75,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12.5, 500)
                 color: Gate.text.primary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 18.125
             }
             Text {
                 visible: (row.choice.detail || "") !== ""
@@ -84,6 +86,8 @@ Rectangle {
                 wrapMode: Text.Wrap
                 font: Gate.font.caption
                 color: Gate.text.tertiary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 15.95
             }
         }
         Item {

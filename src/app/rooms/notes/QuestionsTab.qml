@@ -32,28 +32,50 @@ Item {
             topPadding: 14
             bottomPadding: 14
             spacing: 12
-            Repeater {
-                model: tab.questions.cards
-                delegate: Loader {
-                    required property var modelData
+            // The open questions, known by their ids: a card comes and goes
+            // with a fade and a move from 8 points above (a fade alone under
+            // reduced motion), the others gliding to their places. The column
+            // gives the cards the height they take; the list reaches far below
+            // it, as a list runs a card's coming only inside its own height
+            // and a new card comes below the others.
+            Item {
+                width: column.width
+                height: cards.contentItem.childrenRect.height
+                visible: cards.count > 0
+                ListView {
+                    id: cards
+                    objectName: "questionCards"
                     width: column.width
-                    sourceComponent: modelData.cant ? cantCard : questionCard
-                    Component {
-                        id: cantCard
-                        CantNotice {
-                            width: column.width
-                            questions: tab.questions
-                            card: modelData
+                    height: parent.height + 100000
+                    interactive: false
+                    spacing: 12
+                    readonly property real lift: Gate.reducesMotion() ? 0 : -8
+                    model: KeyedRows { source: tab.questions.cards }
+                    add: MotionTransition { motion: "glide"; fromY: cards.lift }
+                    remove: MotionTransition { motion: "glide"; kind: "remove"; fromY: cards.lift }
+                    displaced: MotionTransition { motion: "glide"; kind: "displaced" }
+                    delegate: Loader {
+                        required property var row
+                        readonly property var modelData: row
+                        width: column.width
+                        sourceComponent: modelData.cant ? cantCard : questionCard
+                        Component {
+                            id: cantCard
+                            CantNotice {
+                                width: column.width
+                                questions: tab.questions
+                                card: modelData
+                            }
                         }
-                    }
-                    Component {
-                        id: questionCard
-                        QuestionCard {
-                            width: column.width
-                            questions: tab.questions
-                            card: modelData
-                            primary: modelData.primary
-                            steel: true
+                        Component {
+                            id: questionCard
+                            QuestionCard {
+                                width: column.width
+                                questions: tab.questions
+                                card: modelData
+                                primary: modelData.primary
+                                steel: true
+                            }
                         }
                     }
                 }

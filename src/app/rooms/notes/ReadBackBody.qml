@@ -93,10 +93,13 @@ Item {
                         }
                     }
                     Repeater {
-                        model: body.readBack.rows
+                        // Known by their notes, the lines live on as the
+                        // read-back changes, so a correction opening moves.
+                        model: KeyedRows { source: body.readBack.rows }
                         delegate: Column {
                             id: group
-                            required property var modelData
+                            required property var row
+                            readonly property var modelData: row
                             required property int index
                             width: stack.width
                             spacing: 6

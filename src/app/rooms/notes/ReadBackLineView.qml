@@ -92,6 +92,8 @@ Item {
                 wrapMode: Text.Wrap
                 font: Gate.uiFont(11, 500, true)
                 color: Gate.text.tertiary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.6
             }
             Text {
                 objectName: "readBackQuote"
@@ -103,6 +105,8 @@ Item {
                 maximumLineCount: 1
                 font: Gate.uiFont(11.5, 400)
                 color: Gate.text.disabled
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 16.675
             }
             Text {
                 objectName: "readBackCorrection"
@@ -117,61 +121,74 @@ Item {
                 font: Gate.uiFont(11.5, 400)
                 color: Gate.text.tertiary
             }
-            Loader {
-                active: line.editing
-                visible: active
+            // The correction opens and closes with the settle: the line grows
+            // to it as it fades in.
+            Item {
+                id: corrector
+                objectName: "correctionHolder"
+                property real open: line.editing ? 1 : 0
+                MotionBehavior on open { motion: "settle" }
+                visible: open > 0
                 width: main.width
-                sourceComponent: Column {
+                height: editor.height * open
+                opacity: open
+                clip: open < 1
+                Loader {
+                    id: editor
+                    active: line.editing || corrector.open > 0
                     width: main.width
-                    topPadding: 8
-                    spacing: 6
-                    Component.onCompleted: line.focusRequest += 1
-                    NoteField {
-                        objectName: "correctionField"
-                        width: parent.width
-                        text: line.readBack.correction
-                        onTextChanged: if (text !== line.readBack.correction) line.readBack.correction = text
-                        placeholder: "What should change?"
-                        label: "Correction for note " + line.row.number
-                        footage: line.readBack.footage
-                        minHeight: 52
-                        maxHeight: 120
-                        focusToken: line.focusRequest
-                        submitAction: () => { line.readBack.send(line.row.id); line.leave(); }
-                        escapeAction: () => { line.readBack.cancel(); line.leave(); }
-                    }
-                    Text {
-                        width: parent.width
-                        text: "Say what to change and the editor rewrites this line. If it’s right as it is, start cutting instead."
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: Gate.font.caption
-                        color: Gate.text.tertiary
-                    }
-                    Item {
-                        width: parent.width
-                        height: buttons.height + 2
-                        Row {
-                            id: buttons
-                            anchors.right: parent.right
-                            y: 2
-                            spacing: 8
-                            GateButton {
-                                objectName: "correctionCancel"
-                                kind: "ghost"
-                                size: "small"
-                                text: "Cancel"
-                                onClicked: { line.readBack.cancel(); line.leave(); }
-                            }
-                            GateButton {
-                                objectName: "correctionUpdate"
-                                kind: "normal"
-                                size: "small"
-                                text: "Update line"
-                                keyHint: "↩"
-                                enabled: line.readBack.canUpdate
-                                readonly property bool disabled: !enabled
-                                onClicked: { line.readBack.send(line.row.id); line.leave(); }
+                    sourceComponent: Column {
+                        width: main.width
+                        topPadding: 8
+                        spacing: 6
+                        Component.onCompleted: line.focusRequest += 1
+                        NoteField {
+                            objectName: "correctionField"
+                            width: parent.width
+                            text: line.readBack.correction
+                            onTextChanged: if (text !== line.readBack.correction) line.readBack.correction = text
+                            placeholder: "What should change?"
+                            label: "Correction for note " + line.row.number
+                            footage: line.readBack.footage
+                            minHeight: 52
+                            maxHeight: 120
+                            focusToken: line.focusRequest
+                            submitAction: () => { line.readBack.send(line.row.id); line.leave(); }
+                            escapeAction: () => { line.readBack.cancel(); line.leave(); }
+                        }
+                        Text {
+                            width: parent.width
+                            text: "Say what to change and the editor rewrites this line. If it’s right as it is, start cutting instead."
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Gate.font.caption
+                            color: Gate.text.tertiary
+                        }
+                        Item {
+                            width: parent.width
+                            height: buttons.height + 2
+                            Row {
+                                id: buttons
+                                anchors.right: parent.right
+                                y: 2
+                                spacing: 8
+                                GateButton {
+                                    objectName: "correctionCancel"
+                                    kind: "ghost"
+                                    size: "small"
+                                    text: "Cancel"
+                                    onClicked: { line.readBack.cancel(); line.leave(); }
+                                }
+                                GateButton {
+                                    objectName: "correctionUpdate"
+                                    kind: "normal"
+                                    size: "small"
+                                    text: "Update line"
+                                    keyHint: "↩"
+                                    enabled: line.readBack.canUpdate
+                                    readonly property bool disabled: !enabled
+                                    onClicked: { line.readBack.send(line.row.id); line.leave(); }
+                                }
                             }
                         }
                     }

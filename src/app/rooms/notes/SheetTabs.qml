@@ -19,11 +19,14 @@ Item {
         height: parent.height
         spacing: 2
         Repeater {
-            model: bar.sheet.tabs
+            // Known by their labels, the tabs live on as their counts change,
+            // so a count can count to its new value.
+            model: KeyedRows { source: bar.sheet.tabs; key: "label" }
             Item {
                 id: tab
                 required property int index
-                required property var modelData
+                required property var row
+                readonly property var modelData: row
                 readonly property bool selected: modelData.selected
                 readonly property string help: modelData.help
                 objectName: "sheetTab" + index
@@ -46,14 +49,13 @@ Item {
                         color: tab.selected ? Gate.text.primary : Gate.text.tertiary
                         font: Gate.uiFont(12, 500)
                     }
-                    Text {
+                    CountingText {
                         objectName: "sheetTabCount"
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.verticalCenterOffset: -1.5
                         leftPadding: 8
                         rightPadding: 8
-                        text: String(tab.modelData.count)
-                        textFormat: Text.PlainText
+                        count: tab.modelData.count
                         color: tab.modelData.attention ? Gate.voice.agent : Gate.text.disabled
                         font: Gate.uiFont(11, 500, true)
                     }

@@ -100,8 +100,8 @@ Item {
                 text: row.step.text
                 footage: row.cutting.footage
                 wrapMode: TextEdit.Wrap
-                clip: true
-                height: Math.min(implicitHeight, 37)
+                lineHeight: 18.2
+                lineCap: 2
                 font: Gate.font.body
                 color: row.status === "queued" ? Gate.text.tertiary : Gate.text.primary
                 Behavior on color { Tint {} }
@@ -119,7 +119,7 @@ Item {
                     visible: row.status === "done" || row.stuck
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: row.status === "done" ? "checkmark" : row.status === "cant" ? "lock.fill" : "exclamationmark.triangle"
-                    pixels: 9
+                    pixels: row.status === "stopped" ? 9.5 : 9
                     color: labelText.color
                 }
                 Text {
@@ -146,6 +146,8 @@ Item {
             wrapMode: Text.Wrap
             font: Gate.font.small
             color: Gate.text.tertiary
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 17.4
         }
     }
     Hairline {

@@ -328,9 +328,9 @@ Column {
     Question {
         title: "Style"
         note: "Optional. How your videos look, sound and move"
-        Loader {
+        PanelPlace {
             width: parent.width
-            readonly property var briefForm: brief
+            properties: ({ briefForm: brief })
             sourceComponent: brief.panels ? brief.panels.stylePicker : null
         }
     }
@@ -570,12 +570,12 @@ Column {
         }
     }
 
-    Loader {
+    PanelPlace {
         objectName: "styleFromVideo"
         active: brief.styleFrom !== null
         visible: active
         width: parent.width
-        readonly property var briefForm: brief
+        properties: ({ briefForm: brief })
         sourceComponent: brief.panels ? brief.panels.styleFromVideo : null
     }
 

@@ -13,7 +13,11 @@ Rectangle {
     required property var film
     color: Gate.surface.ground
     focus: true
-    property real shakeOffset: 0
+    // The shake's steps are set one after another, each moved to with the
+    // snap, the next coming before it has arrived.
+    property real shakeTarget: 0
+    property real shakeOffset: shakeTarget
+    MotionBehavior on shakeOffset { motion: "snap" }
     property bool scriptTargeted: false
 
     OnboardingDropModel {
@@ -23,12 +27,17 @@ Rectangle {
     }
     SequentialAnimation {
         id: shaker
-        // Five steps of about 0.06 s, always ending still.
-        NumberAnimation { target: step; property: "shakeOffset"; to: 4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: -4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: 4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: -4; duration: 60 }
-        NumberAnimation { target: step; property: "shakeOffset"; to: 0; duration: 60 }
+        // Five steps 0.06 s apart, always ending still.
+        PropertyAction { target: step; property: "shakeTarget"; value: 4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: -4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: 4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: -4 }
+        PauseAnimation { duration: 60 }
+        PropertyAction { target: step; property: "shakeTarget"; value: 0 }
+        PauseAnimation { duration: 60 }
     }
 
     Keys.onEscapePressed: drop.editBrief()
@@ -80,7 +89,7 @@ Rectangle {
         property bool spread: false
         property bool boards: false
         property real s: spread ? 6 : 0
-        Behavior on s { NumberAnimation { duration: Gate.reducesMotion() ? 0 : 250 } }
+        MotionBehavior on s { motion: "settle" }
         width: 210
         height: 120
         anchors.horizontalCenter: parent.horizontalCenter
@@ -142,11 +151,13 @@ Rectangle {
                     font: Gate.brandFont(34, 125, 800)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
+                    objectName: "scriptDescription"
                     width: Math.min(380, parent.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineSpacing: 3.5
                     text: "A script is said as written; a story is what happens, with the talking found on the day. The editor lays out what we see and hear, beat by beat, and you plan the shoot from it."
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13.5, 400)
@@ -188,12 +199,13 @@ Rectangle {
                     color: Gate.text.primary
                     transform: Translate { x: step.shakeOffset }
                 }
-                Text {
+                GateText {
                     objectName: "footageMessage"
                     width: Math.min(380, parent.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineSpacing: 3.5
                     text: drop.message
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13.5, 400)

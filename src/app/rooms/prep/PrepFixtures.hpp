@@ -5,7 +5,7 @@
 // written anywhere.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <memory>
 #include <optional>

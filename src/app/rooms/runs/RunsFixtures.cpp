@@ -1,7 +1,7 @@
 #include "app/rooms/runs/RunsFixtures.hpp"
 
 #include "app/models/EditorSetup.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::RunsFixtures {
 

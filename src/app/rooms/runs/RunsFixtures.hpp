@@ -6,7 +6,7 @@
 // activity and the fixed clock they are measured against.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "core/store/EditorRun.hpp"
 
 #include <optional>

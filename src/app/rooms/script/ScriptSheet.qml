@@ -116,14 +116,12 @@ Rectangle {
                         }
                     }
                 }
-                Text {
+                GateText {
                     width: guidance.width - 32
                     topPadding: guidance.g.writing ? 4 : 0
                     text: guidance.g.closing || ""
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: font.pixelSize > 0 ? font.pixelSize * 1.3 + 2 : 18
+                    lineSpacing: 2
                     font: Gate.font.small
                     color: Gate.text.tertiary
                 }

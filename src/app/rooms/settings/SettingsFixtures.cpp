@@ -2,7 +2,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/pieces/SettingsPages.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 namespace korvessan::SettingsFixtures {
 

@@ -2,7 +2,7 @@
 
 // The settings window's scenes: the view in preview on one tab.
 
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 #include "core/json/Coding.hpp"
 #include "core/styles/VideoStudy.hpp"
 #include "media/image/Vips.hpp"

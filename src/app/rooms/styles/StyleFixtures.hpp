@@ -4,7 +4,7 @@
 // over the cut room, and the brief's list of styles.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"
 
 #include "core/styles/Style.hpp"
 

@@ -36,19 +36,42 @@ Item {
         y: 9
         width: parent.width - 14 - 8
         spacing: 12
-        TextEdit {
-            id: field
-            objectName: "ruleText"
+        // The words grow from one line to eight, 3 points more apart than
+        // the font's own; past eight they scroll.
+        Flickable {
+            id: ruleScroll
+            objectName: "ruleScroll"
             width: line.width - (from.visible ? from.width + 12 : 0) - trash.width - 12
-            text: row.rule.text || ""
-            textFormat: TextEdit.PlainText
-            wrapMode: TextEdit.Wrap
-            font: Gate.font.body
-            color: Gate.text.primary
-            selectionColor: Gate.surface.hover
-            onTextChanged: if (activeFocus) row.edited(text)
-            Accessible.role: Accessible.EditableText
-            Accessible.name: row.areaLabel + " rule"
+            height: Math.min(field.contentHeight, 8 * (oneLine.implicitHeight + 3))
+            contentWidth: width
+            contentHeight: field.contentHeight
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            TextEdit {
+                id: field
+                objectName: "ruleText"
+                width: ruleScroll.width
+                text: row.rule.text || ""
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                font: Gate.font.body
+                color: Gate.text.primary
+                selectionColor: Gate.surface.hover
+                onTextChanged: if (activeFocus) row.edited(text)
+                onCursorRectangleChanged: {
+                    const r = cursorRectangle;
+                    if (ruleScroll.contentY > r.y) ruleScroll.contentY = r.y;
+                    else if (ruleScroll.contentY + ruleScroll.height < r.y + r.height)
+                        ruleScroll.contentY = r.y + r.height - ruleScroll.height;
+                }
+                Accessible.role: Accessible.EditableText
+                Accessible.name: row.areaLabel + " rule"
+                TextLines {
+                    textDocument: field.textDocument
+                    lineSpacing: 3
+                }
+            }
         }
         Text {
             id: from
@@ -72,6 +95,14 @@ Item {
             Accessible.name: "Remove rule"
             onClicked: row.remove()
         }
+    }
+    Text {
+        id: oneLine
+        visible: false
+        text: "X"
+        textFormat: Text.PlainText
+        Accessible.ignored: true
+        font: Gate.font.body
     }
     GateMenu {
         id: menu

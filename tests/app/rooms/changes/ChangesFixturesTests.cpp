@@ -1,7 +1,7 @@
 #include "app/models/CutProjects.hpp"
 #include "app/pieces/AnswerContextMenu.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

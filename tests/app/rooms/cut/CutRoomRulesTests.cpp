@@ -6,7 +6,7 @@
 #include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <QSignalSpy>
 

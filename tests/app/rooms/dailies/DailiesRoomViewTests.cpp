@@ -4,7 +4,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/DailiesPreview.hpp"
+#include "app/models/DailiesPreview.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "core/store/DailiesStore.hpp"

@@ -7,7 +7,7 @@
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
 #include "app/rooms/finish/FinishRoomView.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 

@@ -5,7 +5,7 @@
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/notes/ReadBack.hpp"
 #include "app/rooms/notes/ReadBackModel.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 

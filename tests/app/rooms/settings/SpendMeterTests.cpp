@@ -1,5 +1,5 @@
 #include "app/rooms/settings/SpendMeter.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 #include <gtest/gtest.h>
 

@@ -265,7 +265,7 @@ TEST(SystemBannersNetwork, ATurnoverMadeOfflineStartsWhenTheNetworkReturns) {
 }  // namespace
 
 #include "app/rooms/system/SceneTracker.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 
 namespace {
 

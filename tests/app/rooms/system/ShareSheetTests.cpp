@@ -6,7 +6,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/SystemNotifications.hpp"
 #include "app/rooms/system/ShareSheet.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/ProjectStore.hpp"

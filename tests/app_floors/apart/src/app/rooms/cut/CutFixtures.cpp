@@ -1,3 +1,3 @@
 #include "app/rooms/cut/CutFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
-#include "app/snapshots/Fixtures.hpp"
+#include "app/fixtures/Fixtures.hpp"

@@ -72,4 +72,19 @@ struct Stepper : Part::Step {
   int more() const;
 };
 
+// A definition indented in a block of its own, beside calls indented the same.
+namespace inner {
+void use() {
+  made.rest();
+}
+  int Part::spaced() const {
+    return 0;
+  }
+void call() {
+  Part::act();
+  Part::each([] {
+  });
+}
+}  // namespace inner
+
 }  // namespace korvessan

@@ -31,7 +31,7 @@ class FrameMailbox;
 class UndoManager;
 class FilmModel;
 
-class FilmView : public QObject {
+class FilmWindowView : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
   Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY filmChanged)
@@ -79,8 +79,8 @@ class FilmView : public QObject {
   Q_PROPERTY(QQuickItem* announcer READ announcer WRITE setAnnouncer NOTIFY filmChanged)
 
 public:
-  explicit FilmView(QObject* parent = nullptr);
-  ~FilmView() override;
+  explicit FilmWindowView(QObject* parent = nullptr);
+  ~FilmWindowView() override;
 
   FilmModel* film() const { return film_; }
   AppModel* app() const { return app_; }

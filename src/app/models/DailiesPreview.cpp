@@ -1,4 +1,4 @@
-#include "app/rooms/dailies/DailiesPreview.hpp"
+#include "app/models/DailiesPreview.hpp"
 #include "app/models/FilmDailies.hpp"
 
 #include <cmath>

@@ -120,7 +120,7 @@ private:
   QTimer refresh_;
 };
 
-namespace ServicesPane {
+namespace ServicesGroups {
 void registerTypes();
 }
 

@@ -1,4 +1,4 @@
-#include "app/rooms/settings/ServicesPane.hpp"
+#include "app/rooms/settings/ServicesGroupsModel.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -236,7 +236,7 @@ QVariantMap ServicesGroupsModel::meter(double barWidth) const {
           {QStringLiteral("groups"), groups}};
 }
 
-namespace ServicesPane {
+namespace ServicesGroups {
 
 void registerTypes() {
   static bool done = false;
@@ -245,6 +245,6 @@ void registerTypes() {
   qmlRegisterType<ServicesGroupsModel>("Korvessan.Settings", 1, 0, "ServicesGroupsModel");
 }
 
-}  // namespace ServicesPane
+}  // namespace ServicesGroups
 
 }  // namespace korvessan

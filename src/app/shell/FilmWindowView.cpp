@@ -1,4 +1,4 @@
-#include "app/shell/FilmView.hpp"
+#include "app/shell/FilmWindowView.hpp"
 
 #include "app/kit/Announcer.hpp"
 #include "app/kit/Gate.hpp"
@@ -35,31 +35,31 @@ QVariant optionalText(const std::optional<std::string>& s) {
 
 }  // namespace
 
-FilmView::FilmView(QObject* parent)
+FilmWindowView::FilmWindowView(QObject* parent)
     : QObject(parent), undo_(std::make_unique<UndoManager>()), cut_(std::make_unique<CutStage>()) {
-  connect(cut_.get(), &CutStage::stageChanged, this, &FilmView::stageChanged);
-  connect(this, &FilmView::changed, this, &FilmView::followPage);
+  connect(cut_.get(), &CutStage::stageChanged, this, &FilmWindowView::stageChanged);
+  connect(this, &FilmWindowView::changed, this, &FilmWindowView::followPage);
   clock_ = ShellClock::system();
 }
 
-FilmView::~FilmView() {
+FilmWindowView::~FilmWindowView() {
   detach();
 }
 
-QObject* FilmView::filmObject() const {
+QObject* FilmWindowView::filmObject() const {
   return film_.data();
 }
-QObject* FilmView::appObject() const {
+QObject* FilmWindowView::appObject() const {
   return app_.data();
 }
-void FilmView::setFilmObject(QObject* film) {
+void FilmWindowView::setFilmObject(QObject* film) {
   setFilm(qobject_cast<FilmModel*>(film));
 }
-void FilmView::setAppObject(QObject* app) {
+void FilmWindowView::setAppObject(QObject* app) {
   setApp(qobject_cast<AppModel*>(app));
 }
 
-void FilmView::setFilm(FilmModel* film) {
+void FilmWindowView::setFilm(FilmModel* film) {
   if (film_ == film) return;
   detach();
   film_ = film;
@@ -68,14 +68,14 @@ void FilmView::setFilm(FilmModel* film) {
   Q_EMIT changed();
 }
 
-void FilmView::setApp(AppModel* app) {
+void FilmWindowView::setApp(AppModel* app) {
   if (app_ == app) return;
   app_ = app;
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }
 
-void FilmView::detach() {
+void FilmWindowView::detach() {
   for (auto& c : links_) QObject::disconnect(c);
   links_.clear();
   cut_->setFilm(nullptr);
@@ -84,7 +84,7 @@ void FilmView::detach() {
   mailbox_.reset();
 }
 
-void FilmView::attach() {
+void FilmWindowView::attach() {
   if (!film_) return;
   FilmModel* f = film_;
   // The window's undo manager serves the film while the window shows it.
@@ -121,25 +121,25 @@ void FilmView::attach() {
     Q_EMIT changed();
   }));
   for (auto signal : {&FilmState::roomChanged, &FilmState::sheetChanged, &FilmState::errorChanged})
-    links_.push_back(connect(&f->state(), signal, this, &FilmView::changed));
+    links_.push_back(connect(&f->state(), signal, this, &FilmWindowView::changed));
   // The main button follows the new film's draft as the director types it.
   OnboardingSession& draft = OnboardingSession::of(*f);
   for (auto signal : {&OnboardingSession::titleChanged, &OnboardingSession::briefChanged,
                       &OnboardingSession::missingChanged, &OnboardingSession::pendingChanged})
-    links_.push_back(connect(&draft, signal, this, &FilmView::changed));
+    links_.push_back(connect(&draft, signal, this, &FilmWindowView::changed));
   for (auto signal :
        {&FilmLayers::showEditorPopoverChanged, &FilmLayers::showCommandMenuChanged, &FilmLayers::showShortcutsChanged})
-    links_.push_back(connect(&f->layers(), signal, this, &FilmView::changed));
-  links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
-  links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
-  links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
-  links_.push_back(connect(&f->runsLink(), &FilmRunsLink::editorRunsChanged, this, &FilmView::changed));
+    links_.push_back(connect(&f->layers(), signal, this, &FilmWindowView::changed));
+  links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmWindowView::changed));
+  links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmWindowView::changed));
+  links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmWindowView::changed));
+  links_.push_back(connect(&f->runsLink(), &FilmRunsLink::editorRunsChanged, this, &FilmWindowView::changed));
   watchToast();
 }
 
 // --- The toast's wait ------------------------------------------------------------------
 
-void FilmView::watchToast() {
+void FilmWindowView::watchToast() {
   if (!film_ || !film_->layers().toast()) {
     toastID_.clear();
     return;
@@ -157,14 +157,14 @@ void FilmView::watchToast() {
 
 // --- The sweep -----------------------------------------------------------------------------
 
-void FilmView::setSweep(double value, const QString& animation) {
+void FilmWindowView::setSweep(double value, const QString& animation) {
   sweep_ = value;
   sweepAnimation_ = animation.isEmpty() ? QVariantMap() : Gate::animation(animation);
   sweepAnimation_["name"] = animation;
   Q_EMIT sweepChanged();
 }
 
-void FilmView::runSweep() {
+void FilmWindowView::runSweep() {
   setSweep(0, {});
   // Reduce motion is read as each step starts.
   setSweep(1, Gate::reducesMotion() ? QStringLiteral("reduced") : QStringLiteral("sweep"));
@@ -173,49 +173,49 @@ void FilmView::runSweep() {
 
 // --- Titlebar ---------------------------------------------------------------------------------
 
-QString FilmView::filmTitle() const {
+QString FilmWindowView::filmTitle() const {
   return film_ ? q(film_->queries().filmTitle()) : QString();
 }
-bool FilmView::onboarding() const {
+bool FilmWindowView::onboarding() const {
   return film_ && film_->rooms().onboardingStep().has_value();
 }
-QString FilmView::onboardingStep() const {
+QString FilmWindowView::onboardingStep() const {
   if (!film_ || !film_->rooms().onboardingStep()) return {};
   return *film_->rooms().onboardingStep() == OnboardingStep::brief ? QStringLiteral("brief")
                                                                    : QStringLiteral("footage");
 }
-QString FilmView::backHelp() const {
+QString FilmWindowView::backHelp() const {
   if (!film_) return {};
   return q(ShellRules::backHelp(film_->queries().isUntitled(), ShellRules::hasFootage(*film_)));
 }
-QString FilmView::cutText() const {
+QString FilmWindowView::cutText() const {
   return film_ ? q(ShellRules::cutPickerText(*film_)) : QString();
 }
-bool FilmView::hasCuts() const {
+bool FilmWindowView::hasCuts() const {
   return film_ && !film_->cuts().empty();
 }
-bool FilmView::pictureLocked() const {
+bool FilmWindowView::pictureLocked() const {
   return film_ && film_->directing().pictureLocked;
 }
-QVariantMap FilmView::pill() const {
+QVariantMap FilmWindowView::pill() const {
   return film_ ? KitOverlays::pillState(film_->queries().pill()) : QVariantMap();
 }
-bool FilmView::pillOpen() const {
+bool FilmWindowView::pillOpen() const {
   // The runs model's preview flag is not built; the popover's flag alone.
   return film_ && film_->layers().showEditorPopover();
 }
-QString FilmView::program() const {
+QString FilmWindowView::program() const {
   if (!film_) return {};
   auto p = film_->queries().editorProgram();
   return p ? q(std::string(p->rawValue())) : QString();
 }
-bool FilmView::showEditorPopover() const {
+bool FilmWindowView::showEditorPopover() const {
   return film_ && film_->layers().showEditorPopover();
 }
-void FilmView::setShowEditorPopover(bool value) {
+void FilmWindowView::setShowEditorPopover(bool value) {
   if (film_) film_->layers().setShowEditorPopover(value);
 }
-QVariant FilmView::primary() const {
+QVariant FilmWindowView::primary() const {
   if (!film_) return {};
   auto action = PrimaryActions::primary(*film_);
   if (!action) return {};
@@ -232,7 +232,7 @@ QVariant FilmView::primary() const {
   return m;
 }
 
-QVariantList FilmView::primaryMenu() {
+QVariantList FilmWindowView::primaryMenu() {
   if (!film_) return {};
   auto action = PrimaryActions::primary(*film_);
   if (!action) return {};
@@ -243,7 +243,7 @@ QVariantList FilmView::primaryMenu() {
   return shown(std::move(entries));
 }
 
-QVariantList FilmView::films() const {
+QVariantList FilmWindowView::films() const {
   QVariantList out;
   if (!app_) return out;
   auto all = app_->openableFilms();
@@ -252,7 +252,7 @@ QVariantList FilmView::films() const {
   return out;
 }
 
-QVariantList FilmView::rooms() const {
+QVariantList FilmWindowView::rooms() const {
   QVariantList out;
   if (!film_) return out;
   for (const auto& e : ShellRules::rooms(*film_)) {
@@ -272,33 +272,33 @@ QVariantList FilmView::rooms() const {
 
 // --- Layers ------------------------------------------------------------------------------------
 
-QString FilmView::room() const {
+QString FilmWindowView::room() const {
   return film_ ? q(std::string(rawValue(film_->room()))) : QString();
 }
-void FilmView::followPage() {
+void FilmWindowView::followPage() {
   const QString now = onboarding() ? QStringLiteral("onboarding") : room();
   if (now == page_) return;
   page_ = now;
   Q_EMIT pageChanged();
 }
-bool FilmView::fullBleed() const {
+bool FilmWindowView::fullBleed() const {
   return film_ && ShellRules::screeningFullBleed(*film_);
 }
-bool FilmView::playing() const {
+bool FilmWindowView::playing() const {
   return film_ && film_->playback().playing();
 }
-QString FilmView::sheet() const {
+QString FilmWindowView::sheet() const {
   if (!film_ || !film_->sheet()) return {};
   return q(std::string(rawValue(*film_->sheet())));
 }
-bool FilmView::showCommandMenu() const {
+bool FilmWindowView::showCommandMenu() const {
   return film_ && film_->layers().showCommandMenu();
 }
-bool FilmView::showShortcuts() const {
+bool FilmWindowView::showShortcuts() const {
   return film_ && film_->layers().showShortcuts();
 }
 
-QVariant FilmView::toast() const {
+QVariant FilmWindowView::toast() const {
   if (!film_ || !film_->layers().toast()) return {};
   const Toast& t = *film_->layers().toast();
   const bool bleed = fullBleed();
@@ -322,17 +322,17 @@ QVariant FilmView::toast() const {
 
 // --- Actions -------------------------------------------------------------------------------------
 
-void FilmView::go(const QString& room) {
+void FilmWindowView::go(const QString& room) {
   if (!film_) return;
   if (auto r = roomFromRaw(room.toStdString())) film_->rooms().go(*r, false);
 }
 
-void FilmView::setSheet(const QString& sheet) {
+void FilmWindowView::setSheet(const QString& sheet) {
   if (!film_) return;
   film_->state().setSheet(sheet.isEmpty() ? std::nullopt : sheetFromRaw(sheet.toStdString()));
 }
 
-void FilmView::runPrimary() {
+void FilmWindowView::runPrimary() {
   if (!film_) return;
   auto action = PrimaryActions::primary(*film_);
   if (!action) return;
@@ -341,35 +341,35 @@ void FilmView::runPrimary() {
   action->action();
 }
 
-void FilmView::toastAction() {
+void FilmWindowView::toastAction() {
   if (film_) ShellRules::toastAction(*film_, fullBleed());
 }
-void FilmView::toastSecond() {
+void FilmWindowView::toastSecond() {
   if (!film_ || !film_->layers().toast()) return;
   if (!ShellRules::toastClosures(*film_->layers().toast(), fullBleed()).second) return;
   ShellRules::toastSecond(*film_);
 }
-void FilmView::toastDismiss() {
+void FilmWindowView::toastDismiss() {
   if (film_) ShellRules::toastDismiss(*film_);
 }
 
-void FilmView::leaveFilm() {
+void FilmWindowView::leaveFilm() {
   if (app_) app_->leaveFilm();
 }
-void FilmView::openFilm(const QString& path) {
+void FilmWindowView::openFilm(const QString& path) {
   if (app_) app_->open(std::filesystem::path(path.toStdString()));
 }
-void FilmView::unlockPicture() {
+void FilmWindowView::unlockPicture() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).confirmUnlockPicture();
 }
-void FilmView::bringFootage() {
+void FilmWindowView::bringFootage() {
   if (film_) film_->imports().chooseFootage(false);
 }
-void FilmView::copyTimecode() {
+void FilmWindowView::copyTimecode() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).copyTimecode();
 }
 
-void FilmView::drop(const QList<QUrl>& urls) {
+void FilmWindowView::drop(const QList<QUrl>& urls) {
   if (!film_) return;
   std::vector<std::filesystem::path> paths;
   for (const QUrl& url : urls)
@@ -385,26 +385,26 @@ void FilmView::drop(const QList<QUrl>& urls) {
 
 // --- The stage ------------------------------------------------------------------------------------
 
-QObject* FilmView::player() const {
+QObject* FilmWindowView::player() const {
   return mailbox_.get();
 }
 
-void FilmView::setAnnouncer(QQuickItem* item) {
+void FilmWindowView::setAnnouncer(QQuickItem* item) {
   if (announcer_ == item) return;
   announcer_ = item;
   if (item) Announcer::setCurrent(std::make_shared<ItemAnnouncer>(item));
   Q_EMIT filmChanged();
 }
 
-QObject* FilmView::undoManagerObject() const {
+QObject* FilmWindowView::undoManagerObject() const {
   return undo_.get();
 }
 
-void FilmView::undo() {
+void FilmWindowView::undo() {
   undo_->undo();
 }
 
-void FilmView::redo() {
+void FilmWindowView::redo() {
   undo_->redo();
 }
 
@@ -432,52 +432,52 @@ QVariantMap menuValue(const GateMenuEntry& e) {
 
 }  // namespace
 
-QVariantList FilmView::shown(std::vector<GateMenuEntry> entries) {
+QVariantList FilmWindowView::shown(std::vector<GateMenuEntry> entries) {
   menu_ = std::make_shared<std::vector<GateMenuEntry>>(GateMenuEntry::numbered(std::move(entries)));
   QVariantList out;
   for (const auto& e : *menu_) out.append(menuValue(e));
   return out;
 }
 
-QVariantList FilmView::pictureMenu() {
+QVariantList FilmWindowView::pictureMenu() {
   if (!film_) return {};
   return shown(PictureContextMenu::entries(*film_, app_ ? &app_->platform() : film_->platform));
 }
 
-QVariantList FilmView::sceneMenu(const QString& sceneID) {
+QVariantList FilmWindowView::sceneMenu(const QString& sceneID) {
   if (!film_) return {};
   for (const auto& scene : film_->queries().stripScenes())
     if (scene.id == sceneID.toStdString()) return shown(SceneContextMenu::entries(*film_, scene));
   return {};
 }
 
-QVariantList FilmView::noteMenu(const QString& noteID) {
+QVariantList FilmWindowView::noteMenu(const QString& noteID) {
   if (!film_) return {};
   auto note = film_->queries().note(noteID.toStdString());
   if (!note) return {};
   return shown(NoteContextMenu::entries(*film_, *note));
 }
 
-QVariantList FilmView::filmMenu() {
+QVariantList FilmWindowView::filmMenu() {
   if (!film_) return {};
   return shown(FilmMenu::entries(app_, *film_));
 }
 
-QString FilmView::stripSceneID(int number) const {
+QString FilmWindowView::stripSceneID(int number) const {
   if (!film_) return {};
   for (const auto& scene : film_->queries().stripScenes())
     if (scene.number == number) return q(scene.id);
   return {};
 }
 
-QString FilmView::noteID(int number) const {
+QString FilmWindowView::noteID(int number) const {
   if (!film_) return {};
   for (const auto& n : film_->notes())
     if (n.number == number) return q(n.id);
   return {};
 }
 
-void FilmView::chooseMenu(int id, int childID) {
+void FilmWindowView::chooseMenu(int id, int childID) {
   auto menu = menu_;  // the action may build another menu
   if (!menu || id < 0 || id >= int(menu->size())) return;
   const GateMenuEntry* e = &(*menu)[std::size_t(id)];

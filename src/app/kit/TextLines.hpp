@@ -1,0 +1,78 @@
+#pragma once
+
+// The lines of a text view's document, which the view's own properties can't
+// set: each line `lineHeight` points from the next (0 keeps the font's own),
+// or `lineSpacing` points more than the font's own between them; and, for a
+// read-only view, at most `lineCap` lines, the last cut at its end with an
+// ellipsis where the words go on. The whole text is kept, so a wider view
+// shows more of it again.
+
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QTextDocumentFragment>
+
+namespace korvessan {
+
+class TextLines : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QQuickTextDocument* textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
+  Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY linesChanged)
+  Q_PROPERTY(double lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY linesChanged)
+  Q_PROPERTY(int lineCap READ lineCap WRITE setLineCap NOTIFY linesChanged)
+  // True while the cap left words out.
+  Q_PROPERTY(bool cut READ cut NOTIFY cutChanged)
+  // Every line the document holds, cut or not, as it is laid out now.
+  Q_PROPERTY(int lineCount READ lineCount NOTIFY lineCountChanged)
+
+public:
+  using QObject::QObject;
+
+  QQuickTextDocument* textDocument() const { return textDocument_; }
+  void setTextDocument(QQuickTextDocument* document);
+  double lineHeight() const { return lineHeight_; }
+  void setLineHeight(double value);
+  double lineSpacing() const { return lineSpacing_; }
+  void setLineSpacing(double value);
+  int lineCap() const { return lineCap_; }
+  void setLineCap(int value);
+  bool cut() const { return cut_; }
+  int lineCount() const { return lineCount_; }
+
+Q_SIGNALS:
+  void textDocumentChanged();
+  void linesChanged();
+  void cutChanged();
+  void lineCountChanged();
+
+private:
+  QTextDocument* document() const;
+  void changed();
+  void resized();
+  void space();
+  void fit();
+  int countLines() const;
+
+  QPointer<QQuickTextDocument> textDocument_;
+  QMetaObject::Connection contents_, size_;
+  double lineHeight_ = 0;
+  double lineSpacing_ = 0;
+  int lineCap_ = 0;
+  bool cut_ = false;
+  int lineCount_ = 0;
+  // Set while this writes the document, so its own writes aren't taken for
+  // the view's.
+  bool writing_ = false;
+  // Set from the view's change until its words are taken in.
+  bool pending_ = false;
+  // Whether the words were cut when the view's change came.
+  bool cutBefore_ = false;
+  // Whether this set the blocks' lines, so that unsetting puts them back.
+  bool spaced_ = false;
+  double fittedWidth_ = -1;
+  // The words as the view gave them, before any cut.
+  QTextDocumentFragment whole_;
+  // The words shown once cut.
+  QString shown_;
+};
+
+}  // namespace korvessan

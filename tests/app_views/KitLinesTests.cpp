@@ -1,0 +1,144 @@
+// The kit's text pieces on the lines a view asks for: a line height, extra
+// spacing over the font's own, and a cap that ends the last line in an
+// ellipsis, read from the item tree as laid out.
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan::testing;
+
+namespace {
+
+// Every text 200 wide with words enough for several lines at 13.
+const char* linesView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    readonly property string words: "The ferry leaves at night and the town watches it go, every light on the water one more than the last, until the harbour is dark again."
+    Column {
+        width: 200
+        Text { objectName: "plain"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body }
+        GateText { objectName: "own"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body }
+        GateText { objectName: "height"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineHeight: 18.85 }
+        GateText { objectName: "spacing"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineSpacing: 2.7 }
+        GateText { objectName: "capped"; width: 200; text: parent.parent.words; font: Gate.font.body; lineHeight: 18.2; lineCap: 2 }
+        GateText { objectName: "short"; width: 200; text: "A ferry."; font: Gate.font.body; lineCap: 3 }
+        TextEdit { objectName: "plainEdit"; width: 200; text: parent.parent.words; wrapMode: TextEdit.Wrap; font: Gate.font.body }
+        GateTextArea { objectName: "area"; width: 222; text: parent.parent.words; minHeight: 0 }
+        GateTextArea { objectName: "areaHeight"; width: 222; text: parent.parent.words; lineHeight: 18.85; minHeight: 0 }
+        TextRunLine { objectName: "runLine"; size: 12; lineHeight: 17.4; runs: [{text: "Stopped ", color: "white", weight: 600}, {text: "in the second pass", color: "grey"}] }
+        TextRunLine {
+            objectName: "cutLine"; size: 12; elideWidth: 120
+            runs: [{text: "Stopped ", color: "white", weight: 600}, {text: "in the second pass of three", color: "grey"}, {text: " today", color: "grey"}]
+        }
+    }
+    TextEdit {
+        id: cappedEdit
+        objectName: "cappedEdit"
+        y: 900; width: 200
+        readOnly: true
+        text: parent.words
+        wrapMode: TextEdit.Wrap
+        font: Gate.font.body
+        TextLines { objectName: "editLines"; textDocument: cappedEdit.textDocument; lineHeight: 18.85; lineCap: 3 }
+    }
+}
+)";
+
+double perLine(QObject* text) {
+  const int lines = text->property("lineCount").toInt();
+  const char* height = text->inherits("QQuickTextEdit") ? "contentHeight" : "implicitHeight";
+  return lines > 0 ? text->property(height).toDouble() / lines : 0;
+}
+
+TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
+  KitView view(linesView, QSize(600, 1100));
+  const double natural = perLine(view.object("plain"));
+  const double naturalEdit = perLine(view.object("plainEdit"));
+  ASSERT_GT(natural, 10);
+  ASSERT_GT(naturalEdit, 10);
+  ASSERT_GE(view.get("plain", "lineCount").toInt(), 3);
+  struct Case {
+    const char* name;
+    double perLine;  // points from one line to the next
+  };
+  const std::vector<Case> cases = {
+      {"own", natural},             // left alone: the font's own lines
+      {"height", 18.85},            // a line height
+      {"spacing", natural + 2.7},   // spacing over the font's own
+      {"capped", 18.2},             // a cap keeps the line height
+      {"plainEdit", naturalEdit},   // the reference for the fields
+      {"editor", naturalEdit + 2},  // the text area's own 2 points more
+      {"areaEditor", 18.85},        // or the line height it is given
+      {"cappedEdit", 18.85},        // a read-only view's lines
+  };
+  auto* area = view.object("area");
+  auto* areaHeight = view.object("areaHeight");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject* text = std::string(c.name) == "editor"       ? area->findChild<QObject*>("editor")
+                    : std::string(c.name) == "areaEditor" ? areaHeight->findChild<QObject*>("editor")
+                                                          : view.object(c.name);
+    ASSERT_TRUE(text);
+    EXPECT_GE(text->property("lineCount").toInt(), 2);
+    EXPECT_NEAR(perLine(text), c.perLine, 0.02);
+  }
+  // The area's placeholder sits on the lines typed text would.
+  auto* placeholder = qobject_cast<QQuickItem*>(area->findChild<QObject*>("placeholder"));
+  ASSERT_TRUE(placeholder);
+  EXPECT_NEAR(placeholder->property("lineHeight").toDouble(), natural + 2, 0.02);
+
+  // A capped text stops at its last line with an ellipsis; a short one is whole.
+  EXPECT_EQ(view.get("capped", "lineCount").toInt(), 2);
+  EXPECT_TRUE(view.get("capped", "truncated").toBool());
+  EXPECT_NEAR(view.get("capped", "height").toDouble(), 2 * 18.2, 0.02);
+  EXPECT_FALSE(view.get("short", "truncated").toBool());
+  EXPECT_EQ(view.get("short", "lineCount").toInt(), 1);
+
+  // A read-only text view's cap cuts its words at the third line's end.
+  auto* edit = view.object("cappedEdit");
+  const QString whole = view.get("words").toString();
+  EXPECT_EQ(edit->property("lineCount").toInt(), 3);
+  const QString shown = edit->property("text").toString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(whole.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+  EXPECT_TRUE(view.get("editLines", "cut").toBool());
+  EXPECT_NEAR(edit->property("contentHeight").toDouble(), 3 * 18.85, 0.02);
+  // Wider, it shows more of the same words; wide enough, all of them.
+  qobject_cast<QQuickItem*>(edit)->setWidth(280);
+  view.runUntil([&] { return edit->property("text").toString().size() > shown.size(); });
+  EXPECT_GT(edit->property("text").toString().size(), shown.size());
+  qobject_cast<QQuickItem*>(edit)->setWidth(1000);
+  view.runUntil([&] { return !view.get("editLines", "cut").toBool(); });
+  EXPECT_EQ(edit->property("text").toString(), whole);
+  EXPECT_EQ(edit->property("lineCount").toInt(), 1);
+  // New words are cut afresh.
+  qobject_cast<QQuickItem*>(edit)->setWidth(200);
+  edit->setProperty("text", whole + whole);
+  view.runUntil([&] { return view.get("editLines", "cut").toBool(); });
+  EXPECT_EQ(edit->property("lineCount").toInt(), 3);
+  EXPECT_TRUE(edit->property("text").toString().endsWith(QChar(0x2026)));
+}
+
+TEST(KitTextLines, ARunLineIsAsTallAsItsLineAndEndsInAnEllipsis) {
+  KitView view(linesView, QSize(600, 1100));
+  auto* line = qobject_cast<QQuickItem*>(view.object("runLine"));
+  ASSERT_TRUE(line);
+  EXPECT_NEAR(line->height(), 17.4, 0.02);
+  // Cut at 120: the runs together no wider, the one that meets the end cut
+  // with the ellipsis, the one after it not shown.
+  auto* cut = qobject_cast<QQuickItem*>(view.object("cutLine"));
+  ASSERT_TRUE(cut);
+  std::vector<QQuickItem*> runs;
+  for (auto* child : cut->childItems())
+    if (child->property("modelData").isValid()) runs.push_back(child);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_LE(cut->width(), 120.5);
+  EXPECT_TRUE(runs[0]->isVisible());
+  EXPECT_FALSE(runs[0]->property("truncated").toBool());
+  EXPECT_TRUE(runs[1]->isVisible());
+  EXPECT_TRUE(runs[1]->property("truncated").toBool());
+  EXPECT_FALSE(runs[2]->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// The kit's motions caught in the middle: a sheet, a toast, a list's card, a
+// choice and a count, each read from the item tree while its change runs,
+// the in-between state the view draws asserted against where it goes.
+#include "app/models/FilmChanges.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmVerdicts.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "core/store/TurnoverStore.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+QQuickItem* named(KitView& view, const QString& name) {
+  return qobject_cast<QQuickItem*>(view.object(name));
+}
+
+// What a presence draws: the one view it holds, faded and moved.
+QQuickItem* drawnBy(QQuickItem* presence) {
+  return presence ? presence->findChild<QQuickItem*>("presence") : nullptr;
+}
+
+// The film window's way with a sheet and a toast: a presence gliding the
+// sheet in and out, a toast rising from under the bottom edge.
+const char* layersView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: root
+    property bool sheet: false
+    property bool toast: false
+    property int dismissals: 0
+    MotionPresence {
+        id: sheetLayer
+        objectName: "sheetLayer"
+        anchors.fill: parent
+        motion: "glide"
+        shown: root.sheet
+        sourceComponent: AttachedSheet {
+            objectName: "sheet"
+            motion: ""
+            sheetWidth: 300
+            onDismiss: root.dismissals += 1
+            Rectangle { objectName: "sheetBody"; width: 300; height: 120; color: "grey" }
+        }
+    }
+    MotionPresence {
+        id: toastLayer
+        objectName: "toastLayer"
+        anchors.fill: parent
+        shown: root.toast
+        fromY: item ? height - item.cardY : 0
+        sourceComponent: Item {
+            readonly property real cardY: card.y
+            ToastView { id: card; objectName: "toast"; x: 24; y: parent.height - height - 96; title: "Kept as a rule." }
+        }
+    }
+}
+)";
+
+TEST(KitMotion, ASheetGlidesInAndOutAndIsGoneOnlyOnceFaded) {
+  KitView view(layersView, QSize(600, 400));
+  auto* layer = named(view, "sheetLayer");
+  ASSERT_TRUE(layer);
+  EXPECT_FALSE(view.object("sheet"));
+  // Coming: the sheet is there at once, drawn partly faded.
+  view.set("sheet", true);
+  ASSERT_TRUE(view.object("sheet"));
+  double between = -1;
+  ASSERT_TRUE(view.runUntil([&] { return layer->property("progress").toDouble() == 1; },
+                            [&] {
+                              auto* shown = drawnBy(layer);
+                              const double o = shown ? shown->opacity() : -1;
+                              if (o > 0 && o < 1) between = o;
+                            }));
+  EXPECT_GT(between, 0) << "no frame caught the sheet fading in";
+  // Going: it stays, still answering nothing new, until faded, then goes.
+  view.set("sheet", false);
+  bool heldWhileFading = false;
+  ASSERT_TRUE(view.runUntil([&] { return !view.object("sheet"); },
+                            [&] {
+                              auto* shown = drawnBy(layer);
+                              if (shown && view.object("sheet") && shown->opacity() > 0 && shown->opacity() < 1)
+                                heldWhileFading = true;
+                            }));
+  EXPECT_TRUE(heldWhileFading) << "the sheet went in one frame";
+  EXPECT_EQ(layer->property("progress").toDouble(), 0);
+  // Shown again on its way out, it turns back from where it stood.
+  view.set("sheet", true);
+  view.runUntil([&] { return layer->property("progress").toDouble() == 1; });
+  view.set("sheet", false);
+  view.runUntil([&] { return layer->property("progress").toDouble() < 0.9; });
+  const double turned = layer->property("progress").toDouble();
+  view.set("sheet", true);
+  view.run();
+  EXPECT_GE(layer->property("progress").toDouble(), turned - 0.05);
+  EXPECT_TRUE(view.object("sheet"));
+}
+
+TEST(KitMotion, AToastRisesFromUnderTheBottomEdgeAsItFadesIn) {
+  KitView view(layersView, QSize(600, 400));
+  view.set("toast", true);
+  auto* layer = named(view, "toastLayer");
+  struct Frame {
+    double opacity, y;
+  };
+  std::vector<Frame> frames;
+  double rest = 0;
+  ASSERT_TRUE(view.runUntil([&] { return layer->property("progress").toDouble() == 1; },
+                            [&] {
+                              auto* card = named(view, "toast");
+                              auto* moving = drawnBy(layer);
+                              if (card && moving && moving->opacity() > 0 && moving->opacity() < 1)
+                                frames.push_back({moving->opacity(), card->mapToScene(QPointF()).y()});
+                            }));
+  auto* card = named(view, "toast");
+  ASSERT_TRUE(card);
+  rest = card->mapToScene(QPointF()).y();
+  EXPECT_NEAR(rest, 400 - card->height() - 96, 0.5);
+  ASSERT_FALSE(frames.empty()) << "no frame caught the toast coming";
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.opacity);
+    // Below its place by what is left of the way up from the window's bottom edge.
+    EXPECT_GT(f.y, rest);
+    EXPECT_NEAR(f.y - rest, (1 - f.opacity) * (400 - rest), 1.0);
+  }
+}
+
+// A film with a delivered cut whose second note offers two options, and
+// questions the editor asks as the test goes.
+class KitMotionRooms : public DirectingFixture {
+protected:
+  std::unique_ptr<FilmModel> film;
+  std::vector<std::string> ids;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    for (const char* text : {"Tighter", "Warmer"}) ids.push_back(note(text).id);
+    auto turnover = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    NoteOption a, b;
+    a.label = "A";
+    a.summary = "Option A";
+    b.label = "B";
+    b.summary = "Option B";
+    store->turnovers().completeTurnover(
+        turnover.id, std::nullopt, std::nullopt,
+        {AnswerInput(ids[0], "Cut.", std::nullopt, 2.0, 3.0),
+         AnswerInput(ids[1], "Two ways.", std::nullopt, 8.0, 9.0, std::vector{a, b}, "B")});
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+  void ask(const std::string& id, const std::string& text) {
+    EditorQuestion q;
+    q.id = id;
+    q.kind = "question";
+    q.text = text;
+    q.choices = {QuestionChoice("x", "Yes", std::nullopt, std::nullopt, false),
+                 QuestionChoice("y", "No", std::nullopt, std::nullopt, false)};
+    store->turnovers().ask(q);
+  }
+};
+
+TEST_F(KitMotionRooms, AQuestionsCardComesFromEightPointsAboveTheOthersMakingRoom) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    QuestionsTab { anchors.fill: parent; questions: QuestionsModel { film: root.film } }
+}
+)",
+               QSize(420, 700), QStringLiteral("rooms/notes"));
+  ask("q-1", "Keep the wide?");
+  film->refresh(true);
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* list = named(view, "questionCards");
+  ASSERT_TRUE(view.runUntil([&] { return list && list->property("count").toInt() == 1; }));
+  auto cardAt = [&](int index) -> QQuickItem* {
+    QQuickItem* found = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
+    return found;
+  };
+  view.runUntil([&] { return cardAt(0) && cardAt(0)->opacity() == 1; });
+  // A second question comes in: newest last, the first stays.
+  ask("q-2", "Music under the ridge?");
+  film->refresh(true);
+  struct Frame {
+    double opacity, lift;
+  };
+  std::vector<Frame> frames;
+  ASSERT_TRUE(
+      view.runUntil([&] { return list->property("count").toInt() == 2 && cardAt(1) && cardAt(1)->opacity() == 1; },
+                    [&] {
+                      QQuickItem* coming = list->property("count").toInt() == 2 ? cardAt(1) : nullptr;
+                      QQuickItem* first = cardAt(0);
+                      if (!coming || !first) return;
+                      const double landing = first->y() + first->height() + 12;
+                      if (coming->opacity() > 0 && coming->opacity() < 1)
+                        frames.push_back({coming->opacity(), landing - coming->y()});
+                    }));
+  ASSERT_FALSE(frames.empty()) << "no frame caught the card coming";
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.opacity);
+    // Above where it lands, by at most the 8 points it comes from.
+    EXPECT_GT(f.lift, 0);
+    EXPECT_LE(f.lift, 8.01);
+  }
+  // The first and the last frames caught: the card settles as it shows.
+  EXPECT_GE(frames.front().lift, frames.back().lift);
+}
+
+TEST_F(KitMotionRooms, ATabsCountCountsUpThroughTheNumbersBetween) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    SheetTabs { width: parent.width; sheet: NotesSheetModel { film: root.film } }
+}
+)",
+               QSize(420, 100), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  // The same count all along: the tabs live on as their counts change.
+  const QPointer<QQuickItem> questionsCount = [&]() -> QQuickItem* {
+    auto* tab = named(view, "sheetTab1");
+    return tab ? tab->findChild<QQuickItem*>("sheetTabCount") : nullptr;
+  }();
+  ASSERT_TRUE(questionsCount);
+  ASSERT_TRUE(view.runUntil([&] { return questionsCount->property("text").toString() == "0"; }));
+  for (const char* id : {"q-1", "q-2", "q-3", "q-4"}) ask(id, std::string("Question ") + id);
+  film->refresh(true);
+  QStringList seen;
+  ASSERT_TRUE(view.runUntil([&] { return questionsCount && questionsCount->property("text").toString() == "4"; },
+                            [&] {
+                              if (!questionsCount) return;
+                              const QString now = questionsCount->property("text").toString();
+                              if (seen.isEmpty() || seen.back() != now) seen << now;
+                              const double shown = questionsCount->property("shownCount").toDouble();
+                              EXPECT_GE(shown, -0.001);
+                              EXPECT_LE(shown, 4.001);
+                            }));
+  // Only whole numbers, rising; at least one of those between drawn.
+  bool between = false;
+  for (int i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(seen[i].toStdString());
+    bool whole = false;
+    const int n = seen[i].toInt(&whole);
+    EXPECT_TRUE(whole);
+    if (i > 0) EXPECT_GT(n, seen[i - 1].toInt());
+    between = between || (n > 0 && n < 4);
+  }
+  EXPECT_TRUE(between) << seen.join(" ").toStdString();
+  ASSERT_TRUE(questionsCount) << "the tab was made again, so its count could not move";
+}
+
+TEST_F(KitMotionRooms, ChoosingAnOptionSettlesTheOtherCardToFourTenths) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    property string noteID
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: root.noteID } }
+    }
+}
+)",
+               QSize(900, 560), QStringLiteral("rooms/changes"));
+  film->changes().setComparingNoteID(ids[1]);
+  view.set("noteID", QString::fromStdString(ids[1]));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *a = nullptr, *b = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    a = named(view, "abCardA");
+    b = named(view, "abCardB");
+    return a && b;
+  }));
+  EXPECT_EQ(a->opacity(), 1);
+  EXPECT_EQ(b->opacity(), 1);
+  film->verdicts().chooseOption(ids[1], "A");
+  std::vector<double> fading;
+  ASSERT_TRUE(view.runUntil([&] { return std::abs(b->opacity() - 0.4) < 1e-9; },
+                            [&] {
+                              if (b->opacity() < 1 && b->opacity() > 0.4) fading.push_back(b->opacity());
+                              EXPECT_EQ(a->opacity(), 1);
+                            }));
+  ASSERT_FALSE(fading.empty()) << "the other card went to 0.4 in one frame";
+  EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
+}
+
+TEST_F(KitMotionRooms, AReplyOpensUnderItsRowWhichLivesOnWhileItGlides) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 420
+        active: root.film !== null
+        sourceComponent: AnsweredNotes {
+            width: 420
+            film: root.film
+            thread: Component { Rectangle { objectName: "threadPanel"; width: 400; height: 90; color: "grey" } }
+        }
+    }
+}
+)",
+               QSize(420, 800), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QPointer<QQuickItem> row;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = named(view, "answeredNoteRow");
+    return row && row->property("note").toMap().value("id").toString() == QString::fromStdString(ids[0]);
+  }));
+  auto* place = row->findChild<QQuickItem*>("answeredThread");
+  ASSERT_TRUE(place);
+  QQuickItem* holder = place->parentItem();
+  EXPECT_FALSE(holder->isVisible());
+  const double closed = row->height();
+  film->changes().setReplyingNoteID(ids[0]);
+  std::vector<double> opening;
+  ASSERT_TRUE(view.runUntil([&] { return row && holder->property("open").toDouble() == 1; },
+                            [&] {
+                              if (!row) return;
+                              const double open = holder->property("open").toDouble();
+                              if (open > 0 && open < 1 && place->height() > 0) {
+                                // The row grows by the share of the thread shown, faded as much.
+                                EXPECT_NEAR(holder->height(), place->height() * open, 0.01);
+                                EXPECT_NEAR(holder->opacity(), open, 1e-9);
+                                opening.push_back(open);
+                              }
+                            }));
+  ASSERT_TRUE(row) << "the row was made again, so its reply could not open where it is";
+  ASSERT_FALSE(opening.empty()) << "the reply opened in one frame";
+  EXPECT_TRUE(std::is_sorted(opening.begin(), opening.end()));
+  EXPECT_TRUE(named(view, "threadPanel"));
+  // Open, the row is as much taller as the thread.
+  EXPECT_NEAR(row->height(), closed + place->height(), 1.0);
+  EXPECT_EQ(place->height(), 90);
+}
+
+}  // namespace
