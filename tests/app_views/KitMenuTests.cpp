@@ -70,4 +70,99 @@ TEST(KitMenu, TheListStaysInTheWindowAndItsEntriesTakeClicks) {
   }
 }
 
+const char* entriesView = R"qml(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property var picked: null
+    property var scenes: []
+    function open() { menu.open() }
+    Item {
+        id: face
+        objectName: "face"
+        x: 10
+        y: 10
+        width: 22
+        height: 22
+    }
+    GateMenu {
+        id: menu
+        anchor: face
+        entries: [
+            { "title": "Show in Files", "id": "reveal" },
+            { "title": "Preview", "id": "preview" },
+            { "divider": true },
+            { "title": "Skip", "id": "skip", "disabled": true },
+            { "title": "Assign to Scene", "entries": parent.scenes.map(s => ({ "title": s, "id": "scene " + s })) }
+        ]
+        onChosen: id => parent.picked = id
+    }
+}
+)qml";
+
+QQuickItem* entryTitled(QQuickItem* from, const QString& title) {
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+    if (item->isVisible() && item->property("text").toString() == title) return item->parentItem();
+    for (auto* child : item->childItems())
+      if (auto* found = find(child)) return found;
+    return nullptr;
+  };
+  return find(from);
+}
+
+QQuickItem* namedItem(QQuickItem* from, const QString& name) {
+  if (from->objectName() == name) return from;
+  for (auto* child : from->childItems())
+    if (auto* found = namedItem(child, name)) return found;
+  return nullptr;
+}
+
+// The menu's entries as a Part lists them: items, a divider, a disabled item
+// and a submenu, itself disabled while it has nothing to offer.
+TEST(KitMenu, EntriesDividersDisabledEntriesAndSubmenus) {
+  struct Case {
+    const char* name;
+    QStringList scenes;
+  };
+  const std::vector<Case> cases = {{"with scenes", {"1 Cold open", "2 Mara, the problem"}}, {"without scenes", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitView view(entriesView, QSize(600, 400));
+    view.set("scenes", c.scenes);
+    view.call("open");
+    QQuickItem* content = view.window().contentItem();
+    QQuickItem* preview = entryTitled(content, "Preview");
+    QQuickItem* skip = entryTitled(content, "Skip");
+    QQuickItem* divider = namedItem(content, "menuDivider");
+    ASSERT_TRUE(preview && skip && divider);
+    // The column lays its rows out at the next frame.
+    (void)view.window().grabWindow();
+    // The divider stands between "Preview" and "Skip", and is thinner than a row.
+    EXPECT_GE(divider->y(), preview->y() + preview->height());
+    EXPECT_LE(divider->y() + divider->height(), skip->y());
+    EXPECT_LT(divider->height(), preview->height());
+    // The disabled entry takes no click, and the menu stays.
+    view.click(skip->mapToScene(QPointF(skip->width() / 2, skip->height() / 2)));
+    EXPECT_FALSE(view.get("picked").isValid() && !view.get("picked").isNull());
+    EXPECT_TRUE(skip->isVisible());
+    // The pointer resting on the submenu's row opens it beside the row.
+    QQuickItem* assign = entryTitled(content, "Assign to Scene");
+    ASSERT_TRUE(assign);
+    view.move(assign->mapToScene(QPointF(assign->width() / 2, assign->height() / 2)));
+    QQuickItem* sub = namedItem(content, "submenu");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->isVisible(), !c.scenes.isEmpty()) << "an empty submenu is disabled";
+    if (c.scenes.isEmpty()) continue;
+    const QRectF row = assign->mapRectToScene(QRectF(0, 0, assign->width(), assign->height()));
+    const QRectF beside = sub->mapRectToScene(QRectF(0, 0, sub->width(), sub->height()));
+    EXPECT_GE(beside.left(), row.right());
+    QQuickItem* second = entryTitled(sub, c.scenes[1]);
+    ASSERT_TRUE(second);
+    view.move(second->mapToScene(QPointF(second->width() / 2, second->height() / 2)));
+    view.click(second->mapToScene(QPointF(second->width() / 2, second->height() / 2)));
+    EXPECT_EQ(view.get("picked").toString(), "scene " + c.scenes[1]);
+    EXPECT_FALSE(sub->isVisible());
+  }
+}
+
 }  // namespace

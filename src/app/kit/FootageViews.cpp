@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvessan {
 
 FootageArtView::FootageArtView(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -38,16 +41,52 @@ void FootageArtView::clipCorners(QPainter* painter) const {
   painter->setClipPath(round, Qt::IntersectClip);
 }
 
+void FootageArtView::paintPicture(QPainter& painter, QSizeF size) {
+  FootageArtPainter::paint(painter, art_, size);
+}
+
 void FootageArtView::paint(QPainter* painter) {
   clipCorners(painter);
-  FootageArtPainter::paint(*painter, art_, QSizeF(width(), height()));
+  const QSizeF box(width(), height());
+  const double grey = std::clamp(greyness(), 0.0, 1.0);
+  const double multiply = std::clamp(multiply_, 0.0, 1.0);
+  if (grey <= 0 && multiply >= 1) return paintPicture(*painter, box);
+  // Toned through an image of the picture, at the pixels it is drawn at.
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+  QImage picture((box * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  {
+    QPainter into(&picture);
+    into.setRenderHints(painter->renderHints());
+    paintPicture(into, box);
+  }
+  tone(picture, grey, multiply);
+  painter->drawImage(QRectF(QPointF(0, 0), box), picture);
+}
+
+void FootageArtView::tone(QImage& image, double amount, double multiply) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = line[x];
+      // Qt's own grey, on premultiplied channels: alpha scales all alike.
+      const double r = qRed(p), g = qGreen(p), b = qBlue(p);
+      const double luma = (11 * r + 16 * g + 5 * b) / 32;
+      auto channel = [&](double c) {
+        return int(std::lround(std::clamp((c + (luma - c) * amount) * multiply, 0.0, 255.0)));
+      };
+      line[x] = qRgba(channel(r), channel(g), channel(b), qAlpha(p));
+    }
+  }
 }
 
 Thumbnail::Thumbnail(QQuickItem* parent) : FootageArtView(parent) {
   connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, this, [this](const QString& path, const QImage& image) {
     if (path == path_) show(image);
   });
-  connect(this, &Thumbnail::changed, this, [this] { greyPicture_ = QImage(); });
 }
 
 void Thumbnail::setPath(const QString& path) {
@@ -66,7 +105,6 @@ void Thumbnail::show(const QImage& picture) {
   bool had = !picture_.isNull();
   if (picture.cacheKey() == picture_.cacheKey() && had == !picture.isNull()) return;
   picture_ = picture;
-  greyPicture_ = QImage();
   update();
   if (had != !picture_.isNull()) Q_EMIT pictureChanged();
 }
@@ -82,23 +120,10 @@ QRectF Thumbnail::cropFor(QSizeF picture, QSizeF box) {
   return QRectF(QPointF((picture.width() - part.width()) / 2, (picture.height() - part.height()) / 2), part);
 }
 
-void Thumbnail::paint(QPainter* painter) {
-  clipCorners(painter);
-  const QSizeF box(width(), height());
-  if (picture_.isNull()) {
-    if (!grey_) return FootageArtPainter::paint(*painter, art_, box);
-    // The placeholder in grey too, drawn through an image.
-    QImage art = FootageArtPainter::image(art_, box.toSize().expandedTo(QSize(1, 1)));
-    painter->drawImage(QRectF(QPointF(0, 0), box), art.convertToFormat(QImage::Format_Grayscale8));
-    return;
-  }
-  const QImage* shown = &picture_;
-  if (grey_) {
-    if (greyPicture_.isNull()) greyPicture_ = picture_.convertToFormat(QImage::Format_Grayscale8);
-    shown = &greyPicture_;
-  }
-  painter->setRenderHint(QPainter::SmoothPixmapTransform);
-  painter->drawImage(QRectF(QPointF(0, 0), box), *shown, cropFor(QSizeF(shown->size()), box));
+void Thumbnail::paintPicture(QPainter& painter, QSizeF box) {
+  if (picture_.isNull()) return FootageArtView::paintPicture(painter, box);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(QPointF(0, 0), box), picture_, cropFor(QSizeF(picture_.size()), box));
 }
 
 }  // namespace korvessan

@@ -10,12 +10,16 @@
 namespace korvessan {
 
 // One of the five painted arts, filling the item and cut to it, with the
-// corners rounded when asked.
+// corners rounded when asked, and toned when asked: drained of colour by
+// `greyscale` (0 none, 1 all grey) and then multiplied by a grey of
+// lightness `multiply` (1 leaves it).
 class FootageArtView : public QQuickPaintedItem {
   Q_OBJECT
   // "dusk", "room", "night", "day" or "hands"; another name paints dusk.
   Q_PROPERTY(QString art READ art WRITE setArt NOTIFY changed)
   Q_PROPERTY(double cornerRadius MEMBER cornerRadius_ NOTIFY changed)
+  Q_PROPERTY(double greyscale MEMBER greyscale_ NOTIFY changed)
+  Q_PROPERTY(double multiply MEMBER multiply_ NOTIFY changed)
 
 public:
   explicit FootageArtView(QQuickItem* parent = nullptr);
@@ -24,13 +28,22 @@ public:
   void setArt(const QString& name);
   void classBegin() override;
 
+  // Drains `amount` of the colour from every pixel towards its luminance,
+  // then multiplies its colour by `multiply`; alpha stays.
+  static void tone(QImage& image, double amount, double multiply);
+
 Q_SIGNALS:
   void changed();
 
 protected:
   FootageArt art_ = FootageArt::dusk;
   double cornerRadius_ = 0;
+  double greyscale_ = 0;
+  double multiply_ = 1;
   void clipCorners(QPainter* painter) const;
+  // What the item shows, before its tone, over a box of `size`.
+  virtual void paintPicture(QPainter& painter, QSizeF size);
+  virtual double greyness() const { return greyscale_; }
 };
 
 // A still from an image file, filling its box and cropped to it; the painted
@@ -40,14 +53,13 @@ protected:
 class Thumbnail : public FootageArtView {
   Q_OBJECT
   Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
-  // In grey, for locked scenes.
+  // All grey, for locked scenes: `greyscale` 1.
   Q_PROPERTY(bool grey MEMBER grey_ NOTIFY changed)
   // True while a picture from the file is shown.
   Q_PROPERTY(bool showsPicture READ showsPicture NOTIFY pictureChanged)
 
 public:
   explicit Thumbnail(QQuickItem* parent = nullptr);
-  void paint(QPainter* painter) override;
   QString path() const { return path_; }
   void setPath(const QString& path);
   bool showsPicture() const { return !picture_.isNull(); }
@@ -63,12 +75,13 @@ Q_SIGNALS:
 
 protected:
   void itemChange(ItemChange change, const ItemChangeData& value) override;
+  void paintPicture(QPainter& painter, QSizeF size) override;
+  double greyness() const override { return grey_ ? 1 : greyscale_; }
 
 private:
   QString path_;
   bool grey_ = false;
   QImage picture_;
-  QImage greyPicture_;
   void show(const QImage& picture);
 };
 

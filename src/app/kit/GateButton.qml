@@ -14,6 +14,9 @@ Item {
     property string icon
     property string count
     property string keyHint
+    // Shown as the kit's tooltip under a resting pointer, also while the
+    // button is disabled: there it says why.
+    property string help
     signal clicked
 
     // A stop of the kit's tab order while it can be pressed.

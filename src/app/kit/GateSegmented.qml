@@ -14,6 +14,8 @@ Rectangle {
     color: Gate.surface.canvas
     border.color: Gate.line.subtle
     border.width: 1
+    // A group of choices, one of them checked; its name is the caller's.
+    Accessible.role: Accessible.Grouping
     Row {
         id: row
         x: 2
@@ -26,6 +28,11 @@ Rectangle {
                 readonly property bool selected: modelData.value === well.selection
                 implicitWidth: content.implicitWidth + 22
                 implicitHeight: 24
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.title ?? ""
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.onPressAction: well.chosen(modelData.value)
                 Rectangle {
                     anchors.fill: parent
                     visible: segment.selected

@@ -4,13 +4,15 @@ import Korvessan.Kit
 
 // A loosely hand-drawn open ring on a 38 × 30 grid, scaled to its size;
 // stroked, filled, or both. `trim` is how much of the stroke is drawn, from
-// where the pen starts: the ring draws itself on as it grows to 1.
+// where the pen starts: the ring draws itself on as it grows to 1. `dashes`
+// (points on, points off) dashes a ring drawn whole instead.
 Shape {
     id: circle
     property color strokeColor: Gate.voice.director
     property real lineWidth: 1.5
     property color fillColor: "transparent"
     property real trim: 1
+    property var dashes: []
     readonly property real sx: width / 38
     readonly property real sy: height / 30
     // The pen's way round, measured along the curves at its size.
@@ -37,10 +39,12 @@ Shape {
     ShapePath {
         strokeColor: circle.strokeColor
         strokeWidth: circle.lineWidth
-        // Trimmed: one dash as long as the part drawn, then a gap past the end.
-        strokeStyle: circle.trim < 1 ? ShapePath.DashLine : ShapePath.SolidLine
-        dashPattern: [Math.max(0, circle.trim) * circle.strokeLength / Math.max(circle.lineWidth, 0.01),
-                      (circle.strokeLength + 10) / Math.max(circle.lineWidth, 0.01)]
+        // Dashed as asked; else trimmed: one dash as long as the part drawn,
+        // then a gap past the end. Qt measures dashes in line widths.
+        strokeStyle: circle.dashes.length > 0 || circle.trim < 1 ? ShapePath.DashLine : ShapePath.SolidLine
+        dashPattern: circle.dashes.length > 0 ? circle.dashes.map(d => d / Math.max(circle.lineWidth, 0.01))
+            : [Math.max(0, circle.trim) * circle.strokeLength / Math.max(circle.lineWidth, 0.01),
+               (circle.strokeLength + 10) / Math.max(circle.lineWidth, 0.01)]
         fillColor: circle.fillColor
         capStyle: ShapePath.RoundCap
         startX: 30 * circle.sx

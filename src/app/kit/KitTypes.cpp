@@ -4,6 +4,7 @@
 #include "app/kit/DailiesTakeThumb.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
+#include "app/kit/HelpTips.hpp"
 #include "app/kit/KeyedRows.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/kit/KitOverlays.hpp"
@@ -11,7 +12,6 @@
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PanelPlace.hpp"
 #include "app/kit/PlayerSurface.hpp"
-#include "app/kit/PressedToolTips.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
 #include "app/kit/TextLines.hpp"
@@ -52,7 +52,7 @@ void registerTypes() {
   qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });
   TabOrder::install();
-  PressedToolTips::install();
+  HelpTips::install();
 }
 
 }  // namespace korvessan::Kit

@@ -15,6 +15,7 @@ Item {
     height: row.height
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.description: detail
 
     Rectangle {
         anchors.fill: parent

@@ -54,6 +54,7 @@ Rectangle {
                     color: Gate.surface.raised
                     border.width: 1
                     border.color: Gate.line.subtle
+                    GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.5); cornerRadius: 7 }
                 }
                 Row {
                     id: label
@@ -90,9 +91,6 @@ Rectangle {
                     hoverEnabled: true
                     onClicked: switcher.view.go(modelData.name)
                 }
-                ToolTip.text: room.help
-                ToolTip.visible: area.containsMouse
-                ToolTip.delay: 600
             }
         }
     }

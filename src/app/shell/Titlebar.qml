@@ -239,9 +239,6 @@ Item {
             keyHint: visible ? action.keyHint : ""
             enabled: visible && action.enabled
             onClicked: run()
-            ToolTip.text: help
-            ToolTip.visible: hovered && !primaryMenu.opened
-            ToolTip.delay: 600
             // A main action done more than one way offers its ways as a menu.
             function run() {
                 if (visible && action.choices > 0) {

@@ -1,5 +1,6 @@
 // Drawing scenes into PNG files: Qt's offscreen platform with the software
 // scene graph, which needs no display and draws the same pixels on every run.
+#include "app/kit/HelpTips.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
@@ -10,6 +11,7 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/shell/RoomWarmup.hpp"
 #include "app/shell/ShellTypes.hpp"
+#include "app/snapshots/HelpSweep.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
@@ -300,8 +302,9 @@ void quiet(QQuickWindow& window, int milliseconds, const std::string& name) {
   while (calm < calmRounds && !limit.hasExpired()) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const bool working =
-        busy(window.contentItem(), milliseconds) || QThreadPool::globalInstance()->activeThreadCount() > 0;
+    const bool working = busy(window.contentItem(), milliseconds) ||
+                         (Kit::HelpTips::instance() && Kit::HelpTips::instance()->pending()) ||
+                         QThreadPool::globalInstance()->activeThreadCount() > 0;
     calm = working ? 0 : calm + 1;
     if (working) runEvents(2);
   }
@@ -363,8 +366,10 @@ void readyForScenes(QQmlEngine& engine) {
 
 namespace {
 
-// `tree`: where the scene's item tree goes, none when empty.
-bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& file, const fs::path& tree) {
+// `tree`: where the scene's item tree goes, none when empty; `help`: where
+// the tips its help texts show go, none when empty.
+bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& file, const fs::path& tree,
+                const fs::path& help) {
   auto frames = registry();
   auto found = frames.find(name);
   if (found == frames.end()) {
@@ -452,6 +457,11 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
     fail(name, "couldn’t be written to " + file.string() + ".");
     return false;
   }
+  // After the picture and the tree: the pointer goes all over the scene.
+  if (!help.empty() && !HelpSweep::write(window, &frame, help.string())) {
+    fail(name, "couldn’t write the tips of its help texts to " + help.string() + ".");
+    return false;
+  }
   window.hide();
   std::cout << "rendered " << name << " → " << file.string() << std::endl;
   return true;
@@ -466,10 +476,17 @@ fs::path treeFile() {
   return tree && *tree ? fs::path(tree) : fs::path();
 }
 
+// Test aid: the tips of a scene's help texts, each hovered in turn; like the
+// tree, the named file for one scene, each one's beside its picture for all.
+fs::path helpFile() {
+  const char* help = std::getenv("KORVESSAN_SNAPSHOT_HELP");
+  return help && *help ? fs::path(help) : fs::path();
+}
+
 bool render(const std::string& name, const fs::path& file) {
   QQmlEngine engine;
   readyForScenes(engine);
-  return renderWith(engine, name, file, treeFile());
+  return renderWith(engine, name, file, treeFile(), helpFile());
 }
 
 void runIfRequested(const std::vector<std::string>& arguments) {
@@ -507,7 +524,8 @@ void runIfRequested(const std::vector<std::string>& arguments) {
       readyForScenes(engine);
       for (const auto& name : shardOf(sortedNames(registry()), std::getenv("KORVESSAN_SNAPSHOT_SHARD")))
         if (!renderWith(engine, name, folder / (name + ".png"),
-                        treeFile().empty() ? fs::path() : folder / (name + ".json")))
+                        treeFile().empty() ? fs::path() : folder / (name + ".json"),
+                        helpFile().empty() ? fs::path() : folder / (name + ".help")))
           status = 1;
     }
   }

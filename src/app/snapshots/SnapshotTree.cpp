@@ -1,5 +1,7 @@
 #include "app/snapshots/SnapshotTree.hpp"
 
+#include "app/kit/HelpTips.hpp"
+
 #include <QColor>
 #include <QFont>
 #include <QFontInfo>
@@ -107,10 +109,14 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
     const char* kind = child->metaObject()->className();
     if (qstrcmp(kind, "QQuickAccessibleAttached") == 0) {
       if (QString name = child->property("name").toString(); !name.isEmpty()) o["accessibleName"] = name;
+      if (QString hint = child->property("description").toString(); !hint.isEmpty()) o["accessibleDescription"] = hint;
     } else if (resting && qstrcmp(kind, "QQuickToolTipAttached") == 0) {
       if (QString tip = child->property("text").toString(); !tip.isEmpty()) o["toolTip"] = tip;
     }
   }
+  // The kit's help tip, shown standing on the item.
+  if (Kit::HelpTips* tips = Kit::HelpTips::instance())
+    if (QString tip = tips->shownOn(item); !tip.isEmpty()) o["toolTip"] = tip;
   QJsonArray children;
   for (QQuickItem* child : item->childItems()) children.append(describe(child, scene, rest));
   if (!children.isEmpty()) o["children"] = children;

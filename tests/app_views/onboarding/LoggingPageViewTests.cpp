@@ -110,5 +110,39 @@ TEST(LoggingPageView, RowsDrawTheTakesPictureAndSpacePlaysTheSelectedTakeOverThe
   EXPECT_FALSE(view.get("takePreview", "visible").toBool()) << "Space closes it too";
 }
 
+// A logged row's menu as the page lists it: the file's two entries, a
+// divider, the marks, and "Assign to Scene", a submenu disabled while the
+// film has no scenes to file the take under.
+TEST(LoggingPageView, ALoggedRowsMenuHasItsDividerAndItsSceneSubmenu) {
+  registerApplicationViews();
+  TestFolder folder;
+  makeTake(folder / "a.mov");
+  FilmModel film;  // a preview
+  Project project;
+  project.name = "Untitled film";
+  project.assets = {take("a", folder / "a.mov")};
+  film.state().setProject(project);
+  KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("loggingMenu_a"));
+  const QVariantList entries = view.get("loggingMenu_a", "entries").toList();
+  QStringList shown;
+  for (const QVariant& e : entries) {
+    const QVariantMap entry = e.toMap();
+    shown << (entry.value("divider").toBool() ? QStringLiteral("—") : entry.value("title").toString());
+  }
+  ASSERT_EQ(shown.size(), 6) << shown.join(", ").toStdString();
+  EXPECT_EQ(shown, (QStringList{"Show in Files", "Preview", "—", "Skip", shown[4], "Assign to Scene"}));
+  EXPECT_TRUE(shown[4] == "Mark Not Usable" || shown[4] == "Mark Usable");
+  const QVariantMap assign = entries[5].toMap();
+  EXPECT_TRUE(assign.contains("entries")) << "a submenu";
+  EXPECT_TRUE(assign.value("entries").toList().isEmpty());
+  QVariant usable;
+  QMetaObject::invokeMethod(view.object("loggingMenu_a"), "usable", Q_RETURN_ARG(QVariant, usable),
+                            Q_ARG(QVariant, entries[5]));
+  EXPECT_FALSE(usable.toBool()) << "no scenes: the submenu is disabled";
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -156,14 +156,19 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/credits");
 
   // "Remove Key" is offered while a key is stored, and shows no key at once.
-  auto flags = [&] { return view.get(QStringLiteral("keyMenu"), "enabledFlags").toList(); };
-  ASSERT_EQ(flags().size(), 3);
-  EXPECT_TRUE(flags()[1].toBool());
+  // The menu's entries: the two key actions, a divider, then the credits.
+  auto entries = [&] { return view.get(QStringLiteral("keyMenu"), "entries").toList(); };
+  auto removable = [&] { return !entries()[1].toMap()["disabled"].toBool(); };
+  ASSERT_EQ(entries().size(), 4);
+  EXPECT_EQ(entries()[1].toMap()["title"].toString(), "Remove Key");
+  EXPECT_TRUE(entries()[2].toMap()["divider"].toBool());
+  EXPECT_EQ(entries()[3].toMap()["title"].toString(), "Show Credits");
+  EXPECT_TRUE(removable());
   pane.model()->remove();
   view.run();
   EXPECT_TRUE(pane.visible("addKey"));
   EXPECT_FALSE(pane.visible("keyReady"));
-  EXPECT_FALSE(flags()[1].toBool());
+  EXPECT_FALSE(removable());
 }
 
 TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {

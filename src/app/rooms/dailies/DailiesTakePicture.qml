@@ -107,6 +107,7 @@ Item {
             MotionBehavior on opacity { motion: "snap" }
             strokeColor: Gate.voice.director
             lineWidth: 1.4
+            dashes: [3, 3.5]
         }
         Text {
             x: 6

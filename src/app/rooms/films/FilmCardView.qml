@@ -56,26 +56,22 @@ Item {
                         visible: (card.film.thumbnail || "") !== "" && showsPicture
                         path: card.film.thumbnail || ""
                         art: "room"
-                        grey: picture.grey
+                        greyscale: picture.grey ? 0.6 : 0
+                        multiply: picture.grey ? 0.8 : 1
                     }
                     FootageArtView {
                         objectName: "art"
                         anchors.fill: parent
                         visible: !thumb.visible && (card.film.art || "") !== ""
                         art: card.film.art || "dusk"
+                        greyscale: picture.grey ? 0.6 : 0
+                        multiply: picture.grey ? 0.8 : 1
                     }
                     FilmMarkPoster {
                         objectName: "placeholderPoster"
                         anchors.fill: parent
                         visible: !thumb.visible && (card.film.art || "") === ""
                         seed: card.film.path || ""
-                    }
-                    // Locked picture: greyed and dimmed.
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: picture.grey
-                        color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
-                        opacity: 0.5
                     }
                 }
                 Rectangle { anchors.fill: parent; visible: card.hovered; color: Qt.rgba(1, 1, 1, 0.04) }

@@ -130,6 +130,8 @@ Item {
                                 clip: true
                                 selectByMouse: true
                                 onTextEdited: films.search = text
+                                Accessible.role: Accessible.EditableText
+                                Accessible.name: "Search films"
                                 Keys.onEscapePressed: {
                                     films.search = ""
                                     grid.forceActiveFocus()
@@ -137,6 +139,7 @@ Item {
                                 Text {
                                     objectName: "searchPlaceholder"
                                     visible: films.search === ""
+                                    Accessible.ignored: true
                                     textFormat: Text.PlainText
                                     text: "Search films"
                                     font: Gate.font.body
@@ -150,6 +153,7 @@ Item {
                         options: [{ value: "recent", title: "Recent" }, { value: "name", title: "Name" }]
                         selection: films.sort
                         onChosen: (value) => films.sort = value
+                        Accessible.name: "Sort"
                     }
                 }
             }
@@ -159,6 +163,8 @@ Item {
                 objectName: "filmsGrid"
                 readonly property real cardWidth: (width - 80 - 3 * 22) / 4
                 readonly property string accessibleName: "Films, " + films.films.length + " items"
+                Accessible.role: Accessible.List
+                Accessible.name: accessibleName
                 visible: films.films.length > 0
                 anchors.top: header.bottom
                 anchors.bottom: parent.bottom

@@ -179,6 +179,16 @@ SceneFrames frames() {
   return {
       {"34-lock-scenes", [] { return windowScene(lockingScenes()); }},
       {"35-lock-picture", [] { return windowScene(lock()); }},
+      {"35b-lock-picture-blocked",
+       [] {
+         // Notes still open: the sheet's button can't lock, and says why.
+         auto film = SampleFilm::make(Room::cut);
+         SampleFilm::withCut4(*film);
+         ChangesFixtures::registerCuts(*film);
+         for (int64_t n : {1, 3}) ChangesFixtures::accept(*film, n);
+         film->state().setSheet(ActiveSheet::lockPicture);
+         return windowScene(std::move(film));
+       }},
       {"36-finish", [] { return windowScene(finishing()); }},
       {"37-export", [] { return exportScene(std::nullopt); }},
       {"37-export-checks", [] { return exportScene(sampleCheck()); }},

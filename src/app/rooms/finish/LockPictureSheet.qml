@@ -164,9 +164,7 @@ Column {
                 // Enabled from its first frame, so no fade runs when the film arrives.
                 enabled: sheetView.film === null || !sheetView.blocked
                 onClicked: if (!sheetView.blocked) sheetView.lock()
-                ToolTip.text: sheetView.help
-                ToolTip.visible: lockButton.hovered
-                ToolTip.delay: 600
+                help: sheetView.help
             }
         ]
     }

@@ -134,6 +134,9 @@ Rectangle {
                     height: 84
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.accessible
+                    // Its one action locks an open scene or asks to unlock a locked one.
+                    Accessible.description: locked ? "Unlock" : "Lock"
+                    Accessible.onPressAction: lockView.control(modelData.id)
                     Rectangle {
                         anchors.fill: parent
                         radius: 6
@@ -145,6 +148,7 @@ Rectangle {
                             path: tile.modelData.thumbnail
                             art: tile.modelData.art
                             opacity: tile.locked ? 0.28 : 0.6
+                            grey: tile.locked
                             // A change of the lock settles in.
                             MotionBehavior on opacity { motion: "settle" }
                         }
@@ -182,6 +186,9 @@ Rectangle {
                             font: Gate.uiFont(11, 500, true)
                             color: Gate.text.primary
                             elide: Text.ElideRight
+                            // The rows' shadow, a point down.
+                            style: Text.Raised
+                            styleColor: Qt.rgba(0, 0, 0, 0.6)
                         }
                     }
                     // The time gives way, cut at its tail, to the lock
@@ -197,6 +204,9 @@ Rectangle {
                         font: Gate.uiFont(10.5, 500, true)
                         color: Gate.text.secondary
                         elide: Text.ElideRight
+                        // The rows' shadow, a point down.
+                        style: Text.Raised
+                        styleColor: Qt.rgba(0, 0, 0, 0.6)
                     }
                     GateButton {
                         id: control
@@ -210,9 +220,7 @@ Rectangle {
                         icon: tile.locked ? "lock.open" : "lock.fill"
                         text: tile.locked ? "Unlock" : "Lock"
                         onClicked: lockView.control(tile.modelData.id)
-                        ToolTip.text: tile.modelData.tooltip
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
+                        help: tile.modelData.tooltip
                     }
                     KitIcon {
                         id: mark

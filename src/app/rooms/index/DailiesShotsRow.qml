@@ -98,7 +98,7 @@ FocusScope {
             }
         }
 
-        Flickable {
+        KitScrollView {
             id: strip
             objectName: "shotsStrip"
             x: -2

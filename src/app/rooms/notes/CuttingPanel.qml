@@ -101,7 +101,7 @@ Item {
             }
         }
         Hairline { width: parent.width; color: Gate.line.subtle }
-        Flickable {
+        KitScrollView {
             id: scroller
             width: parent.width
             height: panel.height - head.height - 1 - foot.height

@@ -18,7 +18,7 @@ Item {
         title: "No questions."
         message: "When the editor needs you to decide something, it asks here."
     }
-    Flickable {
+    KitScrollView {
         visible: !tab.empty
         anchors.fill: parent
         contentWidth: width

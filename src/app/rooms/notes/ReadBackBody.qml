@@ -27,7 +27,7 @@ Item {
         GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
     }
 
-    Flickable {
+    KitScrollView {
         id: scroller
         anchors.fill: parent
         contentWidth: width

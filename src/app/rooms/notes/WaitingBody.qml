@@ -5,7 +5,7 @@ import Korvessan.Notes
 
 // Notes turned over that the editor hasn't picked up yet: the ways forward,
 // and the notes handed over.
-Flickable {
+KitScrollView {
     id: body
     objectName: "waitingBody"
     required property var cutting

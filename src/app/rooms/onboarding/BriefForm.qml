@@ -481,16 +481,17 @@ Column {
             height: refList.height
             keys: ["text/uri-list"]
             onDropped: drop => drop.accepted = brief.form.addReferences(drop.urls)
-            Rectangle {
+            DashedOutline {
                 objectName: "referenceDropHighlight"
                 x: -4
                 y: -4
                 width: parent.width + 8
                 height: parent.height + 8
                 radius: 10
-                color: "transparent"
-                border.width: 1.5
-                border.color: Gate.text.primary
+                lineWidth: 1.5
+                dash: 4
+                gap: 4
+                color: Gate.text.primary
                 opacity: refDrop.containsDrag ? 1 : 0
             }
             Column {
@@ -526,7 +527,7 @@ Column {
                     height: 54
                     radius: 10
                     color: "transparent"
-                    DashedOutline { anchors.fill: parent; radius: 10; color: Gate.line.strong }
+                    DashedOutline { anchors.fill: parent; radius: 10; dash: 4; gap: 4; color: Gate.line.strong }
                     Text {
                         anchors.centerIn: parent
                         text: "Drop a clip, a still or a link here."

@@ -154,14 +154,16 @@ Rectangle {
     }
     GateMenu {
         id: menu
+        objectName: "loggingMenu_" + row.entry.id
         anchor: row
-        readonly property var actions: row.entry.arriving ? ["reveal", "preview"]
-            : ["reveal", "preview", "skip", "mark"].concat(row.scenes.map(s => "scene"))
-        titles: row.entry.arriving ? ["Show in Files", "Preview"]
-            : ["Show in Files", "Preview", "Skip", row.entry.markTitle].concat(row.scenes.map(s => "Assign to Scene › " + s.label))
-        onPicked: index => {
+        entries: row.entry.arriving ? [{ "title": "Show in Files", "id": "reveal" }, { "title": "Preview", "id": "preview" }]
+            : [{ "title": "Show in Files", "id": "reveal" }, { "title": "Preview", "id": "preview" }, { "divider": true },
+               { "title": "Skip", "id": "skip" }, { "title": row.entry.markTitle, "id": "mark" },
+               { "title": "Assign to Scene", "entries": row.scenes.map(s => ({ "title": s.label, "id": { "scene": s.id } })) }]
+        onChosen: id => {
             close();
-            row.menuPicked(actions[index], actions[index] === "scene" ? row.scenes[index - 4].id : "");
+            if (typeof id === "object") row.menuPicked("scene", id.scene);
+            else row.menuPicked(id, "");
         }
     }
 }

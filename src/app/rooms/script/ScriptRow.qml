@@ -131,6 +131,8 @@ Item {
                     height: beatText.implicitHeight
                     Accessible.role: Accessible.Button
                     Accessible.name: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
+                    Accessible.description: row.beat && !row.beat.open ? "Shows the writer’s beat" : ""
+                    property string help: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
                     Rectangle {
                         x: -5
                         y: -3

@@ -46,9 +46,13 @@ Column {
                 id: keyMenu
                 objectName: "keyMenu"
                 anchor: keyRow
-                titles: ["Replace Key\u2026", "Remove Key", "Show Credits"]
-                enabledFlags: [true, servicesModel.canRemove, true]
-                onPicked: index => {
+                entries: [
+                    { "title": "Replace Key\u2026", "id": 0 },
+                    { "title": "Remove Key", "id": 1, "disabled": !servicesModel.canRemove },
+                    { "divider": true },
+                    { "title": "Show Credits", "id": 2 }
+                ]
+                onChosen: index => {
                     if (index === 0) groups.beginEditing();
                     else if (index === 1) servicesModel.remove();
                     else servicesModel.showCredits();

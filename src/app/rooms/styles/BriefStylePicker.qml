@@ -144,9 +144,14 @@ Column {
                 id: newMenu
                 objectName: "newStyleEntries"
                 anchor: menuButton
-                titles: ["Write One…", "Make One with the Editor…", "Make One from a Video…", "Your Styles…"]
-                enabledFlags: [true, true, choice.canFromVideo, true]
-                onPicked: index => {
+                entries: [
+                    { "title": "Write One…", "id": 0 },
+                    { "title": "Make One with the Editor…", "id": 1 },
+                    { "title": "Make One from a Video…", "id": 2, "disabled": !choice.canFromVideo },
+                    { "divider": true },
+                    { "title": "Your Styles…", "id": 3 }
+                ]
+                onChosen: index => {
                     if (index === 0) picker.writing = true;
                     else if (index === 1) picker.asking = true;
                     else if (index === 2) picker.fromVideo = true;

@@ -1,0 +1,91 @@
+// What the kit draws for the views, read from the application's pictures:
+// the room switcher's selected pill casts its shadow, and a locked scene's
+// tile shows its picture in grey.
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace korvessan::kit_drawing_scenes {
+namespace {
+
+using namespace testing;
+
+struct Drawn {
+  JSONValue tree;
+  QImage picture;
+};
+
+Drawn drawScene(SnapshotRun& run, const std::string& scene) {
+  const DrawnScene drawn = run.draw(scene);
+  return {drawn.tree, QImage(QString::fromStdString((run.folder / (scene + ".png")).string()))};
+}
+
+int chroma(QRgb p) {
+  return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)});
+}
+
+// On the switcher's near-black well the shadow darkens the pixels by a level
+// or two: the tree shows where it lies, under the selected pill alone.
+TEST(KitDrawingScenes, TheSelectedRoomsPillCastsItsShadowBelowIt) {
+  SnapshotRun run;
+  const Drawn shell = drawScene(run, "00-shell");
+  ASSERT_FALSE(shell.picture.isNull());
+  for (const char* room : {"room-dailies", "room-cut", "room-finish"}) {
+    SCOPED_TRACE(room);
+    const JSONValue& pill = named(shell.tree, room);
+    const JSONValue* shadow = nullptr;
+    each(pill, [&](const JSONValue& n) {
+      if (n.value("type", "") == "GateShadow" && n.value("visible", false)) shadow = &n;
+    });
+    EXPECT_EQ(shadow != nullptr, pill.value("selected", false));
+    if (!shadow) continue;
+    // Below the pill by its offset, spread a blur's width round it.
+    const double pillBottom = pill.value("y", 0.0) + pill.value("height", 0.0);
+    EXPECT_GT(shadow->value("y", 0.0) + shadow->value("height", 0.0), pillBottom);
+    EXPECT_LE(shadow->value("x", 0.0), pill.value("x", 0.0));
+  }
+}
+
+TEST(KitDrawingScenes, ALockedScenesTileShowsItsPictureInGrey) {
+  SnapshotRun run;
+  const Drawn locks = drawScene(run, "34-lock-scenes");
+  ASSERT_FALSE(locks.picture.isNull());
+  struct Case {
+    const char* tile;
+    bool locked;
+  };
+  // Scenes 1, 2 and 5 are locked in the scene.
+  const std::vector<Case> cases = {
+      {"tile-scene-1", true},  {"tile-scene-2", true},  {"tile-scene-5", true},
+      {"tile-scene-3", false}, {"tile-scene-4", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tile);
+    const JSONValue& tile = named(locks.tree, c.tile);
+    // The tile's ground: its panel, whose own tint every grey picture keeps.
+    const JSONValue* ground = nullptr;
+    each(tile, [&](const JSONValue& n) {
+      if (!ground && n.value("type", "") == "Rectangle" && n.contains("color")) ground = &n;
+    });
+    ASSERT_TRUE(ground);
+    const int groundChroma = chroma(QColor(QString::fromStdString(ground->value("color", ""))).rgba());
+    // Across the tile's middle, clear of its texts.
+    int most = 0;
+    const double x = tile.value("x", 0.0), y = tile.value("y", 0.0) + tile.value("height", 0.0) / 2;
+    for (double dx = 10; dx < tile.value("width", 0.0) - 10; dx += 6)
+      most = std::max(most, chroma(locks.picture.pixel(int(x + dx), int(y))));
+    if (c.locked)
+      EXPECT_LE(most, groundChroma + 2);
+    else
+      EXPECT_GT(most, groundChroma + 4);
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::kit_drawing_scenes

@@ -1,0 +1,96 @@
+// Help texts in the running korvessan-app on an X server of the test's own,
+// driven by xdotool: the pointer resting on the room switcher's Cut shows
+// its help as a tooltip; pressing Cut closes it and it stays away while the
+// pointer rests there; moved off and back, it shows again.
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "editor/programs/EditorSetup.hpp"
+
+#include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace korvessan::help_tips_desktop {
+namespace {
+
+void eachItem(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  visit(node);
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children) eachItem(child, visit);
+}
+
+std::pair<int, int> middleOf(const JSONValue& item) {
+  return {int(item.value("x", 0.0) + item.value("width", 0.0) / 2),
+          int(item.value("y", 0.0) + item.value("height", 0.0) / 2)};
+}
+
+TEST(HelpTipsDesktop, ATipShowsUnderTheRestingPointerAndGivesWayToAPressUntilThePointerMoves) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 4);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  // An editor of the director's own: no setup sheet comes over the window.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  const std::string help = "Cut (Ctrl+4)";
+  auto tipOnCut = [](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* cut = named(t, "room-cut");
+    return cut && cut->value("toolTip", "") == "Cut (Ctrl+4)" ? cut : nullptr;
+  };
+  auto cut = desk.waitForItem([](const JSONValue& t) { return named(t, "room-cut"); });
+  ASSERT_TRUE(cut);
+  const auto at = middleOf(*cut);
+  auto moveTo = [&](std::pair<int, int> p) {
+    ChildRun r =
+        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(p.first), std::to_string(p.second)});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  };
+  moveTo(at);
+  if (!desk.waitForItem(tipOnCut, 20s)) {
+    const JSONValue all = desk.items();
+    eachItem(all, [](const JSONValue& n) {
+      if (n.contains("toolTip") || n.value("objectName", "") == "room-cut" || n.value("hovered", false))
+        std::cerr << "DEBUG " << n.value("type", "") << " " << n.value("objectName", "") << " "
+                  << n.value("toolTip", "") << " " << n.value("x", 0.0) << "," << n.value("y", 0.0)
+                  << " help=" << n.value("help", "") << std::endl;
+    });
+    FAIL() << "no tooltip \"" << help << "\" on the resting pointer at " << at.first << "," << at.second;
+  }
+
+  // A press on Cut: the tip goes, and stays gone while the pointer rests.
+  desk.click(at);
+  EXPECT_TRUE(waitFor([&] { return tipOnCut(desk.items()) == nullptr; }, 10s));
+  const auto until = std::chrono::steady_clock::now() + 2500ms;
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_EQ(tipOnCut(desk.items()), nullptr) << "the tip came back under the resting pointer";
+    std::this_thread::sleep_for(250ms);
+  }
+
+  // Away and back: the tip shows again.
+  moveTo({at.first, at.second + 300});
+  moveTo(at);
+  EXPECT_TRUE(desk.waitForItem(tipOnCut, 20s));
+}
+
+}  // namespace
+}  // namespace korvessan::help_tips_desktop
