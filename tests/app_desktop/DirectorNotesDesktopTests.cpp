@@ -278,3 +278,181 @@ TEST(DirectorNotesDesktop, DailiesOfAFilmWithNoTakesOffersNoAssembly) {
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM turnovers"), "0");
   (void)notesShot(desk, "dailies-no-takes");
 }
+
+namespace {
+
+// The title of every row of the menus open now.
+std::vector<std::string> openMenuTitles(const DesktopSession& desk) {
+  std::vector<std::string> titles;
+  (void)findItem(desk.items(), [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "nativeItemTitle") titles.push_back(n.value("text", ""));
+    return false;
+  });
+  return titles;
+}
+
+// The Edit menu's first row, read with the menu open and closed again.
+std::string undoRow(const DesktopSession& desk) {
+  auto edit = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Edit";
+    });
+  });
+  if (!edit) return "(no Edit menu)";
+  desk.click(*edit);
+  std::string row;
+  waitFor(
+      [&] {
+        for (const std::string& t : openMenuTitles(desk))
+          if (t.rfind("Undo", 0) == 0) {
+            row = t;
+            return true;
+          }
+        return false;
+      },
+      20s);
+  desk.key("Escape");
+  waitFor([&] { return openMenuTitles(desk).empty(); }, 10s);
+  return row;
+}
+
+}  // namespace
+
+// The note menu's "Edit Note" opens the note's words for writing, the note
+// tool's whole-cut note opens for writing at once, and each note made on the
+// cut or a stretch is undone under its own name in the Edit menu.
+TEST(DirectorNotesDesktop, NotesOpenForWritingFromTheirMenuAndTheToolsAndUndoUnderTheirOwnNames) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  std::string written;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    const auto cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    NoteFields fields;
+    fields.kind = NoteKind::story;
+    written = film.store->notes()
+                  .addComment("Open on the harbour", "Director", cut.sequenceID, cut.editRevision, cut.id, std::nullopt,
+                              MediaTime::fromSeconds(1), std::nullopt, fields)
+                  .id;
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+
+  {
+    SCOPED_TRACE("Edit Note in the note's menu");
+    auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "noteRow-" + written); });
+    ASSERT_TRUE(row) << textOf(desk.items(), "notesSheetContent");
+    desk.click(centre(*row), "3");
+    auto edit = desk.waitForItem([](const JSONValue& t) { return withText(t, "Edit Note"); }, 20s);
+    ASSERT_TRUE(edit) << "no note menu";
+    desk.click(*edit);
+    EXPECT_TRUE(desk.shows(
+        [](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* f = named(t, "noteEditor");
+          return f ? withText(*f, "Open on the harbour") : nullptr;
+        },
+        30s))
+        << "Edit Note opened no note field with its words: " << textOf(desk.items(), "notesSheetContent");
+    (void)notesShot(desk, "note-menu-edit-note");
+    desk.key("Return");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor") ? nullptr : &t; }, 30s));
+  }
+  {
+    SCOPED_TRACE("Note on the whole cut, from the note tools");
+    auto tool = desk.waitForItem([](const JSONValue& t) { return named(t, "wholeCutNote"); });
+    ASSERT_TRUE(tool);
+    desk.click(*tool);
+    writeNoteWords(desk, "Warmer all through");
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return desk.sql(
+                     "SELECT json_extract(payload, '$.scope') FROM comments WHERE json_extract(payload, "
+                     "'$.text') = 'Warmer all through'") == "cut";
+        },
+        30s));
+    EXPECT_EQ(undoRow(desk), "Undo Note on the Whole Cut");
+  }
+  {
+    SCOPED_TRACE("Note on This Scene without a dailies scene: a stretch");
+    auto tile = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* strip = named(t, "sceneStrip");
+      return strip ? named(*strip, "tile-0") : nullptr;
+    });
+    ASSERT_TRUE(tile);
+    desk.click(centre(*tile), "3");
+    auto stretch = desk.waitForItem([](const JSONValue& t) { return withText(t, "Note on This Scene"); }, 20s);
+    ASSERT_TRUE(stretch) << "no scene menu";
+    desk.click(*stretch);
+    writeNoteWords(desk, "Too long at the quay");
+    EXPECT_EQ(undoRow(desk), "Undo Mark a Stretch");
+  }
+  // Undone, the stretch's note is dropped from the store.
+  desk.key("ctrl+z");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return desk.sql(
+                   "SELECT json_extract(payload, '$.noteState') FROM comments WHERE json_extract(payload, "
+                   "'$.text') = 'Too long at the quay'") == "dropped";
+      },
+      30s))
+      << desk.sql("SELECT payload FROM comments");
+}
+
+// "Open read-back" in the editor's popover shows the read-back waiting for
+// the director's OK, also after a mark made meanwhile moved the sheet to the
+// notes for the next turnover.
+TEST(DirectorNotesDesktop, OpenReadBackInTheEditorsPopoverShowsTheReadBack) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    const auto cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    NoteFields fields;
+    fields.kind = NoteKind::story;
+    fields.assignNumber = true;
+    const std::string id = film.store->notes()
+                               .addComment("Open on the harbour", "Director", cut.sequenceID, cut.editRevision, cut.id,
+                                           std::nullopt, MediaTime::fromSeconds(1), std::nullopt, fields)
+                               .id;
+    const Turnover t =
+        film.store->turnovers().turnOver({id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    film.store->turnovers().modifyTurnover(t.id, "Read back", [&](Turnover& x) {
+      x.state = TurnoverState::readBack;
+      x.readBack = {ReadBackLine{id, "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt}};
+    });
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "readBackBody"); })) << json::dump(desk.items());
+
+  // A mark for the next turnover: the sheet turns to the notes.
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s));
+  writeNoteWords(desk, "Gulls over the quay");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "readBackBody") ? nullptr : &t; }, 30s));
+
+  auto pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+  ASSERT_TRUE(pill);
+  desk.click(*pill);
+  auto open = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* popover = named(t, "editorStatusPopover");
+    return popover ? withText(*popover, "Open read-back") : nullptr;
+  });
+  ASSERT_TRUE(open) << "the popover offered no read-back: " << json::dump(desk.items()).substr(0, 4000);
+  desk.click(*open);
+  EXPECT_TRUE(desk.shows(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* body = named(t, "readBackBody");
+        return body && withText(*body, "Open wide on the harbour.") && !named(t, "editorStatusPopover") ? body
+                                                                                                        : nullptr;
+      },
+      30s))
+      << "Open read-back left the sheet on: " << textOf(desk.items(), "notesSheetContent");
+  (void)notesShot(desk, "open-read-back");
+}
