@@ -769,6 +769,8 @@ TEST(DirectorKeysDesktop, TheStyleListOpenedByKeyUnderAStillPointerKeepsTheCurre
     ChildRun moved = desk.run(
         "xdotool", {"mousemove", "--window", desk.window, std::to_string(spot.first), std::to_string(spot.second)});
     ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+    // The shape picker stands between the two.
+    desk.key("Tab");
     desk.key("Tab");
     desk.key("space");
     ASSERT_TRUE(desk.waitForItem([&](const JSONValue& t) { return rowNamed(t, "Bravo Harbour"); }, 20s))
@@ -868,4 +870,169 @@ TEST(DirectorKeysDesktop, ShiftTabReachesTheBriefsAddButtonAndSpacePressesIt) {
   EXPECT_EQ(title->value("text", ""), "Add a reference");
   desk.key("Escape");
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 20s));
+}
+
+namespace {
+
+// The item the keyboard is at: its name, else its accessible name, else its type.
+std::string keyboardAt(const JSONValue& tree) {
+  std::string at;
+  (void)findItem(tree, [&](const JSONValue& n) {
+    if (!n.value("keyboard", false)) return false;
+    at = n.value("objectName", "");
+    if (at.empty()) at = n.value("accessibleName", "");
+    if (at.empty()) at = n.value("type", "");
+    // Where it stands tells two of the same name apart.
+    at += "@" + std::to_string(int(n.value("x", 0.0))) + "," + std::to_string(int(n.value("y", 0.0)));
+    return true;
+  });
+  return at;
+}
+
+// Where the keyboard stands after each of `presses` presses of `key`, in
+// the main window or, given a title, in that window.
+std::vector<std::string> walk(const DesktopSession& desk, const std::string& key, int presses,
+                              const std::string& window = {}) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < presses; ++i) {
+    const std::string before = seen.empty() ? std::string() : seen.back();
+    if (window.empty())
+      desk.key(key);
+    else
+      desk.keyTo(desk.shownWindow(window), key);
+    std::string now;
+    waitFor(
+        [&] {
+          if (window.empty()) {
+            now = keyboardAt(desk.items());
+          } else {
+            const auto tree = desk.windowItems(window);
+            now = tree ? keyboardAt(*tree) : std::string();
+          }
+          return !now.empty() && now != before;
+        },
+        5s);
+    seen.push_back(now);
+  }
+  return seen;
+}
+
+std::string listing(const std::vector<std::string>& seen) {
+  std::string out;
+  for (const auto& s : seen) out += s + " | ";
+  return out;
+}
+
+bool holds(const std::vector<std::string>& seen, const std::string& name) {
+  return std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return s.rfind(name + "@", 0) == 0; });
+}
+
+}  // namespace
+
+TEST(DirectorKeysDesktop, TabWalksEveryFieldAndControlOfTheBriefInReadingOrder) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(title) << "the brief step never showed";
+  desk.click(*title);
+  // The three answers Continue needs, so it can be pressed and is a stop.
+  desk.type("Night Ferry");
+  desk.key("Tab");
+  desk.type("A ferry leaves at dawn.");
+  desk.key("Tab");
+  desk.type("Quiet.");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* b = named(t, "primaryButton");
+    return b && b->value("text", "") == "Continue" && b->value("opacity", 0.0) == 1 ? b : nullptr;
+  })) << "Continue never became pressable";
+  const auto forward = walk(desk, "Tab", 16);
+  std::cout << "Tab: " << listing(forward) << "\n";
+  for (const char* stop : {"shapePicker", "styleField", "newStyleMenu", "addMustKeep", "primaryButton"})
+    EXPECT_TRUE(holds(forward, stop)) << stop << " was never reached: " << listing(forward);
+  const auto back = walk(desk, "shift+Tab", 16);
+  std::cout << "Shift+Tab: " << listing(back) << "\n";
+  for (const char* stop : {"shapePicker", "newStyleMenu", "addMustKeep", "titleField"})
+    EXPECT_TRUE(holds(back, stop)) << stop << " was never reached going back: " << listing(back);
+  (void)keysShot(desk, "brief-tab-walk");
+}
+
+// Tab leaves the note composer for the next control, its words untouched;
+// in the turnover sheet and the look sheet, which hold the keyboard without
+// a field, Tab walks their own controls, and in Settings › General it walks
+// the pane's pickers and switches.
+TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSettingsPane) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", [](const JSONValue& t) { return named(t, "sceneStrip"); }));
+
+  {
+    SCOPED_TRACE("the note composer");
+    ASSERT_TRUE(desk.keyUntil(
+        "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s));
+    desk.type("Hold the gulls");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* f = named(t, "noteEditor");
+      return f && f->value("keyboard", false) ? withText(*f, "Hold the gulls") : nullptr;
+    }));
+    const auto left = [](const JSONValue& t) -> const JSONValue* {
+      const std::string at = keyboardAt(t);
+      return !at.empty() && at.rfind("noteEditor@", 0) != 0 ? &t : nullptr;
+    };
+    desk.key("Tab");
+    // A kind the words suggest is the first Tab's to take; the next moves on.
+    if (!desk.shows(left, 3s)) desk.key("Tab");
+    EXPECT_TRUE(desk.shows(left, 20s)) << "Tab stayed in the note: " << keyboardAt(desk.items());
+    // The note keeps its words, with no tab in them, while the keyboard is elsewhere.
+    const JSONValue tree = desk.items();
+    const JSONValue* field = named(tree, "noteEditor");
+    ASSERT_TRUE(field) << "the composer closed";
+    EXPECT_EQ(field->value("text", ""), "Hold the gulls");
+    EXPECT_FALSE(field->value("keyboard", false));
+    (void)keysShot(desk, "composer-tabbed");
+  }
+  {
+    SCOPED_TRACE("the turnover sheet");
+    ASSERT_TRUE(desk.keyUntil("ctrl+Return", [](const JSONValue& t) { return named(t, "turnoverSheet"); }))
+        << "no turnover sheet";
+    const auto seen = walk(desk, "Tab", 5);
+    for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"})
+      EXPECT_TRUE(holds(seen, stop)) << stop << " was never reached: " << listing(seen);
+    (void)keysShot(desk, "turnover-sheet-tabbed");
+    desk.key("Escape");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "turnoverSheet") ? nullptr : &t; }, 20s));
+  }
+  {
+    SCOPED_TRACE("the look sheet");
+    ASSERT_TRUE(desk.keyUntil("ctrl+alt+l", [](const JSONValue& t) { return named(t, "lookSheet"); }))
+        << "no look sheet";
+    const auto seen = walk(desk, "Tab", 4);
+    std::vector<std::string> distinct(seen.begin(), seen.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE(distinct.size(), 3u) << "Tab walked too little of the look sheet: " << listing(seen);
+    for (const auto& at : seen) EXPECT_FALSE(at.empty()) << listing(seen);
+    desk.key("Escape");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "lookSheet") ? nullptr : &t; }, 20s));
+  }
+  {
+    SCOPED_TRACE("Settings › General");
+    const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+    ASSERT_FALSE(settings.empty()) << "no settings window";
+    const auto seen = walk(desk, "Tab", 6, "General");
+    EXPECT_TRUE(holds(seen, "GateSelect")) << "Tab never reached a picker: " << listing(seen);
+    EXPECT_TRUE(holds(seen, "GateSwitch")) << "Tab never reached a switch: " << listing(seen);
+    const auto back = walk(desk, "shift+Tab", 2, "General");
+    EXPECT_EQ(back.size(), 2u);
+    if (back.size() == 2 && seen.size() >= 6) EXPECT_EQ(back[1], seen[3]) << "Shift+Tab did not walk back";
+  }
 }

@@ -56,6 +56,8 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
   o["height"] = r.height();
   o["visible"] = item->isVisible();
   o["opacity"] = item->opacity();
+  // The one item the keyboard is at.
+  if (item->window() && item->window()->activeFocusItem() == item) o["keyboard"] = true;
   // Raised or lowered among its siblings: what paints over what.
   if (item->z() != 0) o["z"] = item->z();
   const QMetaObject* meta = item->metaObject();
