@@ -1036,3 +1036,96 @@ TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSetting
     if (back.size() == 2 && seen.size() >= 6) EXPECT_EQ(back[1], seen[3]) << "Shift+Tab did not walk back";
   }
 }
+
+// Ctrl+A in the Library's "Add Sounds or Images" panel picks every file it
+// lists, lit, and Add brings them all to the shelf.
+TEST(DirectorKeysDesktop, CtrlAInTheAddSoundsPanelPicksEveryFileAndAddBringsThemAll) {
+  DesktopSession desk({"Sounds", "Images"});
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  fs::create_directories(desk.root / "Videos" / "Rushes");
+  const std::vector<std::string> names = {"gulls.wav", "horn.wav", "rope.wav"};
+  for (const std::string& name : names) {
+    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                        (desk.root / "Videos" / name).string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  ProjectStore::create(desk.film, "Night Ferry");
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto menu = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Window";
+    });
+  });
+  ASSERT_TRUE(menu) << "no Window menu";
+  desk.click(*menu);
+  auto entry = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Library";
+    });
+  });
+  ASSERT_TRUE(entry) << "the Window menu has no Library";
+  desk.click(*entry);
+  std::string library;
+  ASSERT_TRUE(waitFor([&] { return !(library = desk.shownWindow("Library")).empty(); })) << "no Library window";
+
+  std::optional<JSONValue> tree;
+  const auto looks = [&](const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit) {
+    const JSONValue* found = nullptr;
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Library");
+          found = tree ? find(*tree) : nullptr;
+          return found != nullptr;
+        },
+        limit);
+    return found ? std::optional<JSONValue>(*found) : std::nullopt;
+  };
+  const auto clickIn = [&](const JSONValue& item) {
+    const auto [x, y] = centre(item);
+    ChildRun clicked =
+        desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  };
+  const auto add = looks([](const JSONValue& t) { return named(t, "libraryAdd"); }, 30s);
+  ASSERT_TRUE(add) << "the Library shows no Add Sounds or Images…";
+  clickIn(*add);
+  const auto row = looks([](const JSONValue& t) { return panelRow(t, "horn.wav"); }, 30s);
+  ASSERT_TRUE(row) << "the panel does not list the sounds";
+  clickIn(*row);
+  desk.keyTo(library, "ctrl+a");
+  // Every file's row is lit, the folder's is not.
+  const auto litRows = [&](const JSONValue& t) {
+    std::vector<std::string> lit;
+    (void)findItem(t, [&](const JSONValue& n) {
+      if (n.value("objectName", "").rfind("fileDialogDelegate", 0) == 0 && n.value("highlighted", false))
+        for (const std::string& name : {std::string("Rushes"), names[0], names[1], names[2]})
+          if (withText(n, name)) lit.push_back(name);
+      return false;
+    });
+    std::sort(lit.begin(), lit.end());
+    lit.erase(std::unique(lit.begin(), lit.end()), lit.end());
+    return lit;
+  };
+  EXPECT_TRUE(looks([&](const JSONValue& t) { return litRows(t) == names ? &t : nullptr; }, 20s))
+      << "Ctrl+A lit: " << (tree ? listing(litRows(*tree)) : "(no tree)");
+  const fs::path shot = desk.root / "shots" / "library-add-select-all.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
+  const auto accept = looks([](const JSONValue& t) { return panelButton(t, "Add"); }, 10s);
+  ASSERT_TRUE(accept) << "the panel offers no Add";
+  clickIn(*accept);
+  std::size_t kept = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        kept = 0;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(desk.root / "Sounds", ec))
+          if (e.path().extension() == ".wav") ++kept;
+        return kept == names.size();
+      },
+      60s))
+      << "the shelf took " << kept << " of the " << names.size() << " sounds";
+}

@@ -32,6 +32,7 @@
 #include "app/rooms/system/EditorConnection.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/AppUpdates.hpp"
+#include "app/shell/DesktopPanels.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/PrimaryActions.hpp"
@@ -97,7 +98,15 @@ void pause(FilmModel& film) {
 
 // Cut, copy, paste and select all go to whatever holds the keyboard.
 void editFocused(const char* method) {
-  if (QObject* focus = QGuiApplication::focusObject()) QMetaObject::invokeMethod(focus, method);
+  QObject* focus = QGuiApplication::focusObject();
+  if (!focus) return;
+  const QByteArray signature = QByteArray(method) + "()";
+  if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
+    QMetaObject::invokeMethod(focus, method);
+    return;
+  }
+  // A row of a panel of files holds the keyboard: the panel selects its files.
+  if (qstrcmp(method, "selectAll") == 0) DesktopPanels::selectAllIn(focus);
 }
 
 // Delete takes the focused field's selection away without keeping it, as
