@@ -1129,3 +1129,39 @@ TEST(DirectorKeysDesktop, CtrlAInTheAddSoundsPanelPicksEveryFileAndAddBringsThem
       60s))
       << "the shelf took " << kept << " of the " << names.size() << " sounds";
 }
+
+// The brief's length fields read digits typed over their "0:00" as minutes
+// and seconds, and Continue stores them so.
+TEST(DirectorKeysDesktop, TheBriefsLengthReadsDigitsTypedOverItsClockAsMinutesAndSeconds) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(title) << "the brief step never showed";
+  desk.click(*title);
+  desk.type("Harbour Crossing");
+  desk.key("Tab");
+  desk.type("A ferry leaves at dawn.");
+  desk.key("Tab");
+  desk.type("Quiet.");
+  for (const auto& typed : {std::pair<std::string, std::string>{"lengthMin", "0130"}, {"lengthMax", "0500"}}) {
+    const std::string field = typed.first, digits = typed.second;
+    auto at = desk.waitForItem([&](const JSONValue& t) { return named(t, field); });
+    ASSERT_TRUE(at) << "no " << field;
+    desk.click(*at);
+    desk.type(digits);
+    EXPECT_TRUE(desk.shows([&](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* f = named(t, field);
+      return f ? withText(*f, digits) : nullptr;
+    })) << field
+        << " never held " << digits;
+  }
+  (void)keysShot(desk, "brief-length-typed");
+  desk.key("ctrl+Return");
+  const auto stored = [&] {
+    return desk.sql(
+        "SELECT json_extract(CAST(payload AS TEXT), '$.lengthMin') || '-' || "
+        "json_extract(CAST(payload AS TEXT), '$.lengthMax') FROM directing WHERE key = 'brief'");
+  };
+  EXPECT_TRUE(waitFor([&] { return stored() == "90.0-300.0" || stored() == "90-300"; }, 60s)) << stored();
+}
