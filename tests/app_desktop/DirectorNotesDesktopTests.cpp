@@ -7,6 +7,7 @@
 // item tree, and looked at in screenshots.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/PrepStore.hpp"
@@ -455,4 +456,91 @@ TEST(DirectorNotesDesktop, OpenReadBackInTheEditorsPopoverShowsTheReadBack) {
       30s))
       << "Open read-back left the sheet on: " << textOf(desk.items(), "notesSheetContent");
   (void)notesShot(desk, "open-read-back");
+}
+
+namespace {
+
+// The kit's open menu list of a take, drawn over the window's content: the
+// one holding "Circle".
+const JSONValue* openKitMenu(const JSONValue& tree) {
+  return findItem(tree, [](const JSONValue& n) { return n.value("z", 0.0) == 1000 && withText(n, "Circle"); });
+}
+
+}  // namespace
+
+// A right click opens its menu at the pointer: a take's in Dailies, where
+// its card was clicked, not under the card; and the scene locks bar's tile
+// opens the film's scene menu.
+TEST(DirectorNotesDesktop, ContextMenusOpenAtThePointerAndTheLockBarOpensTheScenesMenu) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  std::string assetID, sceneID;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    assetID = film.asset.id;
+    sceneID = film.store->dailies().addScene("Harbour").id;
+    film.store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "File the take", [&](Dailies& d) {
+      TakeInfo t;
+      t.assetID = assetID;
+      t.sceneID = sceneID;
+      t.code = "T1";
+      d.takes[t.assetID] = t;
+    });
+    const ReviewCut cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    // One note answered and accepted, so the scenes of the cut can be locked.
+    NoteFields fields;
+    fields.kind = NoteKind::pace;
+    NoteAnswer answer(cut.id, film.store->revision(), "Held the quay a beat longer.", std::nullopt,
+                      MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), std::nullopt, std::nullopt, 1);
+    const ReviewComment note = film.store->notes().addComment(
+        "Hold the quay", "Director", std::nullopt, film.store->revision(), cut.id, std::nullopt, std::nullopt,
+        std::nullopt, fields, std::vector<NoteAnswer>{answer});
+    film.store->turnovers().acceptAnswer(note.id);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+
+  {
+    SCOPED_TRACE("a take's menu in Dailies");
+    ASSERT_TRUE(desk.keyUntil("ctrl+3", notesRoom("dailies")));
+    auto card = desk.waitForItem([&](const JSONValue& t) { return named(t, "take-" + assetID); });
+    ASSERT_TRUE(card) << "the take's card never showed";
+    const int x = int(card->value("x", 0.0)) + 20, y = int(card->value("y", 0.0)) + 20;
+    desk.click(std::pair<int, int>{x, y}, "3");
+    auto list = desk.waitForItem(openKitMenu, 20s);
+    ASSERT_TRUE(list) << "no menu opened";
+    EXPECT_NEAR(list->value("x", 0.0), x, 2) << json::dump(*list).substr(0, 300);
+    EXPECT_NEAR(list->value("y", 0.0), y, 2) << "the menu opened under the card, not at the pointer";
+    (void)notesShot(desk, "take-menu-at-pointer");
+    desk.key("Escape");
+    if (desk.waitForItem(openKitMenu, 2s)) desk.click(std::pair<int, int>{x, y});
+  }
+  {
+    SCOPED_TRACE("the scene locks bar");
+    ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+    auto lock = desk.waitForItem([](const JSONValue& t) { return named(t, "lockScenesButton"); });
+    ASSERT_TRUE(lock) << "the cut room offers no scene locking: " << textOf(desk.items(), "notesSheetContent");
+    desk.click(*lock);
+    auto tile = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* bar = named(t, "lockBar");
+      return bar ? named(*bar, "tile-" + sceneID) : nullptr;
+    });
+    ASSERT_TRUE(tile) << "the lock bar shows no tile for the scene";
+    desk.click(centre(*tile), "3");
+    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Lock Scene"); }, 20s);
+    ASSERT_TRUE(entry) << "a right click on the lock bar opened no scene menu";
+    EXPECT_TRUE(withText(desk.items(), "Play from Here"));
+    (void)notesShot(desk, "lock-bar-scene-menu");
+    desk.click(*entry);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return desk.sql(
+                     "SELECT json_extract(s.value, '$.locked') FROM directing, json_each(CAST(payload AS "
+                     "TEXT), '$.scenes') s WHERE directing.key = 'dailies'") == "1";
+        },
+        30s))
+        << "Lock Scene from the bar's menu locked nothing";
+  }
 }

@@ -11,9 +11,10 @@ Item {
     signal picked(int index)
     visible: false
 
-    function open() {
+    // Given `point` (in the anchor's coordinates), a context menu opens there, at the pointer.
+    function open(point) {
         const root = anchor.Window.contentItem;
-        const at = anchor.mapToItem(root, 0, anchor.height + 4);
+        const at = point ? anchor.mapToItem(root, point.x, point.y) : anchor.mapToItem(root, 0, anchor.height + 4);
         list.parent = root;
         // Kept inside the window: an anchor at its trailing edge opens the
         // list leftwards from the anchor's trailing edge.
