@@ -1165,3 +1165,50 @@ TEST(DirectorKeysDesktop, TheBriefsLengthReadsDigitsTypedOverItsClockAsMinutesAn
   };
   EXPECT_TRUE(waitFor([&] { return stored() == "90.0-300.0" || stored() == "90-300"; }, 60s)) << stored();
 }
+
+// On the films welcome, "A Story…" opens the story's panel, and the file
+// chosen there comes into the new film as its story.
+TEST(DirectorKeysDesktop, AStoryOnTheFilmsWelcomeOpensTheStorysPanelAndBringsAStory) {
+  DesktopSession desk;
+  // No film at all: the films screen shows its welcome.
+  std::ofstream(desk.root / "Videos" / "Crossing.md") << "# The Crossing\n\nA ferry leaves at dawn.\n";
+  desk.opensFilm = false;
+  desk.start();
+  auto from = desk.waitForItem([](const JSONValue& t) { return named(t, "welcomeStartFrom"); });
+  ASSERT_TRUE(from) << "the films welcome never showed";
+  // A click just as the page fades in can be lost: clicked again while no menu shows.
+  std::optional<JSONValue> story;
+  for (int attempt = 0; attempt < 4 && !story; ++attempt) {
+    if (!named(desk.items(), "startFromMenu")) desk.click(*from);
+    story = desk.waitForItem([](const JSONValue& t) { return withText(t, "A Story…"); }, 5s);
+  }
+  ASSERT_TRUE(story) << "the Start from menu offers no story";
+  desk.click(*story);
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  ASSERT_TRUE(title) << "A Story… opened no panel";
+  EXPECT_EQ(title->value("text", ""), "Start from a story");
+  auto row = desk.waitForItem([](const JSONValue& t) { return panelRow(t, "Crossing.md"); }, 20s);
+  ASSERT_TRUE(row) << "the panel does not list the story";
+  desk.click(*row);
+  auto start = desk.waitForItem([](const JSONValue& t) { return panelButton(t, "Start"); }, 10s);
+  ASSERT_TRUE(start);
+  desk.click(*start);
+  // The new film keeps the file as a story.
+  std::string kind;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(desk.root.path(), ec))
+          if (e.path().filename() == "project.sqlite" && e.path().parent_path() != desk.film) {
+            kind = trimmed(desk.run("sqlite3", {"-cmd", ".timeout 10000", e.path().string(),
+                                                "SELECT json_extract(CAST(payload AS TEXT), '$.kind') FROM "
+                                                "directing WHERE key = 'script'"})
+                               .output);
+            if (!kind.empty()) return true;
+          }
+        return false;
+      },
+      60s))
+      << "no film took the story";
+  EXPECT_EQ(kind, "story");
+}
