@@ -1212,3 +1212,38 @@ TEST(DirectorKeysDesktop, AStoryOnTheFilmsWelcomeOpensTheStorysPanelAndBringsASt
       << "no film took the story";
   EXPECT_EQ(kind, "story");
 }
+
+// Film › Film Settings… with no film open opens the settings window on its
+// Editor tab, even when it was last left on another.
+TEST(DirectorKeysDesktop, FilmSettingsWithNoFilmOpensTheSettingsWindowOnTheEditorTab) {
+  DesktopSession desk;
+  desk.opensFilm = false;
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "welcomeStartFrom"); })) << "no films screen";
+  const auto open = [&] {
+    auto film = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Film";
+      });
+    });
+    ASSERT_TRUE(film) << "no Film menu";
+    desk.click(*film);
+    auto entry = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Film Settings…";
+      });
+    });
+    ASSERT_TRUE(entry) << "the Film menu has no Film Settings…";
+    desk.click(*entry);
+  };
+  // Left on General first.
+  const std::string general = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(general.empty()) << "no settings window";
+  desk.keyTo(general, "ctrl+w");
+  ASSERT_TRUE(waitFor([&] { return desk.shownWindow("General").empty(); }, 20s));
+  desk.focus();
+  open();
+  std::string editor;
+  EXPECT_TRUE(waitFor([&] { return !(editor = desk.shownWindow("Editor")).empty(); }, 30s))
+      << "Film Settings… opened no settings window on its Editor tab";
+}

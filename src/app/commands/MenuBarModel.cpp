@@ -338,7 +338,9 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
     freedom.entries.push_back(std::move(choice));
   }
   out.push_back(std::move(freedom));
-  const bool paused = film && film->directing().editorPaused;
+  // Paused by the film's flag, or its current run paused, as the editor's popover counts it.
+  const std::optional<EditorRun> run = film ? film->runs().current() : std::nullopt;
+  const bool paused = film && (film->directing().editorPaused || (run && run->state == EditorRunState::paused));
   out.push_back(fixed(paused ? "Resume Editor" : "Pause Editor", "Ctrl+Alt+.", none, [film, paused] {
     if (film) film->editor().setEditorPaused(!paused);
   }));
@@ -369,7 +371,11 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
   out.push_back(separator());
   out.push_back(plain("Film Settings…", false, [film] {
     AppPreferences::set("settingsTab", std::string("editor"));
-    if (film) SettingsLink::open(*film, "editor", std::nullopt);
+    // With no film the window still opens, on the tab just set.
+    if (film)
+      SettingsLink::open(*film, "editor", std::nullopt);
+    else
+      SettingsWindow::show();
   }));
   return out;
 }
