@@ -9,6 +9,8 @@ Item {
     property string placeholder
     property real minHeight: 60
     property bool focused: editor.activeFocus
+    // Return sends `submitted` (Shift+Return starts a line); without, Return starts a line.
+    property bool submits: true
     signal submitted
     signal edited(string text)
     implicitWidth: 240
@@ -49,7 +51,7 @@ Item {
         font: Gate.font.body
         onTextChanged: if (text !== area.text) area.edited(text)
         Keys.onReturnPressed: event => {
-            if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return; }
+            if (!area.submits || (event.modifiers & Qt.ShiftModifier)) { event.accepted = false; return; }
             area.submitted();
         }
     }
