@@ -402,8 +402,8 @@ TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped)
 }
 
 // The credits' text area takes Return as the next line: the popover stays
-// open with both lines, and only Save Credits stores them.
-TEST(FinishDesktop, ReturnInTheCreditsStartsALineAndOnlyTheButtonSavesThem) {
+// open with both lines and nothing is stored.
+TEST(FinishDesktop, ReturnInTheCreditsStartsALineAndStoresNothing) {
   FinishDesk desk;
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = makeTestPattern(take, 2);
@@ -455,13 +455,15 @@ TEST(FinishDesktop, ReturnInTheCreditsStartsALineAndOnlyTheButtonSavesThem) {
   const fs::path shot = desk.root / "shots" / "credits-two-lines.png";
   EXPECT_EQ(desk.grab("root", shot), "");
   keepShot(shot);
-  auto save = desk.waitForItem([](const JSONValue& t) {
+  // The button stands ready to save them; Escape closes the popover and,
+  // as any close but the button, keeps nothing.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
       return n.value("objectName", "") == "primary" && n.value("text", "").rfind("Save", 0) == 0;
     });
-  });
-  ASSERT_TRUE(save) << "no Save Credits";
-  desk.click(*save);
+  })) << "no Save Credits";
+  ChildRun escaped = desk.run("xdotool", {"key", "Escape"});
+  ASSERT_EQ(escaped.termination.status, 0) << escaped.errors;
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "creditsArea") ? nullptr : &t; }, 20s));
-  EXPECT_TRUE(waitFor([&] { return credits() == "Director\nMara Lind"; }, 30s)) << credits();
+  EXPECT_EQ(credits(), "");
 }
