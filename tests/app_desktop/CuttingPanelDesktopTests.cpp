@@ -382,6 +382,98 @@ TEST(CuttingPanelDesktop, TheConflictsSentenceAndChoiceCrossFadeTogetherWhenTheO
   const double lit = std::max(caught->highlights[0], caught->highlights[1]);
   EXPECT_LT(lit, 1) << "the choice had changed before the sentence did";
   EXPECT_GT(lit, 0);
+  // One change: the half coming lit stands as far in as the new sentence,
+  // the half going dark as far out as the old one, in the same frame.
+  const double dim = std::min(caught->highlights[0], caught->highlights[1]);
+  EXPECT_NEAR(lit, std::max(caught->shownOpacity, caught->leavingOpacity), 1e-6)
+      << "the highlight and the sentence change apart";
+  EXPECT_NEAR(dim, std::min(caught->shownOpacity, caught->leavingOpacity), 1e-6)
+      << "the highlight and the sentence change apart";
+}
+
+// A question the editor asks takes the conflict's card away: the card keeps
+// its words while it fades, and its place closes over the same frames, so it
+// neither stands blank nor leaves at once at the end.
+TEST(CuttingPanelDesktop, AQuestionTakesTheConflictsCardAwayInOneChangeWithItsWordsKept) {
+  DesktopSession desk;
+  std::string turnoverID;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    const std::vector<std::pair<const char*, NoteKind>> notes = {{"Open on the harbour", NoteKind::story},
+                                                                 {"Hold the ferry longer", NoteKind::pace}};
+    for (const auto& [text, kind] : notes) {
+      NoteFields fields;
+      fields.kind = kind;
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [&](Turnover& x) {
+      x.state = TurnoverState::cutting;
+      x.readBackApproved = true;
+      ReadBackLine first{ids[0], "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt};
+      ReadBackLine second{ids[1], "Hold the ferry two seconds more.", std::nullopt, false, std::nullopt, std::nullopt};
+      second.conflict = Conflict{ids[0], ids[1], std::string("0:02.0–0:05.0"), std::nullopt};
+      x.readBack = {first, second};
+      x.progress = {{ids[1], NoteProgress::working}};
+    });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  const auto standing = [](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* slot = named(t, "conflictSlot");
+    return slot && slot->value("opacity", 0.0) == 1 && named(*slot, "conflictNotice") ? slot : nullptr;
+  };
+  ASSERT_TRUE(desk.waitForItem(standing)) << "the cutting panel showed no conflict";
+
+  struct Fading {
+    double opacity = 0, height = 0, cardHeight = 0;
+    std::string words;
+  };
+  std::optional<Fading> caught;
+  std::vector<std::string> blank;
+  // The fade takes a fifth of a second: the question is asked and answered
+  // again until a tree lands inside it.
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    askThroughTheToolServer(desk, turnoverID, ids[0]);
+    waitFor(
+        [&] {
+          const JSONValue tree = desk.items();
+          const JSONValue* slot = named(tree, "conflictSlot");
+          if (!slot) return true;
+          const JSONValue* notice = named(*slot, "conflictNotice");
+          Fading f;
+          f.opacity = slot->value("opacity", 0.0);
+          f.height = slot->value("height", 0.0);
+          f.cardHeight = notice ? notice->value("height", 0.0) : 0;
+          if (const JSONValue* words = notice ? named(*notice, "conflictWords") : nullptr)
+            (void)findItem(*words, [&](const JSONValue& n) {
+              if (f.words.empty() && n.value("objectName", "") == "noticeMain") f.words = n.value("text", "");
+              return false;
+            });
+          if (f.words.empty()) blank.push_back(json::dump(*slot).substr(0, 600));
+          if (f.opacity > 0 && f.opacity < 1) caught = f;
+          return caught.has_value();
+        },
+        30s, 0ms);
+    {
+      ProjectStore store(desk.film);
+      for (const auto& q : store.turnovers().questions())
+        if (!q.answer) store.turnovers().answerQuestion(q.id, std::nullopt, std::string("The wide one"));
+    }
+    ASSERT_TRUE(desk.waitForItem(standing, 60s)) << "the conflict never came back once the question was answered";
+  }
+  ASSERT_TRUE(caught) << "no tree showed the card fading";
+  EXPECT_TRUE(blank.empty()) << "the card stood without its words: " << blank.front();
+  EXPECT_FALSE(caught->words.empty());
+  EXPECT_GT(caught->cardHeight, 0);
+  EXPECT_NEAR(caught->height, caught->cardHeight * caught->opacity, 1.0) << "the card's place and its fade went apart";
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ public:
   std::map<std::string, std::string> extraEnvironment;
   // Without one the application has no screen saver to hold off.
   bool sessionBus = true;
+  // Without it the application starts with no film asked for.
+  bool opensFilm = true;
   std::optional<TestDisplay> xvfb;
   std::optional<ChildProcess> session, app;
   std::string window;
@@ -239,6 +241,7 @@ public:
     how.arguments = {
         "-c",         "f=$1; shift; exec \"$0\" \"$@\" 2>>\"$f\"", appBinary.string(), appErrors.string(), "--project",
         film.string()};
+    if (!opensFilm) how.arguments.resize(4);
     how.environment = environment();
     if (session) how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
     how.environment["QT_QPA_PLATFORM"] = "xcb";

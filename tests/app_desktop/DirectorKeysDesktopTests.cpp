@@ -769,6 +769,8 @@ TEST(DirectorKeysDesktop, TheStyleListOpenedByKeyUnderAStillPointerKeepsTheCurre
     ChildRun moved = desk.run(
         "xdotool", {"mousemove", "--window", desk.window, std::to_string(spot.first), std::to_string(spot.second)});
     ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+    // The shape picker stands between the two.
+    desk.key("Tab");
     desk.key("Tab");
     desk.key("space");
     ASSERT_TRUE(desk.waitForItem([&](const JSONValue& t) { return rowNamed(t, "Bravo Harbour"); }, 20s))
@@ -868,4 +870,380 @@ TEST(DirectorKeysDesktop, ShiftTabReachesTheBriefsAddButtonAndSpacePressesIt) {
   EXPECT_EQ(title->value("text", ""), "Add a reference");
   desk.key("Escape");
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 20s));
+}
+
+namespace {
+
+// The item the keyboard is at: its name, else its accessible name, else its type.
+std::string keyboardAt(const JSONValue& tree) {
+  std::string at;
+  (void)findItem(tree, [&](const JSONValue& n) {
+    if (!n.value("keyboard", false)) return false;
+    at = n.value("objectName", "");
+    if (at.empty()) at = n.value("accessibleName", "");
+    if (at.empty()) at = n.value("type", "");
+    // Where it stands tells two of the same name apart.
+    at += "@" + std::to_string(int(n.value("x", 0.0))) + "," + std::to_string(int(n.value("y", 0.0)));
+    return true;
+  });
+  return at;
+}
+
+// Where the keyboard stands after each of `presses` presses of `key`, in
+// the main window or, given a title, in that window.
+std::vector<std::string> walk(const DesktopSession& desk, const std::string& key, int presses,
+                              const std::string& window = {}) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < presses; ++i) {
+    const std::string before = seen.empty() ? std::string() : seen.back();
+    if (window.empty())
+      desk.key(key);
+    else
+      desk.keyTo(desk.shownWindow(window), key);
+    std::string now;
+    waitFor(
+        [&] {
+          if (window.empty()) {
+            now = keyboardAt(desk.items());
+          } else {
+            const auto tree = desk.windowItems(window);
+            now = tree ? keyboardAt(*tree) : std::string();
+          }
+          return !now.empty() && now != before;
+        },
+        5s);
+    seen.push_back(now);
+  }
+  return seen;
+}
+
+std::string listing(const std::vector<std::string>& seen) {
+  std::string out;
+  for (const auto& s : seen) out += s + " | ";
+  return out;
+}
+
+bool holds(const std::vector<std::string>& seen, const std::string& name) {
+  return std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return s.rfind(name + "@", 0) == 0; });
+}
+
+}  // namespace
+
+TEST(DirectorKeysDesktop, TabWalksEveryFieldAndControlOfTheBriefInReadingOrder) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(title) << "the brief step never showed";
+  desk.click(*title);
+  // The three answers Continue needs, so it can be pressed and is a stop.
+  desk.type("Night Ferry");
+  desk.key("Tab");
+  desk.type("A ferry leaves at dawn.");
+  desk.key("Tab");
+  desk.type("Quiet.");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* b = named(t, "primaryButton");
+    return b && b->value("text", "") == "Continue" && b->value("opacity", 0.0) == 1 ? b : nullptr;
+  })) << "Continue never became pressable";
+  const auto forward = walk(desk, "Tab", 16);
+  std::cout << "Tab: " << listing(forward) << "\n";
+  for (const char* stop : {"shapePicker", "styleField", "newStyleMenu", "addMustKeep", "primaryButton"})
+    EXPECT_TRUE(holds(forward, stop)) << stop << " was never reached: " << listing(forward);
+  const auto back = walk(desk, "shift+Tab", 16);
+  std::cout << "Shift+Tab: " << listing(back) << "\n";
+  for (const char* stop : {"shapePicker", "newStyleMenu", "addMustKeep", "titleField"})
+    EXPECT_TRUE(holds(back, stop)) << stop << " was never reached going back: " << listing(back);
+  (void)keysShot(desk, "brief-tab-walk");
+}
+
+// Tab leaves the note composer for the next control, its words untouched;
+// in the turnover sheet and the look sheet, which hold the keyboard without
+// a field, Tab walks their own controls, and in Settings › General it walks
+// the pane's pickers and switches.
+TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSettingsPane) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", [](const JSONValue& t) { return named(t, "sceneStrip"); }));
+
+  {
+    SCOPED_TRACE("the note composer");
+    ASSERT_TRUE(desk.keyUntil(
+        "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s));
+    desk.type("Hold the gulls");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* f = named(t, "noteEditor");
+      return f && f->value("keyboard", false) ? withText(*f, "Hold the gulls") : nullptr;
+    }));
+    const auto left = [](const JSONValue& t) -> const JSONValue* {
+      const std::string at = keyboardAt(t);
+      return !at.empty() && at.rfind("noteEditor@", 0) != 0 ? &t : nullptr;
+    };
+    desk.key("Tab");
+    // A kind the words suggest is the first Tab's to take; the next moves on.
+    if (!desk.shows(left, 3s)) desk.key("Tab");
+    EXPECT_TRUE(desk.shows(left, 20s)) << "Tab stayed in the note: " << keyboardAt(desk.items());
+    // The note keeps its words, with no tab in them, while the keyboard is elsewhere.
+    const JSONValue tree = desk.items();
+    const JSONValue* field = named(tree, "noteEditor");
+    ASSERT_TRUE(field) << "the composer closed";
+    EXPECT_EQ(field->value("text", ""), "Hold the gulls");
+    EXPECT_FALSE(field->value("keyboard", false));
+    (void)keysShot(desk, "composer-tabbed");
+  }
+  {
+    SCOPED_TRACE("the turnover sheet");
+    ASSERT_TRUE(desk.keyUntil("ctrl+Return", [](const JSONValue& t) { return named(t, "turnoverSheet"); }))
+        << "no turnover sheet";
+    const auto seen = walk(desk, "Tab", 5);
+    for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"})
+      EXPECT_TRUE(holds(seen, stop)) << stop << " was never reached: " << listing(seen);
+    (void)keysShot(desk, "turnover-sheet-tabbed");
+    desk.key("Escape");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "turnoverSheet") ? nullptr : &t; }, 20s));
+  }
+  {
+    SCOPED_TRACE("the look sheet");
+    ASSERT_TRUE(desk.keyUntil("ctrl+alt+l", [](const JSONValue& t) { return named(t, "lookSheet"); }))
+        << "no look sheet";
+    const auto seen = walk(desk, "Tab", 4);
+    std::vector<std::string> distinct(seen.begin(), seen.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE(distinct.size(), 3u) << "Tab walked too little of the look sheet: " << listing(seen);
+    for (const auto& at : seen) EXPECT_FALSE(at.empty()) << listing(seen);
+    desk.key("Escape");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "lookSheet") ? nullptr : &t; }, 20s));
+  }
+  {
+    SCOPED_TRACE("Settings › General");
+    const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+    ASSERT_FALSE(settings.empty()) << "no settings window";
+    const auto seen = walk(desk, "Tab", 6, "General");
+    EXPECT_TRUE(holds(seen, "GateSelect")) << "Tab never reached a picker: " << listing(seen);
+    EXPECT_TRUE(holds(seen, "GateSwitch")) << "Tab never reached a switch: " << listing(seen);
+    const auto back = walk(desk, "shift+Tab", 2, "General");
+    EXPECT_EQ(back.size(), 2u);
+    if (back.size() == 2 && seen.size() >= 6) EXPECT_EQ(back[1], seen[3]) << "Shift+Tab did not walk back";
+  }
+}
+
+// Ctrl+A in the Library's "Add Sounds or Images" panel picks every file it
+// lists, lit, and Add brings them all to the shelf.
+TEST(DirectorKeysDesktop, CtrlAInTheAddSoundsPanelPicksEveryFileAndAddBringsThemAll) {
+  DesktopSession desk({"Sounds", "Images"});
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  fs::create_directories(desk.root / "Videos" / "Rushes");
+  const std::vector<std::string> names = {"gulls.wav", "horn.wav", "rope.wav"};
+  for (const std::string& name : names) {
+    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                        (desk.root / "Videos" / name).string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  ProjectStore::create(desk.film, "Night Ferry");
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto menu = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Window";
+    });
+  });
+  ASSERT_TRUE(menu) << "no Window menu";
+  desk.click(*menu);
+  auto entry = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Library";
+    });
+  });
+  ASSERT_TRUE(entry) << "the Window menu has no Library";
+  desk.click(*entry);
+  std::string library;
+  ASSERT_TRUE(waitFor([&] { return !(library = desk.shownWindow("Library")).empty(); })) << "no Library window";
+
+  std::optional<JSONValue> tree;
+  const auto looks = [&](const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit) {
+    const JSONValue* found = nullptr;
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Library");
+          found = tree ? find(*tree) : nullptr;
+          return found != nullptr;
+        },
+        limit);
+    return found ? std::optional<JSONValue>(*found) : std::nullopt;
+  };
+  const auto clickIn = [&](const JSONValue& item) {
+    const auto [x, y] = centre(item);
+    ChildRun clicked =
+        desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  };
+  const auto add = looks([](const JSONValue& t) { return named(t, "libraryAdd"); }, 30s);
+  ASSERT_TRUE(add) << "the Library shows no Add Sounds or Images…";
+  clickIn(*add);
+  const auto row = looks([](const JSONValue& t) { return panelRow(t, "horn.wav"); }, 30s);
+  ASSERT_TRUE(row) << "the panel does not list the sounds";
+  clickIn(*row);
+  desk.keyTo(library, "ctrl+a");
+  // Every file's row is lit, the folder's is not.
+  const auto litRows = [&](const JSONValue& t) {
+    std::vector<std::string> lit;
+    (void)findItem(t, [&](const JSONValue& n) {
+      if (n.value("objectName", "").rfind("fileDialogDelegate", 0) == 0 && n.value("highlighted", false))
+        for (const std::string& name : {std::string("Rushes"), names[0], names[1], names[2]})
+          if (withText(n, name)) lit.push_back(name);
+      return false;
+    });
+    std::sort(lit.begin(), lit.end());
+    lit.erase(std::unique(lit.begin(), lit.end()), lit.end());
+    return lit;
+  };
+  EXPECT_TRUE(looks([&](const JSONValue& t) { return litRows(t) == names ? &t : nullptr; }, 20s))
+      << "Ctrl+A lit: " << (tree ? listing(litRows(*tree)) : "(no tree)");
+  const fs::path shot = desk.root / "shots" / "library-add-select-all.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
+  const auto accept = looks([](const JSONValue& t) { return panelButton(t, "Add"); }, 10s);
+  ASSERT_TRUE(accept) << "the panel offers no Add";
+  clickIn(*accept);
+  std::size_t kept = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        kept = 0;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(desk.root / "Sounds", ec))
+          if (e.path().extension() == ".wav") ++kept;
+        return kept == names.size();
+      },
+      60s))
+      << "the shelf took " << kept << " of the " << names.size() << " sounds";
+}
+
+// The brief's length fields read digits typed over their "0:00" as minutes
+// and seconds, and Continue stores them so.
+TEST(DirectorKeysDesktop, TheBriefsLengthReadsDigitsTypedOverItsClockAsMinutesAndSeconds) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(title) << "the brief step never showed";
+  desk.click(*title);
+  desk.type("Harbour Crossing");
+  desk.key("Tab");
+  desk.type("A ferry leaves at dawn.");
+  desk.key("Tab");
+  desk.type("Quiet.");
+  for (const auto& typed : {std::pair<std::string, std::string>{"lengthMin", "0130"}, {"lengthMax", "0500"}}) {
+    const std::string field = typed.first, digits = typed.second;
+    auto at = desk.waitForItem([&](const JSONValue& t) { return named(t, field); });
+    ASSERT_TRUE(at) << "no " << field;
+    desk.click(*at);
+    desk.type(digits);
+    EXPECT_TRUE(desk.shows([&](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* f = named(t, field);
+      return f ? withText(*f, digits) : nullptr;
+    })) << field
+        << " never held " << digits;
+  }
+  (void)keysShot(desk, "brief-length-typed");
+  desk.key("ctrl+Return");
+  const auto stored = [&] {
+    return desk.sql(
+        "SELECT json_extract(CAST(payload AS TEXT), '$.lengthMin') || '-' || "
+        "json_extract(CAST(payload AS TEXT), '$.lengthMax') FROM directing WHERE key = 'brief'");
+  };
+  EXPECT_TRUE(waitFor([&] { return stored() == "90.0-300.0" || stored() == "90-300"; }, 60s)) << stored();
+}
+
+// On the films welcome, "A Story…" opens the story's panel, and the file
+// chosen there comes into the new film as its story.
+TEST(DirectorKeysDesktop, AStoryOnTheFilmsWelcomeOpensTheStorysPanelAndBringsAStory) {
+  DesktopSession desk;
+  // No film at all: the films screen shows its welcome.
+  std::ofstream(desk.root / "Videos" / "Crossing.md") << "# The Crossing\n\nA ferry leaves at dawn.\n";
+  desk.opensFilm = false;
+  desk.start();
+  auto from = desk.waitForItem([](const JSONValue& t) { return named(t, "welcomeStartFrom"); });
+  ASSERT_TRUE(from) << "the films welcome never showed";
+  // A click just as the page fades in can be lost: clicked again while no menu shows.
+  std::optional<JSONValue> story;
+  for (int attempt = 0; attempt < 4 && !story; ++attempt) {
+    if (!named(desk.items(), "startFromMenu")) desk.click(*from);
+    story = desk.waitForItem([](const JSONValue& t) { return withText(t, "A Story…"); }, 5s);
+  }
+  ASSERT_TRUE(story) << "the Start from menu offers no story";
+  desk.click(*story);
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  ASSERT_TRUE(title) << "A Story… opened no panel";
+  EXPECT_EQ(title->value("text", ""), "Start from a story");
+  auto row = desk.waitForItem([](const JSONValue& t) { return panelRow(t, "Crossing.md"); }, 20s);
+  ASSERT_TRUE(row) << "the panel does not list the story";
+  desk.click(*row);
+  auto start = desk.waitForItem([](const JSONValue& t) { return panelButton(t, "Start"); }, 10s);
+  ASSERT_TRUE(start);
+  desk.click(*start);
+  // The new film keeps the file as a story.
+  std::string kind;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(desk.root.path(), ec))
+          if (e.path().filename() == "project.sqlite" && e.path().parent_path() != desk.film) {
+            kind = trimmed(desk.run("sqlite3", {"-cmd", ".timeout 10000", e.path().string(),
+                                                "SELECT json_extract(CAST(payload AS TEXT), '$.kind') FROM "
+                                                "directing WHERE key = 'script'"})
+                               .output);
+            if (!kind.empty()) return true;
+          }
+        return false;
+      },
+      60s))
+      << "no film took the story";
+  EXPECT_EQ(kind, "story");
+}
+
+// Film › Film Settings… with no film open opens the settings window on its
+// Editor tab, even when it was last left on another.
+TEST(DirectorKeysDesktop, FilmSettingsWithNoFilmOpensTheSettingsWindowOnTheEditorTab) {
+  DesktopSession desk;
+  desk.opensFilm = false;
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "welcomeStartFrom"); })) << "no films screen";
+  const auto open = [&] {
+    auto film = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Film";
+      });
+    });
+    ASSERT_TRUE(film) << "no Film menu";
+    desk.click(*film);
+    auto entry = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Film Settings…";
+      });
+    });
+    ASSERT_TRUE(entry) << "the Film menu has no Film Settings…";
+    desk.click(*entry);
+  };
+  // Left on General first.
+  const std::string general = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(general.empty()) << "no settings window";
+  desk.keyTo(general, "ctrl+w");
+  ASSERT_TRUE(waitFor([&] { return desk.shownWindow("General").empty(); }, 20s));
+  desk.focus();
+  open();
+  std::string editor;
+  EXPECT_TRUE(waitFor([&] { return !(editor = desk.shownWindow("Editor")).empty(); }, 30s))
+      << "Film Settings… opened no settings window on its Editor tab";
 }

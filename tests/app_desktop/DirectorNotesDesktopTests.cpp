@@ -7,6 +7,7 @@
 // item tree, and looked at in screenshots.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/PrepStore.hpp"
@@ -277,4 +278,269 @@ TEST(DirectorNotesDesktop, DailiesOfAFilmWithNoTakesOffersNoAssembly) {
   EXPECT_FALSE(desk.shows([](const JSONValue& t) { return withText(t, "Assembling…"); }, 5s));
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM turnovers"), "0");
   (void)notesShot(desk, "dailies-no-takes");
+}
+
+namespace {
+
+// The title of every row of the menus open now.
+std::vector<std::string> openMenuTitles(const DesktopSession& desk) {
+  std::vector<std::string> titles;
+  (void)findItem(desk.items(), [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "nativeItemTitle") titles.push_back(n.value("text", ""));
+    return false;
+  });
+  return titles;
+}
+
+// The Edit menu's first row, read with the menu open and closed again.
+std::string undoRow(const DesktopSession& desk) {
+  auto edit = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Edit";
+    });
+  });
+  if (!edit) return "(no Edit menu)";
+  desk.click(*edit);
+  std::string row;
+  waitFor(
+      [&] {
+        for (const std::string& t : openMenuTitles(desk))
+          if (t.rfind("Undo", 0) == 0) {
+            row = t;
+            return true;
+          }
+        return false;
+      },
+      20s);
+  desk.key("Escape");
+  waitFor([&] { return openMenuTitles(desk).empty(); }, 10s);
+  return row;
+}
+
+}  // namespace
+
+// The note menu's "Edit Note" opens the note's words for writing, the note
+// tool's whole-cut note opens for writing at once, and each note made on the
+// cut or a stretch is undone under its own name in the Edit menu.
+TEST(DirectorNotesDesktop, NotesOpenForWritingFromTheirMenuAndTheToolsAndUndoUnderTheirOwnNames) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  std::string written;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    const auto cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    NoteFields fields;
+    fields.kind = NoteKind::story;
+    written = film.store->notes()
+                  .addComment("Open on the harbour", "Director", cut.sequenceID, cut.editRevision, cut.id, std::nullopt,
+                              MediaTime::fromSeconds(1), std::nullopt, fields)
+                  .id;
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+
+  {
+    SCOPED_TRACE("Edit Note in the note's menu");
+    auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "noteRow-" + written); });
+    ASSERT_TRUE(row) << textOf(desk.items(), "notesSheetContent");
+    desk.click(centre(*row), "3");
+    auto edit = desk.waitForItem([](const JSONValue& t) { return withText(t, "Edit Note"); }, 20s);
+    ASSERT_TRUE(edit) << "no note menu";
+    desk.click(*edit);
+    EXPECT_TRUE(desk.shows(
+        [](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* f = named(t, "noteEditor");
+          return f ? withText(*f, "Open on the harbour") : nullptr;
+        },
+        30s))
+        << "Edit Note opened no note field with its words: " << textOf(desk.items(), "notesSheetContent");
+    (void)notesShot(desk, "note-menu-edit-note");
+    desk.key("Return");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor") ? nullptr : &t; }, 30s));
+  }
+  {
+    SCOPED_TRACE("Note on the whole cut, from the note tools");
+    auto tool = desk.waitForItem([](const JSONValue& t) { return named(t, "wholeCutNote"); });
+    ASSERT_TRUE(tool);
+    desk.click(*tool);
+    writeNoteWords(desk, "Warmer all through");
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return desk.sql(
+                     "SELECT json_extract(payload, '$.scope') FROM comments WHERE json_extract(payload, "
+                     "'$.text') = 'Warmer all through'") == "cut";
+        },
+        30s));
+    EXPECT_EQ(undoRow(desk), "Undo Note on the Whole Cut");
+  }
+  {
+    SCOPED_TRACE("Note on This Scene without a dailies scene: a stretch");
+    auto tile = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* strip = named(t, "sceneStrip");
+      return strip ? named(*strip, "tile-0") : nullptr;
+    });
+    ASSERT_TRUE(tile);
+    desk.click(centre(*tile), "3");
+    auto stretch = desk.waitForItem([](const JSONValue& t) { return withText(t, "Note on This Scene"); }, 20s);
+    ASSERT_TRUE(stretch) << "no scene menu";
+    desk.click(*stretch);
+    writeNoteWords(desk, "Too long at the quay");
+    EXPECT_EQ(undoRow(desk), "Undo Mark a Stretch");
+  }
+  // Undone, the stretch's note is dropped from the store.
+  desk.key("ctrl+z");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return desk.sql(
+                   "SELECT json_extract(payload, '$.noteState') FROM comments WHERE json_extract(payload, "
+                   "'$.text') = 'Too long at the quay'") == "dropped";
+      },
+      30s))
+      << desk.sql("SELECT payload FROM comments");
+}
+
+// "Open read-back" in the editor's popover shows the read-back waiting for
+// the director's OK, also after a mark made meanwhile moved the sheet to the
+// notes for the next turnover.
+TEST(DirectorNotesDesktop, OpenReadBackInTheEditorsPopoverShowsTheReadBack) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    const auto cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    NoteFields fields;
+    fields.kind = NoteKind::story;
+    fields.assignNumber = true;
+    const std::string id = film.store->notes()
+                               .addComment("Open on the harbour", "Director", cut.sequenceID, cut.editRevision, cut.id,
+                                           std::nullopt, MediaTime::fromSeconds(1), std::nullopt, fields)
+                               .id;
+    const Turnover t =
+        film.store->turnovers().turnOver({id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    film.store->turnovers().modifyTurnover(t.id, "Read back", [&](Turnover& x) {
+      x.state = TurnoverState::readBack;
+      x.readBack = {ReadBackLine{id, "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt}};
+    });
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "readBackBody"); })) << json::dump(desk.items());
+
+  // A mark for the next turnover: the sheet turns to the notes.
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s));
+  writeNoteWords(desk, "Gulls over the quay");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "readBackBody") ? nullptr : &t; }, 30s));
+
+  auto pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+  ASSERT_TRUE(pill);
+  desk.click(*pill);
+  auto open = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* popover = named(t, "editorStatusPopover");
+    return popover ? withText(*popover, "Open read-back") : nullptr;
+  });
+  ASSERT_TRUE(open) << "the popover offered no read-back: " << json::dump(desk.items()).substr(0, 4000);
+  desk.click(*open);
+  EXPECT_TRUE(desk.shows(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* body = named(t, "readBackBody");
+        return body && withText(*body, "Open wide on the harbour.") && !named(t, "editorStatusPopover") ? body
+                                                                                                        : nullptr;
+      },
+      30s))
+      << "Open read-back left the sheet on: " << textOf(desk.items(), "notesSheetContent");
+  (void)notesShot(desk, "open-read-back");
+}
+
+namespace {
+
+// The kit's open menu list of a take, drawn over the window's content: the
+// one holding "Circle".
+const JSONValue* openKitMenu(const JSONValue& tree) {
+  return findItem(tree, [](const JSONValue& n) { return n.value("z", 0.0) == 1000 && withText(n, "Circle"); });
+}
+
+}  // namespace
+
+// A right click opens its menu at the pointer: a take's in Dailies, where
+// its card was clicked, not under the card; and the scene locks bar's tile
+// opens the film's scene menu.
+TEST(DirectorNotesDesktop, ContextMenusOpenAtThePointerAndTheLockBarOpensTheScenesMenu) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 6);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  std::string assetID, sceneID;
+  {
+    auto film = filmOfOneTake(desk.film, take, 6);
+    assetID = film.asset.id;
+    sceneID = film.store->dailies().addScene("Harbour").id;
+    film.store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "File the take", [&](Dailies& d) {
+      TakeInfo t;
+      t.assetID = assetID;
+      t.sceneID = sceneID;
+      t.code = "T1";
+      d.takes[t.assetID] = t;
+    });
+    const ReviewCut cut = film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    // One note answered and accepted, so the scenes of the cut can be locked.
+    NoteFields fields;
+    fields.kind = NoteKind::pace;
+    NoteAnswer answer(cut.id, film.store->revision(), "Held the quay a beat longer.", std::nullopt,
+                      MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), std::nullopt, std::nullopt, 1);
+    const ReviewComment note = film.store->notes().addComment(
+        "Hold the quay", "Director", std::nullopt, film.store->revision(), cut.id, std::nullopt, std::nullopt,
+        std::nullopt, fields, std::vector<NoteAnswer>{answer});
+    film.store->turnovers().acceptAnswer(note.id);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+
+  {
+    SCOPED_TRACE("a take's menu in Dailies");
+    ASSERT_TRUE(desk.keyUntil("ctrl+3", notesRoom("dailies")));
+    auto card = desk.waitForItem([&](const JSONValue& t) { return named(t, "take-" + assetID); });
+    ASSERT_TRUE(card) << "the take's card never showed";
+    const int x = int(card->value("x", 0.0)) + 20, y = int(card->value("y", 0.0)) + 20;
+    desk.click(std::pair<int, int>{x, y}, "3");
+    auto list = desk.waitForItem(openKitMenu, 20s);
+    ASSERT_TRUE(list) << "no menu opened";
+    EXPECT_NEAR(list->value("x", 0.0), x, 2) << json::dump(*list).substr(0, 300);
+    EXPECT_NEAR(list->value("y", 0.0), y, 2) << "the menu opened under the card, not at the pointer";
+    (void)notesShot(desk, "take-menu-at-pointer");
+    desk.key("Escape");
+    if (desk.waitForItem(openKitMenu, 2s)) desk.click(std::pair<int, int>{x, y});
+  }
+  {
+    SCOPED_TRACE("the scene locks bar");
+    ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut")));
+    auto lock = desk.waitForItem([](const JSONValue& t) { return named(t, "lockScenesButton"); });
+    ASSERT_TRUE(lock) << "the cut room offers no scene locking: " << textOf(desk.items(), "notesSheetContent");
+    desk.click(*lock);
+    auto tile = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* bar = named(t, "lockBar");
+      return bar ? named(*bar, "tile-" + sceneID) : nullptr;
+    });
+    ASSERT_TRUE(tile) << "the lock bar shows no tile for the scene";
+    desk.click(centre(*tile), "3");
+    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Lock Scene"); }, 20s);
+    ASSERT_TRUE(entry) << "a right click on the lock bar opened no scene menu";
+    EXPECT_TRUE(withText(desk.items(), "Play from Here"));
+    (void)notesShot(desk, "lock-bar-scene-menu");
+    desk.click(*entry);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return desk.sql(
+                     "SELECT json_extract(s.value, '$.locked') FROM directing, json_each(CAST(payload AS "
+                     "TEXT), '$.scenes') s WHERE directing.key = 'dailies'") == "1";
+        },
+        30s))
+        << "Lock Scene from the bar's menu locked nothing";
+  }
 }

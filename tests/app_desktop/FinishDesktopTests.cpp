@@ -400,3 +400,70 @@ TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped)
       120s))
       << read;
 }
+
+// The credits' text area takes Return as the next line: the popover stays
+// open with both lines and nothing is stored.
+TEST(FinishDesktop, ReturnInTheCreditsStartsALineAndStoresNothing) {
+  FinishDesk desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    const auto cut = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    store->directing().lockPicture(cut.id, true);
+  }
+  desk.start();
+  auto button = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* row = named(t, "finishRow-titles");
+    return row ? named(*row, "directorButton") : nullptr;
+  });
+  ASSERT_TRUE(button) << "the titles row offers no button: " << json::dump(desk.items()).substr(0, 3000);
+  // A click as the room settles can be lost: clicked again while no popover shows.
+  std::optional<JSONValue> area;
+  for (int attempt = 0; attempt < 4 && !area; ++attempt) {
+    desk.click(*button);
+    area = desk.waitForItem([](const JSONValue& t) { return named(t, "creditsArea"); }, 5s);
+  }
+  ASSERT_TRUE(area) << "no credits area";
+  // On its first line, where the text goes.
+  const JSONValue* editor = named(*area, "editor");
+  ASSERT_TRUE(editor);
+  desk.click(*editor);
+  // Typed where the click left the keyboard, in the popover's field.
+  for (const std::vector<std::string>& keys : {std::vector<std::string>{"type", "--delay", "60", "Director"},
+                                               {"key", "Return"},
+                                               {"type", "--delay", "60", "Mara Lind"}}) {
+    ChildRun r = desk.run("xdotool", keys);
+    ASSERT_EQ(r.termination.status, 0) << r.errors;
+  }
+  const auto holds = [](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* a = named(t, "creditsArea");
+    return a ? findItem(*a, [](const JSONValue& n) { return n.value("text", "") == "Director\nMara Lind"; }) : nullptr;
+  };
+  EXPECT_TRUE(desk.shows(holds, 20s)) << "the area does not hold both lines: " << [&] {
+    const JSONValue tree = desk.items();
+    const JSONValue* a = named(tree, "creditsArea");
+    return a ? json::dump(*a).substr(0, 2000) : std::string("(gone)");
+  }();
+  const auto credits = [&] {
+    return desk.sql(
+        "SELECT ifnull(json_extract(CAST(payload AS TEXT), '$.credits'), '') FROM directing WHERE key = "
+        "'state'");
+  };
+  EXPECT_EQ(credits(), "") << "Return saved the credits";
+  const fs::path shot = desk.root / "shots" / "credits-two-lines.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+  // The button stands ready to save them; Escape closes the popover and,
+  // as any close but the button, keeps nothing.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "primary" && n.value("text", "").rfind("Save", 0) == 0;
+    });
+  })) << "no Save Credits";
+  ChildRun escaped = desk.run("xdotool", {"key", "Escape"});
+  ASSERT_EQ(escaped.termination.status, 0) << escaped.errors;
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "creditsArea") ? nullptr : &t; }, 20s));
+  EXPECT_EQ(credits(), "");
+}

@@ -32,6 +32,7 @@
 #include "app/rooms/system/EditorConnection.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/AppUpdates.hpp"
+#include "app/shell/DesktopPanels.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/PrimaryActions.hpp"
@@ -97,7 +98,15 @@ void pause(FilmModel& film) {
 
 // Cut, copy, paste and select all go to whatever holds the keyboard.
 void editFocused(const char* method) {
-  if (QObject* focus = QGuiApplication::focusObject()) QMetaObject::invokeMethod(focus, method);
+  QObject* focus = QGuiApplication::focusObject();
+  if (!focus) return;
+  const QByteArray signature = QByteArray(method) + "()";
+  if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
+    QMetaObject::invokeMethod(focus, method);
+    return;
+  }
+  // A row of a panel of files holds the keyboard: the panel selects its files.
+  if (qstrcmp(method, "selectAll") == 0) DesktopPanels::selectAllIn(focus);
 }
 
 // Delete takes the focused field's selection away without keeping it, as
@@ -329,7 +338,9 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
     freedom.entries.push_back(std::move(choice));
   }
   out.push_back(std::move(freedom));
-  const bool paused = film && film->directing().editorPaused;
+  // Paused by the film's flag, or its current run paused, as the editor's popover counts it.
+  const std::optional<EditorRun> run = film ? film->runs().current() : std::nullopt;
+  const bool paused = film && (film->directing().editorPaused || (run && run->state == EditorRunState::paused));
   out.push_back(fixed(paused ? "Resume Editor" : "Pause Editor", "Ctrl+Alt+.", none, [film, paused] {
     if (film) film->editor().setEditorPaused(!paused);
   }));
@@ -360,7 +371,11 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
   out.push_back(separator());
   out.push_back(plain("Film Settings…", false, [film] {
     AppPreferences::set("settingsTab", std::string("editor"));
-    if (film) SettingsLink::open(*film, "editor", std::nullopt);
+    // With no film the window still opens, on the tab just set.
+    if (film)
+      SettingsLink::open(*film, "editor", std::nullopt);
+    else
+      SettingsWindow::show();
   }));
   return out;
 }

@@ -26,6 +26,8 @@ FocusScope {
 
     anchors.fill: parent
     focus: true
+    // Tab walks the sheet's fields and controls from the first, even before one holds the keyboard.
+    readonly property bool tabForm: true
     Keys.onEscapePressed: sheet.dismiss()
 
     // Where the keyboard was before the sheet came.

@@ -7,6 +7,11 @@ Item {
     property string text
     property bool on: false
     signal toggled(bool on)
+    // A stop of the kit's tab order: Space asks to flip it.
+    readonly property bool tabStop: enabled
+    Keys.onSpacePressed: (event) => {
+        if (!event.isAutoRepeat) row.toggled(!row.on);
+    }
     implicitWidth: content.implicitWidth
     implicitHeight: content.implicitHeight
     Row {
@@ -19,8 +24,8 @@ Item {
             height: 15
             radius: 4
             color: row.on ? Gate.steel[9] : Gate.surface.sunken
-            border.color: row.on ? "transparent" : Gate.line.strong
-            border.width: row.on ? 0 : 1
+            border.color: row.activeFocus ? Gate.text.secondary : row.on ? "transparent" : Gate.line.strong
+            border.width: row.on && !row.activeFocus ? 0 : 1
             KitIcon {
                 anchors.centerIn: parent
                 visible: row.on

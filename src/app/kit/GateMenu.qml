@@ -29,9 +29,10 @@ Item {
     function usable(entry) {
         return !entry.divider && !entry.disabled && (entry.entries === undefined || entry.entries.length > 0);
     }
-    function open() {
+    // Given `point` (in the anchor's coordinates), a context menu opens there, at the pointer.
+    function open(point) {
         const root = anchor.Window.contentItem;
-        const at = anchor.mapToItem(root, 0, anchor.height + 4);
+        const at = point ? anchor.mapToItem(root, point.x, point.y) : anchor.mapToItem(root, 0, anchor.height + 4);
         closeSub();
         list.parent = root;
         // Kept inside the window: an anchor at its trailing edge opens the

@@ -8,11 +8,22 @@ Rectangle {
     property var options: []     // [{ value, title, icon? }]
     property var selection
     signal chosen(var value)
+    // A stop of the kit's tab order: Left and Right ask for the neighbouring option.
+    readonly property bool tabStop: enabled
+    function step(by) {
+        let at = -1;
+        for (let i = 0; i < options.length; ++i)
+            if (options[i].value === selection) at = i;
+        const to = Math.max(0, Math.min(options.length - 1, at < 0 ? 0 : at + by));
+        if (to !== at && options.length > 0) well.chosen(options[to].value);
+    }
+    Keys.onLeftPressed: well.step(-1)
+    Keys.onRightPressed: well.step(1)
     implicitWidth: row.implicitWidth + 4
     implicitHeight: 28
     radius: 9
     color: Gate.surface.canvas
-    border.color: Gate.line.subtle
+    border.color: activeFocus ? Gate.text.secondary : Gate.line.subtle
     border.width: 1
     // A group of choices, one of them checked; its name is the caller's.
     Accessible.role: Accessible.Grouping

@@ -10,6 +10,14 @@ Rectangle {
     property bool muted: false
     property real minWidth: 0
     signal chosen(var value)
+    // A stop of the kit's tab order: Space, Return or Down opens the list.
+    readonly property bool tabStop: enabled
+    Keys.onSpacePressed: (event) => {
+        if (!event.isAutoRepeat) menu.open();
+    }
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
+    Keys.onDownPressed: menu.open()
     readonly property string shown: {
         for (let i = 0; i < options.length; ++i)
             if (options[i].value === selection) return options[i].title;
@@ -19,7 +27,7 @@ Rectangle {
     implicitHeight: 28
     radius: 8
     color: Gate.surface.raised
-    border.color: Gate.line.subtle
+    border.color: activeFocus ? Gate.text.secondary : Gate.line.subtle
     border.width: 1
     Text {
         id: title

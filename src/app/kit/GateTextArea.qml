@@ -13,6 +13,8 @@ Item {
     property real lineSpacing: 2
     property real lineHeight: 0
     property bool focused: editor.activeFocus
+    // Return sends `submitted` (Shift+Return starts a line); without, Return starts a line.
+    property bool submits: true
     signal submitted
     signal edited(string text)
     implicitWidth: 240
@@ -61,7 +63,7 @@ Item {
             lineSpacing: area.lineSpacing
         }
         Keys.onReturnPressed: event => {
-            if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return; }
+            if (!area.submits || (event.modifiers & Qt.ShiftModifier)) { event.accepted = false; return; }
             area.submitted();
         }
     }

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvessan::Kit {
@@ -26,13 +27,21 @@ void collect(QQuickItem* item, std::vector<QQuickItem*>& out) {
   for (QQuickItem* child : item->childItems()) collect(child, out);
 }
 
+void collectJoining(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  if (!shown(item)) return;
+  if (item->property("tabJoins").toBool() && item->width() > 0 && item->height() > 0) out.push_back(item);
+  for (QQuickItem* child : item->childItems()) collectJoining(child, out);
+}
+
 // The nearest scope around the item that holds more than the item itself:
 // a sheet, a popup, a pane; the whole window when none does.
 QQuickItem* holder(QQuickItem* item, std::vector<QQuickItem*>& stops) {
   QQuickItem* top = item;
   for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
     top = at;
-    if (!(at->flags() & QQuickItem::ItemIsFocusScope)) continue;
+    // A loader is a focus scope of Qt's making, not a sheet or a pane: the
+    // part of a form it loads is walked with the rest of the form.
+    if (!(at->flags() & QQuickItem::ItemIsFocusScope) || at->inherits("QQuickLoader")) continue;
     stops.clear();
     collect(at, stops);
     if (stops.size() > 1) return at;
@@ -40,6 +49,20 @@ QQuickItem* holder(QQuickItem* item, std::vector<QQuickItem*>& stops) {
   stops.clear();
   collect(top, stops);
   return top;
+}
+
+// The sheet or window around the item that walks its fields with Tab even
+// before one of them holds the keyboard, or none.
+QQuickItem* formAround(QQuickItem* item, QQuickWindow* window) {
+  for (QQuickItem* at = item; at; at = at->parentItem())
+    if (at->property("tabForm").toBool()) return at;
+  return window->property("tabForm").toBool() ? window->contentItem() : nullptr;
+}
+
+void moveTo(QQuickItem* to, bool forward) {
+  to->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  // A line field reached by Tab has its words selected, to type over.
+  if (to->inherits("QQuickTextInput")) QMetaObject::invokeMethod(to, "selectAll");
 }
 
 }  // namespace
@@ -55,6 +78,14 @@ void TabOrder::keepTab(QObject* field, bool keep) {
   if (field) field->setProperty("keepsTab", keep);
 }
 
+bool TabOrder::moveFrom(QQuickItem* from, bool forward) {
+  if (!from) return false;
+  QQuickItem* to = next(from, forward);
+  if (!to || to == from) return false;
+  moveTo(to, forward);
+  return true;
+}
+
 bool TabOrder::stopsAt(const QQuickItem* item) {
   if (isTextField(item)) return !item->property("readOnly").toBool();
   // The kit's buttons and switches say so themselves: outside Qt's own chain,
@@ -64,7 +95,16 @@ bool TabOrder::stopsAt(const QQuickItem* item) {
 
 QQuickItem* TabOrder::next(QQuickItem* from, bool forward) {
   std::vector<QQuickItem*> stops;
-  holder(from, stops);
+  QQuickItem* scope = holder(from, stops);
+  // The window's main button (its `tabJoins`) follows the last field of a
+  // page's form, as it carries the form on; a sheet over the page keeps to
+  // itself.
+  if (scope && from->window() && !formAround(scope, from->window())) {
+    std::vector<QQuickItem*> joining;
+    collectJoining(from->window()->contentItem(), joining);
+    for (QQuickItem* item : joining)
+      if (std::find(stops.begin(), stops.end(), item) == stops.end()) stops.push_back(item);
+  }
   if (stops.empty()) return nullptr;
   // The item holding the keyboard may be inside a stop (a control's own
   // field): the stop it belongs to counts as the place it stands.
@@ -85,13 +125,20 @@ bool TabOrder::eventFilter(QObject* watched, QEvent* event) {
   if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   QQuickItem* focus = window->activeFocusItem();
-  if (!focus || !stopsAt(focus) || focus->property("keepsTab").toBool()) return false;
   const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+  if (focus && focus->property("keepsTab").toBool()) return false;
+  if (!focus || !stopsAt(focus)) {
+    QQuickItem* form = formAround(focus ? focus : window->contentItem(), window);
+    if (!form) return false;
+    std::vector<QQuickItem*> stops;
+    collect(form, stops);
+    if (stops.empty()) return false;
+    moveTo(forward ? stops.front() : stops.back(), forward);
+    return true;
+  }
   QQuickItem* to = next(focus, forward);
   if (!to || to == focus) return true;
-  to->forceActiveFocus(Qt::TabFocusReason);
-  // A line field reached by Tab has its words selected, to type over.
-  if (to->inherits("QQuickTextInput")) QMetaObject::invokeMethod(to, "selectAll");
+  moveTo(to, forward);
   return true;
 }
 

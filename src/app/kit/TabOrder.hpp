@@ -4,7 +4,10 @@
 // sheet, pane or form that holds it, in reading order, in every window of the
 // application. Qt Quick's own chain leaves out its plain text fields, so Tab
 // in one stayed there; a field whose `keepsTab` property is true (a list of
-// completions open under it) keeps the key for itself.
+// completions open under it) keeps the key for itself. In a sheet or a
+// window marked `tabForm`, Tab with no field or control holding the keyboard
+// goes to the first of them (Shift+Tab to the last); elsewhere a room keeps
+// its keys.
 
 #include <QObject>
 
@@ -26,6 +29,9 @@ public:
   // From a view that answers Tab in a field of its own while it shows (a
   // list of completions): the field keeps the key while `keep` holds.
   Q_INVOKABLE void keepTab(QObject* field, bool keep);
+  // From a field that answers Tab itself: moves the keyboard on from it in
+  // the kit's order, as Tab would; false when there is nowhere to go.
+  Q_INVOKABLE bool moveFrom(QQuickItem* from, bool forward);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

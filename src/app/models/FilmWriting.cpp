@@ -141,7 +141,7 @@ void FilmWriting::markStretch(CutStretch range, bool open) {
     setRangeSelection(std::nullopt);
     setDrawingStretch(false);
     film_.refresh(true);
-    film_.registerUndo("Mark Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
+    film_.registerUndo("Mark a Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
     if (open) this->made(film_.queries().note(made.id).value_or(made));
   } catch (const std::exception& e) {
     film_.state().setError(std::string(e.what()));
@@ -155,15 +155,18 @@ void FilmWriting::noteWholeCut(const std::optional<std::string>& sceneID) {
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.sceneID = sceneID;
+  ReviewComment note;
   try {
-    auto made =
-        film_.runtime()->store().notes().addComment("", "Director", basis->sequenceID, basis->revision, basis->cutID,
-                                                    std::nullopt, std::nullopt, std::nullopt, fields);
-    film_.writing().setSelectedNoteID(made.id);
+    note = film_.runtime()->store().notes().addComment("", "Director", basis->sequenceID, basis->revision, basis->cutID,
+                                                       std::nullopt, std::nullopt, std::nullopt, fields);
   } catch (const std::exception& e) {
     film_.state().setError(std::string(e.what()));
+    return;
   }
   film_.refresh(true);
+  film_.registerUndo(sceneID ? "Note on the Scene" : "Note on the Whole Cut",
+                     [id = note.id](FilmModel& model) { model.screenings().dropNote(id); });
+  made(film_.queries().note(note.id).value_or(note));
 }
 
 void FilmWriting::removeBox(const ReviewComment& n) {

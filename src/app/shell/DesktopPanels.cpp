@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace korvessan {
 
@@ -29,9 +30,30 @@ JSONValue lastFolders() {
 
 }  // namespace
 
-DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {}
+namespace {
+std::vector<DesktopPanels*>& livePanels() {
+  static std::vector<DesktopPanels*> all;
+  return all;
+}
+}  // namespace
 
-DesktopPanels::~DesktopPanels() = default;
+DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {
+  livePanels().push_back(this);
+}
+
+DesktopPanels::~DesktopPanels() {
+  std::erase(livePanels(), this);
+}
+
+bool DesktopPanels::selectAllIn(QObject* focus) {
+  bool any = false;
+  for (DesktopPanels* panels : livePanels())
+    if (panels->shown() && panels->mode() == QLatin1String("openFiles")) {
+      any = true;
+      Q_EMIT panels->selectAllAsked(focus);
+    }
+  return any;
+}
 
 void DesktopPanels::open(const PanelRequest& request, Done done) {
   queue_.push_back({next_++, request, std::move(done)});

@@ -75,9 +75,16 @@ public:
   // The key a request's last pick is kept under.
   static std::string kindOf(const PanelRequest& request);
 
+  // Select All with the keyboard in a panel of files: Qt's own panel picks
+  // one file at a time and has no Select All, so each shown panel for many
+  // files is asked, and the one holding `focus` picks every file it lists.
+  // False when no such panel is shown.
+  static bool selectAllIn(QObject* focus);
+
 Q_SIGNALS:
   void changed();
   void viewAttachedChanged();
+  void selectAllAsked(QObject* focus);
 
 private:
   struct Pending {

@@ -184,9 +184,72 @@ Item {
             acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel
                        : host.mode === "saveFile" ? qsTr("Save") : qsTr("Open")
             nameFilters: host.shown ? host.panels.nameFilters : []
-            onAccepted: host.answer(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
+            onAccepted: host.answer(fileMode !== FileDialog.OpenFiles ? [selectedFile]
+                                    : host.pickedAll.length > 0 ? host.pickedAll : selectedFiles)
             onRejected: host.answer(null)
+            onVisibleChanged: if (visible) host.unpick()
         }
+    }
+
+    // Select All in a panel of files: every file its list shows is picked
+    // and lit, until a row is chosen again or the list changes.
+    property var pickedAll: []
+    property var pickedList: null
+    Connections {
+        target: host.panels
+        function onSelectAllAsked(focus) {
+            const overlay = host.T.Overlay.overlay;
+            if (!overlay || !files || !files.visible || files.fileMode !== FileDialog.OpenFiles) return;
+            for (let i = 0; i < overlay.children.length; ++i) {
+                const list = host.find(overlay.children[i], "fileDialogListView");
+                if (list && host.within(focus, overlay.children[i])) {
+                    host.pickAll(list);
+                    return;
+                }
+            }
+        }
+    }
+    Connections {
+        target: host.pickedList
+        function onCurrentIndexChanged() { host.unpick(); }
+        function onCountChanged() { host.unpick(); }
+    }
+    function pickAll(list) {
+        unpick();
+        const urls = [];
+        for (let i = 0; i < list.model.count; ++i)
+            if (!list.model.get(i, "fileIsDir")) urls.push(list.model.get(i, "fileUrl"));
+        pickedList = list;
+        pickedAll = urls;
+        lightRows(true);
+    }
+    function unpick() {
+        if (pickedList) lightRows(false);
+        pickedList = null;
+        pickedAll = [];
+    }
+    function lightRows(on) {
+        const rows = pickedList.contentItem.children;
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i];
+            if (!row.objectName.startsWith("fileDialogDelegate") || row.index === undefined) continue;
+            const list = pickedList;
+            row.highlighted = on ? !list.model.get(row.index, "fileIsDir")
+                                 : Qt.binding(() => list.currentIndex === row.index);
+        }
+    }
+    function find(item, name) {
+        if (item.objectName === name) return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name);
+            if (found) return found;
+        }
+        return null;
+    }
+    function within(item, top) {
+        for (let at = item; at; at = at.parent)
+            if (at === top) return true;
+        return false;
     }
     Component {
         id: folderPanel

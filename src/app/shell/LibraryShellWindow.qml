@@ -14,6 +14,8 @@ Window {
     required property var app
     // The desktop layer; none in scenes drawn alone.
     property var desktop: null
+    // Tab walks the window's fields and controls from the first, even before one holds the keyboard.
+    readonly property bool tabForm: true
     title: "Library"
     width: 1080
     height: 700

@@ -227,6 +227,8 @@ Item {
         GateButton {
             id: primaryButton
             objectName: "primaryButton"
+            // Tab reaches it after the last field of the page's form ("Continue" after the brief).
+            readonly property bool tabJoins: true
             readonly property var action: bar.view.primary
             visible: action !== undefined && action !== null
             anchors.verticalCenter: parent.verticalCenter

@@ -58,11 +58,14 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
   o["height"] = r.height();
   o["visible"] = item->isVisible();
   o["opacity"] = item->opacity();
+  // The one item the keyboard is at.
+  if (item->window() && item->window()->activeFocusItem() == item) o["keyboard"] = true;
   // Raised or lowered among its siblings: what paints over what.
   if (item->z() != 0) o["z"] = item->z();
   const QMetaObject* meta = item->metaObject();
-  for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels",
-                          "help", "title", "lit", "disabled", "selected", "art", "path", "kind", "move"}) {
+  for (const char* key :
+       {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels", "help", "title", "lit",
+        "disabled", "selected", "highlighted", "art", "path", "kind", "move"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);

@@ -254,3 +254,43 @@ TEST(MenuBar, TheSettingsWindowKeepsItsOwnTabKeys) {
     EXPECT_EQ(MenuBarModel::otherWindowAnswers(sequence), settings);
   }
 }
+
+// The editor counts as paused by the film's flag or by its current run, as
+// the editor's popover counts it.
+TEST(MenuBar, PauseOrResumeFollowsTheFlagAndTheCurrentRun) {
+  struct Case {
+    const char* name;
+    bool flag;
+    std::optional<EditorRunState> run;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"nothing paused", false, std::nullopt, "Pause Editor"},
+      {"a working run", false, EditorRunState::working, "Pause Editor"},
+      {"the film's flag", true, std::nullopt, "Resume Editor"},
+      {"the current run paused", false, EditorRunState::paused, "Resume Editor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;
+    DirectingState state = film.directing();
+    state.editorPaused = c.flag;
+    film.state().setDirecting(state);
+    if (c.run) {
+      film.runs().setPreviewStarts(true);
+      EditorRun run;
+      run.id = "run-1";
+      run.job = EditorJob::turnover;
+      run.state = *c.run;
+      film.runs().setRuns({run});
+    }
+    const Menus menus = MenuBarModel::menus(nullptr, &film, nullptr);
+    bool found = false;
+    for (const auto& e : menu(menus, "Film").entries)
+      if (e.title == "Pause Editor" || e.title == "Resume Editor") {
+        EXPECT_EQ(e.title, c.title);
+        found = true;
+      }
+    EXPECT_TRUE(found);
+  }
+}

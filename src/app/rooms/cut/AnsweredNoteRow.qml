@@ -47,9 +47,9 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: {
+        onTapped: (point) => {
             menu.entries = row.answers.menu(row.note.id);
-            menu.open();
+            menu.open(point.position);
         }
     }
 

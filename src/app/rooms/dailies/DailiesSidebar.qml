@@ -18,14 +18,14 @@ Rectangle {
     HairlineBorder { trailingEdge: true; color: Gate.line.subtle }
 
     // A scene row's right-click menu, built afresh from the film when it opens.
-    function showMenu(row) {
+    function showMenu(row, point) {
         if (row.entry.number === undefined) return
         const entries = sidebar.room.sceneMenu(row.entry.id)
         sceneMenu.sceneID = row.entry.id
         sceneMenu.titles = entries.map(e => e.title)
         sceneMenu.enabledFlags = entries.map(e => e.enabled)
         sceneMenu.anchor = row
-        sceneMenu.open()
+        sceneMenu.open(point)
     }
     GateMenu {
         id: sceneMenu
@@ -61,7 +61,7 @@ Rectangle {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: (mouse) => {
-                if (mouse.button === Qt.RightButton) sidebar.showMenu(row)
+                if (mouse.button === Qt.RightButton) sidebar.showMenu(row, Qt.point(mouse.x, mouse.y))
                 else sidebar.room.open(row.entry.id)
             }
             onDoubleClicked: (mouse) => {

@@ -62,7 +62,7 @@ Item {
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {
                 const ids = card.footer !== null && card.selected ? card.grid.pickedShown : [card.take.id]
-                card.menu.popup(card, ids)
+                card.menu.popup(card, ids, Qt.point(mouse.x, mouse.y))
                 return
             }
             card.focusTarget.forceActiveFocus()

@@ -3,7 +3,7 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Dailies
 
-// The menu of actions on one or more takes, opened under the pointer's card;
+// The menu of actions on one or more takes, opened at the pointer;
 // "Move to Scene" opens the film's scenes as a second list in its place.
 Item {
     id: takeMenu
@@ -13,13 +13,16 @@ Item {
     signal play(string id)
     readonly property DailiesTakeMenuModel menuModel: DailiesTakeMenuModel { film: takeMenu.film }
 
-    function popup(anchor, ids) {
+    // `point`: where the pointer was, in the anchor's coordinates.
+    property var point
+    function popup(anchor, ids, point) {
         menuModel.ids = ids
         const entries = menuModel.entries()
         items.titles = entries.map(e => e.title)
         items.enabledFlags = entries.map(e => e.enabled)
         items.anchor = anchor
-        items.open()
+        takeMenu.point = point
+        items.open(point)
     }
 
     GateMenu {
@@ -35,7 +38,7 @@ Item {
                 sceneItems.titles = scenes.map(e => e.title)
                 sceneItems.enabledFlags = scenes.map(e => e.enabled)
                 sceneItems.anchor = items.anchor
-                sceneItems.open()
+                sceneItems.open(takeMenu.point)
             }
         }
     }

@@ -430,8 +430,8 @@ void FilmsViewModel::receivedUrls(const QList<QUrl>& urls) {
   received(paths, *app_);
 }
 
-void FilmsViewModel::startFromScriptChosen() {
-  if (app_) startFromScript(*app_);
+void FilmsViewModel::startFromScriptChosen(bool story) {
+  if (app_) startFromScript(*app_, story ? ScriptKind::story : ScriptKind::script);
 }
 
 double FilmsViewModel::progressOf(const QString& id) const {

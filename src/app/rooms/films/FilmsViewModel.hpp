@@ -148,7 +148,8 @@ public:
   Q_INVOKABLE void newFilm();
   Q_INVOKABLE void start();
   Q_INVOKABLE void receivedUrls(const QList<QUrl>& urls);
-  Q_INVOKABLE void startFromScriptChosen();
+  // `story`: the file chosen is a story, else a script.
+  Q_INVOKABLE void startFromScriptChosen(bool story = false);
   Q_INVOKABLE void startFromFolder();
   Q_INVOKABLE double progressOf(const QString& id) const;
   Q_INVOKABLE static double light(const QString& seed);

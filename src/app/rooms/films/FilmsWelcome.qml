@@ -149,9 +149,9 @@ Item {
             width: parent.width - 8
             Repeater {
                 model: [
-                    { title: "A Script…", symbol: "doc.text", script: true },
-                    { title: "A Story…", symbol: "text.book.closed", script: true },
-                    { title: "A Folder of Footage…", symbol: "folder", script: false }
+                    { title: "A Script…", symbol: "doc.text", script: true, story: false },
+                    { title: "A Story…", symbol: "text.book.closed", script: true, story: true },
+                    { title: "A Folder of Footage…", symbol: "folder", script: false, story: false }
                 ]
                 delegate: Rectangle {
                     required property var modelData
@@ -176,7 +176,7 @@ Item {
                         onTapped: {
                             startMenu.open = false
                             if (!welcome.model) return
-                            if (modelData.script) welcome.model.startFromScriptChosen()
+                            if (modelData.script) welcome.model.startFromScriptChosen(modelData.story)
                             else welcome.startFromFolder()
                         }
                     }

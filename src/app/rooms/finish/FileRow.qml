@@ -28,7 +28,7 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         drag.target: dragProxy
-        onPressed: (mouse) => { if (mouse.button === Qt.RightButton) contextMenu.open() }
+        onPressed: (mouse) => { if (mouse.button === Qt.RightButton) contextMenu.open(Qt.point(mouse.x, mouse.y)) }
     }
     Item { id: dragProxy }
 

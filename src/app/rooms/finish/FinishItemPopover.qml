@@ -62,8 +62,8 @@ Column {
         text: popover.text
         placeholder: "A role, then its names, a line each. A blank line between credits."
         onEdited: (value) => popover.text = value
-        // Return saves, as the primary button's key; Shift+Return starts a line.
-        onSubmitted: popover.act()
+        // Credits are lines: Return starts the next one, and only the button saves.
+        submits: false
     }
     Row {
         anchors.right: parent.right

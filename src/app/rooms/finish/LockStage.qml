@@ -162,10 +162,18 @@ Rectangle {
                     MouseArea {
                         anchors.fill: parent
                         hoverEnabled: true
-                        acceptedButtons: Qt.LeftButton
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
                         onEntered: lockView.hovered = tile.modelData.id
                         onExited: if (lockView.hovered === tile.modelData.id) lockView.hovered = ""
-                        onClicked: (mouse) => lockView.select(tile.modelData.id, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+                        onClicked: (mouse) => {
+                            // The film's scene menu, at the pointer.
+                            if (mouse.button === Qt.RightButton) {
+                                sceneMenu.entries = stage.view.sceneMenu(tile.modelData.id);
+                                sceneMenu.popup();
+                                return;
+                            }
+                            lockView.select(tile.modelData.id, (mouse.modifiers & Qt.ShiftModifier) !== 0);
+                        }
                     }
                     Row {
                         x: 9
@@ -289,5 +297,10 @@ Rectangle {
                 }
             }
         }
+    }
+    NativeMenuItems {
+        id: sceneMenu
+        objectName: "lockSceneMenu"
+        onChosen: (id, child) => stage.view.chooseMenu(id, child)
     }
 }

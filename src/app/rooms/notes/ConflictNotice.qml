@@ -25,16 +25,30 @@ Notice {
         easing.type: notice.motion.linear ? Easing.Linear : Easing.Bezier
         easing.bezierCurve: notice.motion.curve
     }
-    component SnapTint: ColorAnimation {
-        duration: notice.motion.duration
-        easing.type: notice.motion.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: notice.motion.curve
+    // One change carries the sentence and the choice: the highlight and the
+    // label's tint follow the same mix that crosses the words, so neither
+    // can start a frame after the other.
+    property real mix: 1
+    readonly property string winner: {
+        const halves = notice.card && notice.card.segments ? notice.card.segments : [];
+        for (let i = 0; i < halves.length; ++i)
+            if (halves[i] && halves[i].selected) return halves[i].noteID;
+        return "";
+    }
+    property string leavingWinner
+    function between(from, to, t) {
+        return Qt.rgba(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                       from.a + (to.a - from.a) * t);
     }
     component Segment: Item {
         id: segment
         required property var entry
         objectName: "conflictSegment"
         readonly property bool selected: !!entry && entry.selected
+        readonly property bool leaving: !!entry && !selected && entry.noteID === notice.leavingWinner
+        // How lit the half stands: whole once the change is over.
+        readonly property real lit: selected ? (notice.leavingWinner === notice.winner ? 1 : notice.mix)
+                                             : (leaving ? 1 - notice.mix : 0)
         width: segmentRow.width + 22
         height: 24
         Accessible.role: Accessible.Button
@@ -48,8 +62,7 @@ Notice {
             border.color: Gate.line.subtle
             border.width: 1
             visible: opacity > 0
-            opacity: segment.selected ? 1 : 0
-            Behavior on opacity { Snap {} }
+            opacity: segment.lit
         }
         Row {
             id: segmentRow
@@ -77,8 +90,7 @@ Notice {
                 text: segment.entry ? segment.entry.label : ""
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12, 500)
-                color: segment.selected ? Gate.text.primary : Gate.text.tertiary
-                Behavior on color { SnapTint {} }
+                color: notice.between(Gate.text.tertiary, Gate.text.primary, segment.lit)
             }
         }
         MouseArea {
@@ -123,23 +135,27 @@ Notice {
         id: words
         width: parent.width
         height: Math.max(shownWords.height, leavingWords.visible ? leavingWords.height : 0)
-        readonly property string said: notice.card.words + "\n" + notice.card.small
+        readonly property string said: JSON.stringify([notice.card.words, notice.card.small, notice.winner])
         // What was said before, set by hand: a binding could follow first.
         property string was
-        Component.onCompleted: was = said
+        Component.onCompleted: {
+            was = said;
+            notice.leavingWinner = notice.winner;
+        }
         property string leavingText
         property string leavingSmall
-        property real mix: 1
         onSaidChanged: {
-            const parts = was.split("\n");
-            leavingText = parts[0];
-            leavingSmall = parts.slice(1).join("\n");
+            if (said === was) return;
+            const before = was ? JSON.parse(was) : [];
+            leavingText = before[0] || "";
+            leavingSmall = before[1] || "";
+            notice.leavingWinner = before[2] || "";
             was = said;
             crossing.restart();
         }
         Snap {
             id: crossing
-            target: words
+            target: notice
             property: "mix"
             from: 0
             to: 1
@@ -148,8 +164,8 @@ Notice {
             id: leavingWords
             objectName: "conflictWordsLeaving"
             width: parent.width
-            visible: words.mix < 1
-            opacity: 1 - words.mix
+            visible: notice.mix < 1
+            opacity: 1 - notice.mix
             text: words.leavingText
             small: words.leavingSmall
         }
@@ -157,7 +173,7 @@ Notice {
             id: shownWords
             objectName: "conflictWords"
             width: parent.width
-            opacity: words.mix
+            opacity: notice.mix
             text: notice.card.words
             small: notice.card.small
         }

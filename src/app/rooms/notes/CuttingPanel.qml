@@ -222,15 +222,22 @@ Item {
                     objectName: "conflictSlot"
                     width: list.width
                     readonly property bool shown: !!cuttingModel.conflict
-                    // The last conflict shown, kept while its card fades out.
-                    property var card: cuttingModel.conflict
-                    height: shown ? conflictCard.height : 0
-                    visible: shown || fade.running
-                    opacity: shown ? 1 : 0
-                    Behavior on opacity {
+                    // The last conflict shown, kept while its card fades out:
+                    // set by hand, as a binding would empty the card's words
+                    // the moment a question takes the conflict away.
+                    property var card
+                    Component.onCompleted: card = cuttingModel.conflict
+                    // The card comes and goes in one change: it fades as its
+                    // place closes, so nothing stands blank or jumps at the end.
+                    property real amount: shown ? 1 : 0
+                    Behavior on amount {
                         enabled: panel.moving
                         Settle { id: fade }
                     }
+                    height: conflictCard.height * amount
+                    clip: amount < 1
+                    visible: shown || fade.running
+                    opacity: amount
                     Connections {
                         target: cuttingModel
                         function onChanged() {

@@ -81,8 +81,11 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
     m->playback().togglePlayback();
   }));
   if (editable || state == NoteState::turnedOver || note.inInbox()) {
-    out.push_back(item(state == NoteState::draft ? "Write Note" : "Edit Note", "text.bubble", "↩", "Return", !editable,
-                       [m, n] { m->writing().select(n); }));
+    out.push_back(
+        item(state == NoteState::draft ? "Write Note" : "Edit Note", "text.bubble", "↩", "Return", !editable, [m, n] {
+          // The note as it stands now: its words may have changed since the menu was built.
+          m->writing().beginWriting(m->queries().note(n.id).value_or(n));
+        }));
   } else {
     out.push_back(item("Reply", "arrowshape.turn.up.left", "Ctrl+R", std::nullopt, state != NoteState::answered,
                        [m, n] { m->verdicts().replyToAnswer(n.id); }));

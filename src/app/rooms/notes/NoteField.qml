@@ -94,9 +94,10 @@ Item {
         if (edit.selectionStart !== edit.selectionEnd) edit.remove(edit.selectionStart, edit.selectionEnd);
         edit.insert(edit.cursorPosition, "\n");
     }
+    // The kit's order, as Tab takes it everywhere else: Qt's own chain
+    // leaves out the kit's buttons and found nothing beside the field.
     function focusNext(forward) {
-        const next = edit.nextItemInFocusChain(forward);
-        if (next && next !== edit) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+        TabOrder.moveFrom(edit, forward);
     }
 
     GateFieldBackground {

@@ -66,7 +66,7 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
-            if (mouse.button === Qt.RightButton) menu.open();
+            if (mouse.button === Qt.RightButton) menu.open(Qt.point(mouse.x, mouse.y));
             else row.cutting.seekNote(row.step.id);
         }
     }

@@ -70,6 +70,8 @@ AttachedSheet {
                 width: parent.width
                 height: cards.implicitHeight
                 focus: true
+                // A stop of the sheet's tab order; Up and Down choose within it.
+                readonly property bool tabStop: true
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "How much room for this turnover"
                 Keys.onUpPressed: sheetModel.step(-1)

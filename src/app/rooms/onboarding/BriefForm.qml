@@ -411,6 +411,13 @@ Column {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Add"
                     ToolTip.text: "Add a line or moment the editor must keep"
+                    // A stop of the form's tab order: Space or Return opens the entry.
+                    readonly property bool tabStop: visible
+                    function press() { brief.adding = true; keeps.relayout(); tagInput.forceActiveFocus(); }
+                    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) press(); }
+                    Keys.onReturnPressed: press()
+                    Keys.onEnterPressed: press()
+                    FocusRing {}
                     Row {
                         id: addRow
                         anchors.centerIn: parent
@@ -420,7 +427,7 @@ Column {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: { brief.adding = true; keeps.relayout(); tagInput.forceActiveFocus(); }
+                        onClicked: parent.press()
                     }
                 }
                 Rectangle {

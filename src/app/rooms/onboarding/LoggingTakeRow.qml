@@ -31,7 +31,7 @@ Rectangle {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             row.picked();
-            if (mouse.button === Qt.RightButton) menu.open();
+            if (mouse.button === Qt.RightButton) menu.open(Qt.point(mouse.x, mouse.y));
         }
     }
     Row {

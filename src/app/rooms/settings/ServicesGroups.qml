@@ -40,7 +40,7 @@ Column {
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.RightButton
-                onPressed: keyMenu.open()
+                onPressed: (mouse) => keyMenu.open(Qt.point(mouse.x, mouse.y))
             }
             GateMenu {
                 id: keyMenu

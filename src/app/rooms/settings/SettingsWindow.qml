@@ -16,6 +16,8 @@ Window {
     // The other rooms' panes, from the shell.
     property var panes: null
     property int fixedHeight: 760
+    // Tab walks the window's fields and controls from the first, even before one holds the keyboard.
+    readonly property bool tabForm: true
     title: settings.title
     width: 940
     height: fixedHeight

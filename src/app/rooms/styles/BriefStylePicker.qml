@@ -112,6 +112,12 @@ Column {
         Rectangle {
             id: menuButton
             objectName: "newStyleMenu"
+            // A stop of the form's tab order: Space or Return opens the menu.
+            readonly property bool tabStop: true
+            Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) newMenu.open(); }
+            Keys.onReturnPressed: newMenu.open()
+            Keys.onEnterPressed: newMenu.open()
+            FocusRing {}
             width: menuLabel.width + 24
             height: 36
             radius: 8

@@ -28,7 +28,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onPressed: menu.open()
+        onPressed: (mouse) => menu.open(Qt.point(mouse.x, mouse.y))
     }
     Row {
         id: line

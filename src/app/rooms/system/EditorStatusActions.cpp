@@ -1,6 +1,7 @@
 #include "app/rooms/system/EditorStatusActions.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 
 namespace korvessan::EditorStatusActions {
 
@@ -95,6 +96,10 @@ void act(FilmModel& film, Action action, bool& connecting) {
       film.layers().setShowEditorPopover(false);
       return;
     case Action::openReadBack:
+      // The sheet shows the read-back only off the notes side: a note written
+      // meanwhile for the next turnover left it there.
+      if (film.writing().notesUI().cuttingSide() != CuttingSide::readBack)
+        film.writing().notesUI().setCuttingSide(CuttingSide::readBack);
       film.writing().setNotesTab(NotesTab::sheet);
       return open(film, Room::cut);
     case Action::setUp:

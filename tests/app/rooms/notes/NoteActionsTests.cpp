@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing::noteactionstests {
 
 using namespace korvessan;
@@ -178,6 +180,45 @@ TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUn
   const int64_t since = lastEvent();
   film->writing().dropFromSheet(shown(gone));
   EXPECT_EQ(eventsSince(since), "");
+}
+
+TEST_F(NoteActionsTest, NotesOnTheCutASceneOrAStretchOpenForWritingUnderTheirOwnUndoNames) {
+  struct Case {
+    const char* undoName;
+    std::function<void()> make;
+    std::string scope;
+  };
+  const std::vector<Case> cases = {
+      {"Note on the Whole Cut", [&] { film->writing().noteWholeCut(std::nullopt); }, "cut"},
+      {"Note on the Scene", [&] { film->writing().noteWholeCut(std::string("scene-1")); }, "cut"},
+      {"Mark a Stretch",
+       [&] {
+         film->writing().markStretch(CutStretch{2, 5}, true);
+       },
+       "range"},
+  };
+  film->refresh(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.undoName);
+    const size_t before = store->notes().comments(0).size();
+    c.make();
+    const auto all = store->notes().comments(0);
+    ASSERT_EQ(all.size(), before + 1);
+    const ReviewComment made = all.back();
+    EXPECT_EQ(made.scope, c.scope);
+    EXPECT_TRUE(made.number);
+    // Opened for writing, not only selected.
+    EXPECT_EQ(film->writing().notesUI().editingNoteID(), made.id);
+    EXPECT_EQ(film->writing().selectedNoteID(), made.id);
+    EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
+    film->writing().stopWriting();
+    EXPECT_EQ(undo.undoName(), c.undoName);
+    undo.undo();
+    EXPECT_EQ(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
+    ASSERT_TRUE(undo.canRedo());
+    undo.redo();
+    EXPECT_NE(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
+  }
 }
 
 }  // namespace korvessan::testing::noteactionstests

@@ -3,6 +3,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/system/EditorStatusActions.hpp"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,12 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
     film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "s", 0)});
     film.state().setRoom(Room::dailies);
     film.layers().setShowEditorPopover(true);
+    // A note written for the next turnover left the sheet on the notes side.
+    film.writing().notesUI().setCuttingSide(CuttingSide::notes);
     EditorStatusActions::act(film, StatusAction::openReadBack, connecting);
     EXPECT_FALSE(film.layers().showEditorPopover());
     EXPECT_EQ(film.writing().notesTab(), NotesTab::sheet);
+    EXPECT_EQ(film.writing().notesUI().cuttingSide(), CuttingSide::readBack);
     EXPECT_EQ(film.room(), Room::cut);
 
     film.layers().setShowEditorPopover(true);
