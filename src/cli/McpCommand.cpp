@@ -11,6 +11,7 @@
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <charconv>
 #include <cmath>
@@ -45,6 +46,9 @@ std::string sampleFilm() {
 }
 
 int runServer(std::string project, const std::string& jobName, bool sample) {
+  // Each thread's own malloc arena reserves 64 MB of address space: with a
+  // pool of calls' threads, a limit on it would run out long before memory.
+  ::mallopt(M_ARENA_MAX, 4);
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
   closeFilmsOnEndingSignals();
