@@ -1043,18 +1043,25 @@ std::set<pid_t> childGroupsOf(pid_t parent) {
     std::istringstream rest(line.substr(after + 2));
     char state = 0;
     pid_t ppid = 0, group = 0;
-    if (rest >> state >> ppid >> group && ppid == parent && group != ::getpgid(parent)) groups.insert(group);
+    if (!(rest >> state >> ppid >> group) || ppid != parent || group == ::getpgid(parent)) continue;
+    // The server's own reaper is no program of its calls.
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    if (words.find(std::string("\0reap\0", 6)) != std::string::npos) continue;
+    groups.insert(group);
   }
   return groups;
 }
 
-// However a server ends but a crash, the programs its calls started end
-// with it: stopped where they stand (SIGSTOP), they would otherwise outlive
-// it for good. The test takes them in when the server goes, to see.
+// However a server ends, the programs its calls started end with it: by its
+// own ending, or, killed outright, by its reaper. Stopped where they stand
+// (SIGSTOP), they would otherwise outlive it for good. The test takes them
+// in when the server goes, to see.
 TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   WritingFilm film;
-  for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}}) {
+  for (const auto& [name, signal] :
+       {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}, std::pair{"SIGKILL", SIGKILL}}) {
     SCOPED_TRACE(name);
     LiveServer server(film.path);
     handshake(server);
@@ -1069,7 +1076,7 @@ TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
     ::kill(server.pid(), signal);
     EXPECT_EQ(server.waitForExit(60s), 128 + signal);
     std::set<pid_t> outlived = groups;
-    for (auto until = Clock::now() + 10s; Clock::now() < until && !outlived.empty();) {
+    for (auto until = Clock::now() + 20s; Clock::now() < until && !outlived.empty();) {
       std::erase_if(outlived, [](pid_t group) {
         while (::waitpid(-group, nullptr, WNOHANG) > 0) {
         }
