@@ -152,6 +152,34 @@ TEST(FilmFilesServer, ADatabaseOverwrittenWithAnotherFilmsBytesIsNeverWrittenInt
   EXPECT_EQ(opened.read().id, otherID);
 }
 
+// The film's manifest deleted under the server: the server, which knows the
+// film it writes, writes it back, and the film opens after its ending with
+// every comment acknowledged.
+TEST(FilmFilesServer, AManifestDeletedUnderTheServerIsWrittenBack) {
+  HeldFilm film;
+  const fs::path folder = film.path;
+  const std::string manifest = [&] {
+    std::ifstream in(folder / "manifest.json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  LiveServer server(film.path);
+  handshake(server);
+  std::set<std::string> acknowledged;
+  int id = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (i == 5) ASSERT_TRUE(fs::remove(folder / "manifest.json"));
+    const std::string text = "comment " + std::to_string(i);
+    ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+    acknowledged.insert(text);
+  }
+  server.closeInput();
+  ASSERT_EQ(server.waitForExit(30s), 0);
+  std::ifstream written(folder / "manifest.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), manifest);
+  EXPECT_NO_THROW(ProjectStore opened(folder));
+  EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+}
+
 // Under a limit on the size of the files it writes, the server takes a write
 // past it as a failed write: refused with a code of its own, never the end
 // of the process, and every comment acknowledged before is in the database

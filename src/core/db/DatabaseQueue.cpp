@@ -133,10 +133,15 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
     : path_(path),
       whenFileReplaced_(std::move(config.whenFileReplaced)),
       whenDamaged_(std::move(config.whenDamaged)),
+      beforeWriting_(std::move(config.beforeWriting)),
+      busyTimeout_(config.busyTimeout),
       readOnly_(config.readOnly) {
-  int flags =
-      SQLITE_OPEN_NOMUTEX | (config.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  openConnection(SQLITE_OPEN_NOMUTEX |
+                 (config.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+}
+
+void DatabaseQueue::openConnection(int flags) {
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close_v2(db_);
@@ -144,7 +149,7 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
     throw DatabaseError(rc, std::move(message));
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(config.busyTimeout, true));
+  sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(busyTimeout_, true));
   if (whenFileReplaced_) {
     if (auto now = statOf(path_)) {
       file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
@@ -664,6 +669,7 @@ void DatabaseQueue::close() noexcept {
     retire();
     return;
   }
+  if (beforeWriting_) beforeWriting_();
   // The close's waits for another process share one bound, so an ending
   // takes seconds even while another writer holds the film.
   const auto closeBegan = std::chrono::steady_clock::now();
@@ -726,6 +732,7 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
   if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();
   // A write still queued when the ending began is never begun.
   if (mode != Mode::read && ProcessEnding::begun()) throw endingRefusal(true);
+  if (mode != Mode::read && beforeWriting_) beforeWriting_();
   ActiveMark mark(this);
   if (whenFileReplaced_) {
     // Before anything touches the files. A reader still on a log or an index

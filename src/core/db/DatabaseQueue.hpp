@@ -38,6 +38,10 @@ struct DatabaseConfiguration {
   // film again. Reads are held to the `-wal` and `-shm` the same way, since a
   // connection reading through another's log or index reads garbage.
   std::function<KorvessanError()> whenFileReplaced;
+  // Run before each write's transaction and before the close's checkpoint:
+  // what the holder keeps beside the database (it swallows its own
+  // failures).
+  std::function<void()> beforeWriting;
   // When set, SQLite finding the file damaged (corrupt, or not a database)
   // is thrown as this error, and from then on every write is refused before
   // it touches the file.
@@ -168,6 +172,9 @@ private:
   std::string path_;
   std::function<KorvessanError()> whenFileReplaced_;
   std::function<KorvessanError()> whenDamaged_;
+  std::function<void()> beforeWriting_;
+  std::chrono::milliseconds busyTimeout_;
+  void openConnection(int flags);
   struct FileSeen {
     dev_t device = 0;
     ino_t inode = 0;
