@@ -5,12 +5,15 @@
 #include "cli/ToolsModuleLoader.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <charconv>
 #include <cmath>
@@ -44,11 +47,30 @@ std::string sampleFilm() {
   return folder;
 }
 
+// A server killed outright stops nothing itself: its own reaper stops the
+// programs its calls started once its pipe from the server closes, however
+// the server ends.
+void startReaper() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  try {
+    static const auto* reaper = new ChildProcess(ChildProcesses::startReaper(self));
+    (void)reaper;
+  } catch (const std::exception& e) {
+    KorvessanLog::warning(std::string("Couldn’t start the reaper: ") + e.what(), "processes");
+  }
+}
+
 int runServer(std::string project, const std::string& jobName, bool sample) {
+  // Each thread's own malloc arena reserves 64 MB of address space: with a
+  // pool of calls' threads, a limit on it would run out long before memory.
+  ::mallopt(M_ARENA_MAX, 4);
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
   closeFilmsOnEndingSignals();
   giveUpWaitsWhenInputEnds(0);
+  startReaper();
   // A film that does not open is refused before anything is served.
   std::shared_ptr<ToolRouter> router;
   try {

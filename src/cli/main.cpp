@@ -2,6 +2,7 @@
 #include "core/Version.hpp"
 #include "core/support/CrashHandler.hpp"
 
+#include <csignal>
 #include <iostream>
 
 namespace korvessan::cli {
@@ -16,6 +17,9 @@ std::vector<CommandSetup>& commandSetups() {
 int main(int argc, char** argv) {
   // First, so a crash in any mode leaves a crash file.
   korvessan::CrashHandler::install("korvessan");
+  // A write past the file size limit fails (EFBIG) and is answered as a
+  // failed write, rather than ending the process with what it holds.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Korvessan: make a film with an AI editor. This is the companion command-line program."};
   app.set_version_flag("--version", std::string("korvessan ") + korvessan::kVersion);
   app.require_subcommand(0, 1);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -526,6 +527,131 @@ TEST(McpServer, AClientThatStopsReadingHoldsTheServerWithinABound) {
   EXPECT_EQ(std::count(answered.begin(), answered.end(), '\n'), sent.load());
   const long peak = usage.ru_maxrss * 1024;
   EXPECT_LE(peak - one.peakBytes, 64L << 20) << peak << " bytes at the peak, " << one.peakBytes << " for one batch";
+}
+
+// The requests of one batch of `n` calls of `tool` without arguments, ids from `first`.
+std::string callBatch(const std::string& tool, int first, int n) {
+  std::string line = "[";
+  for (int id = first; id < first + n; ++id)
+    line += (id > first ? "," : "") + std::string(R"({"jsonrpc":"2.0","id":)") + std::to_string(id) +
+            R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":{}}})";
+  return line + "]\n";
+}
+
+// Twelve batches of a thousand calls under a 4 GB address-space limit: work
+// that can't get memory or a thread is refused by its id with a sentence,
+// and the server goes on to answer the next line and to end on its input.
+TEST(McpServer, BatchesPastTheMemoryThereIsAreRefusedAndTheServerGoesOn) {
+  Film film;
+  std::string input;
+  for (int b = 0; b < 12; ++b) input += callBatch("korvessan_capabilities", b * 1024 + 1, 1024);
+  input += R"({"jsonrpc":"2.0","id":"after","method":"ping"})"
+           "\n";
+  auto run =
+      runProgram({"sh", "-c", "ulimit -v 4194304 && exec \"$0\" mcp --project \"$1\"", kBinary, film.path}, input, 13);
+  EXPECT_EQ(run.status, 0) << run.err;
+  size_t answered = 0;
+  bool pinged = false;
+  for (const JSONValue& line : answers(run.out)) {
+    if (!line.is_array()) {
+      pinged = pinged || line["id"] == "after";
+      continue;
+    }
+    for (const JSONValue& answer : line) {
+      ++answered;
+      if (answer.contains("error")) {
+        EXPECT_FALSE(answer["error"]["message"].get<std::string>().empty());
+        continue;
+      }
+      if (answer["result"]["isError"] != true) continue;
+      JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+      EXPECT_TRUE(value["code"] == "busy" || value["code"] == "threads_unavailable") << json::dump(value);
+      EXPECT_FALSE(value["message"].get<std::string>().empty());
+    }
+  }
+  EXPECT_EQ(answered, 12u * 1024) << "each request is answered once";
+  EXPECT_TRUE(pinged) << "the line after the batches is answered";
+}
+
+// The peak resident size (VmHWM) of a live process, from /proc.
+long residentPeak(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The peak resident size of a server sent `batches` lines, each answered
+// by one line, without its answers being read until it stops reading (or
+// has read them all), then read whole: taken before its input ends.
+long peakWithUnreadBatches(const std::string& film, const std::vector<std::string>& batches) {
+  int in[2], out[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv = {kBinary, "mcp", "--project", film};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  const auto waiting = [&] {
+    int bytes = 0;
+    return ::ioctl(in[1], FIONREAD, &bytes) == 0 ? bytes : 0;
+  };
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (const auto& line : batches)
+      if (!subprocess::writeAll(in[1], line.data(), line.size())) break;
+    written = true;
+  });
+  // Unread until the server holds still: a line left in its pipe, or all read, for two seconds.
+  for (int still = 0; still < 20;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    still = waiting() > 0 || written ? still + 1 : 0;
+  }
+  size_t lines = 0;
+  char chunk[65536];
+  for (ssize_t n; lines < batches.size() && (n = ::read(out[0], chunk, sizeof chunk)) != 0;)
+    if (n > 0)
+      lines += size_t(std::count(chunk, chunk + n, '\n'));
+    else if (errno != EINTR)
+      break;
+  writer.join();
+  EXPECT_EQ(lines, batches.size());
+  const long peak = residentPeak(pid);
+  ::close(in[1]);
+  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) != 0;)
+    if (n < 0 && errno != EINTR) break;
+  ::close(out[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return peak;
+}
+
+// Twelve batches of a thousand lists whose answers go unread hold the
+// server within 64 MB of one at rest with its tools loaded (a list has it
+// load them, a call waits for them).
+TEST(McpServer, TwelveUnreadBatchesOfListsHoldTheServerWithin64MBOfIdle) {
+  Film film;
+  const long idle = peakWithUnreadBatches(film.path, {R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
+                                                      "\n",
+                                                      callBatch("korvessan_capabilities", 2, 1)});
+  std::vector<std::string> batches;
+  for (int b = 0; b < 12; ++b) batches.push_back(listBatch(b * 1024 + 1, 1024));
+  const long peak = peakWithUnreadBatches(film.path, batches);
+  EXPECT_LE(peak - idle, 64L << 20) << peak << " bytes at the peak, " << idle << " idle";
+  RecordProperty("peakAboveIdleBytes", std::to_string(peak - idle));
+  std::cerr << "twelve unread batches: " << (peak - idle) / 1048576.0 << " MB above idle (" << idle / 1048576.0
+            << " MB)\n";
 }
 
 // The server never ends on an allocation failure: under an address-space

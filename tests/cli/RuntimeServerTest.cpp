@@ -2,6 +2,7 @@
 // own client, and over raw pipes for answers that overtake each other and
 // for the end of input.
 
+#include "LiveServer.hpp"
 #include "Subprocess.hpp"
 
 #include "../support/TestFolder.hpp"
@@ -47,22 +48,6 @@ using Clock = std::chrono::steady_clock;
 
 const char* kBinary = KORVESSAN_BINARY;
 
-// A film with one running job owned by this (live) test process, so that the
-// server, which is another process, can neither finish nor cancel it.
-struct HeldFilm {
-  TestFolder folder;
-  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
-  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
-  std::string path = (folder / "Held.korvessan").string();
-  std::string job = "job-held";
-  HeldFilm() {
-    auto store = ProjectStore::create(path, "Held");
-    double now = store::now();
-    store->jobs().saveJob(JobRecord(job, "export", 0, static_cast<int32_t>(::getpid()), "running", "Working",
-                                    std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
-  }
-};
-
 // Threads of every process of `uid`, from /proc: RLIMIT_NPROC counts them all.
 long threadsOfUser(uid_t uid) {
   long total = 0;
@@ -84,140 +69,6 @@ long threadsOf(pid_t pid) {
   while (std::getline(status, line))
     if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
   return 0;
-}
-
-// A server started under a limit on the threads its user may have. Root is
-// not held by that limit, so as root the server runs as nobody, with the
-// test's folder handed over to it.
-struct Confinement {
-  rlim_t threads;
-  uid_t uid;
-  std::vector<std::string> environment;
-};
-
-// A server on pipes that the test writes to and reads from line by line.
-class LiveServer {
-public:
-  LiveServer(const std::string& film, const Confinement& confined) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
-    std::vector<std::string> argv = {kBinary, "mcp", "--project", film};
-    std::vector<char*> args, env;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    std::vector<std::string> environment = confined.environment;
-    for (auto& e : environment) env.push_back(e.data());
-    env.push_back(nullptr);
-    rlimit limit{confined.threads, confined.threads};
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Only calls safe after a fork from here to the exec.
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      if (limit.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
-      if (::getuid() == 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(confined.uid) != 0 || ::setuid(confined.uid) != 0))
-        ::_exit(126);
-      ::execve(kBinary, args.data(), env.data());
-      ::_exit(127);
-    }
-    if (pid_ < 0) ADD_FAILURE() << "fork failed";
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-    std::signal(SIGPIPE, SIG_IGN);
-  }
-  explicit LiveServer(const std::string& film) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // Without a film: a server that lists, makes and opens films.
-    std::vector<std::string> argv = {kBinary, "mcp"};
-    if (!film.empty()) argv.insert(argv.end(), {"--project", film});
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (::posix_spawn(&pid_, kBinary, &actions, nullptr, args.data(), environ) != 0) ADD_FAILURE() << "spawn failed";
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-    std::signal(SIGPIPE, SIG_IGN);
-  }
-  ~LiveServer() {
-    closeInput();
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(output_);
-  }
-  void send(const std::string& line) {
-    std::string whole = line + "\n";
-    ASSERT_EQ(::write(input_, whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
-  }
-  void closeInput() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-  }
-  // The next whole line, or none when the limit passes first or output ends.
-  std::optional<std::string> readLine(std::chrono::milliseconds limit = 20s) {
-    auto until = Clock::now() + limit;
-    for (;;) {
-      if (size_t end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
-      pollfd fd{output_, POLLIN, 0};
-      if (::poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
-      char chunk[65536];
-      ssize_t n = ::read(output_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The exit status once the process ends within the limit; -1 otherwise.
-  int waitForExit(std::chrono::milliseconds limit) {
-    auto until = Clock::now() + limit;
-    while (Clock::now() < until) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
-
-private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  std::string buffer_;
-};
-
-void handshake(LiveServer& server) {
-  server.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
-              R"("capabilities":{},"clientInfo":{"name":"t","version":"1"}}})");
-  ASSERT_TRUE(server.readLine());
-  server.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
-}
-
-std::string callLine(int id, const std::string& tool, const JSONValue& arguments) {
-  return json::dump(JSONValue{{"jsonrpc", "2.0"},
-                              {"id", id},
-                              {"method", "tools/call"},
-                              {"params", {{"name", tool}, {"arguments", arguments}}}});
 }
 
 TEST(RuntimeServer, TheSdkClientReadsTheFilmAndMeetsRefusalsAndTheLimit) {
@@ -367,33 +218,6 @@ TEST(RuntimeServer, WritesOnAFilmThatIsGoneUnderTheServerAreRefused) {
   }
 }
 
-// One comment through a live server: {"ok": true}, or what refused it.
-JSONValue addComment(LiveServer& server, int id, const std::string& text) {
-  server.send(callLine(id, "korvessan_add_comment", JSONValue{{"text", text}}));
-  auto line = server.readLine();
-  EXPECT_TRUE(line);
-  if (!line) return JSONValue();
-  JSONValue result = json::parse(*line)["result"];
-  JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
-  return result["isError"] == true ? JSONValue{{"refused", value["code"]}, {"message", value["message"]}}
-                                   : JSONValue{{"ok", true}};
-}
-
-// The comments' texts in a copy of the film's project.sqlite taken alone,
-// with no log beside it, as sqlite3 reads them.
-std::set<std::string> commentsInTheFileAlone(const std::filesystem::path& film, const std::filesystem::path& copy) {
-  std::filesystem::create_directories(copy);
-  std::filesystem::copy_file(film / "project.sqlite", copy / "project.sqlite");
-  auto run = subprocess::runProgram({"sqlite3", (copy / "project.sqlite").string(),
-                                     "SELECT json_extract(CAST(payload AS TEXT), '$.text') FROM comments"},
-                                    "");
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::set<std::string> texts;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) texts.insert(line);
-  return texts;
-}
-
 // However the server ends but a crash, the film's database file alone holds
 // every comment it acknowledged: nothing is left only in the log.
 TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServerEnds) {
@@ -461,15 +285,6 @@ TEST(RuntimeServer, AWriteAfterTheFilmsLogIsDeletedIsNeverAcknowledgedIntoIt) {
   server.closeInput();
   ASSERT_EQ(server.waitForExit(30s), 0);
   EXPECT_EQ(commentsInTheFileAlone(folder, film.folder / "copy"), acknowledged);
-}
-
-// The comments in a copy of the film's database file alone, which sqlite3
-// finds whole.
-std::set<std::string> commentsInAWholeFile(const std::filesystem::path& film, const std::filesystem::path& copy) {
-  auto texts = commentsInTheFileAlone(film, copy);
-  auto check = subprocess::runProgram({"sqlite3", (copy / "project.sqlite").string(), "PRAGMA integrity_check"}, "");
-  EXPECT_EQ(check.out, "ok\n") << check.err;
-  return texts;
 }
 
 // The film's log cut short in place under a running server: the write that
@@ -735,7 +550,7 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
       if (outcome == "job") {
         EXPECT_EQ(value["status"], "running");
       }
-      if (outcome == "busy") {
+      if (outcome == "busy" || outcome == "threads_unavailable") {
         EXPECT_FALSE(value["message"].get<std::string>().empty());
       }
       ++outcomes[outcome];
@@ -743,7 +558,7 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
     }
     for (const auto& [outcome, count] : outcomes) {
       SCOPED_TRACE(outcome);
-      EXPECT_TRUE(outcome == "job" || outcome == "busy");
+      EXPECT_TRUE(outcome == "job" || outcome == "busy" || outcome == "threads_unavailable");
     }
     EXPECT_GT(outcomes["job"], 0);
     if (c.threads == RLIM_INFINITY) {
@@ -970,6 +785,35 @@ TEST(RuntimeServer, AnEndingDuringAnExportRemovesItsPartialMovie) {
     EXPECT_EQ(server.waitForExit(60s), c.status);
     EXPECT_EQ(film.besideTheExport(), std::vector<std::string>());
   }
+}
+
+// An export past the limit on the size of the files the server writes fails
+// as a failed write: the server lives on and the export's hidden partial
+// movie is removed.
+TEST(RuntimeServer, AnExportPastTheFileSizeLimitFailsAndRemovesItsPartialMovie) {
+  ExportingFilm film;
+  LiveServer server(film.path, Confinement{RLIM_INFINITY, ::getuid(), thisEnvironment(), 2 << 20});
+  handshake(server);
+  server.send(
+      callLine(1, "korvessan_export", JSONValue{{"path", (film.out / "Cut.mov").string()}, {"preset", "prores"}}));
+  auto answer = server.readLine(60s);
+  ASSERT_TRUE(answer);
+  const JSONValue started = json::parse(*answer)["result"];
+  ASSERT_EQ(started["isError"], false) << *answer;
+  const std::string job = json::parse(started["content"][0]["text"].get<std::string>())["id"].get<std::string>();
+  // The job ends failed, its partial movie gone and nothing at the export's path.
+  server.send(callLine(2, "korvessan_job", JSONValue{{"jobID", job}, {"wait", 60}}));
+  auto ended = server.readLine(90s);
+  ASSERT_TRUE(ended);
+  const JSONValue record = json::parse(json::parse(*ended)["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_EQ(record["status"], "failed") << *ended;
+  EXPECT_EQ(film.besideTheExport(), std::vector<std::string>());
+  server.send(callLine(3, "korvessan_inspect", JSONValue::object()));
+  auto inspected = server.readLine();
+  ASSERT_TRUE(inspected);
+  EXPECT_EQ(json::parse(*inspected)["result"]["isError"], false);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
 // A film whose take has a big picture and ten minutes of sound, and a
@@ -1202,18 +1046,25 @@ std::set<pid_t> childGroupsOf(pid_t parent) {
     std::istringstream rest(line.substr(after + 2));
     char state = 0;
     pid_t ppid = 0, group = 0;
-    if (rest >> state >> ppid >> group && ppid == parent && group != ::getpgid(parent)) groups.insert(group);
+    if (!(rest >> state >> ppid >> group) || ppid != parent || group == ::getpgid(parent)) continue;
+    // The server's own reaper is no program of its calls.
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    if (words.find(std::string("\0reap\0", 6)) != std::string::npos) continue;
+    groups.insert(group);
   }
   return groups;
 }
 
-// However a server ends but a crash, the programs its calls started end
-// with it: stopped where they stand (SIGSTOP), they would otherwise outlive
-// it for good. The test takes them in when the server goes, to see.
+// However a server ends, the programs its calls started end with it: by its
+// own ending, or, killed outright, by its reaper. Stopped where they stand
+// (SIGSTOP), they would otherwise outlive it for good. The test takes them
+// in when the server goes, to see.
 TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   WritingFilm film;
-  for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}}) {
+  for (const auto& [name, signal] :
+       {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}, std::pair{"SIGKILL", SIGKILL}}) {
     SCOPED_TRACE(name);
     LiveServer server(film.path);
     handshake(server);
@@ -1228,7 +1079,7 @@ TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
     ::kill(server.pid(), signal);
     EXPECT_EQ(server.waitForExit(60s), 128 + signal);
     std::set<pid_t> outlived = groups;
-    for (auto until = Clock::now() + 10s; Clock::now() < until && !outlived.empty();) {
+    for (auto until = Clock::now() + 20s; Clock::now() < until && !outlived.empty();) {
       std::erase_if(outlived, [](pid_t group) {
         while (::waitpid(-group, nullptr, WNOHANG) > 0) {
         }

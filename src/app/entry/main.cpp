@@ -127,6 +127,9 @@ int runApplication(int argc, char** argv) {
   // The application's crash files carry its own name, so the next launch
   // knows the application itself crashed.
   CrashHandler::install("KorvessanApp");
+  // A write past the file size limit fails (EFBIG) and is answered as a
+  // failed write, rather than ending the process with what it holds.
+  ::signal(SIGXFSZ, SIG_IGN);
   // `--sample` opens the sample film as `--project` would, made first on a first run.
   if (std::find(arguments.begin() + 1, arguments.end(), "--sample") != arguments.end()) {
     try {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace korvessan {
 
 namespace {
@@ -13,7 +15,43 @@ namespace {
   std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int code = db ? sqlite3_extended_errcode(db) : rc;
   if ((code & 0xff) != (rc & 0xff)) code = rc;
-  throw DatabaseError(code, std::move(message), std::string(sql));
+  throw DatabaseError(code, std::move(message), std::string(sql), db ? sqlite3_system_errno(db) : 0);
+}
+
+enum class WriteRefusal { none, full, tooLarge };
+
+WriteRefusal refusal(int resultCode, int systemError) {
+  const int primary = resultCode & 0xff;
+  if (primary == SQLITE_FULL) return WriteRefusal::full;
+  if (primary != SQLITE_IOERR) return WriteRefusal::none;
+  if (systemError == ENOSPC || systemError == EDQUOT) return WriteRefusal::full;
+  if (systemError == EFBIG) return WriteRefusal::tooLarge;
+  return WriteRefusal::none;
+}
+
+std::string errorCode(int resultCode, int systemError) {
+  switch (refusal(resultCode, systemError)) {
+    case WriteRefusal::full:
+      return "disk_full";
+    case WriteRefusal::tooLarge:
+      return "file_too_large";
+    case WriteRefusal::none:
+      break;
+  }
+  return (resultCode & 0xff) == SQLITE_BUSY ? "database_busy" : "database_error";
+}
+
+std::string errorMessage(int resultCode, int systemError, std::string message) {
+  switch (refusal(resultCode, systemError)) {
+    case WriteRefusal::full:
+      return "The disk has no room left for the database, so this change wasn\u2019t saved.";
+    case WriteRefusal::tooLarge:
+      return "The database can\u2019t grow past the largest file this program may write, so this change wasn\u2019t "
+             "saved.";
+    case WriteRefusal::none:
+      break;
+  }
+  return message;
 }
 
 std::string columnFailure(std::string_view column, std::string_view problem) {
@@ -143,8 +181,8 @@ void runScript(sqlite3* db, std::string_view sql, const SQLArguments& args, OnRo
 
 }  // namespace
 
-DatabaseError::DatabaseError(int resultCode, std::string message, std::string sql)
-    : KorvessanError((resultCode & 0xff) == SQLITE_BUSY ? "database_busy" : "database_error", std::move(message)),
+DatabaseError::DatabaseError(int resultCode, std::string message, std::string sql, int systemError)
+    : KorvessanError(errorCode(resultCode, systemError), errorMessage(resultCode, systemError, std::move(message))),
       resultCode_(resultCode),
       sql_(std::move(sql)) {}
 

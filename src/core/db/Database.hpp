@@ -20,10 +20,12 @@ namespace korvessan {
 
 // An error reported by SQLite. The extended result code is kept so callers can
 // tell a busy database (after the busy timeout) from anything else; the
-// message is SQLite's own sentence ("database is locked").
+// message is SQLite's own sentence ("database is locked"), but for a write
+// the disk had no room for ("disk_full") or that a file size limit refused
+// ("file_too_large"), told by the system's error behind it.
 class DatabaseError : public KorvessanError {
 public:
-  DatabaseError(int resultCode, std::string message, std::string sql = {});
+  DatabaseError(int resultCode, std::string message, std::string sql = {}, int systemError = 0);
   int resultCode() const noexcept { return resultCode_; }  // extended
   int primaryCode() const noexcept { return resultCode_ & 0xff; }
   bool isBusy() const noexcept;

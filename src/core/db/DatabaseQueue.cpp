@@ -2,18 +2,25 @@
 
 #include "core/support/ProcessEnding.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -23,15 +30,24 @@ namespace korvessan {
 
 namespace {
 
-// The queues whose work this thread is running now, to refuse re-entry.
-thread_local std::vector<const DatabaseQueue*> activeQueues;
+// The queues whose work this thread is running now, to refuse re-entry. A
+// fixed array: a thread-local with a destructor is registered at a thread's
+// first use, and that registration ends the process when memory has run out.
+constexpr size_t kMostNestedQueues = 32;
+thread_local const DatabaseQueue* activeQueues[kMostNestedQueues];
+thread_local size_t activeCount = 0;
+
+bool isActive(const DatabaseQueue* queue) {
+  return std::find(activeQueues, activeQueues + activeCount, queue) != activeQueues + activeCount;
+}
 
 struct ActiveMark {
-  explicit ActiveMark(const DatabaseQueue* q) : queue(q) { activeQueues.push_back(q); }
-  ~ActiveMark() {
-    auto it = std::find(activeQueues.rbegin(), activeQueues.rend(), queue);
-    if (it != activeQueues.rend()) activeQueues.erase(std::next(it).base());
+  explicit ActiveMark(const DatabaseQueue* q) : queue(q) {
+    if (activeCount == kMostNestedQueues)
+      throw KorvessanError("database_reentrant", "Too many database calls were made one inside another.");
+    activeQueues[activeCount++] = q;
   }
+  ~ActiveMark() { --activeCount; }
   const DatabaseQueue* queue;
 };
 
@@ -43,7 +59,7 @@ void runSQL(sqlite3* db, const char* sql) {
     sqlite3_free(message);
     int code = sqlite3_extended_errcode(db);
     if ((code & 0xff) != (rc & 0xff)) code = rc;
-    throw DatabaseError(code, std::move(text), sql);
+    throw DatabaseError(code, std::move(text), sql, sqlite3_system_errno(db));
   }
 }
 
@@ -93,6 +109,19 @@ int waitWhileBusy(void* limit, int count) {
   return 1;
 }
 
+// Whether a write of a page or a log frame to the database or its log would
+// pass the process's limit on the size of the files it writes.
+bool pastTheSizeLimit(const std::string& path) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  constexpr off_t largestWrite = 65536 + 24;
+  for (const std::string& file : {path, path + "-wal"}) {
+    struct stat seen {};
+    if (::stat(file.c_str(), &seen) == 0 && rlim_t(seen.st_size) + largestWrite > limit.rlim_cur) return true;
+  }
+  return false;
+}
+
 KorvessanError endingRefusal(bool writing) {
   return KorvessanError(ProcessEnding::refusedCode, writing ? "Korvessan is closing, so this change wasn’t saved."
                                                             : "Korvessan is closing, so this wasn’t read.");
@@ -104,10 +133,15 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
     : path_(path),
       whenFileReplaced_(std::move(config.whenFileReplaced)),
       whenDamaged_(std::move(config.whenDamaged)),
+      beforeWriting_(std::move(config.beforeWriting)),
+      busyTimeout_(config.busyTimeout),
       readOnly_(config.readOnly) {
-  int flags =
-      SQLITE_OPEN_NOMUTEX | (config.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  openConnection(SQLITE_OPEN_NOMUTEX |
+                 (config.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+}
+
+void DatabaseQueue::openConnection(int flags) {
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close_v2(db_);
@@ -115,9 +149,12 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
     throw DatabaseError(rc, std::move(message));
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(config.busyTimeout, true));
+  sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(busyTimeout_, true));
   if (whenFileReplaced_) {
-    if (auto now = statOf(path_)) file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
+    if (auto now = statOf(path_)) {
+      file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
+      recordFile(*now);
+    }
     if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
   }
 }
@@ -220,6 +257,25 @@ uint32_t bigEndian(const unsigned char* at) {
   return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
 }
 
+uint32_t littleEndian(const unsigned char* at) {
+  return uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | uint32_t(at[0]);
+}
+
+// The log's running checksum over `size` bytes (a multiple of 8), its words
+// read in the byte order the log was written with.
+void addToChecksum(bool bigEndianWords, const unsigned char* bytes, size_t size, uint32_t sum[2]) {
+  for (size_t at = 0; at + 8 <= size; at += 8) {
+    const uint32_t first = bigEndianWords ? bigEndian(bytes + at) : littleEndian(bytes + at);
+    const uint32_t second = bigEndianWords ? bigEndian(bytes + at + 4) : littleEndian(bytes + at + 4);
+    sum[0] += first + sum[1];
+    sum[1] += second + sum[0];
+  }
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // The log index's header (its first copy) when both copies agree.
 std::optional<std::array<unsigned char, 48>> indexHeader(const volatile unsigned char* index) {
   std::array<unsigned char, 48> first{}, second{};
@@ -232,7 +288,7 @@ std::optional<std::array<unsigned char, 48>> indexHeader(const volatile unsigned
 }
 }  // namespace
 
-void DatabaseQueue::noteFile(bool written) {
+void DatabaseQueue::noteFile(bool written, bool transacted) {
   if (auto now = statOf(path_)) {
     if (!file_ || (written && (file_->device != now->st_dev || file_->inode != now->st_ino)))
       file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
@@ -244,15 +300,102 @@ void DatabaseQueue::noteFile(bool written) {
   // has just checked it is the one it opened.
   if (!log_ || written)
     if (auto log = statOf(path_ + "-wal")) log_ = FileSeen{log->st_dev, log->st_ino, 0};
-  if (!indexAsked_ && db_ && inWalMode(db_)) {
-    indexAsked_ = true;
-    if (auto index = indexStart(db_)) {
+  // Only after a transaction, which has mapped the index: a call without
+  // one (a pragma) may not have, and asking then would make it.
+  if (!indexAsked_ && transacted && db_) {
+    const bool wal = inWalMode(db_);
+    if (auto index = wal ? indexStart(db_) : nullptr) {
+      indexAsked_ = true;
       if (auto mapped = mappedFile(index))
         shm_ = FileSeen{mapped->first, mapped->second, 0};
       else if (auto shm = statOf(path_ + "-shm"))
         shm_ = FileSeen{shm->st_dev, shm->st_ino, 0};
+    } else if (!wal) {
+      indexAsked_ = true;
     }
   }
+  // The index only grows while a connection has it open; the length seen is
+  // at least what this connection has mapped.
+  if (shm_)
+    if (auto shm = statOf(path_ + "-shm"); shm && shm->st_dev == shm_->device && shm->st_ino == shm_->inode)
+      shm_->size = std::max(shm_->size, shm->st_size);
+  // A write's own checkpoint changes the file, and its first frames the
+  // log's salts; a read's look never vouches for a change it didn't make.
+  if (written || !fileState_ || (!fileState_->checkpoints && shm_)) {
+    CheckpointsHeld held(*this);
+    if (!held.taken) return;
+    if (auto now = statOf(path_); now && file_ && now->st_dev == file_->device && now->st_ino == file_->inode) {
+      if (!fileState_ || !sameTime(now->st_ctim, fileState_->changed) || !fileState_->checkpoints)
+        recordFile(*now);
+      else
+        fileState_->checkpoints = checkpoints();
+    }
+  }
+}
+
+DatabaseQueue::CheckpointsHeld::CheckpointsHeld(DatabaseQueue& queue) {
+  sqlite3_file* main = queue.shm_ && queue.db_ ? mainFile(queue.db_) : nullptr;
+  if (!main || main->pMethods->iVersion < 2 || !main->pMethods->xShmLock) return;  // no index: nothing to hold
+  taken = main->pMethods->xShmLock(main, checkpointLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK;
+  if (taken) file = main;
+}
+
+DatabaseQueue::CheckpointsHeld::~CheckpointsHeld() {
+  if (file) file->pMethods->xShmLock(file, checkpointLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+}
+
+std::optional<DatabaseQueue::Checkpoints> DatabaseQueue::checkpoints() const {
+  const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
+  if (!index) return std::nullopt;
+  auto header = indexHeader(index);
+  if (!header) return std::nullopt;
+  Checkpoints seen;
+  std::copy(header->begin() + 32, header->begin() + 40, seen.salts.begin());
+  unsigned char backfilled[4];
+  for (int i = 0; i < 4; ++i) backfilled[i] = index[96 + i];
+  std::memcpy(&seen.backfilled, backfilled, sizeof backfilled);
+  return seen;
+}
+
+std::optional<size_t> DatabaseQueue::fileDigest() const {
+  sqlite3_file* file = db_ ? mainFile(db_) : nullptr;
+  if (!file) return std::nullopt;
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return std::nullopt;
+  // Two films made alike share their first page; the pages after it hold
+  // each one's own document, events and times.
+  std::string bytes(static_cast<size_t>(std::clamp<sqlite3_int64>(size, 0, 65536)), '\0');
+  const int rc =
+      bytes.empty() ? SQLITE_OK : file->pMethods->xRead(file, bytes.data(), static_cast<int>(bytes.size()), 0);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return std::nullopt;
+  return std::hash<std::string>{}(bytes);
+}
+
+void DatabaseQueue::recordFile(const struct stat& now) {
+  // The checkpoints before the digest: a checkpoint counts its frames only
+  // once it has written them, so a digest taken after is never older.
+  FileState state;
+  state.changed = now.st_ctim;
+  state.checkpoints = checkpoints();
+  state.digest = fileDigest();
+  fileState_ = state;
+}
+
+bool DatabaseQueue::rewrittenInPlace(const struct stat& now) {
+  if (!fileState_ || sameTime(now.st_ctim, fileState_->changed)) return false;
+  // Changed since: a checkpoint counts the frames it copied in the index,
+  // and while this lock is held none is halfway.
+  CheckpointsHeld held(*this);
+  if (!held.taken) return false;  // one is under way; the next write looks again
+  auto seen = checkpoints();
+  const bool checkpointed = !fileState_->checkpoints || !seen || *seen != *fileState_->checkpoints;
+  if (!checkpointed) {
+    // Its mode or owner changed, or its bytes: only the bytes count.
+    auto digest = fileDigest();
+    if (digest && fileState_->digest && *digest != *fileState_->digest) return true;
+  }
+  recordFile(now);
+  return false;
 }
 
 bool DatabaseQueue::logHoldsItsIndex() const {
@@ -273,17 +416,47 @@ bool DatabaseQueue::logHoldsItsIndex() const {
   if (size < 32 + int64_t(frames) * (pageSize + 24)) return false;
   unsigned char start[32];
   if (log->pMethods->xRead(log, start, sizeof start, 0) != SQLITE_OK) return false;
-  return (bigEndian(start) & 0xfffffffe) == 0x377f0682 && int64_t(bigEndian(start + 8)) == pageSize &&
-         std::memcmp(start + 16, header->data() + 32, 8) == 0;
+  if ((bigEndian(start) & 0xfffffffe) != 0x377f0682 || int64_t(bigEndian(start + 8)) != pageSize ||
+      std::memcmp(start + 16, header->data() + 32, 8) != 0)
+    return false;
+  // The running checksum from the log's header through every frame the
+  // index counts ends where the index says: frames overwritten in place,
+  // their header kept, don't.
+  const bool bigEndianWords = (*header)[13] != 0;
+  uint32_t sum[2] = {0, 0};
+  addToChecksum(bigEndianWords, start, 24, sum);
+  const int64_t frameSize = pageSize + 24;
+  constexpr int64_t framesAtOnce = 16;
+  std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(frames, framesAtOnce) * frameSize));
+  for (int64_t frame = 0; frame < int64_t(frames); frame += framesAtOnce) {
+    const int64_t count = std::min<int64_t>(framesAtOnce, int64_t(frames) - frame);
+    if (log->pMethods->xRead(log, chunk.data(), static_cast<int>(count * frameSize), 32 + frame * frameSize) !=
+        SQLITE_OK)
+      return false;
+    for (int64_t i = 0; i < count; ++i) {
+      const unsigned char* at = chunk.data() + i * frameSize;
+      addToChecksum(bigEndianWords, at, 8, sum);
+      addToChecksum(bigEndianWords, at + 24, static_cast<size_t>(pageSize), sum);
+    }
+  }
+  uint32_t expected[2];
+  std::memcpy(expected, header->data() + 24, sizeof expected);
+  return sum[0] == expected[0] && sum[1] == expected[1];
 }
 
-DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) const {
+DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) {
+  // First, since settling any other harm reads the index through its mapping.
+  if (shm_)
+    if (auto shm = statOf(path_ + "-shm");
+        shm && shm->st_dev == shm_->device && shm->st_ino == shm_->inode && shm->st_size < shm_->size)
+      return Harm::shmCut;
   auto now = statOf(path_);
   if (!now) return Harm::file;
   // Never seen yet (opened before the file was made): this file is the one.
   // SQLite only ever lengthens the file it writes; a shorter one was cut.
   if (file_ && (file_->device != now->st_dev || file_->inode != now->st_ino || now->st_size < file_->size))
     return Harm::file;
+  if (lockHeld && rewrittenInPlace(*now)) return Harm::rewritten;
   if (log_) {
     auto log = statOf(path_ + "-wal");
     if (!log) return Harm::logGone;
@@ -365,6 +538,70 @@ bool DatabaseQueue::saveIntoTheFile() {
   return true;
 }
 
+bool DatabaseQueue::mendCutIndex() {
+  if (!shm_ || !db_) return false;
+  // Through SQLite's own descriptor on the index: closing another one would
+  // drop every lock this process holds on it.
+  int found = -1;
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    while (dirent* entry = ::readdir(fds)) {
+      int fd = -1;
+      const std::string_view name(entry->d_name);
+      if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() || fd == ::dirfd(fds)) continue;
+      struct stat seen {};
+      if (::fstat(fd, &seen) == 0 && seen.st_dev == shm_->device && seen.st_ino == shm_->inode) {
+        found = fd;
+        break;
+      }
+    }
+    ::closedir(fds);
+  }
+  struct stat seen {};
+  if (found < 0 || ::fstat(found, &seen) != 0) return false;
+  if (seen.st_size < shm_->size && ::ftruncate(found, shm_->size) != 0) return false;
+  // What was cut reads as zeroes now; an index header marked unmade has
+  // every connection rebuild the index from the log before it reads.
+  const volatile unsigned char* index = indexStart(db_);
+  if (!index) return false;
+  auto writable = const_cast<volatile unsigned char*>(index);
+  for (int i = 0; i < 96; ++i) writable[i] = 0;
+  return true;
+}
+
+void DatabaseQueue::setLogAside() {
+  const std::string log = path_ + "-wal";
+  auto seen = statOf(log);
+  if (!seen || !log_ || seen->st_dev != log_->device || seen->st_ino != log_->inode || seen->st_size == 0) return;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = log + ".replaced-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 || errno != EEXIST) return;
+  }
+}
+
+bool DatabaseQueue::settleRewritten() {
+  retire();
+  // Read alone, as no log of its own stands beside it.
+  sqlite3* alone = nullptr;
+  const std::string uri = "file:" + path_ + "?immutable=1";
+  bool whole = false;
+  if (sqlite3_open_v2(uri.c_str(), &alone, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+      SQLITE_OK)
+    sqlite3_exec(
+        alone, "PRAGMA quick_check",
+        [](void* out, int count, char** values, char**) {
+          *static_cast<bool*>(out) = count == 1 && values[0] && std::string_view(values[0]) == "ok";
+          return 0;
+        },
+        &whole, nullptr);
+  sqlite3_close_v2(alone);
+  if (whole) {
+    setLogAside();
+    return true;
+  }
+  damaged_ = true;
+  return false;
+}
+
 void DatabaseQueue::retire() noexcept {
   if (!db_) return;
   rollbackQuietly(db_);
@@ -384,10 +621,16 @@ bool DatabaseQueue::saveWhatItHolds(Harm found) {
   switch (found) {
     case Harm::none:
     case Harm::file:
+    case Harm::rewritten:
     case Harm::shmReplaced:
       // Another index at the path: this connection's locks no longer keep
       // anyone out, and the other connections already read the log anew.
       return true;
+    case Harm::shmCut:
+      // Never touched past its end: the log it indexes is whole, and is
+      // read anew.
+      if (!mendCutIndex()) return true;
+      [[fallthrough]];
     case Harm::logGone:
     case Harm::logReplaced:
     case Harm::shmGone: {
@@ -405,6 +648,10 @@ bool DatabaseQueue::saveWhatItHolds(Harm found) {
 
 void DatabaseQueue::settle(Harm found) {
   if (found == Harm::file) throw whenFileReplaced_();
+  if (found == Harm::rewritten) {
+    if (settleRewritten()) throw whenFileReplaced_();
+    throw whenDamaged_ ? whenDamaged_() : whenFileReplaced_();
+  }
   if (!saveWhatItHolds(found)) {
     damaged_ = true;
     retire();
@@ -422,6 +669,7 @@ void DatabaseQueue::close() noexcept {
     retire();
     return;
   }
+  if (beforeWriting_) beforeWriting_();
   // The close's waits for another process share one bound, so an ending
   // takes seconds even while another writer holds the film.
   const auto closeBegan = std::chrono::steady_clock::now();
@@ -442,6 +690,10 @@ void DatabaseQueue::close() noexcept {
       }
     }
     if (found != Harm::none) {
+      if (found == Harm::rewritten) {
+        settleRewritten();
+        return;
+      }
       if (found != Harm::file) saveWhatItHolds(found);
       retire();
       return;
@@ -467,7 +719,7 @@ DatabaseQueue::~DatabaseQueue() {
 }
 
 void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& work) {
-  if (std::find(activeQueues.begin(), activeQueues.end(), this) != activeQueues.end())
+  if (isActive(this))
     throw KorvessanError("database_reentrant",
                          "A database call was made from inside another call on the same "
                          "connection.");
@@ -480,11 +732,13 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
   if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();
   // A write still queued when the ending began is never begun.
   if (mode != Mode::read && ProcessEnding::begun()) throw endingRefusal(true);
+  if (mode != Mode::read && beforeWriting_) beforeWriting_();
   ActiveMark mark(this);
-  if (whenFileReplaced_ && mode == Mode::read) {
-    // A reader still on a log or an index that is no longer the film's reads
-    // through frames another connection has since rewritten.
-    if (Harm found = harm(false); found != Harm::none && found != Harm::file) settle(found);
+  if (whenFileReplaced_) {
+    // Before anything touches the files. A reader still on a log or an index
+    // that is no longer the film's reads through frames another connection
+    // has since rewritten; a writer is held to the database file too.
+    if (Harm found = harm(false); found != Harm::none && (found != Harm::file || mode != Mode::read)) settle(found);
   }
   busyGivenUp = false;
   try {
@@ -498,9 +752,12 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
     // A disk error on files changed under the connection is the film's, not the disk's.
     if (whenFileReplaced_ && db_ && e.primaryCode() == SQLITE_IOERR)
       if (Harm found = harm(false); found != Harm::none) settle(found);
+    // SQLite keeps no errno of a failed write for long; the limit tells it.
+    if (e.resultCode() == SQLITE_IOERR_WRITE && pastTheSizeLimit(path_))
+      throw DatabaseError(e.resultCode(), e.message(), e.sql(), EFBIG);
     throw;
   }
-  if (whenFileReplaced_) noteFile(mode == Mode::write);
+  if (whenFileReplaced_) noteFile(mode == Mode::write, mode != Mode::plain);
 }
 
 void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>& work) {

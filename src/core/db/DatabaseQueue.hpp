@@ -7,14 +7,19 @@
 
 #include "core/db/Database.hpp"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
+
+struct sqlite3_file;
 
 namespace korvessan {
 
@@ -33,6 +38,10 @@ struct DatabaseConfiguration {
   // film again. Reads are held to the `-wal` and `-shm` the same way, since a
   // connection reading through another's log or index reads garbage.
   std::function<KorvessanError()> whenFileReplaced;
+  // Run before each write's transaction and before the close's checkpoint:
+  // what the holder keeps beside the database (it swallows its own
+  // failures).
+  std::function<void()> beforeWriting;
   // When set, SQLite finding the file damaged (corrupt, or not a database)
   // is thrown as this error, and from then on every write is refused before
   // it touches the file.
@@ -110,12 +119,45 @@ private:
   // if they are not. `broken` (the log holds less than its index counts, or
   // under another header) is looked for only when `lockHeld`: without the
   // write lock another connection's checkpoint may be halfway.
-  enum class Harm { none, file, logGone, logReplaced, shmGone, shmReplaced, broken };
-  Harm harm(bool lockHeld) const;
+  // `shmCut` (the index shorter than what the connection has mapped) is
+  // looked for before anything touches the mapping, whose pages past the
+  // file's end would end the process on SIGBUS. `rewritten` (the database
+  // written in place by something other than a checkpoint) needs the lock.
+  enum class Harm { none, file, rewritten, logGone, logReplaced, shmGone, shmReplaced, shmCut, broken };
+  Harm harm(bool lockHeld);
   // Whether this connection's own log holds every frame the index counts,
-  // under the header the index names.
+  // under the header the index names, with the checksums those frames were
+  // written with.
   bool logHoldsItsIndex() const;
-  void noteFile(bool written);
+  void noteFile(bool written, bool transacted);
+  // The database file as this connection last knew it unchanged: its change
+  // time, the checkpoints the index had counted then, and a digest of its
+  // first pages.
+  void recordFile(const struct stat& now);
+  bool rewrittenInPlace(const struct stat& now);
+  // SQLite's checkpoint lock on the index, held for a scope: no checkpoint
+  // is halfway while it is. `taken` is true without an index to hold.
+  struct CheckpointsHeld {
+    explicit CheckpointsHeld(DatabaseQueue& queue);
+    ~CheckpointsHeld();
+    CheckpointsHeld(const CheckpointsHeld&) = delete;
+    CheckpointsHeld& operator=(const CheckpointsHeld&) = delete;
+    bool taken = true;
+    sqlite3_file* file = nullptr;
+  };
+  static constexpr int checkpointLock = 1;
+  std::optional<size_t> fileDigest() const;
+  // Gives the index back the length this connection mapped, zeroed past
+  // where it was cut, and marks its header unmade so the index is rebuilt
+  // from the log.
+  bool mendCutIndex();
+  // Moves the log aside when the database beside it is no longer its own,
+  // so no later open replays it into another film's file.
+  void setLogAside();
+  // Closes the connection on a database written in place under it. Another
+  // whole database now there keeps the film's log from being replayed into
+  // it (true); one that is not whole is damaged, and left as it is (false).
+  bool settleRewritten();
   // Settles a harm found, outside any transaction: saves what can be saved,
   // closes the connection (but for a replaced database file) and throws.
   [[noreturn]] void settle(Harm found);
@@ -130,11 +172,28 @@ private:
   std::string path_;
   std::function<KorvessanError()> whenFileReplaced_;
   std::function<KorvessanError()> whenDamaged_;
+  std::function<void()> beforeWriting_;
+  std::chrono::milliseconds busyTimeout_;
+  void openConnection(int flags);
   struct FileSeen {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
   };
+  // What the index shows of checkpoints: its salts and the frames copied
+  // back into the database file.
+  struct Checkpoints {
+    std::array<unsigned char, 8> salts{};
+    uint32_t backfilled = 0;
+    bool operator==(const Checkpoints&) const = default;
+  };
+  std::optional<Checkpoints> checkpoints() const;
+  struct FileState {
+    struct timespec changed {};
+    std::optional<Checkpoints> checkpoints;
+    std::optional<size_t> digest;
+  };
+  std::optional<FileState> fileState_;
   std::optional<FileSeen> file_;
   std::optional<FileSeen> log_;
   std::optional<FileSeen> shm_;

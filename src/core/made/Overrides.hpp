@@ -74,7 +74,8 @@ public:
   OverridesScope& operator=(const OverridesScope&) = delete;
 
 private:
-  Overrides saved_;
+  Overrides value_;
+  const Overrides* saved_;
 };
 
 // `job` bound to this thread's overrides, to run on another thread.

@@ -248,6 +248,20 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   DatabaseConfiguration configuration;
   configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
   configuration.whenDamaged = [folder = url_] { return filmDamaged(folder); };
+  // The manifest is the film's own, written once: one deleted under the
+  // store is written back, so the film opens after its ending.
+  if (!creating)
+    if (auto id = FilmManifest::projectID(url))
+      configuration.beforeWriting = [folder = fs::path(url), id = *id] {
+        std::error_code error;
+        if (fs::exists(folder, error) && !fs::exists(folder / "manifest.json", error)) {
+          try {
+            FilmManifest::write(folder, id);
+          } catch (const std::exception& e) {
+            KorvessanLog::warning(std::string("Couldn’t write the film’s manifest back: ") + e.what(), "store");
+          }
+        }
+      };
   // A refused film is left as it was found: without the log and index that
   // reading it made beside it.
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";

@@ -86,9 +86,9 @@ auto run(double seconds, MakeError makeError, OnTimeout onTimeout, Operation ope
     try {
       std::thread(body).detach();
       break;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread, or no memory for one
       if (tries >= 100 || race->work.stop_requested())
-        throw KorvessanError("busy", "Too much is running at once to start this now. Try again in a moment.");
+        throw KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + tries));
     }
   }

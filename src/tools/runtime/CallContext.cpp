@@ -3,23 +3,31 @@
 namespace korvessan {
 
 namespace {
-thread_local CallContext tCurrent;
+// A plain pointer to the innermost scope's context: a thread-local with a
+// destructor is registered at a thread's first use, and that registration
+// ends the process when memory has run out.
+thread_local const CallContext* tCurrent = nullptr;
+
+const CallContext& none() {
+  static const CallContext* empty = new CallContext;
+  return *empty;
 }
+}  // namespace
 
 const CallContext& CallContext::current() {
-  return tCurrent;
+  return tCurrent ? *tCurrent : none();
 }
 
-CallScope::CallScope(CallContext context) : saved_(std::move(tCurrent)) {
-  tCurrent = std::move(context);
+CallScope::CallScope(CallContext context) : context_(std::move(context)), saved_(tCurrent) {
+  tCurrent = &context_;
 }
 
 CallScope::~CallScope() {
-  tCurrent = std::move(saved_);
+  tCurrent = saved_;
 }
 
 void checkCancellation() {
-  if (tCurrent.cancelled()) throw CancellationError();
+  if (CallContext::current().cancelled()) throw CancellationError();
 }
 
 }  // namespace korvessan

@@ -37,7 +37,8 @@ public:
   CallScope& operator=(const CallScope&) = delete;
 
 private:
-  CallContext saved_;
+  CallContext context_;
+  const CallContext* saved_;
 };
 
 // Thrown where a call notices it was cancelled; never shown as a tool's own failure.

@@ -169,9 +169,10 @@ JobRecord ToolRuntime::startJob(const std::string& kind, int64_t revision, const
       }
       self->finished(first.id);
     });
-  } catch (const std::system_error&) {
-    // Out of threads: the job is recorded as failed, never left running.
-    KorvessanError busy("busy", "Too much is running at once to start this job now. Try again in a moment.");
+  } catch (const std::exception&) {
+    // Out of threads, or of memory for one: the job is recorded as failed,
+    // never left running.
+    KorvessanError busy("threads_unavailable", "No thread could be started for this job now. Try again in a moment.");
     JobRecord last = ended(first, std::nullopt, std::make_exception_ptr(busy), false);
     last.updatedAt = store::now();
     try {

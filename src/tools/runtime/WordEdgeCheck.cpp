@@ -86,7 +86,7 @@ void runCheck(std::shared_ptr<ProjectStore> store, fs::path audioFolder) {
           if (ok) ++stored;
         }
       });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread, or no memory for one
       break;
     }
   }
@@ -117,8 +117,9 @@ void ToolRuntime::checkWordEdges(std::optional<double> waiting) {
           check->done = true;
           check->ended.notify_all();
         }).detach();
-      } catch (const std::system_error&) {
-        // Out of threads: a later call starts the check; this one goes on without it.
+      } catch (const std::exception&) {
+        // Out of threads or of memory for one: a later call starts the
+        // check; this one goes on without it.
         wordsChecked_.reset();
         return;
       }

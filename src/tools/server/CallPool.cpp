@@ -27,8 +27,9 @@ CallPool::Taken CallPool::submit(std::function<void()> task) {
     try {
       threads_.emplace_back([this] { work(); });
       ++free_;
-    } catch (const std::system_error&) {
-      // Out of threads (a process limit): the ones running take it in turn.
+    } catch (const std::exception&) {
+      // Out of threads (a process limit) or of memory for one: the ones
+      // running take it in turn.
       if (threads_.empty()) return Taken::noThread;
     }
   }

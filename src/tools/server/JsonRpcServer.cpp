@@ -287,7 +287,12 @@ std::optional<JSONValue> readAround(std::string_view message, bool& unreadable, 
 
 // One answer's text around its id and its result or error, already JSON.
 std::string answerText(const std::string& id, const char* key, std::string_view body) {
-  return fmt::format(R"({{"id":{},"jsonrpc":"2.0","{}":{}}})", id, key, body);
+  // Made at its size at once: a large result is held once more, not twice.
+  const std::string_view head = R"({"id":)", version = R"(,"jsonrpc":"2.0",")", name(key);
+  std::string text;
+  text.reserve(head.size() + id.size() + version.size() + name.size() + 2 + body.size() + 1);
+  text.append(head).append(id).append(version).append(name).append(R"(":)").append(body).append("}");
+  return text;
 }
 
 std::string internalErrorText(const std::string& id, const std::string& detail) {
@@ -684,7 +689,7 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
   forget();
   if (auto busy = busy_.find(method); busy != busy_.end()) {
     try {
-      return reply(transport, id, busy->second());
+      return reply(transport, id, busy->second(taken == CallPool::Taken::noThread ? Refusal::noThread : Refusal::full));
     } catch (...) {
     }
   }

@@ -87,7 +87,7 @@ using TextHandler = std::function<std::string(JSONValue& params, const RequestIn
 class JsonRpcServer {
 public:
   static constexpr size_t mostBatchAnswers = size_t(16) << 20;
-  static constexpr size_t mostBatchesAnswers = size_t(64) << 20;
+  static constexpr size_t mostBatchesAnswers = size_t(16) << 20;
   static constexpr size_t mostUnread = size_t(16) << 20;
 
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
@@ -100,7 +100,11 @@ public:
   void afterAnswering(std::string method, std::function<void()> told) { after_[std::move(method)] = std::move(told); }
   // The result a request of `method` gets when the pool cannot take it; by
   // default it is the JSON-RPC error "Server busy".
-  void whenBusy(std::string method, std::function<JSONValue()> answer) { busy_[std::move(method)] = std::move(answer); }
+  // Why a request was refused unbegun: too many waiting, or no thread to be had.
+  enum class Refusal { full, noThread };
+  void whenBusy(std::string method, std::function<JSONValue(Refusal)> answer) {
+    busy_[std::move(method)] = std::move(answer);
+  }
   // Requests of `method` that `waits` picks (ones that mostly sit waiting)
   // run on a pool of their own with the same bounds, so however many of them
   // are in flight they hold no thread that another request needs.
@@ -147,7 +151,7 @@ private:
   std::map<std::string, std::function<void()>> after_;
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
-  std::map<std::string, std::function<JSONValue()>> busy_;
+  std::map<std::string, std::function<JSONValue(Refusal)>> busy_;
   std::map<std::string, std::function<bool(const JSONValue&)>> waits_;
   std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
   std::mutex outputMutex_;

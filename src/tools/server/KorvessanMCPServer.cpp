@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -92,7 +93,7 @@ public:
       try {
         std::thread([this] { keep(); }).detach();
         started_ = true;
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {  // no thread, or no memory for one
         return std::nullopt;
       }
     }
@@ -301,6 +302,14 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
     return successResult(response, info.protocolVersion);
   } catch (const KorvessanError& e) {
     return failureResult(e);
+  } catch (const std::bad_alloc&) {
+    return failureResult(KorvessanError(
+        "busy", "The tool server ran out of memory for this call. Call again once others have answered."));
+  } catch (const std::system_error& e) {
+    if (e.code() == std::errc::resource_unavailable_try_again)
+      return failureResult(KorvessanError(
+          "threads_unavailable", "The tool server can’t start a thread for this call now. Call again shortly."));
+    return failureResult(KorvessanError("operation_failed", e.what()));
   } catch (const std::exception& e) {
     return failureResult(KorvessanError("operation_failed", e.what()));
   } catch (...) {
@@ -336,7 +345,10 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
     return json::member(params, "name") == "korvessan_job" && wait.is_number() && wait.get<double>() > 0;
   });
   // A call the pool cannot take is refused as a call, so the agent reads why.
-  server.whenBusy("tools/call", [] {
+  server.whenBusy("tools/call", [](JsonRpcServer::Refusal why) {
+    if (why == JsonRpcServer::Refusal::noThread)
+      return failureResult(KorvessanError(
+          "threads_unavailable", "The tool server can’t start a thread for this call now. Call again shortly."));
     return failureResult(KorvessanError(
         "busy", "The tool server has too many calls waiting. Call again once some of them have answered."));
   });

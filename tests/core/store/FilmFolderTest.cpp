@@ -100,7 +100,7 @@ TEST(FilmFolder, AFailedCreationRemovesOnlyWhatItMade) {
       ProjectStore::create(temp / "new/parent/Film.korvessan", "Film");
       _exit(0);
     } catch (const KorvessanError& e) {
-      _exit(e.code().rfind("database", 0) == 0 ? 3 : 4);
+      _exit(e.code() == "file_too_large" ? 3 : 4);
     } catch (...) {
       _exit(5);
     }
@@ -621,4 +621,24 @@ TEST(FilmFolder, MakingAFilmWhereAHalfMadeOneLiesSaysSo) {
                                    " holds a film an earlier attempt left half-made (it has no manifest.json); move "
                                    "it aside or delete it, then make the film again.");
   EXPECT_EQ(folderBytes(film), found);
+}
+
+// The film's database overwritten in place with another film's bytes (the
+// same file, the same length) under an open store: the write that meets it
+// is refused as the film gone, the store's log is neither checkpointed nor
+// left to be replayed into the other film, and the film there opens whole.
+TEST_F(FilmFolderTest, ADatabaseOverwrittenInPlaceWithAnotherFilmsIsNeverWrittenInto) {
+  const fs::path film = folder();
+  const fs::path other = temp / "Other.korvessan";
+  const std::string otherID = ProjectStore::create(other, "Film")->read().id;
+  addFiller(*store, 5);
+  ASSERT_EQ(fs::file_size(other / "project.sqlite"), fs::file_size(film / "project.sqlite"));
+  fs::copy_file(other / "project.sqlite", film / "project.sqlite", fs::copy_options::overwrite_existing);
+  KorvessanError refused = failure([&] { addFiller(*store, 1); });
+  EXPECT_EQ(refused.code(), ProjectStore::goneCode);
+  store.reset();
+  EXPECT_EQ(sqliteShell(databasePath(), "PRAGMA integrity_check"), "ok\n");
+  ProjectStore again(film);
+  EXPECT_EQ(again.read().id, otherID);
+  EXPECT_EQ(fillerCount(again), 0);
 }

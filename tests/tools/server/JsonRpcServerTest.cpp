@@ -57,7 +57,7 @@ TEST(JsonRpcServer, RequestsBeyondThePoolAreRefusedAndTheRestWaitTheirTurn) {
       gate.pass();
       return JSONValue{{"done", true}};
     });
-    server.whenBusy("other", [] { return JSONValue{{"busy", true}}; });
+    server.whenBusy("other", [](JsonRpcServer::Refusal) { return JSONValue{{"busy", true}}; });
     for (int id = 1; id <= 4; ++id) server.handle(request(id, "slow"), wire);
     gate.waitInside(2);
     server.handle(request(5, "slow"), wire);
