@@ -39,9 +39,12 @@ QQuickItem* holder(QQuickItem* item, std::vector<QQuickItem*>& stops) {
   QQuickItem* top = item;
   for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
     top = at;
-    // A loader is a focus scope of Qt's making, not a sheet or a pane: the
-    // part of a form it loads is walked with the rest of the form.
-    if (!(at->flags() & QQuickItem::ItemIsFocusScope) || at->inherits("QQuickLoader")) continue;
+    // A loader, or a place that shows another room's panel, is a focus
+    // scope for its keyboard, not a sheet or a pane: the part of a form it
+    // holds is walked with the rest of the form.
+    if (!(at->flags() & QQuickItem::ItemIsFocusScope) || at->inherits("QQuickLoader") ||
+        at->inherits("korvessan::PanelPlace"))
+      continue;
     stops.clear();
     collect(at, stops);
     if (stops.size() > 1) return at;
