@@ -221,7 +221,8 @@ TEST_F(FilmStylesTest, ThreeLinksWhoseSecondFailsEndTheRunThere) {
   EXPECT_EQ(lines, (std::vector<std::optional<std::string>>{"Getting the videos ready", "Downloading video 1 of 3",
                                                             "Studying video 1 of 3", "Downloading video 2 of 3",
                                                             std::nullopt}));
-  EXPECT_EQ(readText(downloader / "links"), "https://vimeo.com/1\nhttps://vimeo.com/fail\n") << "the third never fetched";
+  EXPECT_EQ(readText(downloader / "links"), "https://vimeo.com/1\nhttps://vimeo.com/fail\n")
+      << "the third never fetched";
   EXPECT_TRUE(namesIn(learn()).empty()) << "the run's folders are gone";
   ASSERT_TRUE(film->error());
   EXPECT_TRUE(film->error()->starts_with("The video didn’t download (")) << *film->error();
