@@ -114,7 +114,7 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
        {"twoWays", true},
        {"conflictWithNoteID", f.n1},
        {"following", f.n1},
-       {"range", "the open"}},
+       {"range", {{"start", 3}, {"end", 7.5}}}},
   });
 
   JSONValue first = f.call({
@@ -173,20 +173,21 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   const JSONValue& read = first[2]["value"];
   EXPECT_EQ(read["state"], "readBack");
   EXPECT_EQ(read["readBackApproved"], false);
-  EXPECT_EQ(read["readBack"],
-            JSONValue::array({{{"noteID", f.n1},
-                               {"plan", "Open on the kitchen wide, dissolve in."},
-                               {"twoWays", false},
-                               {"conflict",
-                                {{"withNoteID", f.n2},
-                                 {"following", f.n1},
-                                 {"range", "1:05.5–1:12.0"},
-                                 {"detail", "Both want the open."}}}},
-                              {{"noteID", f.n2},
-                               {"plan", "Lose 4 s of the middle."},
-                               {"delta", "−4 s"},
-                               {"twoWays", true},
-                               {"conflict", {{"withNoteID", f.n1}, {"following", f.n1}, {"range", "the open"}}}}}));
+  EXPECT_EQ(
+      read["readBack"],
+      JSONValue::array({{{"noteID", f.n1},
+                         {"plan", "Open on the kitchen wide, dissolve in."},
+                         {"twoWays", false},
+                         {"conflict",
+                          {{"withNoteID", f.n2},
+                           {"following", f.n1},
+                           {"range", "1:05.5–1:12.0"},
+                           {"detail", "Both want the open."}}}},
+                        {{"noteID", f.n2},
+                         {"plan", "Lose 4 s of the middle."},
+                         {"delta", "−4 s"},
+                         {"twoWays", true},
+                         {"conflict", {{"withNoteID", f.n1}, {"following", f.n1}, {"range", "0:03.0–0:07.5"}}}}}));
   EXPECT_EQ(first[3], refusal("feedback_not_found", "Read-back line refers to a note outside this turnover."));
   EXPECT_EQ(first[4], refusal("invalid_arguments", "turnoverID must be a nonempty string."));
   EXPECT_EQ(first[5], refusal("turnover_not_found", "Turnover not found."));

@@ -116,8 +116,9 @@ std::vector<ProjectEntry> ProjectLibrary::list() {
 }
 
 void ProjectLibrary::forget(const fs::path& path) {
-  std::string key = resolvedFilmPath(path);
-  database_->write([&](Database& db) { db.execute("DELETE FROM projects WHERE path = ?", {key}); });
+  // The row goes by the path exactly as passed: callers that know a film
+  // through a link forget its resolved path themselves.
+  database_->write([&](Database& db) { db.execute("DELETE FROM projects WHERE path = ?", {path.string()}); });
 }
 
 std::optional<std::string> ProjectLibrary::projectID(const fs::path& folder) {

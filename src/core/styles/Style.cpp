@@ -205,6 +205,11 @@ void fromJSON(const JsonIn& in, StyleSource& v) {
   in.opt("studiedAt", v.studiedAt);
   in.opt("measured", v.measured);
   if (v.measured && !v.measured->is_object()) JsonIn(*v.measured, in, "measured").expectObject();
+  // Only a study document reads as what was measured; the document itself is kept whole.
+  if (v.measured) {
+    VideoStudy study;
+    fromJSON(JsonIn(*v.measured, in, "measured"), study);
+  }
 }
 
 void toJSON(JSONValue& out, const StyleExample& v) {

@@ -424,6 +424,16 @@ std::string trimSpacesAndTabs(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+// The length in bytes of the newline character at `at`, or 0: the ASCII
+// line ends, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR.
+size_t newlineWidth(std::string_view s, size_t at) {
+  const char c = s[at];
+  if (c == '\n' || c == '\r' || c == '\v' || c == '\f') return 1;
+  if (s.substr(at, 2) == "\u0085") return 2;
+  if (s.substr(at, 3) == "\u2028" || s.substr(at, 3) == "\u2029") return 3;
+  return 0;
+}
+
 }  // namespace
 
 std::string VideoStudy::markdown() const {
@@ -543,10 +553,15 @@ std::vector<std::string> VideoStudy::musicCreditsFrom(const std::optional<std::s
   const std::string text = description.value_or("");
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find_first_of("\n\r\v\f", start);
-    if (end == std::string::npos) end = text.size();
+    size_t end = start, next = text.size() + 1;
+    for (; end < text.size(); ++end) {
+      if (const size_t width = newlineWidth(text, end)) {
+        next = end + width;
+        break;
+      }
+    }
     const std::string line = trimSpacesAndTabs(std::string_view(text).substr(start, end - start));
-    start = end + 1;
+    start = next;
     if (line.empty() || lines.size() >= limit) continue;
     const icu::UnicodeString u = unicode(line);
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(u, status));

@@ -9,6 +9,7 @@
 #include "core/store/IndexStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/text/Unicode.hpp"
 #include "media/image/Vips.hpp"
 #include "media/index/ContactSheet.hpp"
 #include "media/index/ShotDetector.hpp"
@@ -48,14 +49,6 @@ double seconds(const MediaTime& t) {
   return t.timescale < 1 ? NAN : double(t.value) / double(t.timescale);
 }
 
-std::string trimmedKeepingBreaks(const std::string& s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
-  size_t a = 0, b = s.size();
-  while (a < b && space(s[a])) ++a;
-  while (b > a && space(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
 bool endsSentence(const std::string& text) {
   if (text.empty()) return false;
   const char last = text.back();
@@ -87,7 +80,7 @@ std::vector<Line> transcriptLines(const std::vector<SourceTranscript>& transcrip
     for (size_t i = 0; i < current.size(); ++i) text += (i ? " " : "") + current[i]->text;
     const TranscriptWord& last = *current.back();
     lines.push_back({seconds(current.front()->range.start), seconds(last.range.start) + seconds(last.range.duration),
-                     trimmedKeepingBreaks(text)});
+                     korvessan::text::trimmedOfSpaces(text)});
     current.clear();
   };
   for (const TranscriptWord& word : words) {

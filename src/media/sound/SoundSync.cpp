@@ -277,10 +277,8 @@ std::vector<SyncGroup> groups(const std::vector<Pair>& matches, const std::map<s
     for (const auto& [id, place] : placed) {  // ascending asset id
       if (id == sound) continue;
       double offset = std::round((place.first - placed[sound].first) * 1000) / 1000;
-      // The offset runs from the take to the root and on to the sound take, so
-      // its match is the weakest link of both paths, not of the first alone.
-      double match = std::min(place.second, placed[sound].second);
-      group.takes.push_back({id, offset == 0 ? 0.0 : offset, std::round(match * 100) / 100});
+      // A member's match is the weakest link on its own path from the root.
+      group.takes.push_back({id, offset == 0 ? 0.0 : offset, std::round(place.second * 100) / 100});
     }
     out.push_back(std::move(group));
   }

@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "core/text/Unicode.hpp"
 #include "media/footage/ErrorTail.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/sound/AudioProcessor.hpp"
@@ -218,7 +219,7 @@ std::vector<TranscriptWord> words(std::string_view json, const MediaTime& durati
   for (const Segment& segment : output.segments) {
     if (!segment.words) continue;
     for (const Word& w : *segment.words) {
-      std::string text = trimmed(w.word, " \t\n\r\v\f");
+      std::string text = korvessan::text::trimmed(w.word);
       MediaTime start = MediaTime::fromSeconds(w.start < 0 || std::isnan(w.start) ? 0 : w.start);
       MediaTime end = MediaTime::fromSeconds(w.end);
       if (duration < end) end = duration;

@@ -34,10 +34,8 @@ const JSONValue& readBackLine() {
     delta["description"] =
         "The change in a few characters, shown beside the plan: −4.2 s, 1.6×, −3 dB, crop. Words about it go in plan "
         "or detail.";
-    // Where two notes overlap: seconds of the cut, or the editor's own words for it.
-    JSONValue overlap = JSONValue::object();
-    overlap["anyOf"] = JSONValue::array({record({{"start", number()}, {"end", number()}}, {"start", "end"}), string()});
-    overlap["description"] = "Where the two notes overlap: {start, end} in the cut's seconds, or in words.";
+    JSONValue overlap = record({{"start", number()}, {"end", number()}}, {"start", "end"});
+    overlap["description"] = "Where the two notes overlap, {start, end} in the cut's seconds.";
     return record({{"noteID", string()},
                    {"plan", string()},
                    {"delta", delta},

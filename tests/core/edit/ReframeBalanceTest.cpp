@@ -134,7 +134,7 @@ TEST_F(BalanceOp, BalanceColorAndMatch) {
 }
 
 // A film folder with camera LUTs and a looks library, both in a fresh
-// temporary folder.
+// temporary folder; the library is never looked in.
 struct LUTFolders : EditFixture {
   fs::path root;
 
@@ -161,7 +161,7 @@ struct LUTFolders : EditFixture {
   static void write(const fs::path& file) { std::ofstream(file) << "LUT_3D_SIZE 2\n"; }
 };
 
-TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheLibrary) {
+TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheFilmFolder) {
   place("a", 0, 0, 2);
   place("b", 2, 3, 2);
   place("c", 0, 0, 4, 1, ClipKind::audio, "sound");
@@ -171,8 +171,8 @@ TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheLibrary) {
   ASSERT_EQ(out.changes.size(), 2u);
   EXPECT_EQ(out.changes[1], (LocalChange{{2, 4}, SecondsSpan{2, 4}, {"V1"}}));
 
-  run(R"({"op":"cameraLUT","assetID":"take","lut":"./shared.cube"})");
-  EXPECT_EQ(*work.project.assets[0].cameraLUT, fs::canonical(root / "library/shared.cube").string());
+  run(R"({"op":"cameraLUT","assetID":"take","lut":"./root.cube"})");
+  EXPECT_EQ(*work.project.assets[0].cameraLUT, fs::canonical(root / "film/root.cube").string());
   out = run(R"({"op":"cameraLUT","assetID":"sound","lut":"none"})");
   EXPECT_EQ(out.summary, "Took the camera LUT off Room tone");
   EXPECT_EQ(*work.project.assets[1].cameraLUT, "none");
@@ -181,7 +181,7 @@ TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheLibrary) {
   EXPECT_TRUE(out.changes.empty());
 
   const std::string notAPath =
-      "A camera LUT is named by its file in the film's Looks/Camera folder or in the looks library, not by a path.";
+      "A camera LUT is named by its file in the film's Looks/Camera folder or in the film folder, not by a path.";
   struct Case {
     std::string lut;
     std::string code;
@@ -194,7 +194,7 @@ TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheLibrary) {
       {(root / "outside/secret.cube").string(), "bad_argument", notAPath},
       {"../../outside/secret.cube", "bad_argument", notAPath},
       {"sub/../../root.cube", "bad_argument", notAPath},
-      {"root.cube", "missing_media", "Can't find the LUT root.cube."},
+      {"shared.cube", "missing_media", "Can't find the LUT shared.cube."},
       {"link.cube", "bad_argument",
        "The LUT link.cube leads outside the folder it's in; put the .cube file itself in Looks/Camera."},
   };
@@ -204,7 +204,7 @@ TEST_F(LUTFolders, NamesInsideTheCameraLooksOrTheLibrary) {
         [&] { run(R"({"op":"cameraLUT","assetID":"take","lut":)" + json::dump(JSONValue(c.lut), false) + "}"); },
         c.code, c.message);
   }
-  EXPECT_EQ(*work.project.assets[0].cameraLUT, fs::canonical(root / "library/shared.cube").string());
+  EXPECT_EQ(*work.project.assets[0].cameraLUT, fs::canonical(root / "film/root.cube").string());
   work.context.reset();
   expectRefusal([&] { run(R"({"op":"cameraLUT","assetID":"take","lut":"look.CUBE"})"); }, "missing_media",
                 "Can't find the LUT look.CUBE.");

@@ -46,7 +46,7 @@ TEST_F(ProjectLibraryTest, RecordingTwiceKeepsOneRowWithTheLatestValues) {
   EXPECT_EQ(decode<ProjectEntry>(encode(list[0])), list[0]);
 }
 
-TEST_F(ProjectLibraryTest, LinksAreResolvedWhenRecordingAndForgetting) {
+TEST_F(ProjectLibraryTest, LinksAreResolvedWhenRecordingNotWhenForgetting) {
   fs::create_directory(temp / "real");
   fs::create_directory_symlink(temp / "real", temp / "link");
   auto store = ProjectStore::create(temp / "link/Film.korvessan", "Film");
@@ -59,7 +59,12 @@ TEST_F(ProjectLibraryTest, LinksAreResolvedWhenRecordingAndForgetting) {
 
   library.forget(temp / "never/recorded");
   EXPECT_EQ(rows().size(), 1u);
+  // Forgetting takes the path exactly as passed.
   library.forget(temp / "link/Film.korvessan");
+  EXPECT_EQ(rows().size(), 1u);
+  library.forget(temp / "real/../real/Film.korvessan");
+  EXPECT_EQ(rows().size(), 1u);
+  library.forget(fs::canonical(temp / "real/Film.korvessan"));
   EXPECT_TRUE(rows().empty());
 }
 

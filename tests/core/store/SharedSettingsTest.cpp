@@ -142,9 +142,10 @@ TEST_F(SettingsFixture, AdoptCopiesOnlyWhatTheSharedStoreLacks) {
 
   SettingsStore empty(dir / "empty.json");
   shared->remove("loudnessTarget");
-  // Nothing chosen in the other store: its factory value is what is adopted.
+  // Neither store holds a target: the shared store stays without one.
   SharedSettings::adopt({"loudnessTarget"}, empty);
-  EXPECT_EQ(shared->value("loudnessTarget"), SettingsStore::Value(-14.0));
+  EXPECT_FALSE(shared->value("loudnessTarget"));
+  EXPECT_FALSE(SettingsStore(dir / "shared.json").value("loudnessTarget"));
   EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
 
   shared->remove("loudnessTarget");

@@ -170,6 +170,21 @@ TEST(StyleTest, ListsSkipWhatDoesNotRead) {
   EXPECT_EQ(sources[0].title, "One");
   EXPECT_EQ(sources[1].studiedAt, 5);
 
+  // What was measured reads as a study document, or the source is skipped.
+  VideoStudy study;
+  study.title = "Night";
+  JSONValue measured = encode(StyleSource::fromStudy(study));
+  measured["measured"]["free"] = "kept";
+  const Style studied = styleOf({{"sources",
+                                  {{{"title", "Not a study"}, {"measured", {{"title", "Night"}}}},
+                                   {{"title", "Not an object"}, {"measured", 3}},
+                                   measured}}});
+  const auto read = studied.sources();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].title, "Night");
+  ASSERT_TRUE(read[0].measured);
+  EXPECT_EQ((*read[0].measured)["free"], "kept");
+
   for (const JSONValue& tokens : {JSONValue(nullptr), JSONValue("text"), JSONValue{{"layouts", {{"a", 1}}}}}) {
     const Style bare = styleOf(tokens);
     EXPECT_TRUE(bare.layouts().empty() && bare.examples().empty() && bare.structure().empty() &&

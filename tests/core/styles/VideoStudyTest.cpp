@@ -344,6 +344,11 @@ TEST(VideoStudyTest, MusicCreditsTakeTheTrackAndTheLinesThatCreditMusic) {
        std::nullopt,
        std::nullopt,
        {"Music by someone", "Track: x", "♪ Theme", "SONGS we love", "Licensed via Artlist"}},
+      {"every newline character parts lines",
+       std::string("intro\u0085Music by A\u2028song two\u2029Track: three\fsoundtrack four"),
+       std::nullopt,
+       std::nullopt,
+       {"Music by A", "song two", "Track: three", "soundtrack four"}},
       {"a long line is cut", longLine, std::nullopt, std::nullopt, {"Music: " + std::string(152, 'x') + "…"}},
   };
   for (const auto& c : cases) {

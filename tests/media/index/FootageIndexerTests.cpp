@@ -563,6 +563,8 @@ TEST(FootageRows, LinesRowsAndKeyframeTimes) {
        {word("so…", 0, 0.3), word("well,", 0.3, 0.3), word("yes", 0.6, 0.3)},
        {"so…", "well, yes"}},
       {"out of order", {word("world", 0.5, 0.3), word("hello", 0, 0.3)}, {"hello world"}},
+      {"every space is trimmed", {word("\u00a0hi", 0, 0.3), word("there\u3000", 0.3, 0.3)}, {"hi there"}},
+      {"line breaks stay", {word("\u2028hi", 0, 0.3), word("there\n", 0.3, 0.3)}, {"\u2028hi there\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -85,14 +85,14 @@ TEST(SoundSync, GroupsFollowTheLinks) {
   EXPECT_EQ(d[0].take("C")->offset, 10.0);
 
   // Without a sound-only file the loudest curve leads; offsets move onto its
-  // clock, and a take's match is the weakest link between it and the sound
-  // take, even when the search started from it.
+  // clock, and a take's match is the weakest link on its own path from the
+  // root (the smallest id), so the root itself keeps 1.
   auto loud = SoundSync::groups({{"A", "B", same(5.0004, 0.657)}}, curves, {}, 0);
   ASSERT_EQ(loud.size(), 1u);
-  EXPECT_EQ(loud[0].takes, (std::vector<SyncedTake>{{"B", 0, 1}, {"A", -5.0, 0.66}}));
-  auto chain = SoundSync::groups({{"A", "B", same(5, 0.9)}, {"A", "C", same(3, 0.7)}}, curves, {}, 0);
+  EXPECT_EQ(loud[0].takes, (std::vector<SyncedTake>{{"B", 0, 1}, {"A", -5.0, 1}}));
+  auto chain = SoundSync::groups({{"A", "B", same(5, 0.9)}, {"A", "C", same(3, 0.95)}}, curves, {}, 0);
   ASSERT_EQ(chain.size(), 1u);
-  EXPECT_EQ(chain[0].takes, (std::vector<SyncedTake>{{"B", 0, 1}, {"A", -5.0, 0.9}, {"C", -2.0, 0.7}}));
+  EXPECT_EQ(chain[0].takes, (std::vector<SyncedTake>{{"B", 0, 1}, {"A", -5.0, 1}, {"C", -2.0, 0.95}}));
 
   EXPECT_TRUE(SoundSync::groups({{"A", "B", {5, 0.59, 20}}, {"A", "C", {5, 0.9, 9.99}}}, curves, {}, 0).empty());
   EXPECT_TRUE(SoundSync::groups({{"A", "A", same(0, 1)}}, curves, {}, 0).empty());

@@ -227,6 +227,25 @@ TEST(WhisperTranscriber, ReadsItsWordsFile) {
   EXPECT_EQ(w[2].text, "late");
   EXPECT_EQ(w[2].range.end(), duration);
   EXPECT_THROW(WhisperTranscriber::words(R"({"text":"x"})", duration), KorvessanError);
+  // Every white space of the text is trimmed, not only the ASCII set (the
+  // tab is written as JSON escapes it).
+  const std::pair<const char*, const char*> blanks[] = {
+      {"\u00a0word\u00a0", "word"},
+      {"\u3000word\u2028", "word"},
+      {"\u2029\u0085word\\t", "word"},
+      {"\u00a0\u3000", ""},
+  };
+  for (const auto& [raw, text] : blanks) {
+    SCOPED_TRACE(text);
+    const std::string json = R"({"segments":[{"words":[{"word":")" + std::string(raw) + R"(","start":0,"end":1}]}]})";
+    const auto got = WhisperTranscriber::words(json, duration);
+    if (*text == 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].text, text);
+    }
+  }
 
   EXPECT_EQ(WhisperTranscriber::languageCode(""), "en");
   EXPECT_EQ(WhisperTranscriber::languageCode("pt_BR"), "pt");

@@ -282,6 +282,16 @@ TEST(ArgumentCheck, CallMessages) {
       {"korvessan_turnover_update", R"({"turnoverID": "t", "progress": {"note-1": "done", "note-2": "maybe"}})",
        "arguments.progress.note-2: use one of queued, working, done, cant, stopped." +
            tail("korvessan_turnover_update", false)},
+      // A read-back line's range is the cut's seconds, both ends given.
+      {"korvessan_turnover_update",
+       R"({"turnoverID": "t", "readBack": [{"noteID": "n", "plan": "p", "range": {"start": 1, "end": 2.5}}]})", ""},
+      {"korvessan_turnover_update",
+       R"({"turnoverID": "t", "readBack": [{"noteID": "n", "plan": "p", "range": {"start": 1}}]})",
+       "arguments.readBack[0].range: end is required." + tail("korvessan_turnover_update", false)},
+      {"korvessan_turnover_update",
+       R"({"turnoverID": "t", "readBack": [{"noteID": "n", "plan": "p", "range": "the open"}]})",
+       "arguments.readBack[0].range: expected an object, not the text “the open”." +
+           tail("korvessan_turnover_update", false)},
       {"korvessan_log_dailies", R"({"scenes": [{"number": -1, "title": "Pier"}], "takes": [{"sceneNumber": 1}]})",
        "arguments.scenes[0].number: must be at least 0. arguments.takes[0]: assetID is required." +
            tail("korvessan_log_dailies", true)},

@@ -6,6 +6,7 @@
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 
 #include "app/kit/QtText.hpp"
+#include "core/text/Unicode.hpp"
 
 #include <QVariantMap>
 
@@ -101,10 +102,7 @@ QVariantMap DailiesBinGridModel::guessRow(const TakeInfo& take) const {
     return row;
   }
   std::string line;
-  for (std::string flag : take.flags) {
-    std::transform(flag.begin(), flag.end(), flag.begin(), [](unsigned char c) { return std::tolower(c); });
-    line += flag + " · ";
-  }
+  for (const auto& flag : take.flags) line += text::lowercased(flag) + " · ";
   row["text"] = q(line + "No guess");
   return row;
 }

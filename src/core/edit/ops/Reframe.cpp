@@ -5,7 +5,6 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditWork.hpp"
 #include "core/model/CubeFiles.hpp"
-#include "core/model/LibraryFolders.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -129,7 +128,7 @@ Outcome EditWork::cameraLUT(const EditOperation& op) {
     value = lut;
   } else {
     if (!namesCubeFile(lut)) badArgument("A camera LUT is a .cube file.");
-    // The LUT is a name inside the film's camera looks or the looks library,
+    // The LUT is a name inside the film's camera looks or the film folder,
     // never a path of the editor's choosing.
     fs::path name(lut);
     bool plain = !name.is_absolute() && !name.has_root_name() && !name.has_root_directory();
@@ -137,11 +136,13 @@ Outcome EditWork::cameraLUT(const EditOperation& op) {
       if (part == "..") plain = false;
     if (!plain)
       badArgument(
-          "A camera LUT is named by its file in the film's Looks/Camera folder or in the looks library, not by "
-          "a path.");
+          "A camera LUT is named by its file in the film's Looks/Camera folder or in the film folder, not by a "
+          "path.");
     std::optional<fs::path> found;
-    if (context && context->filmURL) found = lutIn(*context->filmURL / "Looks" / "Camera", name, lut);
-    if (!found) found = lutIn(LibraryFolders::looksFolder(), name, lut);
+    if (context && context->filmURL) {
+      found = lutIn(*context->filmURL / "Looks" / "Camera", name, lut);
+      if (!found) found = lutIn(*context->filmURL, name, lut);
+    }
     if (!found) throw KorvessanError("missing_media", "Can't find the LUT " + lut + ".");
     value = found->string();
   }

@@ -564,6 +564,18 @@ TEST_F(DailiesTakeGridTest, BinsCountGuessAndBringTakesBack) {
   EXPECT_EQ(guess["accessibility"], "Move to scene 2 (editor's guess)");
   EXPECT_EQ(bin.guessRow(film->dailies().take("t8"))["text"], "soft · room tone · No guess");
   EXPECT_EQ(bin.columns(), 5);
+  // Flags are lower-cased as text, letters beyond ASCII included.
+  const std::pair<std::vector<std::string>, QString> lines[] = {
+      {{}, "No guess"},
+      {{"ÉCHO", "Ärger"}, "écho · ärger · No guess"},
+      {{"ΣΟΦΊΑ"}, "σοφία · No guess"},
+  };
+  for (const auto& [flags, text] : lines) {
+    SCOPED_TRACE(text.toStdString());
+    TakeInfo take = film->dailies().take("t8");
+    take.flags = flags;
+    EXPECT_EQ(bin.guessRow(take)["text"], text);
+  }
 
   bin.accept();
   EXPECT_EQ(film->dailies().take("t7").sceneID, hall);
