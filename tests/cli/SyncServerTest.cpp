@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -164,10 +165,11 @@ TEST(SyncServer, FindsTheMovieOnTheSoundRecordingsClock) {
   for (const auto& entry : fs::directory_iterator(sync))
     EXPECT_NE(entry.path().filename().string()[0], '.') << "no temporary file left";
 
-  // Each pass logs its group under "sync".
+  // Each pass logs its group under "sync", a whole match with its ".0".
+  const std::string matchText = fmt::format("{}", match) + (match == std::floor(match) ? ".0" : "");
   std::string expected = fmt::format(
       "INFO [sync] In sync by sound: sound.wav +0.000 s (1.0), movie.mov +{:.3f} s ({}); sound from sound.wav", offset,
-      match);
+      matchText);
   std::string log = readText(m.folder / "logs" / "Korvessan.log");
   size_t lines = 0;
   for (size_t at = log.find(expected); at != std::string::npos; at = log.find(expected, at + 1)) ++lines;

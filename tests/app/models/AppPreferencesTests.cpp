@@ -222,11 +222,14 @@ TEST_F(AppPreferencesTest, TheSharedFileFallsBackToTheTableAndAdoptsTheLoudnessO
     std::optional<double> interfaceStored;
     std::optional<double> sharedStored;
     double after;
+    // What the shared file holds after: nothing chosen anywhere leaves it
+    // without a target, and the factory value still reads.
+    std::optional<double> onDisk;
   };
   const std::vector<Case> cases = {
-      {"first launch, nothing chosen", std::nullopt, std::nullopt, -14.0},
-      {"first launch, chosen before", -23.0, std::nullopt, -23.0},
-      {"later launch", -23.0, -16.0, -16.0},
+      {"first launch, nothing chosen", std::nullopt, std::nullopt, -14.0, std::nullopt},
+      {"first launch, chosen before", -23.0, std::nullopt, -23.0, -23.0},
+      {"later launch", -23.0, -16.0, -16.0, -16.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +239,7 @@ TEST_F(AppPreferencesTest, TheSharedFileFallsBackToTheTableAndAdoptsTheLoudnessO
     if (c.sharedStored) SharedSettings::defaults()->set("loudnessTarget", *c.sharedStored);
     SharedSettings::adopt({"loudnessTarget"}, *SharedSettings::standardDefaults());
     SettingsStore sharedOnDisk(SharedSettings::defaults()->file());
-    EXPECT_EQ(sharedOnDisk.number("loudnessTarget"), c.after);
+    EXPECT_EQ(sharedOnDisk.number("loudnessTarget"), c.onDisk);
     EXPECT_EQ(SharedSettings::loudnessTarget(), c.after);
   }
 }
