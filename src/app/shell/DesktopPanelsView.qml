@@ -102,19 +102,18 @@ Item {
         // reads them, its patterns (any case) still doing the matching.
         if (item.textAt !== undefined && item.displayText !== undefined && item.delegate !== undefined) {
             const combo = item;
-            combo.displayText = Qt.binding(() => host.readable(combo.currentText));
+            combo.displayText = Qt.binding(() => host.readable(combo.currentText, combo.font, host.textRoom(combo.contentItem)));
             combo.delegate = readableFilter;
         }
         for (let i = 0; i < item.children.length; ++i) paintAll(item.children[i], false);
     }
     // "Scripts and stories (*.[mM][dD] *.[tT][xX][tT])" reads
-    // "Scripts and stories (.md, .txt)".
-    function readable(filter) {
-        const open = filter.lastIndexOf("(");
-        if (open < 0 || !filter.endsWith(")")) return filter;
-        const globs = filter.slice(open + 1, -1).trim().split(/\s+/);
-        const shown = globs.map(g => g.replace(/\[(.)[^\]]*\]/g, (m, c) => c.toLowerCase()).replace(/^\*/, ""));
-        return filter.slice(0, open).trim() + " (" + shown.join(", ") + ")";
+    // "Scripts and stories (.md, .txt)", cut with an ellipsis to fit.
+    function readable(filter, font, width) {
+        return host.panels ? host.panels.readableFilter(filter, font, width) : filter;
+    }
+    function textRoom(item) {
+        return item ? item.width - (item.leftPadding || 0) - (item.rightPadding || 0) : 0;
     }
     Component {
         id: readableFilter
@@ -131,7 +130,7 @@ Item {
                 leftPadding: 12
                 rightPadding: 12
                 verticalAlignment: Text.AlignVCenter
-                text: host.readable(String(filterRow.modelData))
+                text: host.readable(String(filterRow.modelData), font, filterRow.ListView.view ? filterRow.ListView.view.width - leftPadding - rightPadding : 0)
                 textFormat: Text.PlainText
                 font: Gate.uiFont(13, 400)
                 color: Gate.text.primary
