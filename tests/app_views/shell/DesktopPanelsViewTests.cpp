@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
@@ -131,6 +132,75 @@ TEST(DesktopPanelsView, TheFootagePanelsFilterFieldReadsEachKindOnceAndFits) {
   EXPECT_LE(QFontMetricsF(field->property("font").value<QFont>()).horizontalAdvance(shown), room)
       << shown.toStdString();
   panels.cancel();
+}
+
+// The folder panel gone to by a typed path (Ctrl+L, the path, Return)
+// brings the folder it stands in, whatever its list holds or lights.
+TEST(DesktopPanelsView, TheFolderPanelBringsTheFolderATypedPathReached) {
+  AppPlaces places;
+  registerApplicationViews();
+  DesktopPanels panels;
+  KitView view(scene, QSize(900, 640), QStringLiteral("shell"));
+  view.set("panels", QVariant::fromValue<QObject*>(&panels));
+  const fs::path shoot = places.root / "Shoot";
+  struct Case {
+    const char* what;
+    fs::path typed;
+    const char* clickedRow;  // a row of the typed folder picked before Bring
+    fs::path brought;
+  };
+  fs::create_directories(shoot / "Day 1" / "A");
+  fs::create_directories(shoot / "Day 1" / "B");
+  fs::create_directories(shoot / "Day 2");
+  const Case cases[] = {{"a folder holding folders", shoot / "Day 1", nullptr, shoot / "Day 1"},
+                        {"a folder holding none", shoot / "Day 2", nullptr, shoot / "Day 2"},
+                        {"a row picked there after", shoot / "Day 1", "folderDialogDelegate1", shoot / "Day 1" / "B"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<fs::path>> answers;
+    PanelRequest request(PanelRequest::Mode::openFolder, "Bring footage", "Bring");
+    request.folder = shoot;
+    panels.open(request, [&](std::vector<fs::path> picked) { answers.push_back(std::move(picked)); });
+    ASSERT_TRUE(view.runUntil([&] { return view.get("desktopFolderDialog", "visible").toBool(); }));
+    view.run();
+    QTest::keyClick(&view.window(), Qt::Key_L, Qt::ControlModifier);
+    // The path bar's field, shown by Ctrl+L.
+    auto field = [&]() -> QQuickItem* {
+      std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->metaObject()->indexOfProperty("textField") >= 0 &&
+            item->metaObject()->indexOfProperty("upButton") >= 0)
+          return qobject_cast<QQuickItem*>(item->property("textField").value<QObject*>());
+        for (auto* child : item->childItems())
+          if (auto* found = search(child)) return found;
+        return nullptr;
+      };
+      QQuickItem* found = search(view.window().contentItem());
+      return found && found->isVisible() && found->hasActiveFocus() ? found : nullptr;
+    };
+    ASSERT_TRUE(view.runUntil([&] { return field() != nullptr; })) << "Ctrl+L showed no path field";
+    field()->setProperty("text", QString::fromStdString(c.typed.string()));
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    const QUrl reached = QUrl::fromLocalFile(QString::fromStdString(c.typed.string()));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("desktopFolderDialog", "currentFolder").toUrl() == reached; }));
+    // Its list loads and lights a row after the folder changes.
+    view.runUntil([] { return false; }, {}, 500);
+    if (c.clickedRow) {
+      auto row = [&]() -> QQuickItem* {
+        std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+          if (item->objectName() == QLatin1String(c.clickedRow)) return item;
+          for (auto* child : item->childItems())
+            if (auto* found = search(child)) return found;
+          return nullptr;
+        };
+        return search(view.window().contentItem());
+      };
+      ASSERT_TRUE(view.runUntil([&] { return row() != nullptr; })) << "no row " << c.clickedRow;
+      view.click(row()->mapToScene(QPointF(row()->width() / 2, row()->height() / 2)));
+    }
+    QMetaObject::invokeMethod(view.object("desktopFolderDialog"), "accept");
+    ASSERT_TRUE(view.runUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers.front(), std::vector<fs::path>{c.brought});
+  }
 }
 
 TEST(DesktopPanelsView, EachPanelWaitingItsTurnOpensAsItsOwnKind) {
