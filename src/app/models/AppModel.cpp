@@ -266,12 +266,25 @@ void AppModel::show(const std::filesystem::path& url) {
   next->startPolling();
   film_ = std::move(next);
   connect(&film_->state(), &FilmState::projectChanged, this, &AppModel::filmChanged);
+  connect(&film_->state(), &FilmState::projectChanged, this, &AppModel::followFilmName);
   Q_EMIT filmChanged();
   auto path = std::filesystem::absolute(url).lexically_normal();
   AppPreferences::set(AppPreferences::Key::lastFilm, path.string());
   AppPreferences::noteRestored(path);
   platform_.addRecentDocument(path);
   reloadFilms();
+}
+
+void AppModel::followFilmName() {
+  if (!film_ || !film_->project() || !film_->runtime()) return;
+  const auto url = resolved(film_->runtime()->store().url());
+  // The film menu and the films list read names from the library, which a
+  // rename of the open film (the brief's title, an agent) has just written.
+  for (const auto& entry : films_)
+    if (resolved(entry.path) == url) {
+      if (entry.name != film_->project()->name) reloadFilms();
+      return;
+    }
 }
 
 void AppModel::post(FilmModel& film, const std::string& title, const std::string& body, const std::string& key) {

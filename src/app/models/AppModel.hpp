@@ -123,6 +123,7 @@ Q_SIGNALS:
 
 private:
   void show(const std::filesystem::path& url);
+  void followFilmName();
   bool defaultAskToStopDelivering(FilmModel& film, const std::optional<std::string>& opening);
 
   PlatformServices& platform_;

@@ -4,6 +4,7 @@
 #include "core/support/KorvessanPaths.hpp"
 
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QPointer>
 
 #include <algorithm>
@@ -43,6 +44,41 @@ DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {
 
 DesktopPanels::~DesktopPanels() {
   std::erase(livePanels(), this);
+}
+
+QString DesktopPanels::readableFilter(const QString& filter, const QFont& font, double width) {
+  const qsizetype open = filter.lastIndexOf(u'(');
+  if (open < 0 || !filter.endsWith(u')')) return filter;
+  const QString label = filter.left(open).trimmed();
+  QStringList kinds;
+  for (const QString& glob : filter.mid(open + 1, filter.size() - open - 2).split(u' ', Qt::SkipEmptyParts)) {
+    // "*.[mM][dD]" is ".md": a bracket stands for its first letter.
+    QString kind;
+    for (qsizetype i = glob.startsWith(u'*') ? 1 : 0; i < glob.size(); ++i) {
+      if (glob[i] == u'[') {
+        const qsizetype close = glob.indexOf(u']', i);
+        if (close > i + 1) {
+          kind += glob[i + 1];
+          i = close;
+          continue;
+        }
+      }
+      kind += glob[i];
+    }
+    kind = kind.toLower();
+    if (!kind.isEmpty() && !kinds.contains(kind)) kinds << kind;
+  }
+  if (kinds.isEmpty()) return label;
+  auto text = [&](qsizetype shown) {
+    QString out = label + " (" + QStringList(kinds.mid(0, shown)).join(", ");
+    return out + (shown < kinds.size() ? QStringLiteral("…)") : QStringLiteral(")"));
+  };
+  if (width <= 0) return text(kinds.size());
+  const QFontMetricsF metrics(font);
+  for (qsizetype shown = kinds.size(); shown > 0; --shown)
+    if (metrics.horizontalAdvance(text(shown)) <= width) return text(shown);
+  // Not even one kind fits: the label itself gives way.
+  return metrics.elidedText(text(0), Qt::ElideRight, width);
 }
 
 bool DesktopPanels::selectAllIn(QObject* focus) {

@@ -7,6 +7,7 @@
 
 #include "app/models/PlatformServices.hpp"
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -80,6 +81,12 @@ public:
   // files is asked, and the one holding `focus` picks every file it lists.
   // False when no such panel is shown.
   static bool selectAllIn(QObject* focus);
+
+  // A filter as a director reads it: "Footage (*.mov *.MOV *.[mM][dD])"
+  // reads "Footage (.mov, .md)", each kind once and in lower case. Wider
+  // than `width` in `font`, the kinds that fit are kept and an ellipsis
+  // stands for the rest; no width (0 or less) keeps them all.
+  Q_INVOKABLE static QString readableFilter(const QString& filter, const QFont& font = QFont(), double width = 0);
 
 Q_SIGNALS:
   void changed();

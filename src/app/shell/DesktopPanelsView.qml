@@ -102,19 +102,18 @@ Item {
         // reads them, its patterns (any case) still doing the matching.
         if (item.textAt !== undefined && item.displayText !== undefined && item.delegate !== undefined) {
             const combo = item;
-            combo.displayText = Qt.binding(() => host.readable(combo.currentText));
+            combo.displayText = Qt.binding(() => host.readable(combo.currentText, combo.font, host.textRoom(combo.contentItem)));
             combo.delegate = readableFilter;
         }
         for (let i = 0; i < item.children.length; ++i) paintAll(item.children[i], false);
     }
     // "Scripts and stories (*.[mM][dD] *.[tT][xX][tT])" reads
-    // "Scripts and stories (.md, .txt)".
-    function readable(filter) {
-        const open = filter.lastIndexOf("(");
-        if (open < 0 || !filter.endsWith(")")) return filter;
-        const globs = filter.slice(open + 1, -1).trim().split(/\s+/);
-        const shown = globs.map(g => g.replace(/\[(.)[^\]]*\]/g, (m, c) => c.toLowerCase()).replace(/^\*/, ""));
-        return filter.slice(0, open).trim() + " (" + shown.join(", ") + ")";
+    // "Scripts and stories (.md, .txt)", cut with an ellipsis to fit.
+    function readable(filter, font, width) {
+        return host.panels ? host.panels.readableFilter(filter, font, width) : filter;
+    }
+    function textRoom(item) {
+        return item ? item.width - (item.leftPadding || 0) - (item.rightPadding || 0) : 0;
     }
     Component {
         id: readableFilter
@@ -131,7 +130,7 @@ Item {
                 leftPadding: 12
                 rightPadding: 12
                 verticalAlignment: Text.AlignVCenter
-                text: host.readable(String(filterRow.modelData))
+                text: host.readable(String(filterRow.modelData), font, filterRow.ListView.view ? filterRow.ListView.view.width - leftPadding - rightPadding : 0)
                 textFormat: Text.PlainText
                 font: Gate.uiFont(13, 400)
                 color: Gate.text.primary
@@ -258,19 +257,84 @@ Item {
             objectName: "desktopFolderDialog"
             title: host.shown ? host.panels.title : ""
             acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel : qsTr("Open")
-            onAccepted: host.answer([selectedFolder])
+            onAccepted: host.answer([host.ownShown ? host.heldFolder(folderDialog) : selectedFolder])
             onRejected: host.answer(null)
-            // Qt's own panel brings only a folder picked in its list, so the
-            // folder it stands in (typed into its path, or gone into) could not
-            // be brought when it holds no folder of its own: then that folder is
-            // the choice. One picked in the list still wins.
-            onCurrentFolderChanged: host.holdFolder(folderDialog)
-            onVisibleChanged: host.holdFolder(folderDialog)
+            // Qt's own panel brings the folder lit in its list, and lights its
+            // first row by itself on coming to a folder (typed into its path,
+            // or gone into): Bring brings the folder it stands in, unless the
+            // director picked a row there since.
+            onCurrentFolderChanged: {
+                host.pickedFolder = "";
+                host.holdFolder(folderDialog);
+            }
+            onSelectedFolderChanged: host.holdFolder(folderDialog)
+            // What it held stays past its closing, when Bring answers.
+            onVisibleChanged: {
+                if (visible) {
+                    host.ownShown = false;
+                    host.pickedFolder = "";
+                    host.watchedRows = [];
+                }
+                host.holdFolder(folderDialog);
+            }
         }
     }
+    // Whether the folder panel up is Qt's own; kept past its closing, when
+    // Bring answers and the overlay holds it no more.
+    property bool ownShown: false
+    property url pickedFolder
+    property var watchedRows: []
+    function heldFolder(dialog) {
+        return pickedFolder.toString() !== "" ? pickedFolder : dialog.currentFolder;
+    }
     function holdFolder(dialog) {
-        if (dialog.visible && dialog.selectedFolder.toString() === "" && ownFolderPanel())
-            dialog.selectedFolder = dialog.currentFolder;
+        if (!dialog.visible) return;
+        if (!ownShown) ownShown = ownFolderPanel();
+        if (!ownShown) return;
+        watchRows(dialog);
+        const held = heldFolder(dialog);
+        if (dialog.selectedFolder.toString() !== held.toString()) dialog.selectedFolder = held;
+    }
+    // A row clicked (or pressed with Space) is the director's pick; rows are
+    // made as the list fills, so each is watched once it is there.
+    function watchRows(dialog) {
+        const list = panelList();
+        if (!list) return;
+        if (watchedRows.indexOf(list) < 0) {
+            watchedRows.push(list);
+            // A panel going with its window may outlive the view a moment.
+            list.contentItem.childrenChanged.connect(() => {
+                if (host) host.holdFolder(dialog);
+            });
+        }
+        const rows = list.contentItem.children;
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i];
+            if (!String(row.objectName).startsWith("folderDialogDelegate") || watchedRows.indexOf(row) >= 0) continue;
+            watchedRows.push(row);
+            row.clicked.connect(() => {
+                if (!host) return;
+                host.pickedFolder = row.fileUrl;
+                host.holdFolder(dialog);
+            });
+        }
+    }
+    function panelList() {
+        const overlay = host.T.Overlay.overlay;
+        if (!overlay) return null;
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const list = found(overlay.children[i], "folderDialogListView") || found(overlay.children[i], "fileDialogListView");
+            if (list) return list;
+        }
+        return null;
+    }
+    function found(item, name) {
+        if (item.objectName === name) return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const inside = found(item.children[i], name);
+            if (inside) return inside;
+        }
+        return null;
     }
     // Qt's own folder panel stands on the window's overlay; the desktop's
     // chooser is a window of its own and picks as the desktop does. Qt draws

@@ -5,10 +5,12 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
+#include "app/rooms/onboarding/BriefFormModel.hpp"
 #include "app/shell/FilmWindowView.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +93,52 @@ TEST_F(FilmMenuTest, ListsTheFirstEightOpenableFilmsAndOpensTheOneChosen) {
   view.setFilm(app.film());
   view.chooseMenu(idOf(view.filmMenu(), "Films…"));
   EXPECT_FALSE(app.film());
+}
+
+// A new film named by the title typed in its brief, in the onboarding step
+// and in the brief sheet: the crumb and the film menu read that title, and
+// no "Untitled film" is left in the menu.
+TEST_F(FilmMenuTest, TheBriefsTypedTitleNamesTheFilmInTheCrumbAndTheMenu) {
+  struct Case {
+    const char* how;
+    bool sheet;
+    const char* title;
+  };
+  for (const Case& c : {Case{"the onboarding step continued", false, "Night Ferry"},
+                        Case{"the brief sheet saved", true, "Harbour Bell"}}) {
+    SCOPED_TRACE(c.how);
+    app.newFilm("Untitled film");
+    ASSERT_TRUE(app.film());
+    FilmModel& film = *app.film();
+    view.setApp(&app);
+    view.setFilm(&film);
+    ASSERT_EQ(view.filmTitle().toStdString(), "New film");
+    if (c.sheet) film.state().setSheet(ActiveSheet::brief);
+
+    BriefFormModel form;
+    form.setSheet(c.sheet);
+    form.setFilm(&film);
+    form.setTitle(QString::fromUtf8(c.title));
+    form.setLogline("A ferry leaves at dawn.");
+    form.setFeeling("Tired, then proud.");
+    if (c.sheet)
+      ASSERT_TRUE(form.save());
+    else
+      form.continueBrief();
+
+    ASSERT_TRUE(film.project());
+    EXPECT_EQ(film.project()->name, c.title);
+    EXPECT_EQ(view.filmTitle().toStdString(), c.title);
+    EXPECT_EQ(app.filmTitleText().toStdString(), c.title);
+    const auto menu = titles(view.filmMenu());
+    EXPECT_NE(std::find(menu.begin(), menu.end(), c.title), menu.end()) << ::testing::PrintToString(menu);
+    EXPECT_EQ(
+        std::find_if(menu.begin(), menu.end(), [](const std::string& t) { return t.rfind("Untitled film", 0) == 0; }),
+        menu.end())
+        << ::testing::PrintToString(menu);
+    ASSERT_FALSE(app.openableFilms().empty());
+    EXPECT_EQ(app.openableFilms().front().name, c.title) << "the open film leads the films list";
+  }
 }
 
 }  // namespace
