@@ -258,6 +258,17 @@ TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
   });
   ASSERT_TRUE(render) << "the render cache has no block on the meter";
   EXPECT_GE(render->value("width", 0.0), 2);
+  // The pane stands 28 in from its sides and 4 below its top; its groups
+  // follow one another on their own spacing.
+  const JSONValue* pane = named(*tree, "storagePane");
+  const JSONValue* library = named(*tree, "libraryGroup");
+  const JSONValue* usage = named(*tree, "usageGroup");
+  ASSERT_TRUE(pane && library && usage);
+  EXPECT_NEAR(library->value("x", 0.0) - pane->value("x", 0.0), 28, 0.5);
+  EXPECT_NEAR(library->value("y", 0.0) - pane->value("y", 0.0), 4, 0.5);
+  if (!named(*tree, "lowSpaceBanner"))
+    EXPECT_NEAR(usage->value("y", 0.0), library->value("y", 0.0) + library->value("height", 0.0), 0.5)
+        << "the pane spaces its groups beyond their own spacing";
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "storage-cleared.png"), "");
   keepShot(desk.root / "shots" / "storage-cleared.png");
 }

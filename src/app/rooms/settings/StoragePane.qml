@@ -27,6 +27,7 @@ SettingsPane {
     }
 
     SettingsGroup {
+        objectName: "libraryGroup"
         label: "Library"
         width: parent.width
         SettingsRow {
@@ -83,15 +84,21 @@ SettingsPane {
             }
         }
     }
-    Banner {
-        objectName: "lowSpaceBanner"
+    Item {
         visible: storage.lowSpace
         width: parent.width
-        radius: 10
-        icon: "exclamationmark.triangle"
-        title: "Less than 10 GB free."
-        detail: "The editor may not be able to finish a cut."
-        alert: true
+        height: lowSpaceBanner.height + 16
+        Banner {
+            id: lowSpaceBanner
+            objectName: "lowSpaceBanner"
+            y: 16
+            width: parent.width
+            radius: 10
+            icon: "exclamationmark.triangle"
+            title: "Less than 10 GB free."
+            detail: "The editor may not be able to finish a cut."
+            alert: true
+        }
     }
     SettingsGroup {
         objectName: "usageGroup"
