@@ -667,7 +667,17 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
     ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "sceneTitleField"); }))
         << "the title field never opened";
-    // The field opens with its title selected: typing replaces it.
+    // The field opens with its title selected: typing replaces it. Emptied,
+    // it says what it asks for.
+    desk.key("BackSpace");
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) {
+          const JSONValue* field = named(t, "sceneTitleField");
+          const JSONValue* hint = field ? named(*field, "sceneTitlePlaceholder") : nullptr;
+          return hint && hint->value("text", "") == "Scene name" ? hint : nullptr;
+        },
+        20s))
+        << "the emptied title field shows no placeholder";
     desk.focus();
     ChildRun typed = desk.run("xdotool", {"type", "--delay", "40", "  Ferry dock "});
     ASSERT_EQ(typed.termination.status, 0) << typed.errors;

@@ -360,12 +360,18 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   // a machine running the whole suite takes minutes.
   std::vector<double> fills;
   std::string said;
+  // Trees where the pill said it finishes over a bar neither filled nor
+  // sweeping, as it stood over the program's own pass before any item.
+  int standing = 0;
   const bool ended = waitFor(
       [&] {
-        const auto [text, fill] = pillOf(desk.items());
+        const JSONValue tree = desk.items();
+        const auto [text, fill] = pillOf(tree);
         if (text.rfind("Finishing ", 0) == 0) {
           if (said.empty()) said = text;
           if (fill && (fills.empty() || fills.back() != *fill)) fills.push_back(*fill);
+          const JSONValue* meter = named(tree, "meter-working");
+          standing += !fill && !(meter && named(*meter, "sweep"));
         }
         return desk.sql(
                        "SELECT json_extract(CAST(payload AS TEXT), '$.finishing') FROM directing WHERE key = "
@@ -384,4 +390,5 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   moving.erase(0);
   EXPECT_GE(moving.size(), 3u) << ::testing::PrintToString(fills);
   EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << ::testing::PrintToString(fills);
+  EXPECT_EQ(standing, 0) << "the pill's bar stood empty while it said it finishes";
 }

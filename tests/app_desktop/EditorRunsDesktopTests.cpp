@@ -486,6 +486,25 @@ TEST(EditorRunsDesktop, ThePopoverSaysWhatThePillSaysOnceWhoIsEditingIsLeft) {
   EXPECT_FALSE(findItem(*page, [](const JSONValue& n) {
     return n.value("text", "").find("Cutting") != std::string::npos;
   })) << json::dump(*page);
+  // The status section's head: the gem, "Editor", and the chip at the far
+  // end in mono type; the sentence under it small and secondary.
+  const JSONValue* header = named(*page, "statusHeader");
+  ASSERT_TRUE(header) << "the status section has no head";
+  const JSONValue* title = named(*header, "statusTitle");
+  const JSONValue* chip = named(*header, "statusChip");
+  ASSERT_TRUE(title && chip);
+  EXPECT_EQ(title->value("text", ""), "Editor");
+  EXPECT_TRUE(findItem(*header, [](const JSONValue& n) { return n.value("type", "") == "GemMark"; }))
+      << "no gem before the title";
+  EXPECT_GT(chip->value("x", 0.0), title->value("x", 0.0) + title->value("width", 0.0) + 8);
+  EXPECT_NEAR(chip->value("x", 0.0) + chip->value("width", 0.0), header->value("x", 0.0) + header->value("width", 0.0),
+              1)
+      << "the chip stands short of the section's end";
+  const JSONValue* chipText = findItem(*chip, [](const JSONValue& n) { return n.contains("fontFamily"); });
+  ASSERT_TRUE(chipText);
+  EXPECT_EQ(chipText->value("fontResolvedFamily", ""), "JetBrains Mono") << "the chip's words are not mono";
+  EXPECT_LT(sentence->value("fontPixels", 99.0), 13) << "the sentence is not in small type";
+  EXPECT_GT(sentence->value("y", 0.0), header->value("y", 0.0) + header->value("height", 0.0) - 1);
   const fs::path shot = desk.root / "shots" / "popover-after-who-is-editing.png";
   EXPECT_EQ(desk.grab("root", shot), "");
   keepShot(shot);

@@ -379,3 +379,49 @@ TEST(LibraryDesktop, TabMovesFromASoundsSongFieldToItsPart) {
   EXPECT_EQ(desk.grab(library, shot), "");
   keepShot(shot);
 }
+
+namespace {
+
+// The first card's left edge as the Library window draws it.
+std::optional<double> firstCardX(const JSONValue& tree) {
+  const JSONValue* card = findItem(tree, [](const JSONValue& n) { return n.value("objectName", "") == "libraryCard"; });
+  if (!card) return std::nullopt;
+  return card->value("x", 0.0);
+}
+
+// Sounds, with one sound on its shelf, lays its card where All lays its
+// first: at the grid's left edge, not centred in the window.
+TEST(LibraryDesktop, TheSoundsShelfLaysItsCardsFromTheLeftEdgeAsAllDoes) {
+  DesktopSession desk;
+  fs::create_directories(desk.root / "Sounds");
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                      (desk.root / "Sounds" / "Foghorn.wav").string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  const std::string library = startWithTheLibrary(desk);
+  ASSERT_FALSE(library.empty());
+  std::optional<JSONValue> tree;
+  std::optional<double> all;
+  ASSERT_TRUE(waitFor([&] { return (tree = libraryTree(desk)) && (all = firstCardX(*tree)); })) << "All shows no cards";
+  const JSONValue* sounds = findItem(*named(*tree, "libraryKinds"), [](const JSONValue& n) {
+    return n.value("text", "") == "Sounds" && n.value("type", "") == "Text";
+  });
+  ASSERT_TRUE(sounds) << "no Sounds in the kinds";
+  const auto [x, y] = centre(*sounds);
+  ChildRun clicked =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y), "click", "1"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  std::vector<std::string> names;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    names = tree ? cardNames(*tree) : std::vector<std::string>{};
+    return names == std::vector<std::string>{"Foghorn"};
+  })) << "the Sounds shelf shows "
+      << ::testing::PrintToString(names);
+  const std::optional<double> shelf = firstCardX(*tree);
+  ASSERT_TRUE(shelf);
+  EXPECT_EQ(*shelf, *all) << "the shelf's card stands elsewhere than All's first";
+  EXPECT_EQ(desk.grab(library, desk.root / "shots" / "library-sounds-shelf.png"), "");
+  keepShot(desk.root / "shots" / "library-sounds-shelf.png");
+}
+
+}  // namespace

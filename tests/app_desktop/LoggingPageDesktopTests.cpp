@@ -3,6 +3,7 @@
 // over the page and Escape and Space close it, with a screenshot of it.
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -132,6 +133,88 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
   desk.key("space");
   EXPECT_TRUE(preview(false)) << "Space closes it too";
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 10s)) << "the page stays";
+}
+
+// A folder brought from the footage step with nothing to ask after it: the
+// step and its fanned cards go, and the logging page stands alone.
+TEST(LoggingPageDesktop, AFolderBroughtFromTheFootageStepLeavesOnlyTheLoggingPage) {
+  DesktopSession desk;
+  const fs::path rushes = desk.root / "Videos" / "Rushes";
+  fs::create_directories(rushes);
+  for (const char* name : {"quay.mov", "ferry.mov"}) {
+    ChildRun made =
+        desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", (rushes / name).string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    Brief brief;
+    brief.logline = "A ferry crosses at night.";
+    brief.feeling = "Quiet.";
+    store->brief().saveBrief(brief, desk.root / "styles");
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  SettingsStore(desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json"))
+      .set("lookAutomatically", false);
+  desk.start();
+  auto choose = desk.waitForItem([](const JSONValue& t) { return named(t, "chooseFolder"); }, 60s);
+  ASSERT_TRUE(choose) << "the footage step never showed";
+  // Where the step's last card of footage art stands: the grain is cut away
+  // over footage, and put back once the card goes.
+  const JSONValue before = desk.items();
+  JSONValue card;
+  (void)findItem(before, [&](const JSONValue& n) {
+    if (n.value("type", "").find("FootageArtView") != std::string::npos) card = n;
+    return false;
+  });
+  ASSERT_TRUE(card.is_object()) << "the footage step shows no cards";
+  desk.click(*choose);
+  auto row = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      const std::string name = n.value("objectName", "");
+      return (name.rfind("folderDialogDelegate", 0) == 0 || name.rfind("fileDialogDelegate", 0) == 0) &&
+             findItem(n, [](const JSONValue& c) { return c.value("text", "") == "Rushes"; });
+    });
+  });
+  ASSERT_TRUE(row) << "the panel did not list the folder";
+  desk.click(*row);
+  auto bring = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("text", "") == "Bring" && n.value("type", "").find("Button") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(bring) << "the panel had no Bring button";
+  desk.click(*bring);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 60s));
+  // Once the page settles, nothing of the footage step is left in the window.
+  std::this_thread::sleep_for(1500ms);
+  const JSONValue tree = desk.items();
+  EXPECT_FALSE(named(tree, "footageZone")) << "the footage step is still in the window";
+  const JSONValue* drawn = findItem(tree, [](const JSONValue& n) {
+    const std::string type = n.value("type", "");
+    return type.find("FootageArtView") != std::string::npos || type.find("BoardView") != std::string::npos;
+  });
+  EXPECT_FALSE(drawn) << "a card of the footage step is still drawn: " << json::dump(*drawn);
+  const fs::path shot = desk.root / "shots" / "brought-logging.png";
+  EXPECT_EQ(desk.grab(desk.window, shot), "");
+  keepShot(shot);
+  // The grain's own spread of greys where the card stood, as over the empty
+  // foot of the page: a hole left cut shows one flat grey there.
+  auto spread = [&](int x, int y) {
+    ChildRun read = desk.run("convert", {shot.string(), "-crop", fmt::format("40x12+{}+{}", x, y), "-colorspace",
+                                         "Gray", "-format", "%[fx:standard_deviation]", "info:"});
+    double value = 0;
+    std::from_chars(read.output.data(), read.output.data() + read.output.size(), value);
+    return value;
+  };
+  const int x = int(card.value("x", 0.0) + card.value("width", 0.0)) - 44;
+  const int y = int(card.value("y", 0.0) + card.value("height", 0.0) / 2) - 6;
+  const double there = spread(x, y);
+  const double foot = spread(x, int(tree.value("height", 900.0)) - 60);
+  EXPECT_GT(foot, 0) << "no grain over the page to compare with";
+  EXPECT_GT(there, foot / 2) << "the card's hole is still cut in the grain (" << there << " against " << foot << ")";
 }
 
 }  // namespace

@@ -124,6 +124,15 @@ TEST(LooksDesktop, WithoutTheRenderWorkerTheSheetSaysThePreviewCouldntBeMade) {
     return json::asString(json::member(n, "text")).value_or("").rfind("The preview couldn’t be made.", 0) == 0;
   });
   EXPECT_TRUE(said) << "no sentence over the placeholder";
+  // The stills stand inside the picture column, clear of the footer.
+  const JSONValue* column = named(tree, "lookPictureColumn");
+  const JSONValue* stills = named(tree, "stills");
+  const JSONValue* applyTo = named(tree, "applyTo");
+  ASSERT_TRUE(column && stills && applyTo);
+  const double bottom = stills->value("y", 0.0) + stills->value("height", 0.0);
+  EXPECT_GT(stills->value("height", 0.0), 0) << "no stills under the picture";
+  EXPECT_LE(bottom, column->value("y", 0.0) + column->value("height", 0.0)) << "the stills run out of their column";
+  EXPECT_LE(bottom, applyTo->value("y", 0.0)) << "the stills run under the footer";
   const fs::path shot = desk.root / "shots" / "look-sheet-no-worker.png";
   EXPECT_EQ(desk.grab("root", shot), "");
   keepShot(shot);

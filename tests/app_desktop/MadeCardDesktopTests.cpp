@@ -181,6 +181,8 @@ void playsAloneInsideTheRoom(DesktopSession& desk, const std::string& shotName) 
 // The card opened from the answer's Made chip in the cut room.
 TEST(MadeCardPlaying, TheCardOfAShotPlayingAloneStaysInsideItsRoom) {
   DesktopSession desk;
+  // Played and then ended by the session's SIGTERM, it says nothing on the terminal.
+  desk.quietTerminal = true;
   startSmallestOnAnUprightFilm(desk);
   ASSERT_FALSE(HasFatalFailure());
   auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "madeChip"); }, 60s);

@@ -29,8 +29,9 @@ struct OneTakeFilm {
   MediaAsset asset;
 };
 
-inline OneTakeFilm filmOfOneTake(const std::filesystem::path& film, const std::filesystem::path& take, double seconds) {
-  OneTakeFilm made{ProjectStore::create(film, "Night Ferry"), MediaInspector::inspect(take, std::nullopt)};
+inline OneTakeFilm filmOfOneTake(const std::filesystem::path& film, const std::filesystem::path& take, double seconds,
+                                 const std::string& name = "Night Ferry") {
+  OneTakeFilm made{ProjectStore::create(film, name), MediaInspector::inspect(take, std::nullopt)};
   made.store->update(made.store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
     p.assets.push_back(made.asset);
     Sequence& cut = p.sequences.at(0);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,189 @@ TEST(RoomsTextFitDesktop, EveryTextOfEveryRoomOfARealFilmFitsItsPlace) {
     }
   }
   EXPECT_GE(entered, 3) << "too few rooms were entered to tell";
+}
+
+double rightOf(const JSONValue& n) {
+  return n.value("x", 0.0) + n.value("width", 0.0);
+}
+
+// Every shown text of `tree` under the item named `box` stays inside it.
+void textsStayInside(const JSONValue& tree, const std::string& box) {
+  const JSONValue* outer = named(tree, box);
+  ASSERT_TRUE(outer) << box;
+  const double left = outer->value("x", 0.0), right = rightOf(*outer);
+  (void)findItem(*outer, [&](const JSONValue& n) {
+    if (n.value("text", "") != "" && n.contains("contentWidth") && n.value("opacity", 1.0) > 0) {
+      const double x = n.value("x", 0.0);
+      const double painted = std::min(n.value("contentWidth", 0.0), n.value("width", 0.0));
+      EXPECT_GE(x, left - 1) << box << ": “" << n.value("text", "") << "” starts before it";
+      EXPECT_LE(x + painted, right + 1) << box << ": “" << n.value("text", "") << "” runs past it";
+    }
+    return false;
+  });
+}
+
+// Names far longer than their places: the film's title, the cut's, a sound's.
+// Each ends in an ellipsis or wraps where it stands, clear of what stands
+// beside it: the rooms, the lock chip, the cuts popover's edge, the
+// Library's icon and pane, the notes list's empty heading.
+TEST(RoomsTextFitDesktop, LongNamesStayInTheirPlacesInEveryWindow) {
+  DesktopSession desk;
+  const std::string title("The Night Ferry Crosses the Harbour at the Hour Before the First Light Comes Up Over Towns");
+  const std::string cutName("The Long Cut of the Night Ferry, With the Harbour Bell and the Far Quay, Again!!");
+  const std::string sound(
+      "Harbour Bells Rung Twice at the Far Quay Before the First Ferry Leaves, Recorded From the Deck in the Rain "
+      "and Wind, Low");
+  ASSERT_EQ(title.size(), 90u);
+  ASSERT_EQ(cutName.size(), 80u);
+  ASSERT_EQ(sound.size(), 120u);
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  fs::create_directories(desk.root / "Sounds");
+  const ChildRun bell = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=880:duration=1",
+                                            (desk.root / "Sounds" / (sound + ".wav")).string()});
+  ASSERT_EQ(bell.termination.status, 0) << bell.errors;
+  {
+    const fs::path take = desk.root / "shots" / "take.mp4";
+    const ChildRun made = makeTestPattern(take, 4);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    OneTakeFilm film = filmOfOneTake(desk.film, take, 4, title);
+    const DailiesScene scene = film.store->dailies().addScene("Harbour");
+    film.store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Log the take", [&](Dailies& d) {
+      TakeInfo t;
+      t.assetID = film.asset.id;
+      t.sceneID = scene.id;
+      t.code = "T1";
+      d.takes[t.assetID] = t;
+    });
+    const auto cut = film.store->cuts().createCut(cutName, std::nullopt, std::nullopt);
+    film.store->directing().lockPicture(cut.id, true);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+
+  // The titlebar: the crumb gives way before the rooms, the lock chip whole.
+  auto bar = desk.waitForItem([](const JSONValue& t) {
+    const JSONValue* chip = named(t, "pictureLockChip");
+    return chip && named(t, "roomSwitcher") ? &t : nullptr;
+  });
+  ASSERT_TRUE(bar) << "the titlebar never showed the rooms and the lock chip";
+  {
+    const JSONValue* switcher = named(*bar, "roomSwitcher");
+    const JSONValue* chip = named(*bar, "pictureLockChip");
+    const JSONValue* film = named(*named(*bar, "filmMenu"), "crumbText");
+    const JSONValue* cut = named(*named(*bar, "cutPicker"), "crumbText");
+    ASSERT_TRUE(switcher && chip && film && cut);
+    EXPECT_LE(rightOf(*chip), switcher->value("x", 0.0)) << "the lock chip runs under the rooms";
+    EXPECT_EQ(film->value("truncated", 0), 1) << "the film's long title shows no ellipsis: " << json::dump(*film)
+                                               << json::dump(*switcher);
+    EXPECT_LE(rightOf(*film), chip->value("x", 0.0));
+    EXPECT_LE(rightOf(*cut), chip->value("x", 0.0));
+    EXPECT_GT(film->value("width", 0.0), 60) << "the title was squeezed to nothing";
+  }
+  everyTextFits(desk, "long-titlebar");
+
+  // The cuts popover, from the cut picker.
+  auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
+  ASSERT_TRUE(picker);
+  desk.click(*picker);
+  auto popover = desk.waitForItem([](const JSONValue& t) { return named(t, "cutName"); });
+  ASSERT_TRUE(popover) << "the cuts popover never listed the cut";
+  {
+    const JSONValue tree = desk.items();
+    textsStayInside(tree, "cutsList");
+    const JSONValue* name = named(tree, "cutName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->value("truncated", 0), 1) << "the cut's long name shows no ellipsis";
+    const fs::path shot = desk.root / "shots" / "long-cuts-popover.png";
+    EXPECT_EQ(desk.grab(desk.window, shot), "");
+    keepShot(shot);
+  }
+  desk.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return named(desk.items(), "cutName") == nullptr; }, 20s));
+
+  // The cut room's notes list, empty: its heading says the whole sentence.
+  auto cutRoom = desk.waitForItem([](const JSONValue& t) { return named(t, "room-cut"); });
+  ASSERT_TRUE(cutRoom);
+  desk.click(*cutRoom);
+  auto empty = desk.waitForItem([](const JSONValue& t) { return named(t, "noteListEmpty"); }, 30s);
+  ASSERT_TRUE(empty) << "the cut room shows no empty notes list";
+  {
+    const JSONValue* heading = named(*empty, "title");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->value("text", ""), "No notes on " + cutName + " yet.");
+    EXPECT_EQ(heading->value("truncated", 0), 0) << "the heading ends in an ellipsis";
+    EXPECT_GT(heading->value("lineCount", 0), 1) << "the long heading didn't wrap";
+    EXPECT_GE(heading->value("x", 0.0), empty->value("x", 0.0));
+    EXPECT_LE(rightOf(*heading), rightOf(*empty));
+  }
+  everyTextFits(desk, "long-notes-empty");
+
+  // The Library's detail of the long-named sound.
+  auto windowTitle = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "menuTitle" && n.value("text", "") == "Window";
+    });
+  });
+  ASSERT_TRUE(windowTitle);
+  desk.click(*windowTitle);
+  auto libraryItem = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("objectName", "") == "nativeItem" && n.value("text", "") == "Library";
+    });
+  });
+  ASSERT_TRUE(libraryItem);
+  desk.click(*libraryItem);
+  std::string library;
+  ASSERT_TRUE(waitFor([&] { return !(library = desk.shownWindow("Library")).empty(); })) << "no Library window";
+  std::optional<JSONValue> tree;
+  // Searched for, so its card stands in view.
+  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Library")) && named(*tree, "librarySearch"); }));
+  const auto [sx, sy] = centre(*named(*tree, "librarySearch"));
+  ChildRun into =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(sx), std::to_string(sy), "click", "1"});
+  ASSERT_EQ(into.termination.status, 0) << into.errors;
+  desk.run("xdotool", {"windowfocus", library});
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "60", "rung twice"});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  const JSONValue* card = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    tree = desk.windowItems("Library");
+    card = nullptr;
+    if (tree)
+      (void)findItem(*tree, [&](const JSONValue& n) {
+        const JSONValue* cardName = named(n, "libraryCardName");
+        if (n.value("objectName", "") == "libraryCard" && cardName && cardName->value("text", "") == sound) card = &n;
+        return card != nullptr;
+      });
+    return card != nullptr;
+  })) << "the Library shows no card for the sound";
+  // On its name: the card's middle is its play button.
+  const auto [cx, cy] = centre(*named(*card, "libraryCardName"));
+  ChildRun chose =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(cx), std::to_string(cy), "click", "1"});
+  ASSERT_EQ(chose.termination.status, 0) << chose.errors;
+  ASSERT_TRUE(waitFor([&] {
+    tree = desk.windowItems("Library");
+    const JSONValue* name = tree ? named(*tree, "libraryItemName") : nullptr;
+    return name && name->value("text", "") == sound;
+  })) << "the sound's detail never showed its name: "
+       << (tree && named(*tree, "libraryItemName") ? json::dump(*named(*tree, "libraryItemName")) : "none");
+  std::this_thread::sleep_for(600ms);
+  tree = desk.windowItems("Library");
+  ASSERT_TRUE(tree);
+  for (const auto& fault : textsThatRunOver(*tree)) ADD_FAILURE() << "library: " << fault;
+  {
+    const JSONValue* name = named(*tree, "libraryItemName");
+    const JSONValue* mention = named(*tree, "libraryItemMention");
+    ASSERT_TRUE(name && mention);
+    EXPECT_EQ(mention->value("text", ""), "@" + sound);
+    EXPECT_GT(mention->value("lineCount", 0), 1) << "the long mention didn't wrap";
+  }
+  const fs::path shot = desk.root / "shots" / "long-library-detail.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
 }
 
 }  // namespace rooms_text_fit

@@ -94,3 +94,31 @@ TEST(ScriptDesktop, AScriptOfLongBracketRunsComesInAndAFileTooLargeIsRefused) {
       << "the refusal wasn't shown";
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'"), "1");
 }
+
+// A Markdown script with scene headings under its title: the title is the
+// document's, the other heading a section, and no row shows a "#".
+TEST(ScriptDesktop, AMarkdownScriptsHeadingsComeInAsItsTitleAndSectionsNotPictures) {
+  DesktopSession desk;
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  const fs::path script = desk.root / "Videos" / "Night Ferry.md";
+  fs::create_directories(script.parent_path());
+  std::ofstream(script) << "# Night Ferry\n\n## Act one\n\nEXT. HARBOUR - NIGHT\n\nThe ferry pulls away from the "
+                           "quay.\n\nMARA\nWe should have stayed.\n";
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  bringIn(desk, script);
+  ASSERT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'") == "1"; }))
+      << "the script never came in";
+  EXPECT_EQ(desk.sql("SELECT group_concat(json_extract(value, '$.title'), ' / ') FROM directing, "
+                     "json_each(payload, '$.sections') WHERE directing.key = 'script'"),
+            "Act one / EXT. HARBOUR - NIGHT");
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.rows[0].picture.text') FROM directing WHERE key = 'script'"),
+            "The ferry pulls away from the quay.");
+  EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM directing, json_each(payload, '$.rows') WHERE directing.key = 'script' AND "
+                     "json_extract(value, '$.picture.text') LIKE '%#%'"),
+            "0");
+  // The script room shows the first row's picture as brought in.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return holding(t, "The ferry pulls away from the quay."); }, 60s))
+      << "the script room never showed the first row";
+  EXPECT_FALSE(holding(desk.items(), "# Night Ferry")) << "the title came in as a row";
+}

@@ -240,4 +240,35 @@ TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
   EXPECT_TRUE(waitFor([&] { return !fs::exists(other); }, 30s)) << "the other film's frames were not cleared";
   EXPECT_TRUE(waitFor([&] { return (text = offered()) == "Clear Zero KB"; }, 30s)) << text;
   EXPECT_TRUE(fs::exists(kept)) << "the open film's render cache is kept";
+  // The pane says why the button is short of the legend's render cache, and
+  // the meter shows that cache on its track.
+  const auto tree = desk.windowItems("Storage");
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(findItem(*tree, [](const JSONValue& n) {
+    return n.value("text", "") ==
+           "Rebuilt when needed. Nothing you made is lost. The open film keeps its 1.2 MB while it’s open.";
+  })) << "nothing says the open film's cache is kept";
+  const JSONValue* track = named(*tree, "usageTrack");
+  ASSERT_TRUE(track) << "the meter has no track";
+  EXPECT_GT(track->value("width", 0.0), 100);
+  const JSONValue* render = nullptr;
+  (void)findItem(*track, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "usageSlice" && n.value("width", 0.0) > 0) render = &n;
+    return false;
+  });
+  ASSERT_TRUE(render) << "the render cache has no block on the meter";
+  EXPECT_GE(render->value("width", 0.0), 2);
+  // The pane stands 28 in from its sides and 4 below its top; its groups
+  // follow one another on their own spacing.
+  const JSONValue* pane = named(*tree, "storagePane");
+  const JSONValue* library = named(*tree, "libraryGroup");
+  const JSONValue* usage = named(*tree, "usageGroup");
+  ASSERT_TRUE(pane && library && usage);
+  EXPECT_NEAR(library->value("x", 0.0) - pane->value("x", 0.0), 28, 0.5);
+  EXPECT_NEAR(library->value("y", 0.0) - pane->value("y", 0.0), 4, 0.5);
+  if (!named(*tree, "lowSpaceBanner"))
+    EXPECT_NEAR(usage->value("y", 0.0), library->value("y", 0.0) + library->value("height", 0.0), 0.5)
+        << "the pane spaces its groups beyond their own spacing";
+  EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "storage-cleared.png"), "");
+  keepShot(desk.root / "shots" / "storage-cleared.png");
 }

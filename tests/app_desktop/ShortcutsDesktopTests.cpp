@@ -216,3 +216,28 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
 }
 
 }  // namespace
+
+namespace {
+
+// "?" shows the keys over the window; its last line, clicked, opens
+// Settings › Shortcuts. Opening it says nothing in the log (the session's
+// end fails on any QML warning there).
+TEST(ShortcutsDesktop, QuestionMarkShowsTheKeysAndItsLastLineOpensTheShortcutsPane) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  auto line = desk.keyUntil("question", [](const JSONValue& t) { return named(t, "shortcutsSettingsLine"); });
+  ASSERT_TRUE(line) << "? showed no keys";
+  const fs::path shot = desk.root / "shots" / "shortcuts-overlay.png";
+  EXPECT_EQ(desk.grab(desk.window, shot), "");
+  keepShot(shot);
+  desk.click(*line);
+  std::string settings;
+  EXPECT_TRUE(waitFor([&] { return !(settings = desk.shownWindow("Shortcuts")).empty(); }, 30s))
+      << "the line opened no Shortcuts pane";
+  EXPECT_EQ(readFile(desk.root / "logs" / "Korvessan.log").find("ShortcutsOverlay.qml"), std::string::npos)
+      << qtLines(readFile(desk.root / "logs" / "Korvessan.log"));
+}
+
+}  // namespace

@@ -121,11 +121,9 @@ Item {
                         { text: ".", color: Gate.text.tertiary, weight: 400 }
                     ]
                     Accessible.role: Accessible.Link
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: view.openSettings()
-                    }
+                    // Handlers, not an item: a Row lays out its items and takes no anchors.
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: view.openSettings() }
                 }
             }
             // The grid: three columns, a cell per group with rows.

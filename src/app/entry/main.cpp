@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -147,6 +148,18 @@ int runApplication(int argc, char** argv) {
 
   // A widgets application, for the print panel.
   QApplication application(argc, argv);
+  // What still hangs from the application at the end (the interface's
+  // pieces the engine left behind, caches) is let go, not destroyed: the
+  // application lets go of the screen and its fonts before its children,
+  // and an item laid out while it goes ends the run. The process ends
+  // without them just after.
+  struct LetGoOfChildren {
+    QObject& parent;
+    ~LetGoOfChildren() {
+      const QObjectList all = parent.children();
+      for (QObject* child : all) child->setParent(nullptr);
+    }
+  } letGo{application};
   QGuiApplication::setApplicationName("Korvessan");
   QGuiApplication::setQuitOnLastWindowClosed(false);
 

@@ -15,7 +15,7 @@ Item {
                             empty.art.toString() !== "" ? 96 : 0) + 80
     implicitHeight: column.implicitHeight + 80
     // The 40 points of padding on every side hold for the texts too: a title
-    // too long for the place ends in an ellipsis, the message wraps.
+    // or message too long for the place wraps, centred, and says it whole.
     readonly property real room: Math.max(0, width - 80)
 
     Column {
@@ -38,7 +38,7 @@ Item {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, empty.room)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             text: empty.title
             textFormat: Text.PlainText
             font: Gate.brandFont(24, 120, 800)

@@ -60,8 +60,13 @@ ClearOfGrain::ClearOfGrain(QObject* attachee) : QObject(attachee), item_(qobject
 }
 
 ClearOfGrain::~ClearOfGrain() {
-  std::lock_guard guard(registryLock);
-  std::erase(clearers(), this);
+  {
+    std::lock_guard guard(registryLock);
+    std::erase(clearers(), this);
+  }
+  // The item is gone by now, and with it the way to its window: the grain
+  // is told through the window last seen, else its hole stays cut.
+  if (clear_ && shownIn_) GrainOverlay::holesMoved(shownIn_);
 }
 
 void ClearOfGrain::setClear(bool v) {
@@ -85,7 +90,11 @@ void ClearOfGrain::follow() {
 }
 
 void ClearOfGrain::changed() {
-  if (auto* w = window()) GrainOverlay::holesMoved(w);
+  QQuickWindow* now = window();
+  // An item moved to another window, or out of one, leaves a hole behind.
+  if (shownIn_ && shownIn_ != now) GrainOverlay::holesMoved(shownIn_);
+  shownIn_ = now;
+  if (now) GrainOverlay::holesMoved(now);
 }
 
 QQuickWindow* ClearOfGrain::window() const {

@@ -51,6 +51,8 @@ private Q_SLOTS:
 
 private:
   QPointer<QQuickItem> item_;
+  // The window the hole was last cut in.
+  QPointer<QQuickWindow> shownIn_;
   bool clear_ = false;
   void follow();
   void changed();

@@ -72,6 +72,9 @@ public:
   // An editor run is active, or the director's own session worked within the
   // last seconds: only then does a "working" finishing item show as at work.
   bool editorAtWork() const;
+  // Whether a finishing item the editor left "working" is still at work: the
+  // pill and the finishing list both read it here, so they never disagree.
+  bool finishingAtWork() const;
   // The agent program the pill names.
   std::optional<EditorProgram> editorProgram() const;
   // The assembly was delivered and the director has not screened it yet.

@@ -101,16 +101,17 @@ EditorPillState FilmQueries::pill() const {
         if (item.state == "working" && !underWay) underWay = &item;
       }
     // The item under way moves the bar as it goes; one that doesn't tell how
-    // far it is sweeps the bar rather than leave it standing over a long pass.
+    // far it is, or the program's own pass before any item is under way,
+    // sweeps the bar rather than leave it standing empty over a long pass.
     std::optional<double> progress = n > 0 ? std::optional(double(f) / n) : std::nullopt;
     if (underWay && underWay->progress)
       progress = (f + std::clamp(*underWay->progress, 0.0, 1.0)) / n;
-    else if (underWay)
+    else if (underWay || f == 0)
       progress = std::nullopt;
     if (n > 0) return Pill::withText(C::working, "Finishing " + of(std::min(f + 1, n), n), progress);
   }
   // A "working" item that no run works on any more is not shown at work.
-  if (film_.directing().pictureLocked && editorAtWork())
+  if (film_.directing().pictureLocked && finishingAtWork())
     for (const auto& item : finishing)
       if (item.state == "working" && byEditor(item))
         return Pill::withText(C::working, item.title == "Sound mix" ? "Mixing sound" : item.title, item.progress);
@@ -149,6 +150,12 @@ EditorPillState FilmQueries::pill() const {
       1000.0;
   if (!film_.runs().isWorking() && !film_.runs().ownSession(now)) return Pill::of(C::ready);
   return Pill::withText(C::working, film_.runs().activityText(now).value_or("Starting"));
+}
+
+bool FilmQueries::finishingAtWork() const {
+  // A sample film without runs shows its list as drawn; any other film
+  // follows its runs.
+  return editorAtWork() || (film_.isPreview() && film_.runs().runs().empty());
 }
 
 bool FilmQueries::editorAtWork() const {

@@ -9,7 +9,11 @@ Item {
     property string text
     property bool bold: false
     property bool chevron: false
-    implicitWidth: row.implicitWidth
+    // The most the label may take; a longer text ends in an ellipsis.
+    property real maxWidth: Infinity
+    readonly property real chrome: (chevron ? chevronIcon.width + row.spacing : 0) + row.leftPadding + row.rightPadding
+    readonly property real naturalWidth: label.implicitWidth + chrome
+    implicitWidth: Math.min(naturalWidth, Math.max(maxWidth, chrome + 24))
     implicitHeight: 26
     width: implicitWidth
     height: 26
@@ -22,7 +26,10 @@ Item {
         height: 26
 
         Text {
+            id: label
             objectName: "crumbText"
+            width: Math.min(implicitWidth, crumb.width - crumb.chrome)
+            elide: Text.ElideRight
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
             text: crumb.text
@@ -30,6 +37,7 @@ Item {
             color: crumb.bold ? Gate.text.primary : Gate.text.secondary
         }
         KitIcon {
+            id: chevronIcon
             anchors.verticalCenter: parent.verticalCenter
             visible: crumb.chevron
             symbol: "chevron.down"

@@ -37,6 +37,13 @@ Item {
             objectName: "crumb"
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
+            // The film's title and the cut's name share what is left of the
+            // bar before the rooms; a long one ends in an ellipsis there.
+            readonly property real room: center.x - 12 - leading.x - crumb.x
+                                         - (back.visible ? back.width + backSeparator.width + 2 * spacing : 0)
+                                         - (cutPicker.visible ? cutSeparator.width + 2 * spacing : 0)
+                                         - (lockPlace.visible ? lockPlace.width + spacing : 0)
+            readonly property real cutRoom: cutPicker.visible ? cutPicker.naturalWidth : 0
 
             Item {
                 id: back
@@ -78,7 +85,7 @@ Item {
                 enabled: back.visible
                 onActivated: bar.view.leaveFilm()
             }
-            Separator { visible: back.visible }
+            Separator { id: backSeparator; visible: back.visible }
 
             CrumbLabel {
                 id: filmMenuButton
@@ -86,6 +93,7 @@ Item {
                 text: bar.view.filmTitle
                 bold: true
                 chevron: true
+                maxWidth: Math.max(crumb.room - crumb.cutRoom, crumb.room / 2)
                 readonly property bool open: filmMenu.opened
                 readonly property alias menu: filmMenu
                 // Built afresh from the film and the films each time it opens.
@@ -105,7 +113,7 @@ Item {
                 }
             }
 
-            Separator { visible: !bar.view.onboarding }
+            Separator { id: cutSeparator; visible: !bar.view.onboarding }
 
             CrumbLabel {
                 id: cutPicker
@@ -116,6 +124,7 @@ Item {
                 text: bar.view.cutText
                 bold: false
                 chevron: bar.view.hasCuts
+                maxWidth: crumb.room - filmMenuButton.width
                 MouseArea {
                     id: cutArea
                     anchors.fill: parent
@@ -137,6 +146,7 @@ Item {
             }
 
             Item {
+                id: lockPlace
                 visible: !bar.view.onboarding && bar.view.pictureLocked
                 width: visible ? lockChip.width + 6 : 0
                 height: lockChip.height

@@ -538,7 +538,24 @@ bool isCharacterCue(std::string_view line) {
   return false;
 }
 
-Parts fountain(const std::vector<std::string>& lines) {
+namespace {
+
+int64_t headingCount(const std::vector<std::string>& lines) {
+  return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "#"); });
+}
+
+bool isTitleLine(const std::string& line, bool readAny, int64_t headings, bool anySection) {
+  return !readAny && startsWith(line, "# ") && headings >= 2 && !anySection;
+}
+
+void giveLastRow(std::vector<AVRow>& rows, const std::optional<std::string>& pending) {
+  if (!pending || rows.empty()) return;
+  rows.back().hint = joinHints(rows.back().hint, pending);
+}
+
+}  // namespace
+
+Parts fountain(const std::vector<std::string>& lines, bool markdown) {
   static const Regex titlePage("^[A-Za-z ]+:");
   // Begins where a run of white space begins, or at the "#" (the same match).
   static const Regex sceneNumber("(?<!\\s)\\s*#[^#]*#\\s*$");
@@ -552,9 +569,22 @@ Parts fountain(const std::vector<std::string>& lines) {
   }
   std::optional<std::string> section;
   auto silent = [] { return AVSound{HeardKind::silence, std::nullopt, ""}; };
+  const int64_t headings = markdown ? headingCount(lines) : 0;
   while (i < lines.size()) {
     const std::string& line = lines[i];
     if (line.empty()) {
+      ++i;
+      continue;
+    }
+    // A Markdown file's headings are its own, as the other readers take
+    // them: its title skipped, the rest sections; never a picture.
+    if (markdown && startsWith(line, "#")) {
+      const bool readAny = !parts.first.empty() || !parts.second.empty();
+      const std::string title = headingTitle(line);
+      if (!isTitleLine(line, readAny, headings, !parts.first.empty()) && !title.empty()) {
+        parts.first.push_back(newSection(title));
+        section = parts.first.back().id;
+      }
       ++i;
       continue;
     }
@@ -620,23 +650,6 @@ std::optional<HeardKind> modeSwitch(std::string_view line) {
   if (voice.count(word)) return HeardKind::voice;
   return std::nullopt;
 }
-
-namespace {
-
-int64_t headingCount(const std::vector<std::string>& lines) {
-  return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return startsWith(l, "#"); });
-}
-
-bool isTitleLine(const std::string& line, bool readAny, int64_t headings, bool anySection) {
-  return !readAny && startsWith(line, "# ") && headings >= 2 && !anySection;
-}
-
-void giveLastRow(std::vector<AVRow>& rows, const std::optional<std::string>& pending) {
-  if (!pending || rows.empty()) return;
-  rows.back().hint = joinHints(rows.back().hint, pending);
-}
-
-}  // namespace
 
 Parts prose(const std::vector<std::string>& lines) {
   static const std::set<std::string> voiceOver = {"VO",    "V.O.",      "NARRATOR",  "NARRATION",
@@ -737,7 +750,8 @@ Result read(std::string_view text, std::string_view fileName) {
     std::string name = text::lowercased(fileName);
     bool isFountain = name.ends_with(".fountain") || name.ends_with(".fdx") ||
                       std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return isSceneHeading(l); });
-    parts = isFountain ? fountain(lines) : prose(lines);
+    const bool markdown = name.ends_with(".md") || name.ends_with(".markdown");
+    parts = isFountain ? fountain(lines, markdown) : prose(lines);
   }
   Result result{std::move(parts.first), std::move(parts.second), 0, std::nullopt};
   for (const AVRow& row : result.rows) result.words += AVScript::wordCount(row.sound.text);

@@ -647,6 +647,17 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          f.runs().setRuns({run});
        },
        EditorPillState::withText(C::working, "Finishing 3 of 4", 0.5), "Finishing 3 of 4"},
+      {"the program's own finishing pass, before any item is under way",
+       [&](FilmModel& f) {
+         f.state().setDirecting(locked(
+             {item("Colour", "todo"), item("Captions", "todo"), item("Titles", "todo"), item("Sound mix", "todo")}));
+         EditorRun run;
+         run.id = "run-1";
+         run.job = EditorJob::finish;
+         run.state = EditorRunState::starting;
+         f.runs().setRuns({run});
+       },
+       EditorPillState::withText(C::working, "Finishing 1 of 4", std::nullopt), "Finishing 1 of 4"},
       {"the sound mix under way",
        [&](FilmModel& f) {
          f.state().setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));

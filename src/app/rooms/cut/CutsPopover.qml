@@ -145,6 +145,10 @@ Column {
                             spacing: 8
                             Text {
                                 id: name
+                                objectName: "cutName"
+                                // A long name gives way to the time and length beside it.
+                                width: Math.min(implicitWidth, parent.width - when.width - length.width - 30)
+                                elide: Text.ElideRight
                                 text: cut.row.name
                                 textFormat: Text.PlainText
                                 font: Gate.brandFont(14, 112, 700)
@@ -191,6 +195,7 @@ Column {
                     x: 26
                     spacing: 6
                     GateButton {
+                        id: watchThrough
                         kind: "ghost"
                         size: "small"
                         icon: "play.fill"
@@ -199,6 +204,7 @@ Column {
                     }
                     GateButton {
                         visible: cut.row.compareTitle !== ""
+                        width: Math.min(implicitWidth, content.width - 26 - watchThrough.width - 6)
                         kind: "ghost"
                         size: "small"
                         icon: "rectangle.split.2x1"
@@ -235,6 +241,8 @@ Column {
                 }
                 Text {
                     id: label
+                    width: Math.min(implicitWidth, parent.width - 18 - time.width - 30)
+                    elide: Text.ElideRight
                     text: event.row.label
                     textFormat: Text.PlainText
                     font: Gate.font.small

@@ -185,6 +185,16 @@ Rectangle {
                                 border.width: 1
                                 border.color: Gate.line.strong
                             }
+                            Text {
+                                objectName: "sceneTitlePlaceholder"
+                                visible: titleField.text === ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Scene name"
+                                textFormat: Text.PlainText
+                                font: titleField.font
+                                color: Gate.text.disabled
+                                Accessible.ignored: true
+                            }
                         }
                         Text {
                             objectName: "sceneTitle"

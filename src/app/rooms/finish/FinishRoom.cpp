@@ -206,9 +206,8 @@ Right right(const FilmModel& film, const FinishingItem& item) {
   }
   if (item.state == "working") {
     r.kind = "working";
-    // Left "working" by a run that ended: nothing works on it now. The
-    // sample film shows its list as drawn.
-    if (editor && !film.isPreview() && !film.queries().editorAtWork()) {
+    // Left "working" by a run that ended: nothing works on it now.
+    if (editor && !film.queries().finishingAtWork()) {
       r.stopped = true;
       r.working = "Stopped";
     } else if (!item.progress) {

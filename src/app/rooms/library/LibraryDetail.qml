@@ -60,6 +60,8 @@ Flickable {
                 spacing: 2
                 Text {
                     objectName: "libraryDetailName"
+                    width: Math.min(implicitWidth, column.width - 40)
+                    wrapMode: Text.Wrap
                     text: detail.card.name || ""
                     textFormat: Text.PlainText
                     font: Gate.font.title
@@ -67,6 +69,8 @@ Flickable {
                 }
                 Text {
                     objectName: "libraryDetailLine"
+                    width: Math.min(implicitWidth, column.width - 40)
+                    elide: Text.ElideRight
                     text: detail.card.line || ""
                     textFormat: Text.PlainText
                     font: Gate.font.caption
@@ -158,6 +162,8 @@ Flickable {
                 objectName: "libraryDetailMention"
                 readOnly: true
                 selectByMouse: true
+                width: parent.width
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 textFormat: TextEdit.PlainText
                 text: "@" + (detail.card.name || "")
                 font: Gate.uiFont(12, 600)

@@ -24,6 +24,8 @@ Item {
 
     function fill() {
         nameField.text = card.itemName || ""
+        // A name longer than its line shows from its start.
+        nameField.cursorPosition = 0
         note.text = card.note || ""
         source.text = card.source || ""
         songField.text = ""
@@ -114,6 +116,8 @@ Item {
                         id: nameField
                         objectName: "libraryItemName"
                         width: column.width - 40
+                        // A long name scrolls inside its own line, never over the icon.
+                        clip: true
                         font: Gate.font.title
                         color: Gate.text.primary
                         Accessible.name: "Name"
@@ -203,6 +207,7 @@ Item {
                 }
             }
             Column {
+                width: parent.width
                 spacing: 4
                 Text {
                     text: "In a note or the brief, type @ and pick it, or write"
@@ -211,8 +216,11 @@ Item {
                     color: Gate.text.tertiary
                 }
                 TextEdit {
+                    objectName: "libraryItemMention"
                     readOnly: true
                     selectByMouse: true
+                    width: parent.width
+                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                     textFormat: TextEdit.PlainText
                     text: "@" + (detail.card.itemName || "")
                     font: Gate.uiFont(12, 600)

@@ -27,6 +27,8 @@ Item {
 
     function fill() {
         nameField.text = card.name || ""
+        // A name longer than its line shows from its start.
+        nameField.cursorPosition = 0
         note.text = card.note || ""
         source.text = card.source || ""
         shownName = card.name || ""
@@ -70,6 +72,8 @@ Item {
                         id: nameField
                         objectName: "librarySongName"
                         width: column.width - 40
+                        // A long name scrolls inside its own line, never over the icon.
+                        clip: true
                         font: Gate.font.title
                         color: Gate.text.primary
                         Accessible.name: "Name"
@@ -167,6 +171,7 @@ Item {
                 }
             }
             Column {
+                width: parent.width
                 spacing: 4
                 Text {
                     text: "In a note or the brief, type @ and pick it, or write"
@@ -177,6 +182,8 @@ Item {
                 TextEdit {
                     readOnly: true
                     selectByMouse: true
+                    width: parent.width
+                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                     textFormat: TextEdit.PlainText
                     text: "@" + (detail.card.name || "")
                     font: Gate.uiFont(12, 600)
@@ -186,6 +193,8 @@ Item {
                     visible: detail.hintPart !== ""
                     readOnly: true
                     selectByMouse: true
+                    width: parent.width
+                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                     textFormat: TextEdit.PlainText
                     text: "or one part, like @" + (detail.card.name || "") + " " + detail.hintPart
                     font: Gate.font.caption

@@ -254,7 +254,9 @@ Rectangle {
                 columns: area.columns
                 columnSpacing: 14
                 rowSpacing: 16
-                x: (area.width - width) / 2
+                // Placed by its full row, so a shelf of few cards starts at
+                // the same left edge as a full one.
+                x: (area.width - (area.columns * area.cardWidth + 14 * (area.columns - 1))) / 2
                 y: 20
                 Repeater {
                     model: window.cards

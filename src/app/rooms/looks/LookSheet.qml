@@ -52,6 +52,7 @@ FocusScope {
                 objectName: "lookPictureColumn"
                 width: 760
                 height: 665
+                clip: true
                 color: Gate.surface.canvas
                 Column {
                     anchors.centerIn: parent
@@ -100,8 +101,12 @@ FocusScope {
                         objectName: "stills"
                         width: 720
                         spacing: 8
+                        // Shares of a row of five at most: one or two stills (a
+                        // film of one scene, a preview that failed) would stand
+                        // taller than the column and run under the footer.
+                        readonly property int shares: Math.max(lookView.stills.length, 5)
                         readonly property real itemWidth: lookView.stills.length > 0
-                            ? (720 - 8 * (lookView.stills.length - 1)) / lookView.stills.length : 0
+                            ? (720 - 8 * (shares - 1)) / shares : 0
                         Repeater {
                             model: lookView.stills
                             Item {

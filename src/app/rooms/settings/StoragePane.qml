@@ -27,6 +27,7 @@ SettingsPane {
     }
 
     SettingsGroup {
+        objectName: "libraryGroup"
         label: "Library"
         width: parent.width
         SettingsRow {
@@ -83,6 +84,22 @@ SettingsPane {
             }
         }
     }
+    Item {
+        visible: storage.lowSpace
+        width: parent.width
+        height: lowSpaceBanner.height + 16
+        Banner {
+            id: lowSpaceBanner
+            objectName: "lowSpaceBanner"
+            y: 16
+            width: parent.width
+            radius: 10
+            icon: "exclamationmark.triangle"
+            title: "Less than 10 GB free."
+            detail: "The editor may not be able to finish a cut."
+            alert: true
+        }
+    }
     SettingsGroup {
         objectName: "usageGroup"
         label: storage.usageTitle
@@ -93,20 +110,31 @@ SettingsPane {
             topPadding: 14
             bottomPadding: 14
             spacing: 10
-            Row {
-                objectName: "usageMeter"
+            // The disk on its track: what the films take reads against what is left.
+            Rectangle {
+                objectName: "usageTrack"
                 width: parent.width
                 height: 8
-                spacing: 1
-                Accessible.name: storage.slices.map(s => s.label).join(", ")
-                Repeater {
-                    model: storage.slices
-                    delegate: Rectangle {
-                        required property var modelData
-                        height: 8
-                        radius: 2
-                        width: modelData.bytes <= 0 ? 0 : Math.max(2, modelData.bytes / storage.capacity * (parent.width))
-                        color: Gate.steel[modelData.steel] || Gate.text.tertiary
+                radius: 4
+                color: Gate.surface.hover
+                clip: true
+                Row {
+                    objectName: "usageMeter"
+                    width: parent.width
+                    height: 8
+                    spacing: 1
+                    Accessible.name: storage.slices.map(s => s.label).join(", ")
+                    Repeater {
+                        model: storage.slices
+                        delegate: Rectangle {
+                            required property var modelData
+                            objectName: "usageSlice"
+                            height: 8
+                            width: modelData.bytes <= 0 ? 0 : Math.max(2, modelData.bytes / storage.capacity * (parent.width))
+                            // A sliver keeps its corners square, so it draws as wide as it is.
+                            radius: width >= 8 ? 2 : 0
+                            color: Gate.steel[modelData.steel] || Gate.text.tertiary
+                        }
                     }
                 }
             }

@@ -80,8 +80,14 @@ bool StoragePaneModel::cutting() const {
 }
 
 QString StoragePaneModel::cacheDetail() const {
-  return cutting() ? QStringLiteral("Available when the editor finishes.")
-                   : QStringLiteral("Rebuilt when needed. Nothing you made is lost.");
+  if (cutting()) return QStringLiteral("Available when the editor finishes.");
+  // What the clearing leaves is said, else a button short of the legend's
+  // figure reads as a fault.
+  const std::int64_t kept = usage_ ? usage_->renderCache - clearable_ : 0;
+  if (kept > 0)
+    return QString::fromStdString("Rebuilt when needed. Nothing you made is lost. The open film keeps its " +
+                                  ByteFormat::storage(kept) + " while it’s open.");
+  return QStringLiteral("Rebuilt when needed. Nothing you made is lost.");
 }
 
 std::filesystem::path StoragePaneModel::library() const {

@@ -70,17 +70,48 @@ FocusScope {
 
                 Section {
                     objectName: "statusSection"
-                    Chip {
-                        visible: text !== ""
-                        text: popoverModel.chipText
-                        style: popoverModel.chipStyle
+                    Row {
+                        objectName: "statusHeader"
+                        width: parent.width
+                        spacing: 8
+                        GemMark {
+                            id: statusGem
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 8
+                        }
+                        Text {
+                            id: statusTitle
+                            objectName: "statusTitle"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Editor"
+                            textFormat: Text.PlainText
+                            font: Gate.brandFont(14, 112, 700)
+                            color: Gate.text.primary
+                        }
+                        Item {
+                            width: Math.max(8, parent.width - statusGem.width - statusTitle.width - statusChip.width - 24)
+                            height: 1
+                        }
+                        Chip {
+                            id: statusChip
+                            objectName: "statusChip"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: text !== ""
+                            text: popoverModel.chipText
+                            style: popoverModel.chipStyle
+                            icon: popoverModel.chipIcon
+                            mono: true
+                        }
                     }
-                    Text {
+                    GateText {
                         objectName: "statusSentence"
-                        textFormat: Text.PlainText
                         text: popoverModel.sentence
-                        font: Gate.font.body
-                        color: Gate.text.primary
+                        font: Gate.font.small
+                        color: Gate.text.secondary
+                        // 1.45 at 12 points: 3.12 points between lines, half of it above and below.
+                        lineSpacing: 3.12
+                        topPadding: 1.56
+                        bottomPadding: 1.56
                         wrapMode: Text.Wrap
                         width: parent.width
                     }

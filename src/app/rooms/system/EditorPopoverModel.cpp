@@ -73,6 +73,14 @@ QString EditorPopoverModel::chipStyle() const {
   return film_ ? q(EditorStatusText::chip(*film_).style) : QString("plain");
 }
 
+QString EditorPopoverModel::chipIcon() const {
+  if (!film_) return {};
+  const auto kind = film_->queries().pill().kind;
+  if (kind == EditorPillState::Case::offline) return QStringLiteral("wifi.slash");
+  if (kind == EditorPillState::Case::paused) return QStringLiteral("pause.fill");
+  return {};
+}
+
 QString EditorPopoverModel::sentence() const {
   return film_ ? q(EditorStatusText::sentence(*film_)) : QString();
 }

@@ -22,6 +22,8 @@ class EditorPopoverModel : public QObject {
   Q_PROPERTY(bool showsActivity READ showsActivity NOTIFY changed)
   Q_PROPERTY(QString chipText READ chipText NOTIFY changed)
   Q_PROPERTY(QString chipStyle READ chipStyle NOTIFY changed)
+  // "wifi.slash" while offline, "pause.fill" while paused, else empty.
+  Q_PROPERTY(QString chipIcon READ chipIcon NOTIFY changed)
   Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
   Q_PROPERTY(QString ownSessionNote READ ownSessionNote NOTIFY changed)
   Q_PROPERTY(bool hint READ hint NOTIFY changed)
@@ -50,6 +52,7 @@ public:
   bool showsActivity() const;
   QString chipText() const;
   QString chipStyle() const;
+  QString chipIcon() const;
   QString sentence() const;
   QString ownSessionNote() const;
   bool hint() const;

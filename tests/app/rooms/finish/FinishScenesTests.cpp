@@ -135,6 +135,9 @@ TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   for (const auto* row : visiblePrefixed(column, "finishRow-")) rows.push_back(row->value("objectName", ""));
   EXPECT_EQ(rows, (std::vector<std::string>{"finishRow-color", "finishRow-sound", "finishRow-captions",
                                             "finishRow-titles", "finishRow-licenses", "finishRow-deliver"}));
+  // The titlebar's pill tells the same finishing as the list: the mix under way.
+  const auto pillTexts = visibleFinishTexts(named(tree, "editorPillButton"));
+  EXPECT_TRUE(hasFinishText(pillTexts, "Mixing sound")) << ::testing::PrintToString(pillTexts);
   // Only the editor's own finished item offers a review; no delivery strip yet.
   EXPECT_EQ(visiblePrefixed(column, "review").size(), 1u);
   EXPECT_TRUE(visiblePrefixed(column, "deliveryProgress").empty());
