@@ -218,8 +218,8 @@ TEST(RoomsTextFitDesktop, LongNamesStayInTheirPlacesInEveryWindow) {
     const JSONValue* cut = named(*named(*bar, "cutPicker"), "crumbText");
     ASSERT_TRUE(switcher && chip && film && cut);
     EXPECT_LE(rightOf(*chip), switcher->value("x", 0.0)) << "the lock chip runs under the rooms";
-    EXPECT_EQ(film->value("truncated", 0), 1) << "the film's long title shows no ellipsis: " << json::dump(*film)
-                                               << json::dump(*switcher);
+    EXPECT_EQ(film->value("truncated", 0), 1)
+        << "the film's long title shows no ellipsis: " << json::dump(*film) << json::dump(*switcher);
     EXPECT_LE(rightOf(*film), chip->value("x", 0.0));
     EXPECT_LE(rightOf(*cut), chip->value("x", 0.0));
     EXPECT_GT(film->value("width", 0.0), 60) << "the title was squeezed to nothing";
@@ -311,7 +311,7 @@ TEST(RoomsTextFitDesktop, LongNamesStayInTheirPlacesInEveryWindow) {
     const JSONValue* name = tree ? named(*tree, "libraryItemName") : nullptr;
     return name && name->value("text", "") == sound;
   })) << "the sound's detail never showed its name: "
-       << (tree && named(*tree, "libraryItemName") ? json::dump(*named(*tree, "libraryItemName")) : "none");
+      << (tree && named(*tree, "libraryItemName") ? json::dump(*named(*tree, "libraryItemName")) : "none");
   std::this_thread::sleep_for(600ms);
   tree = desk.windowItems("Library");
   ASSERT_TRUE(tree);
