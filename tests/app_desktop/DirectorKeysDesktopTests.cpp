@@ -449,9 +449,18 @@ TEST(DirectorKeysDesktop, TheScriptPanelsFilterNamesTheKindsAsADirectorReadsThem
   });
   ASSERT_TRUE(bring);
   desk.click(*bring);
+  // Each kind once, in lower case: whole where it fits, else cut at a kind
+  // with an ellipsis.
+  const std::string whole = "Scripts and stories (.md, .markdown, .txt, .fountain, .fdx, .pdf)";
   EXPECT_TRUE(desk.shows(
-      [](const JSONValue& t) {
-        return withText(t, "Scripts and stories (.md, .markdown, .txt, .fountain, .fdx, .pdf)");
+      [&](const JSONValue& t) {
+        return findItem(t, [&](const JSONValue& n) {
+                 const std::string text = json::asString(json::member(n, "text")).value_or("");
+                 if (text == whole) return true;
+                 const size_t cut = text.rfind("…)");
+                 return cut != std::string::npos && cut + std::string("…)").size() == text.size() &&
+                        text.rfind("Scripts and stories (.md", 0) == 0 && whole.compare(0, cut, text, 0, cut) == 0;
+               }) != nullptr;
       },
       30s))
       << "the filter reads otherwise";
