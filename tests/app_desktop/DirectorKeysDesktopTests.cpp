@@ -455,12 +455,12 @@ TEST(DirectorKeysDesktop, TheScriptPanelsFilterNamesTheKindsAsADirectorReadsThem
   EXPECT_TRUE(desk.shows(
       [&](const JSONValue& t) {
         return findItem(t, [&](const JSONValue& n) {
-                 const std::string text = json::asString(json::member(n, "text")).value_or("");
-                 if (text == whole) return true;
-                 const size_t cut = text.rfind("…)");
-                 return cut != std::string::npos && cut + std::string("…)").size() == text.size() &&
-                        text.rfind("Scripts and stories (.md", 0) == 0 && whole.compare(0, cut, text, 0, cut) == 0;
-               }) != nullptr;
+          const std::string text = json::asString(json::member(n, "text")).value_or("");
+          if (text == whole) return true;
+          const size_t cut = text.rfind("…)");
+          return cut != std::string::npos && cut + std::string("…)").size() == text.size() &&
+                 text.rfind("Scripts and stories (.md", 0) == 0 && whole.compare(0, cut, text, 0, cut) == 0;
+        });
       },
       30s))
       << "the filter reads otherwise";
