@@ -263,7 +263,9 @@ Item {
     bool whole = false;
     const int n = seen[i].toInt(&whole);
     EXPECT_TRUE(whole);
-    if (i > 0) EXPECT_GT(n, seen[i - 1].toInt());
+    if (i > 0) {
+      EXPECT_GT(n, seen[i - 1].toInt());
+    }
     between = between || (n > 0 && n < 4);
   }
   EXPECT_TRUE(between) << seen.join(" ").toStdString();

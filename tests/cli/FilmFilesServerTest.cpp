@@ -69,7 +69,9 @@ TEST(FilmFilesServer, AnIndexCutShortUnderTheServerLosesNothingAndEndsNoCall) {
         acknowledged.insert(text);
       else
         EXPECT_EQ(answer["refused"], "project_gone") << json::dump(answer);
-      if (i > 0) EXPECT_EQ(answer, (JSONValue{{"ok", true}}));
+      if (i > 0) {
+        EXPECT_EQ(answer, (JSONValue{{"ok", true}}));
+      }
     }
     EXPECT_EQ(inspect(server, ++id), "ok");
     server.closeInput();
@@ -167,7 +169,9 @@ TEST(FilmFilesServer, AManifestDeletedUnderTheServerIsWrittenBack) {
   std::set<std::string> acknowledged;
   int id = 0;
   for (int i = 0; i < 10; ++i) {
-    if (i == 5) ASSERT_TRUE(fs::remove(folder / "manifest.json"));
+    if (i == 5) {
+      ASSERT_TRUE(fs::remove(folder / "manifest.json"));
+    }
     const std::string text = "comment " + std::to_string(i);
     ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
     acknowledged.insert(text);
