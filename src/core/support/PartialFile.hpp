@@ -35,7 +35,9 @@ public:
   static void removeEvery() noexcept;
   // For the ending's last step, once its films are closed: removes every
   // partial file still noted, whatever the stopped work made after the
-  // first sweep and the short writes left half-written included.
+  // first sweep and the short writes left half-written included. A file
+  // noted but not made yet is waited for, a few seconds at most, until its
+  // writer makes it (and it is removed) or lets it go.
   static void removeLeft() noexcept;
 
 private:

@@ -48,6 +48,15 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
+// Whether the process still has a film's database open.
+bool aFilmIsOpen() {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable).filename() == "project.sqlite") return true;
+  }
+  return false;
+}
+
 struct Case {
   const char* name;
   // Work the ending stops, which never lets go of what it notes, as the exit
@@ -57,6 +66,8 @@ struct Case {
   std::function<void(const fs::path&)> after;
   // What the folder holds once the process has gone.
   std::vector<std::string> left;
+  // How long the process takes to go once its films are closed.
+  std::chrono::milliseconds goes{0};
 };
 
 const std::vector<Case>& cases() {
@@ -65,6 +76,18 @@ const std::vector<Case>& cases() {
        [](const fs::path& folder) { new PartialFile(folder / ".movie.part"); },
        [](const fs::path& folder) { writeText(folder / ".movie.part", "half"); },
        {}},
+      {"the stopped work makes its file only once the films have closed",
+       [](const fs::path& folder) {
+         new PartialFile(folder / ".graphic.mov");
+         // Work off the film's database, which nothing the ending does waits for.
+         std::thread([folder] {
+           waitUntil([] { return !aFilmIsOpen(); });
+           writeText(folder / ".graphic.mov", "half");
+         }).detach();
+       },
+       [](const fs::path&) {},
+       {},
+       std::chrono::milliseconds(300)},
       {"a short write under way when the ending begins finishes while the films close",
        [](const fs::path& folder) {
          new PartialFile(folder / ".ledger.tmp", PartialFile::evenWhileEnding);
@@ -120,6 +143,7 @@ const std::vector<Case>& cases() {
   work.detach();
   waitUntil([&] { return running.load(); });
   OpenFilms::closeAtEnding();
+  std::this_thread::sleep_for(c.goes);
   ::_exit(0);
 }
 
