@@ -107,15 +107,6 @@ public:
     return i;
   }
 
-  // One value under either of two names; both given must agree.
-  std::optional<int64_t> eitherInteger(std::string_view key, std::string_view other) const {
-    std::optional<int64_t> a = integer(key);
-    std::optional<int64_t> b = integer(other);
-    if (a && b && *a != *b)
-      badArgument(std::string(key) + " and " + std::string(other) + " are the same argument; give one of them.");
-    return a ? a : b;
-  }
-
   std::optional<bool> boolean(std::string_view key) const {
     const JSONValue* v = get(key);
     if (!v) return std::nullopt;
@@ -150,7 +141,7 @@ const std::vector<std::string>& names() {
       "cover",     "graphic",  "aboveLook",   "madeID",  "dB",        "in",         "out",          "under",
       "attack",    "release",  "endOn",       "parts",   "from",      "heard",      "corners",      "layout",
       "scales",    "focus",    "name",        "variant", "lufs",      "truePeak",   "wordsAtATime", "snap",
-      "resolved",  "fit",      "fadeIn",      "fadeOut"};
+      "resolved",  "fit"};
   return list;
 }
 
@@ -343,9 +334,8 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
   op.aboveLook = r.boolean("aboveLook");
   op.madeID = r.str("madeID");
   op.dB = r.num("dB");
-  // The catalogue shows "in" and "out"; "fadeIn" and "fadeOut" are read too.
-  op.fadeIn = r.eitherInteger("in", "fadeIn");
-  op.fadeOut = r.eitherInteger("out", "fadeOut");
+  op.fadeIn = r.integer("in");
+  op.fadeOut = r.integer("out");
   op.under = r.str("under");
   op.attack = r.num("attack");
   op.release = r.num("release");

@@ -304,7 +304,9 @@ TEST(EditOperationWriter, WritingThenReadingGivesTheSameOperation) {
 }
 
 TEST(EditOperation, ArgumentNamesAndTargetName) {
-  EXPECT_EQ(EditOperation::argumentNames().size(), 76u);  // "fadeIn" and "fadeOut" beside "in" and "out"
+  // Exactly the keys the writer makes.
+  EXPECT_EQ(EditOperation::argumentNames().size(), 74u);
+  EXPECT_FALSE(EditOperation::isArgumentName("fadeIn") || EditOperation::isArgumentName("fadeOut"));
   EXPECT_TRUE(EditOperation::isArgumentName("fit"));
   EXPECT_FALSE(EditOperation::isArgumentName("clip"));
 

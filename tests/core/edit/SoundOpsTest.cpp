@@ -204,15 +204,17 @@ TEST_F(FadeOp, FadesAClip) {
   EXPECT_EQ(out.changes[0], (LocalChange{{0, 4}, SecondsSpan{0, 4}, {"V1"}}));
   EXPECT_EQ(clip("a").fadeIn, 0.4);
   EXPECT_EQ(clip("a").fadeOut, 4);
-  // The names the fields go by are read as well as the catalogue's.
-  out = run(R"({"op":"fade","clipID":"a","fadeIn":0})");
+  out = run(R"({"op":"fade","clipID":"a","in":0})");
   EXPECT_EQ(out.summary, "Faded take\u2019s sound in over 0 frames");
   EXPECT_FALSE(clip("a").fadeIn);
   EXPECT_EQ(clip("a").fadeOut, 4);
-  run(R"({"op":"fade","clipID":"a","fadeOut":5,"out":5})");
-  EXPECT_EQ(clip("a").fadeOut, 0.2);
-  expectRefusal([&] { run(R"({"op":"fade","clipID":"a","in":5,"fadeIn":6})"); }, "bad_argument",
-                "in and fadeIn are the same argument; give one of them.");
+  // The clip's own field names are no arguments: the writer never makes them.
+  for (const auto& [line, key] : {std::pair{R"({"op":"fade","clipID":"a","fadeIn":6})", "fadeIn"},
+                                  std::pair{R"({"op":"fade","clipID":"a","out":5,"fadeOut":5})", "fadeOut"}})
+    expectRefusal(
+        [&, line = line] { run(line); }, "bad_argument",
+        std::string("fade doesn't take ") + key + ". korvessan_edit_catalog lists each operation's arguments.");
+  EXPECT_EQ(clip("a").fadeOut, 4);
 }
 
 TEST_F(FadeOp, Refusals) {
