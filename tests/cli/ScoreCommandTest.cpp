@@ -152,14 +152,14 @@ TEST(ScoreCommand, ACutThatIsntThereIsNamedWithTheCutsThereAre) {
     EXPECT_EQ(run.err, "There's no cut " + arguments[1] + ". Cuts: First cut, Second cut.\n");
   }
 
-  // The reference is looked for before the cut is checked: with its take
-  // gone, the cut can't be checked, and still the missing reference is named.
+  // The reference is looked for only once the cut is checked: with its take
+  // gone, the check's own failure is the one told.
   const fs::path away = f.take.string() + ".away";
   fs::rename(f.take, away);
   auto gone = score({"--project", f.film.string(), "--reference", "Final"});
   fs::rename(away, f.take);
   EXPECT_EQ(gone.status, 1);
-  EXPECT_EQ(gone.err, "There's no cut Final. Cuts: First cut, Second cut.\n");
+  EXPECT_EQ(gone.err, "Couldn't read " + f.take.string() + ": No such file or directory.\n");
 }
 
 TEST(ScoreCommand, TwoCardsAreComparedMeasureByMeasure) {

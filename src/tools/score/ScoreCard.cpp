@@ -184,9 +184,6 @@ JSONValue ScoreCard::score(ToolRuntime& runtime, const std::optional<std::string
       if (c.createdAt > chosen->createdAt) chosen = &c;
   }
   const ReviewCut cut = *chosen;
-  // A reference that isn't there is refused before the delivery check runs.
-  const std::optional<ReviewCut> reference =
-      referenceName ? std::optional<ReviewCut>(find(*referenceName, cuts)) : std::nullopt;
 
   const Project film = store.read(cut.editRevision);
   const Sequence& sequence = film.sequence(cut.sequenceID);
@@ -260,9 +257,12 @@ JSONValue ScoreCard::score(ToolRuntime& runtime, const std::optional<std::string
   }
   card["check"] = check;
 
-  if (reference) {
-    const Project referenceFilm = store.read(reference->editRevision);
-    const Sequence& referenceSequence = referenceFilm.sequence(reference->sequenceID);
+  // Looked for only once the check has run, so the check's own failure is
+  // the one a caller hears first.
+  if (referenceName) {
+    const ReviewCut& reference = find(*referenceName, cuts);
+    const Project referenceFilm = store.read(reference.editRevision);
+    const Sequence& referenceSequence = referenceFilm.sequence(reference.sequenceID);
     const std::vector<Clip> referenceClips = story(referenceSequence);
     const double rate = double(sequence.frameRate.numerator) / double(sequence.frameRate.denominator);
     const double tolerance = 3 / rate;
@@ -270,7 +270,7 @@ JSONValue ScoreCard::score(ToolRuntime& runtime, const std::optional<std::string
     measures["cutPointPrecision"] = matchedShare(P, R, tolerance);
     measures["cutPointRecall"] = matchedShare(R, P, tolerance);
     measures["sameMaterial"] = sameMaterial(clips, referenceClips);
-    card["reference"] = {{"cut", reference->name},
+    card["reference"] = {{"cut", reference.name},
                          {"length", twoPlaces(referenceSequence.duration().seconds())},
                          {"shots", referenceClips.size()}};
   }
