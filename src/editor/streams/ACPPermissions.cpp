@@ -36,10 +36,8 @@ std::optional<std::string> toolMention(const std::string& text) {
   return std::nullopt;
 }
 
-// Think calls that change nothing outside the conversation. Any other,
-// Gemini CLI's memory tool above all (it writes the user's own GEMINI.md,
-// which every later session loads), is refused.
-const std::set<std::string_view> harmlessThinking = {"write_todos"};
+// Gemini CLI's memory tool is a think call that writes outside the folder:
+// the user's own GEMINI.md, which every later session loads.
 const std::set<std::string_view> memoryTools = {"save_memory"};
 
 // The texts a call may carry its tool's name in.
@@ -275,14 +273,12 @@ bool ACPConversation::Permissions::allows(const JSONValue& call) const {
     }
     return allInside();
   }
-  // Reads and searches are held to the folder as writes are.
-  if (kind == "read") return allInside();
+  if (kind == "read") return true;
   if (kind == "think") {
     auto names = namings(call);
-    if (std::any_of(names.begin(), names.end(), [](std::string_view n) { return memoryTools.count(n); })) return false;
-    return std::any_of(names.begin(), names.end(), [](std::string_view n) { return harmlessThinking.count(n); });
+    return std::none_of(names.begin(), names.end(), [](std::string_view n) { return memoryTools.count(n); });
   }
-  if (kind == "search") return !looksLikeWeb(call) && allInside();
+  if (kind == "search") return !looksLikeWeb(call);
   return callsKorvessanTool(call);
 }
 
