@@ -1042,7 +1042,9 @@ TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSetting
     EXPECT_TRUE(holds(seen, "GateSwitch")) << "Tab never reached a switch: " << listing(seen);
     const auto back = walk(desk, "shift+Tab", 2, "General");
     EXPECT_EQ(back.size(), 2u);
-    if (back.size() == 2 && seen.size() >= 6) EXPECT_EQ(back[1], seen[3]) << "Shift+Tab did not walk back";
+    if (back.size() == 2 && seen.size() >= 6) {
+      EXPECT_EQ(back[1], seen[3]) << "Shift+Tab did not walk back";
+    }
   }
 }
 

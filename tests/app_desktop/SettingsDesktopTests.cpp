@@ -266,9 +266,10 @@ TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
   ASSERT_TRUE(pane && library && usage);
   EXPECT_NEAR(library->value("x", 0.0) - pane->value("x", 0.0), 28, 0.5);
   EXPECT_NEAR(library->value("y", 0.0) - pane->value("y", 0.0), 4, 0.5);
-  if (!named(*tree, "lowSpaceBanner"))
+  if (!named(*tree, "lowSpaceBanner")) {
     EXPECT_NEAR(usage->value("y", 0.0), library->value("y", 0.0) + library->value("height", 0.0), 0.5)
         << "the pane spaces its groups beyond their own spacing";
+  }
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "storage-cleared.png"), "");
   keepShot(desk.root / "shots" / "storage-cleared.png");
 }

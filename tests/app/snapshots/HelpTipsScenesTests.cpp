@@ -146,7 +146,9 @@ TEST(HelpTipsScenes, ADisabledButtonShowsWhyUnderThePointer) {
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->value("enabled", true));
     const std::string why = button->value("help", "");
-    if (*c.why) EXPECT_EQ(why, c.why);
+    if (*c.why) {
+      EXPECT_EQ(why, c.why);
+    }
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(button->value("shown", ""), why);
   }
