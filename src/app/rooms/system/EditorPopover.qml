@@ -147,11 +147,11 @@ FocusScope {
                                         border.width: 1
                                         border.color: Gate.line.strong
                                     }
-                                    GateSpinner {
+                                    RingSpinner {
                                         objectName: "checkWorking"
                                         visible: checkRow.progress === "working"
                                         anchors.centerIn: parent
-                                        scale: 11 / 14
+                                        size: 11
                                     }
                                     KitIcon {
                                         objectName: checkRow.progress === "done" ? "checkDone" : "checkWarning"

@@ -69,7 +69,8 @@ Column {
         }
     }
 
-    SheetHeader {
+    SystemSheetHead {
+        objectName: "shareHead"
         title: share.title
         subtitle: share.subtitle
     }
@@ -194,10 +195,11 @@ Column {
                         detail: share.exportDetail
                         Row {
                             spacing: 8
-                            GateSpinner {
+                            RingSpinner {
+                                objectName: "exportSpinner"
                                 visible: share.exportState === "running"
-                                width: 14
-                                height: 14
+                                size: 14
+                                anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 visible: share.exportState === "running"
@@ -224,7 +226,9 @@ Column {
                         label: "Bring their notes in"
                         detail: "Paste what people send you into your editor. Their notes land in the Cut room’s Outside tab for you to accept."
                         GateButton {
+                            objectName: "copyRequest"
                             text: share.copiedRequest ? "Copied" : "Copy request"
+                            help: "Copies words you can paste into Claude Code or Codex, followed by the notes you got."
                             icon: share.copiedRequest ? "checkmark" : ""
                             enabled: share.canCopyRequest
                             onClicked: share.copyRequest()

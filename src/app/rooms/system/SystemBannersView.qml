@@ -47,13 +47,12 @@ Column {
             }
         }
         // While a retry runs, a spinner stands where the symbol was.
-        GateSpinner {
+        RingSpinner {
             objectName: "reconnectingSpinner"
             visible: bannersModel.reconnecting
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            width: 13
-            height: 13
+            size: 13
         }
     }
 

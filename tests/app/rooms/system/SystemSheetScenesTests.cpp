@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -115,6 +118,73 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   const auto paths = allNamed(*rows.front(), "rowPath");
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ((*paths.front())["text"].get<std::string>().rfind("Shoot SSD backup/Day ", 0), 0u);
+}
+
+// Every item of a tree, shown or not: a spinner waits hidden in a sheet
+// whose work is done.
+void walkAll(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  visit(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) walkAll(child, visit);
+}
+
+// The share and missing-footage sheets wear the system sheet's head (its
+// title in the brand face at 17) and turn the ring spinner of their size
+// where they show work going on; the copy request says what it copies.
+TEST(SystemSheetScenes, TheSheetsTakeTheSystemHeadAndTheRingSpinner) {
+  struct Case {
+    const char* scene;
+    const char* sheet;
+    const char* head;
+    const char* title;
+    std::vector<std::pair<std::string, double>> spinners;  // name, size
+  } cases[] = {
+      {"39-share", "shareSheet", "shareHead", "Share Cut 3", {{"exportSpinner", 14}}},
+      {"52-media-missing",
+       "relinkSheet",
+       "relinkHead",
+       "Find missing footage",
+       {{"searchSpinner", 14}, {"rowSpinner", 12}}},
+  };
+  SnapshotRun run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue drawn = drawSheetScene(run, c.scene);
+    const auto sheets = allNamed(drawn, c.sheet);
+    ASSERT_EQ(sheets.size(), 1u);
+    const JSONValue& sheet = *sheets.front();
+    const auto heads = allNamed(sheet, c.head);
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ((*heads.front())["type"], "SystemSheetHead");
+    const auto titles = allNamed(*heads.front(), "title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ((*titles.front())["text"], c.title);
+    EXPECT_NEAR((*titles.front())["fontPixels"].get<double>(), 17, 0.01);
+    EXPECT_EQ((*titles.front())["y"].get<double>(), (*heads.front())["y"].get<double>() + 20);
+    std::map<std::string, int> spinners;
+    walkAll(sheet, [&](const JSONValue& node) {
+      const std::string type = node.value("type", "");
+      EXPECT_NE(type, "GateSpinner") << node.value("objectName", "");
+      if (type != "RingSpinner") return;
+      const std::string name = node.value("objectName", "");
+      for (const auto& [wanted, size] : c.spinners)
+        if (name == wanted) {
+          ++spinners[name];
+          EXPECT_EQ(node["width"].get<double>(), size) << name;
+          EXPECT_EQ(node["height"].get<double>(), size) << name;
+        }
+    });
+    for (const auto& [wanted, size] : c.spinners) EXPECT_GE(spinners[wanted], 1) << wanted;
+    if (std::string(c.scene) == "39-share") {
+      const JSONValue* copy = nullptr;
+      walkAll(sheet, [&](const JSONValue& node) {
+        if (node.value("objectName", "") == "copyRequest") copy = &node;
+      });
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->value("help", ""),
+                "Copies words you can paste into Claude Code or Codex, followed by the notes you got.");
+    }
+  }
 }
 
 TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
