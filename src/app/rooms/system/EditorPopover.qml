@@ -242,21 +242,27 @@ FocusScope {
                                     }
                                     Column {
                                         width: rowContent.width - dot.width - 10
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        // 1.45 at 13 and at 11.5: 3.38 and 2.99 points
+                                        // between lines, half of it above and below.
+                                        GateText {
+                                            objectName: "latitudeTitle"
                                             text: row.modelData.title
                                             font: Gate.font.body
                                             color: Gate.text.primary
-                                            lineHeight: 1.45
+                                            lineSpacing: 3.38
+                                            topPadding: 1.69
+                                            bottomPadding: 1.69
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        GateText {
+                                            objectName: "latitudeDetail"
                                             text: row.modelData.detail
                                             font: Gate.uiFont(11.5, 400)
                                             color: Gate.text.tertiary
-                                            lineHeight: 1.45
+                                            lineSpacing: 2.99
+                                            topPadding: 1.495
+                                            bottomPadding: 1.495
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
