@@ -54,12 +54,15 @@ TEST(EditorPopoverLines, ItsTextsStandOneAndAHalfTimesTheirSizeApart) {
   struct Case {
     const char* name;
     const char* probe;
-    double spacing;  // size × (1.45 − 1.19)
-  } cases[] = {
-      {"statusSentence", "probe12", 3.12}, {"latitudeTitle", "probe13", 3.38}, {"latitudeDetail", "probe115", 2.99}};
+    double spacing;   // size × (1.45 − 1.19)
+    double line = 0;  // or points from one line to the next, whatever the font
+  } cases[] = {{"statusSentence", "probe12", 3.12},
+               {"latitudeTitle", "probe13", 3.38},
+               {"latitudeDetail", "probe115", 2.99},
+               {"recentSentence", nullptr, 12.5 * 0.26, 12.5 * 1.45}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const double natural = view.object(c.probe)->property("implicitHeight").toDouble();
+    const double natural = c.probe ? view.object(c.probe)->property("implicitHeight").toDouble() : c.line - c.spacing;
     ASSERT_GT(natural, 10);
     const auto texts = allNamed(view.root(), c.name);
     ASSERT_FALSE(texts.empty());
@@ -72,7 +75,11 @@ TEST(EditorPopoverLines, ItsTextsStandOneAndAHalfTimesTheirSizeApart) {
       const double bottom = text->property("bottomPadding").toDouble();
       EXPECT_NEAR(top, c.spacing / 2, 0.01);
       EXPECT_NEAR(bottom, c.spacing / 2, 0.01);
-      EXPECT_NEAR((text->property("implicitHeight").toDouble() - top - bottom) / lines, natural + c.spacing, 0.5);
+      // A text edit's content leaves its padding out.
+      const bool edit = text->inherits("QQuickTextEdit");
+      const double laid =
+          text->property(edit ? "contentHeight" : "implicitHeight").toDouble() - (edit ? 0 : top + bottom);
+      EXPECT_NEAR(laid / lines, natural + c.spacing, 0.5);
     }
     // The sentence wraps; a single line of a row stands on the same height.
     if (std::string(c.name) == "statusSentence") EXPECT_TRUE(severalLines) << "a text long enough to wrap";

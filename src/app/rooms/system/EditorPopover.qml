@@ -322,6 +322,8 @@ FocusScope {
                                 x: 22
                                 width: parent.width - x - 8 - stamp.implicitWidth
                                 lineHeight: 12.5 * 1.45
+                                topPadding: 1.625
+                                bottomPadding: 1.625
                                 runs: [
                                     { text: recentRow.modelData.lead,
                                       color: Gate.text.primary, font: Gate.uiFont(12.5, 500) },
