@@ -294,6 +294,7 @@ Item {
             const bar = findWith(panel, item => item.upButton !== undefined && item.textField !== undefined);
             if (!bar || !bar.textField || !bar.textField.visible) return;
             bar.textField.visible = false;
+            if (bar.contentItem) bar.contentItem.visible = true;
             const box = findWith(panel, item => typeof item.standardButton === "function");
             const bring = box ? box.standardButton(T.Dialog.Open) : null;
             if (bring && !bring.enabled && host.heldFolder(folders).toString() !== "") bring.enabled = true;
