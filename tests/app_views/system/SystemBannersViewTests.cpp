@@ -3,6 +3,7 @@
 // goes back up as it fades when it no longer holds.
 
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -70,6 +71,28 @@ TEST(SystemBannersView, TheOfflineBannerComesDownAndFadesInThenGoesBackUp) {
       EXPECT_FALSE(slot->isVisible());
     }
   }
+}
+
+// While reduce motion holds, the banner is there and gone at once.
+TEST(SystemBannersView, WithReducedMotionTheBannerComesAndGoesAtOnce) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("on"));
+  auto film = SampleFilm::make(Room::cut);
+  {
+    KitView view(bannersScene, QSize(1440, 200), "rooms/system");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    auto* slot = qobject_cast<QQuickItem*>(view.object("offlineSlot"));
+    ASSERT_TRUE(slot);
+    film->layers().setOffline(true);
+    view.run();
+    EXPECT_EQ(slot->height(), 36);
+    film->layers().setOffline(false);
+    view.run();
+    EXPECT_EQ(slot->height(), 0);
+    EXPECT_EQ(view.object("offlineBanner"), nullptr);
+  }
+  AppPreferences::set("reduceMotion", std::string("off"));
 }
 
 }  // namespace

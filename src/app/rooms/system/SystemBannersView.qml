@@ -17,8 +17,8 @@ Column {
     Component.onDestruction: bannersModel.disappear()
 
     // Each banner comes down from the top edge and fades in, and goes back
-    // up as it fades out, with the kit's settle; the strip grows and shrinks
-    // with it.
+    // up as it fades out, with the kit's settle (at once while reduce motion
+    // holds); the strip grows and shrinks with it.
     component BannerSlot: Item {
         id: slot
         property alias shown: presence.shown
@@ -33,6 +33,7 @@ Column {
             width: slot.width
             height: 36
             motion: "settle"
+            stillWhenReduced: true
             fromY: -36
         }
     }
