@@ -120,14 +120,11 @@ Column {
             }
         }
 
-        Rectangle {
+        SystemCardBackground {
             objectName: "relinkList"
             width: parent.width
             height: Math.min(290, rowsColumn.implicitHeight + 8)
-            radius: 10
-            color: Gate.surface.sunken
-            border.width: 1
-            border.color: Gate.line.subtle
+            fill: Gate.surface.sunken
             Flickable {
                 anchors.fill: parent
                 anchors.topMargin: 4

@@ -22,53 +22,9 @@ Column {
         onActivated: share.done()
     }
 
-    component Card: Rectangle {
+    component Card: SystemCardBackground {
         width: parent ? parent.width : 536
-        radius: 10
-        color: Gate.surface.panel
-        border.width: 1
-        border.color: Gate.line.subtle
     }
-    component OptionRow: Item {
-        id: option
-        property string label
-        property string detail: ""
-        default property alias control: controlSlot.data
-        width: parent ? parent.width : 536
-        height: Math.max(44, labels.implicitHeight + 16)
-        Column {
-            id: labels
-            x: 14
-            width: parent.width - 28 - controlSlot.width - 10
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            Text {
-                width: parent.width
-                text: option.label
-                textFormat: Text.PlainText
-                font: Gate.font.body
-                color: Gate.text.primary
-            }
-            Text {
-                width: parent.width
-                visible: option.detail !== ""
-                text: option.detail
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                font: Gate.font.small
-                color: Gate.text.tertiary
-            }
-        }
-        Item {
-            id: controlSlot
-            width: childrenRect.width
-            height: childrenRect.height
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
-
     SystemSheetHead {
         objectName: "shareHead"
         title: share.title
@@ -151,27 +107,28 @@ Column {
         Card {
             height: options.implicitHeight
             enabled: false
+            // Disabled, each row draws itself at half.
             Column {
                 id: options
                 width: parent.width
-                opacity: 0.5
-                OptionRow {
+                SettingsRow {
+                    first: true
                     label: "Viewers can leave notes"
                     detail: "Notes arrive in the Cut room’s Outside tab for you to accept, edit or decline."
                     GateSwitch { on: share.linkNotes }
                 }
-                OptionRow {
+                SettingsRow {
                     label: "Link expires"
                     GateSelect {
                         options: [{ value: 0, title: share.expiryText }]
                         selection: 0
                     }
                 }
-                OptionRow {
+                SettingsRow {
                     label: "Require a password"
                     GateSwitch { on: share.linkPassword }
                 }
-                OptionRow {
+                SettingsRow {
                     label: "Allow download"
                     detail: "Off: viewers can only stream, with a watermark of their name."
                     GateSwitch { on: share.linkDownload }
@@ -189,8 +146,9 @@ Column {
                 Column {
                     id: yourself
                     width: parent.width
-                    OptionRow {
+                    SettingsRow {
                         objectName: "exportRow"
+                        first: true
                         label: "Export a screening copy"
                         detail: share.exportDetail
                         Row {
@@ -222,7 +180,7 @@ Column {
                             }
                         }
                     }
-                    OptionRow {
+                    SettingsRow {
                         label: "Bring their notes in"
                         detail: "Paste what people send you into your editor. Their notes land in the Cut room’s Outside tab for you to accept."
                         GateButton {

@@ -190,6 +190,20 @@ TEST(SystemSheetScenes, TheSheetsTakeTheSystemHeadAndTheRingSpinner) {
       ASSERT_TRUE(copy);
       EXPECT_EQ(copy->value("help", ""),
                 "Copies words you can paste into Claude Code or Codex, followed by the notes you got.");
+      // The link options and the two ways to share it yourself are settings
+      // rows: hairlines between them, none over a card's first, the link
+      // options at half for they can't be changed here.
+      std::vector<const JSONValue*> rows;
+      walkVisibleSheet(sheet, [&](const JSONValue& node) {
+        if (node.value("type", "") == "SettingsRow") rows.push_back(&node);
+      });
+      ASSERT_EQ(rows.size(), 6u);
+      int hairlines = 0;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        hairlines += int(allNamed(*rows[i], "rowHairline").size());
+        EXPECT_EQ(rows[i]->value("opacity", 0.0), i < 4 ? 0.5 : 1.0) << i;
+      }
+      EXPECT_EQ(hairlines, 4) << "three between the four options, one between the two of the last card";
     }
   }
 }
