@@ -562,6 +562,68 @@ TEST(DirectorKeysDesktop, TheNewFilmsFolderPanelIsDarkOpensOnVideosAndBringsATyp
       << paths;
 }
 
+// The same panel gone to a typed folder that holds a folder of its own: Qt
+// lights the first row (the folder inside) on coming there, and Bring still
+// brings the typed folder, its own takes with it.
+TEST(DirectorKeysDesktop, TheFolderPanelBringsATypedFolderThatHoldsAFolderNotItsFirstRow) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    Brief brief;
+    brief.logline = "A night ferry crosses the harbour.";
+    brief.feeling = "Quiet, then warm.";
+    store->brief().saveBrief(brief, desk.root / "data" / "Styles");
+  }
+  const fs::path rushes = desk.root / "Videos" / "Rushes";
+  const fs::path inside = rushes / "A day";
+  fs::create_directories(inside);
+  for (const fs::path& take : {rushes / "quay.mov", rushes / "ferry.mov", inside / "pier.mov"}) {
+    ChildRun made = makeTestPattern(take, 2);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto choose = desk.waitForItem([](const JSONValue& t) { return named(t, "chooseFolder"); });
+  ASSERT_TRUE(choose) << "the new film showed no Choose folder…";
+  desk.click(*choose);
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return panelRow(t, "Rushes"); }, 30s))
+      << "the panel did not open on the Videos folder";
+
+  desk.key("ctrl+l");
+  desk.focus();
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "20", rushes.string()});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  desk.key("Return");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return panelRow(t, "A day"); }, 20s))
+      << "Return did not go into the typed folder";
+  // Its list fills and lights a row a moment after the folder changes.
+  std::this_thread::sleep_for(700ms);
+  (void)keysShot(desk, "folder-panel-typed-folder-with-a-folder");
+  auto bring = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("text", "") == "Bring" && n.value("type", "").find("Button") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(bring) << "Bring was not offered for the folder the panel stands in";
+  desk.click(*bring);
+  const auto assetPaths = [&] {
+    return desk.sql(
+        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+  };
+  // The folder brought with what lies in it; its first row alone holds only pier.mov.
+  std::string paths;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        paths = assetPaths();
+        return paths.find((rushes / "quay.mov").string()) != std::string::npos &&
+               paths.find((rushes / "ferry.mov").string()) != std::string::npos;
+      },
+      120s))
+      << "brought: " << paths;
+}
+
 // A room's own panel, the brief's "Add…" for a reference, is the window's
 // one panel: in the controls' one style and the kit's dark colours, opening
 // on the Videos folder; what is picked there goes back to the brief, and the

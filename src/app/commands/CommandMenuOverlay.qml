@@ -165,9 +165,11 @@ Item {
                             color: Gate.text.primary
                         }
                     }
+                    // Under the title: the card's padding, then the body's own indent.
                     GateText {
-                        x: 18 + 25
-                        width: parent.width - 36 - 25
+                        objectName: "commandHelpBody"
+                        width: parent.width - 36
+                        leftPadding: 25
                         text: commands.helpBody
                         wrapMode: Text.Wrap
                         font: Gate.font.body

@@ -16,6 +16,9 @@ FocusScope {
     property real fromX: 0
     property real fromY: 0
     property real fromScale: 1
+    // Where a change is to show at once while reduce motion holds, rather
+    // than with the reduced motion.
+    property bool stillWhenReduced: false
     property alias sourceComponent: loader.sourceComponent
     readonly property alias item: loader.item
     // True from the moment it is taken down until it has gone.
@@ -28,12 +31,14 @@ FocusScope {
         progress = shown ? 1 : 0;
         moving = true;
     }
+    property bool still: false
     onShownChanged: {
         animation.refresh();
+        still = stillWhenReduced && Gate.reducesMotion();
         progress = shown ? 1 : 0;
     }
     Behavior on progress {
-        enabled: presence.moving
+        enabled: presence.moving && !presence.still
         MotionAnimation {
             id: animation
             motion: presence.motion

@@ -8,6 +8,8 @@ Item {
     property var subtitle                // a string, or nothing
     readonly property bool hasSubtitle: subtitle !== undefined && subtitle !== null
     property font titleFont: Gate.brandFont(24, 120, 800)
+    // Above and below the subtitle's lines, where its line height asks for it.
+    property real subtitlePadding: 0
     // Views under the subtitle, in the same column.
     property alias extra: extraColumn.data
 
@@ -41,6 +43,8 @@ Item {
             font: Gate.font.small
             lineHeightMode: Text.FixedHeight
             lineHeight: 12 * 1.45
+            topPadding: header.subtitlePadding
+            bottomPadding: header.subtitlePadding
             color: Gate.text.tertiary
         }
         Column {

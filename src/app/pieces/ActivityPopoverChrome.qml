@@ -8,6 +8,9 @@ Item {
     id: chrome
     objectName: "activityPopoverChrome"
     default property alias content: holder.data
+    // The pointer's tip this far in from the right edge, where the pill it
+    // hangs from stands; below 0, at the middle.
+    property real pointerFromRight: -1
     width: holder.childrenRect.width
     height: holder.childrenRect.height
 
@@ -47,7 +50,7 @@ Item {
         objectName: "pointer"
         width: 12
         height: 12
-        x: (chrome.width - width) / 2
+        x: chrome.pointerFromRight < 0 ? (chrome.width - width) / 2 : chrome.width - chrome.pointerFromRight - width / 2
         y: -6
         rotation: 45
         color: Gate.surface.panel

@@ -1,5 +1,7 @@
 #include "app/pieces/PrepTexts.hpp"
 
+#include "app/kit/QtText.hpp"
+#include "core/directing/NoteKind.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <QQmlEngine>
@@ -7,6 +9,36 @@
 #include <algorithm>
 
 namespace korvessan {
+
+namespace PrepNotes {
+
+std::optional<std::pair<std::string, std::string>> stateChip(PrepNoteState state) {
+  switch (state) {
+    case PrepNoteState::turnedOver:
+      return std::pair<std::string, std::string>{"With the editor", "agent"};
+    case PrepNoteState::done:
+      return std::pair<std::string, std::string>{"Done", "ok"};
+    case PrepNoteState::written:
+    case PrepNoteState::dropped:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QVariantMap row(const PrepNote& note, const std::string& anchor) {
+  QVariantMap entry{{"id", q(note.id)},
+                    {"number", qlonglong(note.number)},
+                    {"anchor", q(anchor)},
+                    {"kind", note.kind ? q(label(*note.kind)) : QString()},
+                    {"canDrop", note.state == PrepNoteState::written},
+                    {"text", q(note.text)},
+                    {"reply", q(note.reply.value_or(""))}};
+  if (auto chip = stateChip(note.state))
+    entry["state"] = QVariantMap{{"text", q(chip->first)}, {"style", q(chip->second)}};
+  return entry;
+}
+
+}  // namespace PrepNotes
 
 namespace WritersNotes {
 

@@ -1,15 +1,18 @@
 #pragma once
 
 // The decisions of the prep rooms' small views: the writer's notes as headed
-// blocks, and which choice of an editor's question is picked and sent.
+// blocks, which choice of an editor's question is picked and sent, and a
+// prep note as its row shows it.
 
 #include "core/prep/PrepDocuments.hpp"
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -38,6 +41,16 @@ std::optional<std::string> answer(const std::vector<PrepQuestion::Choice>& choic
                                   const std::optional<std::string>& clicked);
 
 }  // namespace RowQuestions
+
+namespace PrepNotes {
+
+// "With the editor" (agent), "Done" (ok), or none for written and dropped.
+std::optional<std::pair<std::string, std::string>> stateChip(PrepNoteState state);
+// One note as `PrepNoteRow` shows it, `anchor` naming what it is on:
+// {id, number, anchor, kind, state {text, style}, canDrop, text, reply}.
+QVariantMap row(const PrepNote& note, const std::string& anchor);
+
+}  // namespace PrepNotes
 
 // The same for the QML views, whose choices are maps of id, label, detail and
 // recommended.

@@ -266,6 +266,7 @@ Item {
             onCurrentFolderChanged: {
                 host.pickedFolder = "";
                 host.holdFolder(folderDialog);
+                Qt.callLater(host.putPathAway);
             }
             onSelectedFolderChanged: host.holdFolder(folderDialog)
             // What it held stays past its closing, when Bring answers.
@@ -278,6 +279,35 @@ Item {
                 host.holdFolder(folderDialog);
             }
         }
+    }
+    // Qt's own folder panel turns Bring off while its path field (Ctrl+L)
+    // shows, and leaves the field up once Return has gone to the typed
+    // folder: once there, the field goes back to the crumbs, as a desktop's
+    // own panel puts its location away, and Bring is on again for the
+    // folder stood in.
+    function putPathAway() {
+        const overlay = host.T.Overlay.overlay;
+        if (!overlay || !host.ownShown || !folders || !folders.visible) return;
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const panel = overlay.children[i];
+            if (!holds(panel, "folderDialogListView") && !holds(panel, "fileDialogListView")) continue;
+            const bar = findWith(panel, item => item.upButton !== undefined && item.textField !== undefined);
+            if (!bar || !bar.textField || !bar.textField.visible) return;
+            bar.textField.visible = false;
+            if (bar.contentItem) bar.contentItem.visible = true;
+            const box = findWith(panel, item => typeof item.standardButton === "function");
+            const bring = box ? box.standardButton(T.Dialog.Open) : null;
+            if (bring && !bring.enabled && host.heldFolder(folders).toString() !== "") bring.enabled = true;
+            return;
+        }
+    }
+    function findWith(item, test) {
+        if (test(item)) return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const inside = findWith(item.children[i], test);
+            if (inside) return inside;
+        }
+        return null;
     }
     // Whether the folder panel up is Qt's own; kept past its closing, when
     // Bring answers and the overlay holds it no more.

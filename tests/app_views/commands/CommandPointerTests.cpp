@@ -1,6 +1,7 @@
 // The palette's rows under the pointer: a pointer that moves picks the row
 // it is over; rows that come under a pointer at rest, as the results change
 // with each letter typed, leave the choice where the typing put it.
+#include "app/commands/CommandPalette.hpp"
 #include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -90,6 +91,32 @@ TEST(CommandPalettePointer, OnlyAMovingPointerPicksARow) {
   ASSERT_TRUE(under) << "no row came under the pointer";
   EXPECT_EQ(selectedTitle(view.root()), first);
   EXPECT_NE(title(under), first) << "the row under the pointer is the typing's choice";
+}
+
+// A help card's body stands indented under its title, a column's own
+// placing notwithstanding: 18 in from the card and 25 more, its lines
+// wrapped within what is left.
+TEST(CommandPaletteHelp, TheCardsBodyStartsUnderItsTitle) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(paletteScene, QSize(1200, 800), "commands");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* palette = view.root()->findChild<CommandPalette*>();
+  ASSERT_TRUE(palette);
+  palette->setFilter(CommandSection::help);
+  palette->runRow(0, false);
+  view.runUntil([] { return false; }, {}, 250);
+  ASSERT_TRUE(palette->hasHelp());
+  auto* card = qobject_cast<QQuickItem*>(view.object("commandHelp"));
+  auto* body = qobject_cast<QQuickItem*>(view.object("commandHelpBody"));
+  ASSERT_TRUE(card && body && card->isVisible());
+  const QPointF cardAt = card->mapToScene(QPointF(0, 0));
+  const QPointF bodyAt = body->mapToScene(QPointF(0, 0));
+  EXPECT_DOUBLE_EQ(bodyAt.x() + body->property("leftPadding").toDouble() - cardAt.x(), 18 + 25);
+  EXPECT_DOUBLE_EQ(bodyAt.x() + body->width(), cardAt.x() + card->width() - 18);
+  EXPECT_LE(body->property("contentWidth").toDouble(), body->width() - 25);
+  EXPECT_EQ(body->property("text").toString(), palette->helpBody());
 }
 
 }  // namespace

@@ -125,6 +125,44 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   EXPECT_FALSE(view.object("setup-s2")->property("on").toBool());
 }
 
+// A nav click on a setup further down glides it there with the kit's glide, not
+// in one jump: inside the change the list stands between where it was and
+// where it goes, and it ends with the setup's head at the top.
+TEST(BreakdownRoom, ANavClickGlidesTheListToItsSetup) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  Breakdown b;
+  for (int n = 1; n <= 8; ++n) {
+    const std::string setup = "s" + std::to_string(n);
+    b.setups.push_back({setup, n, "Setup " + std::to_string(n), std::nullopt, std::nullopt});
+    for (char c : std::string("ABCD"))
+      b.shots.push_back(roomShot("shot-" + std::to_string(n) + c, std::to_string(n) + c, setup));
+  }
+  film->state().setBreakdown(b);
+  KitView view(breakdownRoomScene, QSize(1440, 860), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* list = qobject_cast<QQuickItem*>(view.object("breakdownList"));
+  QObject* glide = view.object("jumpGlide");
+  ASSERT_TRUE(list && glide && view.object("setup-s4"));
+  const double from = list->property("contentY").toDouble();
+
+  view.click(view.centre("setup-s4"));
+  ASSERT_TRUE(glide->property("running").toBool()) << "the list jumped";
+  EXPECT_GT(glide->property("duration").toInt(), 0);
+  const double to = glide->property("to").toDouble();
+  EXPECT_GT(to, from + 300);
+  view.runUntil([] { return false; }, {}, 60);
+  const double midway = list->property("contentY").toDouble();
+  EXPECT_GT(midway, from);
+  EXPECT_LT(midway, to);
+  ASSERT_TRUE(view.runUntil([&] { return !glide->property("running").toBool(); }));
+  EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), to);
+  auto* head = qobject_cast<QQuickItem*>(view.object("group-s4"));
+  ASSERT_TRUE(head);
+  EXPECT_NEAR(head->mapToItem(list, QPointF(0, 0)).y(), 0, 1) << "the setup's head at the top";
+}
+
 TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);

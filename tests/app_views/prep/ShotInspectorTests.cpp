@@ -177,6 +177,64 @@ TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
   EXPECT_FALSE(room.view.get("addNote", "enabled").toBool());
 }
 
+// The shot's notes are the prep rooms' own rows, reaching the inspector's
+// edges: the number, the shot's code, the kind and the state as chips, the
+// drop button only on a note still written, and the editor's reply under it.
+TEST(ShotInspectorView, ItsNotesAreThePrepNoteRowsWithTheirChipsAndReply) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  Breakdown b = inspectedBreakdown();
+  b.notes[0].kind = NoteKind::pace;
+  PrepNote answered = b.notes[0];
+  answered.id = "prepnote-3";
+  answered.number = 3;
+  answered.kind.reset();
+  answered.text = "Open on the lamp";
+  answered.state = PrepNoteState::turnedOver;
+  answered.reply = "I\u2019ll open on the lamp for two seconds.";
+  b.notes.push_back(answered);
+  film->state().setBreakdown(b);
+  Scene room(*film);
+  ASSERT_TRUE(room.page && room.inspector);
+  room.page->select("shot-2a");
+  room.view.run();
+
+  auto* inspector = qobject_cast<QQuickItem*>(room.view.object("shotInspector"));
+  auto* body = qobject_cast<QQuickItem*>(room.view.object("inspectorBody"));
+  ASSERT_TRUE(inspector && body);
+  struct Case {
+    const char* row;
+    const char* number;
+    std::vector<QString> chips;
+    bool drop;
+    QString reply;
+  } cases[] = {{"note-1", "1", {"7A", "Pace"}, true, ""},
+               {"note-3", "3", {"7A", "With the editor"}, false, "I\u2019ll open on the lamp for two seconds."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto* row = qobject_cast<QQuickItem*>(room.view.object(c.row));
+    ASSERT_TRUE(row && row->isVisible());
+    EXPECT_EQ(row->parentItem()->parentItem()->objectName(), "inspectorNotes");
+    EXPECT_DOUBLE_EQ(row->mapToItem(body, QPointF(0, 0)).x(), 0) << "the row starts at the inspector's edge";
+    EXPECT_DOUBLE_EQ(row->width(), body->width());
+    const QStringList texts = inspectorTexts(row);
+    EXPECT_EQ(texts.value(0), c.number) << texts.join(" | ").toStdString();
+    for (const QString& chip : c.chips) EXPECT_TRUE(texts.contains(chip)) << chip.toStdString();
+    EXPECT_FALSE(texts.contains("Note " + QString(c.number))) << "the number stands alone";
+    QQuickItem* drop = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+      if (item->objectName() == "dropNote") drop = item;
+      for (auto* child : item->childItems()) find(child);
+    };
+    find(row);
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->isVisible(), c.drop);
+    if (c.drop) EXPECT_EQ(drop->property("help").toString(), "Drop this note");
+    EXPECT_EQ(c.reply.isEmpty(), !texts.contains(c.reply)) << texts.join(" | ").toStdString();
+  }
+  EXPECT_TRUE(inspector->isVisible());
+}
+
 std::string sqlite(const fs::path& folder, const std::string& query) {
   ChildLaunch how;
   how.program = "sqlite3";

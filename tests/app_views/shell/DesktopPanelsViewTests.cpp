@@ -184,6 +184,27 @@ TEST(DesktopPanelsView, TheFolderPanelBringsTheFolderATypedPathReached) {
     ASSERT_TRUE(view.runUntil([&] { return view.get("desktopFolderDialog", "currentFolder").toUrl() == reached; }));
     // Its list loads and lights a row after the folder changes.
     view.runUntil([] { return false; }, {}, 500);
+    // Reached, the path field goes back to the crumbs; Ctrl+L brings it again.
+    {
+      std::function<QQuickItem*(QQuickItem*)> bar = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->metaObject()->indexOfProperty("textField") >= 0 &&
+            item->metaObject()->indexOfProperty("upButton") >= 0)
+          return item;
+        for (auto* child : item->childItems())
+          if (auto* found = bar(child)) return found;
+        return nullptr;
+      };
+      QQuickItem* crumbs = bar(view.window().contentItem());
+      ASSERT_TRUE(crumbs);
+      auto part = [&](const char* name) { return qobject_cast<QQuickItem*>(crumbs->property(name).value<QObject*>()); };
+      ASSERT_TRUE(part("textField") && part("contentItem"));
+      EXPECT_FALSE(part("textField")->isVisible());
+      EXPECT_TRUE(part("contentItem")->isVisible());
+      QTest::keyClick(&view.window(), Qt::Key_L, Qt::ControlModifier);
+      view.run();
+      EXPECT_TRUE(part("textField")->isVisible());
+      EXPECT_FALSE(part("contentItem")->isVisible());
+    }
     if (c.clickedRow) {
       auto row = [&]() -> QQuickItem* {
         std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {

@@ -186,7 +186,8 @@ Rectangle {
                     property var entry: modelData
                 }
             }
-            // A nav click brings its setup or shot to the top.
+            // A nav click brings its setup or shot to the top, gliding there
+            // (or the reduced motion's way while reduce motion holds).
             Connections {
                 target: page
                 function onChanged() {
@@ -194,11 +195,26 @@ Rectangle {
                     const items = page.items;
                     for (let i = 0; i < items.length; ++i)
                         if (items[i].id === page.jump) {
+                            jumpGlide.stop();
+                            const from = shots.contentY;
                             shots.positionViewAtIndex(i, ListView.Beginning);
+                            const to = shots.contentY;
+                            shots.contentY = from;
+                            jumpGlide.refresh();
+                            jumpGlide.from = from;
+                            jumpGlide.to = to;
+                            jumpGlide.start();
                             break;
                         }
                     page.jumped();
                 }
+            }
+            MotionAnimation {
+                id: jumpGlide
+                objectName: "jumpGlide"
+                target: shots
+                property: "contentY"
+                motion: "glide"
             }
             Component {
                 id: groupHead

@@ -2,6 +2,7 @@
 
 #include "app/kit/KitValues.hpp"
 #include "app/kit/QtText.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -289,8 +290,10 @@ QVariantMap BreakdownRoomView::shotItem(const BreakdownShot& shot, bool footage)
                       {"assetID", q(pick.assetID)},
                       {"board", q(std::string(enumName(pick.board)))},
                       {"move", pick.move ? q(std::string(enumName(*pick.move))) : QString()}};
-  if (pick.shows == ShotPicture::Choice::Shows::take)
+  if (pick.shows == ShotPicture::Choice::Shows::take) {
     if (auto asset = film()->queries().asset(pick.assetID)) picture["thumbnail"] = q(asset->thumbnailPath.value_or(""));
+    picture["art"] = q(footageArtName(FilmDailies(*film()).dailiesArt(pick.assetID)));
+  }
   item["picture"] = picture;
   if (footage) {
     TakesStrip::Strip strip = TakesStrip::make(c, film()->dailies());
@@ -298,6 +301,8 @@ QVariantMap BreakdownRoomView::shotItem(const BreakdownShot& shot, bool footage)
     for (const auto& t : strip.tiles) {
       QVariantMap tile{{"id", q(t.assetID)}, {"code", q(t.code)}, {"circled", t.circled}};
       if (auto asset = film()->queries().asset(t.assetID)) tile["thumbnail"] = q(asset->thumbnailPath.value_or(""));
+      // What the tile paints while the take has no picture of its own.
+      tile["art"] = q(footageArtName(FilmDailies(*film()).dailiesArt(t.assetID)));
       tiles.append(tile);
     }
     item["takes"] = QVariantMap{{"dash", strip.dash}, {"tiles", tiles}, {"more", qlonglong(strip.more)}};

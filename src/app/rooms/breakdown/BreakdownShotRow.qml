@@ -169,7 +169,9 @@ Item {
                         height: 24
                         Thumbnail {
                             anchors.fill: parent
+                            objectName: "takeThumb"
                             path: parent.modelData.thumbnail || ""
+                            art: parent.modelData.art || "dusk"
                             cornerRadius: 3
                         }
                         Text {

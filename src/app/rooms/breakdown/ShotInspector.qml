@@ -464,64 +464,23 @@ Rectangle {
                 }
             }
 
-            Column {
+            // The notes reach the inspector's edges across the body's inset.
+            Item {
                 objectName: "inspectorNotes"
                 visible: (inspector.v.notes || []).length > 0
-                x: -16
-                width: parent.width + 32
-                Repeater {
-                    model: inspector.v.notes || []
-                    Rectangle {
-                        required property var modelData
-                        objectName: "note-" + modelData.id
-                        width: parent.width
-                        height: noteColumn.implicitHeight + 20
-                        color: "transparent"
-                        Rectangle {
-                            width: parent.width
-                            height: 1
-                            color: Gate.line.subtle
-                        }
-                        Column {
-                            id: noteColumn
-                            x: 16
-                            y: 10
-                            width: parent.width - 32 - (dropButton.visible ? dropButton.width + 8 : 0)
-                            spacing: 4
-                            Row {
-                                spacing: 6
-                                Text {
-                                    text: "Note " + modelData.number
-                                    textFormat: Text.PlainText
-                                    font: Gate.font.small
-                                    color: Gate.text.tertiary
-                                }
-                                Chip {
-                                    text: inspector.v.code || ""
-                                    style: "director"
-                                    mono: true
-                                }
-                            }
-                            Text {
-                                width: parent.width
-                                text: modelData.text
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                font: Gate.uiFont(13, 400)
-                                color: Gate.text.primary
-                            }
-                        }
-                        GateButton {
-                            id: dropButton
-                            objectName: "dropNote-" + modelData.id
-                            visible: modelData.canDrop
-                            anchors.right: parent.right
-                            anchors.rightMargin: 16
-                            y: 10
-                            text: "Drop"
-                            kind: "ghost"
-                            size: "small"
-                            onClicked: shot.dropNote(modelData.id)
+                width: parent.width
+                height: notesColumn.implicitHeight
+                Column {
+                    id: notesColumn
+                    x: -16
+                    width: parent.width + 32
+                    Repeater {
+                        model: inspector.v.notes || []
+                        PrepNoteRow {
+                            required property var modelData
+                            width: notesColumn.width
+                            note: modelData
+                            onDropped: shot.dropNote(modelData.id)
                         }
                     }
                 }

@@ -4,6 +4,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
+#include "app/pieces/PrepTexts.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 #include "app/rooms/breakdown/ShotInspector.hpp"
 #include "core/json/Coding.hpp"
@@ -161,13 +162,7 @@ void ShotInspectorView::roomChanged() {
     cards.append(QVariantMap{{"rowID", q(card.rowID)}, {"head", q(card.head)}, {"body", q(card.body)}});
   v["playsUnder"] = cards;
   QVariantList notes;
-  for (const PrepNote& note : SI::notes(b, s->id))
-    notes.append(QVariantMap{{"id", q(note.id)},
-                             {"number", qlonglong(note.number)},
-                             {"text", q(note.text)},
-                             {"kind", nameOf(note.kind)},
-                             {"state", q(std::string(enumName(note.state)))},
-                             {"canDrop", note.state == PrepNoteState::written}});
+  for (const PrepNote& note : SI::notes(b, s->id)) notes.append(PrepNotes::row(note, s->code));
   v["notes"] = notes;
   v["composerLead"] = q(SI::composerLead(b.nextNoteNumber()));
   values_ = v;

@@ -123,18 +123,8 @@ QVariantMap ScriptRoomView::sheet() const {
   out["notesCount"] = int(notes.size());
   out["questionsCount"] = int(s->openQuestions().size());
   QVariantList noteList;
-  for (const PrepNote& n : notes) {
-    QVariantMap entry{{"id", q(n.id)},
-                      {"number", qlonglong(n.number)},
-                      {"anchor", q(SS::anchor(*s, n.rowIDs.value_or(std::vector<std::string>{})))},
-                      {"kind", n.kind ? q(label(*n.kind)) : QString()},
-                      {"canDrop", n.state == PrepNoteState::written},
-                      {"text", q(n.text)},
-                      {"reply", q(n.reply.value_or(""))}};
-    if (auto chip = SS::stateChip(n.state))
-      entry["state"] = QVariantMap{{"text", q(chip->first)}, {"style", q(chip->second)}};
-    noteList.append(entry);
-  }
+  for (const PrepNote& n : notes)
+    noteList.append(PrepNotes::row(n, SS::anchor(*s, n.rowIDs.value_or(std::vector<std::string>{}))));
   out["notes"] = noteList;
   QVariantList questionList;
   for (const AVRow* row : SS::questions(*s)) {

@@ -109,17 +109,4 @@ std::string answerLine(const PrepQuestion& question) {
   return chosen + said;
 }
 
-std::optional<std::pair<std::string, std::string>> stateChip(PrepNoteState state) {
-  switch (state) {
-    case PrepNoteState::turnedOver:
-      return std::pair<std::string, std::string>{"With the editor", "agent"};
-    case PrepNoteState::done:
-      return std::pair<std::string, std::string>{"Done", "ok"};
-    case PrepNoteState::written:
-    case PrepNoteState::dropped:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 }  // namespace korvessan::ScriptSheet

@@ -4,6 +4,7 @@
 // order it lists them, the rows a note names, what the composer offers and
 // sends, the guidance while the notes are empty, and an answer's line.
 
+#include "app/pieces/PrepTexts.hpp"
 #include "core/prep/PrepDocuments.hpp"
 
 #include <optional>
@@ -42,7 +43,7 @@ Guidance guidance(bool scriptRunActive, const std::optional<std::string>& styleN
 
 // "You chose “Make it”. You said “…”", or "".
 std::string answerLine(const PrepQuestion& question);
-// "With the editor" (agent), "Done" (ok), or none for written and dropped.
-std::optional<std::pair<std::string, std::string>> stateChip(PrepNoteState state);
+// A note's state chip, as every prep room shows it.
+using PrepNotes::stateChip;
 
 }  // namespace korvessan::ScriptSheet

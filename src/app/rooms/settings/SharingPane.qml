@@ -63,11 +63,12 @@ SettingsPane {
                         color: Gate.text.primary
                     }
                     Text {
+                        objectName: "accountDetail"
                         width: parent.width
                         text: "Korvessan works on this computer only. To share a cut now, export a screening copy from File › Share Cut…"
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
-                        font: Gate.font.small
+                        font: Gate.uiFont(11.5, 400)
                         color: Gate.text.tertiary
                     }
                 }

@@ -66,8 +66,11 @@ Item {
             font: Gate.font.small
             color: Gate.text.secondary
             wrapMode: Text.Wrap
+            // 1.45 at 12: half the spacing over the font's line above and below.
             lineHeight: 12 * 1.45
             lineHeightMode: Text.FixedHeight
+            topPadding: 1.56
+            bottomPadding: 1.56
         }
 
         Rectangle {

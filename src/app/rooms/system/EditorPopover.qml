@@ -147,11 +147,11 @@ FocusScope {
                                         border.width: 1
                                         border.color: Gate.line.strong
                                     }
-                                    GateSpinner {
+                                    RingSpinner {
                                         objectName: "checkWorking"
                                         visible: checkRow.progress === "working"
                                         anchors.centerIn: parent
-                                        scale: 11 / 14
+                                        size: 11
                                     }
                                     KitIcon {
                                         objectName: checkRow.progress === "done" ? "checkDone" : "checkWarning"
@@ -242,21 +242,27 @@ FocusScope {
                                     }
                                     Column {
                                         width: rowContent.width - dot.width - 10
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        // 1.45 at 13 and at 11.5: 3.38 and 2.99 points
+                                        // between lines, half of it above and below.
+                                        GateText {
+                                            objectName: "latitudeTitle"
                                             text: row.modelData.title
                                             font: Gate.font.body
                                             color: Gate.text.primary
-                                            lineHeight: 1.45
+                                            lineSpacing: 3.38
+                                            topPadding: 1.69
+                                            bottomPadding: 1.69
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
-                                        Text {
-                                            textFormat: Text.PlainText
+                                        GateText {
+                                            objectName: "latitudeDetail"
                                             text: row.modelData.detail
                                             font: Gate.uiFont(11.5, 400)
                                             color: Gate.text.tertiary
-                                            lineHeight: 1.45
+                                            lineSpacing: 2.99
+                                            topPadding: 1.495
+                                            bottomPadding: 1.495
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
@@ -316,6 +322,8 @@ FocusScope {
                                 x: 22
                                 width: parent.width - x - 8 - stamp.implicitWidth
                                 lineHeight: 12.5 * 1.45
+                                topPadding: 1.625
+                                bottomPadding: 1.625
                                 runs: [
                                     { text: recentRow.modelData.lead,
                                       color: Gate.text.primary, font: Gate.uiFont(12.5, 500) },

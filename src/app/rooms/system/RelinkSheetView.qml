@@ -27,7 +27,8 @@ Column {
         onActivated: relinkModel.relink()
     }
 
-    SheetHeader {
+    SystemSheetHead {
+        objectName: "relinkHead"
         title: "Find missing footage"
         subtitle: "Point to the folder or drive with the original files. Korvessan matches them by name and length, and looks through every folder inside."
     }
@@ -84,11 +85,11 @@ Column {
             height: visible ? 18 : 0
             Accessible.role: Accessible.StaticText
             Accessible.name: relinkModel.progressText
-            GateSpinner {
+            RingSpinner {
                 id: spinner
+                objectName: "searchSpinner"
                 visible: relinkModel.running
-                width: 14
-                height: 14
+                size: 14
                 anchors.verticalCenter: parent.verticalCenter
             }
             KitIcon {
@@ -119,14 +120,11 @@ Column {
             }
         }
 
-        Rectangle {
+        SystemCardBackground {
             objectName: "relinkList"
             width: parent.width
             height: Math.min(290, rowsColumn.implicitHeight + 8)
-            radius: 10
-            color: Gate.surface.sunken
-            border.width: 1
-            border.color: Gate.line.subtle
+            fill: Gate.surface.sunken
             Flickable {
                 anchors.fill: parent
                 anchors.topMargin: 4
@@ -159,10 +157,10 @@ Column {
                                 width: 18
                                 height: 18
                                 anchors.verticalCenter: parent.verticalCenter
-                                GateSpinner {
+                                RingSpinner {
+                                    objectName: "rowSpinner"
                                     visible: modelData.status === "searching"
-                                    width: 12
-                                    height: 12
+                                    size: 12
                                     anchors.centerIn: parent
                                 }
                                 KitIcon {

@@ -22,54 +22,11 @@ Column {
         onActivated: share.done()
     }
 
-    component Card: Rectangle {
+    component Card: SystemCardBackground {
         width: parent ? parent.width : 536
-        radius: 10
-        color: Gate.surface.panel
-        border.width: 1
-        border.color: Gate.line.subtle
     }
-    component OptionRow: Item {
-        id: option
-        property string label
-        property string detail: ""
-        default property alias control: controlSlot.data
-        width: parent ? parent.width : 536
-        height: Math.max(44, labels.implicitHeight + 16)
-        Column {
-            id: labels
-            x: 14
-            width: parent.width - 28 - controlSlot.width - 10
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            Text {
-                width: parent.width
-                text: option.label
-                textFormat: Text.PlainText
-                font: Gate.font.body
-                color: Gate.text.primary
-            }
-            Text {
-                width: parent.width
-                visible: option.detail !== ""
-                text: option.detail
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                font: Gate.font.small
-                color: Gate.text.tertiary
-            }
-        }
-        Item {
-            id: controlSlot
-            width: childrenRect.width
-            height: childrenRect.height
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-        }
-    }
-
-    SheetHeader {
+    SystemSheetHead {
+        objectName: "shareHead"
         title: share.title
         subtitle: share.subtitle
     }
@@ -150,27 +107,28 @@ Column {
         Card {
             height: options.implicitHeight
             enabled: false
+            // Disabled, each row draws itself at half.
             Column {
                 id: options
                 width: parent.width
-                opacity: 0.5
-                OptionRow {
+                SettingsRow {
+                    first: true
                     label: "Viewers can leave notes"
                     detail: "Notes arrive in the Cut room’s Outside tab for you to accept, edit or decline."
                     GateSwitch { on: share.linkNotes }
                 }
-                OptionRow {
+                SettingsRow {
                     label: "Link expires"
                     GateSelect {
                         options: [{ value: 0, title: share.expiryText }]
                         selection: 0
                     }
                 }
-                OptionRow {
+                SettingsRow {
                     label: "Require a password"
                     GateSwitch { on: share.linkPassword }
                 }
-                OptionRow {
+                SettingsRow {
                     label: "Allow download"
                     detail: "Off: viewers can only stream, with a watermark of their name."
                     GateSwitch { on: share.linkDownload }
@@ -188,16 +146,18 @@ Column {
                 Column {
                     id: yourself
                     width: parent.width
-                    OptionRow {
+                    SettingsRow {
                         objectName: "exportRow"
+                        first: true
                         label: "Export a screening copy"
                         detail: share.exportDetail
                         Row {
                             spacing: 8
-                            GateSpinner {
+                            RingSpinner {
+                                objectName: "exportSpinner"
                                 visible: share.exportState === "running"
-                                width: 14
-                                height: 14
+                                size: 14
+                                anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 visible: share.exportState === "running"
@@ -220,11 +180,13 @@ Column {
                             }
                         }
                     }
-                    OptionRow {
+                    SettingsRow {
                         label: "Bring their notes in"
                         detail: "Paste what people send you into your editor. Their notes land in the Cut room’s Outside tab for you to accept."
                         GateButton {
+                            objectName: "copyRequest"
                             text: share.copiedRequest ? "Copied" : "Copy request"
+                            help: "Copies words you can paste into Claude Code or Codex, followed by the notes you got."
                             icon: share.copiedRequest ? "checkmark" : ""
                             enabled: share.canCopyRequest
                             onClicked: share.copyRequest()

@@ -16,62 +16,92 @@ Column {
     Component.onCompleted: bannersModel.appear(banners)
     Component.onDestruction: bannersModel.disappear()
 
-    Item {
-        width: parent.width
-        visible: bannersModel.offline
-        height: visible ? 36 : 0
-        Banner {
-            id: offlineBanner
-            objectName: "offlineBanner"
-            anchors.fill: parent
-            icon: bannersModel.reconnecting ? "" : "wifi.slash"
-            title: bannersModel.reconnecting ? "Reconnecting…" : "You’re offline."
-            detail: bannersModel.reconnecting ? ""
-                    : "You can watch, mark, write notes and turn them over. An editor that works online picks them up when you’re back."
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: "You’re offline"
-            Text {
-                objectName: "lastConnected"
-                visible: text !== ""
-                anchors.verticalCenter: parent.verticalCenter
-                text: bannersModel.lastConnectedText
-                textFormat: Text.PlainText
-                font: Gate.font.small
-                color: Gate.text.tertiary
-            }
-            GateButton {
-                text: "Try again"
-                size: "small"
-                enabled: !bannersModel.reconnecting
-                onClicked: bannersModel.retry()
-            }
-        }
-        // While a retry runs, a spinner stands where the symbol was.
-        GateSpinner {
-            objectName: "reconnectingSpinner"
-            visible: bannersModel.reconnecting
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            width: 13
-            height: 13
+    // Each banner comes down from the top edge and fades in, and goes back
+    // up as it fades out, with the kit's settle (at once while reduce motion
+    // holds); the strip grows and shrinks with it.
+    component BannerSlot: Item {
+        id: slot
+        property alias shown: presence.shown
+        property alias sourceComponent: presence.sourceComponent
+        readonly property alias progress: presence.progress
+        width: parent ? parent.width : 1440
+        height: 36 * presence.progress
+        visible: height > 0
+        clip: true
+        MotionPresence {
+            id: presence
+            width: slot.width
+            height: 36
+            motion: "settle"
+            stillWhenReduced: true
+            fromY: -36
         }
     }
+    BannerSlot {
+        objectName: "offlineSlot"
+        shown: bannersModel.offline
+        sourceComponent: offlineRow
+    }
+    BannerSlot {
+        objectName: "missingSlot"
+        shown: bannersModel.missingCount > 0
+        sourceComponent: missingRow
+    }
 
-    Banner {
-        objectName: "missingBanner"
-        width: parent.width
-        visible: bannersModel.missingCount > 0
-        height: visible ? 36 : 0
-        alert: true
-        icon: "exclamationmark.triangle"
-        title: bannersModel.missingTitle
-        detail: bannersModel.missingDetail
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: bannersModel.missingAccessible
-        GateButton {
-            text: "Find footage…"
-            size: "small"
-            onClicked: bannersModel.findFootage()
+    Component {
+        id: offlineRow
+        Item {
+            Banner {
+                id: offlineBanner
+                objectName: "offlineBanner"
+                anchors.fill: parent
+                icon: bannersModel.reconnecting ? "" : "wifi.slash"
+                title: bannersModel.reconnecting ? "Reconnecting…" : "You’re offline."
+                detail: bannersModel.reconnecting ? ""
+                        : "You can watch, mark, write notes and turn them over. An editor that works online picks them up when you’re back."
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: "You’re offline"
+                Text {
+                    objectName: "lastConnected"
+                    visible: text !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bannersModel.lastConnectedText
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+                GateButton {
+                    text: "Try again"
+                    size: "small"
+                    enabled: !bannersModel.reconnecting
+                    onClicked: bannersModel.retry()
+                }
+            }
+            // While a retry runs, a spinner stands where the symbol was.
+            RingSpinner {
+                objectName: "reconnectingSpinner"
+                visible: bannersModel.reconnecting
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                size: 13
+            }
+        }
+    }
+    Component {
+        id: missingRow
+        Banner {
+            objectName: "missingBanner"
+            alert: true
+            icon: "exclamationmark.triangle"
+            title: bannersModel.missingTitle
+            detail: bannersModel.missingDetail
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: bannersModel.missingAccessible
+            GateButton {
+                text: "Find footage…"
+                size: "small"
+                onClicked: bannersModel.findFootage()
+            }
         }
     }
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 namespace korvessan::testing::scriptscenestests {
 
 using namespace korvessan;
@@ -117,6 +120,32 @@ TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedSho
     const JSONValue drawnTree = drawn(run, scene);
     EXPECT_TRUE(hasText(drawnTree, "Record on this computer"));
   }
+}
+
+// A take's tile in a shot row paints the take's own placeholder, as the
+// dailies do for its scene, while the take has no picture: the scene's
+// takes have none, and their scenes are numbered by their setups.
+TEST(BreakdownScenes, TheTakeTilesPaintEachTakesPlaceholderArt) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  const std::map<char, std::string> bySceneNumber = {{'1', "night"}, {'2', "room"}, {'3', "dusk"}, {'5', "day"}};
+  std::set<std::string> arts;
+  int tiles = 0;
+  for (const JSONValue* tile : shown(tree)) {
+    if (tile->value("objectName", "").rfind("take-take-", 0) != 0) continue;
+    const std::string id = tile->value("objectName", "").substr(5);  // take-1A-3
+    SCOPED_TRACE(id);
+    const JSONValue* thumb = nullptr;
+    for (const JSONValue* n : shown(*tile))
+      if (n->value("objectName", "") == "takeThumb") thumb = n;
+    if (!thumb) continue;
+    ASSERT_TRUE(bySceneNumber.count(id[5]));
+    EXPECT_EQ(thumb->value("art", ""), bySceneNumber.at(id[5]));
+    arts.insert(thumb->value("art", ""));
+    ++tiles;
+  }
+  EXPECT_GE(tiles, 7);
+  EXPECT_GE(arts.size(), 3u) << "each scene its own";
 }
 
 TEST(BreakdownScenes, TheBoardsSceneDrawsTheTenBoardsInTheirKindsOrder) {

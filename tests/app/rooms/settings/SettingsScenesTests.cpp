@@ -284,6 +284,20 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
       });
       EXPECT_EQ(signInOpacity, 0.4);
       EXPECT_EQ(help, "Sharing isn’t set up on this computer.");
+      // The account's detail in the system face at 11.5, under its 13-point
+      // semibold heading.
+      double detailPixels = 0, headingPixels = 0;
+      int headingWeight = 0;
+      walkVisible(root, [&](const JSONValue& node) {
+        if (node.value("objectName", "") == "accountDetail") detailPixels = node.value("fontPixels", 0.0);
+        if (node.value("text", "") == "Screening links aren’t available yet") {
+          headingPixels = node.value("fontPixels", 0.0);
+          headingWeight = node.value("fontWeight", 0);
+        }
+      });
+      EXPECT_NEAR(detailPixels, 11.5, 0.01);
+      EXPECT_NEAR(headingPixels, 13, 0.01);
+      EXPECT_EQ(headingWeight, 600);
     }
   }
 }

@@ -47,6 +47,16 @@ TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedRecentAndTheFooter) {
   ASSERT_TRUE(chrome);
   EXPECT_EQ((*chrome)["x"].get<double>(), 954);
   EXPECT_EQ((*chrome)["y"].get<double>(), 46);
+  // The pointer's tip stands on the card's top edge, 92 in from its right,
+  // under the titlebar's pill it hangs from.
+  const JSONValue* pointer = visibleNamed(*chrome, "pointer");
+  const JSONValue* pill = visibleNamed(drawn, "editorPillButton");
+  ASSERT_TRUE(pointer && pill);
+  const double tipX = (*pointer)["x"].get<double>() + (*pointer)["width"].get<double>() / 2;
+  EXPECT_NEAR(tipX, (*chrome)["x"].get<double>() + (*chrome)["width"].get<double>() - 92, 0.5);
+  EXPECT_NEAR((*pointer)["y"].get<double>() + (*pointer)["height"].get<double>() / 2, 46, 0.5);
+  EXPECT_GT(tipX, (*pill)["x"].get<double>());
+  EXPECT_LT(tipX, (*pill)["x"].get<double>() + (*pill)["width"].get<double>());
   const JSONValue* page = visibleNamed(*chrome, "editorIdlePage");
   ASSERT_TRUE(page);
   EXPECT_EQ((*page)["width"].get<double>(), 360);

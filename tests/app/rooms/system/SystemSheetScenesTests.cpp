@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -115,6 +118,94 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   const auto paths = allNamed(*rows.front(), "rowPath");
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_EQ((*paths.front())["text"].get<std::string>().rfind("Shoot SSD backup/Day ", 0), 0u);
+}
+
+// Every item of a tree, shown or not: a spinner waits hidden in a sheet
+// whose work is done.
+void walkAll(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  visit(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) walkAll(child, visit);
+}
+
+// The share and missing-footage sheets wear the system sheet's head (its
+// title in the brand face at 17) and turn the ring spinner of their size
+// where they show work going on; the copy request says what it copies.
+TEST(SystemSheetScenes, TheSheetsTakeTheSystemHeadAndTheRingSpinner) {
+  struct Case {
+    const char* scene;
+    const char* sheet;
+    const char* head;
+    const char* title;
+    std::vector<std::pair<std::string, double>> spinners;  // name, size
+  } cases[] = {
+      {"39-share", "shareSheet", "shareHead", "Share Cut 3", {{"exportSpinner", 14}}},
+      {"52-media-missing",
+       "relinkSheet",
+       "relinkHead",
+       "Find missing footage",
+       {{"searchSpinner", 14}, {"rowSpinner", 12}}},
+  };
+  SnapshotRun run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue drawn = drawSheetScene(run, c.scene);
+    const auto sheets = allNamed(drawn, c.sheet);
+    ASSERT_EQ(sheets.size(), 1u);
+    const JSONValue& sheet = *sheets.front();
+    const auto heads = allNamed(sheet, c.head);
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ((*heads.front())["type"], "SystemSheetHead");
+    const auto titles = allNamed(*heads.front(), "title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ((*titles.front())["text"], c.title);
+    EXPECT_NEAR((*titles.front())["fontPixels"].get<double>(), 17, 0.01);
+    EXPECT_EQ((*titles.front())["y"].get<double>(), (*heads.front())["y"].get<double>() + 20);
+    // The subtitle's lines 1.45 times its 12 points apart, half the spacing
+    // over the font's own line above and below them.
+    const auto subtitles = allNamed(*heads.front(), "subtitle");
+    ASSERT_EQ(subtitles.size(), 1u);
+    const int lines = (*subtitles.front())["lineCount"].get<int>();
+    EXPECT_GE(lines, 2);
+    EXPECT_NEAR((*subtitles.front())["height"].get<double>(), lines * 12 * 1.45 + 3.12, 0.5);
+    std::map<std::string, int> spinners;
+    walkAll(sheet, [&](const JSONValue& node) {
+      const std::string type = node.value("type", "");
+      EXPECT_NE(type, "GateSpinner") << node.value("objectName", "");
+      if (type != "RingSpinner") return;
+      const std::string name = node.value("objectName", "");
+      for (const auto& [wanted, size] : c.spinners)
+        if (name == wanted) {
+          ++spinners[name];
+          EXPECT_EQ(node["width"].get<double>(), size) << name;
+          EXPECT_EQ(node["height"].get<double>(), size) << name;
+        }
+    });
+    for (const auto& [wanted, size] : c.spinners) EXPECT_GE(spinners[wanted], 1) << wanted;
+    if (std::string(c.scene) == "39-share") {
+      const JSONValue* copy = nullptr;
+      walkAll(sheet, [&](const JSONValue& node) {
+        if (node.value("objectName", "") == "copyRequest") copy = &node;
+      });
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->value("help", ""),
+                "Copies words you can paste into Claude Code or Codex, followed by the notes you got.");
+      // The link options and the two ways to share it yourself are settings
+      // rows: hairlines between them, none over a card's first, the link
+      // options at half for they can't be changed here.
+      std::vector<const JSONValue*> rows;
+      walkVisibleSheet(sheet, [&](const JSONValue& node) {
+        if (node.value("type", "") == "SettingsRow") rows.push_back(&node);
+      });
+      ASSERT_EQ(rows.size(), 6u);
+      int hairlines = 0;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        hairlines += int(allNamed(*rows[i], "rowHairline").size());
+        EXPECT_EQ(rows[i]->value("opacity", 0.0), i < 4 ? 0.5 : 1.0) << i;
+      }
+      EXPECT_EQ(hairlines, 4) << "three between the four options, one between the two of the last card";
+    }
+  }
 }
 
 TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {

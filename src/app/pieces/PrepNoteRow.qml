@@ -2,8 +2,8 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 
-// One of the director's notes on the script: its number, the rows it names,
-// its kind and state, the words and the editor's reply.
+// One of the director's notes in prep, on the script's rows or a shot: its
+// number, what it is on, its kind and state, the words and the editor's reply.
 Item {
     id: row
     // {id, number, anchor, kind, state {text, style}, canDrop, text, reply}
@@ -67,6 +67,7 @@ Item {
                 icon: "xmark"
                 kind: "ghost"
                 size: "small"
+                help: "Drop this note"
                 Accessible.name: "Drop note " + (row.note.number || 0)
                 onClicked: row.dropped()
             }
