@@ -1,8 +1,11 @@
 // What one large line costs the tool server: the peak resident size of a
 // real `korvessan mcp` that reads a call whose arguments hold N empty
 // objects, beside the line's size and beside a server that read a small one,
-// with `--project` and without; and the peak of a server answering one batch
-// of 1,024 requests, `tools/list` but the first, beside one that answered two.
+// with `--project` and without; the same of a live server, read from /proc
+// above the server at rest, for a list a tool takes (with a film, and
+// without one for a call naming a film or none); and the peak of a server
+// answering one batch of 1,024 requests, `tools/list` but the first, beside
+// one that answered two.
 
 #include "BenchFilm.hpp"
 
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,118 @@ BENCHMARK(BM_PeakMemoryOfALine)
     ->Args({4000000, 1})
     ->Args({1000000, 0})
     ->Args({4000000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The peak resident size (VmHWM) of a live process, from /proc; 0 when unread.
+long residentPeak(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+
+// A call of the sound measure whose ranges hold N empty objects, naming
+// `projectPath` when one is given.
+std::string rangesLine(const std::string& projectPath, int64_t objects) {
+  std::string line =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_measure_audio","arguments":{)";
+  if (!projectPath.empty()) line += R"("projectPath":")" + projectPath + R"(",)";
+  line += R"("ranges":[)";
+  line.reserve(line.size() + 3 * size_t(objects) + 8);
+  for (int64_t i = 0; i < objects; ++i) line += i ? ",{}" : "{}";
+  return line + "]}}}\n";
+}
+
+// A live server's peak above its rest, in bytes: at rest once it has
+// answered the handshake and `small`, read again once `large` is answered,
+// before its input ends. -1 when it did not answer.
+long livePeakAboveRest(const std::string& film, const std::string& small, const std::string& large) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> argv = {KORVESSAN_BINARY, "mcp"};
+  if (!film.empty()) {
+    argv.push_back("--project");
+    argv.push_back(film);
+  }
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (spawned != 0) return -1;
+  std::string pending;
+  const auto answered = [&] {
+    char chunk[65536];
+    for (;;) {
+      if (auto end = pending.find('\n'); end != std::string::npos) {
+        pending.erase(0, end + 1);
+        return true;
+      }
+      ssize_t n = ::read(out[0], chunk, sizeof chunk);
+      if (n == 0 || (n < 0 && errno != EINTR)) return false;
+      if (n > 0) pending.append(chunk, size_t(n));
+    }
+  };
+  const auto send = [&](const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(in[1], text.data() + done, text.size() - done);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  };
+  long above = -1;
+  if (send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+           R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+           "\n") &&
+      answered() &&
+      send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+           "\n"
+           R"({"jsonrpc":"2.0","id":-1,"method":"tools/list"})"
+           "\n") &&
+      answered() && send(small) && answered()) {
+    const long rest = residentPeak(pid);
+    if (send(large) && answered()) above = residentPeak(pid) - rest;
+  }
+  ::close(in[1]);
+  while (answered()) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return above;
+}
+
+// Arguments: 1 to serve the film with `--project`; without it, 1 for a call
+// naming the film, 0 for one naming none.
+void BM_LivePeakOfAListAToolTakes(benchmark::State& state) {
+  const bool bound = state.range(0) != 0;
+  const std::string named = bound ? std::string() : state.range(1) ? film().path : film().folder + "/None.korvessan";
+  const std::string large = rangesLine(named, 1000000);
+  long above = 0;
+  for (auto _ : state)
+    above = std::max(above, livePeakAboveRest(bound ? film().path : std::string(), rangesLine(named, 1), large));
+  if (above < 0) state.SkipWithError("the server did not answer");
+  state.counters["line_bytes"] = double(large.size());
+  state.counters["above_rest_bytes"] = double(above);
+  state.counters["bytes_per_line_byte"] = double(above) / double(large.size());
+}
+BENCHMARK(BM_LivePeakOfAListAToolTakes)
+    ->ArgNames({"project", "filmNamed"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

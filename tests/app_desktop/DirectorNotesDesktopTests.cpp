@@ -544,3 +544,74 @@ TEST(DirectorNotesDesktop, ContextMenusOpenAtThePointerAndTheLockBarOpensTheScen
         << "Lock Scene from the bar's menu locked nothing";
   }
 }
+
+namespace {
+
+// The alert's text, when the alert is shown.
+std::optional<std::string> alertText(const JSONValue& tree) {
+  const JSONValue* alert = named(tree, "alert");
+  if (!alert) return std::nullopt;
+  const JSONValue* words = findItem(*alert, [](const JSONValue& n) {
+    auto text = json::asString(json::member(n, "text"));
+    return text && text->find("while it was open") != std::string::npos;
+  });
+  return words ? json::asString(json::member(*words, "text")) : std::optional<std::string>("");
+}
+
+}  // namespace
+
+// The film's log deleted under the running application: the change the
+// director makes next (N) is refused with the alert, once; dismissed, it
+// stays away while the film is polled, the film is opened again, and the
+// next note is written and stored with the one before the harm.
+TEST(DirectorNotesDesktop, AChangeAfterTheFilmsLogIsDeletedIsRefusedOnceAndNotesAreWrittenAgain) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut"))) << "Ctrl+4 showed no cut room";
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
+      << "N opened no note";
+  writeNoteWords(desk, "Before the log went");
+  const std::string query = "SELECT json_extract(payload, '$.text') FROM comments ORDER BY cursor";
+  ASSERT_TRUE(waitFor([&] { return desk.sql(query) == "Before the log went"; }, 60s)) << desk.sql(query);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor") ? nullptr : &t; }, 20s))
+      << "the note field stayed open";
+
+  ASSERT_TRUE(fs::remove(desk.film / "project.sqlite-wal"));
+  // The polls that meet the change say nothing: nothing was lost.
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(alertText(desk.items())) << "the alert came before any change";
+
+  // The next change is refused, with the film-level sentence.
+  desk.key("n");
+  std::optional<std::string> said;
+  ASSERT_TRUE(waitFor([&] { return (said = alertText(desk.items())).has_value(); }, 30s)) << "no alert came";
+  EXPECT_EQ(*said, "The film at " + desk.film.string() +
+                       " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
+  const fs::path refused = desk.root / "shots" / "log-deleted-alert.png";
+  EXPECT_EQ(desk.grab("root", refused), "");
+  keepShot(refused);
+  desk.key("Return");
+  ASSERT_TRUE(waitFor([&] { return !alertText(desk.items()); }, 20s)) << "the alert stayed";
+  // Dismissed, it stays away while the film is polled and read again.
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(alertText(desk.items())) << "the alert came back";
+
+  // Writing a note works again, and the store has both.
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
+      << "N opened no note after the alert: " << json::dump(desk.items()).substr(0, 2000);
+  writeNoteWords(desk, "After the log went");
+  EXPECT_TRUE(waitFor([&] { return desk.sql(query) == "Before the log went\nAfter the log went"; }, 60s))
+      << desk.sql(query);
+  EXPECT_FALSE(alertText(desk.items())) << "the second note was refused";
+  (void)notesShot(desk, "log-deleted-note-after");
+}

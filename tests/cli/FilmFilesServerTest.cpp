@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -212,6 +213,52 @@ TEST(FilmFilesServer, AWritePastTheFileSizeLimitIsRefusedAndLosesNothingAcknowle
   server.closeInput();
   ASSERT_EQ(server.waitForExit(30s), 0);
   EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+}
+
+// The film's folder renamed under a running server (mv), which then ends on
+// a signal, with a read or a write after the move or none: the database
+// file in the moved folder, read alone, holds every comment acknowledged,
+// and nothing is made at the old place.
+TEST(FilmFilesServer, AFolderRenamedUnderTheServerHoldsEveryAcknowledgedCommentAfterItsEnding) {
+  struct Case {
+    const char* name;
+    int signal;
+    const char* after;  // the call made after the move, if any
+  } cases[] = {
+      {"SIGINT", SIGINT, nullptr},
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGTERM after a read", SIGTERM, "read"},
+      {"SIGINT after a write", SIGINT, "write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    const fs::path folder = film.path;
+    const fs::path moved = film.folder / "Renamed.korvessan";
+    LiveServer server(film.path);
+    handshake(server);
+    std::set<std::string> acknowledged;
+    int id = 0;
+    for (int i = 0; i < 12; ++i) {
+      const std::string text = "before " + std::to_string(i);
+      ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+      acknowledged.insert(text);
+    }
+    ASSERT_GT(fs::file_size(folder / "project.sqlite-wal"), 0u);
+    fs::rename(folder, moved);
+    if (c.after && std::string_view(c.after) == "read") {
+      const std::string read = inspect(server, ++id);
+      EXPECT_TRUE(read == "ok" || read == "project_gone") << read;
+    } else if (c.after) {
+      JSONValue answer = addComment(server, ++id, "after the move");
+      ASSERT_FALSE(answer.is_null());
+      if (answer.contains("ok")) acknowledged.insert("after the move");
+    }
+    ::kill(server.pid(), c.signal);
+    ASSERT_EQ(server.waitForExit(30s), 128 + c.signal);
+    EXPECT_FALSE(fs::exists(folder)) << "something was made at the old place";
+    EXPECT_EQ(commentsInAWholeFile(moved, film.folder / "copy"), acknowledged);
+  }
 }
 
 }  // namespace

@@ -654,6 +654,117 @@ TEST(McpServer, TwelveUnreadBatchesOfListsHoldTheServerWithin64MBOfIdle) {
             << " MB)\n";
 }
 
+// A live server's peak resident size above what it holds at rest, in
+// bytes per byte of `large`: at rest once it has answered the handshake and
+// `small` (the tools it reaches loaded, the film opened), then read from
+// /proc while it still lives, once `large` is answered. `answer` gets that
+// answer.
+double peakPerLineByte(const std::vector<std::string>& argv, const std::string& small, const std::string& large,
+                       JSONValue& answer) {
+  int in[2], out[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> owned = argv;
+  std::vector<char*> args;
+  for (auto& a : owned) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string pending;
+  const auto answerLine = [&]() -> std::string {
+    char chunk[65536];
+    for (;;) {
+      if (auto end = pending.find('\n'); end != std::string::npos) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        return line;
+      }
+      ssize_t n = ::read(out[0], chunk, sizeof chunk);
+      if (n == 0 || (n < 0 && errno != EINTR)) return {};
+      if (n > 0) pending.append(chunk, size_t(n));
+    }
+  };
+  const auto send = [&](const std::string& line) {
+    EXPECT_TRUE(subprocess::writeAll(in[1], line.data(), line.size()));
+  };
+  send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+       R"("capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+       "\n");
+  EXPECT_FALSE(answerLine().empty());
+  send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+       "\n"
+       R"({"jsonrpc":"2.0","id":-1,"method":"tools/list"})"
+       "\n");
+  EXPECT_FALSE(answerLine().empty());
+  send(small);
+  EXPECT_FALSE(answerLine().empty());
+  const long idle = residentPeak(pid);
+  send(large);
+  const std::string line = answerLine();
+  const long peak = residentPeak(pid);
+  answer = line.empty() ? JSONValue() : json::parse(line);
+  ::close(in[1]);
+  while (!answerLine().empty()) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(idle, 0);
+  return double(peak - idle) / double(large.size());
+}
+
+// A million empty objects in a list a tool takes (its ranges), sent to a
+// server for one film, to one for any film with a projectPath naming a film,
+// and with one naming none: each costs at most 40 bytes of the live process's
+// peak resident size a byte above it at rest, the line read once and handed
+// on, never copied on the way to the tool or in it.
+TEST(McpServer, ALargeLineReachingAToolCostsABoundedMultipleOfItsSizeWithOrWithoutAFilm) {
+  Film film;
+  const std::string none = film.folder.path() + "/None.korvessan";
+  auto line = [](const std::string& projectPath, size_t objects) {
+    std::string text =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_measure_audio","arguments":{)";
+    if (!projectPath.empty()) text += R"("projectPath":")" + projectPath + R"(",)";
+    text += R"("ranges":[)";
+    text.reserve(text.size() + 3 * objects + 8);
+    for (size_t i = 0; i < objects; ++i) text += i ? ",{}" : "{}";
+    return text + "]}}}\n";
+  };
+  struct Case {
+    const char* name;
+    bool bound;
+    std::string projectPath;
+    const char* code;  // what the tool answers
+  } cases[] = {
+      {"with --project", true, "", "bad_argument"},
+      {"without --project, a film named", false, film.path, "bad_argument"},
+      {"without --project, no film named", false, none, "project_not_found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {kBinary, "mcp"};
+    if (c.bound) argv.insert(argv.end(), {"--project", film.path});
+    const std::string large = line(c.projectPath, 1000000);
+    JSONValue answer;
+    const double perByte = peakPerLineByte(argv, line(c.projectPath, 1), large, answer);
+    ASSERT_TRUE(answer.is_object());
+    JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(value["code"], c.code) << json::dump(value);
+    EXPECT_LE(perByte, 40.0);
+    RecordProperty(std::string("bytesPerLineByte ") + c.name, std::to_string(perByte));
+    std::cerr << c.name << ": " << perByte << " bytes a line byte\n";
+  }
+}
+
 // The server never ends on an allocation failure: under an address-space
 // limit, a line whose reading needs more memory than is left is answered
 // with an internal error, and the next line is read and answered.

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvessan {
 
@@ -114,6 +115,7 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
   for (const auto& q : questions()) knownQuestions_.insert(q.id);
   state_->setRoom(rooms_->defaultRoom());
   imports_->copyStallingTakes();
+  connect(state_.get(), &FilmState::errorChanged, this, &FilmModel::openAgainOnceTold);
 }
 
 FilmModel::~FilmModel() {
@@ -132,6 +134,33 @@ void FilmModel::close() {
   QThreadPool::globalInstance()->start([weak] {
     if (auto r = weak.lock()) r->cancelAll();
   });
+}
+
+// --- Opening again after the film's files changed ------------------------------------------
+
+void FilmModel::openAgainOnceTold() {
+  if (!error() || !runtime_ || !runtime_->store().isGone() || openingAgain_) return;
+  // Later in this turn: the call that failed may still hold the old runtime.
+  openingAgain_ = true;
+  QMetaObject::invokeMethod(this, &FilmModel::openAgain, Qt::QueuedConnection);
+}
+
+void FilmModel::openAgain() {
+  openingAgain_ = false;
+  if (!runtime_ || !runtime_->store().isGone()) return;
+  std::shared_ptr<ToolRuntime> fresh;
+  try {
+    fresh = ToolRuntime::make(std::make_shared<ProjectStore>(runtime_->store().url()));
+  } catch (const std::exception& e) {
+    // Gone for good (deleted, moved, damaged): every change is refused as before.
+    KorvessanLog::warning(std::string("The film couldn’t be opened again: ") + e.what(), "app");
+    return;
+  }
+  KorvessanLog::warning("The film’s files changed under it; it was opened again.", "app");
+  std::shared_ptr<ToolRuntime> old = std::exchange(runtime_, std::move(fresh));
+  // Its jobs can't reach the film any more; they end off the main thread.
+  QThreadPool::globalInstance()->start([old = std::move(old)] { old->cancelAll(); });
+  refresh(true);
 }
 
 // --- Undo -------------------------------------------------------------------------------
@@ -174,7 +203,9 @@ void FilmModel::startPolling() {
 }
 
 void FilmModel::refresh(bool force) {
-  if (!runtime_) return;
+  // A store closed by a harm is opened again once a refused change has told
+  // the director; until then the poll says nothing, as nothing was lost.
+  if (!runtime_ || runtime_->store().isGone()) return;
   auto& store = runtime_->store();
   try {
     const int64_t latest = store.eventCursor();
@@ -226,6 +257,9 @@ void FilmModel::refresh(bool force) {
       made_->refresh(*this);
     }
     Q_EMIT reloaded(!partial);
+  } catch (const KorvessanError& e) {
+    if (e.code() == ProjectStore::goneCode && store.isGone()) return;
+    state_->setError(e.message());
   } catch (const std::exception& e) {
     state_->setError(std::string(e.what()));
   }

@@ -154,6 +154,11 @@ Q_SIGNALS:
 
 private:
   void fullReload();
+  // A store closed by a harm to the film's files is opened again once the
+  // director has been told (a refused change's alert), as the tool server
+  // opens a film again after the call that found it gone.
+  void openAgainOnceTold();
+  void openAgain();
   void partialReload(const std::set<std::string, std::less<>>& kinds);
   void announceDeliveredCuts();
   void announceQuestions();
@@ -167,6 +172,7 @@ private:
   std::set<std::string> knownQuestions_;
   std::unique_ptr<QTimer> pollTimer_;
   bool derivedPending_ = false;
+  bool openingAgain_ = false;
 
   // Made once the runs are, and ended after them: the runs tell it their changes.
   std::unique_ptr<FilmRunsLink> runsLink_;

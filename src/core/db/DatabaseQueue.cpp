@@ -451,11 +451,12 @@ DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) {
         shm && shm->st_dev == shm_->device && shm->st_ino == shm_->inode && shm->st_size < shm_->size)
       return Harm::shmCut;
   auto now = statOf(path_);
-  if (!now) return Harm::file;
+  if (!now) return movedAway() ? Harm::moved : Harm::file;
   // Never seen yet (opened before the file was made): this file is the one.
   // SQLite only ever lengthens the file it writes; a shorter one was cut.
-  if (file_ && (file_->device != now->st_dev || file_->inode != now->st_ino || now->st_size < file_->size))
-    return Harm::file;
+  if (file_ && (file_->device != now->st_dev || file_->inode != now->st_ino))
+    return movedAway() ? Harm::moved : Harm::file;
+  if (file_ && now->st_size < file_->size) return Harm::file;
   if (lockHeld && rewrittenInPlace(*now)) return Harm::rewritten;
   if (log_) {
     auto log = statOf(path_ + "-wal");
@@ -469,6 +470,39 @@ DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) {
   }
   if (lockHeld && !logHoldsItsIndex()) return Harm::broken;
   return Harm::none;
+}
+
+namespace {
+// The file this process has open on (device, inode), through a descriptor
+// of its own, if any.
+std::optional<struct stat> openFile(dev_t device, ino_t inode) {
+  std::optional<struct stat> found;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return found;
+  while (dirent* entry = ::readdir(fds)) {
+    int fd = -1;
+    const std::string_view name(entry->d_name);
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() || fd == ::dirfd(fds)) continue;
+    struct stat seen {};
+    if (::fstat(fd, &seen) == 0 && seen.st_dev == device && seen.st_ino == inode) {
+      found = seen;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return found;
+}
+}  // namespace
+
+bool DatabaseQueue::movedAway() const {
+  // Still linked somewhere, as the log beside it: the folder was renamed or
+  // the files moved, not deleted, and the connection's descriptors reach them.
+  if (!file_ || !db_) return false;
+  const auto database = openFile(file_->device, file_->inode);
+  if (!database || database->st_nlink == 0) return false;
+  if (!log_) return true;
+  const auto log = openFile(log_->device, log_->inode);
+  return log && log->st_nlink > 0;
 }
 
 namespace {
@@ -631,6 +665,7 @@ bool DatabaseQueue::saveWhatItHolds(Harm found) {
       // read anew.
       if (!mendCutIndex()) return true;
       [[fallthrough]];
+    case Harm::moved:
     case Harm::logGone:
     case Harm::logReplaced:
     case Harm::shmGone: {
@@ -738,7 +773,9 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
     // Before anything touches the files. A reader still on a log or an index
     // that is no longer the film's reads through frames another connection
     // has since rewritten; a writer is held to the database file too.
-    if (Harm found = harm(false); found != Harm::none && (found != Harm::file || mode != Mode::read)) settle(found);
+    if (Harm found = harm(false);
+        found != Harm::none && ((found != Harm::file && found != Harm::moved) || mode != Mode::read))
+      settle(found);
   }
   busyGivenUp = false;
   try {

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,10 @@ public:
   // Closes the connection without any checkpoint, for a file that was
   // refused: nothing is written into it.
   void abandon() noexcept;
+  // Whether the connection was closed because its files changed under it:
+  // every call now throws whenFileReplaced, and only opening the film again
+  // reaches it.
+  bool isGone() const { return gone_.load(); }
 
   // The file's first `count` bytes (fewer when it is shorter) and its size,
   // read through the connection's own handle: closing a second descriptor on
@@ -123,7 +128,11 @@ private:
   // looked for before anything touches the mapping, whose pages past the
   // file's end would end the process on SIGBUS. `rewritten` (the database
   // written in place by something other than a checkpoint) needs the lock.
-  enum class Harm { none, file, rewritten, logGone, logReplaced, shmGone, shmReplaced, shmCut, broken };
+  // `moved`: the path no longer names the database file, which is still
+  // linked elsewhere (its folder renamed): what the connection wrote is
+  // still checkpointed into it there.
+  enum class Harm { none, file, moved, rewritten, logGone, logReplaced, shmGone, shmReplaced, shmCut, broken };
+  bool movedAway() const;
   Harm harm(bool lockHeld);
   // Whether this connection's own log holds every frame the index counts,
   // under the header the index names, with the checksums those frames were
@@ -199,7 +208,9 @@ private:
   std::optional<FileSeen> shm_;
   bool readOnly_ = false;
   bool damaged_ = false;
-  bool gone_ = false;  // retired after a harm: every call throws whenFileReplaced
+  // Retired after a harm: every call throws whenFileReplaced. Read without
+  // the lock, so a holder asks without waiting for a call under way.
+  std::atomic<bool> gone_{false};
   bool indexAsked_ = false;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;

@@ -65,6 +65,9 @@ public:
   // file at its path (deleted, replaced, cut short): nothing was written; the
   // holder opens it again.
   static constexpr const char* goneCode = "project_gone";
+  // Whether a harm to the film's files closed this store: every call now
+  // refuses with goneCode, and only a store opened again reaches the film.
+  bool isGone() const { return database_->isGone(); }
   // What opening a damaged film throws, and every write once the damage is met.
   static constexpr const char* damagedCode = "project_damaged";
 

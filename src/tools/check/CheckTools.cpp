@@ -36,9 +36,9 @@ JSONValue orNull(const JSONValue& value) {
 std::optional<ToolResponse> CheckTools::invoke(const std::string& name, const JSONValue& arguments) {
   if (name != "korvessan_check") return std::nullopt;
   std::set<std::string> checks{"sound", "framing"};
-  if (auto list = json::asArray(json::member(arguments, "checks"))) {
+  if (const JSONValue& list = json::member(arguments, "checks"); list.is_array()) {
     checks.clear();
-    for (const JSONValue& element : *list)
+    for (const JSONValue& element : list)
       if (element.is_string()) checks.insert(element.get<std::string>());
   }
   if (checks.empty()) throw KorvessanError("bad_argument", "checks names at least one of sound, framing and cuts.");

@@ -63,10 +63,10 @@ FinishingItem made(const FinishingInput& input, const std::vector<FinishingItem>
 // Sound is marked done only on a mix measured on target; asked before
 // anything else of the list.
 void checkSoundGate(ToolRuntime& runtime, const JSONValue& arguments) {
-  auto items = json::asArray(json::member(arguments, "items"));
-  if (!items) return;
+  const JSONValue& items = json::member(arguments, "items");
+  if (!items.is_array()) return;
   bool soundDone = false;
-  for (const auto& item : *items)
+  for (const auto& item : items)
     if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
         json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
       soundDone = true;

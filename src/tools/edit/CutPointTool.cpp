@@ -284,8 +284,8 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
 
   // Kinds and reach.
   std::set<std::string> kinds;
-  if (auto list = json::asArray(json::member(arguments, "kinds"))) {
-    for (const auto& element : *list)
+  if (const JSONValue& list = json::member(arguments, "kinds"); list.is_array()) {
+    for (const auto& element : list)
       if (element.is_string()) kinds.insert(element.get<std::string>());
   } else {
     kinds = {"blink", "action", "pause"};

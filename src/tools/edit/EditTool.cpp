@@ -99,9 +99,9 @@ Operations parseOperations(const JSONValue& elements, const Project& film,
 // The note numbers the batch answers, when given.
 std::optional<std::vector<int64_t>> readNotes(const JSONValue& source) {
   std::optional<std::vector<int64_t>> notes;
-  if (auto list = json::asArray(json::member(source, "notes"))) {
+  if (const JSONValue& list = json::member(source, "notes"); list.is_array()) {
     notes.emplace();
-    for (const auto& element : *list) {
+    for (const auto& element : list) {
       auto number = whole(element);
       if (!number) throw KorvessanError("bad_argument", "notes lists note numbers, like [1, 4].");
       notes->push_back(*number);

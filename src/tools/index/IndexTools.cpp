@@ -138,10 +138,10 @@ ToolResponse IndexTools::index(const JSONValue& arguments) {
     return ToolResponse{{{"cancellationRequested", requested}, {"states", stateCounts()}}, {}, {}};
   }
   std::optional<std::vector<std::string>> takes;
-  if (auto ids = json::asArray(json::member(arguments, "assetIDs"))) {
+  if (const JSONValue& ids = json::member(arguments, "assetIDs"); ids.is_array()) {
     takes.emplace();
     Project film = store().read(std::nullopt);
-    for (const JSONValue& id : *ids)
+    for (const JSONValue& id : ids)
       if (id.is_string()) {
         film.asset(id.get<std::string>());
         takes->push_back(id.get<std::string>());

@@ -294,9 +294,9 @@ void MadeTools::readFrames(MadeRequest& request, const JSONValue& arguments, con
     request.sound = json::asBool(json::member(arguments, "sound")).value_or(false);
 
   // 12. References.
-  if (auto references = json::asArray(json::member(arguments, "references"))) {
-    for (size_t i = 0; i < references->size(); ++i)
-      if (auto resolved = source((*references)[i], "references[" + std::to_string(i) + "]", film))
+  if (const JSONValue& references = json::member(arguments, "references"); references.is_array()) {
+    for (size_t i = 0; i < references.size(); ++i)
+      if (auto resolved = source(references[i], "references[" + std::to_string(i) + "]", film))
         request.references.push_back(std::move(*resolved));
     if (request.references.size() > 4) throw refused("Up to 4 references.");
   }

@@ -146,16 +146,18 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
   }
   Project project = store_->read(optionalInt(arguments, "revision"));
   std::stop_token stop = CallContext::current().stop;
-  if (auto ranges = json::asArray(json::member(arguments, "ranges"))) {
-    if (ranges->empty() || ranges->size() > 20)
+  // Read where it lies: a copy of a list sent with a million entries would
+  // cost the server more than the line that brought it.
+  if (const JSONValue& ranges = json::member(arguments, "ranges"); ranges.is_array()) {
+    if (ranges.empty() || ranges.size() > 20)
       throw KorvessanError("bad_argument", "ranges lists 1 to 20 stretches, each {start, end} in cut seconds.");
     // Every stretch is read before anything is measured: one bad one fails the call.
     std::vector<MediaRange> stretches;
-    for (const auto& range : *ranges) stretches.push_back(secondsRange(range));
+    for (const auto& range : ranges) stretches.push_back(secondsRange(range));
     auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
     JSONValue measured = JSONValue::array();
     for (size_t i = 0; i < stretches.size(); ++i) {
-      const JSONValue& range = (*ranges)[i];
+      const JSONValue& range = ranges[i];
       JSONValue loudness = SequenceRenderer::loudness(compiled, stretches[i], stop);
       JSONValue entry = JSONValue::object();
       entry["start"] = json::member(range, "start");

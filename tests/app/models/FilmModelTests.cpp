@@ -441,6 +441,34 @@ TEST_F(FilmModelLiveTest, AStoreErrorKeepsTheCursorAndLogsOnce) {
   EXPECT_EQ(logCount(alert), 1);
 }
 
+// The film's log deleted under the model: the polls that meet it say
+// nothing; the next change is refused with the film-level sentence, once;
+// the model opens the film again, and the change after the alert is stored.
+TEST_F(FilmModelLiveTest, AChangeAfterTheLogIsDeletedIsRefusedOnceAndTheFilmIsOpenedAgain) {
+  film->director().renameFilm("Before");
+  ASSERT_FALSE(film->error());
+  ASSERT_EQ(film->project()->name, "Before");
+  const std::filesystem::path log = std::filesystem::path(folder()) / "project.sqlite-wal";
+  ASSERT_TRUE(std::filesystem::remove(log));
+  for (int poll = 0; poll < 3; ++poll) film->refresh(false);
+  EXPECT_FALSE(film->error()) << *film->error();
+
+  film->director().renameFilm("Refused");
+  ASSERT_TRUE(film->error());
+  EXPECT_EQ(*film->error(), "The film at " + std::filesystem::path(folder()).lexically_normal().string() +
+                                " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
+  QCoreApplication::processEvents();
+  film->state().setError(std::nullopt);  // the alert dismissed
+  for (int poll = 0; poll < 3; ++poll) film->refresh(false);
+  EXPECT_FALSE(film->error()) << "the alert came back: " << *film->error();
+  EXPECT_EQ(film->project()->name, "Before");
+
+  film->director().renameFilm("After");
+  EXPECT_FALSE(film->error()) << *film->error();
+  EXPECT_EQ(film->project()->name, "After");
+  EXPECT_EQ(ProjectStore(folder()).read().name, "After");
+}
+
 TEST_F(FilmModelLiveTest, PollingRunsUntilClosed) {
   // A polling film moves new takes on by itself; this one's take is looked
   // at, logged, heard and compared, so only the test writes events.

@@ -459,6 +459,36 @@ TEST_F(FilmFolderTest, ClosingSavesWhatADeletedLogHeld) {
   }
 }
 
+// The film's folder renamed under open stores: reads go on; a write is
+// refused as the film gone; the store's close, or the process's ending,
+// checkpoints what it wrote into the moved database, which alone holds it,
+// and nothing is made at the old place.
+TEST(FilmFolder, ClosingCheckpointsAFilmWhoseFolderWasRenamedIntoItsMovedDatabase) {
+  for (bool ending : {false, true}) {
+    SCOPED_TRACE(ending ? "the process's ending" : "the store's close");
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan", moved = temp / "Moved.korvessan";
+    auto writer = std::shared_ptr<ProjectStore>(ProjectStore::create(film, "Film"));
+    auto other = std::make_shared<ProjectStore>(film);
+    addFiller(*writer, 20);
+    addFiller(*other, 5);
+    ASSERT_GT(fs::file_size(film / "project.sqlite-wal"), 0u);
+    fs::rename(film, moved);
+    EXPECT_EQ(fillerCount(*writer), 25);
+    EXPECT_EQ(failure([&] { addFiller(*writer, 1); }).code(), ProjectStore::goneCode);
+    if (ending) {
+      OpenFilms::closeAll();
+    } else {
+      writer.reset();
+      other.reset();
+    }
+    EXPECT_FALSE(fs::exists(film));
+    EXPECT_EQ(sqliteShell(copyAlone(moved, temp / "copy"), "SELECT COUNT(*) FROM events WHERE kind = 'test.filler'"),
+              "25\n");
+    EXPECT_EQ(ProjectStore(moved).read().name, "Film");
+  }
+}
+
 // The film's log cut short or rewritten in place under an open store: the
 // next write is refused before it is made, the film as the store holds it
 // is saved into the database file, the broken log is never checkpointed,
