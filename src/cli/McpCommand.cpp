@@ -55,8 +55,9 @@ void startReaper() {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return;
   try {
-    static const auto* reaper = new ChildProcess(ChildProcesses::startReaper(self));
-    (void)reaper;
+    // Never stopped here; held where the exit's leak check finds it.
+    [[maybe_unused]] static ChildProcess* volatile reaper = nullptr;
+    reaper = new ChildProcess(ChildProcesses::startReaper(self));
   } catch (const std::exception& e) {
     KorvessanLog::warning(std::string("Couldn’t start the reaper: ") + e.what(), "processes");
   }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 namespace korvessan {
 
@@ -65,9 +66,12 @@ EndingWatcher::~EndingWatcher() {
 }
 
 void EndingWatcher::forProcess() {
-  // Never goes: the process ends by the signal or by its own exit.
-  static EndingWatcher* const watcher = new EndingWatcher();
-  (void)watcher;
+  // Never goes: the process ends by the signal or by its own exit. Held
+  // where the exit's leak check finds it (a pointer nothing reads is
+  // optimised away, and the watcher with it would read as leaked).
+  [[maybe_unused]] static EndingWatcher* volatile watcher = nullptr;
+  static std::once_flag made;
+  std::call_once(made, [] { watcher = new EndingWatcher(); });
 }
 
 }  // namespace korvessan
