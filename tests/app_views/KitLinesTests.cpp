@@ -21,6 +21,10 @@ Item {
         GateText { objectName: "own"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body }
         GateText { objectName: "height"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineHeight: 18.85 }
         GateText { objectName: "spacing"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineSpacing: 2.7 }
+        GateText {
+            objectName: "webLines"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body
+            lineSpacing: 3.38; topPadding: 1.69; bottomPadding: -1.69
+        }
         GateText { objectName: "capped"; width: 200; text: parent.parent.words; font: Gate.font.body; lineHeight: 18.2; lineCap: 2 }
         GateText { objectName: "short"; width: 200; text: "A ferry."; font: Gate.font.body; lineCap: 3 }
         TextEdit { objectName: "plainEdit"; width: 200; text: parent.parent.words; wrapMode: TextEdit.Wrap; font: Gate.font.body }
@@ -63,14 +67,15 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
     double perLine;  // points from one line to the next
   };
   const std::vector<Case> cases = {
-      {"own", natural},             // left alone: the font's own lines
-      {"height", 18.85},            // a line height
-      {"spacing", natural + 2.7},   // spacing over the font's own
-      {"capped", 18.2},             // a cap keeps the line height
-      {"plainEdit", naturalEdit},   // the reference for the fields
-      {"editor", naturalEdit + 2},  // the text area's own 2 points more
-      {"areaEditor", 18.85},        // or the line height it is given
-      {"cappedEdit", 18.85},        // a read-only view's lines
+      {"own", natural},              // left alone: the font's own lines
+      {"height", 18.85},             // a line height
+      {"spacing", natural + 2.7},    // spacing over the font's own
+      {"webLines", natural + 3.38},  // a web-style line: half the spacing above, the last line's below
+      {"capped", 18.2},              // a cap keeps the line height
+      {"plainEdit", naturalEdit},    // the reference for the fields
+      {"editor", naturalEdit + 2},   // the text area's own 2 points more
+      {"areaEditor", 18.85},         // or the line height it is given
+      {"cappedEdit", 18.85},         // a read-only view's lines
   };
   auto* area = view.object("area");
   auto* areaHeight = view.object("areaHeight");

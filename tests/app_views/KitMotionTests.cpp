@@ -364,4 +364,61 @@ Item {
   EXPECT_EQ(place->height(), 90);
 }
 
+TEST_F(KitMotionRooms, TheReelOfChangesGlidesInOverTheCutRoomAndOutAgain) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+import Korvessan.Cut
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        y: 52
+        width: parent.width
+        height: parent.height - 52
+        active: root.film !== null
+        sourceComponent: CutRoom {
+            view: window
+            changesReel: Component { Rectangle { objectName: "reelBody"; color: "black" } }
+        }
+    }
+}
+)",
+               QSize(1000, 600), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* layer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (layer = named(view, "reelLayer")) != nullptr; }));
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_FALSE(view.object("reelBody"));
+  // Coming: over the whole room, 52 points above its top, partly faded.
+  film->changes().setReelOpen(true);
+  std::vector<double> coming;
+  ASSERT_TRUE(view.runUntil([&] { return layer->property("progress").toDouble() == 1; },
+                            [&] {
+                              auto* drawn = drawnBy(layer);
+                              if (drawn && drawn->opacity() > 0 && drawn->opacity() < 1)
+                                coming.push_back(drawn->opacity());
+                            }));
+  ASSERT_FALSE(coming.empty()) << "the reel came in one frame";
+  EXPECT_TRUE(std::is_sorted(coming.begin(), coming.end()));
+  auto* body = named(view, "reelBody");
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->mapToScene(QPointF()).y(), 0);
+  EXPECT_EQ(body->height(), 600);
+  // Going: still drawn, fading, until gone; then nothing of it is left.
+  film->changes().closeReel();
+  std::vector<double> going;
+  ASSERT_TRUE(view.runUntil([&] { return !view.object("reelBody"); },
+                            [&] {
+                              auto* drawn = drawnBy(layer);
+                              if (drawn && view.object("reelBody") && drawn->opacity() > 0 && drawn->opacity() < 1)
+                                going.push_back(drawn->opacity());
+                            }));
+  ASSERT_FALSE(going.empty()) << "the reel went in one frame";
+  EXPECT_TRUE(std::is_sorted(going.rbegin(), going.rend()));
+  EXPECT_FALSE(layer->isVisible());
+}
+
 }  // namespace

@@ -50,14 +50,10 @@ Item {
             dim: 0.35
             opacity: core.shown ? 1 : 0
             visible: opacity > 0
-            Behavior on opacity {
+            MotionBehavior on opacity {
                 // Not the first showing, nor while the clock is held still.
                 enabled: layer.settled && !Gate.clockPinned()
-                NumberAnimation {
-                    duration: Gate.animation("snap").duration
-                    easing.type: Gate.animation("snap").linear ? Easing.Linear : Easing.Bezier
-                    easing.bezierCurve: Gate.animation("snap").curve
-                }
+                motion: "snap"
             }
         }
         // The box for a screen reader: one element, its size and place spoken.
