@@ -4,6 +4,7 @@
 #include "app/models/FilmChanges.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmVerdicts.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -419,6 +420,72 @@ Item {
   ASSERT_FALSE(going.empty()) << "the reel went in one frame";
   EXPECT_TRUE(std::is_sorted(going.rbegin(), going.rend()));
   EXPECT_FALSE(layer->isVisible());
+}
+
+// A film with nothing turned over, for a box drawn on its picture.
+class KitMotionBox : public DirectingFixture {
+protected:
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->setUndoManager(&undo);
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+};
+
+TEST_F(KitMotionBox, ANotesBoxFadesOutOnTheSnapWhereItStood) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 1000
+        height: 500
+        active: root.film !== null
+        sourceComponent: RegionLayer { objectName: "layer"; film: root.film }
+    }
+}
+)",
+               QSize(1000, 500), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* overlay = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (overlay = named(view, "regionOverlay")) != nullptr; }));
+  auto* core = view.get("layer", "core").value<QObject*>();
+  ASSERT_TRUE(core);
+  // A box drawn with the tool where the playhead stands, shown while its
+  // note is selected.
+  film->writing().beginRegion();
+  for (const auto& [x, y] : {std::pair{100.0, 50.0}, std::pair{300.0, 110.0}, std::pair{500.0, 175.0}})
+    QMetaObject::invokeMethod(core, "change", Q_ARG(qreal, 100), Q_ARG(qreal, 50), Q_ARG(qreal, x), Q_ARG(qreal, y),
+                              Q_ARG(bool, false));
+  QMetaObject::invokeMethod(core, "end");
+  film->writing().stopWriting();
+  film->refresh(true);
+  ASSERT_TRUE(view.runUntil([&] { return overlay->opacity() == 1; })) << "the drawn box never showed";
+  const QRectF drawn = overlay->property("region").toRectF();
+  ASSERT_GT(drawn.width(), 0);
+  // The note let go: the box fades out, still drawn where it was.
+  film->writing().setSelectedNoteID(std::nullopt);
+  std::vector<double> fading;
+  ASSERT_TRUE(view.runUntil([&] { return !overlay->isVisible(); },
+                            [&] {
+                              const double o = overlay->opacity();
+                              if (o <= 0 || o >= 1) return;
+                              fading.push_back(o);
+                              EXPECT_EQ(overlay->property("region").toRectF(), drawn);
+                            }));
+  ASSERT_FALSE(fading.empty()) << "the box went in one frame";
+  EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
 }
 
 }  // namespace
