@@ -440,6 +440,61 @@ protected:
   }
 };
 
+TEST_F(KitMotionRooms, OpeningANotesOptionsFadesTheirStageInAndClosingThemTheFilmsStage) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+import Korvessan.Cut
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        y: 52
+        width: parent.width
+        height: parent.height - 52
+        active: root.film !== null
+        sourceComponent: CutRoom {
+            view: window
+            changesReel: Component { Rectangle { objectName: "reelBody"; color: "black" } }
+            optionsStage: Component { Rectangle { objectName: "optionsBody"; color: "grey" } }
+        }
+    }
+}
+)",
+               QSize(1000, 600), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* stage = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (stage = named(view, "stageLoader")) != nullptr; }));
+  ASSERT_TRUE(view.runUntil([&] { return stage->opacity() == 1; }));
+  // Each way the stage comes in from nothing through the opacities between.
+  for (const bool comparing : {true, false}) {
+    SCOPED_TRACE(comparing ? "opening the options" : "closing them");
+    film->changes().setComparingNoteID(comparing ? std::optional(ids[1]) : std::nullopt);
+    std::vector<double> between;
+    ASSERT_TRUE(view.runUntil(
+        [&] {
+          return (view.object("optionsBody") != nullptr) == comparing && stage->opacity() == 1 && !between.empty();
+        },
+        [&] {
+          if (stage->opacity() < 1) between.push_back(stage->opacity());
+        }))
+        << "the stage changed in one frame";
+    EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
+  }
+  // A note without options moves no stage, so nothing fades.
+  film->changes().setComparingNoteID(ids[0]);
+  bool faded = false;
+  view.runUntil([] { return false; },
+                [&] {
+                  if (stage->opacity() < 1) faded = true;
+                },
+                300);
+  EXPECT_FALSE(faded);
+  EXPECT_FALSE(view.object("optionsBody"));
+}
+
 TEST_F(KitMotionBox, ANotesBoxFadesOutOnTheSnapWhereItStood) {
   KitView view(R"(
 import QtQuick

@@ -43,7 +43,11 @@ Item {
     }
 
     focus: true
-    Component.onCompleted: room.forceActiveFocus()
+    Component.onCompleted: {
+        room.shownComparing = room.comparingNoteID
+        room.shownStage = room.stage
+        room.forceActiveFocus()
+    }
     Keys.onPressed: (event) => {
         event.accepted = room.cut.key(event.key, event.text, event.modifiers, event.isAutoRepeat, room.textHasFocus)
     }
@@ -74,8 +78,10 @@ Item {
     // comparison of two cuts comes in on the settle.
     readonly property string comparingNoteID: cut.comparingNoteID
     readonly property string stage: cut.stage
-    property string shownComparing: comparingNoteID
-    property string shownStage: stage
+    // What the room last showed, set as it is made: a binding would follow
+    // the change before it is looked at.
+    property string shownComparing
+    property string shownStage
     onComparingNoteIDChanged: Qt.callLater(room.stageMoved)
     onStageChanged: Qt.callLater(room.stageMoved)
     function stageMoved() {
