@@ -1,9 +1,12 @@
-// The film window's sheet in the running korvessan-app on an X server of the
-// test's own: Ctrl+B puts the brief sheet up and Escape takes it down, and
-// the item tree read inside each change shows the sheet partly faded, still
-// there on its way out until it has gone.
+// The film window's sheet and the cut room's reel of changes in the running
+// korvessan-app on an X server of the test's own: Ctrl+B puts the brief
+// sheet up and Ctrl+Shift+P the reel, Escape takes each down, and the item
+// tree read inside each change shows it partly faded, still there on its way
+// out until it has gone.
 #include "core/store/CutStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 #include "DesktopSession.hpp"
 
@@ -64,6 +67,57 @@ TEST(SheetMotionDesktop, TheBriefSheetFadesInAndOutWithTheGlide) {
   }
   EXPECT_TRUE(coming) << "no tree caught the sheet fading in";
   EXPECT_TRUE(going) << "no tree caught the sheet fading out: it went in one frame";
+}
+
+// How far the reel's layer has faded the reel in; none when it holds none.
+std::optional<double> reelIn(const JSONValue& tree) {
+  const JSONValue* layer = named(tree, "reelLayer");
+  if (!layer) return std::nullopt;
+  const JSONValue* drawn = named(*layer, "presence");
+  if (!drawn || !named(*drawn, "playChangesView")) return std::nullopt;
+  return drawn->value("opacity", 1.0);
+}
+
+TEST(SheetMotionDesktop, TheReelOfChangesGlidesInOverTheCutRoomAndOutOnEscape) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    const std::string id = store->notes()
+                               .addComment("Tighter at the quay", "Director", std::nullopt, store->revision(),
+                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, NoteFields{})
+                               .id;
+    const Turnover t =
+        store->turnovers().turnOver({id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    store->turnovers().completeTurnover(t.id, std::nullopt, std::nullopt,
+                                        {AnswerInput(id, "Cut.", std::nullopt, 2.0, 3.0)});
+  }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "cutRoom"); }));
+
+  std::optional<double> coming, going;
+  for (int round = 0; round < 20 && (!coming || !going); ++round) {
+    desk.key("ctrl+shift+p");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto now = reelIn(desk.items());
+          if (now && *now > 0 && *now < 1) coming = now;
+          return now && *now == 1;
+        },
+        30s, 0ms))
+        << "Ctrl+Shift+P opened no reel";
+    desk.key("Escape");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto now = reelIn(desk.items());
+          if (now && *now > 0 && *now < 1) going = now;
+          return !now;
+        },
+        30s, 0ms))
+        << "Escape left the reel open";
+  }
+  EXPECT_TRUE(coming) << "no tree caught the reel fading in";
+  EXPECT_TRUE(going) << "no tree caught the reel fading out: it went in one frame";
 }
 
 }  // namespace

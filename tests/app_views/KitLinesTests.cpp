@@ -3,6 +3,9 @@
 // ellipsis, read from the item tree as laid out.
 #include "app_views/KitViewHarness.hpp"
 
+#include <QFontMetricsF>
+#include <QQuickItem>
+
 #include <gtest/gtest.h>
 
 using namespace korvessan::testing;
@@ -21,6 +24,10 @@ Item {
         GateText { objectName: "own"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body }
         GateText { objectName: "height"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineHeight: 18.85 }
         GateText { objectName: "spacing"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineSpacing: 2.7 }
+        GateText {
+            objectName: "webLines"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body
+            lineSpacing: 3.38; topPadding: 1.69; bottomPadding: -1.69
+        }
         GateText { objectName: "capped"; width: 200; text: parent.parent.words; font: Gate.font.body; lineHeight: 18.2; lineCap: 2 }
         GateText { objectName: "short"; width: 200; text: "A ferry."; font: Gate.font.body; lineCap: 3 }
         TextEdit { objectName: "plainEdit"; width: 200; text: parent.parent.words; wrapMode: TextEdit.Wrap; font: Gate.font.body }
@@ -63,14 +70,15 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
     double perLine;  // points from one line to the next
   };
   const std::vector<Case> cases = {
-      {"own", natural},             // left alone: the font's own lines
-      {"height", 18.85},            // a line height
-      {"spacing", natural + 2.7},   // spacing over the font's own
-      {"capped", 18.2},             // a cap keeps the line height
-      {"plainEdit", naturalEdit},   // the reference for the fields
-      {"editor", naturalEdit + 2},  // the text area's own 2 points more
-      {"areaEditor", 18.85},        // or the line height it is given
-      {"cappedEdit", 18.85},        // a read-only view's lines
+      {"own", natural},              // left alone: the font's own lines
+      {"height", 18.85},             // a line height
+      {"spacing", natural + 2.7},    // spacing over the font's own
+      {"webLines", natural + 3.38},  // a web-style line: half the spacing above, the last line's below
+      {"capped", 18.2},              // a cap keeps the line height
+      {"plainEdit", naturalEdit},    // the reference for the fields
+      {"editor", naturalEdit + 2},   // the text area's own 2 points more
+      {"areaEditor", 18.85},         // or the line height it is given
+      {"cappedEdit", 18.85},         // a read-only view's lines
   };
   auto* area = view.object("area");
   auto* areaHeight = view.object("areaHeight");
@@ -139,6 +147,71 @@ TEST(KitTextLines, ARunLineIsAsTallAsItsLineAndEndsInAnEllipsis) {
   EXPECT_TRUE(runs[1]->isVisible());
   EXPECT_TRUE(runs[1]->property("truncated").toBool());
   EXPECT_FALSE(runs[2]->isVisible());
+}
+
+// The views' own pieces on the lines their views give: the kit's check box,
+// a can't-do choice, the brief's aside and its big field, each read from the
+// item tree as laid out.
+TEST(KitTextLines, TheViewsPiecesSitOnTheLinesTheirViewsGive) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    readonly property string words: "Keep the wide until she turns, then the close, and let the ferry horn carry over the cut into the harbour."
+    Column {
+        width: 300
+        GateCheck { objectName: "check"; text: "Wait for my OK before cutting"; lineHeight: 18.85 }
+        GateCheck { objectName: "ownCheck"; text: "Wait for my OK before cutting" }
+        CantChoiceRow { objectName: "choice"; width: 300; choice: ({ label: parent.parent.words, detail: parent.parent.words }) }
+        BriefAside { width: 300; height: 420 }
+        BriefBigField { objectName: "bigField"; width: 300; text: parent.parent.words }
+    }
+}
+)",
+               QSize(400, 1000), QStringLiteral("rooms/onboarding"));
+  auto find = [&](const char* parent, const char* child) -> QQuickItem* {
+    QObject* from = parent ? view.object(parent) : view.root();
+    return from ? from->findChild<QQuickItem*>(child) : nullptr;
+  };
+  // Left alone, the check box's label keeps the font's own line.
+  auto* own = find("ownCheck", "checkLabel");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->property("lineHeightMode").toInt(), 0);
+  auto* footnote = find(nullptr, "briefFootnote");
+  ASSERT_TRUE(footnote);
+  const double naturalSmall = footnote->property("naturalLine").toDouble();
+  struct Case {
+    const char* name;
+    QQuickItem* text;
+    double perLine;  // points from one line to the next
+    int atLeast;     // lines it must run to
+  };
+  const std::vector<Case> cases = {
+      {"the check box's label", find("check", "checkLabel"), 18.85, 1},
+      {"a can't-do choice's label", find("choice", "cantChoiceLabel"), 18.125, 2},
+      {"its detail", find("choice", "cantChoiceDetail"), 16.675, 2},
+      {"the brief's footnote", footnote, naturalSmall + 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.text);
+    EXPECT_GE(c.text->property("lineCount").toInt(), c.atLeast);
+    EXPECT_NEAR(perLine(c.text), c.perLine, 0.02);
+  }
+  // The big field's lines, 6 points further apart than a field's own at 17.
+  auto* editor = find("bigField", "editor");
+  ASSERT_TRUE(editor);
+  ASSERT_GE(editor->property("lineCount").toInt(), 2);
+  auto* lines = view.object("bigField")->findChild<QObject*>("editorLines");
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->property("lineSpacing").toDouble(), 6);
+  const double fieldLine = (editor->property("contentHeight").toDouble()) / editor->property("lineCount").toInt();
+  editor->setProperty("text", QStringLiteral("A ferry."));
+  view.run();
+  EXPECT_NEAR(fieldLine, editor->property("contentHeight").toDouble(), 0.02) << "one line as tall as each of many";
+  EXPECT_GT(fieldLine, QFontMetricsF(editor->property("font").value<QFont>()).height() + 5.5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/models/FilmChanges.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmVerdicts.hpp"
+#include "app/models/FilmWriting.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -362,6 +363,184 @@ Item {
   // Open, the row is as much taller as the thread.
   EXPECT_NEAR(row->height(), closed + place->height(), 1.0);
   EXPECT_EQ(place->height(), 90);
+}
+
+TEST_F(KitMotionRooms, TheReelOfChangesGlidesInOverTheCutRoomAndOutAgain) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+import Korvessan.Cut
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        y: 52
+        width: parent.width
+        height: parent.height - 52
+        active: root.film !== null
+        sourceComponent: CutRoom {
+            view: window
+            changesReel: Component { Rectangle { objectName: "reelBody"; color: "black" } }
+        }
+    }
+}
+)",
+               QSize(1000, 600), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* layer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (layer = named(view, "reelLayer")) != nullptr; }));
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_FALSE(view.object("reelBody"));
+  // Coming: over the whole room, 52 points above its top, partly faded.
+  film->changes().setReelOpen(true);
+  std::vector<double> coming;
+  ASSERT_TRUE(view.runUntil([&] { return layer->property("progress").toDouble() == 1; },
+                            [&] {
+                              auto* drawn = drawnBy(layer);
+                              if (drawn && drawn->opacity() > 0 && drawn->opacity() < 1)
+                                coming.push_back(drawn->opacity());
+                            }));
+  ASSERT_FALSE(coming.empty()) << "the reel came in one frame";
+  EXPECT_TRUE(std::is_sorted(coming.begin(), coming.end()));
+  auto* body = named(view, "reelBody");
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->mapToScene(QPointF()).y(), 0);
+  EXPECT_EQ(body->height(), 600);
+  // Going: still drawn, fading, until gone; then nothing of it is left.
+  film->changes().closeReel();
+  std::vector<double> going;
+  ASSERT_TRUE(view.runUntil([&] { return !view.object("reelBody"); },
+                            [&] {
+                              auto* drawn = drawnBy(layer);
+                              if (drawn && view.object("reelBody") && drawn->opacity() > 0 && drawn->opacity() < 1)
+                                going.push_back(drawn->opacity());
+                            }));
+  ASSERT_FALSE(going.empty()) << "the reel went in one frame";
+  EXPECT_TRUE(std::is_sorted(going.rbegin(), going.rend()));
+  EXPECT_FALSE(layer->isVisible());
+}
+
+// A film with nothing turned over, for a box drawn on its picture.
+class KitMotionBox : public DirectingFixture {
+protected:
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->setUndoManager(&undo);
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+};
+
+TEST_F(KitMotionRooms, OpeningANotesOptionsFadesTheirStageInAndClosingThemTheFilmsStage) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+import Korvessan.Cut
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        y: 52
+        width: parent.width
+        height: parent.height - 52
+        active: root.film !== null
+        sourceComponent: CutRoom {
+            view: window
+            changesReel: Component { Rectangle { objectName: "reelBody"; color: "black" } }
+            optionsStage: Component { Rectangle { objectName: "optionsBody"; color: "grey" } }
+        }
+    }
+}
+)",
+               QSize(1000, 600), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* stage = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (stage = named(view, "stageLoader")) != nullptr; }));
+  ASSERT_TRUE(view.runUntil([&] { return stage->opacity() == 1; }));
+  // Each way the stage comes in from nothing through the opacities between.
+  for (const bool comparing : {true, false}) {
+    SCOPED_TRACE(comparing ? "opening the options" : "closing them");
+    film->changes().setComparingNoteID(comparing ? std::optional(ids[1]) : std::nullopt);
+    std::vector<double> between;
+    ASSERT_TRUE(view.runUntil(
+        [&] {
+          return (view.object("optionsBody") != nullptr) == comparing && stage->opacity() == 1 && !between.empty();
+        },
+        [&] {
+          if (stage->opacity() < 1) between.push_back(stage->opacity());
+        }))
+        << "the stage changed in one frame";
+    EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
+  }
+  // A note without options moves no stage, so nothing fades.
+  film->changes().setComparingNoteID(ids[0]);
+  bool faded = false;
+  view.runUntil([] { return false; },
+                [&] {
+                  if (stage->opacity() < 1) faded = true;
+                },
+                300);
+  EXPECT_FALSE(faded);
+  EXPECT_FALSE(view.object("optionsBody"));
+}
+
+TEST_F(KitMotionBox, ANotesBoxFadesOutOnTheSnapWhereItStood) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 1000
+        height: 500
+        active: root.film !== null
+        sourceComponent: RegionLayer { objectName: "layer"; film: root.film }
+    }
+}
+)",
+               QSize(1000, 500), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* overlay = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (overlay = named(view, "regionOverlay")) != nullptr; }));
+  auto* core = view.get("layer", "core").value<QObject*>();
+  ASSERT_TRUE(core);
+  // A box drawn with the tool where the playhead stands, shown while its
+  // note is selected.
+  film->writing().beginRegion();
+  for (const auto& [x, y] : {std::pair{100.0, 50.0}, std::pair{300.0, 110.0}, std::pair{500.0, 175.0}})
+    QMetaObject::invokeMethod(core, "change", Q_ARG(qreal, 100), Q_ARG(qreal, 50), Q_ARG(qreal, x), Q_ARG(qreal, y),
+                              Q_ARG(bool, false));
+  QMetaObject::invokeMethod(core, "end");
+  film->writing().stopWriting();
+  film->refresh(true);
+  ASSERT_TRUE(view.runUntil([&] { return overlay->opacity() == 1; })) << "the drawn box never showed";
+  const QRectF drawn = overlay->property("region").toRectF();
+  ASSERT_GT(drawn.width(), 0);
+  // The note let go: the box fades out, still drawn where it was.
+  film->writing().setSelectedNoteID(std::nullopt);
+  std::vector<double> fading;
+  ASSERT_TRUE(view.runUntil([&] { return !overlay->isVisible(); },
+                            [&] {
+                              const double o = overlay->opacity();
+                              if (o <= 0 || o >= 1) return;
+                              fading.push_back(o);
+                              EXPECT_EQ(overlay->property("region").toRectF(), drawn);
+                            }));
+  ASSERT_FALSE(fading.empty()) << "the box went in one frame";
+  EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ Item {
     id: row
     property string text
     property bool on: false
+    // The label's line, in points; the font's own when 0.
+    property real lineHeight: 0
     signal toggled(bool on)
     // A stop of the kit's tab order: Space asks to flip it.
     readonly property bool tabStop: enabled
@@ -36,11 +38,14 @@ Item {
             }
         }
         Text {
+            objectName: "checkLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: row.text
             textFormat: Text.PlainText
             color: Gate.text.primary
             font: Gate.font.body
+            lineHeightMode: row.lineHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
+            lineHeight: row.lineHeight > 0 ? row.lineHeight : 1
         }
     }
     MouseArea {

@@ -46,22 +46,23 @@ Rectangle {
             leftPadding: row.choice.hasTake ? 0 : 2
             width: items.width - (row.choice.hasTake ? 74 : 0) - (pickChip.visible ? pickChip.width + 10 : 0)
                    - (lockOpen.visible ? 21 : 0)
-            Text {
+            GateText {
                 objectName: "cantChoiceLabel"
                 width: parent.width - parent.leftPadding
                 text: row.choice.label || ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.uiFont(12.5, 400)
+                lineHeight: 18.125
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
+                objectName: "cantChoiceDetail"
                 visible: (row.choice.detail || "") !== ""
                 width: parent.width - parent.leftPadding
                 text: row.choice.detail || ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.uiFont(11.5, 400)
+                lineHeight: 16.675
                 color: Gate.text.tertiary
             }
         }

@@ -48,8 +48,9 @@ Item {
         function onChanged() { list.sync(); }
     }
 
-    readonly property var motion: Gate.animation("settle")
-    readonly property int slide: Gate.reducesMotion() ? 0 : Math.round(motion.duration * 1000)
+    // How long a row slides, in milliseconds: the settle's, none at all
+    // while motion is reduced.
+    readonly property int slide: Gate.reducesMotion() ? 0 : Gate.animation("settle").duration
 
     ListView {
         id: view
@@ -57,12 +58,8 @@ Item {
         interactive: false
         spacing: 0
         model: rows
-        move: Transition {
-            NumberAnimation { properties: "y"; duration: list.slide; easing.type: Easing.Bezier; easing.bezierCurve: list.motion.curve }
-        }
-        moveDisplaced: Transition {
-            NumberAnimation { properties: "y"; duration: list.slide; easing.type: Easing.Bezier; easing.bezierCurve: list.motion.curve }
-        }
+        move: MotionTransition { kind: "displaced"; enabled: list.slide > 0 }
+        moveDisplaced: MotionTransition { kind: "displaced"; enabled: list.slide > 0 }
         delegate: FocusScope {
             id: entry
             required property string kind

@@ -111,6 +111,7 @@ Column {
             spacing: 10
             SectionLabel { text: "What the editor asked for" }
             TextEdit {
+                id: asked
                 objectName: "madeAsked"
                 width: parent.width
                 readOnly: true
@@ -120,8 +121,15 @@ Column {
                 wrapMode: TextEdit.Wrap
                 font: Gate.uiFont(12.5, Font.Normal)
                 color: Gate.text.secondary
+                // 3.875 between lines and half of it above and below; the
+                // last line's spacing lies under it, so half is taken back.
                 topPadding: 1.9375
-                bottomPadding: 1.9375
+                bottomPadding: -1.9375
+                TextLines {
+                    objectName: "madeAskedLines"
+                    textDocument: asked.textDocument
+                    lineSpacing: 3.875
+                }
             }
         }
     }

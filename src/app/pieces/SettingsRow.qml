@@ -39,7 +39,7 @@ Item {
             return;
         }
         Qt.callLater(endFlash);
-        flashFade.motion = Gate.animation("settle");
+        flashFade.refresh();
         flashFade.restart();
     }
     Component.onDestruction: if (flashed) endFlash()
@@ -67,16 +67,13 @@ Item {
         visible: opacity > 0
         opacity: 0
         color: Gate.surface.hover
-        NumberAnimation {
+        MotionAnimation {
             id: flashFade
-            property var motion: Gate.animation("settle")
+            motion: "settle"
             target: flashFading
             property: "opacity"
             from: 1
             to: 0
-            duration: motion.duration
-            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: motion.curve
         }
     }
 

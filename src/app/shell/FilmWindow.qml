@@ -65,13 +65,23 @@ Item {
             height: parent.height - titlebar.height - systemBanners.height - runBanner.height
             Loader {
                 anchors.fill: parent
-                focus: true
-                sourceComponent: view.page === "onboarding" ? onboardingPage
+                focus: !onboardingLayer.shown
+                sourceComponent: view.page === "onboarding" ? null
                                : view.page === "cut" ? cutRoom
                                : view.page === "dailies" ? dailiesRoom
                                : view.page === "breakdown" ? breakdownRoom
                                : view.page === "script" ? scriptRoom
                                : view.page === "finish" ? finishRoom : roomPage
+            }
+            // A new film's page comes and goes over the rooms with a fade.
+            MotionPresence {
+                id: onboardingLayer
+                objectName: "onboardingLayer"
+                anchors.fill: parent
+                visible: shown || leaving
+                focus: shown
+                shown: view.page === "onboarding"
+                sourceComponent: onboardingPage
             }
         }
     }

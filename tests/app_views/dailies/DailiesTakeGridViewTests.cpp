@@ -14,6 +14,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -237,6 +238,38 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
   EXPECT_EQ(film->dailies().take("t3").sceneID, hall);
   EXPECT_EQ(stored("t3", "sceneID"), hall + "\n");
   EXPECT_EQ(undo.undoName(), "Move Take");
+}
+
+TEST_F(DailiesTakeGridLive, SelectModeFadesThePickMarksInAndOutOnTheSnap) {
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QPointer<QQuickItem> mark;
+  ASSERT_TRUE(view.runUntil([&] {
+    auto* card = item(view, "take-t1");
+    mark = card ? card->findChild<QQuickItem*>("pickMark") : nullptr;
+    return mark && item(view, "selectButton");
+  }));
+  EXPECT_FALSE(mark->isVisible());
+  // Each way the marks pass through the opacities between, and the picture
+  // that carries them lives on.
+  for (const bool selecting : {true, false}) {
+    SCOPED_TRACE(selecting ? "Select" : "Done");
+    view.click(view.centre("selectButton"));
+    const double to = selecting ? 1 : 0;
+    std::vector<double> between;
+    ASSERT_TRUE(view.runUntil([&] { return mark && mark->opacity() == to; },
+                              [&] {
+                                if (mark && mark->opacity() > 0 && mark->opacity() < 1)
+                                  between.push_back(mark->opacity());
+                              }));
+    ASSERT_FALSE(between.empty()) << "the pick marks changed in one frame";
+    if (selecting) {
+      EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
+    } else {
+      EXPECT_TRUE(std::is_sorted(between.rbegin(), between.rend()));
+    }
+    EXPECT_EQ(mark->isVisible(), selecting);
+  }
 }
 
 TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClock) {

@@ -18,6 +18,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,61 @@ TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedS
   view.click(line->mapToScene(QPointF(20, line->height() / 2)));
   EXPECT_NEAR(model->property("position").toDouble(), 1.9, 1e-9);
   EXPECT_EQ(model->property("currentLine").toInt(), 19);
+}
+
+TEST_F(DailiesTakeViewerView, TheTranscriptGlidesToTheCurrentLineAndItsWordsSitThreePointsApart) {
+  // A first line long enough to wrap, then short ones.
+  std::vector<TranscriptWord> words;
+  for (int i = 0; i < 30; ++i)
+    words.push_back({"w" + std::to_string(i), i == 29 ? "ferry." : "ferry",
+                     MediaRange(MediaTime::fromSeconds(i * 0.05), MediaTime::fromSeconds(0.04))});
+  for (int i = 1; i < 40; ++i)
+    words.push_back({"v" + std::to_string(i), "Line" + std::to_string(i) + ".",
+                     MediaRange(MediaTime::fromSeconds(1.5 + i * 0.05), MediaTime::fromSeconds(0.04))});
+  const Project project = store->read();
+  MediaAsset t1 =
+      *std::find_if(project.assets.begin(), project.assets.end(), [](const MediaAsset& a) { return a.id == "t1"; });
+  store->cuts().saveTranscript(SourceTranscript("t1", t1.audio.at(0).id, "en", "test", words));
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->layers().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QObject* model = view.get("dailiesTakeViewer", "take").value<QObject*>();
+  ASSERT_TRUE(model);
+  ASSERT_GE(model->property("lines").toList().size(), 30);
+
+  // The long line, current at the take's start, wraps, each of its lines 3
+  // points more than the font's own.
+  auto* first = qobject_cast<QQuickItem*>(view.object("currentLine"));
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->property("index").toInt(), 0);
+  auto* text = first->findChild<QQuickItem*>("lineText");
+  ASSERT_TRUE(text);
+  const int lines = text->property("lineCount").toInt();
+  ASSERT_GE(lines, 2) << "the first line didn't wrap";
+  const double perLine = (text->implicitHeight() - 3) / lines;
+  EXPECT_NEAR(perLine, text->property("naturalLine").toDouble() + 3, 0.02);
+
+  // Seeking far on, the pane moves there over several frames, only down.
+  auto* flick = qobject_cast<QQuickItem*>(view.object("dailiesTranscript"))->childItems().at(0);
+  ASSERT_TRUE(flick);
+  QMetaObject::invokeMethod(model, "seek", Q_ARG(double, 1.5 + 30 * 0.05 + 0.01));
+  // Done once it has rested a good while past the glide's length.
+  std::vector<double> between;
+  QElapsedTimer resting;
+  resting.start();
+  ASSERT_TRUE(view.runUntil([&] { return !between.empty() && resting.elapsed() > 800; },
+                            [&] {
+                              const double y = flick->property("contentY").toDouble();
+                              if (y > 0 && (between.empty() || between.back() != y)) {
+                                between.push_back(y);
+                                resting.restart();
+                              }
+                            }));
+  ASSERT_GE(between.size(), 3u) << "the pane jumped to the line";
+  EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
 }
 
 }  // namespace

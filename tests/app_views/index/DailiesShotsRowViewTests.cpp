@@ -6,9 +6,12 @@
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -36,12 +39,8 @@ Item {
 }
 )";
 
-}  // namespace
-
-TEST(DailiesShotsRowView, TheStripFollowsThePlayheadAndTheArrowsStepShots) {
-  Shell::registerTypes();
-  registerApplicationViews();
-  FilmModel film;
+// An 80-second take of eight 10-second shots.
+void eightShots(FilmModel& film) {
   Project p;
   MediaAsset take;
   take.id = "take";
@@ -61,6 +60,15 @@ TEST(DailiesShotsRowView, TheStripFollowsThePlayheadAndTheArrowsStepShots) {
     shots.push_back(s);
   }
   film.index().setPreviewShots({{"take", shots}});
+}
+
+}  // namespace
+
+TEST(DailiesShotsRowView, TheStripFollowsThePlayheadAndTheArrowsStepShots) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  FilmModel film;
+  eightShots(film);
 
   KitView view(rowScene, QSize(500, 300), QStringLiteral("rooms/index"));
   view.set("film", QVariant::fromValue<QObject*>(&film));
@@ -83,4 +91,27 @@ TEST(DailiesShotsRowView, TheStripFollowsThePlayheadAndTheArrowsStepShots) {
   QTest::keyClick(&view.window(), Qt::Key_Right);
   view.run();
   EXPECT_EQ(view.get("sought").toDouble(), 70);  // the last shot's own start again
+}
+
+TEST(DailiesShotsRowView, TheStripMovesToTheShotThroughThePlacesBetween) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  FilmModel film;
+  eightShots(film);
+  KitView view(rowScene, QSize(500, 300), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* strip = view.object("shotsStrip");
+  ASSERT_TRUE(strip);
+  // The last card's right end comes to the strip's right end.
+  const double target = 7 * 178 + 168 + 4 - qobject_cast<QQuickItem*>(strip)->width();
+  view.set("position", 75);
+  std::vector<double> between;
+  ASSERT_TRUE(view.runUntil([&] { return std::abs(strip->property("contentX").toDouble() - target) < 1e-6; },
+                            [&] {
+                              const double x = strip->property("contentX").toDouble();
+                              if (x > 0 && x < target && (between.empty() || between.back() != x)) between.push_back(x);
+                            }));
+  // On its way, only forward, over more than one frame.
+  ASSERT_GE(between.size(), 2u) << "the strip jumped to the last shot";
+  EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
 }

@@ -7,7 +7,12 @@
 #include "app/models/FilmState.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QPointer>
+#include <QQuickItem>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvessan::testing {
 namespace {
@@ -67,6 +72,29 @@ TEST(OnboardingStepper, TheDoneBriefPillOpensTheSheetAndThePageFollowsTheImport)
 
   film.imports().setImportingFootage(1);
   EXPECT_TRUE(view.runUntil([&] { return view.get("onboardingPage", "shows").toString() == "logging"; }));
+}
+
+TEST(OnboardingStepper, TheLoggingPageFadesInInTheDropStepsPlace) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  film.state().setBrief(SampleFilm::briefValue());
+  Project project;
+  project.name = "Untitled film";
+  film.state().setProject(project);
+  KitView view(stepperScene, QSize(1200, 400), "rooms/onboarding");
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QPointer<QQuickItem> step = qobject_cast<QQuickItem*>(view.object("onboardingStep"));
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->opacity(), 1) << "the first step shows at once";
+  film.imports().setImportingFootage(1);
+  std::vector<double> between;
+  ASSERT_TRUE(view.runUntil(
+      [&] { return view.get("onboardingPage", "shows").toString() == "logging" && step && step->opacity() == 1; },
+      [&] {
+        if (step && step->opacity() < 1) between.push_back(step->opacity());
+      }));
+  ASSERT_FALSE(between.empty()) << "the logging page came in one frame";
+  EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
 }
 
 }  // namespace

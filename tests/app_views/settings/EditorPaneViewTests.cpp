@@ -274,7 +274,8 @@ TEST_F(EditorPaneView, TheRowsSlideUnlessMotionIsReduced) {
     KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
     view.click(view.centre(QStringLiteral("changeConflictOrder")));
     ASSERT_TRUE(view.object(QStringLiteral("conflictOrderList")));
-    EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "slide").toInt() == 0, still);
+    // The settle's 0.22 s, in milliseconds.
+    EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "slide").toInt(), still ? 0 : 220);
   }
 }
 

@@ -171,6 +171,41 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   EXPECT_FALSE(removable());
 }
 
+TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {
+  Pane pane(std::nullopt);
+  pane.show();
+  KitView& view = *pane.view;
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("addKey"); }));
+  // Each line the font's own and the part over 1 of the line height more,
+  // half of that above the first line and half below the last.
+  struct Case {
+    const char* name;
+    double spacing;  // 13 × 0.26 and 11.5 × 0.21
+  };
+  for (const Case& c : {Case{"keyTitle", 3.38}, Case{"keySubLabel", 2.415}}) {
+    SCOPED_TRACE(c.name);
+    auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
+    ASSERT_TRUE(text);
+    const double natural = text->property("naturalLine").toDouble();
+    const int lines = text->property("lineCount").toInt();
+    ASSERT_GT(natural, 10);
+    EXPECT_NEAR(text->implicitHeight(), lines * (natural + c.spacing), 0.02);
+    EXPECT_NEAR(text->property("topPadding").toDouble(), c.spacing / 2, 1e-9);
+  }
+  // Add Key… brings the key editor in through the opacities between.
+  auto* editor = qobject_cast<QQuickItem*>(view.object(QStringLiteral("keyEditor")));
+  ASSERT_TRUE(editor);
+  EXPECT_FALSE(editor->isVisible());
+  view.click(view.centre(QStringLiteral("addKey")));
+  std::vector<double> between;
+  ASSERT_TRUE(view.runUntil([&] { return editor->opacity() == 1; },
+                            [&] {
+                              if (editor->opacity() > 0 && editor->opacity() < 1) between.push_back(editor->opacity());
+                            }));
+  ASSERT_FALSE(between.empty()) << "the key editor came in one frame";
+  EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
+}
+
 TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
   Pane pane(std::nullopt);
   pane.show();

@@ -28,7 +28,6 @@ Rectangle {
     readonly property var line: reel.line
     readonly property bool hasLine: line !== undefined && line !== null
     readonly property bool offersDecision: decision.kind !== "none"
-    readonly property var motion: Gate.animation("settle")
 
     color: Gate.surface.canvas
     Accessible.role: Accessible.Grouping
@@ -127,12 +126,8 @@ Rectangle {
         x: (root.width - width) / 2
         y: root.height - 24 - height
         opacity: root.dockVisible || !root.reelPlaying ? 1 : 0
-        Behavior on opacity {
-            NumberAnimation {
-                duration: root.motion.duration
-                easing.type: root.motion.linear ? Easing.Linear : Easing.Bezier
-                easing.bezierCurve: root.motion.curve
-            }
+        MotionBehavior on opacity {
+            motion: "settle"
         }
         GlassBackground {
             anchors.fill: parent

@@ -43,7 +43,11 @@ Item {
     }
 
     focus: true
-    Component.onCompleted: room.forceActiveFocus()
+    Component.onCompleted: {
+        room.shownComparing = room.comparingNoteID
+        room.shownStage = room.stage
+        room.forceActiveFocus()
+    }
     Keys.onPressed: (event) => {
         event.accepted = room.cut.key(event.key, event.text, event.modifiers, event.isAutoRepeat, room.textHasFocus)
     }
@@ -68,15 +72,29 @@ Item {
         if (item === null || item === window.contentItem) room.forceActiveFocus()
     }
 
-    // The two animations: the reel and the options comparison come and go
-    // on the glide, or the reduced motion, read each time they run.
-    property var motion: Gate.animation("glide")
-    readonly property bool reelOpen: cut.reelOpen
-    onReelOpenChanged: room.motion = Gate.animation("glide")
+    // The two animations, on the glide: the reel fades in and out over the
+    // room, and a comparison of options that opens or closes fades its stage
+    // in. A change of the note that moves no stage moves nothing. The
+    // comparison of two cuts comes in on the settle.
     readonly property string comparingNoteID: cut.comparingNoteID
-    onComparingNoteIDChanged: {
-        room.motion = Gate.animation("glide")
-        stageFade.restart()
+    readonly property string stage: cut.stage
+    // What the room last showed, set as it is made: a binding would follow
+    // the change before it is looked at.
+    property string shownComparing
+    property string shownStage
+    onComparingNoteIDChanged: Qt.callLater(room.stageMoved)
+    onStageChanged: Qt.callLater(room.stageMoved)
+    function stageMoved() {
+        const comparingMoved = room.comparingNoteID !== room.shownComparing
+        const kindMoved = room.stage !== room.shownStage
+        room.shownComparing = room.comparingNoteID
+        room.shownStage = room.stage
+        const comparingCuts = kindMoved && room.stage === "compareCuts"
+        if (comparingCuts || (comparingMoved && kindMoved)) {
+            stageFade.motion = comparingCuts ? "settle" : "glide"
+            stageFade.refresh()
+            stageFade.restart()
+        }
     }
 
     // The stage area.
@@ -104,15 +122,13 @@ Item {
                 "lockScenes": room.lockStage,
                 "graphic": room.graphicStage
             })[room.cut.stage] || filmStage
-            NumberAnimation {
+            MotionAnimation {
                 id: stageFade
+                motion: "glide"
                 target: stageLoader
                 property: "opacity"
                 from: 0
                 to: 1
-                duration: room.motion.duration
-                easing.type: room.motion.linear ? Easing.Linear : Easing.Bezier
-                easing.bezierCurve: room.motion.curve
             }
         }
     }
@@ -175,27 +191,17 @@ Item {
     }
 
     // The reel of changes over everything, 52 points above the room's top.
-    Item {
+    MotionPresence {
         id: reelLayer
         objectName: "reelLayer"
         z: 5
         y: -52
         width: room.width
         height: room.height + 52
-        opacity: room.cut.reelOpen ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity {
-            NumberAnimation {
-                duration: room.motion.duration
-                easing.type: room.motion.linear ? Easing.Linear : Easing.Bezier
-                easing.bezierCurve: room.motion.curve
-            }
-        }
-        Loader {
-            anchors.fill: parent
-            active: reelLayer.visible
-            sourceComponent: room.changesReel
-        }
+        visible: shown || leaving
+        motion: "glide"
+        shown: room.cut.reelOpen
+        sourceComponent: room.changesReel
     }
 
     // The accept-all question.

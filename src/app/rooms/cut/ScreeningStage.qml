@@ -80,9 +80,6 @@ FocusScope {
         onPointChanged: screening.pointerMoved()
     }
 
-    readonly property var settle: Gate.animation("settle")
-    readonly property var glide: Gate.animation("glide")
-
     // 3. The hint, during a film's first two screenings.
     Row {
         id: hint
@@ -94,7 +91,7 @@ FocusScope {
         enabled: false
         opacity: screening.hintShown ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { ChromeFade {} }
+        MotionBehavior on opacity { motion: "settle" }
         Text {
             objectName: "screeningHintText"
             anchors.verticalCenter: parent.verticalCenter
@@ -126,7 +123,7 @@ FocusScope {
         enabled: false
         // Hidden by opacity only: a pin never drawn must not leave its window.
         opacity: screening.chromeVisible ? 0 : 1
-        Behavior on opacity { ChromeFade {} }
+        MotionBehavior on opacity { motion: "settle" }
         Row {
             objectName: "quietTally"
             opacity: screening.markCount > 0 ? 1 : 0
@@ -175,7 +172,7 @@ FocusScope {
         texts: stage.t
         opacity: screening.chromeVisible ? 1 : 0
         enabled: screening.chromeVisible
-        Behavior on opacity { ChromeFade {} }
+        MotionBehavior on opacity { motion: "settle" }
     }
 
     // 6. The titlebar.
@@ -187,7 +184,7 @@ FocusScope {
         editorPopover: stage.editorPopover
         opacity: screening.chromeVisible ? 1 : 0
         enabled: screening.chromeVisible
-        Behavior on opacity { ChromeFade {} }
+        MotionBehavior on opacity { motion: "settle" }
         onEnd: screening.end()
     }
 
@@ -209,19 +206,8 @@ FocusScope {
             x: toast.shown || toast.opacity > 0 || Gate.reducesMotion() ? 0 : 8
             MotionBehavior on x { motion: "glide" }
         }
-        Behavior on opacity { ToastFade {} }
+        MotionBehavior on opacity { motion: "glide" }
         onHoveredChanged: screening.toastHovered = hovered
         onUndo: screening.undoMark(noteID)
-    }
-
-    component ChromeFade: NumberAnimation {
-        duration: stage.settle.duration || 220
-        easing.type: stage.settle.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: stage.settle.curve || [0.2, 0.8, 0.2, 1, 1, 1]
-    }
-    component ToastFade: NumberAnimation {
-        duration: stage.glide.duration || 360
-        easing.type: stage.glide.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: stage.glide.curve || [0.6, 0, 0.2, 1, 1, 1]
     }
 }

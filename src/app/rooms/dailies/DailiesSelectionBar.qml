@@ -26,6 +26,7 @@ Item {
         height: row.implicitHeight + 10
         radius: 12
         opacity: bar.value.opacity ?? 1
+        MotionBehavior on opacity { motion: "snap" }
         Row {
             id: row
             x: 5

@@ -42,16 +42,22 @@ Item {
         radius: picture.radius
         color: Qt.rgba(1, 1, 1, 0.04)
     }
+    // Select mode comes and goes on the snap: the pick mark and the gem
+    // it covers fade in and out.
     DailiesPickMark {
         objectName: "pickMark"
-        visible: picture.selecting
+        visible: opacity > 0
+        opacity: picture.selecting ? 1 : 0
+        MotionBehavior on opacity { motion: "snap" }
         on: picture.selected
         x: parent.width - width - 7
         y: 7
     }
     GemMark {
         objectName: "suggestionGem"
-        visible: !picture.selecting && picture.take.suggested === true
+        visible: opacity > 0
+        opacity: !picture.selecting && picture.take.suggested === true ? 1 : 0
+        MotionBehavior on opacity { motion: "snap" }
         size: 8
         x: parent.width - width - 7
         y: 7

@@ -25,7 +25,7 @@ Item {
         if (!row) return
         const target = Math.max(0, Math.min(row.y + column.y - flick.height * 0.33,
                                             flick.contentHeight - flick.height))
-        follow.motion = Gate.animation("glide")
+        follow.refresh()
         follow.to = target
         follow.restart()
     }
@@ -41,14 +41,11 @@ Item {
         // Shown while scrolling: a still picture of the pane never depends on
         // how far its rows had laid out.
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-        NumberAnimation {
+        MotionAnimation {
             id: follow
-            property var motion: Gate.animation("glide")
+            motion: "glide"
             target: flick
             property: "contentY"
-            duration: motion.duration
-            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: motion.curve
         }
 
         Column {
@@ -186,15 +183,13 @@ Item {
                         x: 62
                         width: row.width - 62
                         spacing: 4
-                        Text {
+                        GateText {
                             objectName: "lineText"
                             width: parent.width
                             topPadding: 1.5
                             bottomPadding: 1.5
                             wrapMode: Text.Wrap
-                            lineHeightMode: Text.FixedHeight
-                            lineHeight: font.pixelSize * 1.2 + 3
-                            textFormat: Text.PlainText
+                            lineSpacing: 3
                             text: row.modelData.text
                             font.family: Gate.font.body.family
                             font.pixelSize: 13

@@ -38,23 +38,13 @@ Item {
                 color: Gate.state.approveWash
                 scale: panel.appeared ? 1 : 0.9
                 opacity: panel.appeared ? 1 : 0
-                Behavior on scale {
+                MotionBehavior on scale {
                     enabled: !panel.finish.preview
-                    NumberAnimation {
-                        property var motion: Gate.animation("settle")
-                        duration: motion.duration
-                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-                        easing.bezierCurve: motion.curve
-                    }
+                    motion: "settle"
                 }
-                Behavior on opacity {
+                MotionBehavior on opacity {
                     enabled: !panel.finish.preview
-                    NumberAnimation {
-                        property var motion: Gate.animation("settle")
-                        duration: motion.duration
-                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-                        easing.bezierCurve: motion.curve
-                    }
+                    motion: "settle"
                 }
                 KitIcon {
                     anchors.centerIn: parent

@@ -121,14 +121,7 @@ Rectangle {
                     width: Math.min(220, texts.width - workingWord.width - 10)
                     value: row.item.progress
                     agent: row.item.agent
-                    Behavior on value {
-                        NumberAnimation {
-                        property var motion: Gate.animation("settle")
-                        duration: motion.duration
-                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-                        easing.bezierCurve: motion.curve
-                    }
-                    }
+                    MotionBehavior on value { motion: "settle" }
                 }
                 Text {
                     id: workingWord

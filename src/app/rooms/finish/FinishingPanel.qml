@@ -57,14 +57,7 @@ Item {
                     width: parent.width
                     value: panel.finish.doneFraction
                     agent: false
-                    Behavior on value {
-                        NumberAnimation {
-                        property var motion: Gate.animation("settle")
-                        duration: motion.duration
-                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
-                        easing.bezierCurve: motion.curve
-                    }
-                    }
+                    MotionBehavior on value { motion: "settle" }
                 }
             }
             HairlineBorder { bottomEdge: true }

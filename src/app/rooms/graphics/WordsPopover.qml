@@ -128,15 +128,13 @@ FocusScope {
                     }
                 }
             }
-            Text {
+            GateText {
                 objectName: "wordsHint"
                 width: 150
                 text: "The editor won’t change these unless a note asks."
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.uiFont(11.5, 400)
-                lineHeightMode: Text.FixedHeight
-                lineHeight: 15.5
+                lineSpacing: 2
                 color: Gate.text.tertiary
             }
         }

@@ -125,12 +125,11 @@ FocusScope {
                 }
             }
             // The card under the playhead comes into view with the least movement.
-            NumberAnimation {
+            MotionAnimation {
                 id: scrollTo
+                motion: "settle"
                 target: strip
                 property: "contentX"
-                duration: Gate.animation("settle").duration
-                easing.type: Easing.OutCubic
             }
         }
     }
@@ -146,7 +145,7 @@ FocusScope {
             else if (right > strip.contentX + strip.width) to = right - strip.width
             if (to !== strip.contentX) {
                 // Read afresh at each scroll: reduced motion may have been turned on since.
-                scrollTo.duration = Gate.animation("settle").duration
+                scrollTo.refresh()
                 scrollTo.to = to
                 scrollTo.restart()
             }

@@ -19,12 +19,7 @@ Notice {
     Component.onDestruction: notice.cutting.endHighlight()
 
     // Read once, as the card is built.
-    readonly property var motion: Gate.animation("snap")
-    component Snap: NumberAnimation {
-        duration: notice.motion.duration
-        easing.type: notice.motion.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: notice.motion.curve
-    }
+    component Snap: MotionAnimation { motion: "snap" }
     // One change carries the sentence and the choice: the highlight and the
     // label's tint follow the same mix that crosses the words, so neither
     // can start a frame after the other.

@@ -13,8 +13,6 @@ Item {
     readonly property bool failed: cuttingModel.failed
     // Read once, as the panel is built: reduced motion fades and never moves.
     readonly property bool still: Gate.reducesMotion()
-    readonly property var settle: Gate.animation("settle")
-    readonly property var glide: Gate.animation("glide")
     // Nothing moves while the panel first lays itself out: only changes after
     // its first frame do. (Told on the window's own thread, a frame ahead of
     // the layout it draws.)
@@ -28,16 +26,8 @@ Item {
         }
     }
 
-    component Settle: NumberAnimation {
-        duration: panel.settle.duration
-        easing.type: panel.settle.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: panel.settle.curve
-    }
-    component Glide: NumberAnimation {
-        duration: panel.glide.duration
-        easing.type: panel.glide.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: panel.glide.curve
-    }
+    component Settle: MotionAnimation { motion: "settle" }
+    component Glide: MotionAnimation { motion: "glide" }
 
     CuttingModel {
         id: cuttingModel

@@ -38,11 +38,9 @@ Item {
             }
         }
         displaced: Transition {
-            NumberAnimation {
+            MotionAnimation {
+                motion: "settle"
                 property: "y"
-                duration: Gate.animation("settle").duration
-                easing.type: Gate.animation("settle").linear ? Easing.Linear : Easing.Bezier
-                easing.bezierCurve: Gate.animation("settle").curve
             }
         }
         boundsBehavior: Flickable.StopAtBounds

@@ -44,21 +44,30 @@ Item {
             id: overlay
             objectName: "regionOverlay"
             anchors.fill: parent
-            region: core.shown ? core.box : Qt.rect(0, 0, 0, 0)
-            label: core.label
+            // Going, the box fades where it stood, with its label.
+            property rect heldBox: Qt.rect(0, 0, 0, 0)
+            property string heldLabel: ""
+            region: core.shown ? core.box : heldBox
+            label: core.shown ? core.label : heldLabel
             editing: core.boxTool || (core.interactive && layer.hovered)
             dim: 0.35
             opacity: core.shown ? 1 : 0
             visible: opacity > 0
-            Behavior on opacity {
+            MotionBehavior on opacity {
                 // Not the first showing, nor while the clock is held still.
                 enabled: layer.settled && !Gate.clockPinned()
-                NumberAnimation {
-                    duration: Gate.animation("snap").duration
-                    easing.type: Gate.animation("snap").linear ? Easing.Linear : Easing.Bezier
-                    easing.bezierCurve: Gate.animation("snap").curve
-                }
+                motion: "snap"
             }
+        }
+        function holdBox() {
+            if (!core.shown) return;
+            overlay.heldBox = core.box;
+            overlay.heldLabel = core.label;
+        }
+        Component.onCompleted: holdBox()
+        Connections {
+            target: core
+            function onChanged() { picture.holdBox(); }
         }
         // The box for a screen reader: one element, its size and place spoken.
         Item {

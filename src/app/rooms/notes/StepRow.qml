@@ -18,17 +18,8 @@ Item {
     Accessible.name: step.spoken
 
     // Read once, as the row is built; a change of status settles into place.
-    readonly property var motion: Gate.animation("settle")
-    component Settle: NumberAnimation {
-        duration: row.motion.duration
-        easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: row.motion.curve
-    }
-    component Tint: ColorAnimation {
-        duration: row.motion.duration
-        easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
-        easing.bezierCurve: row.motion.curve
-    }
+    component Settle: MotionAnimation { motion: "settle" }
+    component Tint: MotionAnimation { motion: "settle" }
 
     Rectangle {
         objectName: "stepBackground"

@@ -97,6 +97,7 @@ AttachedSheet {
             GateCheck {
                 objectName: "waitForOK"
                 text: "Wait for my OK before cutting"
+                lineHeight: 18.85
                 on: sheetModel.waitForOK
                 onToggled: value => sheetModel.waitForOK = value
                 Accessible.role: Accessible.CheckBox

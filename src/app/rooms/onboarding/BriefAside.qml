@@ -45,13 +45,12 @@ Rectangle {
             }
         }
         Hairline { width: parent.width }
-        Text {
+        GateText {
+            objectName: "briefFootnote"
             width: parent.width
             text: "You can change the brief any time from Film › Brief (Ctrl+B). Changes apply from the next cut."
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            lineHeightMode: Text.FixedHeight
-            lineHeight: Gate.font.small.pixelSize + 6
+            lineSpacing: 3
             font: Gate.font.small
             color: Gate.text.tertiary
         }

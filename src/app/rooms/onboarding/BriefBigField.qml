@@ -2,10 +2,11 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 
-// The brief's large writing field: 17-point text that grows downward from at
-// least `minHeight`, on the kit's field background with its focus and error
-// looks. The placeholder sits where the first character will. With
-// `mentions` on, "@" offers the library and the film's footage names.
+// The brief's large writing field: 17-point text on lines 6 points further
+// apart than the font's own, growing downward from at least `minHeight`, on
+// the kit's field background with its focus and error looks. The placeholder
+// sits where the first character will. With `mentions` on, "@" offers the
+// library and the film's footage names.
 Item {
     id: field
     property string text
@@ -58,6 +59,11 @@ Item {
         Accessible.role: Accessible.EditableText
         Accessible.name: field.Accessible.name
         Accessible.description: field.Accessible.description
+        TextLines {
+            objectName: "editorLines"
+            textDocument: editor.textDocument
+            lineSpacing: 6
+        }
     }
     Loader {
         id: completer

@@ -18,14 +18,31 @@ Item {
         film: page.film
     }
 
+    // Each step's screen fades in on the settle as it takes the last one's place.
     Loader {
+        id: stepLoader
+        objectName: "onboardingStep"
         anchors.fill: parent
         focus: true
-        opacity: status === Loader.Ready ? 1 : 0
-        Behavior on opacity {
-            NumberAnimation { duration: Gate.reducesMotion() ? 0 : 200 }
-        }
         sourceComponent: page.shows === "logging" ? loggingPage : page.shows === "drop" ? dropStep : briefStep
+        MotionAnimation {
+            id: stepFade
+            motion: "settle"
+            target: stepLoader
+            property: "opacity"
+            from: 0
+            to: 1
+        }
+    }
+    // The first screen is there at once.
+    property string lastShown
+    Component.onCompleted: lastShown = shows
+    onShowsChanged: {
+        if (lastShown !== "") {
+            stepFade.refresh();
+            stepFade.restart();
+        }
+        lastShown = shows;
     }
     Component {
         id: briefStep

@@ -54,16 +54,19 @@ Item {
                     color: Gate.text.primary
                     Accessible.role: Accessible.Heading
                 }
-                Text {
+                // 4.03 points between lines and half of that above and
+                // below; the last line's spacing lies under it, so half of
+                // it is taken back at the foot.
+                GateText {
                     objectName: "setupExplanation"
                     width: Math.min(490, sheet.width - 44)
                     text: setup.explanation
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Gate.font.body
                     color: Gate.text.secondary
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: 13 * 1.31
+                    lineSpacing: 4.03
+                    topPadding: lineSpacing / 2
+                    bottomPadding: -lineSpacing / 2
                 }
             }
             // Body.

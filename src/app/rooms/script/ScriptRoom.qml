@@ -296,8 +296,9 @@ Rectangle {
                     onPressed: (mouse) => { scroller.forceActiveFocus(); mouse.accepted = false; }
                 }
 
-                NumberAnimation {
+                MotionAnimation {
                     id: glide
+                    motion: "glide"
                     target: scroller
                     property: "contentY"
                 }
@@ -309,13 +310,10 @@ Rectangle {
                     positionViewAtIndex(index, mode);
                     const to = contentY;
                     contentY = from;
-                    const motion = Gate.animation("glide");
                     glide.stop();
+                    glide.refresh();
                     glide.from = from;
                     glide.to = to;
-                    glide.duration = motion.duration;
-                    glide.easing.type = motion.linear ? Easing.Linear : Easing.Bezier;
-                    glide.easing.bezierCurve = motion.curve;
                     glide.start();
                 }
             }

@@ -142,10 +142,11 @@ Item {
                         visible: !!(row.beat && row.beat.found)
                         color: Gate.surface.hover
                     }
-                    Text {
+                    GateText {
                         id: beatText
                         objectName: "beat"
                         width: parent.width - (chevron.visible ? 14 : 0)
+                        // The writer's words, escaped, in two colours.
                         textFormat: Text.StyledText
                         text: {
                             const b = row.beat;
@@ -157,8 +158,7 @@ Item {
                             return b.whole ? head + "&nbsp;&nbsp;" + tail : head;
                         }
                         font: Gate.uiFont(row.sizes.beat, 400)
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: row.sizes.beat * 1.2 + 2
+                        lineSpacing: 2
                         wrapMode: row.beat && row.beat.open ? Text.Wrap : Text.NoWrap
                         elide: row.beat && row.beat.open ? Text.ElideNone : Text.ElideRight
                         maximumLineCount: row.beat && row.beat.open ? 1000 : 1

@@ -190,7 +190,7 @@ Rectangle {
 
         // The asked row's question at the top: animated when asked on this
         // tab, at once when the tab is next shown.
-        NumberAnimation { id: glide; target: list; property: "contentY" }
+        MotionAnimation { id: glide; motion: "glide"; target: list; property: "contentY" }
         function bringAsked(animated) {
             if (sheet.page.tab !== "questions" || sheet.page.asking === "") return;
             for (let i = 0; i < questionItems.count; ++i) {
@@ -198,13 +198,10 @@ Rectangle {
                 if (!item || item.modelData.rowID !== sheet.page.asking) continue;
                 const to = Math.max(0, Math.min(item.y, list.contentHeight - list.height));
                 if (!animated) { list.contentY = to; return; }
-                const motion = Gate.animation("glide");
                 glide.stop();
+                glide.refresh();
                 glide.from = list.contentY;
                 glide.to = to;
-                glide.duration = motion.duration;
-                glide.easing.type = motion.linear ? Easing.Linear : Easing.Bezier;
-                glide.easing.bezierCurve = motion.curve;
                 glide.start();
                 return;
             }

@@ -94,24 +94,29 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - x - control.implicitWidth - 16
                         spacing: 2
-                        Text {
+                        // Web-style line heights of 1.26 and 1.21: the part
+                        // over one line goes between lines and half of it
+                        // above the first and below the last. A line's
+                        // spacing lies under it, the last one's too, so
+                        // half of that is taken back at the foot.
+                        GateText {
                             objectName: "keyTitle"
                             text: "OpenRouter"
-                            textFormat: Text.PlainText
                             font: Gate.uiFont(13, 600)
                             color: Gate.text.primary
-                            lineHeightMode: Text.FixedHeight
-                            lineHeight: 13 * 1.26
+                            lineSpacing: 13 * 0.26
+                            topPadding: lineSpacing / 2
+                            bottomPadding: -lineSpacing / 2
                         }
-                        Text {
+                        GateText {
                             objectName: "keySubLabel"
                             width: parent.width
                             text: servicesModel.subLabel
-                            textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             font: Gate.uiFont(11.5, 400)
-                            lineHeightMode: Text.FixedHeight
-                            lineHeight: 11.5 * 1.21
+                            lineSpacing: 11.5 * 0.21
+                            topPadding: lineSpacing / 2
+                            bottomPadding: -lineSpacing / 2
                             color: servicesModel.failing ? Gate.state.alert : Gate.text.tertiary
                         }
                     }
@@ -199,9 +204,7 @@ Column {
                     spacing: 6
                     visible: opacity > 0
                     opacity: servicesModel.editing ? 1 : 0
-                    Behavior on opacity {
-                        NumberAnimation { duration: Gate.reducesMotion() ? 0 : 150 }
-                    }
+                    MotionBehavior on opacity {}
                     Row {
                         spacing: 8
                         Item {
