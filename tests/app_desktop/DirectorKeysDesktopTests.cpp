@@ -1040,6 +1040,10 @@ TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSetting
   {
     auto film = filmOfOneTake(desk.film, take, 4);
     film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    // A written note, so the turnover sheet has one to turn over: the
+    // composer's stays a draft while the keyboard is elsewhere.
+    film.store->notes().addComment("Warmer at the quay", "Director", std::nullopt, film.store->revision(), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt);
   }
   SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
       .set("editorRunsOn", std::string("yourOwn"));
@@ -1075,6 +1079,14 @@ TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSetting
     SCOPED_TRACE("the turnover sheet");
     ASSERT_TRUE(desk.keyUntil("ctrl+Return", [](const JSONValue& t) { return named(t, "turnoverSheet"); }))
         << "no turnover sheet";
+    // Turn over is a stop once the sheet counts the written note.
+    ASSERT_TRUE(desk.shows(
+        [](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* confirm = named(t, "turnoverConfirm");
+          return confirm && confirm->value("enabled", true) ? confirm : nullptr;
+        },
+        20s))
+        << "Turn over never became pressable";
     const auto seen = walk(desk, "Tab", 5);
     for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"})
       EXPECT_TRUE(holds(seen, stop)) << stop << " was never reached: " << listing(seen);
