@@ -234,9 +234,6 @@ Rectangle {
                     icon: "backward.fill"
                     Accessible.name: "Previous change"
                     onClicked: root.reel.previousChange()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 GateButton {
                     objectName: "playPause"
@@ -247,9 +244,6 @@ Rectangle {
                     icon: root.reel.playing ? "pause.fill" : "play.fill"
                     Accessible.name: root.reel.playing ? "Pause" : "Play"
                     onClicked: root.reel.togglePlayback()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 GateButton {
                     objectName: "nextChange"
@@ -260,9 +254,6 @@ Rectangle {
                     icon: "forward.fill"
                     Accessible.name: "Next change"
                     onClicked: root.reel.nextChange()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 TimecodeLabel {
                     objectName: "reelTime"
@@ -300,9 +291,6 @@ Rectangle {
                         icon: "arrowshape.turn.up.left"
                         text: "Reply"
                         onClicked: root.reel.reply()
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                     }
                     // The decision.
                     StatusOKLabel {
@@ -332,9 +320,6 @@ Rectangle {
                         keyHint: "Ctrl+↩"
                         Accessible.name: root.decision.acceptLabel
                         onClicked: root.reel.accept()
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                     }
                     Repeater {
                         model: root.decision.kind === "options" ? root.decision.options : []
@@ -345,9 +330,6 @@ Rectangle {
                             readonly property string help: "Use option " + modelData + " (" + modelData + ")"
                             text: "Use " + modelData
                             onClicked: root.reel.useOption(modelData)
-                            ToolTip.text: help
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
                         }
                     }
                 }
@@ -477,9 +459,6 @@ Rectangle {
                 text: "Back to notes"
                 keyHint: "esc"
                 onClicked: root.reel.closeReel()
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
         }
     }
