@@ -383,9 +383,7 @@ Column {
                 // Enabled from its first frame, so no fade runs when the film arrives.
                 enabled: deliverView.film === null || deliverView.canDeliver
                 onClicked: deliverView.deliver()
-                ToolTip.text: "A delivery is already running"
-                ToolTip.visible: deliverButton.hovered && deliverView.running
-                ToolTip.delay: 600
+                help: deliverView.running ? "A delivery is already running" : ""
             }
         ]
     }

@@ -480,7 +480,7 @@ Column {
             size: "small"
             text: "Add…"
             onClicked: chooser.open()
-            ToolTip.text: "Add a clip or still"
+            help: "Add a clip or still"
         }
         DropArea {
             id: refDrop

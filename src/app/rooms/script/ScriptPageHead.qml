@@ -79,8 +79,7 @@ Column {
             kind: "ghost"
             size: "small"
             Accessible.name: "More"
-            ToolTip.text: "More"
-            ToolTip.visible: hovered
+            help: "More"
             onClicked: {
                 moreMenu.active = true;
                 moreMenu.item.popup();
