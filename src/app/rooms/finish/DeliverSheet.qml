@@ -233,9 +233,7 @@ Column {
                 color: Gate.surface.raised
                 border.color: Gate.line.subtle
                 Accessible.name: "Save to " + deliverView.folderLabel
-                ToolTip.text: deliverView.folderPath
-                ToolTip.visible: folderArea.containsMouse
-                ToolTip.delay: 600
+                readonly property string help: deliverView.folderPath
                 Row {
                     id: folderRow
                     x: 10

@@ -41,10 +41,7 @@ Item {
         Avatar {
             name: card.note.sender
             size: 22
-            ToolTip.text: card.note.help
-            ToolTip.visible: avatarHover.hovered
-            ToolTip.delay: 600
-            HoverHandler { id: avatarHover }
+            readonly property string help: card.note.help
         }
 
         Column {

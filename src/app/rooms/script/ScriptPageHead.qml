@@ -54,8 +54,7 @@ Column {
                 color: Gate.text.secondary
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                ToolTip.text: "What the writer wrote around the beats. The editor reads it with them."
-                ToolTip.visible: notesArea.containsMouse
+                readonly property string help: "What the writer wrote around the beats. The editor reads it with them."
                 MouseArea {
                     id: notesArea
                     anchors.fill: parent
