@@ -89,10 +89,17 @@ void FootageArtView::tone(QImage& image, double amount, double multiply) {
   }
 }
 
+// The same grey on the colour's own precision: a colour left as it is stays
+// exactly so.
 QColor FootageArtView::toned(const QColor& color, double amount, double multiply) {
-  QColor out = QColor::fromRgb(tonedPixel(color.rgb(), std::clamp(amount, 0.0, 1.0), std::clamp(multiply, 0.0, 1.0)));
-  out.setAlphaF(color.alphaF());
-  return out;
+  amount = std::clamp(amount, 0.0, 1.0);
+  multiply = std::clamp(multiply, 0.0, 1.0);
+  if (amount <= 0 && multiply >= 1) return color;
+  const QColor rgb = color.toRgb();
+  const double r = rgb.redF(), g = rgb.greenF(), b = rgb.blueF();
+  const double luma = (11 * r + 16 * g + 5 * b) / 32;
+  auto channel = [&](double c) { return std::clamp((c + (luma - c) * amount) * multiply, 0.0, 1.0); };
+  return QColor::fromRgbF(float(channel(r)), float(channel(g)), float(channel(b)), rgb.alphaF());
 }
 
 Thumbnail::Thumbnail(QQuickItem* parent) : FootageArtView(parent) {

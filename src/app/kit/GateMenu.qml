@@ -194,9 +194,11 @@ Item {
             readonly property bool inSub: card === sub
             readonly property bool divider: modelData.divider === true
             readonly property bool submenu: !divider && modelData.entries !== undefined
-            readonly property bool usable: menu.usable(modelData)
-            readonly property bool lit: usable && ((inSub ? menu.subCurrent : menu.current) === index
-                                                   || (submenu && menu.subRow === row && sub.visible))
+            readonly property bool usable: menu !== null && menu.usable(modelData)
+            // The menu is gone first as it goes with its rows.
+            readonly property bool lit: usable && menu !== null
+                                        && ((inSub ? menu.subCurrent : menu.current) === index
+                                            || (submenu && menu.subRow === row && sub.visible))
             objectName: divider ? "menuDivider" : ""
             width: Math.max(label.implicitWidth + 20 + (submenu ? 18 : 0), card ? card.width - 8 : 0)
             height: divider ? 9 : 24
