@@ -6,7 +6,9 @@
 // writes its advice to the shared settings file. On Editor (Ctrl+2) a click
 // on "Take a pass" reaches the preferences file and, once, the open film's
 // store, read back with sqlite3. The menus' Ctrl+W closes the window as the
-// one holding the keyboard, leaving the film open.
+// one holding the keyboard, leaving the film open. On General the keys walk
+// the "When Korvessan opens" menu: Down lights each choice, Return stores
+// the lit one, Esc closes the menu and leaves the window.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "editor/programs/EditorSetup.hpp"
@@ -273,3 +275,84 @@ TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "storage-cleared.png"), "");
   keepShot(desk.root / "shots" / "storage-cleared.png");
 }
+
+namespace {
+
+// The title of the menu row lit in the tree, empty when none is.
+std::string litRow(const JSONValue& tree) {
+  const JSONValue* row = findItem(tree, [](const JSONValue& n) { return n.value("lit", false); });
+  if (!row) return {};
+  const JSONValue* title = findItem(*row, [](const JSONValue& n) { return n.contains("text"); });
+  return title ? title->value("text", "") : std::string();
+}
+
+TEST(SettingsDesktop, TheKeysWalkAMenuReturnStoresTheLitChoiceAndEscClosesOnlyTheMenu) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  const fs::path preferences = desk.root / "config" / std::string(EditorSetup::preferencesFile);
+
+  // Opened by a click on the select showing `shown`, the pointer resting
+  // where it clicked; open once the list shows `row`.
+  auto open = [&](const std::string& shown, const std::string& row) -> bool {
+    std::optional<JSONValue> tree;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      std::optional<JSONValue> select;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            tree = desk.windowItems("General");
+            const JSONValue* found = tree ? withText(*tree, shown) : nullptr;
+            if (found) select = *found;
+            return found != nullptr;
+          },
+          30s));
+      if (!select) return false;
+      const auto at = centre(*select);
+      desk.run("xdotool",
+               {"mousemove", "--window", settings, std::to_string(at.first), std::to_string(at.second), "click", "1"});
+      if (waitFor(
+              [&] {
+                tree = desk.windowItems("General");
+                return tree && withText(*tree, row);
+              },
+              10s))
+        return true;
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(open("Reopen the last film", "Start a new film")) << "the menu did not open";
+  for (const char* lit : {"Reopen the last film", "Show Films", "Start a new film"}) {
+    SCOPED_TRACE(lit);
+    desk.keyTo(settings, "Down");
+    std::string shown;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const auto tree = desk.windowItems("General");
+          return tree && (shown = litRow(*tree)) == lit;
+        },
+        20s))
+        << "lit: " << shown;
+  }
+  desk.keyTo(settings, "Return");
+  EXPECT_TRUE(waitFor([&] { return SettingsStore(preferences).text("whenOpening") == "newFilm"; }, 20s))
+      << readFile(preferences);
+
+  // Esc closes the menu, not the settings window the key would close.
+  ASSERT_TRUE(open("Start a new film", "Show Films")) << "the menu did not open again";
+  desk.keyTo(settings, "Escape");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("General");
+        return tree && !withText(*tree, "Show Films");
+      },
+      20s))
+      << "Esc left the menu open";
+  EXPECT_EQ(desk.shownWindow("General"), settings) << "Esc closed the settings window";
+  EXPECT_EQ(SettingsStore(preferences).text("whenOpening"), "newFilm");
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 #include "app/kit/BrandAssets.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -34,6 +36,37 @@ Item {
   ASSERT_TRUE(view.runUntil([&] { return view.get("ticks").toInt() >= ticks + 30; }));
   EXPECT_EQ(view.get("frames").toInt(), from);
   EXPECT_EQ(view.get(QStringLiteral("moving"), "renderedPixels").toInt(), plain);
+}
+
+// A mark asks for a frame of the moving light as it is made, before it is
+// given its still: that frame, landing later, is dropped, and the mark shows
+// the same still as one given its light long after it was made.
+TEST(KitChromeMark, AStillLightStaysWhenTheFrameAskedBeforeItLands) {
+  const char* qml = R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    property real light: %1
+    color: "black"
+    ChromeMark { size: 96; width: 96; height: 96; light: parent.light }
+}
+)";
+  auto settled = [](KitView& view) {
+    QThreadPool::globalInstance()->waitForDone();
+    view.run();
+    return view.window().grabWindow();
+  };
+  KitView atOnce(QString::fromLatin1(qml).arg(4.2), QSize(96, 96));
+  const QImage made = settled(atOnce);
+  KitView later(QString::fromLatin1(qml).arg("NaN"), QSize(96, 96));
+  (void)settled(later);
+  later.set("light", 4.2);
+  const QImage lit = settled(later);
+  ASSERT_EQ(made.size(), lit.size());
+  int differ = 0;
+  for (int y = 0; y < made.height(); ++y)
+    for (int x = 0; x < made.width(); ++x) differ += made.pixel(x, y) != lit.pixel(x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

@@ -165,4 +165,162 @@ TEST(KitMenu, EntriesDividersDisabledEntriesAndSubmenus) {
   }
 }
 
+const char* keysView = R"qml(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property var picked: null
+    property int shortcuts: 0
+    function open() { menu.open() }
+    // The window's own keys, which the open menu's walk must not set off.
+    Shortcut { sequences: ["Space", "Return", "Esc", "Down", "Left"]; onActivated: parent.shortcuts += 1 }
+    Item {
+        id: face
+        objectName: "face"
+        x: 10
+        y: 10
+        width: 22
+        height: 22
+        focus: true
+    }
+    GateMenu {
+        id: menu
+        anchor: face
+        entries: [
+            { "divider": true },
+            { "title": "Show in Files", "id": "reveal" },
+            { "title": "Preview", "id": "preview" },
+            { "divider": true },
+            { "title": "Skip", "id": "skip", "disabled": true },
+            { "title": "Assign to Scene", "entries": [
+                { "title": "1 Cold open", "id": "scene 1", "disabled": true },
+                { "title": "2 Mara, the problem", "id": "scene 2" },
+                { "title": "3 The ridge", "id": "scene 3" }
+            ] },
+            { "title": "Move to Scene", "entries": [] }
+        ]
+        onChosen: id => parent.picked = id
+    }
+}
+)qml";
+
+// The titles of the rows lit now, in the list and in the submenu.
+std::string litRows(QQuickItem* from) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (item->property("lit").toBool() && item->property("modelData").isValid())
+      out << item->property("modelData").toMap().value("title").toString();
+    for (auto* child : item->childItems()) walk(child);
+  };
+  walk(from);
+  return out.join(" | ").toStdString();
+}
+
+// Opened with the pointer out of its way: nothing lit.
+void openAway(KitView& view) {
+  view.move(QPointF(590, 390));
+  view.call("open");
+}
+
+// Up and Down pass over dividers, disabled entries and an empty submenu, and
+// go round from either end; Right and Left go into a submenu and out again.
+TEST(KitMenu, TheKeysWalkTheEntriesThatCanBeChosen) {
+  KitView view(keysView, QSize(600, 400));
+  QQuickItem* content = view.window().contentItem();
+  QQuickItem* face = qobject_cast<QQuickItem*>(view.object("face"));
+  ASSERT_TRUE(face && face->hasActiveFocus());
+  openAway(view);
+  EXPECT_EQ(litRows(content), "") << "nothing is lit until a key walks";
+  EXPECT_FALSE(face->hasActiveFocus()) << "the open menu has the keyboard";
+  struct Step {
+    Qt::Key key;
+    std::string lit;
+  };
+  const std::vector<Step> steps = {
+      {Qt::Key_Down, "Show in Files"},
+      {Qt::Key_Down, "Preview"},
+      {Qt::Key_Down, "Assign to Scene"},
+      {Qt::Key_Down, "Show in Files"},
+      {Qt::Key_Up, "Assign to Scene"},
+      {Qt::Key_Left, "Assign to Scene"},
+      {Qt::Key_Right, "Assign to Scene | 2 Mara, the problem"},
+      {Qt::Key_Down, "Assign to Scene | 3 The ridge"},
+      {Qt::Key_Down, "Assign to Scene | 2 Mara, the problem"},
+      {Qt::Key_Up, "Assign to Scene | 3 The ridge"},
+      {Qt::Key_Left, "Assign to Scene"},
+      {Qt::Key_Up, "Preview"},
+  };
+  QQuickItem* sub = namedItem(content, "submenu");
+  ASSERT_TRUE(sub);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    view.key(steps[i].key);
+    EXPECT_EQ(litRows(content), steps[i].lit);
+    EXPECT_EQ(sub->isVisible(), steps[i].lit.find(" | ") != std::string::npos);
+  }
+  EXPECT_EQ(view.get("shortcuts").toInt(), 0);
+  EXPECT_FALSE(view.get("picked").isValid() && !view.get("picked").isNull());
+}
+
+// Return or Space picks the lit entry (Return on a submenu opens it), Esc
+// closes the submenu, then the menu; the keyboard goes back where it was.
+TEST(KitMenu, ReturnOrSpacePicksAndEscCloses) {
+  struct Case {
+    const char* name;
+    std::vector<Qt::Key> keys;
+    QString picked;  // empty: nothing picked, and the menu closed by Esc
+  };
+  const std::vector<Case> cases = {
+      {"Return on an item", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "preview"},
+      {"Space on an item", {Qt::Key_Down, Qt::Key_Space}, "reveal"},
+      {"Return opens the submenu, then picks in it",
+       {Qt::Key_Up, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return},
+       "scene 3"},
+      {"Space in the submenu", {Qt::Key_Up, Qt::Key_Right, Qt::Key_Space}, "scene 2"},
+      {"Esc closes the submenu, then the menu", {Qt::Key_Up, Qt::Key_Right, Qt::Key_Escape, Qt::Key_Escape}, ""},
+      {"Esc with nothing lit", {Qt::Key_Escape}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitView view(keysView, QSize(600, 400));
+    QQuickItem* content = view.window().contentItem();
+    QQuickItem* face = qobject_cast<QQuickItem*>(view.object("face"));
+    openAway(view);
+    QQuickItem* preview = entryTitled(content, "Preview");
+    ASSERT_TRUE(preview);
+    for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) view.key(c.keys[i]);
+    if (c.keys.back() == Qt::Key_Escape && c.keys.size() > 1) {
+      // The first Esc closed only the submenu.
+      EXPECT_TRUE(preview->isVisible());
+      EXPECT_FALSE(namedItem(content, "submenu")->isVisible());
+    }
+    view.key(c.keys.back());
+    EXPECT_FALSE(preview->isVisible()) << "the menu has closed";
+    if (c.picked.isEmpty())
+      EXPECT_FALSE(view.get("picked").isValid() && !view.get("picked").isNull());
+    else
+      EXPECT_EQ(view.get("picked").toString(), c.picked);
+    EXPECT_TRUE(face->hasActiveFocus()) << "the keyboard is back where it was";
+    EXPECT_EQ(view.get("shortcuts").toInt(), 0);
+  }
+}
+
+// The pointer lights what it rests on, and the keys go on from there.
+TEST(KitMenu, TheKeysGoOnFromWhereThePointerRests) {
+  KitView view(keysView, QSize(600, 400));
+  QQuickItem* content = view.window().contentItem();
+  openAway(view);
+  (void)view.window().grabWindow();
+  QQuickItem* preview = entryTitled(content, "Preview");
+  ASSERT_TRUE(preview);
+  view.move(preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2)));
+  EXPECT_EQ(litRows(content), "Preview");
+  view.key(Qt::Key_Down);
+  EXPECT_EQ(litRows(content), "Assign to Scene");
+  view.key(Qt::Key_Return);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("picked").toString(), "scene 2");
+}
+
 }  // namespace

@@ -543,4 +543,126 @@ Item {
   EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
 }
 
+// A film the editor is assembling, with its questions asked as the test goes.
+class KitMotionAssembly : public DirectingFixture {
+protected:
+  std::unique_ptr<FilmModel> film;
+  std::string turnoverID;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    turnoverID = store->turnovers().turnOver({}, "assembly", Latitude::free, false, std::nullopt, std::nullopt).id;
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+  void ask(const std::string& id, const std::string& text) {
+    EditorQuestion q;
+    q.id = id;
+    q.turnoverID = turnoverID;
+    q.kind = "question";
+    q.text = text;
+    q.choices = {QuestionChoice("x", "Yes", std::nullopt, std::nullopt, false),
+                 QuestionChoice("y", "No", std::nullopt, std::nullopt, false)};
+    store->turnovers().ask(q);
+  }
+};
+
+// An answered question's card in the Dailies room fades out as it rises 8
+// points, still showing the question; the block goes once the last has gone.
+TEST_F(KitMotionAssembly, AnAnsweredQuestionsCardFadesOutRisingEightPoints) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Dailies
+import Korvessan.Notes
+import Korvessan.Index
+Item {
+    id: root
+    property var film: null
+    property var dailiesPreview: ({})
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: DailiesRoom {
+            id: room
+            view: root
+            questions: QuestionsModel { film: room.film }
+            findKey: DailiesFindKey { film: room.film }
+            panels: DailiesPanels {}
+        }
+    }
+}
+)",
+               QSize(1000, 800), QStringLiteral("rooms/dailies"));
+  ask("q-1", "Open on the wide?");
+  ask("q-2", "Music under the ridge?");
+  film->refresh(true);
+  ASSERT_TRUE(film->cuts().empty());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* list = nullptr;
+  auto cardAt = [&](int index) -> QQuickItem* {
+    QQuickItem* found = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
+    return found;
+  };
+  ASSERT_TRUE(view.runUntil([&] {
+    list = named(view, "assemblyQuestionCards");
+    return list && list->property("count").toInt() == 2 && cardAt(0) && cardAt(1) && cardAt(1)->opacity() == 1 &&
+           cardAt(0)->opacity() == 1;
+  }));
+  auto* block = named(view, "assemblyQuestions");
+  ASSERT_TRUE(block);
+
+  struct Frame {
+    double opacity, rise;
+    bool drawn;
+  };
+  // Answers a question and follows its card until it has gone.
+  auto answer = [&](const std::string& id, QPointer<QQuickItem> leaving, std::vector<Frame>& frames) {
+    ASSERT_TRUE(leaving);
+    const double rest = leaving->y();
+    ASSERT_TRUE(leaving->property("active").toBool());
+    store->turnovers().answerQuestion(id, std::string("x"), std::nullopt);
+    film->refresh(true);
+    ASSERT_TRUE(view.runUntil([&] { return !leaving; },
+                              [&] {
+                                if (!leaving || leaving->opacity() <= 0 || leaving->opacity() >= 1) return;
+                                frames.push_back({leaving->opacity(), rest - leaving->y(),
+                                                  leaving->property("active").toBool() && block->isVisible()});
+                              }))
+        << "the card never went";
+  };
+  auto checkFrames = [](const std::vector<Frame>& frames) {
+    ASSERT_FALSE(frames.empty()) << "no frame caught the card going";
+    for (const auto& f : frames) {
+      SCOPED_TRACE(f.opacity);
+      EXPECT_TRUE(f.drawn) << "the card went blank, or its block went, before it had faded";
+      // Up from where it stood, by at most the 8 points it goes.
+      EXPECT_GE(f.rise, 0);
+      EXPECT_LE(f.rise, 8.01);
+    }
+    // Fading as it rises.
+    EXPECT_LE(frames.front().rise, frames.back().rise);
+    EXPECT_GE(frames.front().opacity, frames.back().opacity);
+  };
+
+  std::vector<Frame> first;
+  answer("q-1", cardAt(0), first);
+  checkFrames(first);
+  ASSERT_TRUE(view.runUntil([&] { return list->property("count").toInt() == 1 && cardAt(0) && cardAt(0)->y() == 0; }))
+      << "the other card did not take the first one's place";
+  EXPECT_TRUE(block->isVisible());
+
+  // The last one goes the same way, and then the block takes no room.
+  std::vector<Frame> last;
+  answer("q-2", cardAt(0), last);
+  checkFrames(last);
+  ASSERT_TRUE(view.runUntil([&] { return block->height() == 0; }));
+  EXPECT_FALSE(block->isVisible());
+}
+
 }  // namespace

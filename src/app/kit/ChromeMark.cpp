@@ -2,6 +2,7 @@
 
 #include "app/kit/BrandAssets.hpp"
 #include "app/kit/ChromeLight.hpp"
+#include "app/kit/FootageViews.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitMotion.hpp"
 
@@ -14,6 +15,7 @@
 #include <QSGRendererInterface>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvessan {
@@ -71,6 +73,21 @@ void ChromeMark::setLight(double v) {
   Q_EMIT changed();
 }
 
+void ChromeMark::setGreyscale(double v) {
+  if (v == greyscale_) return;
+  greyscale_ = v;
+  tonedKey_ = 0;
+  Q_EMIT toneChanged();
+  update();
+}
+void ChromeMark::setMultiply(double v) {
+  if (v == multiply_) return;
+  multiply_ = v;
+  tonedKey_ = 0;
+  Q_EMIT toneChanged();
+  update();
+}
+
 // The window's pixel ratio times any scaling on the way to it.
 double ChromeMark::displayScale() const {
   double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
@@ -80,6 +97,7 @@ double ChromeMark::displayScale() const {
 
 void ChromeMark::refresh() {
   ticker_.stop();
+  ++generation_;
   shown_ = QImage();
   shownAngle_ = NAN;
   shownPixels_ = 0;
@@ -122,13 +140,15 @@ void ChromeMark::tick() {
   shownAngle_ = angle;
   shownPixels_ = pixels;
   QPointer<ChromeMark> self(this);
-  QThreadPool::globalInstance()->start([self, renderer, angle, pixels] {
+  const int generation = generation_;
+  QThreadPool::globalInstance()->start([self, renderer, angle, pixels, generation] {
     QImage frame = renderer->image(angle, pixels);
     QMetaObject::invokeMethod(
         qApp,
-        [self, frame] {
+        [self, frame, generation] {
           if (!self) return;
           self->busy_ = false;
+          if (generation != self->generation_) return;
           self->shown_ = frame;
           self->update();
           Q_EMIT self->rendered();
@@ -140,8 +160,17 @@ void ChromeMark::tick() {
 void ChromeMark::paint(QPainter* painter) {
   if (shown_.isNull()) return;
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  const QImage* drawn = &shown_;
+  if (greyscale_ > 0 || multiply_ < 1) {
+    if (tonedKey_ != shown_.cacheKey()) {
+      toned_ = shown_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      FootageArtView::tone(toned_, std::clamp(greyscale_, 0.0, 1.0), std::clamp(multiply_, 0.0, 1.0));
+      tonedKey_ = shown_.cacheKey();
+    }
+    drawn = &toned_;
+  }
   // Stretched to the frame, whatever the image's pixels.
-  painter->drawImage(QRectF(0, 0, width(), height()), shown_);
+  painter->drawImage(QRectF(0, 0, width(), height()), *drawn);
 }
 
 }  // namespace korvessan

@@ -65,22 +65,41 @@ void FootageArtView::paint(QPainter* painter) {
   painter->drawImage(QRectF(QPointF(0, 0), box), picture);
 }
 
+namespace {
+
+// Qt's own grey; on premultiplied channels alpha scales all alike, so the
+// tone of a blend is the blend of the tones.
+QRgb tonedPixel(QRgb p, double amount, double multiply) {
+  const double r = qRed(p), g = qGreen(p), b = qBlue(p);
+  const double luma = (11 * r + 16 * g + 5 * b) / 32;
+  auto channel = [&](double c) {
+    return int(std::lround(std::clamp((c + (luma - c) * amount) * multiply, 0.0, 255.0)));
+  };
+  return qRgba(channel(r), channel(g), channel(b), qAlpha(p));
+}
+
+}  // namespace
+
 void FootageArtView::tone(QImage& image, double amount, double multiply) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = line[x];
-      // Qt's own grey, on premultiplied channels: alpha scales all alike.
-      const double r = qRed(p), g = qGreen(p), b = qBlue(p);
-      const double luma = (11 * r + 16 * g + 5 * b) / 32;
-      auto channel = [&](double c) {
-        return int(std::lround(std::clamp((c + (luma - c) * amount) * multiply, 0.0, 255.0)));
-      };
-      line[x] = qRgba(channel(r), channel(g), channel(b), qAlpha(p));
-    }
+    for (int x = 0; x < image.width(); ++x) line[x] = tonedPixel(line[x], amount, multiply);
   }
+}
+
+// The same grey on the colour's own precision: a colour left as it is stays
+// exactly so.
+QColor FootageArtView::toned(const QColor& color, double amount, double multiply) {
+  amount = std::clamp(amount, 0.0, 1.0);
+  multiply = std::clamp(multiply, 0.0, 1.0);
+  if (amount <= 0 && multiply >= 1) return color;
+  const QColor rgb = color.toRgb();
+  const double r = rgb.redF(), g = rgb.greenF(), b = rgb.blueF();
+  const double luma = (11 * r + 16 * g + 5 * b) / 32;
+  auto channel = [&](double c) { return std::clamp((c + (luma - c) * amount) * multiply, 0.0, 1.0); };
+  return QColor::fromRgbF(float(channel(r)), float(channel(g)), float(channel(b)), rgb.alphaF());
 }
 
 Thumbnail::Thumbnail(QQuickItem* parent) : FootageArtView(parent) {

@@ -31,6 +31,8 @@ public:
   // Drains `amount` of the colour from every pixel towards its luminance,
   // then multiplies its colour by `multiply`; alpha stays.
   static void tone(QImage& image, double amount, double multiply);
+  // The same tone on one colour, for what is drawn beside a toned picture.
+  static QColor toned(const QColor& color, double amount, double multiply);
 
 Q_SIGNALS:
   void changed();

@@ -1,6 +1,7 @@
 #include "app/kit/Gate.hpp"
 
 #include "app/kit/BrandAssets.hpp"
+#include "app/kit/FootageViews.hpp"
 #include "app/kit/GateStepperRule.hpp"
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
@@ -119,6 +120,10 @@ QFont Gate::tracked(const QFont& font, double points) {
   QFont f(font);
   f.setLetterSpacing(QFont::AbsoluteSpacing, points);
   return f;
+}
+
+QColor Gate::toned(const QColor& color, double greyscale, double multiply) {
+  return FootageArtView::toned(color, greyscale, multiply);
 }
 
 QString Gate::initials(const QString& name) {

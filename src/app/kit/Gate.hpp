@@ -68,6 +68,9 @@ public:
   Q_INVOKABLE static QFont brandFont(double size, double width, double weight);
   // The font with its letters `points` further apart (closer when negative).
   Q_INVOKABLE static QFont tracked(const QFont& font, double points);
+  // A colour drained of `greyscale` of its colour and multiplied by a grey of
+  // lightness `multiply`: the tone a toned picture takes, for what lies in it.
+  Q_INVOKABLE static QColor toned(const QColor& color, double greyscale, double multiply);
 
   static QString uiFamily();
   static QString monoFamily();

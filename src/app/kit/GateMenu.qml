@@ -9,6 +9,10 @@ import Korvessan.Kit
 // items is disabled. Choosing an item closes the menu and emits `chosen`
 // with its id. `titles` (with `enabledFlags`) is the short form of a menu of
 // items alone, each one's id its position, also emitted as `picked`.
+// Open, it has the keyboard: Up and Down walk the entries that can be chosen
+// (past dividers and disabled ones, round from the end), Right opens the lit
+// submenu and Left closes it, Return or Space picks, Esc closes the submenu
+// it is in, else the menu; then the keyboard goes back where it was.
 Item {
     id: menu
     property Item anchor
@@ -26,14 +30,35 @@ Item {
     property var subEntries: []
     property Item subRow: null
 
+    // The lit entry of the list and of the open submenu (-1 none), as the
+    // keys or the pointer last left them, and whether the keys walk the submenu.
+    property int current: -1
+    property int subCurrent: -1
+    property bool walkingSub: false
+    // What had the keyboard before the menu took it.
+    property Item returnFocus: null
+
     function usable(entry) {
         return !entry.divider && !entry.disabled && (entry.entries === undefined || entry.entries.length > 0);
+    }
+    // The next entry of `list` that can be chosen from `from` on, `step` one
+    // way or the other, round from the end; from none, the first (or last).
+    function nextUsable(list, from, step) {
+        const n = list.length;
+        let i = from;
+        for (let k = 0; k < n; ++k) {
+            i = i < 0 || i >= n ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
+            if (usable(list[i]))
+                return i;
+        }
+        return -1;
     }
     // Given `point` (in the anchor's coordinates), a context menu opens there, at the pointer.
     function open(point) {
         const root = anchor.Window.contentItem;
         const at = point ? anchor.mapToItem(root, point.x, point.y) : anchor.mapToItem(root, 0, anchor.height + 4);
         closeSub();
+        current = -1;
         list.parent = root;
         // Kept inside the window: an anchor at its trailing edge opens the
         // list leftwards from the anchor's trailing edge.
@@ -42,11 +67,20 @@ Item {
         list.visible = true;
         shield.parent = root;
         shield.visible = true;
+        const focused = anchor.Window.activeFocusItem;
+        returnFocus = focused && focused !== list ? focused : null;
+        list.forceActiveFocus(Qt.PopupFocusReason);
     }
     function close() {
+        const hadKeys = list.activeFocus;
         closeSub();
+        current = -1;
         list.visible = false;
         shield.visible = false;
+        list.focus = false;
+        if (hadKeys && returnFocus)
+            returnFocus.forceActiveFocus(Qt.PopupFocusReason);
+        returnFocus = null;
     }
     function openSub(row, entry) {
         if (subRow === row && sub.visible)
@@ -60,10 +94,76 @@ Item {
         sub.x = at.x + 2 + sub.width <= root.width ? at.x + 2 : Math.max(0, at.x - row.width - sub.width - 2);
         sub.y = Math.max(0, Math.min(at.y, root.height - sub.height));
         sub.visible = true;
+        subCurrent = -1;
+        walkingSub = false;
     }
     function closeSub() {
         sub.visible = false;
         subRow = null;
+        subCurrent = -1;
+        walkingSub = false;
+    }
+    // The keys go into the lit submenu, at its first entry that can be chosen.
+    function enterSub() {
+        const entry = shownEntries[current];
+        const row = rows.itemAt(current);
+        if (!entry || !row || entry.entries === undefined || !usable(entry))
+            return;
+        openSub(row, entry);
+        walkingSub = true;
+        subCurrent = nextUsable(subEntries, -1, 1);
+    }
+    // Back from the submenu to its row.
+    function leaveSub() {
+        const back = subRow ? subRow.index : current;
+        closeSub();
+        current = back;
+    }
+    function key(event) {
+        const list = walkingSub ? subEntries : shownEntries;
+        const at = walkingSub ? subCurrent : current;
+        switch (event.key) {
+        case Qt.Key_Down:
+        case Qt.Key_Up: {
+            const next = nextUsable(list, at, event.key === Qt.Key_Down ? 1 : -1);
+            if (walkingSub)
+                subCurrent = next;
+            else
+                current = next;
+            break;
+        }
+        case Qt.Key_Right:
+            if (!walkingSub)
+                enterSub();
+            break;
+        case Qt.Key_Left:
+            if (walkingSub)
+                leaveSub();
+            break;
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Space:
+            if (event.isAutoRepeat || at < 0)
+                break;
+            if (!walkingSub && list[at].entries !== undefined)
+                enterSub();
+            else
+                choose(list[at]);
+            break;
+        case Qt.Key_Escape:
+            if (walkingSub || sub.visible)
+                leaveSub();
+            else
+                close();
+            break;
+        default:
+            return;
+        }
+        event.accepted = true;
+    }
+    function walks(key) {
+        return [Qt.Key_Down, Qt.Key_Up, Qt.Key_Right, Qt.Key_Left, Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space,
+                Qt.Key_Escape].indexOf(key) >= 0;
     }
     function choose(entry) {
         if (!usable(entry) || entry.entries !== undefined)
@@ -94,8 +194,11 @@ Item {
             readonly property bool inSub: card === sub
             readonly property bool divider: modelData.divider === true
             readonly property bool submenu: !divider && modelData.entries !== undefined
-            readonly property bool usable: menu.usable(modelData)
-            readonly property bool lit: usable && (pick.containsMouse || (submenu && menu.subRow === row && sub.visible))
+            readonly property bool usable: menu !== null && menu.usable(modelData)
+            // The menu is gone first as it goes with its rows.
+            readonly property bool lit: usable && menu !== null
+                                        && ((inSub ? menu.subCurrent : menu.current) === index
+                                            || (submenu && menu.subRow === row && sub.visible))
             objectName: divider ? "menuDivider" : ""
             width: Math.max(label.implicitWidth + 20 + (submenu ? 18 : 0), card ? card.width - 8 : 0)
             height: divider ? 9 : 24
@@ -143,11 +246,24 @@ Item {
                     else if (row.usable)
                         menu.openSub(row, row.modelData);
                 }
-                // The pointer resting on a submenu opens it; on another entry
+                // The pointer lights the entry it is on, and the keys go on
+                // from there. Resting on a submenu opens it; on another entry
                 // of the same list, it closes the one open.
                 onContainsMouseChanged: {
-                    if (!containsMouse || row.inSub)
+                    if (!containsMouse) {
+                        if (row.inSub && menu.subCurrent === row.index)
+                            menu.subCurrent = -1;
+                        else if (!row.inSub && menu.current === row.index)
+                            menu.current = -1;
                         return;
+                    }
+                    if (row.inSub) {
+                        menu.walkingSub = true;
+                        menu.subCurrent = row.usable ? row.index : -1;
+                        return;
+                    }
+                    menu.walkingSub = false;
+                    menu.current = row.usable ? row.index : -1;
                     if (row.submenu && row.usable)
                         menu.openSub(row, row.modelData);
                     else
@@ -169,11 +285,15 @@ Item {
         border.color: Gate.line.strong
         border.width: 1
         Accessible.role: Accessible.PopupMenu
+        Keys.onPressed: event => menu.key(event)
+        // The walking keys are the menu's while it is open, not the window's shortcuts.
+        Keys.onShortcutOverride: event => event.accepted = menu.walks(event.key)
         Column {
             id: column
             x: 4
             y: 4
             Repeater {
+                id: rows
                 model: menu.shownEntries
                 delegate: rowDelegate
             }

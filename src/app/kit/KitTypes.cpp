@@ -12,6 +12,7 @@
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PanelPlace.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/kit/RoundedClip.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
 #include "app/kit/TextLines.hpp"
@@ -33,6 +34,8 @@ void registerTypes() {
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
   qmlRegisterType<KeyedRows>("Korvessan.Kit", 1, 0, "KeyedRows");
+  qmlRegisterType<RoundedClip>("Korvessan.Kit", 1, 0, "RoundedClip");
+  qmlRegisterType<ClippedFill>("Korvessan.Kit", 1, 0, "ClippedFill");
   qmlRegisterType<TextLines>("Korvessan.Kit", 1, 0, "TextLines");
   PanelPlace::registerType();
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");

@@ -57,9 +57,6 @@ Item {
         hoverEnabled: true
         onClicked: chip.made.toggleChip(chip.place, chip.assetID)
     }
-    ToolTip.text: help
-    ToolTip.visible: area.containsMouse && !open
-    ToolTip.delay: 600
 
     KitPopover {
         id: popover

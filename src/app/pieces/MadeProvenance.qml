@@ -167,10 +167,6 @@ Column {
                         font: Gate.uiFont(12, Font.Medium, true)
                         color: Gate.text.secondary
                     }
-                    HoverHandler { id: factHover }
-                    ToolTip.text: help
-                    ToolTip.visible: help !== "" && factHover.hovered
-                    ToolTip.delay: 600
                 }
             }
         }
@@ -196,9 +192,6 @@ Column {
                 text: provenance.card.playing ? "Stop" : "Play it alone"
                 readonly property string help: "Plays only what was made, from its start"
                 onClicked: provenance.made.playAlone(provenance.assetID)
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
             GateButton {
                 id: dailies

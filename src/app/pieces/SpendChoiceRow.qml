@@ -100,10 +100,7 @@ Rectangle {
                     Accessible.ignored: false
                     Accessible.role: Accessible.Graphic
                     Accessible.name: "The editor would pick this"
-                    HoverHandler { id: gemHover }
-                    ToolTip.text: "I’d pick this"
-                    ToolTip.visible: gemHover.hovered
-                    ToolTip.delay: 600
+                    readonly property string help: "I’d pick this"
                 }
             }
             RunsText {

@@ -76,10 +76,6 @@ Rectangle {
                 frameWidth: stage.state_.frameWidth
                 frameHeight: stage.state_.frameHeight
                 readonly property string help: stage.state_.shapeHelp
-                HoverHandler { id: shapeHover }
-                ToolTip.text: help
-                ToolTip.visible: shapeHover.hovered
-                ToolTip.delay: 600
             }
             Item {
                 objectName: "preparingBadge"

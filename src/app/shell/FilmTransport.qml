@@ -37,9 +37,6 @@ Item {
             icon: transport.s.playing ? "pause.fill" : "play.fill"
             readonly property string help: transport.s.playHelp
             onClicked: transport.view.togglePlayback()
-            ToolTip.text: help
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
         }
         TimecodeLabel {
             id: timecode
@@ -112,9 +109,6 @@ Item {
                 text: "Play changes"
                 readonly property string help: transport.s.playChangesHelp
                 onClicked: transport.view.playChanges()
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
             GateButton {
                 objectName: "watchThrough"
@@ -122,9 +116,6 @@ Item {
                 text: "Watch through"
                 readonly property string help: transport.s.watchThroughHelp
                 onClicked: transport.view.watchThrough()
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
         }
     }

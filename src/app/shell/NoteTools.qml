@@ -45,9 +45,6 @@ Row {
             hoverEnabled: true
             onClicked: tool.pressed()
         }
-        ToolTip.text: help
-        ToolTip.visible: area.containsMouse
-        ToolTip.delay: 600
     }
 
     Tool {

@@ -30,7 +30,4 @@ Item {
         hoverEnabled: true
         onClicked: lock.view.unlockPicture()
     }
-    ToolTip.text: help
-    ToolTip.visible: area.containsMouse
-    ToolTip.delay: 600
 }

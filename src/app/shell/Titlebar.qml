@@ -76,9 +76,6 @@ Item {
                     hoverEnabled: true
                     onClicked: bar.view.leaveFilm()
                 }
-                ToolTip.text: help
-                ToolTip.visible: backArea.containsMouse
-                ToolTip.delay: 600
             }
             Shortcut {
                 sequence: "Ctrl+["
@@ -132,9 +129,6 @@ Item {
                     enabled: cutPicker.enabled
                     onClicked: bar.view.cutsOpen = !bar.view.cutsOpen
                 }
-                ToolTip.text: help
-                ToolTip.visible: cutArea.containsMouse
-                ToolTip.delay: 600
                 KitPopover {
                     id: cutsPopover
                     objectName: "cutsPopover"
@@ -198,9 +192,6 @@ Item {
                 hoverEnabled: true
                 onClicked: bar.view.showEditorPopover = !bar.view.showEditorPopover
             }
-            ToolTip.text: help
-            ToolTip.visible: pillArea.containsMouse
-            ToolTip.delay: 600
             KitPopover {
                 objectName: "editorPopover"
                 presented: bar.view.showEditorPopover
@@ -229,9 +220,6 @@ Item {
             iconOnly: true
             icon: "square.and.arrow.up"
             onClicked: bar.view.setSheet("share")
-            ToolTip.text: help
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
         }
 
         GateButton {

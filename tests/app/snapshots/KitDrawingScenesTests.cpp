@@ -1,6 +1,7 @@
 // What the kit draws for the views, read from the application's pictures:
-// the room switcher's selected pill casts its shadow, and a locked scene's
-// tile shows its picture in grey.
+// the room switcher's selected pill casts its shadow, a locked scene's tile
+// shows its picture in grey, and the spend bar's rounded track cuts its
+// segments round.
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
 #include <QColor>
@@ -85,6 +86,38 @@ TEST(KitDrawingScenes, ALockedScenesTileShowsItsPictureInGrey) {
     else
       EXPECT_GT(most, groundChroma + 4);
   }
+}
+
+int distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The first segment starts at the bar's leading end, under the track's
+// 4-point curve: its corner pixels show the pane behind, not the segment.
+TEST(KitDrawingScenes, TheSpendBarsRoundedTrackCutsItsFirstSegmentRound) {
+  SnapshotRun run;
+  const Drawn engines = drawScene(run, "54-settings-engines");
+  ASSERT_FALSE(engines.picture.isNull());
+  const double scale = engines.picture.width() / engines.tree.value("width", 1.0);
+  const JSONValue& bar = named(engines.tree, "spendBar");
+  const JSONValue* first = nullptr;
+  each(bar, [&](const JSONValue& n) {
+    if (!first && n.value("objectName", "") == "spendSegment") first = &n;
+  });
+  ASSERT_TRUE(first);
+  ASSERT_NEAR(first->value("x", 0.0), bar.value("x", 0.0), 0.01);
+  const QRgb segment = QColor(QString::fromStdString(first->value("color", ""))).rgb();
+  auto at = [&](double x, double y) { return engines.picture.pixel(int(x * scale), int(y * scale)); };
+  const double x = bar.value("x", 0.0), y = bar.value("y", 0.0), h = bar.value("height", 0.0);
+  const QRgb pane = at(x, y - 3);
+  ASSERT_GT(distance(pane, segment), 30) << "the segment stands out from the pane";
+  for (double cornerY : {y, y + h - 1 / scale}) {
+    SCOPED_TRACE(cornerY);
+    const QRgb corner = at(x, cornerY);
+    EXPECT_LT(distance(corner, pane), distance(corner, segment));
+  }
+  const QRgb inside = at(x + 2, y + h / 2);
+  EXPECT_LT(distance(inside, segment), distance(inside, pane));
 }
 
 }  // namespace

@@ -310,9 +310,6 @@ Rectangle {
                         else stage.playback.play()
                         if (stage.preview) stage.stage.flipPreviewPlaying()
                     }
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 Item {
                     width: 110
@@ -380,9 +377,6 @@ Rectangle {
                         hoverEnabled: true
                         onClicked: stage.playback.toggleSync()
                     }
-                    ToolTip.text: help
-                    ToolTip.visible: linkArea.containsMouse
-                    ToolTip.delay: 600
                 }
             }
         }

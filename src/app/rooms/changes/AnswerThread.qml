@@ -137,9 +137,6 @@ Rectangle {
                             thread.focused = true
                         }
                     }
-                    ToolTip.text: help
-                    ToolTip.visible: quickArea.containsMouse
-                    ToolTip.delay: 600
                 }
             }
         }
@@ -189,9 +186,6 @@ Rectangle {
                     keyHint: "Ctrl+↩"
                     enabled: thread.model.canSend
                     onClicked: thread.model.sendReply()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
             }
         }

@@ -73,9 +73,6 @@ Item {
                                     options.changing = false
                                     options.model.chooseOption(modelData.label)
                                 }
-                                ToolTip.text: help
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
                             }
                         }
                         GateButton {
@@ -90,9 +87,6 @@ Item {
                             kind: "ghost"
                             text: "Neither, reply"
                             onClicked: options.model.reply()
-                            ToolTip.text: help
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
                         }
                     }
                 }

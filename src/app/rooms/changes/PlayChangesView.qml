@@ -229,9 +229,6 @@ Rectangle {
                     icon: "backward.fill"
                     Accessible.name: "Previous change"
                     onClicked: root.reel.previousChange()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 GateButton {
                     objectName: "playPause"
@@ -242,9 +239,6 @@ Rectangle {
                     icon: root.reel.playing ? "pause.fill" : "play.fill"
                     Accessible.name: root.reel.playing ? "Pause" : "Play"
                     onClicked: root.reel.togglePlayback()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 GateButton {
                     objectName: "nextChange"
@@ -255,9 +249,6 @@ Rectangle {
                     icon: "forward.fill"
                     Accessible.name: "Next change"
                     onClicked: root.reel.nextChange()
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                 }
                 TimecodeLabel {
                     objectName: "reelTime"
@@ -295,9 +286,6 @@ Rectangle {
                         icon: "arrowshape.turn.up.left"
                         text: "Reply"
                         onClicked: root.reel.reply()
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                     }
                     // The decision.
                     StatusOKLabel {
@@ -327,9 +315,6 @@ Rectangle {
                         keyHint: "Ctrl+↩"
                         Accessible.name: root.decision.acceptLabel
                         onClicked: root.reel.accept()
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                     }
                     Repeater {
                         model: root.decision.kind === "options" ? root.decision.options : []
@@ -340,9 +325,6 @@ Rectangle {
                             readonly property string help: "Use option " + modelData + " (" + modelData + ")"
                             text: "Use " + modelData
                             onClicked: root.reel.useOption(modelData)
-                            ToolTip.text: help
-                            ToolTip.visible: hovered
-                            ToolTip.delay: 600
                         }
                     }
                 }
@@ -472,9 +454,6 @@ Rectangle {
                 text: "Back to notes"
                 keyHint: "esc"
                 onClicked: root.reel.closeReel()
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
         }
     }

@@ -209,9 +209,7 @@ Column {
                         size: "small"
                         icon: "rectangle.split.2x1"
                         text: cut.row.compareTitle
-                        ToolTip.text: "Both cuts side by side, on one playhead"
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
+                        help: "Both cuts side by side, on one playhead"
                         onClicked: popover.view.compareCut(cut.row.id)
                     }
                 }

@@ -51,9 +51,6 @@ Item {
                 iconOnly: true
                 icon: dock.texts.playIcon || "play.fill"
                 onClicked: dock.screening.togglePlayback()
-                ToolTip.text: play.help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
         }
 
@@ -118,9 +115,6 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.label
                     onClicked: dock.screening.seek(modelData.time)
-                    ToolTip.text: help
-                    ToolTip.visible: containsMouse
-                    ToolTip.delay: 600
                 }
             }
         }
@@ -175,9 +169,6 @@ Item {
             icon: dock.texts.volumeIcon || "speaker.wave.2"
             Accessible.name: "Volume"
             onClicked: dock.screening.showsVolume = !dock.screening.showsVolume
-            ToolTip.text: help
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
             KitPopover {
                 objectName: "volumePopover"
                 presented: dock.screening.showsVolume
@@ -195,9 +186,6 @@ Item {
                         iconOnly: true
                         icon: dock.texts.muteIcon || "speaker.wave.2"
                         onClicked: dock.screening.toggleMute()
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                     }
                     Slider {
                         objectName: "screeningVolumeSlider"
@@ -224,9 +212,6 @@ Item {
             icon: dock.texts.fullScreenIcon || "arrow.up.left.and.arrow.down.right"
             Accessible.name: dock.texts.fullScreenLabel || ""
             onClicked: dock.screening.toggleFullScreen()
-            ToolTip.text: help
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
         }
     }
 }

@@ -104,9 +104,6 @@ Item {
                 hoverEnabled: true
                 onClicked: bar.view.showEditorPopover = !bar.view.showEditorPopover
             }
-            ToolTip.text: help
-            ToolTip.visible: pillArea.containsMouse
-            ToolTip.delay: 600
             KitPopover {
                 objectName: "watchEditorPopover"
                 presented: bar.view.showEditorPopover
@@ -132,9 +129,6 @@ Item {
             text: "Back to notes"
             keyHint: "esc"
             onClicked: bar.end()
-            ToolTip.text: help
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
         }
     }
 

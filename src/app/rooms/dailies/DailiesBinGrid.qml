@@ -120,9 +120,6 @@ Item {
                         enabled: binView.grid.acceptEnabled
                         readonly property string help: "Move every take to the scene the editor guessed"
                         onClicked: binView.grid.accept()
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                     }
                     DailiesSelectButton {
                         grid: binView.grid

@@ -37,9 +37,6 @@ Item {
         readonly property string help: row.footer.help ?? ""
         Accessible.name: row.footer.accessibility ?? ""
         onClicked: row.grid.moveToGuess(row.take.id)
-        ToolTip.text: help
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
     }
     Text {
         objectName: "noGuess"

@@ -53,25 +53,33 @@ Rectangle {
         height: parent.height
         spacing: 0
 
-        Column {
+        // The cards take their own height as they come, go and make room:
+        // the block is as tall as they are, and gone once the last has left.
+        Item {
             id: assemblyQuestions
             objectName: "assemblyQuestions"
-            visible: dailiesRoom.room.assemblyQuestionIDs.length > 0
+            readonly property real cardsHeight: questionCards.contentItem.childrenRect.height
+            visible: questionCards.count > 0 || cardsHeight > 0
             width: Math.min(620, parent.width - 56) + 56
-            height: visible ? implicitHeight : 0
-            leftPadding: 28
-            rightPadding: 28
-            topPadding: 20
-            bottomPadding: 4
-            spacing: 10
-            // A card comes fading in from 8 points above (fading only under
-            // reduced motion); the others make room. Known by their ids, the
-            // cards stay as others come.
-            readonly property real lift: Gate.reducesMotion() ? 0 : -8
-            add: MotionTransition { fromY: assemblyQuestions.lift }
-            move: MotionTransition { kind: "displaced" }
-            Repeater {
+            height: visible ? 20 + cardsHeight + 4 : 0
+            // A card comes fading in from 8 points above and goes fading out
+            // 8 points up (fading only under reduced motion); the others make
+            // room. Known by their ids, the cards stay as others come and go.
+            ListView {
+                id: questionCards
+                objectName: "assemblyQuestionCards"
+                x: 28
+                y: 20
+                width: Math.min(620, mainColumn.width - 56)
+                // Tall enough that every card is made, however many.
+                height: assemblyQuestions.cardsHeight + 100000
+                interactive: false
+                spacing: 10
+                readonly property real lift: Gate.reducesMotion() ? 0 : -8
                 model: KeyedRows { source: dailiesRoom.room.assemblyQuestionIDs.map(id => ({ id: id })) }
+                add: MotionTransition { fromY: questionCards.lift }
+                remove: MotionTransition { kind: "remove"; fromY: questionCards.lift }
+                displaced: MotionTransition { kind: "displaced" }
                 delegate: PanelPlace {
                     id: questionPlace
                     required property var row
@@ -82,10 +90,15 @@ Rectangle {
                             if (cards[i].id === modelData) return cards[i]
                         return null
                     }
-                    width: Math.min(620, mainColumn.width - 56)
-                    active: questionPlace.card !== null
-                    properties: ({ questions: dailiesRoom.questions, card: questionPlace.card })
-                    sourceComponent: questionPlace.card && questionPlace.card.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
+                    // An answered question's card leaves the questions as it
+                    // starts to go: the one last shown is drawn on its way out.
+                    property var shownCard: null
+                    onCardChanged: if (card) shownCard = card
+                    Component.onCompleted: if (card) shownCard = card
+                    width: questionCards.width
+                    active: questionPlace.shownCard !== null
+                    properties: ({ questions: dailiesRoom.questions, card: questionPlace.shownCard })
+                    sourceComponent: questionPlace.shownCard && questionPlace.shownCard.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
                     Component {
                         id: cantCard
                         CantNotice {}

@@ -155,9 +155,6 @@ Item {
                             hoverEnabled: true
                             onClicked: sortMenu.open()
                         }
-                        ToolTip.text: help
-                        ToolTip.visible: sortArea.containsMouse
-                        ToolTip.delay: 600
                     }
                 }
                 KitPopover {

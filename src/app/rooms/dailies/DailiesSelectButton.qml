@@ -13,7 +13,4 @@ GateButton {
     text: grid.selecting ? "Done" : "Select"
     kind: grid.selecting ? "normal" : "ghost"
     onClicked: grid.toggleSelecting()
-    ToolTip.text: help
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
 }

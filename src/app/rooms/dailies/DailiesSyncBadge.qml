@@ -48,7 +48,4 @@ Rectangle {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
     }
-    ToolTip.text: badge.help
-    ToolTip.visible: hover.containsMouse && badge.help !== ""
-    ToolTip.delay: 600
 }

@@ -144,9 +144,6 @@ Item {
             color: tone === "director" || tone === "directorFaint" ? Gate.voice.director
                  : tone === "agent" ? Gate.voice.agent : Gate.text.disabled
             opacity: tone === "directorFaint" ? 0.6 : 1
-            ToolTip.text: help
-            ToolTip.visible: statusHover.containsMouse && help !== ""
-            ToolTip.delay: 600
             MouseArea { id: statusHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
         }
         Text {

@@ -72,6 +72,8 @@ Item {
                         anchors.fill: parent
                         visible: !thumb.visible && (card.film.art || "") === ""
                         seed: card.film.path || ""
+                        greyscale: picture.grey ? 0.6 : 0
+                        multiply: picture.grey ? 0.8 : 1
                     }
                 }
                 Rectangle { anchors.fill: parent; visible: card.hovered; color: Qt.rgba(1, 1, 1, 0.04) }

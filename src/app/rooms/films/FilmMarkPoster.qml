@@ -5,13 +5,18 @@ import Korvessan.Kit
 import Korvessan.Films
 
 // The poster of a film with no picture yet: the lit mark on a dark glow, its
-// light turned by the film's path so each film keeps its own.
+// light turned by the film's path so each film keeps its own. Toned as a
+// picture is (a locked film's is greyed): each layer takes the tone, which
+// is the tone of them all drawn together.
 Item {
     id: poster
     property string seed
+    property real greyscale: 0
+    property real multiply: 1
+    function tone(color) { return Gate.toned(color, poster.greyscale, poster.multiply) }
     clip: true
 
-    Rectangle { anchors.fill: parent; color: Gate.surface.canvas }
+    Rectangle { anchors.fill: parent; color: poster.tone(Gate.surface.canvas) }
 
     // An elliptical glow: a circle drawn in a unit square stretched to the poster.
     Shape {
@@ -24,9 +29,9 @@ Item {
             fillGradient: RadialGradient {
                 centerX: 50; centerY: 42; centerRadius: 62
                 focalX: 50; focalY: 42; focalRadius: 0
-                GradientStop { position: 0; color: Gate.steel[4] }
-                GradientStop { position: 0.45; color: Gate.steel[2] }
-                GradientStop { position: 1; color: Gate.surface.canvas }
+                GradientStop { position: 0; color: poster.tone(Gate.steel[4]) }
+                GradientStop { position: 0.45; color: poster.tone(Gate.steel[2]) }
+                GradientStop { position: 1; color: poster.tone(Gate.surface.canvas) }
             }
             startX: 0; startY: 0
             PathLine { x: 100; y: 0 }
@@ -47,6 +52,8 @@ Item {
             anchors.fill: parent
             size: parent.s
             light: Films.light(poster.seed)
+            greyscale: poster.greyscale
+            multiply: poster.multiply
         }
     }
 }

@@ -233,9 +233,7 @@ Column {
                 color: Gate.surface.raised
                 border.color: Gate.line.subtle
                 Accessible.name: "Save to " + deliverView.folderLabel
-                ToolTip.text: deliverView.folderPath
-                ToolTip.visible: folderArea.containsMouse
-                ToolTip.delay: 600
+                readonly property string help: deliverView.folderPath
                 Row {
                     id: folderRow
                     x: 10
@@ -383,9 +381,7 @@ Column {
                 // Enabled from its first frame, so no fade runs when the film arrives.
                 enabled: deliverView.film === null || deliverView.canDeliver
                 onClicked: deliverView.deliver()
-                ToolTip.text: "A delivery is already running"
-                ToolTip.visible: deliverButton.hovered && deliverView.running
-                ToolTip.delay: 600
+                help: deliverView.running ? "A delivery is already running" : ""
             }
         ]
     }

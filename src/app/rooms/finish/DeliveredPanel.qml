@@ -242,9 +242,7 @@ Item {
             hoverEnabled: true
             onClicked: moreMenu.open()
         }
-        ToolTip.text: "More"
-        ToolTip.visible: moreArea.containsMouse
-        ToolTip.delay: 600
+        readonly property string help: "More"
         GateMenu {
             id: moreMenu
             objectName: "moreMenuList"

@@ -86,9 +86,7 @@ Item {
         text: "Show"
         enabled: row.file.exists
         onClicked: row.finish.reveal(row.file.path)
-        ToolTip.text: "Show in Files"
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
+        help: "Show in Files"
     }
     GateMenu {
         id: contextMenu

@@ -184,9 +184,7 @@ Rectangle {
                 size: "small"
                 text: "Review"
                 onClicked: row.finish.review()
-                ToolTip.text: row.item.reviewHelp
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                help: row.item.reviewHelp
             }
             Text {
                 objectName: "workingText"
@@ -213,9 +211,7 @@ Rectangle {
                 size: "small"
                 text: "Try again"
                 onClicked: row.finish.tryAgain()
-                ToolTip.text: "Ask the editor to carry on with finishing"
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                help: "Ask the editor to carry on with finishing"
             }
             GateButton {
                 id: directorButton

@@ -126,9 +126,7 @@ Item {
                 size: "small"
                 text: "Unlock picture…"
                 onClicked: panel.finish.unlockPicture()
-                ToolTip.text: "Unlock picture to change the edit. It’s recorded in the history."
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                help: "Unlock picture to change the edit. It’s recorded in the history."
             }
         }
     }

@@ -98,9 +98,7 @@ Rectangle {
             size: "small"
             text: "Done"
             onClicked: lockView.done()
-            ToolTip.text: "Back to the cut (Esc)"
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
+            help: "Back to the cut (Esc)"
         }
     }
 

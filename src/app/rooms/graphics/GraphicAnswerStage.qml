@@ -137,9 +137,6 @@ Rectangle {
                 text: "Accept"
                 enabled: !stage.model.pictureLocked
                 onClicked: stage.model.accept()
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
             GateButton {
                 id: wordsButton
@@ -149,9 +146,6 @@ Rectangle {
                 text: "Words"
                 enabled: stage.model.hasWords && !stage.model.rendering
                 onClicked: stage.model.toggleWords()
-                ToolTip.text: help
-                ToolTip.visible: hovered && !stage.model.open
-                ToolTip.delay: 600
                 Loader {
                     objectName: "wordsPopoverLoader"
                     active: stage.model.open
@@ -168,9 +162,6 @@ Rectangle {
                 text: "Not quite"
                 enabled: !stage.model.pictureLocked
                 onClicked: stage.model.reply()
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
             }
         }
     }

@@ -64,9 +64,6 @@ Item {
     }
     GateButton {
         property string help: tile.playing ? "Stop" : "Play"
-        ToolTip.text: help
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
         visible: !tile.image
         x: 8
         y: tile.height - height - 8

@@ -77,10 +77,6 @@ Flickable {
                         spacing: 8
                         Rectangle {
                             property string help: modelData.full
-                            ToolTip.text: help
-                            ToolTip.visible: pathHover.hovered
-                            ToolTip.delay: 600
-                            HoverHandler { id: pathHover }
                             width: 230
                             height: 28
                             radius: 8

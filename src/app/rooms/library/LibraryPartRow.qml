@@ -13,18 +13,10 @@ Item {
     readonly property bool playing: LibraryModel.playing !== "" && LibraryModel.playing === part.file
     property string help: "@" + song + " " + part.label + " · " + part.file
     height: 30
-    // The part's own tip, where its play button has none of its own to show.
-    ToolTip.text: help
-    ToolTip.visible: rowHover.hovered && !play.hovered
-    ToolTip.delay: 600
-    HoverHandler { id: rowHover }
 
     GateButton {
         id: play
         property string help: row.playing ? "Stop" : "Play the " + (row.part.label || "").toLowerCase()
-        ToolTip.text: help
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
         x: 4
         anchors.verticalCenter: parent.verticalCenter
         kind: "ghost"

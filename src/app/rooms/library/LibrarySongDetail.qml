@@ -214,9 +214,6 @@ Item {
                     }
                     GateButton {
                         property string help: "Keep each part as a sound on its own."
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
                         text: "Take Apart"
                         kind: "ghost"
                         size: "small"

@@ -93,7 +93,6 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 x: window.embedded ? 20 : parent.width - 20 - width
                 spacing: 12
-                HoverHandler { id: learnHover }
                 Rectangle {
                     width: search.width + 20 + 17
                     height: 28
@@ -137,9 +136,6 @@ Rectangle {
                 GateButton {
                     objectName: "libraryAdd"
                     property string help: "Music, sound effects, logos and stills, kept for every film."
-                    ToolTip.text: help
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Add Sounds or Images…"
                     size: "small"
@@ -150,9 +146,6 @@ Rectangle {
                     property string help: window.film ? "Give the editor a video to learn from."
                                                       : "Open a film to learn a technique into it."
                     // Disabled, the button hears no pointer: its row tells when it rests on it.
-                    ToolTip.text: help
-                    ToolTip.visible: learnHover.hovered && contains(mapFromItem(tools, learnHover.point.position))
-                    ToolTip.delay: 600
                     readonly property bool disabled: !enabled
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Learn a Technique…"
@@ -221,9 +214,6 @@ Rectangle {
             }
             GateButton {
                 property string help: "Dismiss"
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
                 anchors.right: parent.right
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter

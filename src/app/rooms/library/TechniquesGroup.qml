@@ -36,9 +36,6 @@ SettingsGroup {
             minHeight: 56
             GateButton {
                 property string help: "Show in Files"
-                ToolTip.text: help
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
                 iconOnly: true
                 icon: "folder"
                 onClicked: if (!group.preview) group.reveal(modelData.folder)

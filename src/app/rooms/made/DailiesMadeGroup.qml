@@ -88,9 +88,6 @@ Column {
                 hoverEnabled: true
                 onClicked: madeGroup.made.toggleRow(row.modelData.assetID)
             }
-            ToolTip.text: help
-            ToolTip.visible: area.containsMouse && !selected
-            ToolTip.delay: 600
             KitPopover {
                 id: rowPopover
                 presented: row.selected && !madeGroup.made.isPreview

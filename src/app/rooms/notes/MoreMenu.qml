@@ -44,8 +44,4 @@ Item {
         }
     }
     readonly property string help: label
-    HoverHandler { id: hover }
-    ToolTip.text: help
-    ToolTip.visible: hover.hovered && !menu.visible && help !== ""
-    ToolTip.delay: 600
 }

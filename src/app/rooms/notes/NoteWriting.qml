@@ -94,9 +94,7 @@ Column {
             text: "Done"
             keyHint: "↩"
             Accessible.description: "Keep the note (↩). ⇧↩ adds a line; esc closes it as it was."
-            ToolTip.text: "Keep the note (↩). ⇧↩ adds a line; esc closes it as it was."
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
+            help: "Keep the note (↩). ⇧↩ adds a line; esc closes it as it was."
             onClicked: writing.keep()
         }
     }

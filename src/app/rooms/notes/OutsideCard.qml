@@ -41,10 +41,7 @@ Item {
         Avatar {
             name: card.note.sender
             size: 22
-            ToolTip.text: card.note.help
-            ToolTip.visible: avatarHover.hovered
-            ToolTip.delay: 600
-            HoverHandler { id: avatarHover }
+            readonly property string help: card.note.help
         }
 
         Column {
@@ -116,9 +113,7 @@ Item {
                     icon: "checkmark"
                     text: "Got it"
                     Accessible.description: "Clear it from the inbox"
-                    ToolTip.text: "Clear it from the inbox"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
+                    help: "Clear it from the inbox"
                     onClicked: card.inbox.clear(card.note.id)
                 }
                 GateButton {
@@ -137,9 +132,7 @@ Item {
                     icon: "checkmark"
                     text: "Accept"
                     Accessible.description: "Add it to the sheet as the next note"
-                    ToolTip.text: "Add it to the sheet as the next note"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
+                    help: "Add it to the sheet as the next note"
                     onClicked: card.inbox.accept(card.note.id)
                 }
                 GateButton {
@@ -149,9 +142,7 @@ Item {
                     size: "small"
                     text: "Edit first"
                     Accessible.description: "Edit first (E)"
-                    ToolTip.text: "Edit first (E)"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
+                    help: "Edit first (E)"
                     onClicked: card.inbox.editFirst(card.note.id)
                 }
                 GateButton {
@@ -161,9 +152,7 @@ Item {
                     size: "small"
                     text: "Decline"
                     Accessible.description: "Decline (⌫)"
-                    ToolTip.text: "Decline (⌫)"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
+                    help: "Decline (⌫)"
                     onClicked: card.inbox.decline(card.note.id)
                 }
             }

@@ -73,9 +73,6 @@ Item {
                     hoverEnabled: true
                     onClicked: bar.sheet.chooseTab(tab.index)
                 }
-                ToolTip.text: help
-                ToolTip.visible: area.containsMouse
-                ToolTip.delay: 600
                 Shortcut {
                     sequence: "Ctrl+Alt+" + (tab.index + 1)
                     onActivated: bar.sheet.chooseTab(tab.index)

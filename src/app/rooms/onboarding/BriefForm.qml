@@ -285,7 +285,7 @@ Column {
             selection: brief.form.shape
             onChosen: value => brief.form.shape = value
             Accessible.name: "Shape"
-            ToolTip.text: brief.form.shapeBlocker !== "" ? brief.form.shapeBlocker
+            readonly property string help: brief.form.shapeBlocker !== "" ? brief.form.shapeBlocker
                           : "The shape every cut is made in. As shot is your footage’s own."
         }
         Text {
@@ -410,7 +410,7 @@ Column {
                     border.color: Gate.line.subtle
                     Accessible.role: Accessible.Button
                     Accessible.name: "Add"
-                    ToolTip.text: "Add a line or moment the editor must keep"
+                    readonly property string help: "Add a line or moment the editor must keep"
                     // A stop of the form's tab order: Space or Return opens the entry.
                     readonly property bool tabStop: visible
                     function press() { brief.adding = true; keeps.relayout(); tagInput.forceActiveFocus(); }
@@ -480,7 +480,7 @@ Column {
             size: "small"
             text: "Add…"
             onClicked: chooser.open()
-            ToolTip.text: "Add a clip or still"
+            help: "Add a clip or still"
         }
         DropArea {
             id: refDrop

@@ -137,7 +137,7 @@ Rectangle {
             height: 22
             Accessible.role: Accessible.Button
             Accessible.name: "More"
-            ToolTip.text: "More"
+            readonly property string help: "More"
             KitIcon { anchors.centerIn: parent; symbol: "ellipsis"; pixels: 12; font.bold: true; color: Gate.text.secondary }
             MouseArea { anchors.fill: parent; onClicked: menu.open() }
         }

@@ -30,10 +30,6 @@ FlowLayout {
             objectName: "mentionChip"
             property string text: modelData.name
             property string help: modelData.help
-            ToolTip.text: help
-            ToolTip.visible: chipHover.hovered
-            ToolTip.delay: 600
-            HoverHandler { id: chipHover }
             implicitWidth: row.implicitWidth + 14
             implicitHeight: 20
             width: implicitWidth

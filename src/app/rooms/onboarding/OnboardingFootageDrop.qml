@@ -233,7 +233,7 @@ Rectangle {
                         text: "From a camera card"
                         enabled: cardMenu.cards.length > 0
                         opacity: enabled || drop.preview ? 1 : 0.4
-                        ToolTip.text: enabled ? "Bring footage from a camera card" : "No camera card connected"
+                        help: enabled ? "Bring footage from a camera card" : "No camera card connected"
                         onClicked: { cardMenu.cards = drop.cards; cardMenu.open(); }
                     }
                 }

@@ -73,8 +73,6 @@ Rectangle {
                 mark.createObject(command);
             }
         }
-        ToolTip.text: command.copyLabel !== "" ? command.copyLabel : "Copy"
-        ToolTip.visible: copyArea.containsMouse
-        ToolTip.delay: 600
+        readonly property string help: command.copyLabel !== "" ? command.copyLabel : "Copy"
     }
 }

@@ -67,9 +67,7 @@ Column {
                             wrapMode: Text.Wrap
                             font: Gate.uiFont(11.5, 400)
                             color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
-                            ToolTip.text: who.status.tooltip
-                            ToolTip.visible: statusHover.hovered && who.status.tooltip !== ""
-                            HoverHandler { id: statusHover }
+                            readonly property string help: who.status.tooltip
                         }
                         Text {
                             id: howToConnect

@@ -82,8 +82,7 @@ Item {
                     kind: "normal"
                     size: "regular"
                     Accessible.name: outline.page.styleName
-                    ToolTip.text: "The style decides what the picture column reaches for. Change it in the brief."
-                    ToolTip.visible: hovered
+                    help: "The style decides what the picture column reaches for. Change it in the brief."
                     onClicked: outline.page.openBrief()
                 }
                 // The name at the start, the chevron at the end, over the button.

@@ -54,8 +54,7 @@ Column {
                 color: Gate.text.secondary
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                ToolTip.text: "What the writer wrote around the beats. The editor reads it with them."
-                ToolTip.visible: notesArea.containsMouse
+                readonly property string help: "What the writer wrote around the beats. The editor reads it with them."
                 MouseArea {
                     id: notesArea
                     anchors.fill: parent
@@ -79,8 +78,7 @@ Column {
             kind: "ghost"
             size: "small"
             Accessible.name: "More"
-            ToolTip.text: "More"
-            ToolTip.visible: hovered
+            help: "More"
             onClicked: {
                 moreMenu.active = true;
                 moreMenu.item.popup();

@@ -182,8 +182,7 @@ Rectangle {
                             kind: "ghost"
                             size: "small"
                             enabled: pageView.hitCount > 0
-                            ToolTip.text: "Previous match (Ctrl+Shift+G)"
-                            ToolTip.visible: hovered
+                            help: "Previous match (Ctrl+Shift+G)"
                             Accessible.name: "Previous match"
                             onClicked: pageView.step(-1)
                         }
@@ -194,8 +193,7 @@ Rectangle {
                             kind: "ghost"
                             size: "small"
                             enabled: pageView.hitCount > 0
-                            ToolTip.text: "Next match (Ctrl+G)"
-                            ToolTip.visible: hovered
+                            help: "Next match (Ctrl+G)"
                             Accessible.name: "Next match"
                             onClicked: pageView.step(1)
                         }

@@ -76,9 +76,7 @@ Rectangle {
                     hoverEnabled: true
                     onClicked: sidebar.chosen(row.modelData.id)
                 }
-                ToolTip.text: tooltip
-                ToolTip.visible: area.containsMouse && tooltip !== ""
-                ToolTip.delay: 600
+                readonly property string help: tooltip
             }
         }
     }

@@ -87,10 +87,6 @@ SettingsPane {
                         text: "Sign In"
                         enabled: false
                     }
-                    HoverHandler { id: signInHover }
-                    ToolTip.text: help
-                    ToolTip.visible: signInHover.hovered
-                    ToolTip.delay: 600
                 }
             }
         }

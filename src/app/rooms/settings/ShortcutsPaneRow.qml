@@ -81,9 +81,6 @@ Column {
                 cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
                 hoverEnabled: true
                 onClicked: item.record(item.row.action)
-                ToolTip.text: parent.help
-                ToolTip.visible: enabled && containsMouse
-                ToolTip.delay: 600
             }
         }
     }

@@ -55,19 +55,23 @@ Item {
                 Accessible.ignored: true
             }
         }
-        Rectangle {
+        // Segments past the trailing end are cut off by the rounded track.
+        RoundedClip {
             id: bar
             objectName: "spendBar"
             width: parent.width
             height: 8
             radius: 4
-            color: Gate.surface.hover
-            clip: true
+            Rectangle {
+                anchors.fill: parent
+                radius: 4
+                color: Gate.surface.hover
+            }
             Row {
                 spacing: 1
                 Repeater {
                     model: row.meter.groups
-                    Rectangle {
+                    ClippedFill {
                         required property var modelData
                         objectName: "spendSegment"
                         width: modelData.width

@@ -61,10 +61,7 @@ SettingsPane {
                         color: Gate.text.primary
                     }
                 }
-                HoverHandler { id: fieldHover }
-                ToolTip.text: storage.libraryPath
-                ToolTip.visible: fieldHover.hovered
-                ToolTip.delay: 600
+                readonly property string help: storage.libraryPath
             }
             GateButton {
                 objectName: "changeLibrary"

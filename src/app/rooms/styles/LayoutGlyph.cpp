@@ -3,6 +3,7 @@
 #include "core/extensions/LayoutGeometry.hpp"
 #include "core/json/Coding.hpp"
 
+#include <QJSValue>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -49,8 +50,11 @@ QVariant boxValue(const std::optional<LayoutGlyph::Box>& box) {
 void LayoutGlyphBoxes::setLayout(const QVariant& layout) {
   layout_ = layout;
   parsed_.reset();
-  if (layout.isValid() && !layout.isNull()) {
-    const QByteArray text = QJsonDocument::fromVariant(layout).toJson(QJsonDocument::Compact);
+  // A layout written in QML comes as a script value.
+  const QVariant value =
+      layout.metaType() == QMetaType::fromType<QJSValue>() ? layout.value<QJSValue>().toVariant() : layout;
+  if (value.isValid() && !value.isNull()) {
+    const QByteArray text = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
     try {
       parsed_ = decodeText<FrameLayout>(std::string_view(text.constData(), size_t(text.size())));
     } catch (const std::exception&) {

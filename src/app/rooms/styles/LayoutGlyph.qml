@@ -5,8 +5,9 @@ import Korvessan.Styles
 
 // A frame layout drawn small: the screen recording steel, the camera light,
 // each where the edit engine places it for a frame of this size. Without a
-// layout it shows the layouts symbol.
-Item {
+// layout it shows the layouts symbol. Its boxes take the glyph's rounded
+// corners where they reach them.
+RoundedClip {
     id: glyph
     objectName: "layoutGlyph"
     // A FrameLayout as its JSON object, or null.
@@ -14,7 +15,7 @@ Item {
     property bool lit: false
     implicitWidth: 64
     implicitHeight: 36
-    clip: true
+    radius: 2.5
 
     LayoutGlyphBoxes {
         id: boxes
@@ -36,7 +37,7 @@ Item {
         pixels: glyph.height * 0.6
         color: Gate.text.tertiary
     }
-    Rectangle {
+    ClippedFill {
         objectName: "layoutGlyphScreen"
         readonly property var box: boxes.screenBox
         visible: box !== undefined && box !== null
@@ -47,7 +48,7 @@ Item {
         radius: box ? box.radius : 0
         color: Gate.steel[6]
     }
-    Rectangle {
+    ClippedFill {
         objectName: "layoutGlyphCamera"
         readonly property var box: boxes.cameraBox
         visible: box !== undefined && box !== null

@@ -46,9 +46,7 @@ Item {
                 icon: "chevron.left"
                 text: "Back"
                 onClicked: page.back()
-                ToolTip.text: "Back"
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                help: "Back"
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,0 +1,72 @@
+#pragma once
+
+// A rounded clip that every scene-graph route draws. Qt's own `clip` cuts to
+// the bounding box, square at the corners, and the software scene graph has
+// no other; so a `RoundedClip` cuts its content to its box, and the fills
+// inside it (`ClippedFill`) paint only what lies within its rounded
+// rectangle: a bar's segment or a box that reaches a corner takes its curve.
+
+#include <QColor>
+#include <QMetaObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickPaintedItem>
+
+#include <vector>
+
+namespace korvessan {
+
+class RoundedClip : public QQuickItem {
+  Q_OBJECT
+  Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+
+public:
+  explicit RoundedClip(QQuickItem* parent = nullptr);
+  double radius() const { return radius_; }
+  void setRadius(double v);
+
+Q_SIGNALS:
+  void radiusChanged();
+
+private:
+  double radius_ = 0;
+};
+
+// A filled rectangle, its own corners rounded by `radius`, drawn only where
+// it lies inside the nearest `RoundedClip` it stands in (all of it when it
+// stands in none).
+class ClippedFill : public QQuickPaintedItem {
+  Q_OBJECT
+  Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+  Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
+  Q_PROPERTY(QQuickItem* clipper READ clipper NOTIFY clipperChanged)
+
+public:
+  explicit ClippedFill(QQuickItem* parent = nullptr);
+  void paint(QPainter* painter) override;
+
+  QColor color() const { return color_; }
+  void setColor(const QColor& v);
+  double radius() const { return radius_; }
+  void setRadius(double v);
+  QQuickItem* clipper() const { return clip_; }
+
+Q_SIGNALS:
+  void changed();
+  void clipperChanged();
+
+protected:
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
+  void geometryChange(const QRectF& now, const QRectF& before) override;
+
+private:
+  QColor color_ = Qt::white;
+  double radius_ = 0;
+  QPointer<RoundedClip> clip_;
+  std::vector<QMetaObject::Connection> watching_;
+  // Finds the clip again and follows every item between it and the fill, so
+  // a move of any of them draws the cut anew.
+  void rewatch();
+};
+
+}  // namespace korvessan

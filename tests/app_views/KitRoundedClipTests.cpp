@@ -1,0 +1,142 @@
+// A rounded clip drawn where Qt's own clip is square: the fills inside it
+// take its corners' curve, read from the window's pixels, in the kit's piece
+// and in the views that use it (the layout glyph's boxes).
+#include "app_views/KitViewHarness.hpp"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+double distance(QRgb a, QColor b) {
+  return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+}
+
+// Whether the pixel shows the ground behind more than the fill.
+bool showsGround(const QImage& picture, int x, int y, QColor ground, QColor fill) {
+  const QRgb p = picture.pixel(x, y);
+  return distance(p, ground) < distance(p, fill);
+}
+
+// A bar of radius 4 on a red ground: a thin segment at its leading end, a
+// long one running past its trailing end, a square box filling a rounded
+// clip of its own.
+const char* clipView = R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "#ff0000"
+    RoundedClip {
+        objectName: "bar"
+        x: 20; y: 20; width: 100; height: 8
+        radius: 4
+        Row {
+            spacing: 1
+            ClippedFill { objectName: "thin"; width: 3; height: 8; color: "#0000ff" }
+            ClippedFill { objectName: "long"; width: 140; height: 8; color: "#00ff00" }
+        }
+    }
+    RoundedClip {
+        x: 20; y: 60; width: 64; height: 36
+        radius: 8
+        ClippedFill { objectName: "box"; anchors.fill: parent; color: "#0000ff" }
+    }
+}
+)";
+
+TEST(KitRoundedClip, FillsTakeTheClipsCurveAtItsCorners) {
+  KitView view(clipView, QSize(200, 120));
+  const QImage picture = view.window().grabWindow();
+  ASSERT_FALSE(picture.isNull());
+  const QColor red("#ff0000"), blue("#0000ff"), green("#00ff00");
+  EXPECT_EQ(view.get("thin", "clipper").value<QObject*>(), view.object("bar"));
+  struct Case {
+    const char* name;
+    int x, y;
+    bool ground;
+    QColor fill;
+  };
+  const std::vector<Case> cases = {
+      {"the bar's leading top corner", 20, 20, true, blue},
+      {"the bar's leading bottom corner", 20, 27, true, blue},
+      {"the thin segment inside the curve", 22, 24, false, blue},
+      {"the long segment's middle", 60, 24, false, green},
+      {"the bar's trailing top corner, where the long segment is cut", 119, 20, true, green},
+      {"the bar's trailing bottom corner", 119, 27, true, green},
+      {"the trailing end's middle", 118, 24, false, green},
+      {"past the bar's end", 125, 24, true, green},
+      {"the box's top-left corner", 20, 60, true, blue},
+      {"the box's bottom-right corner", 83, 95, true, blue},
+      {"the box one radius in", 23, 63, false, blue},
+      {"the box's top edge between its corners", 50, 60, false, blue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(showsGround(picture, c.x, c.y, red, c.fill), c.ground)
+        << QColor(picture.pixel(c.x, c.y)).name().toStdString();
+  }
+}
+
+TEST(KitRoundedClip, AMovedFillIsCutWhereItNowLies) {
+  KitView view(clipView, QSize(200, 120));
+  // The long segment moved to the bar's leading end takes that end's curve.
+  auto* thin = qobject_cast<QQuickItem*>(view.object("thin"));
+  ASSERT_TRUE(thin);
+  thin->setWidth(0);
+  view.run();
+  const QImage picture = view.window().grabWindow();
+  EXPECT_TRUE(showsGround(picture, 21, 20, QColor("#ff0000"), QColor("#00ff00")));
+  EXPECT_FALSE(showsGround(picture, 24, 24, QColor("#ff0000"), QColor("#00ff00")));
+}
+
+// The layout glyph: a box that fills it takes its 2.5-point corners.
+const char* glyphView = R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    id: root
+    property string kind
+    color: "#ff0000"
+    LayoutGlyph {
+        objectName: "glyph"
+        x: 20; y: 20; width: 64; height: 36
+        layout: root.kind !== "" ? { "kind": root.kind, "screen": "full" } : null
+    }
+}
+)";
+
+TEST(KitRoundedClip, TheLayoutGlyphsBoxesTakeItsRoundedCorners) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* box;
+  };
+  const std::vector<Case> cases = {
+      {"you: the camera fills the glyph", "you", "layoutGlyphCamera"},
+      {"screen, full: the screen fills the glyph", "screen", "layoutGlyphScreen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitView view(glyphView, QSize(120, 80), QStringLiteral("rooms/styles"));
+    view.set("kind", QString(c.kind));
+    auto* box = qobject_cast<QQuickItem*>(view.object(c.box));
+    ASSERT_TRUE(box && box->isVisible());
+    EXPECT_EQ(box->width(), 64);
+    EXPECT_EQ(box->property("radius").toDouble(), 0) << "square itself: the glyph rounds it";
+    const QColor fill = box->property("color").value<QColor>();
+    const QImage picture = view.window().grabWindow();
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{20, 20}, {83, 20}, {20, 55}, {83, 55}})
+      EXPECT_TRUE(showsGround(picture, x, y, QColor("#ff0000"), fill)) << x << "," << y;
+    EXPECT_FALSE(showsGround(picture, 52, 38, QColor("#ff0000"), fill));
+  }
+}
+
+}  // namespace

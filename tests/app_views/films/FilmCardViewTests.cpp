@@ -1,0 +1,79 @@
+// A locked film's card greys its poster whatever the poster is: the painted
+// placeholder of a film with no picture yet takes the same tone as a picture.
+#include "app/rooms/films/FilmsTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+QImage poster(double greyscale, double multiply) {
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "black"
+    FilmMarkPoster { width: 320; height: 180; seed: "/films/Night walk.korvessan"; greyscale: %1; multiply: %2 }
+}
+)qml")
+                   .arg(greyscale)
+                   .arg(multiply),
+               QSize(320, 180), QStringLiteral("rooms/films"));
+  return view.window().grabWindow();
+}
+
+TEST(FilmCardPoster, ALockedFilmsPlaceholderIsGreyedAsAPictureIs) {
+  Films::registerTypes();
+  registerApplicationViews();
+  const QImage plain = poster(0, 1);
+  const QImage locked = poster(0.6, 0.8);
+  ASSERT_EQ(plain.size(), locked.size());
+  int coloured = 0, looked = 0;
+  for (int y = 3; y < 180; y += 6)
+    for (int x = 3; x < 320; x += 6) {
+      const QRgb a = plain.pixel(x, y), b = locked.pixel(x, y);
+      const double luma = (11.0 * qRed(a) + 16.0 * qGreen(a) + 5.0 * qBlue(a)) / 32;
+      coloured += std::max({qRed(a), qGreen(a), qBlue(a)}) - std::min({qRed(a), qGreen(a), qBlue(a)}) > 4;
+      ++looked;
+      for (auto [from, to] : {std::pair{qRed(a), qRed(b)}, {qGreen(a), qGreen(b)}, {qBlue(a), qBlue(b)}})
+        // Rounded at each layer, and the mark's edge at each scaling.
+        ASSERT_NEAR(to, (from + (luma - from) * 0.6) * 0.8, 4) << x << "," << y;
+    }
+  EXPECT_GT(coloured, looked / 40) << "the placeholder has colour to drain";
+}
+
+// The card hands the placeholder a locked film's tone, and no tone otherwise.
+TEST(FilmCardPoster, TheCardTonesThePlaceholderOfALockedFilm) {
+  Films::registerTypes();
+  registerApplicationViews();
+  struct Case {
+    bool locked;
+    double greyscale, multiply;
+  };
+  for (const auto& c : std::vector<Case>{{true, 0.6, 0.8}, {false, 0, 1}}) {
+    SCOPED_TRACE(c.locked ? "locked" : "not locked");
+    KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    FilmCardView { width: 320; film: ({ "name": "Night walk", "path": "/films/Night walk.korvessan", "status": "Brief", "locked": %1 }) }
+}
+)qml")
+                     .arg(c.locked ? "true" : "false"),
+                 QSize(360, 300), QStringLiteral("rooms/films"));
+    auto* placeholder = view.object(QStringLiteral("placeholderPoster"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(qobject_cast<QQuickItem*>(placeholder)->isVisible());
+    EXPECT_DOUBLE_EQ(placeholder->property("greyscale").toDouble(), c.greyscale);
+    EXPECT_DOUBLE_EQ(placeholder->property("multiply").toDouble(), c.multiply);
+  }
+}
+
+}  // namespace
