@@ -196,16 +196,27 @@ void HelpTips::tipShowing() {
   const bool covered =
       window_ && known_ && standsOn && standsOn->window() == window_ && !under(*window_, at_, standsOn);
   if (quiet_ || covered) {
-    QMetaObject::invokeMethod(tip, "close", Qt::QueuedConnection);
+    // Closed once its opening is through; shown to no one meanwhile.
+    refused_ = tip;
+    QMetaObject::invokeMethod(
+        this,
+        [this, tip = QPointer<QObject>(tip)] {
+          if (tip && refused_ == tip) {
+            refused_ = nullptr;
+            QMetaObject::invokeMethod(tip, "close");
+          }
+        },
+        Qt::QueuedConnection);
     return;
   }
+  refused_ = nullptr;
   if (window_) popupsAtShow_ = openPopups(*window_);
   look_.start();
 }
 
 QObject* HelpTips::openTip() const {
   for (const auto& [engine, tip] : tips_)
-    if (tip && tip->property("visible").toBool()) return tip;
+    if (tip && tip != refused_ && tip->property("visible").toBool()) return tip;
   return nullptr;
 }
 
@@ -267,6 +278,7 @@ void HelpTips::showDue() {
   tip->setProperty("text", helpOf(target));
   ownTip_ = tip;
   shownFor_ = target;
+  refused_ = nullptr;
   QMetaObject::invokeMethod(tip, "open");
 }
 

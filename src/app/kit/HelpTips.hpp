@@ -89,6 +89,8 @@ private:
   // The tip this class opened, and the item it stands on.
   QPointer<QObject> ownTip_;
   QPointer<QQuickItem> shownFor_;
+  // A view's own tip refused as it opened, until its close lands.
+  QPointer<QObject> refused_;
   // The popups open when the tip showed: one more comes over it.
   int popupsAtShow_ = 0;
   QTimer wait_;
