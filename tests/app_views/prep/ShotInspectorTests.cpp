@@ -229,7 +229,9 @@ TEST(ShotInspectorView, ItsNotesAreThePrepNoteRowsWithTheirChipsAndReply) {
     find(row);
     ASSERT_TRUE(drop);
     EXPECT_EQ(drop->isVisible(), c.drop);
-    if (c.drop) EXPECT_EQ(drop->property("help").toString(), "Drop this note");
+    if (c.drop) {
+      EXPECT_EQ(drop->property("help").toString(), "Drop this note");
+    }
     EXPECT_EQ(c.reply.isEmpty(), !texts.contains(c.reply)) << texts.join(" | ").toStdString();
   }
   EXPECT_TRUE(inspector->isVisible());

@@ -82,7 +82,9 @@ TEST(EditorPopoverLines, ItsTextsStandOneAndAHalfTimesTheirSizeApart) {
       EXPECT_NEAR(laid / lines, natural + c.spacing, 0.5);
     }
     // The sentence wraps; a single line of a row stands on the same height.
-    if (std::string(c.name) == "statusSentence") EXPECT_TRUE(severalLines) << "a text long enough to wrap";
+    if (std::string(c.name) == "statusSentence") {
+      EXPECT_TRUE(severalLines) << "a text long enough to wrap";
+    }
   }
 }
 
