@@ -50,9 +50,9 @@ void ClippedFill::setRadius(double v) {
 
 void ClippedFill::paint(QPainter* painter) {
   QPainterPath shape = rounded(QRectF(0, 0, width(), height()), radius_);
-  if (clip_) {
-    const QRectF box = mapRectFromItem(clip_, QRectF(0, 0, clip_->width(), clip_->height()));
-    shape = shape.intersected(rounded(box, clip_->radius()));
+  if (auto* clip = qobject_cast<RoundedClip*>(clip_.data())) {
+    const QRectF box = mapRectFromItem(clip, QRectF(0, 0, clip->width(), clip->height()));
+    shape = shape.intersected(rounded(box, clip->radius()));
   }
   painter->setRenderHint(QPainter::Antialiasing);
   painter->fillPath(shape, color_);
@@ -85,7 +85,7 @@ void ClippedFill::rewatch() {
     watching_.push_back(connect(found, &QQuickItem::heightChanged, this, [this] { update(); }));
     watching_.push_back(connect(found, &RoundedClip::radiusChanged, this, [this] { update(); }));
   }
-  if (found != clip_) {
+  if (static_cast<QQuickItem*>(found) != clip_.data()) {
     clip_ = found;
     Q_EMIT clipperChanged();
   }

@@ -62,7 +62,10 @@ protected:
 private:
   QColor color_ = Qt::white;
   double radius_ = 0;
-  QPointer<RoundedClip> clip_;
+  // Held as the item it also is: while a clip is torn down, its children
+  // move out of it as a plain item, and a pointer to a clip would be a
+  // downcast to what it no longer is.
+  QPointer<QQuickItem> clip_;
   std::vector<QMetaObject::Connection> watching_;
   // Finds the clip again and follows every item between it and the fill, so
   // a move of any of them draws the cut anew.
