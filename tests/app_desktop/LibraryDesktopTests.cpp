@@ -208,16 +208,23 @@ TEST(LibraryDesktop, ASoundCardsPlayButtonTakesItsOwnPointerShowsItsHelpAndPlays
   ASSERT_TRUE(cardName) << "no card for the sound";
   // A card still settling into the filtered grid moves its button from under
   // the pointer on a loaded machine: the pointer follows it until it rests.
+  // A tip asked for while the card still moved gives way; a point's nudge
+  // gives the pointer a fresh rest.
   std::pair<int, int> at{-1, -1};
+  auto rested = std::chrono::steady_clock::now();
+  int nudge = 0;
   EXPECT_TRUE(waitFor(
       [&] {
         tree = libraryTree(desk);
         const JSONValue* b = tree ? playButton(*tree, "Play Harbour Bell") : nullptr;
         if (!b) return false;
-        if (centre(*b) != at) {
+        const bool stale = std::chrono::steady_clock::now() - rested > 5s;
+        if (centre(*b) != at || stale) {
           at = centre(*b);
-          ChildRun moved = desk.run(
-              "xdotool", {"mousemove", "--window", library, std::to_string(at.first), std::to_string(at.second)});
+          nudge = stale ? 1 - nudge : 0;
+          rested = std::chrono::steady_clock::now();
+          ChildRun moved = desk.run("xdotool", {"mousemove", "--window", library, std::to_string(at.first + nudge),
+                                                std::to_string(at.second)});
           EXPECT_EQ(moved.termination.status, 0) << moved.errors;
           return false;
         }
