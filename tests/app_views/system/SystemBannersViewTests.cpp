@@ -52,11 +52,10 @@ TEST(SystemBannersView, TheOfflineBannerComesDownAndFadesInThenGoesBackUp) {
   for (const bool going : {false, true}) {
     SCOPED_TRACE(going ? "going" : "coming");
     film->layers().setOffline(!going);
-    view.runUntil([] { return false; }, {}, 60);
-    ASSERT_TRUE(row()) << "the banner is there while it moves";
-    const double height = slot->height(), opacity = presence()->opacity(), y = standing();
-    EXPECT_GT(height, 0);
-    EXPECT_LT(height, 36);
+    // Read inside the change, at its first frame between the two places.
+    ASSERT_TRUE(view.runUntil([&] { return row() && slot->height() > 0 && slot->height() < 36; }))
+        << "the banner moved in one frame";
+    const double opacity = presence()->opacity(), y = standing();
     EXPECT_GT(opacity, 0);
     EXPECT_LT(opacity, 1);
     EXPECT_LT(y, 0) << "it stands above its place, coming from the top edge";
