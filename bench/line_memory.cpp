@@ -47,11 +47,10 @@ std::string listBatch(int requests) {
   return line + "]\n";
 }
 
-// Serves one line and ends; the server's peak resident size in bytes, or -1.
-// `film` empty: the server starts without a film.
-long peakServing(const std::string& film, const std::string& line) {
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return -1;
+// A server on pipes, `film` empty for none: its id and the ends of its input
+// and output this side holds, or false when it could not be started.
+bool startServer(const std::string& film, pid_t& pid, int in[2], int out[2]) {
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -65,12 +64,19 @@ long peakServing(const std::string& film, const std::string& line) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  pid_t pid = -1;
   int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);
-  if (spawned != 0) return -1;
+  return spawned == 0;
+}
+
+// Serves one line and ends; the server's peak resident size in bytes, or -1.
+// `film` empty: the server starts without a film.
+long peakServing(const std::string& film, const std::string& line) {
+  int in[2], out[2];
+  pid_t pid = -1;
+  if (!startServer(film, pid, in, out)) return -1;
   size_t done = 0;
   while (done < line.size()) {
     ssize_t n = ::write(in[1], line.data() + done, line.size() - done);
@@ -152,26 +158,8 @@ std::string rangesLine(const std::string& projectPath, int64_t objects) {
 // before its input ends. -1 when it did not answer.
 long livePeakAboveRest(const std::string& film, const std::string& small, const std::string& large) {
   int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argv = {KORVESSAN_BINARY, "mcp"};
-  if (!film.empty()) {
-    argv.push_back("--project");
-    argv.push_back(film);
-  }
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  if (spawned != 0) return -1;
+  if (!startServer(film, pid, in, out)) return -1;
   std::string pending;
   const auto answered = [&] {
     char chunk[65536];

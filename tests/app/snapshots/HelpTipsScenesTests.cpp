@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,14 @@ TEST(HelpTipsScenes, EveryHelpTextOfEverySceneShowsAsATipUnderThePointer) {
   std::sort(trees.begin(), trees.end(), [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
   ASSERT_GT(trees.size(), 100u);
 
+  // Help texts that came with shared pieces and popovers, each seen shown
+  // under the pointer in the scene that draws it.
+  std::map<std::string, std::string> named = {
+      {"Drop this note", "72-script-notes"},
+      {"I’d pick this", "62-notes-spend"},
+      {"Both cuts side by side, on one playhead", "33-history"},
+  };
+  std::set<std::string> namedShown;
   std::size_t inTrees = 0, shown = 0, hidden = 0, covered = 0;
   for (const auto& tree : trees) {
     SCOPED_TRACE(tree.stem().string());
@@ -112,8 +122,13 @@ TEST(HelpTipsScenes, EveryHelpTextOfEverySceneShowsAsATipUnderThePointer) {
       EXPECT_EQ(e.value("shown", ""), helps[i].text)
           << "at " << e.value("pointerX", 0.0) << "," << e.value("pointerY", 0.0);
       shown += e.value("shown", "") == helps[i].text;
+      if (auto it = named.find(helps[i].text);
+          it != named.end() && it->second == tree.stem().string() && e.value("shown", "") == helps[i].text)
+        namedShown.insert(it->first);
     }
   }
+  for (const auto& [text, scene] : named)
+    EXPECT_TRUE(namedShown.count(text)) << "\"" << text << "\" never showed as a tip in " << scene;
   std::cout << "Help texts in the scenes' trees: " << inTrees << "; shown under the pointer: " << shown
             << "; out of sight: " << hidden << "; under a sheet, alert or popup: " << covered << std::endl;
   RecordProperty("helpTexts", int(inTrees));
