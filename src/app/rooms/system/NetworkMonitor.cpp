@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -76,47 +77,84 @@ void NetworkMonitor::retry() {
 
 namespace {
 
+// Calls back on NetworkManager's own StateChanged signal; QtDBus hears it
+// only from the name's owner.
+class StateChangedNudge : public QObject {
+  Q_OBJECT
+public:
+  explicit StateChangedNudge(std::function<void()> heard) : heard_(std::move(heard)) {}
+public Q_SLOTS:
+  void stateChanged() { heard_(); }
+
+private:
+  std::function<void()> heard_;
+};
+
+const QString nmService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString nmPath = QStringLiteral("/org/freedesktop/NetworkManager");
+
 class QtNetworkSource : public NetworkSource {
 public:
-  ~QtNetworkSource() override { QObject::disconnect(link_); }
+  ~QtNetworkSource() override {
+    QObject::disconnect(link_);
+    if (nudge_)
+      QDBusConnection::systemBus().disconnect(nmService, nmPath, nmService, QStringLiteral("StateChanged"),
+                                              nudge_.get(), SLOT(stateChanged()));
+  }
   // Starts on NetworkManager's answer; false when it is not on the bus.
   bool startOn(Report report) {
     if (!QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"))) return false;
     QNetworkInformation* info = QNetworkInformation::instance();
     if (!info || info->backendName() != QStringLiteral("networkmanager")) return false;
-    auto tell = [report](QNetworkInformation::Reachability reachability) {
-      if (reachability == QNetworkInformation::Reachability::Unknown) return;
-      report(reachability != QNetworkInformation::Reachability::Disconnected);
-    };
-    link_ = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, tell);
-    // The first report is NetworkManager's state asked afresh: Qt's
-    // information keeps the last state it was told of, so a retry after a
-    // change no signal told of would read the old one. Without an answer,
-    // Qt's is taken.
-    QPointer<QNetworkInformation> held(info);
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop/NetworkManager"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("State");
-    auto* asked = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get, 5000), &context_);
-    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &context_, [asked, held, tell, report] {
-      asked->deleteLater();
-      QDBusPendingReply<QDBusVariant> reply = *asked;
-      bool read = false;
-      const uint state = reply.isError() ? 0 : reply.value().variant().toUInt(&read);
-      if (!read) {
-        if (held) tell(held->reachability());
-        return;
-      }
-      // NM_STATE_UNKNOWN says nothing; from NM_STATE_CONNECTED_LOCAL up, a network is usable.
-      if (state != 0) report(state >= 50);
-    });
+    report_ = std::move(report);
+    info_ = info;
+    // A change Qt tells of, or NetworkManager's own signal, only says to ask
+    // NetworkManager afresh: Qt's reading has been seen to go back to online
+    // while NetworkManager said disconnected over and over, and an answer
+    // to an earlier question can reach us after Qt's news of a later state.
+    link_ = QObject::connect(info, &QNetworkInformation::reachabilityChanged, &context_, [this] { ask(); });
+    nudge_ = std::make_unique<StateChangedNudge>([this] { ask(); });
+    QDBusConnection::systemBus().connect(nmService, nmPath, nmService, QStringLiteral("StateChanged"), nudge_.get(),
+                                         SLOT(stateChanged()));
+    ask();
     return true;
   }
   void start(Report report) override { startOn(std::move(report)); }
 
 private:
+  void ask() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        nmService, nmPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << nmService << QStringLiteral("State");
+    const quint64 question = ++asked_;
+    auto* asked = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get, 5000), &context_);
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &context_, [this, asked, question] {
+      asked->deleteLater();
+      // NetworkManager answers in the order it is asked: an answer to an
+      // older question than one already taken is old news.
+      if (question <= answered_) return;
+      answered_ = question;
+      QDBusPendingReply<QDBusVariant> reply = *asked;
+      bool read = false;
+      const uint state = reply.isError() ? 0 : reply.value().variant().toUInt(&read);
+      if (!read) {
+        // Without an answer, Qt's reading is taken.
+        if (info_ && info_->reachability() != QNetworkInformation::Reachability::Unknown)
+          report_(info_->reachability() != QNetworkInformation::Reachability::Disconnected);
+        return;
+      }
+      // NM_STATE_UNKNOWN says nothing; from NM_STATE_CONNECTED_LOCAL up, a network is usable.
+      if (state != 0) report_(state >= 50);
+    });
+  }
+
+  Report report_;
+  QPointer<QNetworkInformation> info_;
   QMetaObject::Connection link_;
+  std::unique_ptr<StateChangedNudge> nudge_;
+  quint64 asked_ = 0;
+  quint64 answered_ = 0;
+  // Holds the pending questions: they go, unanswered, with the source.
   QObject context_;
 };
 
@@ -238,3 +276,5 @@ std::unique_ptr<NetworkSource> systemNetworkSource() {
 }
 
 }  // namespace korvessan
+
+#include "NetworkMonitor.moc"

@@ -3,9 +3,10 @@
 // Whether this computer can reach a network, for the offline banner: online,
 // the moment it last went away, and whether a retry is under way. The state
 // machine is plain C++; the reports come from a source. In the application
-// that is NetworkManager through Qt's network information (reachability
-// Disconnected is offline, Local, Site and Online online, Unknown says
-// nothing) while NetworkManager is on the system bus, else the kernel's own
+// that is NetworkManager while it is on the system bus: its State asked
+// afresh at the start and whenever Qt's network information or its own
+// StateChanged tells of a change (CONNECTED_LOCAL and up is online, UNKNOWN
+// says nothing; Qt's reading only when no answer comes), else the kernel's own
 // routes: online while some interface other than loopback carries a default
 // route, read again on every change the kernel tells of. GLib's monitor is
 // not used: it never told Qt of a route that came back.
@@ -45,7 +46,7 @@ public:
   NetworkMonitor(Sources sources, std::shared_ptr<ShellClock> clock, Now now, QObject* parent = nullptr);
   ~NetworkMonitor() override;
 
-  // The one monitor of the process, on Qt's network information.
+  // The one monitor of the process, on the system's source.
   static NetworkMonitor& shared();
 
   bool online() const { return online_; }
