@@ -11,8 +11,11 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) + ($(JOBS) + 3) / 4 )))
 # and its waits are the plain build's: at the plain build's count, the
 # sanitized browsers, sample films and windows missed them (nineteen at once
 # on fifteen idle cores, every failure a wait that ran out). Half the cores
-# keep the load a plain run makes.
-SANITIZE_TEST_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+# keep the load a plain run makes. Each can also hold 5 GB (a snapshot
+# case's four sanitized shards take 1.1 GB each): with no swap on 24 GB,
+# eight at once filled the memory, and four ran whole in 20 minutes.
+SANITIZE_MEMORY_JOBS := $(shell awk '/^MemTotal/ { n = int($$2 / (5 * 1024 * 1024)); print (n > 0 ? n : 1) }' /proc/meminfo)
+SANITIZE_TEST_JOBS ?= $(shell a=$$(( ($(JOBS) + 1) / 2 )); b=$(SANITIZE_MEMORY_JOBS); echo $$(( a < b ? a : b )))
 CMAKE_FLAGS ?=
 # Precompiled headers stay cacheable, and worktrees share one cache.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
