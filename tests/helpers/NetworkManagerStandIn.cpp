@@ -5,7 +5,9 @@
 // told again every quarter second, so a listener that subscribes late still
 // hears it once (a repeat changes nothing for one that heard it); a line
 // "quietly 70" sets it without a word and stops the repeats, as a missed
-// signal leaves it. "ready" on standard output once the name is taken.
+// signal leaves it; a line "falsely 70" tells that state in both signals
+// but keeps the State it answers, and stops the repeats, as a wrong word
+// would. "ready" on standard output once the name is taken.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -53,11 +55,14 @@ Q_SIGNALS:
 public:
   void set(uint state) {
     manager_->state = state;
+    tell(state);
+  }
+  void tell(uint state) {
     QDBusMessage changed = QDBusMessage::createSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged");
     changed << interfaceName
             << QVariantMap{{"State", state},
-                           {"Connectivity", connectivity()},
-                           {"PrimaryConnectionType", primaryConnectionType()}}
+                           {"Connectivity", state == 70 ? 4u : 1u},
+                           {"PrimaryConnectionType", state >= 50 ? QStringLiteral("802-3-ethernet") : QString()}}
             << QStringList{};
     QDBusConnection::systemBus().send(changed);
     Q_EMIT StateChanged(state);
@@ -93,6 +98,9 @@ int main(int argc, char** argv) {
       if (line.rfind("quietly ", 0) == 0) {
         repeat.stop();
         manager.state = uint(std::stoul(line.substr(8)));
+      } else if (line.rfind("falsely ", 0) == 0) {
+        repeat.stop();
+        adaptor->tell(uint(std::stoul(line.substr(8))));
       } else {
         adaptor->set(uint(std::stoul(line)));
         repeat.start();

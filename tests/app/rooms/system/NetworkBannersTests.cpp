@@ -1,7 +1,7 @@
 // The network monitor's states as a table of reports on the manual clock;
 // the window keys' decisions as a table; and the banners over a real film
 // while a stand-in NetworkManager on a private system bus goes from
-// connected to disconnected and back, read through Qt's network information.
+// connected to disconnected and back, asked of it on each change heard.
 
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Announcer.hpp"
@@ -18,6 +18,8 @@
 #include "support/SessionBus.hpp"
 
 #include <gtest/gtest.h>
+
+#include <QNetworkInformation>
 
 #include <unistd.h>
 
@@ -180,6 +182,20 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
   EXPECT_TRUE(film.layers().offline());
   EXPECT_FALSE(banners.lastConnectedText().isEmpty());
   EXPECT_EQ(announcer->said, std::vector<std::string>{"You’re offline."});
+
+  // A word of a state NetworkManager doesn't answer (Qt's reading has gone
+  // back to online while NetworkManager kept telling disconnected) is only
+  // a reason to ask: the answer holds the banner. Then the real change is
+  // heard though Qt, already at online, says nothing of it.
+  const std::string falsely = "falsely 70\n";
+  ASSERT_EQ(::write(manager.input(), falsely.data(), falsely.size()), ssize_t(falsely.size()));
+  ASSERT_EQ(readLine(manager.output(), std::chrono::seconds(30)), "state 20");
+  ASSERT_TRUE(spinUntil(
+      [] { return QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Online; },
+      30'000));
+  EXPECT_TRUE(banners.offline()) << "Qt's reading was taken for NetworkManager's";
+  spinUntil([] { return false; }, 300);
+  EXPECT_TRUE(banners.offline()) << "the answer to the question the word raised was not taken";
 
   say("70");
   ASSERT_TRUE(spinUntil([&] { return !banners.offline(); }, 30'000));
