@@ -87,8 +87,17 @@ protected:
     how.output = ChildStream::null;
     how.errors = ChildStream::null;
     app = ChildProcesses::launch(how);
-    ChildRun found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Korvessan$"});
-    std::string id = found.output.substr(0, found.output.find('\n'));
+    // A window that goes while xdotool looks at it ends the search with
+    // BadWindow; the application's own come and go as it starts.
+    ChildRun found;
+    std::string id;
+    waitUntil(
+        [&] {
+          found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Korvessan$"});
+          id = found.output.substr(0, found.output.find('\n'));
+          return !id.empty();
+        },
+        std::chrono::seconds(30));
     EXPECT_FALSE(id.empty()) << "no main window: " << found.errors;
     if (id.empty()) return id;
     ChildRun focused = xdotool({"windowfocus", "--sync", id});
