@@ -90,6 +90,7 @@ TEST(HelpTipsScenes, EveryHelpTextOfEverySceneShowsAsATipUnderThePointer) {
       {"Drop this note", "72-script-notes"},
       {"I’d pick this", "62-notes-spend"},
       {"Both cuts side by side, on one playhead", "33-history"},
+      {"Copies words you can paste into Claude Code or Codex, followed by the notes you got.", "39-share"},
   };
   std::set<std::string> namedShown;
   std::size_t inTrees = 0, shown = 0, hidden = 0, covered = 0;
