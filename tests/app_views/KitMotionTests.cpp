@@ -365,8 +365,9 @@ Item {
   EXPECT_EQ(place->height(), 90);
 }
 
-TEST_F(KitMotionRooms, TheReelOfChangesGlidesInOverTheCutRoomAndOutAgain) {
-  KitView view(R"(
+// The cut room under the film window's titlebar, its reel and options
+// stages drawn as plain rectangles.
+constexpr const char* cutRoomInItsWindow = R"(
 import QtQuick
 import Korvessan
 import Korvessan.Shell
@@ -383,11 +384,14 @@ Item {
         sourceComponent: CutRoom {
             view: window
             changesReel: Component { Rectangle { objectName: "reelBody"; color: "black" } }
+            optionsStage: Component { Rectangle { objectName: "optionsBody"; color: "grey" } }
         }
     }
 }
-)",
-               QSize(1000, 600), QStringLiteral("rooms/cut"));
+)";
+
+TEST_F(KitMotionRooms, TheReelOfChangesGlidesInOverTheCutRoomAndOutAgain) {
+  KitView view(cutRoomInItsWindow, QSize(1000, 600), QStringLiteral("rooms/cut"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* layer = nullptr;
   ASSERT_TRUE(view.runUntil([&] { return (layer = named(view, "reelLayer")) != nullptr; }));
@@ -441,29 +445,7 @@ protected:
 };
 
 TEST_F(KitMotionRooms, OpeningANotesOptionsFadesTheirStageInAndClosingThemTheFilmsStage) {
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Shell
-import Korvessan.Cut
-Item {
-    id: root
-    property var film: null
-    FilmWindowView { id: window; film: root.film }
-    Loader {
-        y: 52
-        width: parent.width
-        height: parent.height - 52
-        active: root.film !== null
-        sourceComponent: CutRoom {
-            view: window
-            changesReel: Component { Rectangle { objectName: "reelBody"; color: "black" } }
-            optionsStage: Component { Rectangle { objectName: "optionsBody"; color: "grey" } }
-        }
-    }
-}
-)",
-               QSize(1000, 600), QStringLiteral("rooms/cut"));
+  KitView view(cutRoomInItsWindow, QSize(1000, 600), QStringLiteral("rooms/cut"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* stage = nullptr;
   ASSERT_TRUE(view.runUntil([&] { return (stage = named(view, "stageLoader")) != nullptr; }));
