@@ -1,11 +1,11 @@
 #pragma once
 
 // Tells the look sheet's model that something changed under the looks
-// folders, so it can list the looks again. It watches every folder below the
-// given ones (the file system watcher is not recursive, so folders are added
-// as they appear) on a thread of its own, and calls the handler once for each
-// batch: the first change starts a 0.4 s wait, and everything in it is one
-// batch. The handler never runs on the main thread, nor twice at once.
+// folders, so it can list the looks again: any file created, removed, moved,
+// written or with its attributes changed in them or below, on a thread of its
+// own. It calls the handler once for each batch: the first change starts a
+// 0.4 s wait, and everything in it is one batch. The handler never runs on the
+// main thread, nor twice at once.
 
 #include <filesystem>
 #include <functional>

@@ -4,6 +4,7 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/models/FilmValues.hpp"
+#include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/prep/PrepSamples.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "core/json/Coding.hpp"
@@ -54,7 +55,8 @@ struct Stage {
   std::unique_ptr<QQuickItem> view;
 };
 
-void start(Stage& s, const std::vector<std::string>& arguments, Room room, QSize size) {
+void start(Stage& s, const std::vector<std::string>& arguments, const std::function<std::unique_ptr<FilmModel>()>& make,
+           QSize size) {
   static std::string program = arguments.empty() ? std::string("korvessan-app") : arguments.front();
   static int argc = 1;
   static char* argv[] = {program.data(), nullptr};
@@ -62,7 +64,7 @@ void start(Stage& s, const std::vector<std::string>& arguments, Room room, QSize
   QGuiApplication::setApplicationName("Korvessan");
   KitFonts::registerBrandFonts();
   Shell::registerTypes();
-  s.film = SampleFilm::make(room);
+  s.film = make();
   s.engine = std::make_unique<QQmlEngine>();
   Kit::addImportPath(*s.engine);
   QQmlComponent component(s.engine.get(), QUrl("qrc:/Korvessan/shell/FilmWindow.qml"));
@@ -152,7 +154,8 @@ long long rounds(const char* value) {
 void popover(const std::vector<std::string>& arguments) {
   choosePlatform();
   Stage s;
-  start(s, arguments, Room::cut, QSize(1280, 800));
+  start(
+      s, arguments, [] { return SampleFilm::make(Room::cut); }, QSize(1280, 800));
   // The screen with the lowest refresh rate; the first of equals.
   QScreen* screen = QGuiApplication::primaryScreen();
   for (QScreen* candidate : QGuiApplication::screens())
@@ -207,10 +210,13 @@ void room(const std::vector<std::string>& arguments) {
   const char* only = std::getenv("ROOM_PROBE_ROOM");
   const long long count = rounds(std::getenv("ROOM_PROBE_ROUNDS"));
   Stage s;
-  start(s, arguments, Room::dailies, QSize(1440, 900));
-  ProbePrep prep = probePrep(script, breakdown);
-  s.film->state().setScript(std::move(prep.script));
-  s.film->state().setBreakdown(std::move(prep.breakdown));
+  start(
+      s, arguments, [&] { return probeFilm(script, breakdown); }, QSize(1440, 900));
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect free = screen->availableGeometry();
+    s.window->setPosition(free.x() + (free.width() - s.window->width()) / 2,
+                          free.y() + (free.height() - s.window->height()) / 2);
+  }
   s.window->show();
   s.window->requestActivate();
 
@@ -327,6 +333,11 @@ ProbePrep probePrep(const char* scriptPath, const char* breakdownPath) {
   AVScript script = probeScript();
   Breakdown breakdown = probeBreakdown(script);
   return {std::move(script), std::move(breakdown)};
+}
+
+std::unique_ptr<FilmModel> probeFilm(const char* scriptPath, const char* breakdownPath) {
+  ProbePrep prep = probePrep(scriptPath, breakdownPath);
+  return PrepFixtures::film(Room::dailies, std::move(prep.script), std::move(prep.breakdown));
 }
 
 }  // namespace korvessan::Probes

@@ -7,9 +7,15 @@
 
 #include "core/prep/PrepDocuments.hpp"
 
+#include <memory>
+
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace korvessan {
+class FilmModel;
+}
 
 namespace korvessan::Probes {
 
@@ -31,5 +37,8 @@ struct ProbePrep {
   std::optional<Breakdown> breakdown;
 };
 ProbePrep probePrep(const char* scriptPath, const char* breakdownPath);
+// The film the room probe switches: the prep rooms' "The Chat Box", with no
+// takes, in the Dailies room, holding that script and breakdown.
+std::unique_ptr<FilmModel> probeFilm(const char* scriptPath, const char* breakdownPath);
 
 }  // namespace korvessan::Probes

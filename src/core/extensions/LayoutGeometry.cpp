@@ -56,7 +56,7 @@ JSONValue number(double v) {
 }
 
 Keyframe smoothKey(double t, double v) {
-  return Keyframe(t, round4(v), std::string("smooth"));
+  return Keyframe(round4(t), round4(v), std::string("smooth"));
 }
 
 }  // namespace

@@ -200,9 +200,30 @@ void EditorRunner::launch(EditorRun run, const std::shared_ptr<ProjectStore>& st
     if (auto program = chosen()) settle(*program, true);
 
   if (live.count(run.id) || preparing.count(run.id)) return;
-  // A film runs one editor run at a time: another of its runs started or
-  // being prepared keeps this one as it stands.
-  if (busy(*store, run.id)) return;
+  // A film runs one editor run at a time. A run resumed or tried again while
+  // another of its film works waits in the queue, and the queue starts it
+  // with the words it was given once the other has ended.
+  if (busy(*store, run.id)) {
+    if (continuation) continuations[run.id] = *continuation;
+    if (run.state != EditorRunState::queued || run.held) {
+      try {
+        store->runs().updateRun(run.id, [](EditorRun& r) {
+          r.state = EditorRunState::queued;
+          r.reason.reset();
+          r.held = false;
+        });
+      } catch (...) {
+      }
+      changed(store);
+    }
+    KorvessanLog::info(
+        fmt::format("Run {} ({}) waits for the film\u2019s other run to end.", run.id, enumName(run.job)), "editor");
+    return;
+  }
+  if (auto waited = continuations.find(run.id); waited != continuations.end()) {
+    if (!continuation) continuation = waited->second;
+    continuations.erase(waited);
+  }
   auto program = EditorProgram::fromRaw(run.program);
   if (!program) return;
   if (auto retry = offlineRetries.find(run.id); retry != offlineRetries.end()) {

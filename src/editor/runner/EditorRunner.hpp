@@ -180,6 +180,8 @@ public:
   std::map<std::string, std::shared_ptr<Preparation>> preparing;
   std::map<std::string, std::string> reading;
   std::set<std::string> restarted;
+  // What a run queued behind another of its film goes on with when it starts.
+  std::map<std::string, std::string> continuations;
   std::optional<EventLoop::TimerID> silenceTimer;
   bool quitting = false;
 

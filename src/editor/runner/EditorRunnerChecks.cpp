@@ -8,59 +8,20 @@
 #include "core/store/PrepStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "core/styles/StyleLibrary.hpp"
 #include "core/styles/Technique.hpp"
 #include "editor/runner/EditorRunner.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
 
 namespace korvessan {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-double modified(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
-}
-
-// When each entry of a library folder was last saved: the "updatedAt" its
-// document records, else when its files last changed.
-std::vector<double> libraryUpdates(const fs::path& library, const char* document) {
-  std::vector<double> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(library, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().rfind('.', 0) == 0) continue;
-    std::optional<double> at;
-    fs::path file = it->path() / document;
-    if (std::ifstream in{file}) {
-      try {
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        at = json::asDouble(json::member(json::parse(text), "updatedAt"));
-      } catch (...) {
-      }
-    }
-    if (!at) {
-      double latest = modified(it->path());
-      if (it->is_directory(ec))
-        for (fs::directory_iterator f(it->path(), ec), fend; !ec && f != fend; f.increment(ec))
-          latest = std::max(latest, modified(f->path()));
-      at = latest;
-    }
-    out.push_back(*at);
-  }
-  return out;
-}
-
-bool savedSince(const fs::path& library, const char* document, const EditorRun& run) {
-  double from = run.startedAt.value_or(run.createdAt) - 1;
-  for (double at : libraryUpdates(library, document))
-    if (at >= from) return true;
-  return false;
+// A library's entry counts once it reads as one and was saved no earlier
+// than a second before the run began.
+double savedFrom(const EditorRun& run) {
+  return run.startedAt.value_or(run.createdAt) - 1;
 }
 
 bool sameTurnover(const std::optional<std::string>& a, const std::optional<std::string>& b) {
@@ -96,10 +57,12 @@ bool EditorRunner::finished(const EditorRun& run, ProjectStore& store) {
             return false;
         return true;
       }
-      case EditorJob::style:
-        return savedSince(LibraryFolders::stylesFolder(), "style.json", run);
+      case EditorJob::style: {
+        const auto styles = StyleLibrary::list(LibraryFolders::stylesFolder());
+        return std::any_of(styles.begin(), styles.end(), [&](const Style& s) { return s.updatedAt >= savedFrom(run); });
+      }
       case EditorJob::technique: {
-        const double from = run.startedAt.value_or(run.createdAt) - 1;
+        const double from = savedFrom(run);
         const auto techniques = TechniqueLibrary::list(LibraryFolders::techniquesFolder());
         return std::any_of(techniques.begin(), techniques.end(),
                            [&](const Technique& t) { return t.updatedAt() >= from; });

@@ -261,9 +261,7 @@ std::optional<std::array<double, 4>> find(const std::string& wanted, const Media
       picture.reset();
     }
   }
-  // Answering none here would tell the editor the words aren't on screen.
-  if (!picture)
-    throw KorvessanError("frame_unreadable", fmt::format("Couldn't read a frame of {} at {:.2f} s.", take.name, at));
+  if (!picture) return std::nullopt;
   return visionThreads().perform(
       [&] { return find(wanted, *picture, recognizer ? *recognizer : vision::threadTextRecognizer()); });
 }

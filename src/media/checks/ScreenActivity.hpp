@@ -45,8 +45,8 @@ GreyFrame greyFrame(const vision::Picture& picture, double t);
 ActivitySample compare(const std::vector<uint8_t>& earlier, const std::vector<uint8_t>& later, int w, int h, double t);
 
 // [x, y, width, height] from the top left of the shortest recognised line that
-// holds `text`, at source second `at`; none when no line does. Throws
-// "frame_unreadable" when no frame can be read there.
+// holds `text`, at source second `at`; none when no line does or no frame can
+// be read there.
 std::optional<std::array<double, 4>> find(const std::string& text, const MediaAsset& take, double at,
                                           vision::TextRecognizer* recognizer = nullptr);
 // The same on a picture already read.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 namespace korvessan {
@@ -92,6 +93,35 @@ TEST(LooksWatcher, FoldersMadeAfterTheStartAreWatchedToo) {
   before = calls.settled();
   touch(temp / "Looks" / "Kodak" / "2383.cube");
   EXPECT_TRUE(calls.waitFor(before + 1));
+}
+
+// Any change to a file in a watched folder or below is heard, not only the
+// folder's own listing: a LUT rewritten in place is the common case.
+TEST(LooksWatcher, EveryKindOfFileChangeIsHeard) {
+  TestFolder temp;
+  fs::create_directories(temp / "Looks" / "Kodak");
+  const fs::path lut = temp / "Looks" / "Kodak" / "2383.cube";
+  touch(lut);
+  touch(temp / "Looks" / "warm.cube");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"rewritten in place", [&] { touch(lut, "LUT_3D_SIZE 33\n"); }},
+      {"appended to", [&] { std::ofstream(lut, std::ios::binary | std::ios::app) << "0 0 0\n"; }},
+      {"attributes changed", [&] { fs::permissions(lut, fs::perms::owner_exec, fs::perm_options::add); }},
+      {"moved", [&] { fs::rename(temp / "Looks" / "warm.cube", temp / "Looks" / "Kodak" / "warm.cube"); }},
+      {"removed", [&] { fs::remove(lut); }},
+  };
+  Calls calls;
+  LooksWatcher watcher({temp / "Looks"}, calls.handler());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = calls.settled();
+    c.change();
+    EXPECT_TRUE(calls.waitFor(before + 1));
+  }
 }
 
 TEST(LooksWatcher, AStoppedOrDroppedWatcherIsSilent) {

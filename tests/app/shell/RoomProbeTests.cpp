@@ -1,3 +1,4 @@
+#include "app/models/FilmModel.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Coding.hpp"
@@ -112,6 +113,21 @@ TEST(RoomProbe, TheBuiltInFilmIsTheLongScriptAndTheLargeBreakdown) {
   const auto read = Probes::probePrep((folder / "script.json").c_str(), (folder / "breakdown.json").c_str());
   EXPECT_EQ(read.script, script);
   EXPECT_FALSE(read.breakdown);
+}
+
+// The probe switches the prep rooms' film, which has no takes and no cuts,
+// not the sample film with its takes and cuts.
+TEST(RoomProbe, TheProbedFilmIsThePrepRoomsFilmWithNoTakes) {
+  const auto film = Probes::probeFilm(nullptr, nullptr);
+  ASSERT_TRUE(film->project());
+  EXPECT_EQ(film->project()->name, "The Chat Box");
+  EXPECT_TRUE(film->project()->assets.empty());
+  EXPECT_TRUE(film->dailies().takes.empty());
+  EXPECT_TRUE(film->cuts().empty());
+  EXPECT_EQ(film->room(), Room::dailies);
+  ASSERT_TRUE(film->script() && film->breakdown());
+  EXPECT_EQ(film->script()->rows.size(), 279u);
+  EXPECT_EQ(film->breakdown()->shots.size(), 277u);
 }
 
 TEST(RoomProbe, NoRoundBelowOne) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace korvessan;
 using namespace korvessan::LayoutGeometry;
 
@@ -133,6 +135,26 @@ TEST(LayoutGeometry, SmoothingAndFollowing) {
   }
   EXPECT_EQ(many.id.rfind("fx-", 0), 0u);
   EXPECT_EQ(many.id.size(), 39u);
+}
+
+// Every number an effect carries is rounded to four places, the keyframes'
+// times as well as their values.
+TEST(LayoutGeometry, EffectNumbersAreRoundedToFourPlaces) {
+  const Rect bubble = cameraRect(layout(L::Kind::screenAndYou), hd);
+  const std::vector<CropKey> keys = {{1.234567891, {0.1234567, 0.2, 0.2812, 0.5}},
+                                     {3.987654321, {0.3333333, 0.2, 0.2812, 0.5}}};
+  const auto fourPlaces = [](double v) { return std::abs(v * 10000 - std::round(v * 10000)) < 1e-6; };
+  for (const ClipEffect& effect : {transform(keys, bubble, hd, hd), placement(keys, bubble, hd, hd)}) {
+    SCOPED_TRACE(effect.name);
+    ASSERT_TRUE(effect.keys);
+    for (const auto& [name, list] : *effect.keys) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(list.size(), 2u);
+      EXPECT_DOUBLE_EQ(list[0].t, 1.2346);
+      EXPECT_DOUBLE_EQ(list[1].t, 3.9877);
+      for (const Keyframe& key : list) EXPECT_TRUE(fourPlaces(key.v)) << key.v;
+    }
+  }
 }
 
 TEST(LayoutGeometry, Cards) {

@@ -303,6 +303,39 @@ TEST_F(Runner, AQueuedRunWaitsForTheSignInCheck) {
   EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::claudeCode), true);
 }
 
+// A film runs one editor run at a time: a run the director resumes while
+// another run of its film works waits in the queue, saying so, and goes on
+// with the resume's words on its own session once the other has ended.
+TEST_F(Runner, AResumedRunWaitsInTheQueueForItsFilmsOtherRunThenGoesOn) {
+  auto a = film("A");
+  queue(a, "a1", "codex", 1);
+  a->runs().updateRun("a1", [](EditorRun& r) {
+    r.state = S::paused;
+    r.session = "t-1";
+    r.invocations = 1;
+  });
+  queue(a, "a2", "codex", 2);
+  script(a, "a1", {waits()});
+  script(a, "a2", {waits()});
+  runner->stores[a->url().string()] = a;
+  runner->pump();
+  ASSERT_TRUE(until([&] { return isLive("a2"); }));
+
+  runner->launch(stored(a, "a1"), a, std::string("Continue where you stopped."));
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(isLive("a1") || runner->preparing.count("a1"));
+  EXPECT_EQ(stored(a, "a1").state, S::queued);
+  EXPECT_TRUE(waitForLog(KorvessanLog::Level::info, "Run a1 (logFootage) waits for the film\u2019s other run to end."));
+
+  runner->stop("a2", a);
+  ASSERT_TRUE(until([&] { return isLive("a1"); }));
+  ASSERT_TRUE(until([&] { return record(a, "a1").has_value(); }));
+  std::string arguments = json::dump((*record(a, "a1"))["arguments"]);
+  EXPECT_NE(arguments.find("Continue where you stopped."), std::string::npos);
+  EXPECT_NE(arguments.find("\"t-1\""), std::string::npos);
+  EXPECT_EQ(stored(a, "a1").invocations, 2);
+}
+
 TEST_F(Runner, LaunchRefusals) {
   installs[EditorProgram::gemini] = {EditorProgram::gemini, "/usr/local/bin/gemini", "0.1.0", std::nullopt};
   installs[EditorProgram::codex] = {EditorProgram::codex, FAKE_AGENT, "1.0", std::nullopt};

@@ -1,12 +1,15 @@
 #include "core/store/RunStore.hpp"
 #include "core/styles/Technique.hpp"
 #include "editor/programs/EditorSetup.hpp"
+#include "editor/programs/Outside.hpp"
 #include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/RunEnd.hpp"
 #include "editor/runner/VirtualEventLoop.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <chrono>
 
@@ -136,4 +139,40 @@ TEST(TechniqueJobDone, CountsOnlyATechniqueSavedSinceTheRunBegan) {
   std::filesystem::create_directories(folder / "Techniques" / "loose");
   run.startedAt = now + 100;
   EXPECT_FALSE(EditorRunner::finished(run, *store));
+}
+
+// A style job is done by a style of the library saved since the run began:
+// the house style, a folder that holds no readable style and files touched
+// on the disk count for nothing.
+TEST(StyleJobDone, CountsOnlyAStyleOfTheLibrarySavedSinceTheRunBegan) {
+  TestFolder folder;
+  const auto styles = folder / "Styles";
+  korvessan::testing::ScopedEnv env("KORVESSAN_STYLES_PATH", styles.string());
+  auto store = ProjectStore::create(folder / "F.korvessan", "F");
+  EditorRun run("run-1", EditorJob::style, S::working, "codex", "gpt", std::nullopt, std::nullopt, std::nullopt, 100);
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  run.startedAt = now;
+  struct Case {
+    const char* what;
+    const char* folder;
+    std::optional<std::string> document;
+  };
+  const auto saved = [](const char* name, double at) {
+    return fmt::format(R"({{"name":"{}","updatedAt":{}}})", name, at);
+  };
+  const std::vector<Case> nothing = {
+      {"the house style saved", "house", saved("House style", now)},
+      {"an empty new folder", "empty", std::nullopt},
+      {"a style.json that doesn't read", "broken", "{not json"},
+      {"a style.json with no name", "nameless", fmt::format(R"({{"summary":"S.","updatedAt":{}}})", now)},
+      {"a style saved two seconds before", "old", saved("Old", now - 2)},
+  };
+  for (const auto& c : nothing) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(styles / c.folder);
+    if (c.document) korvessan::testing::writeText(styles / c.folder / "style.json", *c.document);
+    EXPECT_FALSE(EditorRunner::finished(run, *store));
+  }
+  korvessan::testing::writeText(styles / "new" / "style.json", saved("New", now - 0.5));
+  EXPECT_TRUE(EditorRunner::finished(run, *store)) << "saved half a second before the run began";
 }

@@ -742,10 +742,12 @@ TEST_F(RunsModel, AResumedRunGoesOnAloneWhileTheQueuedOneWaits) {
       EXPECT_EQ(store->runs().run(waiting.id)->state, S::queued);
     } else {
       // The queue's pump came first: the queued run has the film, and the
-      // paused one keeps its place until it ends.
+      // resumed one waits in the queue behind it and goes on once it ends.
       EXPECT_TRUE(started(waiting.id)) << int(store->runs().run(waiting.id)->state) << " "
                                        << store->runs().run(waiting.id)->detail.value_or("");
-      EXPECT_EQ(store->runs().run(live.id)->state, S::paused);
+      EXPECT_EQ(store->runs().run(live.id)->state, S::queued);
+      runner->stop(waiting.id, store);
+      EXPECT_TRUE(until([&] { return runner->live.count(live.id) > 0; }));
     }
     for (const auto& id : {waiting.id, live.id}) runner->stop(id, store);
     until([&] { return runner->live.empty() && runner->preparing.empty(); });

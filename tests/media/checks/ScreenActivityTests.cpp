@@ -188,7 +188,9 @@ TEST(ScreenActivityFind, TheShortestLineThatHoldsTheText) {
   }
 }
 
-TEST(ScreenActivityFind, AFrameThatCantBeReadIsAnError) {
+// A frame that can't be read holds no words: the answer is none, and the
+// recogniser is never asked.
+TEST(ScreenActivityFind, AFrameThatCantBeReadGivesNone) {
   testing::TestFolder folder;
   // A take said to have picture whose file holds sound only.
   MediaAsset take = MediaInspector::inspect(testing::fixture("sound.wav"), std::nullopt);
@@ -196,13 +198,7 @@ TEST(ScreenActivityFind, AFrameThatCantBeReadIsAnError) {
   take.video = {VideoStream(0, 1920, 1080, 30)};
   GivenLines recognizer;
   recognizer.lines = {textLine("Save", {0.1, 0.1, 0.1, 0.05})};
-  try {
-    find("save", take, 0.5, &recognizer);
-    FAIL() << "answered without a frame";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), "frame_unreadable");
-    EXPECT_EQ(e.message(), "Couldn't read a frame of Voice.wav at 0.50 s.");
-  }
+  EXPECT_EQ(find("save", take, 0.5, &recognizer), std::nullopt);
 }
 
 TEST(ScreenActivityFind, ReadsSettingsOnARecording) {

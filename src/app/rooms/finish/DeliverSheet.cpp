@@ -59,6 +59,11 @@ std::string DeliverSheet::title() const {
   return "Deliver " + (cut ? cut->name : std::string("the cut"));
 }
 
+std::string DeliverSheet::accessibilityLabel() const {
+  const auto cut = film_.delivery().deliveryCut();
+  return "Deliver " + (cut ? cut->name : std::string());
+}
+
 std::optional<Sequence> DeliverSheet::sequence() const {
   if (auto s = film_.history().cutSequence(film_.delivery().deliveryCut())) return s;
   return film_.queries().sequence();

@@ -66,6 +66,8 @@ public:
   void takeCaptions(int64_t count, std::optional<std::string> language, int64_t bytes);
 
   std::string title() const;
+  // What assistive technology names the sheet: the cut's name alone.
+  std::string accessibilityLabel() const;
   std::optional<Sequence> sequence() const;
   double runningTime() const;
   std::string filmKey() const;

@@ -17,7 +17,7 @@ Column {
     Component.onCompleted: deliverView.appear()
 
     Accessible.role: Accessible.Dialog
-    Accessible.name: deliverView.title
+    Accessible.name: deliverView.accessibilityLabel
 
     Shortcut {
         sequences: ["Return", "Enter"]

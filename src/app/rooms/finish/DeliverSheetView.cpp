@@ -49,6 +49,10 @@ QString DeliverSheetView::title() const {
   return sheet() ? q(sheet()->title()) : QString();
 }
 
+QString DeliverSheetView::accessibilityLabel() const {
+  return sheet() ? q(sheet()->accessibilityLabel()) : QString();
+}
+
 QString DeliverSheetView::formatLine() const {
   return sheet() ? q(sheet()->formatLine()) : QString();
 }

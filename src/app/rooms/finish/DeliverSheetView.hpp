@@ -14,6 +14,7 @@ namespace korvessan {
 class DeliverSheetView : public FilmFollower {
   Q_OBJECT
   Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel NOTIFY changed)
   Q_PROPERTY(QString formatLine READ formatLine NOTIFY changed)
   // Each row: id, name, spec, estimate, on, enabled, art, accessible.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
@@ -36,6 +37,7 @@ class DeliverSheetView : public FilmFollower {
 public:
   explicit DeliverSheetView(QObject* parent = nullptr);
   QString title() const;
+  QString accessibilityLabel() const;
   QString formatLine() const;
   QVariantList rows() const;
   bool showsSize() const;

@@ -64,6 +64,7 @@ TEST(DeliverSheetLines, TitlesFormatAndTheRoomLeft) {
   film(model, 1920, 1080, FrameRate(24, 1), 60);
   DeliverSheet sheet(model);
   EXPECT_EQ(sheet.title(), "Deliver the cut");
+  EXPECT_EQ(sheet.accessibilityLabel(), "Deliver ");  // no kept cut: nothing after it
   EXPECT_EQ(sheet.formatLine(), "1:00 · 1920 × 1080 · 24 fps");
   EXPECT_EQ(sheet.outputs().size(), 3u);  // master, web, captions
   EXPECT_EQ(sheet.confirmTitle(), "Deliver 3 files");

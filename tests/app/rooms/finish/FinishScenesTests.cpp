@@ -102,6 +102,7 @@ TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   const JSONValue tree = drawnFinishScene(run, "37-export");
   const auto& sheet = named(tree, "deliverSheet");
   EXPECT_EQ(named(sheet, "title").value("text", ""), "Deliver Cut 4");
+  EXPECT_EQ(sheet.value("accessibleName", ""), "Deliver Cut 4");
   std::vector<std::string> rows;
   for (const auto* row : visiblePrefixed(sheet, "output-")) rows.push_back(row->value("objectName", ""));
   EXPECT_EQ(rows, (std::vector<std::string>{"output-master", "output-web", "output-hevc", "output-captions",
