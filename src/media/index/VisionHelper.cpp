@@ -202,10 +202,13 @@ std::string tierWord(const std::string& label) {
 }  // namespace
 
 std::map<std::string, std::string> interpreterEnvironment(const std::map<std::string, std::string>& extra) {
-  // The model cache's places and the proxies the hub is reached through;
-  // nothing else of ours (no keys) reaches the interpreter.
-  auto env = ChildProcesses::allowedEnvironment({"HOME", "HF_HOME", "HF_HUB_CACHE", "XDG_CACHE_HOME", "http_proxy",
-                                                 "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"});
+  // The hub's settings and certificates, the cache's places and the proxies
+  // the hub is reached through; nothing else of ours (no keys) reaches the
+  // interpreter.
+  std::vector<std::string> names = HubCache::childVariables();
+  names.insert(names.end(), {"HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "NO_PROXY"});
+  auto env = ChildProcesses::allowedEnvironment(names);
   for (const auto& [k, v] : extra) env[k] = v;
   return env;
 }

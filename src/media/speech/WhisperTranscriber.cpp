@@ -268,8 +268,9 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   ChildLaunch how;
   how.program = cmd.program.string();
   how.arguments = cmd.arguments;
-  // Only what Whisper needs: the allow-list, its model cache's places, and ours.
-  how.passEnvironment = {"HF_HOME", "HF_HUB_CACHE"};
+  // Only what Whisper needs: the allow-list, the hub's settings and
+  // certificates for its model download, and ours.
+  how.passEnvironment = HubCache::childVariables();
   std::string path = environment("PATH");
   how.environment["PATH"] = ffmpegPath->parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
   if (isDownloaded(model)) how.environment["HF_HUB_OFFLINE"] = "1";
