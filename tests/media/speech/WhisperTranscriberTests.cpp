@@ -180,7 +180,8 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
         transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
     EXPECT_EQ(e.code(), "whisper_unavailable");
     EXPECT_EQ(e.message(),
-              "mlx_whisper isn't installed. Install it with `pip install mlx-whisper`, or choose the on-device engine "
+              "mlx_whisper isn't installed. Install it in a terminal with `uv tool install mlx-whisper --with "
+              "'mlx[cpu]'`, or choose the on-device engine "
               "in Settings \u203a Engines.");
     EXPECT_FALSE(fs::exists(folder / "Audio"));
     JSONValue a = WhisperTranscriber::availability("m");
