@@ -33,7 +33,7 @@ export CCACHE_IGNOREOPTIONS := -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=
 .PHONY: deps configure build test run mcp benchmarks bench fuzz sanitize format-check clean
 
 deps:
-	@scripts/install-deps
+	@BUILD=$(BUILD) scripts/install-deps
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

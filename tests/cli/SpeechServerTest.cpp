@@ -67,8 +67,9 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[5]["value"]["error"],
             "Local transcription is unavailable for fr-FR on this computer. A timed transcript can also be imported.");
   EXPECT_EQ(answers[6], sdk::refusal("whisper_unavailable",
-                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`pip install "
-                                     "mlx-whisper`) and ffmpeg."));
+                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`uv tool install "
+                                     "mlx-whisper --with 'mlx[cpu]'`) "
+                                     "and ffmpeg."));
 }
 
 TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {

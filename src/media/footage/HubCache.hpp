@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace korvessan::HubCache {
 
@@ -13,5 +14,11 @@ namespace korvessan::HubCache {
 std::filesystem::path root();
 // The folder of one repository: "models--" and its id with "/" as "--".
 std::filesystem::path repository(const std::string& repo);
+
+// The names of our environment that a program reaching the hub needs: every
+// "HF_" variable (its endpoint, cache and time limits) and the certificate
+// files and folders, without which a download through a proxy's own
+// authority fails.
+std::vector<std::string> childVariables();
 
 }  // namespace korvessan::HubCache

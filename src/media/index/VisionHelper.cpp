@@ -199,13 +199,29 @@ std::string tierWord(const std::string& label) {
   return "This version";
 }
 
+// huggingface_hub writes each file under a name of its own run and never
+// takes up one that a stopped run left: once a run has ended whole, what is
+// still ".incomplete" is left over, and would keep the model from counting
+// as downloaded for good.
+void removeLeftovers(const std::string& repo) {
+  const fs::path blobs = HubCache::repository(repo) / "blobs";
+  for (const std::string& name : names(blobs))
+    if (endsWith(name, ".incomplete")) {
+      std::error_code ec;
+      fs::remove(blobs / name, ec);
+    }
+}
+
 }  // namespace
 
 std::map<std::string, std::string> interpreterEnvironment(const std::map<std::string, std::string>& extra) {
-  // The model cache's places and the proxies the hub is reached through;
-  // nothing else of ours (no keys) reaches the interpreter.
-  auto env = ChildProcesses::allowedEnvironment({"HOME", "HF_HOME", "HF_HUB_CACHE", "XDG_CACHE_HOME", "http_proxy",
-                                                 "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"});
+  // The hub's settings and certificates, the cache's places and the proxies
+  // the hub is reached through; nothing else of ours (no keys) reaches the
+  // interpreter.
+  std::vector<std::string> names = HubCache::childVariables();
+  names.insert(names.end(), {"HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "NO_PROXY"});
+  auto env = ChildProcesses::allowedEnvironment(names);
   for (const auto& [k, v] : extra) env[k] = v;
   return env;
 }
@@ -463,6 +479,7 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
   endReports();
   if (stop.stop_requested()) throw cancelled();
   if (end.reason == ChildTermination::Reason::exit && end.status == 0) {
+    removeLeftovers(tier.repo);
     if (progress) progress(1.0);
     return;
   }

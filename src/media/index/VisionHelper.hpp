@@ -52,6 +52,7 @@ bool hasRoom(const SharedSettings::LookDetail& tier);
 bool hasRoom(int64_t tierBytes, int64_t present, int64_t free);
 
 // The environment an interpreter of ours gets: the registry's allow-list,
+// every "HF_" variable and the certificate variables,
 // the model cache's places and the proxies (either case), then `extra`.
 std::map<std::string, std::string> interpreterEnvironment(const std::map<std::string, std::string>& extra = {});
 

@@ -156,26 +156,32 @@ std::optional<fs::path> interpreter(const fs::path& program) {
   return fs::path(path);
 }
 
+namespace {
+
+bool holdsModel(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / "config.json", ec)) return false;  // through a snapshot's link to its blob
+  for (fs::directory_iterator file(folder, ec), last; !ec && file != last; file.increment(ec)) {
+    const std::string name = file->path().filename().string();
+    std::error_code e;
+    if ((name == "weights.npz" || name.ends_with(".safetensors")) && fs::is_regular_file(file->path(), e)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool isDownloaded(const std::string& model) {
+  std::error_code ec;
+  // mlx-whisper loads a model from a folder that exists before it asks the hub.
+  if (!model.empty() && fs::is_directory(model, ec)) return holdsModel(model);
   // A download cut short leaves a snapshot folder too; taken for a whole
   // model it would run Whisper offline and fail on the missing weights.
   const fs::path folder = HubCache::repository(model);
-  std::error_code ec;
   for (fs::directory_iterator it(folder / "blobs", ec), end; !ec && it != end; it.increment(ec))
     if (it->path().filename().string().ends_with(".incomplete")) return false;
-  const auto regular = [](const fs::path& file) {
-    std::error_code e;
-    return fs::is_regular_file(file, e);  // through the snapshot's link to its blob
-  };
-  for (fs::directory_iterator it(folder / "snapshots", ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path snapshot = it->path();
-    if (!regular(snapshot / "config.json")) continue;
-    std::error_code inner;
-    for (fs::directory_iterator file(snapshot, inner), last; !inner && file != last; file.increment(inner)) {
-      const std::string name = file->path().filename().string();
-      if ((name == "weights.npz" || name.ends_with(".safetensors")) && regular(file->path())) return true;
-    }
-  }
+  for (fs::directory_iterator it(folder / "snapshots", ec), end; !ec && it != end; it.increment(ec))
+    if (holdsModel(it->path())) return true;
   return false;
 }
 
@@ -250,9 +256,10 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
                             const std::string& model, const fs::path& directory, std::stop_token stop) {
   std::optional<fs::path> whisper = executable();
   if (!whisper)
-    throw KorvessanError("whisper_unavailable",
-                         "mlx_whisper isn't installed. Install it with `pip install mlx-whisper`, or choose the "
-                         "on-device engine in Settings \u203a Engines.");
+    throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it in a terminal with `" +
+                                                    std::string(installLine) +
+                                                    "`, or choose the "
+                                                    "on-device engine in Settings \u203a Engines.");
   std::optional<fs::path> ffmpegPath = ffmpeg();
   if (!ffmpegPath)
     throw KorvessanError("whisper_unavailable",
@@ -268,8 +275,9 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   ChildLaunch how;
   how.program = cmd.program.string();
   how.arguments = cmd.arguments;
-  // Only what Whisper needs: the allow-list, its model cache's places, and ours.
-  how.passEnvironment = {"HF_HOME", "HF_HUB_CACHE"};
+  // Only what Whisper needs: the allow-list, the hub's settings and
+  // certificates for its model download, and ours.
+  how.passEnvironment = HubCache::childVariables();
   std::string path = environment("PATH");
   how.environment["PATH"] = ffmpegPath->parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
   if (isDownloaded(model)) how.environment["HF_HUB_OFFLINE"] = "1";

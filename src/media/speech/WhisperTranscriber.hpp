@@ -20,6 +20,10 @@
 
 namespace korvessan::WhisperTranscriber {
 
+// What installs mlx_whisper on a Linux desktop: a Python environment of its
+// own (Debian's Python refuses pip outside one), with mlx's CPU build.
+inline constexpr std::string_view installLine = "uv tool install mlx-whisper --with 'mlx[cpu]'";
+
 // Transcribes one track. Throws "whisper_unavailable" (before any decoding),
 // "whisper_failed", "no_speech", "cancelled", or what decoding, launching and
 // reading the output throw. A cancel sends the child SIGTERM.
@@ -31,7 +35,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
 JSONValue availability(const std::string& model);
 
 // The model whole in the cache: no blob still downloading, and a snapshot
-// holding "config.json" and its weights ("weights.npz" or safetensors).
+// holding "config.json" and its weights ("weights.npz" or safetensors). A
+// model folder given by its path counts when it holds the same.
 bool isDownloaded(const std::string& model);
 // mlx_whisper in ~/.local/bin, /usr/local/bin, then each absolute PATH folder.
 std::optional<std::filesystem::path> executable();

@@ -165,9 +165,10 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   bool fellBack = false;
   if (whisper && (!WhisperTranscriber::executable() || !WhisperTranscriber::ffmpeg())) {
     if (engine)
-      throw KorvessanError("whisper_unavailable",
-                           "Whisper isn't set up on this computer: it needs mlx_whisper (`pip install mlx-whisper`) "
-                           "and ffmpeg.");
+      throw KorvessanError("whisper_unavailable", "Whisper isn't set up on this computer: it needs mlx_whisper (`" +
+                                                      std::string(WhisperTranscriber::installLine) +
+                                                      "`) "
+                                                      "and ffmpeg.");
     whisper = false;
     fellBack = true;
   }

@@ -106,6 +106,13 @@ struct VisionFiles : ::testing::Test {
   ScopedEnv pathEnv{"PATH", "/usr/bin:/bin"};
   ScopedEnv keyEnv{"KORVESSAN_OPENROUTER_KEY", "secret-key"};
   ScopedEnv proxyEnv{"https_proxy", "http://proxy.example:3128"};
+  // What a download through a package cache needs: the hub's own settings and
+  // the cache's certificate authority.
+  ScopedEnv endpointEnv{"HF_ENDPOINT", "https://hub.example"};
+  ScopedEnv timeoutEnv{"HF_HUB_ETAG_TIMEOUT", "90"};
+  ScopedEnv tokenEnv{"HF_TOKEN", "hf-token"};
+  ScopedEnv certEnv{"SSL_CERT_FILE", "/etc/certs/cache.pem"};
+  ScopedEnv bundleEnv{"REQUESTS_CA_BUNDLE", "/etc/certs/bundle.pem"};
 
   void SetUp() override {
     fs::create_directories(home);
@@ -495,6 +502,9 @@ TEST_F(FakeDownload, ReportsTheCachesGrowthUpToTheEnd) {
   std::string seenEnv = readWhole(env);
   EXPECT_THAT(seenEnv, HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
   EXPECT_THAT(seenEnv, HasSubstr("https_proxy=http://proxy.example:3128\n"));
+  for (const char* passed : {"HF_ENDPOINT=https://hub.example\n", "HF_HUB_ETAG_TIMEOUT=90\n", "HF_TOKEN=hf-token\n",
+                             "SSL_CERT_FILE=/etc/certs/cache.pem\n", "REQUESTS_CA_BUNDLE=/etc/certs/bundle.pem\n"})
+    EXPECT_THAT(seenEnv, HasSubstr(passed));
   EXPECT_THAT(seenEnv, Not(HasSubstr("KORVESSAN_OPENROUTER_KEY")));
 }
 

@@ -61,7 +61,7 @@ struct FakeWhisper {
   fs::path home = folder / "home";
   fs::path record = folder / "args.txt";
   fs::path env = folder / "env.txt";
-  std::optional<ScopedEnv> homeEnv, pathEnv, hubEnv, keyEnv;
+  std::optional<ScopedEnv> homeEnv, pathEnv, hubEnv, keyEnv, endpointEnv, certEnv, certDirEnv;
 
   explicit FakeWhisper(bool viaInterpreter, const std::string& body = "") {
     std::string words = std::string("printf '%s' '") + wordsJSON + "'";
@@ -79,6 +79,9 @@ struct FakeWhisper {
     pathEnv.emplace("PATH", "/usr/bin:/bin");
     hubEnv.emplace("HF_HUB_CACHE", (folder / "hub").string());
     keyEnv.emplace("KORVESSAN_OPENROUTER_KEY", "secret-key");
+    endpointEnv.emplace("HF_ENDPOINT", "https://hub.example");
+    certEnv.emplace("CURL_CA_BUNDLE", "/etc/certs/cache.pem");
+    certDirEnv.emplace("SSL_CERT_DIR", "/etc/certs");
   }
 };
 
@@ -105,6 +108,10 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
   std::string env = readTranscriptFile(fake.env);
   EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("KORVESSAN_OPENROUTER_KEY")));
   EXPECT_THAT(env, ::testing::HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
+  // A model fetched through a package cache needs the hub's settings and its certificates.
+  for (const char* passed :
+       {"HF_ENDPOINT=https://hub.example\n", "CURL_CA_BUNDLE=/etc/certs/cache.pem\n", "SSL_CERT_DIR=/etc/certs\n"})
+    EXPECT_THAT(env, ::testing::HasSubstr(passed));
   EXPECT_THAT(env, ::testing::HasSubstr("\nPATH=" + WhisperTranscriber::ffmpeg()->parent_path().string() + ":"));
   EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("HF_HUB_OFFLINE")));
 
@@ -173,7 +180,8 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
         transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
     EXPECT_EQ(e.code(), "whisper_unavailable");
     EXPECT_EQ(e.message(),
-              "mlx_whisper isn't installed. Install it with `pip install mlx-whisper`, or choose the on-device engine "
+              "mlx_whisper isn't installed. Install it in a terminal with `uv tool install mlx-whisper --with "
+              "'mlx[cpu]'`, or choose the on-device engine "
               "in Settings \u203a Engines.");
     EXPECT_FALSE(fs::exists(folder / "Audio"));
     JSONValue a = WhisperTranscriber::availability("m");

@@ -102,7 +102,8 @@ TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::str
       return {"mlx-whisper", "Looking for it on this computer\u2026"};
     case Setup::missing:
       return {"mlx-whisper isn\u2019t installed",
-              "Install it in a terminal with pip install mlx-whisper. Until then, the on-device engine transcribes."};
+              "Install it in a terminal with uv tool install mlx-whisper --with 'mlx[cpu]'. Until then, the on-device "
+              "engine transcribes."};
     case Setup::needsFFmpeg:
       return {"Whisper needs ffmpeg",
               "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes."};
@@ -113,7 +114,7 @@ TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::str
 }
 
 std::string TranscriptionGroup::command(Setup state) {
-  if (state == Setup::missing) return "pip install mlx-whisper";
+  if (state == Setup::missing) return std::string(WhisperTranscriber::installLine);
   if (state == Setup::needsFFmpeg) return "sudo apt install ffmpeg";
   return "";
 }

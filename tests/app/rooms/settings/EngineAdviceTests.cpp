@@ -350,8 +350,9 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
   const Row rows[] = {
       {Setup::checking, "mlx-whisper", "Looking for it on this computer\u2026", ""},
       {Setup::missing, "mlx-whisper isn\u2019t installed",
-       "Install it in a terminal with pip install mlx-whisper. Until then, the on-device engine transcribes.",
-       "pip install mlx-whisper"},
+       "Install it in a terminal with uv tool install mlx-whisper --with 'mlx[cpu]'. Until then, the on-device engine "
+       "transcribes.",
+       "uv tool install mlx-whisper --with 'mlx[cpu]'"},
       {Setup::needsFFmpeg, "Whisper needs ffmpeg",
        "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes.",
        "sudo apt install ffmpeg"},
@@ -385,7 +386,7 @@ TEST(TranscriptionGroup, LooksForMlxWhisperAndTheModelOnAWorker) {
   ASSERT_TRUE(testing::spinUntil([&] { return !group.checking(); }, 10'000));
   EXPECT_EQ(group.setupName(), "missing");
   group.copyCommand();
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"pip install mlx-whisper"});
+  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"uv tool install mlx-whisper --with 'mlx[cpu]'"});
 
   // The program in ~/.local/bin, ffmpeg in /usr/bin, Large v3 whole in the cache.
   writeFile(folder / "home/.local/bin/mlx_whisper", "#!/bin/sh\n", true);

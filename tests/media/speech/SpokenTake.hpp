@@ -1,0 +1,33 @@
+#pragma once
+
+// A take of real speech whose word starts are known: each word is spoken
+// by espeak-ng on its own and placed at a known time, so a recogniser's
+// word times can be held against the truth.
+
+#include "core/model/MediaAsset.hpp"
+#include "core/model/Transcript.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvessan::testing {
+
+struct SpokenWord {
+  std::string text;  // lower case, as a recogniser's word is compared
+  double start = 0;  // seconds, where its sound begins
+};
+
+struct SpokenTake {
+  MediaAsset asset;
+  std::vector<SpokenWord> words;
+};
+
+// Three short phrases at 1 s, 4.5 s and 8 s in a take of 11 s, 48 kHz stereo.
+SpokenTake spokenTake(const std::filesystem::path& folder);
+
+// How many of the spoken words a transcript has, its text the same once
+// lower-cased and stripped of punctuation, starting within `within` seconds.
+size_t wordsFound(const SpokenTake& take, const std::vector<TranscriptWord>& heard, double within);
+
+}  // namespace korvessan::testing
