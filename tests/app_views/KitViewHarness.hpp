@@ -173,4 +173,48 @@ private:
   }
 };
 
+// The kit menu's list (or, with `submenu`, the submenu beside it) shown in
+// the window, none while it is closed.
+inline QQuickItem* shownMenu(QQuickWindow& window, bool submenu = false) {
+  const QString name = submenu ? QStringLiteral("submenu") : QStringLiteral("menuList");
+  for (auto* child : window.contentItem()->childItems())
+    if (child->objectName() == name && child->isVisible()) return child;
+  return nullptr;
+}
+
+// A shown menu's rows as they are drawn: "—" for a divider, else the title,
+// " ›" after a submenu's, " (off)" after a disabled one's and "✓ " before a
+// checked one's.
+inline QStringList menuRows(QQuickItem* list) {
+  QStringList out;
+  if (!list) return out;
+  std::vector<QQuickItem*> rows;
+  for (auto* column : list->childItems())
+    for (auto* row : column->childItems())
+      if (row->property("divider").isValid()) rows.push_back(row);
+  std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+  for (auto* row : rows) {
+    if (row->property("divider").toBool()) {
+      out << QStringLiteral("—");
+      continue;
+    }
+    const QVariantMap entry = row->property("modelData").toMap();
+    QString shown =
+        (entry.value("checked").toBool() ? QStringLiteral("✓ ") : QString()) + entry.value("title").toString();
+    if (row->property("submenu").toBool()) shown += QStringLiteral(" ›");
+    if (!row->property("usable").toBool()) shown += QStringLiteral(" (off)");
+    out << shown;
+  }
+  return out;
+}
+
+// The row of a shown menu titled `title`.
+inline QQuickItem* menuRow(QQuickItem* list, const QString& title) {
+  if (!list) return nullptr;
+  for (auto* column : list->childItems())
+    for (auto* row : column->childItems())
+      if (row->property("modelData").toMap().value("title").toString() == title) return row;
+  return nullptr;
+}
+
 }  // namespace korvessan::testing

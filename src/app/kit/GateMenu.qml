@@ -1,14 +1,22 @@
 import QtQuick
 import Korvessan.Kit
 
-// A pop-up menu over the window's content, under its anchor. `entries` lists
-// what it holds, in order: an item `{ title, id, disabled }`, a divider
-// `{ divider: true }`, or a submenu `{ title, entries: [...], disabled }`
-// whose items open beside it when the pointer rests on it or it is clicked.
-// A disabled entry is drawn dimmed and takes no click; a submenu with no
-// items is disabled. Choosing an item closes the menu and emits `chosen`
-// with its id. `titles` (with `enabledFlags`) is the short form of a menu of
-// items alone, each one's id its position, also emitted as `picked`.
+// A pop-up menu over the window's content, under its anchor or at the
+// pointer. `entries` lists what it holds, in order: an item `{ title, id,
+// disabled }`, a divider `{ divider: true }`, or a submenu `{ title, entries:
+// [...], disabled }` whose items open beside it when the pointer rests on it
+// or it is clicked. An item may also carry `enabled: false` (the same as
+// disabled), `separatorBefore: true` (a divider above it), `checked` (a toggle:
+// the list keeps a column for its check mark) and `icon` (a symbol before its
+// title); one without an id takes its position in its own list. A disabled
+// entry is drawn dimmed and takes no click; a submenu with no items is
+// disabled. Choosing an item closes the menu and emits `chosen` with its id.
+// `titles` (with `enabledFlags`) is the short form of a menu of items alone,
+// each one's id its position, also emitted as `picked`.
+// The list is as wide as its longest entry (under its anchor, at least as
+// wide as the anchor), and it and a submenu stay inside the window: where the
+// list would run past the trailing edge it opens leftwards, a submenu on the
+// other side of its entry.
 // Open, it has the keyboard: Up and Down walk the entries that can be chosen
 // (past dividers and disabled ones, round from the end), Right opens the lit
 // submenu and Left closes it, Return or Space picks, Esc closes the submenu
@@ -20,7 +28,7 @@ Item {
     // Per title, false draws it dimmed and takes no click; missing counts as true.
     property var enabledFlags: []
     property var entries: []
-    readonly property var shownEntries: entries.length > 0 ? entries
+    readonly property var shownEntries: entries.length > 0 ? normalized(entries)
         : titles.map((title, i) => ({ "title": title, "id": i, "disabled": enabledFlags[i] === false }))
     signal chosen(var id)
     signal picked(int index)
@@ -37,6 +45,35 @@ Item {
     property bool walkingSub: false
     // What had the keyboard before the menu took it.
     property Item returnFocus: null
+
+    // The entries in the one form the rows draw: dividers of their own, `disabled` set.
+    function normalized(given) {
+        const out = [];
+        for (let i = 0; i < given.length; ++i) {
+            const e = given[i];
+            if (e.divider === true) {
+                out.push({ "divider": true });
+                continue;
+            }
+            if (e.separatorBefore === true && out.length > 0 && out[out.length - 1].divider !== true)
+                out.push({ "divider": true });
+            const item = { "title": e.title, "id": e.id !== undefined ? e.id : i,
+                           "disabled": e.disabled === true || e.enabled === false, "checked": e.checked,
+                           "icon": e.icon };
+            if (e.entries !== undefined)
+                item.entries = normalized(e.entries);
+            out.push(item);
+        }
+        return out;
+    }
+    function anyHas(list, field) {
+        for (let i = 0; i < list.length; ++i)
+            if (list[i][field] !== undefined && list[i][field] !== "")
+                return true;
+        return false;
+    }
+    // Whether the list was opened under its anchor (a pull-down) or at a point.
+    property bool underAnchor: true
 
     function usable(entry) {
         return !entry.divider && !entry.disabled && (entry.entries === undefined || entry.entries.length > 0);
@@ -59,11 +96,14 @@ Item {
         const at = point ? anchor.mapToItem(root, point.x, point.y) : anchor.mapToItem(root, 0, anchor.height + 4);
         closeSub();
         current = -1;
+        underAnchor = !point;
         list.parent = root;
-        // Kept inside the window: an anchor at its trailing edge opens the
-        // list leftwards from the anchor's trailing edge.
-        list.x = at.x + list.width <= root.width ? at.x : Math.max(0, at.x + anchor.width - list.width);
-        list.y = Math.max(0, Math.min(at.y, root.height - list.height));
+        // Where it would run out of the window it opens leftwards: from the
+        // anchor's trailing edge, or from the pointer. The list's size is
+        // known only once its rows are laid out, so the place is a binding.
+        list.atX = at.x;
+        list.atY = at.y;
+        list.flipX = point ? at.x : at.x + anchor.width;
         list.visible = true;
         shield.parent = root;
         shield.visible = true;
@@ -91,8 +131,9 @@ Item {
         sub.parent = root;
         const at = row.mapToItem(root, row.width, -4);
         // Beside the row, on the side the window has room for.
-        sub.x = at.x + 2 + sub.width <= root.width ? at.x + 2 : Math.max(0, at.x - row.width - sub.width - 2);
-        sub.y = Math.max(0, Math.min(at.y, root.height - sub.height));
+        sub.atX = at.x + 6;
+        sub.atY = at.y;
+        sub.flipX = at.x - row.width - 6;
         sub.visible = true;
         subCurrent = -1;
         walkingSub = false;
@@ -195,12 +236,16 @@ Item {
             readonly property bool divider: modelData.divider === true
             readonly property bool submenu: !divider && modelData.entries !== undefined
             readonly property bool usable: menu !== null && menu.usable(modelData)
+            // The columns its list keeps for check marks and symbols.
+            readonly property var listed: menu === null ? [] : inSub ? menu.subEntries : menu.shownEntries
+            readonly property real lead: (menu !== null && menu.anyHas(listed, "checked") ? 16 : 0)
+                                         + (menu !== null && menu.anyHas(listed, "icon") ? 20 : 0)
             // The menu is gone first as it goes with its rows.
             readonly property bool lit: usable && menu !== null
                                         && ((inSub ? menu.subCurrent : menu.current) === index
                                             || (submenu && menu.subRow === row && sub.visible))
             objectName: divider ? "menuDivider" : ""
-            width: Math.max(label.implicitWidth + 20 + (submenu ? 18 : 0), card ? card.width - 8 : 0)
+            width: Math.max(lead + label.implicitWidth + 20 + (submenu ? 18 : 0), card ? card.width - 8 : 0)
             height: divider ? 9 : 24
             radius: 5
             color: lit ? Gate.surface.hover : "transparent"
@@ -216,9 +261,27 @@ Item {
                 color: Gate.line.subtle
             }
             Text {
+                objectName: "menuCheck"
+                visible: !row.divider && row.modelData.checked === true
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "✓"
+                textFormat: Text.PlainText
+                color: row.usable ? Gate.text.primary : Gate.text.disabled
+                font: Gate.uiFont(12, 600)
+            }
+            KitIcon {
+                visible: !row.divider && (row.modelData.icon || "") !== ""
+                x: row.lead - 10
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: row.divider ? "" : (row.modelData.icon || "")
+                pixels: 12
+                color: row.usable ? Gate.text.secondary : Gate.text.disabled
+            }
+            Text {
                 id: label
                 visible: !row.divider
-                x: 10
+                x: 10 + row.lead
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.divider ? "" : row.modelData.title
                 textFormat: Text.PlainText
@@ -276,9 +339,15 @@ Item {
 
     Rectangle {
         id: list
+        objectName: "menuList"
+        property real atX: 0
+        property real atY: 0
+        property real flipX: 0
         visible: false
         z: 1000
-        width: Math.max(column.implicitWidth + 8, menu.anchor ? menu.anchor.width : 0)
+        x: parent && atX + width > parent.width ? Math.max(0, flipX - width) : atX
+        y: parent ? Math.max(0, Math.min(atY, parent.height - height)) : atY
+        width: Math.max(column.implicitWidth + 8, menu.underAnchor && menu.anchor ? menu.anchor.width : 0)
         height: column.implicitHeight + 8
         radius: 8
         color: Gate.surface.panel
@@ -288,6 +357,8 @@ Item {
         Keys.onPressed: event => menu.key(event)
         // The walking keys are the menu's while it is open, not the window's shortcuts.
         Keys.onShortcutOverride: event => event.accepted = menu.walks(event.key)
+        // A click on a divider or the card's edge stays in the menu.
+        MouseArea { anchors.fill: parent }
         Column {
             id: column
             x: 4
@@ -302,8 +373,13 @@ Item {
     Rectangle {
         id: sub
         objectName: "submenu"
+        property real atX: 0
+        property real atY: 0
+        property real flipX: 0
         visible: false
         z: 1001
+        x: parent && atX + width > parent.width ? Math.max(0, flipX - width) : atX
+        y: parent ? Math.max(0, Math.min(atY, parent.height - height)) : atY
         width: subColumn.implicitWidth + 8
         height: subColumn.implicitHeight + 8
         radius: 8
@@ -311,6 +387,7 @@ Item {
         border.color: Gate.line.strong
         border.width: 1
         Accessible.role: Accessible.PopupMenu
+        MouseArea { anchors.fill: parent }
         Column {
             id: subColumn
             x: 4

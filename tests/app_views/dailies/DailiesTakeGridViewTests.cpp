@@ -219,25 +219,65 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
   view.run();
   EXPECT_EQ(stored("t3", "circled"), "1\n");
 
-  // The take menu on a card: "Move to Scene" lists the scenes; Hall takes it.
+  // The take menu on a card: its dividers drawn, "Move to Scene" a submenu
+  // beside its entry listing the scenes; Hall takes it.
   ASSERT_TRUE(laidOut());
-  QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("take-t3").toPoint());
+  const QPointF pointer = view.centre("take-t3");
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, pointer.toPoint());
   view.run();
-  auto* items = item(view, "takeMenuItems");
-  ASSERT_TRUE(items);
-  EXPECT_EQ(items->property("titles").toStringList(),
-            (QStringList{"Uncircle", "Play", "Move to Scene ›", "Not Usable", "Show in Files"}));
-  QMetaObject::invokeMethod(items, "picked", Q_ARG(int, 2));
-  view.run();
-  auto* scenes = item(view, "takeMenuScenes");
-  ASSERT_TRUE(scenes);
-  EXPECT_EQ(scenes->property("titles").toStringList(), (QStringList{"1 Kitchen", "2 Hall", "Unsorted"}));
-  EXPECT_EQ(scenes->property("enabledFlags").toList(), (QVariantList{false, true, true}));
-  QMetaObject::invokeMethod(scenes, "picked", Q_ARG(int, 1));
-  view.run();
+  QQuickItem* menu = shownMenu(view.window());
+  ASSERT_TRUE(menu);
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(menu), (QStringList{"Uncircle", "Play", "Move to Scene ›", "Not Usable", "—", "Show in Files"}));
+  // At the pointer, as wide as its entries.
+  EXPECT_EQ(menu->position(), QPointF(pointer.toPoint()));
+  EXPECT_LT(menu->width(), 240);
+  QQuickItem* move = menuRow(menu, "Move to Scene");
+  ASSERT_TRUE(move);
+  view.move(move->mapToScene(QPointF(move->width() / 2, move->height() / 2)));
+  QQuickItem* scenes = shownMenu(view.window(), true);
+  ASSERT_TRUE(scenes) << "no submenu beside Move to Scene";
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(scenes), (QStringList{"1 Kitchen (off)", "2 Hall", "—", "Unsorted"}));
+  EXPECT_GE(scenes->x(), move->mapToScene(QPointF(move->width(), 0)).x());
+  QQuickItem* second = menuRow(scenes, "2 Hall");
+  ASSERT_TRUE(second);
+  const QPointF at = second->mapToScene(QPointF(second->width() / 2, second->height() / 2));
+  view.move(at);
+  view.click(at);
+  EXPECT_FALSE(shownMenu(view.window()));
   EXPECT_EQ(film->dailies().take("t3").sceneID, hall);
   EXPECT_EQ(stored("t3", "sceneID"), hall + "\n");
   EXPECT_EQ(undo.undoName(), "Move Take");
+}
+
+// The scene row's menu and the sort-and-display menu draw their dividers,
+// their disabled entries and the toggles' marks.
+TEST_F(DailiesTakeGridLive, TheSceneAndSortMenusDrawTheirDividersAndDisabledEntries) {
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  const QString row = QString::fromStdString("row-" + kitchen);
+  ASSERT_TRUE(view.runUntil([&] { return item(view, row) && item(view, "sortButton") && item(view, "take-t1"); }));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre(row).toPoint());
+  view.run();
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(shownMenu(view.window())),
+            (QStringList{"Open", "Rename…", "Lock Scene", "—", "Circle Suggestions in This Scene (off)", "—",
+                         "Delete Scene…"}));
+  view.key(Qt::Key_Escape);
+  ASSERT_FALSE(shownMenu(view.window()));
+
+  view.click(view.centre("sortButton"));
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(shownMenu(view.window())),
+            (QStringList{"Longest Takes First", "Hide Not Usable", "—", "Move Selected Takes… (off)"}));
+  QQuickItem* longest = menuRow(shownMenu(view.window()), "Longest Takes First");
+  ASSERT_TRUE(longest);
+  view.click(longest->mapToScene(QPointF(longest->width() / 2, longest->height() / 2)));
+  view.click(view.centre("sortButton"));
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(shownMenu(view.window())),
+            (QStringList{"✓ Longest Takes First", "Hide Not Usable", "—", "Move Selected Takes… (off)"}));
 }
 
 TEST_F(DailiesTakeGridLive, SelectModeFadesThePickMarksInAndOutOnTheSnap) {
@@ -384,17 +424,20 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
   }));
   QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("searchResult-shot-t2").toPoint());
   view.run();
-  auto* items = item(view, "takeMenuItems");
-  ASSERT_TRUE(items);
-  EXPECT_EQ(items->property("titles").toStringList(),
-            (QStringList{"Circle", "Play", "Move to Scene ›", "Not Usable", "Show in Files"}));
-  QMetaObject::invokeMethod(items, "picked", Q_ARG(int, 0));
-  view.run();
+  auto pick = [&](const QString& title) {
+    QQuickItem* entry = menuRow(shownMenu(view.window()), title);
+    ASSERT_TRUE(entry) << title.toStdString();
+    view.click(entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)));
+  };
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(shownMenu(view.window())),
+            (QStringList{"Circle", "Play", "Move to Scene ›", "Not Usable", "—", "Show in Files"}));
+  pick("Circle");
   EXPECT_EQ(stored("t2", "circled"), "1\n");
   QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("searchResult-shot-t2").toPoint());
   view.run();
-  QMetaObject::invokeMethod(item(view, "takeMenuItems"), "picked", Q_ARG(int, 1));
-  view.run();
+  (void)view.window().grabWindow();
+  pick("Play");
   EXPECT_EQ(film->layers().openTakeID(), std::optional<std::string>("t2"));
   // The viewer that opens starts the take at the hit and takes the hit up;
   // opening the take's file may take a loaded machine a while.

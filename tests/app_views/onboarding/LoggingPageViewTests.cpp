@@ -110,38 +110,90 @@ TEST(LoggingPageView, RowsDrawTheTakesPictureAndSpacePlaysTheSelectedTakeOverThe
   EXPECT_FALSE(view.get("takePreview", "visible").toBool()) << "Space closes it too";
 }
 
-// A logged row's menu as the page lists it: the file's two entries, a
+// A logged row's menu, opened by a right click: the file's two entries, a
 // divider, the marks, and "Assign to Scene", a submenu disabled while the
-// film has no scenes to file the take under.
-TEST(LoggingPageView, ALoggedRowsMenuHasItsDividerAndItsSceneSubmenu) {
+// film has no scenes to file the take under. It opens every time, at the
+// pointer, as wide as its entries; near the window's edge it and its
+// submenu open leftwards, inside the window.
+TEST(LoggingPageView, ALoggedRowsMenuOpensAtThePointerWithItsDividerAndItsSceneSubmenu) {
   registerApplicationViews();
   TestFolder folder;
   makeTake(folder / "a.mov");
-  FilmModel film;  // a preview
-  Project project;
-  project.name = "Untitled film";
-  project.assets = {take("a", folder / "a.mov")};
-  film.state().setProject(project);
-  KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
-  ASSERT_TRUE(view.root());
-  view.set("film", QVariant::fromValue<QObject*>(&film));
-  ASSERT_TRUE(view.object("loggingMenu_a"));
-  const QVariantList entries = view.get("loggingMenu_a", "entries").toList();
-  QStringList shown;
-  for (const QVariant& e : entries) {
-    const QVariantMap entry = e.toMap();
-    shown << (entry.value("divider").toBool() ? QStringLiteral("—") : entry.value("title").toString());
+  struct Case {
+    const char* name;
+    std::vector<std::string> scenes;
+    double across;  // where on the row, 0 to 1
+  };
+  const std::vector<Case> cases = {{"no scenes", {}, 0.3},
+                                   {"scenes, in the row's middle", {"Harbour at dawn", "The crossing"}, 0.3},
+                                   {"scenes, at the window's edge", {"Harbour at dawn", "The crossing"}, 0.97}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;  // a preview
+    Project project;
+    project.name = "Untitled film";
+    project.assets = {take("a", folder / "a.mov")};
+    film.state().setProject(project);
+    Dailies dailies;
+    int64_t number = 0;
+    for (const auto& title : c.scenes) {
+      DailiesScene scene;
+      scene.id = "scene-" + std::to_string(++number);
+      scene.number = number;
+      scene.title = title;
+      dailies.scenes.push_back(scene);
+    }
+    film.state().setDailies(dailies);
+    KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* row = qobject_cast<QQuickItem*>(view.object("loggingRow_a"));
+    ASSERT_TRUE(row);
+    (void)view.window().grabWindow();
+    // Every right click opens it, whatever the selection redraws.
+    for (int click = 0; click < 3; ++click) {
+      SCOPED_TRACE(click);
+      const QPointF pointer = row->mapToScene(QPointF(row->width() * c.across, row->height() / 2)).toPoint();
+      QTest::mouseClick(&view.window(), Qt::RightButton, {}, pointer.toPoint());
+      ASSERT_TRUE(view.runUntil([&] { return shownMenu(view.window()) != nullptr; })) << "no menu opened";
+      row = qobject_cast<QQuickItem*>(view.object("loggingRow_a"));
+      ASSERT_TRUE(row);
+      QQuickItem* menu = shownMenu(view.window());
+      (void)view.window().grabWindow();
+      const QStringList rows = menuRows(menu);
+      ASSERT_EQ(rows.size(), 6) << rows.join(", ").toStdString();
+      EXPECT_EQ(rows.mid(0, 4), (QStringList{"Show in Files", "Preview", "—", "Skip"}));
+      EXPECT_TRUE(rows[4] == "Mark Not Usable" || rows[4] == "Mark Usable") << rows[4].toStdString();
+      EXPECT_EQ(rows[5], c.scenes.empty() ? "Assign to Scene › (off)" : "Assign to Scene ›");
+      EXPECT_LT(menu->width(), 260) << "as wide as its entries";
+      const QRectF shown = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+      EXPECT_GE(shown.left(), 0);
+      EXPECT_LE(shown.right(), 1400);
+      if (shown.width() + pointer.x() <= 1400)
+        EXPECT_EQ(shown.topLeft(), pointer) << "at the pointer";
+      else
+        EXPECT_EQ(shown.right(), pointer.x()) << "leftwards from the pointer";
+
+      QQuickItem* assign = menuRow(menu, "Assign to Scene");
+      ASSERT_TRUE(assign);
+      view.move(assign->mapToScene(QPointF(assign->width() / 2, assign->height() / 2)));
+      QQuickItem* sub = shownMenu(view.window(), true);
+      EXPECT_EQ(sub != nullptr, !c.scenes.empty()) << "an empty submenu is disabled";
+      if (sub) {
+        (void)view.window().grabWindow();
+        EXPECT_EQ(menuRows(sub), (QStringList{"1 Harbour at dawn", "2 The crossing"}));
+        const QRectF entry = assign->mapRectToScene(QRectF(0, 0, assign->width(), assign->height()));
+        const QRectF beside = sub->mapRectToScene(QRectF(0, 0, sub->width(), sub->height()));
+        EXPECT_GE(beside.left(), 0);
+        EXPECT_LE(beside.right(), 1400);
+        EXPECT_TRUE(beside.left() >= entry.right() || beside.right() <= entry.left()) << "beside its entry";
+        EXPECT_GE(beside.width(), 100) << "whole, not cut";
+      }
+      view.key(Qt::Key_Escape);
+      view.key(Qt::Key_Escape);
+      ASSERT_FALSE(shownMenu(view.window()));
+    }
   }
-  ASSERT_EQ(shown.size(), 6) << shown.join(", ").toStdString();
-  EXPECT_EQ(shown, (QStringList{"Show in Files", "Preview", "—", "Skip", shown[4], "Assign to Scene"}));
-  EXPECT_TRUE(shown[4] == "Mark Not Usable" || shown[4] == "Mark Usable");
-  const QVariantMap assign = entries[5].toMap();
-  EXPECT_TRUE(assign.contains("entries")) << "a submenu";
-  EXPECT_TRUE(assign.value("entries").toList().isEmpty());
-  QVariant usable;
-  QMetaObject::invokeMethod(view.object("loggingMenu_a"), "usable", Q_RETURN_ARG(QVariant, usable),
-                            Q_ARG(QVariant, entries[5]));
-  EXPECT_FALSE(usable.toBool()) << "no scenes: the submenu is disabled";
 }
 
 }  // namespace

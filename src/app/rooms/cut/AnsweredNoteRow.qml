@@ -323,9 +323,7 @@ Item {
         id: menu
         objectName: "answeredMenu"
         anchor: row
-        property var entries: []
-        titles: entries.map(e => e.enabled ? e.title : "(" + e.title + ")")
-        onPicked: index => row.answers.chooseMenu(row.note.id, index)
+        onChosen: index => row.answers.chooseMenu(row.note.id, index)
     }
     HairlineBorder {
         anchors.fill: parent

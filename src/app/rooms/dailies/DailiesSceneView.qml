@@ -26,11 +26,11 @@ Item {
         id: sortMenu
         objectName: "sortMenu"
         anchor: sortButton
-        titles: [(sceneView.grid.longestFirst ? "✓ " : "") + "Longest Takes First",
-                 (sceneView.grid.hideUnusable ? "✓ " : "") + "Hide Not Usable",
-                 "Move Selected Takes…"]
-        enabledFlags: [true, true, sceneView.grid.selection.length > 0]
-        onPicked: (index) => {
+        entries: [{ "title": "Longest Takes First", "checked": sceneView.grid.longestFirst },
+                  { "title": "Hide Not Usable", "checked": sceneView.grid.hideUnusable },
+                  { "title": "Move Selected Takes…", "enabled": sceneView.grid.selection.length > 0,
+                    "separatorBefore": true }]
+        onChosen: (index) => {
             if (index === 0) sceneView.grid.longestFirst = !sceneView.grid.longestFirst
             else if (index === 1) sceneView.grid.hideUnusable = !sceneView.grid.hideUnusable
             else sceneView.grid.showMove = true

@@ -22,8 +22,7 @@ Rectangle {
         if (row.entry.number === undefined) return
         const entries = sidebar.room.sceneMenu(row.entry.id)
         sceneMenu.sceneID = row.entry.id
-        sceneMenu.titles = entries.map(e => e.title)
-        sceneMenu.enabledFlags = entries.map(e => e.enabled)
+        sceneMenu.entries = entries
         sceneMenu.anchor = row
         sceneMenu.open(point)
     }
@@ -32,7 +31,7 @@ Rectangle {
         objectName: "sceneMenu"
         property string sceneID
         anchor: sidebar
-        onPicked: (index) => sidebar.room.pickSceneMenu(sceneID, index)
+        onChosen: (index) => sidebar.room.pickSceneMenu(sceneID, index)
     }
 
     component SidebarRow: Rectangle {

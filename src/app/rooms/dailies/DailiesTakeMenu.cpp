@@ -140,12 +140,14 @@ std::vector<std::string> DailiesTakeMenuModel::list() const {
 QVariantList DailiesTakeMenuModel::entries() const {
   QVariantList out;
   if (!film_) return out;
+  int at = 0;
   for (const auto& item : DailiesTakeMenu::items(*film_, list())) {
     QVariantMap e;
-    e["title"] = QString::fromStdString(item.title + (item.action == DailiesTakeMenu::Action::move ? " ›" : ""));
+    e["title"] = QString::fromStdString(item.title);
+    e["id"] = at++;
     e["enabled"] = item.enabled;
     e["separatorBefore"] = item.separatorBefore;
-    e["submenu"] = item.action == DailiesTakeMenu::Action::move;
+    if (item.action == DailiesTakeMenu::Action::move) e["entries"] = sceneEntries();
     out << e;
   }
   return out;
@@ -154,9 +156,12 @@ QVariantList DailiesTakeMenuModel::entries() const {
 QVariantList DailiesTakeMenuModel::sceneEntries() const {
   QVariantList out;
   if (!film_) return out;
+  int at = 0;
   for (const auto& item : DailiesTakeMenu::scenes(*film_, list())) {
     QVariantMap e;
     e["title"] = QString::fromStdString(item.title);
+    // Apart from the menu's own entries, which are numbers.
+    e["id"] = QVariantMap{{"scene", at++}};
     e["enabled"] = item.enabled;
     e["separatorBefore"] = item.separatorBefore;
     out << e;

@@ -43,8 +43,9 @@ void move(FilmModel& film, const std::vector<std::string>& ids, const std::optio
 
 }  // namespace DailiesTakeMenu
 
-// The menu as the views open it: {title, enabled, separatorBefore, submenu}
-// per entry, and an entry or a scene chosen by its index.
+// The menu as the views open it, in the kit menu's form: {title, id, enabled,
+// separatorBefore} per entry, "Move to Scene" holding the scenes as its
+// submenu (ids {scene: index}); an entry or a scene chosen by its index.
 class DailiesTakeMenuModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY changed)
@@ -60,7 +61,7 @@ public:
   Q_INVOKABLE QVariantList entries() const;
   Q_INVOKABLE QVariantList sceneEntries() const;
   // Answers "play" when the caller should open the take, "move" for the
-  // scene list, else empty.
+  // submenu's entry (which runs nothing), else empty.
   Q_INVOKABLE QString pick(int index);
   Q_INVOKABLE void pickScene(int index);
 

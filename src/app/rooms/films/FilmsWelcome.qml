@@ -122,66 +122,26 @@ Item {
                     size: "large"
                     text: "Start from"
                     icon: ""
-                    onClicked: startMenu.open = !startMenu.open
+                    onClicked: startMenu.open()
                 }
             }
         }
     }
 
     // The "Start from" menu, under its button.
-    Rectangle {
+    GateMenu {
         id: startMenu
-        property bool open: false
         objectName: "startFromMenu"
-        visible: open
-        z: 2
-        width: 220
-        height: items.implicitHeight + 8
-        radius: 8
-        color: Gate.surface.raised
-        border.color: Gate.line.subtle
-        x: startFrom.mapToItem(welcome, 0, 0).x
-        y: startFrom.mapToItem(welcome, 0, startFrom.height).y + 4
-        Column {
-            id: items
-            x: 4
-            y: 4
-            width: parent.width - 8
-            Repeater {
-                model: [
-                    { title: "A Script…", symbol: "doc.text", script: true, story: false },
-                    { title: "A Story…", symbol: "text.book.closed", script: true, story: true },
-                    { title: "A Folder of Footage…", symbol: "folder", script: false, story: false }
-                ]
-                delegate: Rectangle {
-                    required property var modelData
-                    width: items.width
-                    height: 26
-                    radius: 5
-                    color: itemHover.hovered ? Gate.surface.sunken : "transparent"
-                    HoverHandler { id: itemHover }
-                    Row {
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        KitIcon { symbol: modelData.symbol; color: Gate.text.secondary }
-                        Text {
-                            textFormat: Text.PlainText
-                            text: modelData.title
-                            font: Gate.font.body
-                            color: Gate.text.primary
-                        }
-                    }
-                    TapHandler {
-                        onTapped: {
-                            startMenu.open = false
-                            if (!welcome.model) return
-                            if (modelData.script) welcome.model.startFromScriptChosen(modelData.story)
-                            else welcome.startFromFolder()
-                        }
-                    }
-                }
-            }
+        anchor: startFrom
+        entries: [
+            { "title": "A Script…", "icon": "doc.text", "id": "script" },
+            { "title": "A Story…", "icon": "text.book.closed", "id": "story" },
+            { "title": "A Folder of Footage…", "icon": "folder", "id": "folder" }
+        ]
+        onChosen: id => {
+            if (!welcome.model) return
+            if (id === "folder") welcome.startFromFolder()
+            else welcome.model.startFromScriptChosen(id === "story")
         }
     }
 

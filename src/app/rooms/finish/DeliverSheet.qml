@@ -259,8 +259,8 @@ Column {
                     id: folderList
                     objectName: "folderList"
                     anchor: folderMenuButton
-                    titles: deliverView.folderTitles.concat(["Choose…"])
-                    onPicked: (index) => index < deliverView.folderTitles.length
+                    entries: deliverView.folderTitles.map(t => ({ "title": t })).concat([{ "title": "Choose…" }])
+                    onChosen: (index) => index < deliverView.folderTitles.length
                               ? deliverView.pickFolder(index) : deliverView.chooseFolder()
                 }
             }

@@ -247,8 +247,8 @@ Item {
             id: moreMenu
             objectName: "moreMenuList"
             anchor: more
-            titles: ["Back to the Checklist", "Deliver Again…"]
-            onPicked: (index) => index === 0 ? panel.finish.backToChecklist() : panel.finish.deliverAgain()
+            entries: [{ "title": "Back to the Checklist" }, { "title": "Deliver Again…" }]
+            onChosen: (index) => index === 0 ? panel.finish.backToChecklist() : panel.finish.deliverAgain()
         }
     }
 }

@@ -91,8 +91,8 @@ Item {
     GateMenu {
         id: contextMenu
         anchor: row
-        titles: ["Show in Files", "Open", "Copy Path"]
-        onPicked: (index) => index === 0 ? row.finish.reveal(row.file.path)
+        entries: [{ "title": "Show in Files" }, { "title": "Open" }, { "title": "Copy Path" }]
+        onChosen: (index) => index === 0 ? row.finish.reveal(row.file.path)
                            : index === 1 ? row.finish.open(row.file.path) : row.finish.copyPath(row.file.path)
     }
 }

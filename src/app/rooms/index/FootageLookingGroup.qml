@@ -66,8 +66,8 @@ SettingsGroup {
             id: cancelMenu
             objectName: "cancelMenu"
             anchor: localRow
-            titles: ["Cancel Download"]
-            onPicked: group.looking.cancelDownload()
+            entries: [{ "title": "Cancel Download" }]
+            onChosen: group.looking.cancelDownload()
         }
         GateSelect {
             objectName: "detailSelect"

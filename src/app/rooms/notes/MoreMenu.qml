@@ -3,10 +3,10 @@ import QtQuick.Controls
 import Korvessan
 import Korvessan.Kit
 
-// A small "…" button that opens a menu of its user's entries. Each entry is a
-// map: { title, enabled (default true), separatorBefore, checked (a toggle) };
-// `picked` gives the index of the one chosen. The label is its help and its
-// accessible name.
+// A small "…" button that opens a menu of its user's entries, in the kit
+// menu's form: { title, enabled (default true), separatorBefore, checked (a
+// toggle) }; `picked` gives the index of the one chosen, never a disabled
+// one. The label is its help and its accessible name.
 Item {
     id: more
     property string label
@@ -15,11 +15,6 @@ Item {
     implicitWidth: 22
     implicitHeight: 22
     readonly property bool open: menu.visible
-
-    function titleOf(entry) {
-        const mark = entry.checked === undefined ? "" : entry.checked ? "✓ " : "    ";
-        return mark + entry.title;
-    }
 
     GateButton {
         id: face
@@ -36,12 +31,8 @@ Item {
         id: menu
         objectName: "moreMenuList"
         anchor: face
-        titles: more.items.map(more.titleOf)
-        onPicked: index => {
-            menu.close();
-            const entry = more.items[index];
-            if (entry && entry.enabled !== false) more.picked(index);
-        }
+        entries: more.items
+        onChosen: index => more.picked(index)
     }
     readonly property string help: label
 }

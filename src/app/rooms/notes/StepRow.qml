@@ -64,8 +64,9 @@ Item {
     GateMenu {
         id: menu
         anchor: row
-        titles: row.step.copyTitle !== "" ? ["Play from Note", row.step.copyTitle] : ["Play from Note"]
-        onPicked: index => {
+        entries: row.step.copyTitle !== "" ? [{ "title": "Play from Note" }, { "title": row.step.copyTitle }]
+                                           : [{ "title": "Play from Note" }]
+        onChosen: index => {
             if (index === 0) row.cutting.playFrom(row.step.id);
             else row.cutting.copyLink(row.step.id);
         }

@@ -29,7 +29,7 @@ Rectangle {
         items.push({ title: "Move Up", action: "up", enabled: canMoveUp });
         items.push({ title: "Move Down", action: "down", enabled: canMoveDown });
         if (reference.hasPath && !reference.link) items.push({ title: "Show in Files", action: "show", enabled: true });
-        items.push({ title: "Remove", action: "remove", enabled: true });
+        items.push({ title: "Remove", action: "remove", enabled: true, separatorBefore: true });
         return items;
     }
 
@@ -146,13 +146,11 @@ Rectangle {
         id: menu
         objectName: "referenceMenu"
         anchor: more
-        titles: card.menuItems.map(i => i.title)
-        enabledFlags: card.menuItems.map(i => i.enabled)
-        onPicked: index => {
+        entries: card.menuItems
+        onChosen: index => {
             const action = card.menuItems[index].action;
             if (action === "show") card.showInFiles();
             else card.act(action);
-            menu.close();
         }
     }
     Component {

@@ -3,18 +3,19 @@ import Korvessan
 import Korvessan.Kit
 
 // One take of the logging table: status icon, picture, file, duration,
-// scene and status, 52 high; a click selects it, a right click offers the
-// take's menu.
+// scene and status, 52 high; a click selects it, a right click asks for the
+// take's menu at the pointer. The table holds the menu: selecting redraws
+// the rows, and a menu in a row would go with it.
 Rectangle {
     id: row
     required property var entry
     required property real fileWidth
     required property real statusWidth
-    property var scenes: []
     signal picked
+    // Where the pointer was, in the row's coordinates.
+    signal menuAsked(point at)
     signal skip
     signal findSound
-    signal menuPicked(string action, string sceneID)
     readonly property bool queued: entry.kind === "queued"
     readonly property bool selected: entry.selected
     readonly property color ink: queued ? Gate.text.disabled : Gate.text.primary
@@ -30,8 +31,8 @@ Rectangle {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) row.menuAsked(Qt.point(mouse.x, mouse.y));
             row.picked();
-            if (mouse.button === Qt.RightButton) menu.open(Qt.point(mouse.x, mouse.y));
         }
     }
     Row {
@@ -150,20 +151,6 @@ Rectangle {
                     onClicked: row.entry.sound ? row.findSound() : row.skip()
                 }
             }
-        }
-    }
-    GateMenu {
-        id: menu
-        objectName: "loggingMenu_" + row.entry.id
-        anchor: row
-        entries: row.entry.arriving ? [{ "title": "Show in Files", "id": "reveal" }, { "title": "Preview", "id": "preview" }]
-            : [{ "title": "Show in Files", "id": "reveal" }, { "title": "Preview", "id": "preview" }, { "divider": true },
-               { "title": "Skip", "id": "skip" }, { "title": row.entry.markTitle, "id": "mark" },
-               { "title": "Assign to Scene", "entries": row.scenes.map(s => ({ "title": s.label, "id": { "scene": s.id } })) }]
-        onChosen: id => {
-            close();
-            if (typeof id === "object") row.menuPicked("scene", id.scene);
-            else row.menuPicked(id, "");
         }
     }
 }

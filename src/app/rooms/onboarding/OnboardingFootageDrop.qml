@@ -282,8 +282,8 @@ Rectangle {
         objectName: "cameraCards"
         property var cards: []
         anchor: cardButton
-        titles: cards.map(c => c.title)
-        onPicked: index => { drop.bring([cards[index].url], false); close(); }
+        entries: cards.map(c => ({ "title": c.title }))
+        onChosen: index => drop.bring([cards[index].url], false)
     }
     // The card menu's state follows each drawing of the page.
     Component.onCompleted: cardMenu.cards = drop.cards

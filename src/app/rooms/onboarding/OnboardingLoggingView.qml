@@ -208,7 +208,6 @@ FocusScope {
                     entry: modelData
                     fileWidth: table.fileWidth
                     statusWidth: table.statusWidth
-                    scenes: logging.scenes
                     // Focus first: the selection redraws the rows, and this
                     // delegate with them.
                     onPicked: {
@@ -217,13 +216,31 @@ FocusScope {
                     }
                     onSkip: logging.setUnusable(entry.id, true)
                     onFindSound: soundDialog.open()
-                    onMenuPicked: (action, sceneID) => {
-                        if (action === "reveal") logging.reveal(entry.id);
-                        else if (action === "preview") logging.preview(entry.id);
-                        else if (action === "skip") logging.setUnusable(entry.id, true);
-                        else if (action === "mark") logging.setUnusable(entry.id, !entry.unusable);
-                        else if (action === "scene") logging.assignScene(entry.id, sceneID);
-                    }
+                    onMenuAsked: at => takeMenu.popup(entry, mapToItem(rowList, at.x, at.y))
+                }
+            }
+            // A take's menu, opened at the pointer once the click has picked its row.
+            GateMenu {
+                id: takeMenu
+                objectName: "loggingMenu"
+                property var take: ({})
+                anchor: rowList
+                function popup(take, at) {
+                    takeMenu.take = take;
+                    const shown = [{ "title": "Show in Files", "id": "reveal" }, { "title": "Preview", "id": "preview" }];
+                    entries = take.arriving ? shown
+                        : shown.concat([{ "divider": true }, { "title": "Skip", "id": "skip" },
+                                        { "title": take.markTitle, "id": "mark" },
+                                        { "title": "Assign to Scene",
+                                          "entries": logging.scenes.map(s => ({ "title": s.label, "id": { "scene": s.id } })) }]);
+                    Qt.callLater(() => open(at));
+                }
+                onChosen: id => {
+                    if (typeof id === "object") logging.assignScene(take.id, id.scene);
+                    else if (id === "reveal") logging.reveal(take.id);
+                    else if (id === "preview") logging.preview(take.id);
+                    else if (id === "skip") logging.setUnusable(take.id, true);
+                    else if (id === "mark") logging.setUnusable(take.id, !take.unusable);
                 }
             }
         }

@@ -107,7 +107,7 @@ Item {
     GateMenu {
         id: menu
         anchor: row
-        titles: ["Remove Rule"]
-        onPicked: row.remove()
+        entries: [{ "title": "Remove Rule" }]
+        onChosen: row.remove()
     }
 }

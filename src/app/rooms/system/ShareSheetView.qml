@@ -208,8 +208,8 @@ Column {
                 GateMenu {
                     id: cutMenu
                     anchor: otherCut
-                    titles: share.otherCuts.map(c => c.name)
-                    onPicked: (index) => share.pickCut(share.otherCuts[index].id)
+                    entries: share.otherCuts.map(c => ({ "title": c.name }))
+                    onChosen: (index) => share.pickCut(share.otherCuts[index].id)
                 }
             },
             GateButton {

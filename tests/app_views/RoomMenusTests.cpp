@@ -1,0 +1,214 @@
+// The rooms' menus hand the kit their entries: opened, each draws its
+// dividers as dividers and its disabled entries dimmed and deaf to clicks.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app/models/SubModels.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "editor/runs/EditorRunsModel.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+QPointF middle(QQuickItem* item) {
+  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+ReviewComment note(const std::string& id, int64_t number, NoteState state) {
+  ReviewComment n;
+  n.id = id;
+  n.number = number;
+  n.text = "Hold the wide longer";
+  n.noteState = state;
+  n.status = state == NoteState::answered ? "answered" : "open";
+  return n;
+}
+
+const char* moreScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    property string picked: ""
+    NotesSheetModel { id: sheet; film: root.film }
+    CuttingModel { id: cutting; film: root.film }
+    MoreMenu {
+        objectName: "sheetMore"
+        x: 300; y: 20
+        label: "More"
+        items: sheet.menu
+        onPicked: index => root.picked = sheet.menu[index].title
+    }
+    MoreMenu {
+        objectName: "cuttingMore"
+        x: 300; y: 300
+        label: "More"
+        items: cutting.menu
+        onPicked: index => root.picked = cutting.menu[index].title
+    }
+}
+)";
+
+// The notes sheet's and the cutting panel's More menus through one
+// turnover: waiting, then cutting with no read-back line yet.
+TEST(RoomMenus, TheNotesSheetsAndCuttingPanelsMoreMenusDrawTheirDividersAndDisabledEntries) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setNotes({note("note-1", 1, NoteState::turnedOver)});
+  Turnover t;
+  t.id = "turnover-1";
+  t.kind = "notes";
+  t.noteIDs = {"note-1"};
+  t.state = TurnoverState::waiting;
+  film.state().setTurnovers({t});
+  const QStringList copy =
+      film.runs().startsEditor() ? QStringList{} : QStringList{"—", "Copy Request for Your Editor"};
+
+  KitView view(moreScene, QSize(600, 600), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto face = [&](const char* more) {
+    return middle(qobject_cast<QQuickItem*>(view.object(more)->findChild<QObject*>("moreMenuButton")));
+  };
+
+  view.click(face("sheetMore"));
+  (void)view.window().grabWindow();
+  QQuickItem* menu = shownMenu(view.window());
+  EXPECT_EQ(menuRows(menu),
+            QStringList({"Show Read-back (off)", "Write Notes for the Next Turnover", "—", "Take Notes Back"}) + copy);
+  // A disabled entry takes no click, and the menu stays open.
+  QQuickItem* readBack = menuRow(menu, "Show Read-back");
+  ASSERT_TRUE(readBack);
+  view.click(middle(readBack));
+  EXPECT_EQ(view.get("picked").toString(), "");
+  EXPECT_TRUE(shownMenu(view.window()));
+  view.key(Qt::Key_Escape);
+
+  t.state = TurnoverState::cutting;
+  film.state().setTurnovers({t});
+  view.run();
+  view.click(face("cuttingMore"));
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(shownMenu(view.window())),
+            QStringList({"Show Read-back (off)", "Write Notes for the Next Turnover"}) + copy);
+  view.key(Qt::Key_Escape);
+
+  t.readBack = {ReadBackLine{}};
+  t.readBack.front().noteID = "note-1";
+  t.readBack.front().plan = "Holding the wide two seconds longer.";
+  film.state().setTurnovers({t});
+  view.run();
+  view.click(face("cuttingMore"));
+  (void)view.window().grabWindow();
+  EXPECT_EQ(menuRows(shownMenu(view.window())),
+            QStringList({"Show Read-back", "Write Notes for the Next Turnover"}) + copy);
+  QQuickItem* shown = menuRow(shownMenu(view.window()), "Show Read-back");
+  ASSERT_TRUE(shown);
+  view.click(middle(shown));
+  EXPECT_EQ(view.get("picked").toString(), "Show Read-back");
+  EXPECT_FALSE(shownMenu(view.window()));
+}
+
+const char* answeredScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    SheetAnswersModel { id: sheetAnswers; film: root.film }
+    Column {
+        width: 420
+        Repeater {
+            model: sheetAnswers.rows
+            AnsweredNoteRow { required property var modelData; width: 420; answers: sheetAnswers; note: modelData }
+        }
+    }
+}
+)";
+
+// The answered note row's menu: its divider is a divider, not an empty row
+// that takes a click, and a disabled entry reads as its title, dimmed.
+TEST(RoomMenus, TheAnsweredNoteRowsMenuDrawsItsDividerAndDisabledEntries) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 8, "sequence-1", 200)});
+  Turnover made3;
+  made3.id = "turnover-3";
+  made3.resultCutID = "cut-3";
+  film.state().setTurnovers({made3});
+  ReviewComment n = note("note-4", 4, NoteState::answered);
+  NoteAnswer a;
+  a.cutID = "cut-3";
+  a.summary = "Held the wide";
+  a.state = "unreviewed";
+  n.answers = {a};
+  film.state().setNotes({n});
+
+  KitView view(answeredScene, QSize(700, 600), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == "answeredNoteRow" && at->height() > 0) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = find(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (row = find(view.root())) != nullptr; }));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, middle(row).toPoint());
+  view.run();
+  (void)view.window().grabWindow();
+  QQuickItem* menu = shownMenu(view.window());
+  const QStringList rows = menuRows(menu);
+  ASSERT_EQ(rows.size(), 6) << rows.join(", ").toStdString();
+  EXPECT_EQ(rows.mid(0, 5), (QStringList{"Accept", "Reply…", "Play This Change (off)", "Keep as a Rule…", "—"}));
+  EXPECT_TRUE(rows[5].startsWith("Revert This Change…"));
+  for (const QString& shown : rows) EXPECT_FALSE(shown.startsWith("(")) << shown.toStdString();
+  // The divider is thin and takes no click: the menu stays.
+  QQuickItem* divider = nullptr;
+  for (auto* column : menu->childItems())
+    for (auto* r : column->childItems())
+      if (r->property("divider").toBool()) divider = r;
+  ASSERT_TRUE(divider);
+  EXPECT_LT(divider->height(), 12);
+  view.click(middle(divider));
+  EXPECT_TRUE(shownMenu(view.window()));
+}
+
+const char* referenceScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Onboarding
+Item {
+    property string acted: ""
+    BriefReferenceCard {
+        width: 420
+        reference: ({ "id": "r1", "title": "The ferry at dawn", "why": "Its long holds", "path": "/v/ferry.mov",
+                      "hasPath": true, "link": false })
+        canMoveDown: true
+        onAct: action => parent.acted = action
+    }
+}
+)";
+
+// The brief's reference card menu: a divider before "Remove".
+TEST(RoomMenus, TheBriefsReferenceCardMenuHasItsDividerBeforeRemove) {
+  registerApplicationViews();
+  KitView view(referenceScene, QSize(600, 400), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.click(view.centre("referenceMore"));
+  (void)view.window().grabWindow();
+  QQuickItem* menu = shownMenu(view.window());
+  EXPECT_EQ(menuRows(menu), (QStringList{"Move Up (off)", "Move Down", "Show in Files", "—", "Remove"}));
+  QQuickItem* remove = menuRow(menu, "Remove");
+  ASSERT_TRUE(remove);
+  view.click(middle(remove));
+  EXPECT_EQ(view.get("acted").toString(), "remove");
+}
+
+}  // namespace
+}  // namespace korvessan::testing
