@@ -351,9 +351,13 @@ std::optional<DatabaseQueue::Checkpoints> DatabaseQueue::checkpoints() const {
   if (!header) return std::nullopt;
   Checkpoints seen;
   std::copy(header->begin() + 32, header->begin() + 40, seen.salts.begin());
-  unsigned char backfilled[4];
-  for (int i = 0; i < 4; ++i) backfilled[i] = index[96 + i];
+  unsigned char backfilled[4], attempted[4];
+  for (int i = 0; i < 4; ++i) {
+    backfilled[i] = index[96 + i];
+    attempted[i] = index[128 + i];
+  }
   std::memcpy(&seen.backfilled, backfilled, sizeof backfilled);
+  std::memcpy(&seen.attempted, attempted, sizeof attempted);
   return seen;
 }
 
@@ -388,7 +392,9 @@ bool DatabaseQueue::rewrittenInPlace(const struct stat& now) {
   CheckpointsHeld held(*this);
   if (!held.taken) return false;  // one is under way; the next write looks again
   auto seen = checkpoints();
-  const bool checkpointed = !fileState_->checkpoints || !seen || *seen != *fileState_->checkpoints;
+  // A checkpoint that died or failed halfway has copied only log pages into
+  // the file before counting them; SQLite's next checkpoint finishes it.
+  const bool checkpointed = !fileState_->checkpoints || !seen || *seen != *fileState_->checkpoints || seen->halfway();
   if (!checkpointed) {
     // Its mode or owner changed, or its bytes: only the bytes count.
     auto digest = fileDigest();
@@ -544,7 +550,8 @@ bool DatabaseQueue::saveIntoTheFile() {
     ~Freed() { sqlite3_free(bytes); }
   } freed{image};
 
-  // Written under the write lock, and only when no one committed since the copy.
+  // Written under the write lock, and only when no one committed since the
+  // copy.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   struct Ended {
     sqlite3* db;
@@ -786,7 +793,8 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
       damaged_ = true;
       throw whenDamaged_();
     }
-    // A disk error on files changed under the connection is the film's, not the disk's.
+    // A disk error on files changed under the connection is the film's, not the
+    // disk's.
     if (whenFileReplaced_ && db_ && e.primaryCode() == SQLITE_IOERR)
       if (Harm found = harm(false); found != Harm::none) settle(found);
     // SQLite keeps no errno of a failed write for long; the limit tells it.

@@ -189,12 +189,16 @@ private:
     ino_t inode = 0;
     off_t size = 0;
   };
-  // What the index shows of checkpoints: its salts and the frames copied
-  // back into the database file.
+  // What the index shows of checkpoints: its salts, the frames copied back
+  // into the database file, and the frames the latest checkpoint set out to
+  // copy (more than were copied when one died or failed halfway: the file
+  // then holds some of the log's pages, which the next checkpoint finishes).
   struct Checkpoints {
     std::array<unsigned char, 8> salts{};
     uint32_t backfilled = 0;
+    uint32_t attempted = 0;
     bool operator==(const Checkpoints&) const = default;
+    bool halfway() const { return attempted > backfilled; }
   };
   std::optional<Checkpoints> checkpoints() const;
   struct FileState {
