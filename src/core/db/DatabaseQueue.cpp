@@ -427,27 +427,50 @@ bool DatabaseQueue::logHoldsItsIndex() const {
     return false;
   // The running checksum from the log's header through every frame the
   // index counts ends where the index says: frames overwritten in place,
-  // their header kept, don't.
+  // their header kept, don't. The frames read by an earlier check are taken
+  // on from where it got to, once the last of them still carries the header
+  // it had then, so a check costs what was written since, not the log.
   const bool bigEndianWords = (*header)[13] != 0;
-  uint32_t sum[2] = {0, 0};
-  addToChecksum(bigEndianWords, start, 24, sum);
   const int64_t frameSize = pageSize + 24;
+  LogChecked checked;
+  std::copy(header->begin() + 32, header->begin() + 40, checked.salts.begin());
+  checked.pageSize = pageSize;
+  checked.bigEndianWords = bigEndianWords;
+  int64_t from = 0;
+  if (logChecked_ && logChecked_->salts == checked.salts && logChecked_->pageSize == pageSize &&
+      logChecked_->bigEndianWords == bigEndianWords && logChecked_->frames <= frames) {
+    std::array<unsigned char, 24> last{};
+    if (log->pMethods->xRead(log, last.data(), int(last.size()), 32 + (int64_t(logChecked_->frames) - 1) * frameSize) ==
+            SQLITE_OK &&
+        last == logChecked_->lastHeader) {
+      from = logChecked_->frames;
+      checked.sum[0] = logChecked_->sum[0];
+      checked.sum[1] = logChecked_->sum[1];
+      checked.lastHeader = last;
+    }
+  }
+  if (from == 0) addToChecksum(bigEndianWords, start, 24, checked.sum);
   constexpr int64_t framesAtOnce = 16;
-  std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(frames, framesAtOnce) * frameSize));
-  for (int64_t frame = 0; frame < int64_t(frames); frame += framesAtOnce) {
+  std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(frames - from, framesAtOnce) * frameSize));
+  for (int64_t frame = from; frame < int64_t(frames); frame += framesAtOnce) {
     const int64_t count = std::min<int64_t>(framesAtOnce, int64_t(frames) - frame);
     if (log->pMethods->xRead(log, chunk.data(), static_cast<int>(count * frameSize), 32 + frame * frameSize) !=
         SQLITE_OK)
       return false;
     for (int64_t i = 0; i < count; ++i) {
       const unsigned char* at = chunk.data() + i * frameSize;
-      addToChecksum(bigEndianWords, at, 8, sum);
-      addToChecksum(bigEndianWords, at + 24, static_cast<size_t>(pageSize), sum);
+      addToChecksum(bigEndianWords, at, 8, checked.sum);
+      addToChecksum(bigEndianWords, at + 24, static_cast<size_t>(pageSize), checked.sum);
     }
+    std::copy(chunk.data() + (count - 1) * frameSize, chunk.data() + (count - 1) * frameSize + 24,
+              checked.lastHeader.begin());
   }
   uint32_t expected[2];
   std::memcpy(expected, header->data() + 24, sizeof expected);
-  return sum[0] == expected[0] && sum[1] == expected[1];
+  if (checked.sum[0] != expected[0] || checked.sum[1] != expected[1]) return false;
+  checked.frames = frames;
+  logChecked_ = checked;
+  return true;
 }
 
 DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) {
@@ -550,8 +573,7 @@ bool DatabaseQueue::saveIntoTheFile() {
     ~Freed() { sqlite3_free(bytes); }
   } freed{image};
 
-  // Written under the write lock, and only when no one committed since the
-  // copy.
+  // Written under the write lock, and only when no one committed since the copy.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   struct Ended {
     sqlite3* db;
@@ -793,8 +815,7 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
       damaged_ = true;
       throw whenDamaged_();
     }
-    // A disk error on files changed under the connection is the film's, not the
-    // disk's.
+    // A disk error on files changed under the connection is the film's, not the disk's.
     if (whenFileReplaced_ && db_ && e.primaryCode() == SQLITE_IOERR)
       if (Harm found = harm(false); found != Harm::none) settle(found);
     // SQLite keeps no errno of a failed write for long; the limit tells it.

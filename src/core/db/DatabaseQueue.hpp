@@ -138,6 +138,17 @@ private:
   // under the header the index names, with the checksums those frames were
   // written with.
   bool logHoldsItsIndex() const;
+  // Where the last whole check of the log got to: its salts, the frames it
+  // read and the running checksum after them, and the last one's header.
+  struct LogChecked {
+    std::array<unsigned char, 8> salts{};
+    int64_t pageSize = 0;
+    bool bigEndianWords = false;
+    uint32_t frames = 0;
+    uint32_t sum[2] = {0, 0};
+    std::array<unsigned char, 24> lastHeader{};
+  };
+  mutable std::optional<LogChecked> logChecked_;
   void noteFile(bool written, bool transacted);
   // The database file as this connection last knew it unchanged: its change
   // time, the checkpoints the index had counted then, and a digest of its
