@@ -77,12 +77,6 @@ void removeEndedAttempts(const fs::path& folder) {
   }
 }
 
-// A folder at the film's place holding a database but no manifest: made
-// halfway by an earlier attempt (of a version that made films in place).
-bool halfMade(const fs::path& folder) {
-  return somethingAt(folder / "project.sqlite") && !somethingAt(folder / "manifest.json");
-}
-
 // The folders made for a new film, undone in reverse when creation fails.
 // Only what this call made is removed: the film's own files by name, then
 // each folder if it is empty.
@@ -144,12 +138,9 @@ void syncFolder(const fs::path& folder) {
   ::close(dir);
 }
 
-KorvessanError filmExists(const fs::path& at, const fs::path& folder) {
-  if (halfMade(folder))
-    return KorvessanError("project_exists",
-                          "The folder at " + at.string() +
-                              " holds a film an earlier attempt left half-made (it has no "
-                              "manifest.json); move it aside or delete it, then make the film again.");
+// Anything at the place, a folder an earlier making left half-made among
+// them, is refused alike and left as it is.
+KorvessanError filmExists(const fs::path& at) {
   return KorvessanError("project_exists", "A file or project already exists at " + at.string() + ".");
 }
 
@@ -344,7 +335,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
 
 std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std::string& name) {
   fs::path folder = standardizedFolder(at);
-  if (somethingAt(folder)) throw filmExists(at, folder);
+  if (somethingAt(folder)) throw filmExists(at);
   CreatedFolders created;
   created.makeParents(folder);
   removeEndedAttempts(folder);
@@ -368,7 +359,7 @@ std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std
     }
     if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
       int err = errno;
-      if (err == EEXIST || err == ENOTEMPTY) throw filmExists(at, folder);
+      if (err == EEXIST || err == ENOTEMPTY) throw filmExists(at);
       store::throwFileError("create the folder", folder, err);
     }
     created.movedTo(folder);
