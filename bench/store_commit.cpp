@@ -9,8 +9,15 @@
 // each time, so the commit's change keeps the document's size too (a clip
 // renamed to another name of the same length), or the two would differ in
 // what reaches the disk rather than in what the commit adds.
+//
+// BM_NoteAtLog: one note written while another program holds a read open,
+// so no checkpoint starts the log over, at a log of 3 MB and of 30 MB. The
+// writer's checks of the log read what was written since the last check,
+// so the 30 MB note stays within 1.5x the 3 MB one (at 3 and 31 MB they
+// took 16 and 203 ms when every write read the whole log twice).
 
 #include "core/Ids.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
@@ -32,7 +39,7 @@ struct Film {
   fs::path folder;
   std::unique_ptr<ProjectStore> store;
 
-  Film() {
+  explicit Film(int clipsMade = clipCount) {
     std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     store = ProjectStore::create(folder / "Bench.korvessan", "Bench");
@@ -45,7 +52,7 @@ struct Film {
     store->update(0, "setup", "setup", "Assembled", [&](Project& p) {
       p.assets = {take};
       auto& clips = p.sequences[0].clips;
-      for (int i = 0; i < clipCount; ++i) {
+      for (int i = 0; i < clipsMade; ++i) {
         MediaTime at(int64_t(i) * 600000, 600000);
         clips.emplace_back(newID("clip"), take.id, "A0000000.mov", ClipKind::video, 0, at,
                            MediaRange(at, MediaTime(600000, 600000)), 1.0);
@@ -128,3 +135,25 @@ static void BM_BareTransaction(benchmark::State& state) {
   state.counters["payloadBytes"] = double(payload.size());
 }
 BENCHMARK(BM_BareTransaction)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+static void BM_NoteAtLog(benchmark::State& state) {
+  Film film(20);
+  const fs::path database = film.folder / "Bench.korvessan/project.sqlite";
+  sqlite3* reader = nullptr;
+  check(sqlite3_open_v2(database.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), reader);
+  check(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM events;", nullptr, nullptr, nullptr), reader);
+  const uintmax_t logBytes = uintmax_t(state.range(0)) * 1024 * 1024;
+  const fs::path log = database.string() + "-wal";
+  const std::string filler(60000, 'f');
+  while (fs::file_size(log) < logBytes)
+    film.store->database().write([&](Database& db) { store::writeEvent(db, "bench.filler", 0, filler); });
+  const int64_t revision = film.store->revision();
+  int n = 0;
+  for (auto _ : state)
+    film.store->notes().addComment("Tighten the cut " + std::to_string(++n), "director", std::nullopt, revision,
+                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  state.counters["logMB"] = double(fs::file_size(log)) / (1024 * 1024);
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(reader);
+}
+BENCHMARK(BM_NoteAtLog)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -351,9 +351,13 @@ std::optional<DatabaseQueue::Checkpoints> DatabaseQueue::checkpoints() const {
   if (!header) return std::nullopt;
   Checkpoints seen;
   std::copy(header->begin() + 32, header->begin() + 40, seen.salts.begin());
-  unsigned char backfilled[4];
-  for (int i = 0; i < 4; ++i) backfilled[i] = index[96 + i];
+  unsigned char backfilled[4], attempted[4];
+  for (int i = 0; i < 4; ++i) {
+    backfilled[i] = index[96 + i];
+    attempted[i] = index[128 + i];
+  }
   std::memcpy(&seen.backfilled, backfilled, sizeof backfilled);
+  std::memcpy(&seen.attempted, attempted, sizeof attempted);
   return seen;
 }
 
@@ -388,7 +392,9 @@ bool DatabaseQueue::rewrittenInPlace(const struct stat& now) {
   CheckpointsHeld held(*this);
   if (!held.taken) return false;  // one is under way; the next write looks again
   auto seen = checkpoints();
-  const bool checkpointed = !fileState_->checkpoints || !seen || *seen != *fileState_->checkpoints;
+  // A checkpoint that died or failed halfway has copied only log pages into
+  // the file before counting them; SQLite's next checkpoint finishes it.
+  const bool checkpointed = !fileState_->checkpoints || !seen || *seen != *fileState_->checkpoints || seen->halfway();
   if (!checkpointed) {
     // Its mode or owner changed, or its bytes: only the bytes count.
     auto digest = fileDigest();
@@ -421,27 +427,50 @@ bool DatabaseQueue::logHoldsItsIndex() const {
     return false;
   // The running checksum from the log's header through every frame the
   // index counts ends where the index says: frames overwritten in place,
-  // their header kept, don't.
+  // their header kept, don't. The frames read by an earlier check are taken
+  // on from where it got to, once the last of them still carries the header
+  // it had then, so a check costs what was written since, not the log.
   const bool bigEndianWords = (*header)[13] != 0;
-  uint32_t sum[2] = {0, 0};
-  addToChecksum(bigEndianWords, start, 24, sum);
   const int64_t frameSize = pageSize + 24;
+  LogChecked checked;
+  std::copy(header->begin() + 32, header->begin() + 40, checked.salts.begin());
+  checked.pageSize = pageSize;
+  checked.bigEndianWords = bigEndianWords;
+  int64_t from = 0;
+  if (logChecked_ && logChecked_->salts == checked.salts && logChecked_->pageSize == pageSize &&
+      logChecked_->bigEndianWords == bigEndianWords && logChecked_->frames <= frames) {
+    std::array<unsigned char, 24> last{};
+    if (log->pMethods->xRead(log, last.data(), int(last.size()), 32 + (int64_t(logChecked_->frames) - 1) * frameSize) ==
+            SQLITE_OK &&
+        last == logChecked_->lastHeader) {
+      from = logChecked_->frames;
+      checked.sum[0] = logChecked_->sum[0];
+      checked.sum[1] = logChecked_->sum[1];
+      checked.lastHeader = last;
+    }
+  }
+  if (from == 0) addToChecksum(bigEndianWords, start, 24, checked.sum);
   constexpr int64_t framesAtOnce = 16;
-  std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(frames, framesAtOnce) * frameSize));
-  for (int64_t frame = 0; frame < int64_t(frames); frame += framesAtOnce) {
+  std::vector<unsigned char> chunk(static_cast<size_t>(std::min<int64_t>(frames - from, framesAtOnce) * frameSize));
+  for (int64_t frame = from; frame < int64_t(frames); frame += framesAtOnce) {
     const int64_t count = std::min<int64_t>(framesAtOnce, int64_t(frames) - frame);
     if (log->pMethods->xRead(log, chunk.data(), static_cast<int>(count * frameSize), 32 + frame * frameSize) !=
         SQLITE_OK)
       return false;
     for (int64_t i = 0; i < count; ++i) {
       const unsigned char* at = chunk.data() + i * frameSize;
-      addToChecksum(bigEndianWords, at, 8, sum);
-      addToChecksum(bigEndianWords, at + 24, static_cast<size_t>(pageSize), sum);
+      addToChecksum(bigEndianWords, at, 8, checked.sum);
+      addToChecksum(bigEndianWords, at + 24, static_cast<size_t>(pageSize), checked.sum);
     }
+    std::copy(chunk.data() + (count - 1) * frameSize, chunk.data() + (count - 1) * frameSize + 24,
+              checked.lastHeader.begin());
   }
   uint32_t expected[2];
   std::memcpy(expected, header->data() + 24, sizeof expected);
-  return sum[0] == expected[0] && sum[1] == expected[1];
+  if (checked.sum[0] != expected[0] || checked.sum[1] != expected[1]) return false;
+  checked.frames = frames;
+  logChecked_ = checked;
+  return true;
 }
 
 DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) {

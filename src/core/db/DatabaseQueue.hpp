@@ -138,6 +138,17 @@ private:
   // under the header the index names, with the checksums those frames were
   // written with.
   bool logHoldsItsIndex() const;
+  // Where the last whole check of the log got to: its salts, the frames it
+  // read and the running checksum after them, and the last one's header.
+  struct LogChecked {
+    std::array<unsigned char, 8> salts{};
+    int64_t pageSize = 0;
+    bool bigEndianWords = false;
+    uint32_t frames = 0;
+    uint32_t sum[2] = {0, 0};
+    std::array<unsigned char, 24> lastHeader{};
+  };
+  mutable std::optional<LogChecked> logChecked_;
   void noteFile(bool written, bool transacted);
   // The database file as this connection last knew it unchanged: its change
   // time, the checkpoints the index had counted then, and a digest of its
@@ -189,12 +200,16 @@ private:
     ino_t inode = 0;
     off_t size = 0;
   };
-  // What the index shows of checkpoints: its salts and the frames copied
-  // back into the database file.
+  // What the index shows of checkpoints: its salts, the frames copied back
+  // into the database file, and the frames the latest checkpoint set out to
+  // copy (more than were copied when one died or failed halfway: the file
+  // then holds some of the log's pages, which the next checkpoint finishes).
   struct Checkpoints {
     std::array<unsigned char, 8> salts{};
     uint32_t backfilled = 0;
+    uint32_t attempted = 0;
     bool operator==(const Checkpoints&) const = default;
+    bool halfway() const { return attempted > backfilled; }
   };
   std::optional<Checkpoints> checkpoints() const;
   struct FileState {

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace korvessan {
 
@@ -73,12 +75,6 @@ void removeEndedAttempts(const fs::path& folder) {
     KorvessanLog::warning(
         "Removed what an earlier attempt to make " + folder.string() + " left half-made when it was stopped.", "store");
   }
-}
-
-// A folder at the film's place holding a database but no manifest: made
-// halfway by an earlier attempt (of a version that made films in place).
-bool halfMade(const fs::path& folder) {
-  return somethingAt(folder / "project.sqlite") && !somethingAt(folder / "manifest.json");
 }
 
 // The folders made for a new film, undone in reverse when creation fails.
@@ -142,12 +138,9 @@ void syncFolder(const fs::path& folder) {
   ::close(dir);
 }
 
-KorvessanError filmExists(const fs::path& at, const fs::path& folder) {
-  if (halfMade(folder))
-    return KorvessanError("project_exists",
-                          "The folder at " + at.string() +
-                              " holds a film an earlier attempt left half-made (it has no "
-                              "manifest.json); move it aside or delete it, then make the film again.");
+// Anything at the place, a folder an earlier making left half-made among
+// them, is refused alike and left as it is.
+KorvessanError filmExists(const fs::path& at) {
   return KorvessanError("project_exists", "A file or project already exists at " + at.string() + ".");
 }
 
@@ -160,6 +153,45 @@ namespace {
 // header is read through the connection itself, before anything touches the
 // file: a descriptor of our own, closed, would drop the locks that the
 // process's other connections to this film hold.
+// Whether the log beside the database holds a frame, under its header's
+// salts, for every page from `first` to `last`: a checkpoint cut short
+// (killed, or out of room) copies the film's first page, with its new
+// length, before the pages past the file's end, and SQLite reads those from
+// the log until the next checkpoint finishes the copy. The log's own
+// descriptor is ours to close: SQLite locks only the database and its index.
+bool logHoldsPages(const fs::path& database, uint32_t first, uint32_t last) {
+  const int fd = ::open((database.string() + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct Closed {
+    int fd;
+    ~Closed() { ::close(fd); }
+  } closed{fd};
+  const auto word = [](const unsigned char* at) {
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+  };
+  unsigned char header[32];
+  struct stat seen {};
+  if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) || ::fstat(fd, &seen) != 0) return false;
+  const uint32_t pageSize = word(header + 8);
+  if ((word(header) & 0xfffffffe) != 0x377f0682 || pageSize < 512 || pageSize > 65536) return false;
+  const off_t frameSize = off_t(pageSize) + 24;
+  // More pages missing than the log has frames are never all in it.
+  if (seen.st_size < 32 || uint64_t(last - first) + 1 > uint64_t(seen.st_size - 32) / uint64_t(frameSize)) return false;
+  std::vector<bool> held(size_t(last - first) + 1, false);
+  size_t missing = held.size();
+  for (off_t at = 32; at + frameSize <= seen.st_size && missing > 0; at += frameSize) {
+    unsigned char frame[24];
+    if (::pread(fd, frame, sizeof frame, at) != ssize_t(sizeof frame) || std::memcmp(frame + 8, header + 16, 8) != 0)
+      break;
+    const uint32_t page = word(frame);
+    if (page >= first && page <= last && !held[page - first]) {
+      held[page - first] = true;
+      --missing;
+    }
+  }
+  return missing == 0;
+}
+
 void checkNotCutShort(const fs::path& folder, DatabaseQueue& database) {
   constexpr int headerSize = 100;
   auto start = database.readFileStart(headerSize);
@@ -170,7 +202,8 @@ void checkNotCutShort(const fs::path& folder, DatabaseQueue& database) {
   if (!cut && word(24) == word(92)) {
     uint64_t pageSize = byte(16) << 8 | byte(17);
     if (pageSize == 1) pageSize = 65536;
-    cut = uint64_t(start->size) < pageSize * word(28);
+    const uint64_t held = uint64_t(start->size) / pageSize;
+    cut = held < word(28) && !logHoldsPages(fs::path(database.path()), uint32_t(held) + 1, word(28));
   }
   if (!cut) return;
   database.markDamaged();
@@ -302,7 +335,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
 
 std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std::string& name) {
   fs::path folder = standardizedFolder(at);
-  if (somethingAt(folder)) throw filmExists(at, folder);
+  if (somethingAt(folder)) throw filmExists(at);
   CreatedFolders created;
   created.makeParents(folder);
   removeEndedAttempts(folder);
@@ -326,7 +359,7 @@ std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std
     }
     if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
       int err = errno;
-      if (err == EEXIST || err == ENOTEMPTY) throw filmExists(at, folder);
+      if (err == EEXIST || err == ENOTEMPTY) throw filmExists(at);
       store::throwFileError("create the folder", folder, err);
     }
     created.movedTo(folder);

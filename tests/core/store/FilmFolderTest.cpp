@@ -638,8 +638,9 @@ TEST(FilmFolder, AFilmAppearsWholeOrNotAtAllWhenItsMakingIsKilled) {
 }
 
 // A folder an earlier making left at the film's place with its database but
-// no manifest is named as such, and neither opened nor written.
-TEST(FilmFolder, MakingAFilmWhereAHalfMadeOneLiesSaysSo) {
+// no manifest is refused as anything else there is, and neither opened nor
+// written.
+TEST(FilmFolder, MakingAFilmWhereAHalfMadeOneLiesIsRefusedAndTouchesNothing) {
   TempFolder temp;
   const fs::path film = temp / "Film.korvessan";
   { ProjectStore::create(film, "Film"); }
@@ -647,9 +648,7 @@ TEST(FilmFolder, MakingAFilmWhereAHalfMadeOneLiesSaysSo) {
   const auto found = folderBytes(film);
   KorvessanError refused = failure([&] { ProjectStore::create(film, "Film"); });
   EXPECT_EQ(refused.code(), "project_exists");
-  EXPECT_EQ(refused.message(), "The folder at " + film.string() +
-                                   " holds a film an earlier attempt left half-made (it has no manifest.json); move "
-                                   "it aside or delete it, then make the film again.");
+  EXPECT_EQ(refused.message(), "A file or project already exists at " + film.string() + ".");
   EXPECT_EQ(folderBytes(film), found);
 }
 
