@@ -137,11 +137,11 @@ TEST(LoggingPageView, ALoggedRowsMenuOpensAtThePointerWithItsDividerAndItsSceneS
     Dailies dailies;
     int64_t number = 0;
     for (const auto& title : c.scenes) {
-      DailiesScene scene;
-      scene.id = "scene-" + std::to_string(++number);
-      scene.number = number;
-      scene.title = title;
-      dailies.scenes.push_back(scene);
+      DailiesScene made;
+      made.id = "scene-" + std::to_string(++number);
+      made.number = number;
+      made.title = title;
+      dailies.scenes.push_back(made);
     }
     film.state().setDailies(dailies);
     KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");

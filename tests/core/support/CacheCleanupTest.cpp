@@ -16,7 +16,7 @@ using namespace korvessan;
 using korvessan::testing::ScopedEnv;
 using korvessan::testing::TestFolder;
 namespace fs = std::filesystem;
-using Date = CacheCleanup::Date;
+using CleanupDate = CacheCleanup::Date;
 using namespace std::chrono_literals;
 
 namespace {
@@ -33,13 +33,13 @@ protected:
     fs::create_directories(temp / "caches");
   }
   fs::path caches() const { return KorvessanPaths::caches(); }
-  static void setDate(const fs::path& p, Date d) {
+  static void setDate(const fs::path& p, CleanupDate d) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d.time_since_epoch()).count();
     timespec t[2] = {{ns / 1'000'000'000, ns % 1'000'000'000}, {ns / 1'000'000'000, ns % 1'000'000'000}};
     utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW);
   }
   // A cache folder holding one file of `bytes`, everything dated `d`.
-  fs::path cacheFolder(const std::string& name, Date d, size_t bytes = 100) {
+  fs::path cacheFolder(const std::string& name, CleanupDate d, size_t bytes = 100) {
     fs::path f = caches() / name;
     fs::create_directories(f / "Frames");
     std::ofstream(f / "Frames" / "1.jpg") << std::string(bytes, 'x');
@@ -50,7 +50,7 @@ protected:
   }
   TestFolder temp;
   ScopedEnv cacheDir;
-  Date now = std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now());
+  CleanupDate now = std::chrono::time_point_cast<CleanupDate::duration>(std::chrono::system_clock::now());
 };
 
 TEST_F(CacheCleanupTest, OnlyProjectIdsNameCacheFoldersInsideTheCachesFolder) {
@@ -118,7 +118,7 @@ TEST_F(CacheCleanupTest, PruneRemovesStaleCachesOfFilmsThatAreNotAvailable) {
     if (fs::path(e.path).filename() == "Gone.korvessan") gonePath = e.path;
   }
 
-  Date old = now - 8 * 24h;
+  CleanupDate old = now - 8 * 24h;
   cacheFolder(keptID, old);       // an available film: kept
   cacheFolder(goneID, old, 300);  // its film is gone: removed
   cacheFolder(kA, old, 50);       // unknown film: removed
@@ -159,7 +159,7 @@ TEST_F(CacheCleanupTest, PruneRemovesStaleCachesOfFilmsThatAreNotAvailable) {
 }
 
 TEST_F(CacheCleanupTest, TouchedAndSizeHelpers) {
-  EXPECT_EQ(CacheCleanup::lastTouched(temp / "missing"), Date::min());
+  EXPECT_EQ(CacheCleanup::lastTouched(temp / "missing"), CleanupDate::min());
   EXPECT_EQ(CacheCleanup::size(temp / "missing"), 0);
   fs::path f = cacheFolder(kA, now - 48h, 10);
   std::ofstream(f / ".hidden") << "12345";
