@@ -41,6 +41,7 @@ Rectangle {
         readonly property bool current: entry.current === true
         readonly property bool targeted: entry.targeted === true || sidebar.dropTarget === entry.id
         default property alias content: line.data
+        property string help: ""
         objectName: "row-" + entry.id
         width: list.width
         height: 31
@@ -59,6 +60,7 @@ Rectangle {
         }
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: (mouse) => {
                 if (mouse.button === Qt.RightButton) sidebar.showMenu(row, Qt.point(mouse.x, mouse.y))
@@ -107,6 +109,7 @@ Rectangle {
                 size: "small"
                 iconOnly: true
                 icon: "plus"
+                help: "New scene"
                 enabled: sidebar.room.canAddScene
                 onClicked: sidebar.room.addScene()
             }
@@ -128,6 +131,7 @@ Rectangle {
                     model: sidebar.room.sceneIDs
                     delegate: SidebarRow {
                         required property string modelData
+                        help: "Double-click to rename"
                         entry: {
                             const rows = sidebar.room.sceneRows
                             for (let i = 0; i < rows.length; ++i)
