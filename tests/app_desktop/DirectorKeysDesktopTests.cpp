@@ -1215,9 +1215,9 @@ TEST(DirectorKeysDesktop, CtrlAInTheAddSoundsPanelPicksEveryFileAndAddBringsThem
       << "the shelf took " << kept << " of the " << names.size() << " sounds";
 }
 
-// The brief's length fields read digits typed over their "0:00" as minutes
-// and seconds, and Continue stores them so.
-TEST(DirectorKeysDesktop, TheBriefsLengthReadsDigitsTypedOverItsClockAsMinutesAndSeconds) {
+// The brief's length fields read a bare number as minutes, a leading zero
+// and all, and Continue stores them so.
+TEST(DirectorKeysDesktop, TheBriefsLengthReadsABareNumberAsMinutes) {
   DesktopSession desk;
   ProjectStore::create(desk.film, "Untitled film");
   desk.start();
@@ -1229,7 +1229,7 @@ TEST(DirectorKeysDesktop, TheBriefsLengthReadsDigitsTypedOverItsClockAsMinutesAn
   desk.type("A ferry leaves at dawn.");
   desk.key("Tab");
   desk.type("Quiet.");
-  for (const auto& typed : {std::pair<std::string, std::string>{"lengthMin", "0130"}, {"lengthMax", "0500"}}) {
+  for (const auto& typed : {std::pair<std::string, std::string>{"lengthMin", "90"}, {"lengthMax", "0130"}}) {
     const std::string field = typed.first, digits = typed.second;
     auto at = desk.waitForItem([&](const JSONValue& t) { return named(t, field); });
     ASSERT_TRUE(at) << "no " << field;
@@ -1248,7 +1248,7 @@ TEST(DirectorKeysDesktop, TheBriefsLengthReadsDigitsTypedOverItsClockAsMinutesAn
         "SELECT json_extract(CAST(payload AS TEXT), '$.lengthMin') || '-' || "
         "json_extract(CAST(payload AS TEXT), '$.lengthMax') FROM directing WHERE key = 'brief'");
   };
-  EXPECT_TRUE(waitFor([&] { return stored() == "90.0-300.0" || stored() == "90-300"; }, 60s)) << stored();
+  EXPECT_TRUE(waitFor([&] { return stored() == "5400.0-7800.0" || stored() == "5400-7800"; }, 60s)) << stored();
 }
 
 // On the films welcome, "A Story…" opens the story's panel, and the file

@@ -9,6 +9,7 @@
 #include "editor/programs/EditorSetup.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 #include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,40 @@ TEST(HelpTipsDesktop, ATipShowsUnderTheRestingPointerAndGivesWayToAPressUntilThe
   moveTo({at.first, at.second + 300});
   moveTo(at);
   EXPECT_TRUE(desk.waitForItem(tipOnCut, 20s));
+}
+
+// In the Dailies room the sidebar's add button names what it adds.
+TEST(HelpTipsDesktop, TheDailiesAddButtonSaysNewScene) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 4);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto room = desk.waitForItem([](const JSONValue& t) { return named(t, "room-dailies"); });
+  ASSERT_TRUE(room);
+  desk.click(middleOf(*room));
+  auto add = desk.waitForItem([](const JSONValue& t) { return named(t, "addScene"); });
+  ASSERT_TRUE(add) << "the Dailies sidebar never showed";
+  const auto at = middleOf(*add);
+  ChildRun moved =
+      desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.first), std::to_string(at.second)});
+  EXPECT_EQ(moved.termination.status, 0) << moved.errors;
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* button = named(t, "addScene");
+        return button && button->value("toolTip", "") == "New scene" ? button : nullptr;
+      },
+      20s))
+      << "no tooltip New scene on the add button";
+  const fs::path shot = desk.root / "shots" / "dailies-new-scene-tip.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
 }
 
 }  // namespace

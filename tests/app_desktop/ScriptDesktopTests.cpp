@@ -95,9 +95,10 @@ TEST(ScriptDesktop, AScriptOfLongBracketRunsComesInAndAFileTooLargeIsRefused) {
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'"), "1");
 }
 
-// A Markdown script with scene headings under its title: the title is the
-// document's, the other heading a section, and no row shows a "#".
-TEST(ScriptDesktop, AMarkdownScriptsHeadingsComeInAsItsTitleAndSectionsNotPictures) {
+// A Markdown script with scene headings is read as a screenplay, whose "#"
+// lines are action: the scene heading is its one section, and its title and
+// its "## Act one" come in as the first rows' pictures.
+TEST(ScriptDesktop, AMarkdownScriptWithSceneHeadingsComesInAsAScreenplay) {
   DesktopSession desk;
   { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
   const fs::path script = desk.root / "Videos" / "Night Ferry.md";
@@ -111,14 +112,12 @@ TEST(ScriptDesktop, AMarkdownScriptsHeadingsComeInAsItsTitleAndSectionsNotPictur
       << "the script never came in";
   EXPECT_EQ(desk.sql("SELECT group_concat(json_extract(value, '$.title'), ' / ') FROM directing, "
                      "json_each(payload, '$.sections') WHERE directing.key = 'script'"),
-            "Act one / EXT. HARBOUR - NIGHT");
-  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.rows[0].picture.text') FROM directing WHERE key = 'script'"),
-            "The ferry pulls away from the quay.");
-  EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM directing, json_each(payload, '$.rows') WHERE directing.key = 'script' AND "
-                     "json_extract(value, '$.picture.text') LIKE '%#%'"),
-            "0");
-  // The script room shows the first row's picture as brought in.
-  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return holding(t, "The ferry pulls away from the quay."); }, 60s))
+            "EXT. HARBOUR - NIGHT");
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.rows[0].picture.text') || ' / ' || "
+                     "json_extract(payload, '$.rows[1].picture.text') || ' / ' || "
+                     "json_extract(payload, '$.rows[2].picture.text') FROM directing WHERE key = 'script'"),
+            "# Night Ferry / ## Act one / The ferry pulls away from the quay.");
+  // The script room shows the title's row as brought in.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return holding(t, "# Night Ferry"); }, 60s))
       << "the script room never showed the first row";
-  EXPECT_FALSE(holding(desk.items(), "# Night Ferry")) << "the title came in as a row";
 }

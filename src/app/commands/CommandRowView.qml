@@ -19,6 +19,8 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: row.spoken
     Accessible.description: row.reason
+    Accessible.selectable: true
+    Accessible.selected: rowView.selected
 
     Rectangle {
         anchors.fill: parent

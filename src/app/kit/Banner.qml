@@ -8,6 +8,7 @@ Rectangle {
     property string icon
     property string title
     property string detail
+    property color detailColor: Gate.text.secondary
     property bool alert: false
     default property alias trailing: trailingRow.data
 
@@ -55,7 +56,7 @@ Rectangle {
             maximumLineCount: 1
             elide: Text.ElideRight
             font: Gate.uiFont(12.5, 400)
-            color: Gate.text.secondary
+            color: banner.detailColor
             FontMetrics { id: spaceMetrics; font: Gate.uiFont(12.5, 400) }
         }
     }

@@ -45,6 +45,8 @@ Item {
         id: editor
         objectName: "editor"
         width: parent.width
+        // The whole field takes a click, not only its typed lines.
+        height: Math.max(implicitHeight, area.height)
         leftPadding: 11
         rightPadding: 11
         topPadding: 9

@@ -18,6 +18,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"chevron.right", "keyboard_arrow_right"},
       {"checkmark", "check"},
       {"doc.text", "description"},
+      {"doc.plaintext", "article"},
       {"folder", "folder"},
       {"text.book.closed", "menu_book"},
       {"lock.fill", "lock"},

@@ -555,7 +555,7 @@ void giveLastRow(std::vector<AVRow>& rows, const std::optional<std::string>& pen
 
 }  // namespace
 
-Parts fountain(const std::vector<std::string>& lines, bool markdown) {
+Parts fountain(const std::vector<std::string>& lines) {
   static const Regex titlePage("^[A-Za-z ]+:");
   // Begins where a run of white space begins, or at the "#" (the same match).
   static const Regex sceneNumber("(?<!\\s)\\s*#[^#]*#\\s*$");
@@ -569,22 +569,9 @@ Parts fountain(const std::vector<std::string>& lines, bool markdown) {
   }
   std::optional<std::string> section;
   auto silent = [] { return AVSound{HeardKind::silence, std::nullopt, ""}; };
-  const int64_t headings = markdown ? headingCount(lines) : 0;
   while (i < lines.size()) {
     const std::string& line = lines[i];
     if (line.empty()) {
-      ++i;
-      continue;
-    }
-    // A Markdown file's headings are its own, as the other readers take
-    // them: its title skipped, the rest sections; never a picture.
-    if (markdown && startsWith(line, "#")) {
-      const bool readAny = !parts.first.empty() || !parts.second.empty();
-      const std::string title = headingTitle(line);
-      if (!isTitleLine(line, readAny, headings, !parts.first.empty()) && !title.empty()) {
-        parts.first.push_back(newSection(title));
-        section = parts.first.back().id;
-      }
       ++i;
       continue;
     }
@@ -750,8 +737,7 @@ Result read(std::string_view text, std::string_view fileName) {
     std::string name = text::lowercased(fileName);
     bool isFountain = name.ends_with(".fountain") || name.ends_with(".fdx") ||
                       std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return isSceneHeading(l); });
-    const bool markdown = name.ends_with(".md") || name.ends_with(".markdown");
-    parts = isFountain ? fountain(lines, markdown) : prose(lines);
+    parts = isFountain ? fountain(lines) : prose(lines);
   }
   Result result{std::move(parts.first), std::move(parts.second), 0, std::nullopt};
   for (const AVRow& row : result.rows) result.words += AVScript::wordCount(row.sound.text);

@@ -55,8 +55,7 @@ std::optional<std::string> pictureLine(std::string_view line);
 std::optional<std::string> nilIfEmpty(std::string_view text);
 
 std::optional<Parts> table(const std::vector<std::string>& lines);
-// `markdown`: the text is a Markdown file's, whose "#" lines are headings.
-Parts fountain(const std::vector<std::string>& lines, bool markdown = false);
+Parts fountain(const std::vector<std::string>& lines);
 bool isCharacterCue(std::string_view line);
 Parts prose(const std::vector<std::string>& lines);
 std::optional<HeardKind> modeSwitch(std::string_view line);

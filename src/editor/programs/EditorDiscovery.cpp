@@ -335,47 +335,15 @@ bool isNesting(const std::string& name) {
   return std::find(std::begin(nesting), std::end(nesting), name) != std::end(nesting);
 }
 
-// The variables that belong to one program: each reaches that program only,
-// so no agent is handed another's keys or accounts.
-struct Owned {
-  std::vector<std::string> prefixes;
-  std::vector<std::string> names;
-};
-const std::map<EditorProgram::Value, Owned> owned = {
-    {EditorProgram::claudeCode, {{"ANTHROPIC_", "CLAUDE_CODE_", "VERTEX_"}, {"CLAUDE_CONFIG_DIR"}}},
-    {EditorProgram::codex, {{"OPENAI_", "CODEX_"}, {}}},
-    {EditorProgram::gemini, {{"GEMINI_", "GOOGLE_"}, {}}}};
-// Cloud credentials Claude Code uses only when its Bedrock setting asks for them.
-const char* const bedrockPrefix = "AWS_";
-
-bool ownedBy(const Owned& o, const std::string& name) {
-  for (const auto& prefix : o.prefixes)
-    if (name.rfind(prefix, 0) == 0) return true;
-  return std::find(o.names.begin(), o.names.end(), name) != o.names.end();
-}
-
-// As Claude Code reads a switch variable.
-bool switchedOn(const Environment& env, const std::string& name) {
-  auto it = env.find(name);
-  if (it == env.end()) return false;
-  std::string v = text::lowercased(text::trimmed(it->second));
-  return v == "1" || v == "true" || v == "yes" || v == "on";
-}
-
-// Whether `name` may reach `program`: the shared variables do, a variable
-// another program owns does not.
-bool reaches(EditorProgram program, const std::string& name, bool bedrock) {
-  if (name.rfind(bedrockPrefix, 0) == 0) return program == EditorProgram::claudeCode && bedrock;
-  for (const auto& [owner, o] : owned)
-    if (ownedBy(o, name)) return owner == EditorProgram::Value(program);
-  return true;
-}
-
 // Each program's own key variables.
 const std::map<EditorProgram::Value, std::vector<std::string>> keys = {
     {EditorProgram::claudeCode, {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN"}},
     {EditorProgram::codex, {"OPENAI_API_KEY", "CODEX_API_KEY"}},
     {EditorProgram::gemini, {"GEMINI_API_KEY", "GOOGLE_API_KEY"}}};
+
+// Taken out unless the director chose the shell's key. Gemini CLI's own two
+// keys stay: it has no sign-in of its own to fall back on.
+const char* const removedKeys[] = {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "OPENAI_API_KEY", "CODEX_API_KEY"};
 
 // Korvessan's own variables a child may see: the registry's allow-list's.
 const std::set<std::string> korvessanAllowed = {"KORVESSAN_TESTING", "KORVESSAN_LOG_DIR", "KORVESSAN_CACHE_DIR",
@@ -407,11 +375,8 @@ Environment environment(EditorProgram program, const std::string& path, const En
     if (carried(name) && !isNesting(name) && !env.count(name)) env[name] = value;
   for (const auto& [name, value] : fallback)
     if (!env.count(name)) env[name] = value;
-  const bool bedrock = program == EditorProgram::claudeCode && switchedOn(env, "CLAUDE_CODE_USE_BEDROCK");
-  std::erase_if(env, [&](const auto& entry) { return !reaches(program, entry.first, bedrock); });
-  // Claude Code's and Codex's keys only when the director chose the shell's key.
-  if (program != EditorProgram::gemini && !shellKey)
-    for (const auto& name : keys.at(program)) env.erase(name);
+  if (!shellKey)
+    for (const char* name : removedKeys) env.erase(name);
   for (const char* name : nesting) env.erase(name);
   std::erase_if(env, [](const auto& entry) {
     const std::string& name = entry.first;
@@ -428,13 +393,14 @@ Environment environment(EditorProgram program, const std::string& path, const En
 
 Environment environment(EditorProgram program, const std::string& path, const Environment& extra, bool shellKey,
                         const Environment& fallback) {
-  Environment base = ChildProcesses::allowedEnvironment();
+  // The application's own environment, whole: what the director's desktop
+  // session gives every program it starts.
+  Environment base;
   for (char** e = environ; e && *e; ++e) {
     std::string_view entry = *e;
     size_t eq = entry.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string name(entry.substr(0, eq));
-    if (carried(name) && !isNesting(name)) base[name] = std::string(entry.substr(eq + 1));
+    base[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
   }
   return environment(program, path, extra, shellKey, fallback, base, shellEnvironment(), loginPath());
 }
@@ -525,10 +491,8 @@ Environment geminiHomeEnvironment(const std::string& homeFolder) {
   auto text = readFile(homeFolder + "/.gemini/.env");
   if (!text) text = readFile(homeFolder + "/.env");
   if (!text) return {};
-  // Only what an agent is given from the login shell: the file may hold
-  // any other program's keys too.
+  // Gemini CLI's debug switches would flood the conversation on its output.
   Environment env = dotenv(*text);
-  std::erase_if(env, [](const auto& entry) { return !carried(entry.first); });
   env.erase("DEBUG");
   env.erase("DEBUG_MODE");
   return env;

@@ -61,14 +61,11 @@ const std::string& loginPath();
 bool carried(const std::string& name);
 bool hasShellKey(EditorProgram program);
 
-// The whole environment of an agent child: the registry's allow-list and our
-// own carried variables, the shell's carried variables, the fallback; of the
-// programs' own variables only this program's (Claude Code: ANTHROPIC_*,
-// CLAUDE_CODE_*, VERTEX_*, CLAUDE_CONFIG_DIR, and AWS_* only when
-// CLAUDE_CODE_USE_BEDROCK is on; Codex: OPENAI_*, CODEX_*; Gemini CLI:
-// GEMINI_*, GOOGLE_*), Claude Code's and Codex's keys only with `shellKey`;
-// no nesting markers, no Korvessan variable beyond the allow-list's,
-// PATH = the executable's folder + the login PATH, then `extra`.
+// The whole environment of an agent child: the application's own, whole;
+// the shell's carried variables it lacks; the fallback's it still lacks; the
+// Anthropic and OpenAI keys only with `shellKey`; no nesting markers, no
+// Korvessan variable beyond the allow-list's; PATH = the executable's folder
+// + the login PATH; then `extra`.
 Environment environment(EditorProgram program, const std::string& path, const Environment& extra, bool shellKey,
                         const Environment& fallback);
 // The same from explicit parts, for tests.
@@ -77,6 +74,7 @@ Environment environment(EditorProgram program, const std::string& path, const En
                         const std::string& loginPath);
 
 Environment dotenv(std::string_view text);
+// Gemini CLI's home .env file, all but DEBUG and DEBUG_MODE.
 Environment geminiHomeEnvironment(const std::string& home);
 
 // --- Readiness -------------------------------------------------------------

@@ -204,11 +204,14 @@ void MadeTools::readWhatIsAsked(MadeRequest& request, const JSONValue& arguments
   }
 
   // 7. Turnover.
-  request.turnoverID = json::requiredString(arguments, "turnover");
+  // One of the film's turnovers or none: an empty or missing one is no
+  // turnover of the film either.
+  request.turnoverID = json::asString(json::member(arguments, "turnover")).value_or("");
   {
     if (!reading.turnovers) reading.turnovers = store().turnovers().turnovers();
     const std::vector<Turnover>& turnovers = *reading.turnovers;
-    if (std::none_of(turnovers.begin(), turnovers.end(), [&](const Turnover& t) { return t.id == request.turnoverID; }))
+    if (request.turnoverID.empty() ||
+        std::none_of(turnovers.begin(), turnovers.end(), [&](const Turnover& t) { return t.id == request.turnoverID; }))
       throw KorvessanError("turnover_not_found", "Turnover " + request.turnoverID + " not found.");
   }
 }

@@ -71,7 +71,7 @@ std::map<std::string, std::string> symbolsInSources() {
         for (auto at : places(text, key, false)) take(at, ';');
       for (auto at : places(text, "Gate.glyph(", false)) take(at, ')');
     } else {
-      for (const std::string key : {"item(", "button("})
+      for (const std::string key : {"item(", "button(", "action("})
         for (auto at : places(text, key, false)) {
           // The second argument, when the first two are literals.
           const auto end = text.find(')', at);
@@ -89,7 +89,9 @@ std::map<std::string, std::string> symbolsInSources() {
 TEST(KitIcons, EverySymbolTheViewsNameHasAGlyphInTheIconFont) {
   const auto named = symbolsInSources();
   // Both kinds of source, the conditional ones and those built in C++.
-  for (const char* some : {"chevron.down", "personalhotspot.slash", "arrow.right", "clock.arrow.circlepath"})
+  // The command palette's symbols come from its actions' table.
+  for (const char* some :
+       {"chevron.down", "personalhotspot.slash", "arrow.right", "clock.arrow.circlepath", "doc.plaintext"})
     EXPECT_TRUE(named.count(some)) << some;
   std::set<std::string> symbols;
   for (const auto& [name, file] : named)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 #include <functional>
@@ -117,6 +118,41 @@ TEST(CommandPaletteHelp, TheCardsBodyStartsUnderItsTitle) {
   EXPECT_DOUBLE_EQ(bodyAt.x() + body->width(), cardAt.x() + card->width() - 18);
   EXPECT_LE(body->property("contentWidth").toDouble(), body->width() - 25);
   EXPECT_EQ(body->property("text").toString(), palette->helpBody());
+}
+
+// Assistive technology hears which row is the chosen one: the selected row
+// alone carries the selected state, and it moves with the choice.
+TEST(CommandPalettePointer, TheChosenRowCarriesTheSelectedState) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(paletteScene, QSize(1200, 800), "commands");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto frames = [&] { view.runUntil([] { return false; }, {}, 250); };
+  type(view.window(), "footage");
+  frames();
+  auto spokenSelected = [&] {
+    std::vector<std::string> out;
+    for (QQuickItem* row : rows(view.root())) {
+      QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+      if (spoken && spoken->state().selected) out.push_back(title(row));
+    }
+    return out;
+  };
+  const std::string first = selectedTitle(view.root());
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(spokenSelected(), std::vector<std::string>{first});
+  // A moving pointer picks the third row; the state moves with the choice.
+  const std::vector<QQuickItem*> found = rows(view.root());
+  ASSERT_GE(found.size(), 3u);
+  const QPointF third = found[2]->mapToScene(QPointF(found[2]->width() / 2, found[2]->height() / 2));
+  view.move(third - QPointF(0, 3));
+  view.move(third);
+  frames();
+  const std::string second = selectedTitle(view.root());
+  ASSERT_EQ(second, title(found[2]));
+  ASSERT_NE(second, first);
+  EXPECT_EQ(spokenSelected(), std::vector<std::string>{second});
 }
 
 }  // namespace

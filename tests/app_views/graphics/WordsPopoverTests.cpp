@@ -3,6 +3,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/graphics/GraphicStageView.hpp"
 #include "app/rooms/graphics/GraphicsFixtures.hpp"
+#include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QDirIterator>
@@ -111,6 +112,49 @@ TEST(WordsPopover, EscapeClosesWithoutSending) {
   EXPECT_TRUE(shown.film->graphics().draft().empty());
   EXPECT_EQ(shown.film->graphics().graphics()[0].text("title"), "Two years.");
   EXPECT_FALSE(shown.undo.canUndo());
+}
+
+// On the graphic answer stage the popover fades out when the words close,
+// still there part way, gone at the end, and fades in again when they open.
+TEST(WordsPopover, OnTheAnswerStageItFadesOutAndIn) {
+  registerApplicationViews();
+  Shell::registerTypes();
+  UndoManager undo;
+  auto film = GraphicsFixtures::changesGraphic();
+  film->setUndoManager(&undo);
+  const auto note = film->graphics().wordsNoteID();
+  ASSERT_TRUE(note);
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        active: parent.film !== null
+        sourceComponent: ChangesScene { film: parent.parent.film; part: "window" }
+    }
+}
+)qml"),
+               QSize(1440, 900), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return view.object("wordInput") != nullptr; }, {}, 10000));
+  auto* presence = qobject_cast<QQuickItem*>(view.object("wordsPopoverPresence"));
+  ASSERT_NE(presence, nullptr);
+  auto* shown = qobject_cast<QQuickItem*>(presence->findChild<QObject*>(QStringLiteral("presence")));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_DOUBLE_EQ(shown->opacity(), 1);
+
+  film->graphics().setWordsNoteID(std::nullopt);
+  bool between = false;
+  EXPECT_TRUE(view.runUntil([&] { return view.object("wordInput") == nullptr; },
+                            [&] { between = between || (shown->opacity() > 0.05 && shown->opacity() < 0.95); }));
+  EXPECT_TRUE(between) << "the popover went at once";
+
+  between = false;
+  film->graphics().setWordsNoteID(note);
+  EXPECT_TRUE(view.runUntil([&] { return view.object("wordInput") != nullptr && shown->opacity() >= 1; },
+                            [&] { between = between || (shown->opacity() > 0.05 && shown->opacity() < 0.95); }));
+  EXPECT_TRUE(between) << "the popover came at once";
 }
 
 }  // namespace korvessan::testing::wordspopovertests

@@ -159,6 +159,27 @@ TEST(LookSheetClicks, CtrlReturnKeepsTheLookAndEscapeCloses) {
   }
 }
 
+// The stills share the 720-point row equally, 8 apart; one or two keep a
+// fifth each, so the column stays within the sheet.
+TEST(LookSheetParts, StillsShareTheRowEquallyFromThreeOn) {
+  Shown shown;
+  const auto current = *shown.looks().current();
+  const std::vector<LooksModel::Still> all = shown.looks().stills();
+  ASSERT_EQ(all.size(), 5u);
+  for (size_t count = 1; count <= all.size(); ++count) {
+    SCOPED_TRACE(count);
+    shown.looks().setFrames(current, std::vector<LooksModel::Still>(all.begin(), all.begin() + long(count)));
+    shown.view->run();
+    const double shares = count <= 2 ? 5 : double(count);
+    const double expected = (720 - 8 * (shares - 1)) / shares;
+    for (size_t i = 0; i < count; ++i) {
+      auto* still = qobject_cast<QQuickItem*>(shown.view->object(QString::fromStdString("still-" + all[i].id)));
+      ASSERT_NE(still, nullptr) << all[i].id;
+      EXPECT_NEAR(still->width(), expected, 0.01) << all[i].id;
+    }
+  }
+}
+
 TEST(LookSheetParts, NamesWrapAndSlidersMeasure) {
   const QFont small = Gate::uiFont(12, 400);
   EXPECT_EQ(LookSheetView::wrapped("Window light, warmer", 104, small),

@@ -171,6 +171,27 @@ TEST(ScriptImport, Fountain) {
   EXPECT_FALSE(SI::isCharacterCue("123"));
 }
 
+// A text with a scene heading is a screenplay whatever its file is called,
+// and a screenplay's "#" lines are action: only the prose reader takes
+// Markdown headings as sections.
+TEST(ScriptImport, AScreenplayInAMarkdownFileKeepsItsHashLinesAsAction) {
+  const std::string text =
+      "# Night Ferry\n\n## Act one\n\nEXT. HARBOUR - NIGHT\n\nThe ferry pulls away.\n\n"
+      "MARA\nWe should have stayed.\n";
+  for (const char* name : {"Night Ferry.md", "Night Ferry.markdown", "Night Ferry.txt", "Night Ferry.fountain"}) {
+    SCOPED_TRACE(name);
+    const SI::Result read = SI::read(text, name);
+    ASSERT_EQ(read.sections.size(), 1u);
+    EXPECT_EQ(read.sections[0].title, "EXT. HARBOUR - NIGHT");
+    ASSERT_EQ(read.rows.size(), 4u);
+    EXPECT_EQ(read.rows[0].picture.text, "# Night Ferry");
+    EXPECT_EQ(read.rows[1].picture.text, "## Act one");
+    EXPECT_FALSE(read.rows[1].section);
+    EXPECT_EQ(read.rows[2].picture.text, "The ferry pulls away.");
+    EXPECT_EQ(read.rows[3].sound, (AVSound{HeardKind::onCamera, "Mara", "We should have stayed."}));
+  }
+}
+
 TEST(ScriptImport, Prose) {
   auto read = [](const std::string& text) { return SI::prose(SI::clean(text)).second; };
   auto r = read("It was cold that winter.\n\nON CAMERA\n\nIt was cold that winter.\n\n**VO:**\n\nAgain.");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -156,10 +157,14 @@ TEST(EditorDiscovery, AgentEnvironments) {
   EXPECT_EQ(codex["HTTPS_PROXY"], "http://own");
   EXPECT_EQ(codex["KORVESSAN_RUN_ID"], "run-1");
   EXPECT_EQ(codex["KORVESSAN_TESTING"], "1");
+  EXPECT_EQ(codex["HOME"], "/home/d");
   EXPECT_EQ(codex["OPENAI_API_KEY"], "extra");  // an extra entry is set last
-  for (const char* absent :
-       {"CODEX_API_KEY", "GEMINI_API_KEY", "ANTHROPIC_API_KEY", "CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT", "UNRELATED",
-        "RUST_BACKTRACE", "KORVESSAN_OPENROUTER_KEY", "AWS_REGION", "GOOGLE_CLOUD_PROJECT"}) {
+  // The shell's carried variables reach every agent, Gemini CLI's key too.
+  EXPECT_EQ(codex["GEMINI_API_KEY"], "shell-g");
+  EXPECT_EQ(codex["AWS_REGION"], "eu");
+  EXPECT_EQ(codex["GOOGLE_CLOUD_PROJECT"], "p");
+  for (const char* absent : {"CODEX_API_KEY", "ANTHROPIC_API_KEY", "CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT", "UNRELATED",
+                             "RUST_BACKTRACE", "KORVESSAN_OPENROUTER_KEY"}) {
     SCOPED_TRACE(absent);
     EXPECT_FALSE(codex.count(absent));
   }
@@ -168,11 +173,7 @@ TEST(EditorDiscovery, AgentEnvironments) {
   Environment codexWithKey = build(EditorProgram::codex, true);
   EXPECT_EQ(codexWithKey["OPENAI_API_KEY"], "shell-o");
   EXPECT_EQ(codexWithKey["CODEX_API_KEY"], "shell-c");
-  EXPECT_FALSE(codexWithKey.count("ANTHROPIC_API_KEY"));
-
-  Environment claude = build(EditorProgram::claudeCode, true);
-  EXPECT_EQ(claude["ANTHROPIC_API_KEY"], "own-a");
-  EXPECT_FALSE(claude.count("OPENAI_API_KEY") || claude.count("GEMINI_API_KEY"));
+  EXPECT_EQ(codexWithKey["ANTHROPIC_API_KEY"], "own-a");
 
   Environment gemini = build(EditorProgram::gemini, false);
   EXPECT_EQ(gemini["GEMINI_API_KEY"], "shell-g");
@@ -180,24 +181,23 @@ TEST(EditorDiscovery, AgentEnvironments) {
   EXPECT_FALSE(gemini.count("OPENAI_API_KEY") || gemini.count("ANTHROPIC_API_KEY"));
 }
 
-// Each program gets its own variables and the shared ones, never another
-// program's, wherever they come from; AWS_* only for Claude Code on Bedrock.
-TEST(EditorDiscovery, EachProgramGetsOnlyItsOwnVariables) {
+// Every variable the shell carries reaches every program, from whichever
+// source it comes (Claude Code on Vertex needs Google's credentials); only
+// the Anthropic and OpenAI keys wait for the director's choice of the
+// shell's key. A shell variable that isn't carried reaches none.
+TEST(EditorDiscovery, EveryCarriedVariableReachesEveryProgram) {
   const std::vector<std::string> names = {"ANTHROPIC_API_KEY",
+                                          "ANTHROPIC_AUTH_TOKEN",
                                           "ANTHROPIC_BASE_URL",
-                                          "CLAUDE_CODE_OAUTH_TOKEN",
+                                          "CLAUDE_CODE_USE_VERTEX",
                                           "CLAUDE_CONFIG_DIR",
                                           "VERTEX_REGION_CLAUDE_4_0_OPUS",
                                           "AWS_ACCESS_KEY_ID",
-                                          "AWS_SECRET_ACCESS_KEY",
-                                          "AWS_REGION",
                                           "OPENAI_API_KEY",
-                                          "OPENAI_ADMIN_KEY",
                                           "OPENAI_BASE_URL",
                                           "CODEX_API_KEY",
                                           "CODEX_HOME",
                                           "GEMINI_API_KEY",
-                                          "GEMINI_MODEL",
                                           "GOOGLE_API_KEY",
                                           "GOOGLE_APPLICATION_CREDENTIALS",
                                           "GOOGLE_CLOUD_PROJECT",
@@ -205,61 +205,25 @@ TEST(EditorDiscovery, EachProgramGetsOnlyItsOwnVariables) {
                                           "no_proxy",
                                           "NODE_EXTRA_CA_CERTS",
                                           "SSL_CERT_FILE",
-                                          "CLOUD_ML_REGION"};
-  // Which programs see each name: Claude Code, Claude Code on Bedrock, Codex, Gemini CLI.
-  const std::map<std::string, std::array<bool, 4>> sees = {
-      {"ANTHROPIC_API_KEY", {true, true, false, false}},
-      {"ANTHROPIC_BASE_URL", {true, true, false, false}},
-      {"CLAUDE_CODE_OAUTH_TOKEN", {true, true, false, false}},
-      {"CLAUDE_CONFIG_DIR", {true, true, false, false}},
-      {"VERTEX_REGION_CLAUDE_4_0_OPUS", {true, true, false, false}},
-      {"AWS_ACCESS_KEY_ID", {false, true, false, false}},
-      {"AWS_SECRET_ACCESS_KEY", {false, true, false, false}},
-      {"AWS_REGION", {false, true, false, false}},
-      {"OPENAI_API_KEY", {false, false, true, false}},
-      {"OPENAI_ADMIN_KEY", {false, false, true, false}},
-      {"OPENAI_BASE_URL", {false, false, true, false}},
-      {"CODEX_API_KEY", {false, false, true, false}},
-      {"CODEX_HOME", {false, false, true, false}},
-      {"GEMINI_API_KEY", {false, false, false, true}},
-      {"GEMINI_MODEL", {false, false, false, true}},
-      {"GOOGLE_API_KEY", {false, false, false, true}},
-      {"GOOGLE_APPLICATION_CREDENTIALS", {false, false, false, true}},
-      {"GOOGLE_CLOUD_PROJECT", {false, false, false, true}},
-      {"HTTPS_PROXY", {true, true, true, true}},
-      {"no_proxy", {true, true, true, true}},
-      {"NODE_EXTRA_CA_CERTS", {true, true, true, true}},
-      {"SSL_CERT_FILE", {true, true, true, true}},
-      {"CLOUD_ML_REGION", {true, true, true, true}},
-  };
-  struct Program {
-    const char* name;
-    EditorProgram program;
-    const char* bedrock;  // CLAUDE_CODE_USE_BEDROCK, when set
-    size_t column;
-  } programs[] = {{"Claude Code", EditorProgram::claudeCode, nullptr, 0},
-                  {"Claude Code, Bedrock off", EditorProgram::claudeCode, "0", 0},
-                  {"Claude Code on Bedrock", EditorProgram::claudeCode, "1", 1},
-                  {"Claude Code on Bedrock, from a word", EditorProgram::claudeCode, "true", 1},
-                  {"Codex", EditorProgram::codex, nullptr, 2},
-                  {"Codex beside Bedrock", EditorProgram::codex, "1", 2},
-                  {"Gemini CLI", EditorProgram::gemini, nullptr, 3},
-                  {"Gemini CLI beside Bedrock", EditorProgram::gemini, "1", 3}};
-  // Each name comes from a different source in turn: the application's own
-  // environment, the login shell, the fallback.
-  for (int source = 0; source < 3; ++source) {
-    for (const auto& p : programs) {
-      SCOPED_TRACE(std::string(p.name) + ", source " + std::to_string(source));
-      Environment sources[3];
-      for (const auto& name : names) sources[source][name] = "v";
-      if (p.bedrock) sources[source]["CLAUDE_CODE_USE_BEDROCK"] = p.bedrock;
-      Environment env = environment(p.program, "/usr/bin/agent", {}, true, sources[2], sources[0], sources[1], "/bin");
-      for (const auto& name : names) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(env.count(name) == 1, sees.at(name)[p.column]);
+                                          "CLOUD_ML_REGION",
+                                          "LOOSE_NAME"};
+  const std::set<std::string> keys = {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "OPENAI_API_KEY", "CODEX_API_KEY"};
+  const char* sourceNames[] = {"the application", "the login shell", "the fallback"};
+  for (int source = 0; source < 3; ++source)
+    for (EditorProgram program : EditorProgram::allCases)
+      for (bool shellKey : {false, true}) {
+        SCOPED_TRACE(std::string(program.displayName()) + " from " + sourceNames[source] +
+                     (shellKey ? ", the shell's key" : ""));
+        Environment sources[3];
+        for (const auto& name : names) sources[source][name] = "v";
+        Environment env =
+            environment(program, "/usr/bin/agent", {}, shellKey, sources[2], sources[0], sources[1], "/bin");
+        for (const auto& name : names) {
+          SCOPED_TRACE(name);
+          const bool carriedHere = name != "LOOSE_NAME" || source != 1;
+          EXPECT_EQ(env.count(name) == 1, carriedHere && (shellKey || !keys.count(name)));
+        }
       }
-    }
-  }
 }
 
 TEST(EditorDiscovery, Dotenv) {
@@ -285,13 +249,14 @@ TEST(EditorDiscovery, Dotenv) {
 
   TestFolder home;
   korvessan::testing::writeText(home / ".env", "FROM=home\nGEMINI_API_KEY=home\n");
-  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"GEMINI_API_KEY", "home"}}));
-  // Other programs' keys in the file never reach Gemini CLI; only what the
-  // login shell's variables would carry does.
+  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"FROM", "home"}, {"GEMINI_API_KEY", "home"}}));
+  // The file reaches Gemini CLI whole, but for its debug switches.
   korvessan::testing::writeText(home / ".gemini/.env",
-                                "OPENROUTER_API_KEY=a\nHF_TOKEN=b\nSTRIPE_SECRET_KEY=c\nGOOGLE_CLOUD_PROJECT=p\n"
+                                "OPENROUTER_API_KEY=a\nHF_TOKEN=b\nGOOGLE_CLOUD_PROJECT=p\n"
                                 "HTTPS_PROXY=http://proxy\nGEMINI_API_KEY=g\nNODE_EXTRA_CA_CERTS=/ca.pem\n");
-  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"GOOGLE_CLOUD_PROJECT", "p"},
+  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"OPENROUTER_API_KEY", "a"},
+                                                                      {"HF_TOKEN", "b"},
+                                                                      {"GOOGLE_CLOUD_PROJECT", "p"},
                                                                       {"HTTPS_PROXY", "http://proxy"},
                                                                       {"GEMINI_API_KEY", "g"},
                                                                       {"NODE_EXTRA_CA_CERTS", "/ca.pem"}}));

@@ -196,7 +196,10 @@ TEST_F(Runner, TwoFilmsRunAtMostTwoAgentsEachWithItsOwnEnvironment) {
     JSONValue seen = *record(store, id);
     EXPECT_EQ(seen["environment"]["KORVESSAN_RUN_ID"], id);
     EXPECT_EQ(fs::path(seen["folder"].get<std::string>()), fs::canonical(store->url() / "Editor"));
-    for (const char* key : {"GEMINI_API_KEY", "KORVESSAN_OPENROUTER_KEY", "FAKE_AGENT_SCRIPT"})
+    // The application's environment reaches the agent whole, but for our
+    // own routing key and the keys the director didn't choose to share.
+    EXPECT_EQ(seen["environment"]["GEMINI_API_KEY"], "gem-1");
+    for (const char* key : {"KORVESSAN_OPENROUTER_KEY", "FAKE_AGENT_SCRIPT"})
       EXPECT_FALSE(seen["environment"].contains(key)) << key;
     EXPECT_FALSE(
         seen["environment"].contains(std::string(program) == "codex" ? "ANTHROPIC_API_KEY" : "OPENAI_API_KEY"));

@@ -6,6 +6,8 @@ import Korvessan.Kit
 Item {
     id: group
     property var item: ({})
+    // The list's width class: 0 narrow, 1 medium, 2 wide.
+    property int step: 0
     objectName: "group-" + (item.id || "")
     implicitHeight: (item.first ? 0 : 20) + stack.implicitHeight + 10
 
@@ -47,7 +49,7 @@ Item {
                 elide: Text.ElideRight
                 text: group.item.name || ""
                 textFormat: Text.PlainText
-                font: Gate.uiFont(14, 600)
+                font: Gate.uiFont([13, 14, 15][group.step], 600)
                 color: Gate.text.primary
             }
             Text {
@@ -62,13 +64,14 @@ Item {
             }
         }
         GateText {
+            objectName: "groupNeeds"
             visible: (group.item.needs || "") !== ""
             x: 32
             width: Math.min(980, parent.width - 32)
             text: group.item.needs || ""
             wrapMode: Text.Wrap
             lineSpacing: 2
-            font: Gate.uiFont(13, 400)
+            font: Gate.uiFont([12.5, 13.5, 13.5][group.step], 400)
             color: Gate.text.secondary
         }
     }

@@ -45,9 +45,11 @@ Column {
                 style: "agent"
                 icon: "diamond"
                 text: head.values.question ? head.values.question.text : ""
-                Accessible.description: "Go to the first shot the editor is asking about"
+                readonly property string help: "Go to the first shot the editor is asking about"
+                Accessible.description: help
                 MouseArea {
                     anchors.fill: parent
+                    hoverEnabled: true
                     onClicked: head.page.chooseQuestion()
                 }
             }

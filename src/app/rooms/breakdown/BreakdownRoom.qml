@@ -218,7 +218,10 @@ Rectangle {
             }
             Component {
                 id: groupHead
-                BreakdownGroupHead { item: parent ? parent.entry : ({}) }
+                BreakdownGroupHead {
+                    item: parent ? parent.entry : ({})
+                    step: list.step
+                }
             }
             Component {
                 id: shotRow

@@ -40,6 +40,7 @@ Rectangle {
         readonly property bool current: entry.current === true
         readonly property bool targeted: entry.targeted === true || sidebar.dropTarget === entry.id
         default property alias content: line.data
+        property string help: ""
         objectName: "row-" + entry.id
         width: list.width
         height: 31
@@ -58,6 +59,7 @@ Rectangle {
         }
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: (mouse) => {
                 if (mouse.button === Qt.RightButton) sidebar.showMenu(row, Qt.point(mouse.x, mouse.y))
@@ -106,6 +108,7 @@ Rectangle {
                 size: "small"
                 iconOnly: true
                 icon: "plus"
+                help: "New scene"
                 enabled: sidebar.room.canAddScene
                 onClicked: sidebar.room.addScene()
             }
@@ -127,6 +130,7 @@ Rectangle {
                     model: sidebar.room.sceneIDs
                     delegate: SidebarRow {
                         required property string modelData
+                        help: "Double-click to rename"
                         entry: {
                             const rows = sidebar.room.sceneRows
                             for (let i = 0; i < rows.length; ++i)

@@ -43,6 +43,7 @@ Rectangle {
                 kind: "ghost"
                 size: "small"
                 text: "Stop"
+                help: "Stop after the current file"
                 onClicked: strip.finish.stop()
             }
         }

@@ -146,13 +146,17 @@ Rectangle {
                 text: "Words"
                 enabled: stage.model.hasWords && !stage.model.rendering
                 onClicked: stage.model.toggleWords()
-                Loader {
-                    objectName: "wordsPopoverLoader"
-                    active: stage.model.open
-                    x: wordsButton.width - (item ? item.width : 0)
-                    y: wordsButton.height - (item ? item.height : 0) - 34
+                // The popover fades in and out with the card's settle.
+                MotionPresence {
+                    objectName: "wordsPopoverPresence"
+                    shown: stage.model.open
+                    motion: "settle"
+                    width: item ? item.implicitWidth : 0
+                    height: item ? item.implicitHeight : 0
+                    x: wordsButton.width - width
+                    y: wordsButton.height - height - 34
                     sourceComponent: WordsPopover { words: stage.model; focus: true }
-                    onLoaded: item.forceActiveFocus()
+                    onItemChanged: if (item && shown) item.forceActiveFocus()
                 }
             }
             GateButton {

@@ -101,10 +101,11 @@ FocusScope {
                         objectName: "stills"
                         width: 720
                         spacing: 8
-                        // Shares of a row of five at most: one or two stills (a
-                        // film of one scene, a preview that failed) would stand
-                        // taller than the column and run under the footer.
-                        readonly property int shares: Math.max(lookView.stills.length, 5)
+                        // Equal shares of the row; one or two stills (a film of
+                        // one scene, a preview that failed) take a fifth each, as
+                        // a half or the whole would stand taller than the column
+                        // and run under the footer.
+                        readonly property int shares: lookView.stills.length <= 2 ? 5 : lookView.stills.length
                         readonly property real itemWidth: lookView.stills.length > 0
                             ? (720 - 8 * (shares - 1)) / shares : 0
                         Repeater {

@@ -42,24 +42,6 @@ std::optional<double> number(std::string_view piece) {
 }  // namespace
 
 std::optional<double> seconds(std::string_view text) {
-  // Digits typed over the field's "0:00" with its leading zero ("0130",
-  // "01000") are the clock's own digits: the last two the seconds, the two
-  // before them the minutes, any before those the hours. A bare number
-  // without one still counts minutes.
-  if (const std::string_view bare = trimSpaces(text);
-      bare.size() >= 3 && bare.front() == '0' &&
-      std::all_of(bare.begin(), bare.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    const auto digits = [&](size_t from, size_t count) {
-      double value = 0;
-      for (size_t i = from; i < from + count; ++i) value = value * 10 + (bare[i] - '0');
-      return value;
-    };
-    const size_t n = bare.size();
-    const double secs = digits(n - 2, 2);
-    const double mins = digits(n >= 4 ? n - 4 : 0, n >= 4 ? 2 : n - 2);
-    const double hours = n > 4 ? digits(0, n - 4) : 0;
-    return hours * 3600 + mins * 60 + secs;
-  }
   std::vector<double> pieces;
   size_t start = 0;
   while (start <= text.size()) {

@@ -59,6 +59,7 @@ Column {
                 title: bannersModel.reconnecting ? "Reconnecting…" : "You’re offline."
                 detail: bannersModel.reconnecting ? ""
                         : "You can watch, mark, write notes and turn them over. An editor that works online picks them up when you’re back."
+                detailColor: Gate.text.tertiary
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: "You’re offline"
                 Text {

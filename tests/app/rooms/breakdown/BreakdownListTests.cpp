@@ -1,5 +1,8 @@
-// What the breakdown list says about the breakdown and each shot.
+// What the breakdown list says about the breakdown and each shot, and how
+// its heads are drawn.
 #include "app/rooms/breakdown/BreakdownList.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +236,30 @@ TEST(BreakdownList, CaptionsAndStatusChips) {
   firstPass.pass = 1;
   old.pass = 1;
   EXPECT_FALSE(BL::marked(firstPass, old));
+}
+
+// Drawn by the real executable and read through its item tree: the group
+// heads take their sizes from the list's width class, and the question chip
+// carries its help.
+TEST(BreakdownScenes, GroupHeadsTakeTheirWidthClassesSizesAndTheQuestionChipItsHelp) {
+  korvessan::testing::SnapshotRun run;
+  const auto tree = run.folder / "74-breakdown-draft.json";
+  const auto png = run.folder / "74-breakdown-draft.png";
+  auto result =
+      run.app({"--snapshot", "74-breakdown-draft", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue drawn = json::parse(korvessan::testing::readText(tree));
+  // The page's width less its two side margins is the shots' list's own:
+  // narrow below 1240, medium below 1440, else wide.
+  const double content = korvessan::testing::named(drawn, "breakdownList")["width"].get<double>();
+  const int step = content < 1240 ? 0 : content < 1440 ? 1 : 2;
+  const double nameSize[] = {13, 14, 15}, needsSize[] = {12.5, 13.5, 13.5};
+  EXPECT_DOUBLE_EQ(korvessan::testing::named(drawn, "groupName")["fontPixels"].get<double>(), nameSize[step])
+      << content;
+  EXPECT_DOUBLE_EQ(korvessan::testing::named(drawn, "groupNeeds")["fontPixels"].get<double>(), needsSize[step])
+      << content;
+  EXPECT_EQ(korvessan::testing::named(drawn, "questionChip").value("help", ""),
+            "Go to the first shot the editor is asking about");
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST(DailiesScenes, TheSidebarCountsTheScenesBinsAndFootage) {
   }
   // Scene 2 is shown, so its row is the current one.
   EXPECT_EQ(named(sidebar, "row-scene-2").value("borderWidth", 0.0), 1.0);
+  // The add button and each scene's row say what they do; a bin's row does not rename.
+  EXPECT_EQ(named(sidebar, "addScene").value("help", ""), "New scene");
+  EXPECT_EQ(named(sidebar, "row-scene-3").value("help", ""), "Double-click to rename");
+  EXPECT_EQ(named(sidebar, "row-dailies:unsorted").value("help", ""), "");
   EXPECT_EQ(named(sidebar, "footerTakes").value("text", ""), "214 takes · 3 h 12 m");
   EXPECT_EQ(named(sidebar, "footerCircled").value("text", ""), "7 circled ·");
   EXPECT_EQ(named(sidebar, "footerSuggested").value("text", ""), "6 suggested");

@@ -21,13 +21,11 @@ TEST(BriefFormSeconds, ReadsMinutesAndColonPiecesAndRefusesWhatIsNoLength) {
       {"1.5", 90},
       {"2", 120},
       {"1:30", 90},
-      // Digits typed over "0:00" with its leading zero read as the clock's.
-      {"0130", 90},
-      {" 0130 ", 90},
-      {"030", 30},
-      {"01000", 600},
-      {"012000", 4800},
-      {"0100000", 36000},
+      // A bare number counts minutes, a leading zero and all.
+      {"0130", 7800},
+      {" 0130 ", 7800},
+      {"030", 1800},
+      {"01000", 60000},
       {"90", 5400},
       {"130", 7800},
       {"01.5", 90},

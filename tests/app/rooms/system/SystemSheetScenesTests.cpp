@@ -94,6 +94,21 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
   }
 }
 
+// The offline banner's second run is in the tertiary text colour, the one
+// its "Last connected" time is in.
+TEST(SystemSheetScenes, TheOfflineBannersSecondRunIsInTheTertiaryColour) {
+  SnapshotRun run;
+  const JSONValue drawn = drawSheetScene(run, "51-offline");
+  const auto banners = allNamed(drawn, "offlineBanner");
+  ASSERT_EQ(banners.size(), 1u);
+  const auto details = allNamed(*banners.front(), "detail");
+  const auto times = allNamed(*banners.front(), "lastConnected");
+  ASSERT_EQ(details.size(), 1u);
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_EQ(details.front()->value("text", "").rfind("You can watch, mark", 0), 0u);
+  EXPECT_EQ(details.front()->value("color", "?"), times.front()->value("color", "!"));
+}
+
 TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRows) {
   SnapshotRun run;
   const JSONValue drawn = drawSheetScene(run, "52-media-missing");

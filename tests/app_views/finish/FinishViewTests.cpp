@@ -1,0 +1,72 @@
+// The finish room's pieces in a window of their own: the delivery strip's
+// Stop says what it does on hover, and the credits field takes a click
+// anywhere in it.
+#include "app/kit/HelpTips.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing::finishviewtests {
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+QQuickItem* item(KitView& view, const char* name) {
+  return qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(name)));
+}
+
+QPointF centreOf(QQuickItem* item) {
+  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+}  // namespace
+
+TEST(FinishViews, TheDeliveryStripsStopSaysItStopsAfterTheCurrentFile) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    DeliveryProgress {
+        width: 560
+        finish: QtObject {
+            property bool running: true
+            property string stripTitle: "Delivering 1 of 3"
+            property var stripRows: []
+            function stop() {}
+        }
+    }
+}
+)qml"),
+               QSize(600, 200), QStringLiteral("rooms/finish"));
+  view.move({5, 190});
+  QQuickItem* stop = item(view, "stop");
+  ASSERT_TRUE(stop && stop->isVisible());
+  view.move(centreOf(stop));
+  EXPECT_TRUE(view.runUntil([&] { return !Kit::HelpTips::instance()->shownOn(stop).isEmpty(); }, {}, 3000));
+  EXPECT_EQ(Kit::HelpTips::instance()->shownOn(stop).toStdString(), "Stop after the current file");
+}
+
+TEST(FinishViews, TheCreditsFieldTakesAClickAnywhereInIt) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan.Kit
+Item {
+    GateTextArea { objectName: "area"; x: 10; y: 10; width: 300; minHeight: 96; submits: false }
+}
+)qml"),
+               QSize(400, 200));
+  QQuickItem* area = item(view, "area");
+  QQuickItem* editor = item(view, "editor");
+  ASSERT_TRUE(area && editor);
+  ASSERT_GE(area->height(), 96);
+  ASSERT_FALSE(editor->hasActiveFocus());
+  // Well below the one empty line, near the field's foot.
+  view.click(area->mapToScene(QPointF(area->width() / 2, area->height() - 8)));
+  EXPECT_TRUE(view.runUntil([&] { return editor->hasActiveFocus(); }, {}, 2000));
+}
+
+}  // namespace korvessan::testing::finishviewtests
