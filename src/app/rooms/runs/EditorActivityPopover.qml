@@ -6,7 +6,7 @@ import Korvessan.Runs
 
 // What the editor is doing right now, step by step: the job, the program
 // line, the latest steps with their ages, the spend, and the controls.
-Rectangle {
+Item {
     id: popover
     objectName: "editorActivityPopover"
     required property var film
@@ -16,9 +16,10 @@ Rectangle {
     height: column.implicitHeight
     implicitWidth: 320
     implicitHeight: column.implicitHeight
-    color: Gate.surface.panel
     Accessible.role: Accessible.Grouping
     Accessible.name: "Editor"
+    // Under the popover's rounded clip, its ground takes the corners' curve.
+    ClippedFill { anchors.fill: parent; color: Gate.surface.panel }
 
     EditorActivityModel {
         id: activity
