@@ -128,7 +128,7 @@ Item {
                     interactive: activity.showsAll
                     clip: activity.showsAll
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: activity.showsAll ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                    ScrollBar.vertical: KitScrollIndicator { visible: activity.showsAll && size < 1 }
                     Column {
                         id: rowsColumn
                         width: parent.width

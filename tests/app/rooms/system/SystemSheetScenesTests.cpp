@@ -143,6 +143,14 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   EXPECT_EQ((*panels.front())["y"].get<double>(), 88);
   const auto rows = allNamed(drawn, "relinkRow");
   ASSERT_EQ(rows.size(), 14u);
+  // Fourteen rows in 290 points: the list's indicator shows its thumb at rest.
+  const auto lists = allNamed(drawn, "relinkList");
+  ASSERT_EQ(lists.size(), 1u);
+  const auto thumbs = allNamed(*lists.front(), "scrollThumb");
+  ASSERT_EQ(thumbs.size(), 1u) << "no scroll indicator on the list";
+  EXPECT_GT((*thumbs.front())["opacity"].get<double>(), 0.3);
+  EXPECT_GT((*thumbs.front())["height"].get<double>(), 20);
+  EXPECT_LT((*thumbs.front())["height"].get<double>(), (*lists.front())["height"].get<double>() / 2);
   int notFound = 0, found = 0;
   for (const auto* row : rows) {
     for (const auto* chip : allNamed(*row, "rowChip")) {
