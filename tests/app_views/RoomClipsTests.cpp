@@ -129,6 +129,7 @@ TEST(RoomClips, RoundedContainersShowTheGroundAtTheirCornersAndTheirContentInsid
     view.run();
     const QImage picture = view.window().grabWindow();
     ASSERT_FALSE(picture.isNull());
+    keepGrab(view.window(), QString("clip-") + c.container);
     const QRectF box = container->mapRectToScene(QRectF(0, 0, container->width(), container->height()));
     const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
     const int right = int(std::floor(box.right())) - 1, bottom = int(std::floor(box.bottom())) - 1;
