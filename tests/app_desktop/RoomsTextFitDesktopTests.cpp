@@ -226,6 +226,22 @@ TEST(RoomsTextFitDesktop, LongNamesStayInTheirPlacesInEveryWindow) {
   }
   everyTextFits(desk, "long-titlebar");
 
+  // The film menu, from the crumb: the long title ends inside its card.
+  auto filmCrumb = desk.waitForItem([](const JSONValue& t) { return named(t, "filmMenu"); });
+  ASSERT_TRUE(filmCrumb);
+  desk.click(*filmCrumb);
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "kitMenuCard"); }))
+      << "the film menu never opened";
+  {
+    const JSONValue tree = desk.items();
+    textsStayInside(tree, "kitMenuCard");
+    const fs::path shot = desk.root / "shots" / "long-film-menu.png";
+    EXPECT_EQ(desk.grab(desk.window, shot), "");
+    keepShot(shot);
+  }
+  desk.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return named(desk.items(), "kitMenuCard") == nullptr; }, 20s));
+
   // The cuts popover, from the cut picker.
   auto picker = desk.waitForItem([](const JSONValue& t) { return named(t, "cutPicker"); });
   ASSERT_TRUE(picker);
@@ -322,6 +338,13 @@ TEST(RoomsTextFitDesktop, LongNamesStayInTheirPlacesInEveryWindow) {
     ASSERT_TRUE(name && mention);
     EXPECT_EQ(mention->value("text", ""), "@" + sound);
     EXPECT_GT(mention->value("lineCount", 0), 1) << "the long mention didn't wrap";
+    // The long name ends in an ellipsis inside its line, never cut mid-letter.
+    const JSONValue* shown = named(*tree, "libraryItemNameShown");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->value("truncated", 0), 1) << json::dump(*shown);
+    EXPECT_LE(shown->value("x", 0.0) + std::min(shown->value("contentWidth", 0.0), shown->value("width", 0.0)),
+              name->value("x", 0.0) + name->value("width", 0.0) + 1)
+        << json::dump(*shown);
   }
   const fs::path shot = desk.root / "shots" / "long-library-detail.png";
   EXPECT_EQ(desk.grab(library, shot), "");

@@ -8,6 +8,7 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -172,6 +173,15 @@ private:
     for (int i = 0; i < 200 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 };
+
+// With KORVESSAN_KEEP_SHOTS naming a folder, the window's picture as it is
+// now stays there under `name`, to be looked at after the run.
+inline void keepGrab(QQuickWindow& window, const QString& name) {
+  const QByteArray keep = qgetenv("KORVESSAN_KEEP_SHOTS");
+  if (keep.isEmpty()) return;
+  QDir().mkpath(QString::fromUtf8(keep));
+  window.grabWindow().save(QString::fromUtf8(keep) + "/" + name + ".png");
+}
 
 // The kit menu's list (or, with `submenu`, the submenu beside it) shown in
 // the window, none while it is closed.

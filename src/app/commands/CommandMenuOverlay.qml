@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
@@ -190,6 +191,7 @@ Item {
                     contentHeight: listColumn.height
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    T.ScrollBar.vertical: KitScrollIndicator {}
 
                     function reveal(index) {
                         const row = listColumn.rowItem(index)

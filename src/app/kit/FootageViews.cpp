@@ -2,6 +2,7 @@
 
 #include "app/kit/FootageArtPainter.hpp"
 #include "app/kit/KitGrain.hpp"
+#include "app/kit/RoundedClip.hpp"
 #include "app/kit/ThumbnailCache.hpp"
 
 #include <QPainter>
@@ -34,9 +35,14 @@ void FootageArtView::setArt(const QString& name) {
 }
 
 void FootageArtView::clipCorners(QPainter* painter) const {
-  if (cornerRadius_ <= 0) return;
+  const QPainterPath clip = RoundedClip::shapeFor(this);
+  if (cornerRadius_ <= 0 && clip.isEmpty()) return;
   QPainterPath round;
-  round.addRoundedRect(QRectF(0, 0, width(), height()), cornerRadius_, cornerRadius_);
+  if (cornerRadius_ > 0)
+    round.addRoundedRect(QRectF(0, 0, width(), height()), cornerRadius_, cornerRadius_);
+  else
+    round.addRect(QRectF(0, 0, width(), height()));
+  if (!clip.isEmpty()) round = round.intersected(clip);
   painter->setRenderHint(QPainter::Antialiasing);
   painter->setClipPath(round, Qt::IntersectClip);
 }

@@ -13,6 +13,7 @@ Row {
         Rectangle {
             id: chip
             required property string modelData
+            objectName: "kind-" + modelData
             readonly property bool isChosen: picker.kind === modelData
             readonly property bool isSuggested: !isChosen && picker.suggested === modelData
             implicitWidth: content.implicitWidth + 14
@@ -25,6 +26,14 @@ Row {
                 : Gate.line.subtle
             Accessible.name: word.text
             Accessible.selected: isChosen
+            Accessible.role: Accessible.RadioButton
+            // Each chip is a stop of the kit's tab order; Space or Return picks it.
+            readonly property bool tabStop: picker.enabled
+            function pick() { picker.chosen(picker.kind === chip.modelData ? "" : chip.modelData) }
+            Keys.onSpacePressed: event => { if (!event.isAutoRepeat) chip.pick() }
+            Keys.onReturnPressed: chip.pick()
+            Keys.onEnterPressed: chip.pick()
+            FocusRing {}
             Row {
                 id: content
                 anchors.centerIn: parent
@@ -46,7 +55,7 @@ Row {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: picker.chosen(picker.kind === chip.modelData ? "" : chip.modelData)
+                onClicked: chip.pick()
             }
         }
     }

@@ -31,6 +31,13 @@ void RoundedClip::setRadius(double v) {
   Q_EMIT radiusChanged();
 }
 
+QPainterPath RoundedClip::shapeFor(const QQuickItem* item) {
+  for (const QQuickItem* at = item ? item->parentItem() : nullptr; at; at = at->parentItem())
+    if (auto* clip = qobject_cast<const RoundedClip*>(at))
+      return rounded(item->mapRectFromItem(clip, QRectF(0, 0, clip->width(), clip->height())), clip->radius());
+  return {};
+}
+
 ClippedFill::ClippedFill(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
   connect(this, &ClippedFill::changed, this, [this] { update(); });

@@ -5,9 +5,14 @@
 // no other; so a `RoundedClip` cuts its content to its box, and the fills
 // inside it (`ClippedFill`) paint only what lies within its rounded
 // rectangle: a bar's segment or a box that reaches a corner takes its curve.
+// The painted pictures (the footage arts, thumbnails, reference stills) cut
+// themselves to it the same way (`shapeFor`). Nothing of it takes the
+// pointer: clicks reach what it holds, and `clip: false` keeps even the
+// square cut off where a child reaches past the box.
 
 #include <QColor>
 #include <QMetaObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
@@ -24,6 +29,9 @@ public:
   explicit RoundedClip(QQuickItem* parent = nullptr);
   double radius() const { return radius_; }
   void setRadius(double v);
+  // The rounded rectangle of the nearest clip `item` stands in, in the
+  // item's own coordinates; empty when it stands in none.
+  static QPainterPath shapeFor(const QQuickItem* item);
 
 Q_SIGNALS:
   void radiusChanged();

@@ -22,10 +22,11 @@ Item {
         height: chrome.height - 24
         GateShadow { blur: 30; offsetY: 24; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 12 }
     }
-    Item {
+    RoundedClip {
         id: clip
+        objectName: "popoverClip"
         anchors.fill: parent
-        clip: true
+        radius: 12
         Item {
             id: holder
             anchors.fill: parent

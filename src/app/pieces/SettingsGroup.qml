@@ -3,8 +3,9 @@ import Korvessan
 import Korvessan.Kit
 
 // A titled settings card: the caption above, the rows stacked in a rounded
-// card, and the note, when given, under it. The rows aren't clipped to the
-// card: under a clip the services group's key row took no clicks.
+// card, and the note, when given, under it. The card is a rounded clip that
+// cuts nothing square (under a plain clip the services group's key row took
+// no clicks): a row's flash takes its corners' curve.
 Column {
     id: group
     property string label
@@ -20,10 +21,12 @@ Column {
         bottomPadding: 5.5
         text: group.label
     }
-    Item {
+    RoundedClip {
         objectName: "groupCard"
         width: parent.width
         height: card.implicitHeight
+        radius: 10
+        clip: false
         SystemCardBackground {
             anchors.fill: parent
             radius: 10

@@ -54,14 +54,15 @@ Item {
         running: row.flashed && !Gate.clockPinned()
         onTriggered: row.endFlash()
     }
-    Rectangle {
+    // In the group's card, the first and last rows' light takes its corners.
+    ClippedFill {
         objectName: "rowFlash"
         anchors.fill: parent
         visible: row.flashed
         color: Gate.surface.hover
     }
     // The light going out once the flash has ended.
-    Rectangle {
+    ClippedFill {
         id: flashFading
         anchors.fill: parent
         visible: opacity > 0

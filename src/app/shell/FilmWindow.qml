@@ -262,7 +262,8 @@ Item {
         readonly property string asked: view.sheet
         property string kept: view.sheet
         onAskedChanged: if (asked !== "") kept = asked
-        sourceComponent: kept === "turnover" ? turnoverSheet : otherSheet
+        sourceComponent: kept === "turnover" ? turnoverSheet
+                         : kept === "relink" || kept === "share" ? houseSheet : otherSheet
     }
     Component {
         id: turnoverSheet
@@ -275,12 +276,9 @@ Item {
             motion: ""
             sheetWidth: sheetLayer.kept === "lockPicture" ? 540 : sheetLayer.kept === "deliver" ? 640
                         : sheetLayer.kept === "editorSetup" ? 560 : sheetLayer.kept === "brief" ? 720
-                        : sheetLayer.kept === "look" ? 1120 : sheetLayer.kept === "relink" ? 620
-                        : sheetLayer.kept === "share" ? 580 : 520
-            hangAt: relinkLoader.item ? relinkLoader.item.topOffset : 52
+                        : sheetLayer.kept === "look" ? 1120 : 520
             onDismiss: sheetLayer.kept === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
                        : sheetLayer.kept === "look" && lookLoader.item ? lookLoader.item.dismiss()
-                       : sheetLayer.kept === "relink" && relinkLoader.item ? relinkLoader.item.dismiss()
                        : view.setSheet("")
             Loader {
                 width: parent.width
@@ -334,6 +332,29 @@ Item {
                 focus: active
                 sourceComponent: LookSheet { film: filmWindow.film }
             }
+            Unbuilt {
+                visible: sheetLayer.kept !== "lockPicture" && sheetLayer.kept !== "deliver" && sheetLayer.kept !== "editorSetup"
+                         && sheetLayer.kept !== "brief" && sheetLayer.kept !== "styleFromVideo" && sheetLayer.kept !== "look"
+                         && sheetLayer.kept !== "learnTechnique"
+                width: 480
+                height: visible ? 120 : 0
+                what: "This sheet"
+            }
+        }
+    }
+
+    // The system's own sheets hang under the titlebar and the banners there,
+    // which stay in reach: the scrim begins where the card does.
+    Component {
+        id: houseSheet
+        SystemSheet {
+            objectName: "sheet-" + sheetLayer.kept
+            motion: ""
+            sheetWidth: sheetLayer.kept === "relink" ? 620 : 580
+            sheetTop: relinkLoader.item ? relinkLoader.item.topOffset : 52
+            readonly property Item shown: relinkLoader.item || shareLoader.item
+            label: shown ? shown.Accessible.name : ""
+            onDismiss: relinkLoader.item ? relinkLoader.item.dismiss() : view.setSheet("")
             Loader {
                 id: relinkLoader
                 width: parent.width
@@ -342,19 +363,11 @@ Item {
                 sourceComponent: RelinkSheetView { film: filmWindow.film }
             }
             Loader {
+                id: shareLoader
                 width: parent.width
                 active: sheetLayer.kept === "share"
                 visible: active
                 sourceComponent: ShareSheetView { film: filmWindow.film }
-            }
-            Unbuilt {
-                visible: sheetLayer.kept !== "lockPicture" && sheetLayer.kept !== "deliver" && sheetLayer.kept !== "editorSetup"
-                         && sheetLayer.kept !== "brief" && sheetLayer.kept !== "styleFromVideo" && sheetLayer.kept !== "look"
-                         && sheetLayer.kept !== "relink" && sheetLayer.kept !== "share"
-                         && sheetLayer.kept !== "learnTechnique"
-                width: 480
-                height: visible ? 120 : 0
-                what: "This sheet"
             }
         }
     }

@@ -11,7 +11,20 @@ Rectangle {
     property var entries: []
     property string highlighted: ""
     property real minWidth: 0
+    // As wide as its longest row, up to this; a longer title ends in an ellipsis.
+    property real maxWidth: 440
     property int litIndex: -1
+    // The rows' own widths, read from what each draws, not from the column
+    // that takes the card's width.
+    readonly property real natural: {
+        let widest = 0;
+        for (let i = 0; i < column.children.length; ++i) {
+            const loaded = column.children[i].item;
+            if (loaded)
+                widest = Math.max(widest, loaded.implicitWidth);
+        }
+        return widest;
+    }
 
     // The position in `entries` of the row at a point of the card, or -1.
     function rowAt(x, y) {
@@ -20,7 +33,7 @@ Rectangle {
         return row && row.index !== undefined ? row.index : -1;
     }
 
-    implicitWidth: Math.max(minWidth, column.implicitWidth + 10)
+    implicitWidth: Math.max(minWidth, Math.min(maxWidth, natural + 10))
     implicitHeight: column.implicitHeight + 10
     width: implicitWidth
     height: implicitHeight
@@ -73,6 +86,8 @@ Rectangle {
                 id: label
                 x: 10
                 y: 6
+                width: Math.min(implicitWidth, parent.width - 20)
+                elide: Text.ElideRight
                 text: parent.title
             }
         }
@@ -114,6 +129,8 @@ Rectangle {
             Text {
                 id: titleText
                 x: 33
+                width: Math.min(implicitWidth, row.width - 33 - 24 - (row.hint !== "" ? hintText.implicitWidth : 0) - 10)
+                elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: row.title

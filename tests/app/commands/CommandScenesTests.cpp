@@ -81,6 +81,15 @@ TEST(CommandScenes, ThePaletteSearchingForLock) {
   ASSERT_NE(help, order.end());
   EXPECT_NE(std::find(help, order.end(), "What does locking a scene do?"), order.end());
   EXPECT_EQ(order.front(), "section:Actions");
+
+  // The results carry the desktop's indicator; they all fit here, so its thumb hides.
+  bool indicator = false;
+  each(named(tree, "commandList"), [&](const JSONValue& n) {
+    if (n.value("objectName", "") != "scrollThumb") return;
+    indicator = true;
+    EXPECT_FALSE(n.value("visible", true));
+  });
+  EXPECT_TRUE(indicator) << "the results have no scroll indicator";
 }
 
 TEST(CommandScenes, TheShortcutsOverlayInTheCutRoom) {

@@ -239,6 +239,7 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
   ASSERT_TRUE(scenes) << "no submenu beside Move to Scene";
   (void)view.window().grabWindow();
   EXPECT_EQ(menuRows(scenes), (QStringList{"1 Kitchen (off)", "2 Hall", "—", "Unsorted"}));
+  keepGrab(view.window(), "take-menu-submenu");
   EXPECT_GE(scenes->x(), move->mapToScene(QPointF(move->width(), 0)).x());
   QQuickItem* second = menuRow(scenes, "2 Hall");
   ASSERT_TRUE(second);

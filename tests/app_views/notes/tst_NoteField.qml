@@ -125,6 +125,24 @@ Item {
             compare(field.text, "mail me@sce (@Scene 12 ");
         }
 
+        // The list stands on a card as large as its rows, over what lies below the field.
+        function test_theMentionListStandsOnACardOfItsRowsSize() {
+            type("feels long @sc");
+            verify(field.mentions.open);
+            const popup = findChild(field, "mentionPopup");
+            verify(popup);
+            tryVerify(() => popup.visible);
+            const card = popup.contentItem;
+            compare(card.objectName, "mentionList");
+            // Two rows and the card's padding: the card holds them, never a sliver.
+            verify(card.width >= 300, "the card is " + card.width + " wide");
+            verify(card.height >= card.implicitHeight - 0.5, "the card is " + card.height + " high");
+            verify(card.implicitHeight > 40);
+            verify(popup.width >= card.implicitWidth - 0.5 && popup.height >= card.implicitHeight - 0.5);
+            verify(popup.z > after.z);
+            keyClick(Qt.Key_Escape);
+        }
+
         function test_aPickWritesTheNameAndASpace() {
             type("feels long @sc");
             verify(field.mentions.open);

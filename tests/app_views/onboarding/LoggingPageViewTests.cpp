@@ -126,7 +126,7 @@ TEST(LoggingPageView, ALoggedRowsMenuOpensAtThePointerWithItsDividerAndItsSceneS
   };
   const std::vector<Case> cases = {{"no scenes", {}, 0.3},
                                    {"scenes, in the row's middle", {"Harbour at dawn", "The crossing"}, 0.3},
-                                   {"scenes, at the window's edge", {"Harbour at dawn", "The crossing"}, 0.97}};
+                                   {"scenes, at the row's trailing end", {"Harbour at dawn", "The crossing"}, 0.97}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel film;  // a preview
@@ -188,6 +188,7 @@ TEST(LoggingPageView, ALoggedRowsMenuOpensAtThePointerWithItsDividerAndItsSceneS
         EXPECT_LE(beside.right(), 1400);
         EXPECT_TRUE(beside.left() >= entry.right() || beside.right() <= entry.left()) << "beside its entry";
         EXPECT_GE(beside.width(), 100) << "whole, not cut";
+        keepGrab(view.window(), QString("logging-menu-") + (c.across > 0.5 ? "edge" : "middle"));
       }
       view.key(Qt::Key_Escape);
       view.key(Qt::Key_Escape);

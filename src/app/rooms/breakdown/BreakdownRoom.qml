@@ -177,7 +177,7 @@ Rectangle {
                 clip: true
                 model: page.items
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: KitScrollIndicator {}
                 header: BreakdownHead { width: shots.width; page: room.view }
                 delegate: Loader {
                     required property var modelData

@@ -82,7 +82,7 @@ Rectangle {
         clip: true
         contentWidth: width
         contentHeight: sections.implicitHeight + 32
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: KitScrollIndicator {}
 
         Column {
             id: sections

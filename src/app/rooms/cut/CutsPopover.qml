@@ -49,7 +49,7 @@ Column {
         interactive: rowsColumn.implicitHeight > 420
         clip: interactive
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: list.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: KitScrollIndicator { visible: list.interactive && size < 1 }
 
         Column {
             id: rowsColumn

@@ -62,7 +62,7 @@ Item {
         contentWidth: width
         contentHeight: content.height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: KitScrollIndicator {}
         focus: true
         Component.onCompleted: forceActiveFocus()
         Keys.onPressed: (event) => {

@@ -40,7 +40,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         // Shown while scrolling: a still picture of the pane never depends on
         // how far its rows had laid out.
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: KitScrollIndicator {}
         MotionAnimation {
             id: follow
             motion: "glide"

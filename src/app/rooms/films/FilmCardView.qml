@@ -35,13 +35,13 @@ Item {
 
             GateShadow { blur: 14; offsetY: 14; color: Qt.rgba(0, 0, 0, 0.55); cornerRadius: 10 }
 
-            Rectangle {
+            // The picture takes the poster's rounded corners, greyed or not.
+            RoundedClip {
                 id: frame
+                objectName: "posterClip"
                 anchors.fill: parent
                 radius: 10
-                color: Gate.surface.panel
-                clip: true
-                layer.enabled: true
+                ClippedFill { anchors.fill: parent; color: Gate.surface.panel }
 
                 Item {
                     id: picture
@@ -76,7 +76,7 @@ Item {
                         multiply: picture.grey ? 0.8 : 1
                     }
                 }
-                Rectangle { anchors.fill: parent; visible: card.hovered; color: Qt.rgba(1, 1, 1, 0.04) }
+                ClippedFill { anchors.fill: parent; visible: card.hovered; color: Qt.rgba(1, 1, 1, 0.04) }
             }
             Rectangle {
                 anchors.fill: parent

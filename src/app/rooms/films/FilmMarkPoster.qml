@@ -16,7 +16,8 @@ Item {
     function tone(color) { return Gate.toned(color, poster.greyscale, poster.multiply) }
     clip: true
 
-    Rectangle { anchors.fill: parent; color: poster.tone(Gate.surface.canvas) }
+    // Where the poster stands in a rounded clip, its ground takes the curve.
+    ClippedFill { anchors.fill: parent; color: poster.tone(Gate.surface.canvas) }
 
     // An elliptical glow: a circle drawn in a unit square stretched to the poster.
     Shape {
@@ -33,11 +34,9 @@ Item {
                 GradientStop { position: 0.45; color: poster.tone(Gate.steel[2]) }
                 GradientStop { position: 1; color: poster.tone(Gate.surface.canvas) }
             }
-            startX: 0; startY: 0
-            PathLine { x: 100; y: 0 }
-            PathLine { x: 100; y: 100 }
-            PathLine { x: 0; y: 100 }
-            PathLine { x: 0; y: 0 }
+            // Only the glow's own circle: past it the gradient is the
+            // ground's colour, and the ground beneath takes the corners' curve.
+            PathAngleArc { centerX: 50; centerY: 42; radiusX: 62; radiusY: 62; startAngle: 0; sweepAngle: 360 }
         }
     }
 

@@ -146,7 +146,7 @@ Item {
     }
 
     // How it works: four steps of 220 points with hairlines between them.
-    Rectangle {
+    RoundedClip {
         id: strip
         objectName: "howItWorks"
         readonly property string accessibleName: "How it works, 4 items"
@@ -156,8 +156,8 @@ Item {
         width: 883
         height: steps.height
         radius: 12
-        color: Gate.line.subtle
-        clip: true
+        // The hairlines between the steps are this ground showing through.
+        ClippedFill { anchors.fill: parent; color: Gate.line.subtle }
         Row {
             id: steps
             spacing: 1

@@ -3,7 +3,7 @@ import Korvessan
 import Korvessan.Kit
 
 // One step of the welcome's strip: its number, title and line, 220 points wide.
-Rectangle {
+Item {
     id: step
     property int number
     property string title
@@ -11,7 +11,9 @@ Rectangle {
     objectName: "step-" + number
     width: 220
     implicitHeight: content.implicitHeight + 32
-    color: Gate.surface.ground
+
+    // The first and last steps take the strip's rounded corners.
+    ClippedFill { anchors.fill: parent; color: Gate.surface.ground }
 
     Column {
         id: content

@@ -85,7 +85,7 @@ Item {
             contentHeight: listColumn.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: KitScrollIndicator {}
             Column {
                 id: listColumn
                 width: list.width

@@ -71,7 +71,7 @@ Item {
             contentHeight: listColumn.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: KitScrollIndicator {}
             Accessible.role: Accessible.List
             Accessible.name: panel.finish.listLabel
             Column {

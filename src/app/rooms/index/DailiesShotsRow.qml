@@ -41,7 +41,10 @@ FocusScope {
         Item {
             id: header
             objectName: "shotsHeader"
-            width: Math.min(row.shots.headerWidth, column.width)
+            // As wide as the shots under it, or as the words and the button
+            // want where the shots are fewer, within the column.
+            width: Math.min(column.width, Math.max(row.shots.headerWidth,
+                                                   sheetButton.width + 8 + gem.width + 16 + labelWants + lineWants))
             height: sheetButton.height
             // Left of the button and its flexible space of at least 8, the
             // gem and two gaps of 8: the room the label and the line share.

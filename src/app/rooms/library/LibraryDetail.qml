@@ -13,7 +13,7 @@ Flickable {
     readonly property var card: LibraryModel.detail(entryID)
     contentHeight: column.implicitHeight + 36
     clip: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: KitScrollIndicator {}
 
     component Section: Column {
         property string title

@@ -90,7 +90,7 @@ Item {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 36
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: KitScrollIndicator {}
         Column {
             id: column
             x: 18
@@ -116,11 +116,23 @@ Item {
                         id: nameField
                         objectName: "libraryItemName"
                         width: column.width - 40
-                        // A long name scrolls inside its own line, never over the icon.
+                        // A long name scrolls inside its own line while it is
+                        // edited, never over the icon; else the name shows
+                        // whole or ending in an ellipsis, drawn over it.
                         clip: true
                         font: Gate.font.title
-                        color: Gate.text.primary
+                        color: activeFocus ? Gate.text.primary : "transparent"
                         Accessible.name: "Name"
+                        Text {
+                            objectName: "libraryItemNameShown"
+                            visible: !nameField.activeFocus
+                            width: parent.width
+                            text: nameField.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: nameField.font
+                            color: Gate.text.primary
+                        }
                         onAccepted: {
                             const id = LibraryModel.renameCard(detail.entryID, text)
                             if (id !== "") detail.chose(id)

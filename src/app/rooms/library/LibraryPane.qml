@@ -15,7 +15,7 @@ Flickable {
     signal openLibrary
     contentHeight: column.implicitHeight + 40
     clip: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: KitScrollIndicator {}
 
     LibraryPaneModel {
         id: paneModel

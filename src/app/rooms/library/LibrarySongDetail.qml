@@ -46,7 +46,7 @@ Item {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 36
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: KitScrollIndicator {}
         Column {
             id: column
             x: 18

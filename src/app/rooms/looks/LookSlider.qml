@@ -15,6 +15,11 @@ Item {
     height: 18
     opacity: enabled ? 1 : 0.4
 
+    // A stop of the kit's tab order; the arrows step it.
+    readonly property bool tabStop: enabled
+    Keys.onLeftPressed: slider.moved(LookSliders.stepped(slider.value, -0.05))
+    Keys.onRightPressed: slider.moved(LookSliders.stepped(slider.value, 0.05))
+    FocusRing { radius: 6 }
     Accessible.role: Accessible.Slider
     Accessible.name: label
     Accessible.description: LookSliders.spoken(value)

@@ -22,6 +22,12 @@ Item {
     Accessible.selected: !spacer && tile.selected
     Accessible.ignored: spacer
     Accessible.onPressAction: cell.picked(cell.tile.id)
+    // A stop of the kit's tab order; Space or Return picks it.
+    readonly property bool tabStop: enabled
+    Keys.onSpacePressed: event => { if (!event.isAutoRepeat) cell.picked(cell.tile.id) }
+    Keys.onReturnPressed: cell.picked(cell.tile.id)
+    Keys.onEnterPressed: cell.picked(cell.tile.id)
+    FocusRing { radius: 8 }
 
     Column {
         id: column

@@ -248,10 +248,19 @@ Item {
         visible: core.open && core.items.length > 0
         x: Math.max(0, at.x - 8)
         y: at.y + at.height - flick.contentY + 4
+        // The card is as large as the list on it, over what stands below
+        // the field, and stays inside the window.
+        implicitWidth: contentItem.implicitWidth
+        implicitHeight: contentItem.implicitHeight
+        margins: 8
+        z: 10
         padding: 0
         focus: false
         modal: false
         closePolicy: T.Popup.NoAutoClose
+        background: Item {
+            GateShadow { blur: 12; offsetY: 6; color: Qt.rgba(0, 0, 0, 0.4); cornerRadius: 8 }
+        }
         contentItem: MentionList {
             items: core.items
             selected: core.selected

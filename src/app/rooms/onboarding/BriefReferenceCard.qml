@@ -45,14 +45,13 @@ Rectangle {
         y: 8
         width: parent.width - 16
         spacing: 12
-        Rectangle {
+        RoundedClip {
             objectName: "referencePicture"
             anchors.verticalCenter: parent.verticalCenter
             width: 96
             height: 54
             radius: 5
-            clip: true
-            color: Gate.surface.sunken
+            ClippedFill { anchors.fill: parent; color: Gate.surface.sunken }
             readonly property string shows: card.preview ? "art" : picture.loaded ? "picture"
                                             : card.reference.link ? "link" : "photo"
             FootageArtView { anchors.fill: parent; visible: card.preview; art: card.art }

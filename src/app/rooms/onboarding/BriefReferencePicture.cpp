@@ -1,5 +1,6 @@
 #include "app/rooms/onboarding/BriefReferencePicture.hpp"
 
+#include "app/kit/RoundedClip.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
 
@@ -7,6 +8,7 @@
 #include <QImageReader>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 #include <thread>
@@ -84,6 +86,10 @@ void BriefReferencePicture::paint(QPainter* painter) {
   const QRectF target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled.width(),
                       scaled.height());
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  if (const QPainterPath clip = RoundedClip::shapeFor(this); !clip.isEmpty()) {
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(clip, Qt::IntersectClip);
+  }
   painter->drawImage(target, image_);
 }
 

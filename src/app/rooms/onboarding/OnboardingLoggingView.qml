@@ -201,7 +201,7 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 clip: true
                 model: logging.rows
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: KitScrollIndicator {}
                 delegate: LoggingTakeRow {
                     required property var modelData
                     width: ListView.view.width
@@ -259,7 +259,7 @@ FocusScope {
             anchors.fill: parent
             contentHeight: asideColumn.implicitHeight
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: KitScrollIndicator {}
             Column {
                 id: asideColumn
                 width: parent.width

@@ -6,7 +6,7 @@ import Korvessan.Runs
 
 // What the editor is doing right now, step by step: the job, the program
 // line, the latest steps with their ages, the spend, and the controls.
-Rectangle {
+Item {
     id: popover
     objectName: "editorActivityPopover"
     required property var film
@@ -16,9 +16,10 @@ Rectangle {
     height: column.implicitHeight
     implicitWidth: 320
     implicitHeight: column.implicitHeight
-    color: Gate.surface.panel
     Accessible.role: Accessible.Grouping
     Accessible.name: "Editor"
+    // Under the popover's rounded clip, its ground takes the corners' curve.
+    ClippedFill { anchors.fill: parent; color: Gate.surface.panel }
 
     EditorActivityModel {
         id: activity
@@ -127,7 +128,7 @@ Rectangle {
                     interactive: activity.showsAll
                     clip: activity.showsAll
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: activity.showsAll ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                    ScrollBar.vertical: KitScrollIndicator { visible: activity.showsAll && size < 1 }
                     Column {
                         id: rowsColumn
                         width: parent.width

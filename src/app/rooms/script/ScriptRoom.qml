@@ -256,7 +256,7 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 // Shown while scrolling: the list builds its rows as they come into
                 // view, so the bar's length is an estimate that changes as it does.
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: KitScrollIndicator {}
                 topMargin: 18
                 bottomMargin: 48
                 readonly property real stack: Math.min(width - 64, 1560)

@@ -68,7 +68,7 @@ Rectangle {
         contentHeight: (sheet.page.tab === "notes" ? notesList : questionsList).implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         // Shown while scrolling: its length follows rows still laying out.
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: KitScrollIndicator {}
 
         Column {
             id: notesList

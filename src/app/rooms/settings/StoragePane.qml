@@ -108,13 +108,12 @@ SettingsPane {
             bottomPadding: 14
             spacing: 10
             // The disk on its track: what the films take reads against what is left.
-            Rectangle {
+            RoundedClip {
                 objectName: "usageTrack"
                 width: parent.width
                 height: 8
                 radius: 4
-                color: Gate.surface.hover
-                clip: true
+                ClippedFill { anchors.fill: parent; color: Gate.surface.hover }
                 Row {
                     objectName: "usageMeter"
                     width: parent.width
@@ -123,13 +122,12 @@ SettingsPane {
                     Accessible.name: storage.slices.map(s => s.label).join(", ")
                     Repeater {
                         model: storage.slices
-                        delegate: Rectangle {
+                        // Plain blocks: the track's curve cuts the first and the last.
+                        delegate: ClippedFill {
                             required property var modelData
                             objectName: "usageSlice"
                             height: 8
                             width: modelData.bytes <= 0 ? 0 : Math.max(2, modelData.bytes / storage.capacity * (parent.width))
-                            // A sliver keeps its corners square, so it draws as wide as it is.
-                            radius: width >= 8 ? 2 : 0
                             color: Gate.steel[modelData.steel] || Gate.text.tertiary
                         }
                     }

@@ -131,7 +131,7 @@ Column {
                 anchors.bottomMargin: 4
                 clip: true
                 contentHeight: rowsColumn.implicitHeight
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: KitScrollIndicator {}
                 Column {
                     id: rowsColumn
                     x: 14

@@ -123,8 +123,8 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
 
 // The header's gem, label, line and contact-sheet button stand 8 apart, the
 // button a flexible 8 or more past the line and inside the header: a take
-// of one or two shots, whose header is wider than its cards, cuts the
-// words short rather than laying the button over them.
+// of one or two shots takes the room beside its cards for its words rather
+// than cutting them short or laying the button over them.
 TEST(IndexScenes, TheShotsHeaderCutsItsWordsShortBeforeTheContactSheetButton) {
   for (const char* scene : {"dailies-take-one-shot", "dailies-take-two-shots", "59-dailies-shots"}) {
     SCOPED_TRACE(scene);
@@ -142,5 +142,10 @@ TEST(IndexScenes, TheShotsHeaderCutsItsWordsShortBeforeTheContactSheetButton) {
     EXPECT_GE(left(button), right(line) + 8 - near) << "the button lies over the shots' line";
     EXPECT_LE(right(button), right(header) + near) << "the button stands past the header";
     EXPECT_GE(left(label), left(header));
+    // The label takes the room the window has beside the shots: whole, not "SHOTS…".
+    if (std::string(scene) != "59-dailies-shots") {
+      EXPECT_EQ(label.value("truncated", 0), 0) << json::dump(label);
+      EXPECT_EQ(line.value("truncated", 0), 0) << json::dump(line);
+    }
   }
 }

@@ -109,6 +109,45 @@ TEST(SystemSheetScenes, TheOfflineBannersSecondRunIsInTheTertiaryColour) {
   EXPECT_EQ(details.front()->value("color", "?"), times.front()->value("color", "!"));
 }
 
+// The share sheet hangs 52 under the window's top and leaves the titlebar
+// to its own clicks: one on the empty titlebar keeps it, one on a room's
+// name changes the room under it.
+TEST(SystemSheetScenes, TheShareSheetLeavesTheTitlebarToItsClicks) {
+  SnapshotRun run;
+  const JSONValue drawn = drawSheetScene(run, "39-share");
+  const auto scrims = allNamed(drawn, "scrim");
+  const auto panels = allNamed(drawn, "panel");
+  ASSERT_EQ(scrims.size(), 1u);
+  ASSERT_FALSE(panels.empty());
+  EXPECT_EQ((*scrims.front())["y"].get<double>(), 52);
+  EXPECT_EQ((*panels.front())["y"].get<double>(), 52);
+  const auto dailies = allNamed(drawn, "room-dailies");
+  ASSERT_EQ(dailies.size(), 1u);
+  const auto middle = [](const JSONValue& n) {
+    return std::to_string(int(n["x"].get<double>() + n["width"].get<double>() / 2)) + " " +
+           std::to_string(int(n["y"].get<double>() + n["height"].get<double>() / 2));
+  };
+  struct Case {
+    const char* name;
+    std::string at;
+    bool roomChanges;
+  };
+  const std::vector<Case> cases = {{"the empty titlebar", "900 26", false},
+                                   {"the Dailies room's name", middle(*dailies.front()), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tree = run.folder / "share-clicked.json";
+    auto png = run.folder / "share-clicked.png";
+    auto result = run.app({"--snapshot", "39-share", png.string()},
+                          {{"KORVESSAN_SNAPSHOT_TREE", tree.string()},
+                           {"KORVESSAN_SNAPSHOT_EVENTS", "move " + c.at + "|press " + c.at + "|release " + c.at}});
+    ASSERT_EQ(result.termination.status, 0) << result.errors;
+    const JSONValue after = json::parse(korvessan::testing::readText(tree));
+    EXPECT_EQ(allNamed(after, "shareSheet").size(), 1u) << "the click closed the sheet";
+    EXPECT_EQ(allNamed(after, "dailiesRoom").size(), c.roomChanges ? 1u : 0u);
+  }
+}
+
 TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRows) {
   SnapshotRun run;
   const JSONValue drawn = drawSheetScene(run, "52-media-missing");
@@ -119,6 +158,14 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   EXPECT_EQ((*panels.front())["y"].get<double>(), 88);
   const auto rows = allNamed(drawn, "relinkRow");
   ASSERT_EQ(rows.size(), 14u);
+  // Fourteen rows in 290 points: the list's indicator shows its thumb at rest.
+  const auto lists = allNamed(drawn, "relinkList");
+  ASSERT_EQ(lists.size(), 1u);
+  const auto thumbs = allNamed(*lists.front(), "scrollThumb");
+  ASSERT_EQ(thumbs.size(), 1u) << "no scroll indicator on the list";
+  EXPECT_GT((*thumbs.front())["opacity"].get<double>(), 0.3);
+  EXPECT_GT((*thumbs.front())["height"].get<double>(), 20);
+  EXPECT_LT((*thumbs.front())["height"].get<double>(), (*lists.front())["height"].get<double>() / 2);
   int notFound = 0, found = 0;
   for (const auto* row : rows) {
     for (const auto* chip : allNamed(*row, "rowChip")) {

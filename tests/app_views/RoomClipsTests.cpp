@@ -1,0 +1,182 @@
+// The rooms' rounded containers cut what they hold to their curve, read from
+// the window's pixels: at each corner the ground behind shows, one radius
+// in the content does, and a click inside still reaches what it holds.
+#include "app/rooms/films/FilmsTypes.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvessan::testing {
+namespace {
+
+double distance(QRgb a, QColor b) {
+  return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+}
+
+QQuickItem* findNamed(QQuickItem* from, const QString& name) {
+  if (from->objectName() == name && from->isVisible()) return from;
+  for (auto* child : from->childItems())
+    if (auto* found = findNamed(child, name)) return found;
+  return nullptr;
+}
+
+// Each scene stands on a red ground; a container on a card has the card's.
+struct Case {
+  const char* name;
+  const char* folder;
+  const char* qml;
+  const char* container;
+  double radius;
+  QSize size = QSize(600, 400);
+};
+
+const std::vector<Case> cases = {
+    {"the film card's poster", "rooms/films", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    FilmCardView { x: 40; y: 40; width: 320; film: ({ "name": "Night Ferry", "art": "dusk" }) }
+})",
+     "posterClip", 10},
+    {"a locked film card's greyed poster", "rooms/films", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    FilmCardView { x: 40; y: 40; width: 320; film: ({ "name": "Night Ferry", "art": "dusk", "locked": true }) }
+})",
+     "posterClip", 10},
+    {"a film card's mark poster", "rooms/films", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    FilmCardView { x: 40; y: 40; width: 320; film: ({ "name": "Night Ferry", "path": "/films/Night Ferry" }) }
+})",
+     "posterClip", 10},
+    {"the welcome's steps strip", "rooms/films", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    FilmsWelcome { anchors.fill: parent }
+})",
+     "howItWorks", 12, QSize(1100, 760)},
+    {"the brief's reference picture", "rooms/onboarding", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    BriefReferenceCard {
+        x: 40; y: 40; width: 420; preview: true; art: "dusk"
+        reference: ({ "id": "r1", "title": "The ferry", "why": "Its holds", "path": "", "hasPath": false, "link": false })
+    }
+})",
+     "referencePicture", 5},
+    {"the storage bar", "rooms/settings", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    StoragePane { x: 20; y: 20; width: 560; preview: true }
+})",
+     "usageTrack", 4, QSize(600, 700)},
+    {"a settings card whose first row flashes", "rooms/settings", R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Rectangle {
+    color: "#ff0000"
+    SettingsPreferences { id: prefs }
+    Component.onCompleted: prefs.set("settingsFlash", "Library folder")
+    SettingsGroup {
+        x: 40; y: 40; width: 420
+        label: "Library"
+        SettingsRow { width: parent.width; first: true; label: "Library folder" }
+        SettingsRow { width: parent.width; label: "Footage" }
+    }
+})",
+     "groupCard", 10},
+    {"the activity popover's chrome", "rooms/runs", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    ActivityPopoverChrome { x: 40; y: 40; EditorActivityPopover { film: null } }
+})",
+     "popoverClip", 12, QSize(600, 600)},
+};
+
+TEST(RoomClips, RoundedContainersShowTheGroundAtTheirCornersAndTheirContentInside) {
+  Shell::registerTypes();
+  Films::registerTypes();
+  registerApplicationViews();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitView view(c.qml, c.size, c.folder);
+    ASSERT_TRUE(view.root());
+    QQuickItem* container = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      container = findNamed(view.root(), c.container);
+      return container && container->width() > 0 && container->height() > 0;
+    }));
+    view.run();
+    const QImage picture = view.window().grabWindow();
+    ASSERT_FALSE(picture.isNull());
+    keepGrab(view.window(), QString("clip-") + c.container);
+    const QRectF box = container->mapRectToScene(QRectF(0, 0, container->width(), container->height()));
+    const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
+    const int right = int(std::floor(box.right())) - 1, bottom = int(std::floor(box.bottom())) - 1;
+    const int in = int(std::ceil(c.radius));
+    for (const auto& [x, y, dx, dy] : std::vector<std::tuple<int, int, int, int>>{
+             {left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1}, {right, bottom, -1, -1}}) {
+      SCOPED_TRACE(::testing::Message() << "corner " << x << "," << y);
+      // What the container stands on, just outside its corner, and its content one radius in.
+      const QRgb outside = picture.pixel(x - 2 * dx, y - 2 * dy);
+      const QRgb inside = picture.pixel(x + dx * in, y + dy * in);
+      const QRgb corner = picture.pixel(x, y);
+      const QColor behind = QColor::fromRgb(outside);
+      EXPECT_LT(distance(corner, behind), distance(corner, QColor::fromRgb(inside)))
+          << "the content's square corner shows";
+      EXPECT_GT(distance(inside, behind), 12) << "no content inside the curve";
+    }
+  }
+}
+
+// A click inside a rounded clip still reaches the row it holds.
+TEST(RoomClips, AClickInsideTheSettingsCardReachesItsRow) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Rectangle {
+    color: "#ff0000"
+    property int clicks: 0
+    SettingsGroup {
+        x: 40; y: 40; width: 420
+        label: "Library"
+        SettingsRow {
+            width: parent.width; first: true; label: "Library folder"
+            Rectangle {
+                objectName: "rowArea"; width: 60; height: 22; color: "#333333"
+                MouseArea { anchors.fill: parent; onClicked: clicks += 1 }
+            }
+        }
+    }
+})",
+               QSize(600, 400), "rooms/settings");
+  ASSERT_TRUE(view.root());
+  view.click(view.centre("rowArea"));
+  EXPECT_EQ(view.get("clicks").toInt(), 1);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
