@@ -877,7 +877,9 @@ TEST(DesktopApp, TheSampleFilmsFootageIsLookedAtWithNothingOfTheTextReaderOnTheT
   how.environment["KORVESSAN_SNAPSHOT_TREE"] = desk.tree.string();
   how.output = ChildStream::null;
   desk.app = ChildProcesses::launch(how);
-  ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); })) << "the window never showed";
+  // The window shows once the sample is made, its takes transcribed by the
+  // on-device speech model that the first transcription fetches.
+  ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); }, 240s)) << "the window never showed";
 
   // The library's messages, each a line of the log's own now. The sample is
   // made and its footage looked at first: minutes beside the whole suite.

@@ -356,3 +356,28 @@ TEST(SettingsDesktop, TheKeysWalkAMenuReturnStoresTheLitChoiceAndEscClosesOnlyTh
 }
 
 }  // namespace
+
+// Whisper chosen where mlx_whisper isn't installed: the Engines pane gives
+// the line that installs it on a Linux desktop.
+TEST(SettingsDesktop, TheEnginesPaneGivesTheLineThatInstallsWhisper) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  const fs::path shared = desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json");
+  SettingsStore(shared).set("transcriptionEngine", std::string("whisper"));
+  SettingsStore(shared).set("lookAutomatically", false);
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+3", "Engines", settings), settings);
+  const std::string line =
+      "Install it in a terminal with uv tool install mlx-whisper --with 'mlx[cpu]'. Until then, the on-device "
+      "engine transcribes.";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("Engines");
+        return tree && withText(*tree, "mlx-whisper isn\u2019t installed") && withText(*tree, line);
+      },
+      30s))
+      << "the Engines pane doesn't say how to install mlx-whisper";
+}

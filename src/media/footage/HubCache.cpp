@@ -1,8 +1,16 @@
 #include "media/footage/HubCache.hpp"
 
+#include "core/Ids.hpp"
+#include "core/KorvessanError.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string_view>
 
 extern char** environ;
@@ -29,6 +37,186 @@ std::vector<std::string> childVariables() {
     if (eq != std::string_view::npos && entry.substr(0, eq).starts_with("HF_")) names.emplace_back(entry.substr(0, eq));
   }
   return names;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string trimmedTag(std::string tag) {
+  if (tag.starts_with("W/")) tag.erase(0, 2);
+  std::erase(tag, '"');
+  return tag;
+}
+
+// A name that stays inside its folder: no separators, nothing hidden or climbing.
+bool plainName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.front() != '.' &&
+         name.find_first_not_of("0123456789abcdefABCDEF-_") == std::string::npos;
+}
+
+struct Transfer {
+  std::FILE* file = nullptr;
+  std::map<std::string, std::string> headers;
+  std::stop_token stop;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  return std::fwrite(data, size, count, t->file) * size;
+}
+
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  // Each redirect's answer starts anew; the last one's headers are the file's.
+  if (line.starts_with("HTTP/")) t->headers.clear();
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    std::string name(line.substr(0, colon));
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+      value.remove_suffix(1);
+    t->headers[name] = std::string(value);
+  }
+  return size * count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<fs::path> snapshot(const std::string& repo, const std::vector<std::string>& files) {
+  const fs::path folder = repository(repo);
+  std::ifstream ref(folder / "refs" / "main");
+  std::string commit;
+  if (!(ref >> commit) || !plainName(commit)) return std::nullopt;
+  const fs::path snap = folder / "snapshots" / commit;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    if (!fs::is_regular_file(snap / file, ec)) return std::nullopt;  // through its link to the blob
+  }
+  return snap;
+}
+
+fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop) {
+  if (auto whole = snapshot(repo, files)) return *whole;
+  std::string endpoint = environment("HF_ENDPOINT");
+  if (endpoint.empty()) endpoint = "https://huggingface.co";
+  while (endpoint.ends_with('/')) endpoint.pop_back();
+  std::string authority = environment("CURL_CA_BUNDLE");
+  if (authority.empty()) authority = environment("SSL_CERT_FILE");
+  if (authority.empty()) authority = environment("REQUESTS_CA_BUNDLE");
+  const std::string authorities = environment("SSL_CERT_DIR");
+  const std::string token = environment("HF_TOKEN");
+
+  const fs::path folder = repository(repo);
+  std::error_code ec;
+  fs::create_directories(folder / "blobs", ec);
+  if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+  // One request: its answer's status and headers, the body into `into` unless only the headers are asked for.
+  auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer) {
+    Transfer t;
+    t.stop = stop;
+    t.file = into;
+    CURL* c = curl_easy_init();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A minute without a byte ends it; a slow line still gets the model.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (!authority.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, authority.c_str());
+    if (!authorities.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, authorities.c_str());
+    curl_slist* headers = nullptr;
+    const std::string bearer = "Authorization: Bearer " + token;
+    if (!token.empty()) headers = curl_slist_append(headers, bearer.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    if (into) {
+      curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+      curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    }
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    CURLcode done = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(c);
+    answer = std::move(t.headers);
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
+    if (done != CURLE_OK)
+      throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", curl_easy_strerror(done)));
+    return status;
+  };
+
+  std::string commit;
+  for (const std::string& file : files) {
+    const std::string url = endpoint + "/" + repo + "/resolve/main/" + file;
+    // The headers name the file's content and the revision, as the hub's own client reads them.
+    std::map<std::string, std::string> head;
+    long status = request(url, nullptr, head);
+    if (status != 200)
+      throw KorvessanError("download_failed",
+                           fmt::format("The download stopped. The hub answered {} for {} of {}.", status, file, repo));
+    std::string tag = trimmedTag(head.count("x-linked-etag") ? head["x-linked-etag"] : head["etag"]);
+    std::string revision = head["x-repo-commit"];
+    if (!plainName(tag) || !plainName(revision) || (!commit.empty() && revision != commit))
+      throw KorvessanError("download_failed",
+                           "The download stopped. The hub's answer for " + file + " didn't name its content.");
+    commit = revision;
+    const fs::path blob = folder / "blobs" / tag;
+    if (!fs::is_regular_file(blob, ec)) {
+      const fs::path part = folder / "blobs" / (newID("part") + ".incomplete");
+      std::FILE* into = std::fopen(part.c_str(), "wb");
+      if (!into) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      std::map<std::string, std::string> answer;
+      try {
+        status = request(url, into, answer);
+      } catch (...) {
+        std::fclose(into);
+        fs::remove(part, ec);
+        throw;
+      }
+      const bool written = std::fclose(into) == 0;
+      if (status != 200 || !written) {
+        fs::remove(part, ec);
+        throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
+                                                            status, file, repo));
+      }
+      fs::rename(part, blob, ec);
+    }
+    const fs::path snap = folder / "snapshots" / commit;
+    fs::create_directories(snap, ec);
+    fs::remove(snap / file, ec);
+    fs::create_symlink(fs::path("../../blobs") / tag, snap / file, ec);
+    if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+  }
+  fs::create_directories(folder / "refs", ec);
+  {
+    const fs::path ref = folder / "refs" / ("main." + newID("part"));
+    std::ofstream(ref) << commit;
+    fs::rename(ref, folder / "refs" / "main", ec);
+  }
+  if (auto whole = snapshot(repo, files)) return *whole;
+  throw KorvessanError("download_failed", "The download stopped. The model's files didn't all arrive.");
 }
 
 }  // namespace korvessan::HubCache

@@ -4,6 +4,8 @@
 // the vision helper and its download) fill and that we only read.
 
 #include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,18 @@ std::filesystem::path repository(const std::string& repo);
 // files and folders, without which a download through a proxy's own
 // authority fails.
 std::vector<std::string> childVariables();
+
+// The snapshot folder of the repository's main revision that holds every
+// one of `files` whole, or none.
+std::optional<std::filesystem::path> snapshot(const std::string& repo, const std::vector<std::string>& files);
+
+// Fetches `files` of the repository's main revision into the cache as the
+// hub's own client lays them out (blobs named by their tags, the snapshot's
+// links to them, refs/main), each written beside its place and moved in
+// whole. The hub is HF_ENDPOINT, else huggingface.co; the certificates those
+// of CURL_CA_BUNDLE, SSL_CERT_FILE or REQUESTS_CA_BUNDLE and SSL_CERT_DIR
+// when set. Throws "download_failed" with what the hub answered, and
+// "cancelled". Returns the snapshot folder.
+std::filesystem::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop = {});
 
 }  // namespace korvessan::HubCache

@@ -2,9 +2,11 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "media/footage/HubCache.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundDecoder.hpp"
 #include "media/sound/SoundFile.hpp"
+#include "media/speech/Wav2Vec2.hpp"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -199,6 +202,46 @@ private:
 
 }  // namespace
 
+const std::vector<std::string> modelFiles{"config.json", "vocab.json", "model.safetensors"};
+
+namespace {
+
+// The repository that hears a language. Only English has one the hub
+// serves here: the French and German wav2vec2 models tried by name were
+// refused.
+std::optional<std::string> modelRepository(const std::string& language) {
+  if (!supportedLocale(language)) return std::nullopt;
+  return std::string(englishModel);
+}
+
+// Loaded once for the process and shared by every transcription: the
+// weights are mapped, not copied, and reading them costs a fraction of a second.
+std::shared_ptr<const Wav2Vec2> loadedModel(const fs::path& folder) {
+  static std::mutex lock;
+  static std::map<fs::path, std::shared_ptr<const Wav2Vec2>> loaded;
+  std::lock_guard guard(lock);
+  auto& model = loaded[folder];
+  if (!model) model = std::make_shared<const Wav2Vec2>(folder);
+  return model;
+}
+
+// The decoded copy as mono 16 kHz samples.
+std::vector<float> hearing(const SoundFile& file, std::stop_token stop);
+
+}  // namespace
+
+std::optional<fs::path> installedModel(const std::string& language) {
+  auto repo = modelRepository(language);
+  if (!repo) return std::nullopt;
+  return HubCache::snapshot(*repo, modelFiles);
+}
+
+fs::path installModel(const std::string& language, std::stop_token stop) {
+  auto repo = modelRepository(language);
+  if (!repo) throw unavailable(language);
+  return HubCache::fetch(*repo, modelFiles, stop);
+}
+
 std::optional<std::string> supportedLocale(const std::string& language) {
   std::string tag = language;
   std::replace(tag.begin(), tag.end(), '_', '-');
@@ -209,15 +252,19 @@ std::optional<std::string> supportedLocale(const std::string& language) {
 }
 
 std::vector<std::string> installedLocales() {
-  if (modelInstalled()) return {"en-US"};
+  if (installedModel("en-US") || modelInstalled()) return {"en-US"};
   return {};
 }
 
 JSONValue availability(const std::string& language) {
   JSONValue locales = JSONValue::array();
   for (const std::string& l : installedLocales()) locales.push_back(l);
-  return JSONValue{{"provider", "the on-device engine (pocketsphinx); on-device recognition"},
-                   {"available", modelInstalled() && supportedLocale(language).has_value()},
+  // English can always be heard: by its model once fetched, by pocketsphinx until then.
+  const bool hears = installedModel(language) || modelInstalled() || modelRepository(language);
+  return JSONValue{{"provider",
+                    "the on-device engine (wav2vec2, or pocketsphinx where it isn't installed); "
+                    "on-device recognition"},
+                   {"available", hears && supportedLocale(language).has_value()},
                    {"language", language},
                    {"installedLocales", std::move(locales)}};
 }
@@ -245,11 +292,72 @@ void collect(const std::string& text, double start, double end, const MediaTime&
   }
 }
 
+namespace {
+
+std::vector<float> hearing(const SoundFile& file, std::stop_token stop) {
+  const int channels = file.channels();
+  if (channels < 1) throw KorvessanError("audio_buffer_failed", "Cannot allocate a buffer to measure.");
+  SwrContext* raw = nullptr;
+  AVChannelLayout in{}, out{};
+  av_channel_layout_default(&in, channels);
+  av_channel_layout_default(&out, 1);
+  int err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_FLT, Wav2Vec2::rate, &in, AV_SAMPLE_FMT_FLT, file.rate(), 0,
+                                nullptr);
+  std::unique_ptr<SwrContext, SwrFree> swr(raw);
+  if (err < 0 || swr_init(swr.get()) < 0) throw KorvessanError("audio_decode_failed", "Cannot decode audio.");
+  constexpr int64_t block = 48000;
+  std::vector<float> input(static_cast<size_t>(block) * channels);
+  std::vector<float> samples, output(static_cast<size_t>(swr_get_out_samples(swr.get(), block)) + 64);
+  for (;;) {
+    if (stop.stop_requested()) throw soundCancelled();
+    int64_t n = const_cast<SoundFile&>(file).read(input.data(), block);
+    const uint8_t* src[] = {reinterpret_cast<const uint8_t*>(input.data())};
+    uint8_t* dst[] = {reinterpret_cast<uint8_t*>(output.data())};
+    int made = n > 0 ? swr_convert(swr.get(), dst, static_cast<int>(output.size()), src, static_cast<int>(n))
+                     : swr_convert(swr.get(), dst, static_cast<int>(output.size()), nullptr, 0);
+    if (made < 0) throw KorvessanError("audio_decode_failed", "Cannot decode audio.");
+    samples.insert(samples.end(), output.begin(), output.begin() + made);
+    if (n == 0 && made == 0) break;
+  }
+  return samples;
+}
+
+void tidy(std::vector<TranscriptWord>& words) {
+  std::stable_sort(words.begin(), words.end(),
+                   [](const TranscriptWord& a, const TranscriptWord& b) { return a.range.start < b.range.start; });
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i + 1].range.start < words[i].range.end())
+      words[i].range.duration = words[i + 1].range.start - words[i].range.start;
+  std::erase_if(words, [](const TranscriptWord& w) { return !(MediaTime::zero < w.range.duration); });
+}
+
+}  // namespace
+
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const fs::path& directory, std::stop_token stop) {
   std::optional<std::string> locale = supportedLocale(language);
-  if (!locale || !modelInstalled()) throw unavailable(language);
+  if (!locale) throw unavailable(language);
+  std::optional<fs::path> model = installedModel(language);
+  if (!model) {
+    try {
+      model = installModel(language, stop);
+    } catch (const KorvessanError& e) {
+      // Without its model, English is still heard by pocketsphinx.
+      if (e.code() == "cancelled" || !modelInstalled()) throw;
+    }
+  }
   if (stop.stop_requested()) throw soundCancelled();
+  if (model) {
+    std::shared_ptr<const Wav2Vec2> recogniser = loadedModel(*model);
+    SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));
+    std::vector<TranscriptWord> words;
+    for (const Wav2Vec2::Word& w : recogniser->words(hearing(file, stop), stop))
+      collect(w.text, w.start, w.end, asset.duration, words);
+    tidy(words);
+    if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
+    return SourceTranscript(asset.id, trackID, *locale, modelProvider, std::move(words));
+  }
+  if (!modelInstalled()) throw unavailable(language);
   SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));
   const int channels = file.channels();
   if (channels < 1) throw KorvessanError("audio_buffer_failed", "Cannot allocate a buffer to measure.");
@@ -319,12 +427,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   decoder->heard();
   decoder.reset();
 
-  std::stable_sort(words.begin(), words.end(),
-                   [](const TranscriptWord& a, const TranscriptWord& b) { return a.range.start < b.range.start; });
-  for (size_t i = 0; i + 1 < words.size(); ++i)
-    if (words[i + 1].range.start < words[i].range.end())
-      words[i].range.duration = words[i + 1].range.start - words[i].range.start;
-  std::erase_if(words, [](const TranscriptWord& w) { return !(MediaTime::zero < w.range.duration); });
+  tidy(words);
   if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
   return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-// On-device transcription with pocketsphinx and its US English model. The
-// decoded copy of a track is heard at 16 kHz mono; utterances end where the
-// recogniser hears silence, and every word it places becomes a timed word.
+// On-device transcription. English is heard by wav2vec2-base-960h, a speech
+// model from the Hugging Face hub run on this computer's processor, which
+// the first transcription fetches into the hub cache; where it can't be had,
+// by pocketsphinx and its US English model. The decoded copy of a track is
+// heard at 16 kHz mono, and every word the recogniser places becomes a
+// timed word.
 
 #include "core/json/Json.hpp"
 #include "core/model/MediaAsset.hpp"
@@ -18,17 +21,30 @@
 namespace korvessan::LocalTranscriber {
 
 inline constexpr const char* providerName = "pocketsphinx-en-us";
+// The hub repository of the English model, the files it is heard from, and
+// the provider its transcripts name.
+inline constexpr const char* englishModel = "facebook/wav2vec2-base-960h";
+inline constexpr const char* modelProvider = "wav2vec2-base-960h";
+extern const std::vector<std::string> modelFiles;
+
+// The folder of a language's model in the hub cache, or none.
+std::optional<std::filesystem::path> installedModel(const std::string& language);
+// The locale step: fetches the language's model into the hub cache when it
+// isn't there. Throws "transcription_unavailable" for a language without
+// one, "download_failed" and "cancelled".
+std::filesystem::path installModel(const std::string& language, std::stop_token stop = {});
 
 // {"provider", "available", "language", "installedLocales"}.
 JSONValue availability(const std::string& language);
 
 // The locale the engine hears for a language: "en-US" for any English, else none.
 std::optional<std::string> supportedLocale(const std::string& language);
-// ["en-US"] when the English model's files are here, else empty.
+// ["en-US"] when the English model is in the hub cache or pocketsphinx's is here, else empty.
 std::vector<std::string> installedLocales();
 
 // Throws "transcription_unavailable" (before any decoding), "no_speech",
-// "cancelled", or what decoding throws.
+// "cancelled", or what decoding throws; a model that can't be fetched is
+// heard by pocketsphinx instead, else its failure passes through.
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::filesystem::path& directory, std::stop_token stop = {});
 

@@ -15,7 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// No speech model in the hub cache and the hub out of reach: English is
+// heard by pocketsphinx, as where the model can't be had.
+struct WithoutTheModel {
+  testing::TestFolder hub;
+  testing::ScopedEnv cache{"HF_HUB_CACHE", hub.path().string()};
+  testing::ScopedEnv endpoint{"HF_ENDPOINT", "http://127.0.0.1:9"};
+};
+
 TEST(LocalTranscriber, HearsASpokenSentence) {
+  WithoutTheModel none;
   testing::TestFolder folder;
   fs::path speech = folder / "speech.wav";
   auto said = testing::runProgram(
@@ -47,6 +56,7 @@ TEST(LocalTranscriber, HearsASpokenSentence) {
 // Transcriptions run as jobs side by side: the recogniser's process-wide log
 // once corrupted the heap when decoders were made on several threads at once.
 TEST(LocalTranscriber, TakesTranscribedAtOnceEachHearTheirWords) {
+  WithoutTheModel none;
   testing::TestFolder folder;
   fs::path speech = folder / "speech.wav";
   auto said = testing::runProgram({"espeak-ng", "-v", "en-us", "-s", "150", "-w", speech.string(), "one two three"});
@@ -71,6 +81,7 @@ TEST(LocalTranscriber, TakesTranscribedAtOnceEachHearTheirWords) {
 // another voice hears the next take word for word and time for time as a
 // new decoder does.
 TEST(LocalTranscriber, AKeptDecoderHearsATakeAsANewOneDoes) {
+  WithoutTheModel none;
   testing::TestFolder folder;
   auto spoken = [&](const std::string& name, std::vector<std::string> voice, const std::string& text,
                     const std::string& filter) {
@@ -101,6 +112,7 @@ TEST(LocalTranscriber, AKeptDecoderHearsATakeAsANewOneDoes) {
 }
 
 TEST(LocalTranscriber, LanguagesAndAvailability) {
+  WithoutTheModel none;
   testing::TestFolder folder;
   MediaAsset gone;
   gone.path = (folder / "missing.wav").string();
@@ -121,8 +133,26 @@ TEST(LocalTranscriber, LanguagesAndAvailability) {
   JSONValue a = LocalTranscriber::availability("en-US");
   EXPECT_EQ(a["available"], true);
   EXPECT_EQ(a["installedLocales"], JSONValue::array({"en-US"}));
-  EXPECT_EQ(a["provider"], "the on-device engine (pocketsphinx); on-device recognition");
+  EXPECT_EQ(a["provider"],
+            "the on-device engine (wav2vec2, or pocketsphinx where it isn't installed); on-device "
+            "recognition");
+  EXPECT_EQ(LocalTranscriber::installedModel("en-GB"), std::nullopt);
   EXPECT_EQ(LocalTranscriber::availability("de")["available"], false);
+  try {
+    LocalTranscriber::installModel("de");
+    ADD_FAILURE() << "a model for a language without one";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "transcription_unavailable");
+  }
+  // The hub out of reach: the locale step says so plainly and leaves no part behind.
+  try {
+    LocalTranscriber::installModel("en-US");
+    ADD_FAILURE() << "a model fetched from a closed port";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "download_failed");
+    EXPECT_THAT(e.message(), ::testing::StartsWith("The download stopped. "));
+  }
+  EXPECT_EQ(LocalTranscriber::installedModel("en-US"), std::nullopt);
 
   std::vector<TranscriptWord> words;
   LocalTranscriber::collect("good morning", 2.0, 3.0, MediaTime::fromSeconds(10), words);

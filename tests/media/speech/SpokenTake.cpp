@@ -53,7 +53,9 @@ SpokenTake spokenTake(const fs::path& folder) {
     double t = at;
     for (const std::string& word : words) {
       fs::path file = folder / ("word" + std::to_string(input) + ".wav");
-      ProgramResult said = runProgram({"espeak-ng", "-v", "en-us", "-s", "150", "-w", file.string(), word});
+      // Received Pronunciation a little slow: the recognisers, trained on
+      // people reading, hear its words more surely than the American voice's.
+      ProgramResult said = runProgram({"espeak-ng", "-v", "en-gb-x-rp", "-s", "130", "-w", file.string(), word});
       EXPECT_EQ(said.status, 0) << said.err;
       const auto [lead, end] = soundSpan(file);
       take.words.push_back({word, t + lead});

@@ -1,0 +1,421 @@
+#include "media/speech/Wav2Vec2.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/json/Json.hpp"
+
+#include <cblas.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+KorvessanError unreadable(const std::string& why) {
+  return KorvessanError("speech_model_unreadable", "The on-device speech model can't be read: " + why + ".");
+}
+
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw unreadable(file.filename().string() + " is missing");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+// The weights file mapped into memory, its tensors found by name.
+class Wav2Vec2SafeTensors {
+public:
+  explicit Wav2Vec2SafeTensors(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw unreadable("model.safetensors is missing");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 8) {
+      ::close(fd);
+      throw unreadable("model.safetensors is too short");
+    }
+    size_ = size_t(info.st_size);
+    void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (at == MAP_FAILED) throw unreadable("model.safetensors can't be mapped");
+    data_ = static_cast<const char*>(at);
+    uint64_t length = 0;
+    std::memcpy(&length, data_, 8);
+    if (length > size_ - 8) throw unreadable("model.safetensors has a broken header");
+    JSONValue header = json::parse(std::string_view(data_ + 8, length));
+    begin_ = 8 + length;
+    for (const auto& [name, entry] : header.items()) {
+      if (name == "__metadata__" || !entry.is_object()) continue;
+      Tensor t;
+      const JSONValue& offsets = json::member(entry, "data_offsets");
+      if (json::asString(json::member(entry, "dtype")).value_or("") != "F32" || !offsets.is_array() ||
+          offsets.size() != 2)
+        continue;
+      t.start = offsets[0].get<size_t>();
+      t.end = offsets[1].get<size_t>();
+      for (const JSONValue& d : json::member(entry, "shape")) t.shape.push_back(d.get<size_t>());
+      if (t.end < t.start || begin_ + t.end > size_) continue;
+      tensors_[name] = t;
+    }
+  }
+  ~Wav2Vec2SafeTensors() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  Wav2Vec2SafeTensors(const Wav2Vec2SafeTensors&) = delete;
+  Wav2Vec2SafeTensors& operator=(const Wav2Vec2SafeTensors&) = delete;
+
+  const float* get(const std::string& name, const std::vector<size_t>& shape) const {
+    auto it = tensors_.find(name);
+    if (it == tensors_.end() || it->second.shape != shape) throw unreadable(name + " isn't in it as expected");
+    size_t count = 1;
+    for (size_t d : shape) count *= d;
+    if (it->second.end - it->second.start != count * sizeof(float)) throw unreadable(name + " has the wrong size");
+    const char* at = data_ + begin_ + it->second.start;
+    if (reinterpret_cast<uintptr_t>(at) % alignof(float) == 0) return reinterpret_cast<const float*>(at);
+    // A header whose length isn't padded leaves the tensors unaligned: those are copied.
+    std::vector<float>& copy = copies_.emplace_back(count);
+    std::memcpy(copy.data(), at, count * sizeof(float));
+    return copy.data();
+  }
+
+private:
+  struct Tensor {
+    size_t start = 0, end = 0;
+    std::vector<size_t> shape;
+  };
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t begin_ = 0;
+  std::map<std::string, Tensor> tensors_;
+  mutable std::deque<std::vector<float>> copies_;
+};
+
+namespace {
+
+// Activations are time by channel, row by row.
+using Matrix = std::vector<float>;
+
+void gelu(Matrix& x) {
+  for (float& v : x) v = 0.5f * v * (1.0f + std::erf(v * float(M_SQRT1_2)));
+}
+
+// y[t] = x[t] W^T + b over `rows` rows of `in` values, `stride` apart.
+void linear(const float* x, size_t rows, size_t in, size_t stride, const float* w, const float* b, size_t out,
+            float* y) {
+  if (b)
+    for (size_t t = 0; t < rows; ++t) std::memcpy(y + t * out, b, out * sizeof(float));
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(out), int(in), 1.0f, x, int(stride), w, int(in),
+              b ? 1.0f : 0.0f, y, int(out));
+}
+
+// A convolution over time-major input: output row t reads `width` values
+// from row t·stride on. Its windows overlap, which BLAS can't be given as one
+// matrix, so they are copied out a block of rows at a time.
+void convolve(const float* x, size_t rows, size_t width, size_t stride, const float* w, const float* b, size_t out,
+              float* y) {
+  constexpr size_t block = 512;
+  std::vector<float> patches(std::min(rows, block) * width);
+  for (size_t first = 0; first < rows; first += block) {
+    const size_t n = std::min(block, rows - first);
+    for (size_t t = 0; t < n; ++t) std::memcpy(&patches[t * width], x + (first + t) * stride, width * sizeof(float));
+    linear(patches.data(), n, width, width, w, b, out, y + first * out);
+  }
+}
+
+void layerNorm(float* x, size_t rows, size_t width, const float* gain, const float* bias) {
+  for (size_t t = 0; t < rows; ++t) {
+    float* row = x + t * width;
+    double mean = 0, square = 0;
+    for (size_t c = 0; c < width; ++c) mean += row[c];
+    mean /= double(width);
+    for (size_t c = 0; c < width; ++c) square += (row[c] - mean) * (row[c] - mean);
+    const float scale = float(1.0 / std::sqrt(square / double(width) + 1e-5));
+    for (size_t c = 0; c < width; ++c) row[c] = float(row[c] - mean) * scale * gain[c] + bias[c];
+  }
+}
+
+constexpr size_t hidden = 768, heads = 12, headWidth = 64, inner = 3072, layers = 12, features = 512;
+constexpr size_t posWidth = 128, posGroups = 16;
+constexpr size_t kernels[7] = {10, 3, 3, 3, 3, 2, 2};
+constexpr size_t strides[7] = {5, 2, 2, 2, 2, 2, 2};
+
+}  // namespace
+
+struct Wav2Vec2::Weights {
+  explicit Weights(const fs::path& path) : file(path) {}
+  Wav2Vec2SafeTensors file;
+  // The convolutions' weights as (out, width, in), so a window of
+  // time-major input is one row of a product.
+  std::vector<Matrix> conv;
+  const float* groupGain = nullptr;
+  const float* groupBias = nullptr;
+  const float* projectionNormGain = nullptr;
+  const float* projectionNormBias = nullptr;
+  const float* projection = nullptr;
+  const float* projectionBias = nullptr;
+  std::vector<Matrix> position;  // per group: (48 out, 128 width, 48 in), its weight norm applied
+  const float* positionBias = nullptr;
+  const float* encoderGain = nullptr;
+  const float* encoderBias = nullptr;
+  struct Layer {
+    const float *q, *qb, *k, *kb, *v, *vb, *o, *ob, *normGain, *normBias, *up, *upBias, *down, *downBias, *finalGain,
+        *finalBias;
+  };
+  std::vector<Layer> layer;
+  const float* head = nullptr;
+  const float* headBias = nullptr;
+  size_t vocabulary = 0;
+  std::vector<std::string> tokens;  // by id
+  int blank = 0, delimiter = -1;
+};
+
+Wav2Vec2::Wav2Vec2(const fs::path& folder) {
+  // Takes are heard several at once, each on one thread: BLAS's own threads
+  // on top of them spun on a busy processor four times as long.
+  static std::once_flag single;
+  std::call_once(single, [] { openblas_set_num_threads(1); });
+  JSONValue config = json::parse(readText(folder / "config.json"));
+  auto number = [&](const char* key) {
+    return json::member(config, key).is_number() ? json::member(config, key).get<size_t>() : 0;
+  };
+  if (number("hidden_size") != hidden || number("num_hidden_layers") != layers ||
+      number("num_attention_heads") != heads || number("intermediate_size") != inner ||
+      json::member(config, "do_stable_layer_norm") == true ||
+      json::asString(json::member(config, "feat_extract_norm")).value_or("") != "group")
+    throw unreadable("it isn't a wav2vec2 base model for characters");
+  JSONValue vocab = json::parse(readText(folder / "vocab.json"));
+  auto w = std::make_unique<Weights>(folder / "model.safetensors");
+  w->vocabulary = number("vocab_size");
+  w->tokens.assign(w->vocabulary, "");
+  for (const auto& [token, id] : vocab.items())
+    if (id.is_number_integer() && id.get<size_t>() < w->vocabulary) w->tokens[id.get<size_t>()] = token;
+  for (size_t i = 0; i < w->tokens.size(); ++i) {
+    if (w->tokens[i] == "<pad>") w->blank = int(i);
+    if (w->tokens[i] == "|") w->delimiter = int(i);
+  }
+
+  const Wav2Vec2SafeTensors& f = w->file;
+  const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
+  for (size_t l = 0; l < 7; ++l) {
+    const size_t in = l == 0 ? 1 : features, width = kernels[l];
+    const float* raw = f.get(fe + std::to_string(l) + ".conv.weight", {features, in, width});
+    Matrix m(features * width * in);
+    for (size_t o = 0; o < features; ++o)
+      for (size_t i = 0; i < in; ++i)
+        for (size_t k = 0; k < width; ++k) m[(o * width + k) * in + i] = raw[(o * in + i) * width + k];
+    w->conv.push_back(std::move(m));
+  }
+  w->groupGain = f.get(fe + "0.layer_norm.weight", {features});
+  w->groupBias = f.get(fe + "0.layer_norm.bias", {features});
+  w->projectionNormGain = f.get("wav2vec2.feature_projection.layer_norm.weight", {features});
+  w->projectionNormBias = f.get("wav2vec2.feature_projection.layer_norm.bias", {features});
+  w->projection = f.get("wav2vec2.feature_projection.projection.weight", {hidden, features});
+  w->projectionBias = f.get("wav2vec2.feature_projection.projection.bias", {hidden});
+
+  const size_t per = hidden / posGroups;
+  const float* g = f.get("wav2vec2.encoder.pos_conv_embed.conv.weight_g", {1, 1, posWidth});
+  const float* v = f.get("wav2vec2.encoder.pos_conv_embed.conv.weight_v", {hidden, per, posWidth});
+  std::vector<double> norms(posWidth, 0.0);
+  for (size_t o = 0; o < hidden; ++o)
+    for (size_t i = 0; i < per; ++i)
+      for (size_t k = 0; k < posWidth; ++k)
+        norms[k] += double(v[(o * per + i) * posWidth + k]) * v[(o * per + i) * posWidth + k];
+  for (size_t group = 0; group < posGroups; ++group) {
+    Matrix m(per * posWidth * per);
+    for (size_t o = 0; o < per; ++o)
+      for (size_t i = 0; i < per; ++i)
+        for (size_t k = 0; k < posWidth; ++k)
+          m[(o * posWidth + k) * per + i] =
+              float(g[k] * v[((group * per + o) * per + i) * posWidth + k] / std::sqrt(norms[k]));
+    w->position.push_back(std::move(m));
+  }
+  w->positionBias = f.get("wav2vec2.encoder.pos_conv_embed.conv.bias", {hidden});
+  w->encoderGain = f.get("wav2vec2.encoder.layer_norm.weight", {hidden});
+  w->encoderBias = f.get("wav2vec2.encoder.layer_norm.bias", {hidden});
+  for (size_t l = 0; l < layers; ++l) {
+    const std::string p = "wav2vec2.encoder.layers." + std::to_string(l) + ".";
+    Weights::Layer x{};
+    x.q = f.get(p + "attention.q_proj.weight", {hidden, hidden});
+    x.qb = f.get(p + "attention.q_proj.bias", {hidden});
+    x.k = f.get(p + "attention.k_proj.weight", {hidden, hidden});
+    x.kb = f.get(p + "attention.k_proj.bias", {hidden});
+    x.v = f.get(p + "attention.v_proj.weight", {hidden, hidden});
+    x.vb = f.get(p + "attention.v_proj.bias", {hidden});
+    x.o = f.get(p + "attention.out_proj.weight", {hidden, hidden});
+    x.ob = f.get(p + "attention.out_proj.bias", {hidden});
+    x.normGain = f.get(p + "layer_norm.weight", {hidden});
+    x.normBias = f.get(p + "layer_norm.bias", {hidden});
+    x.up = f.get(p + "feed_forward.intermediate_dense.weight", {inner, hidden});
+    x.upBias = f.get(p + "feed_forward.intermediate_dense.bias", {inner});
+    x.down = f.get(p + "feed_forward.output_dense.weight", {hidden, inner});
+    x.downBias = f.get(p + "feed_forward.output_dense.bias", {hidden});
+    x.finalGain = f.get(p + "final_layer_norm.weight", {hidden});
+    x.finalBias = f.get(p + "final_layer_norm.bias", {hidden});
+    w->layer.push_back(x);
+  }
+  w->head = f.get("lm_head.weight", {w->vocabulary, hidden});
+  w->headBias = f.get("lm_head.bias", {w->vocabulary});
+  w_ = std::move(w);
+}
+
+Wav2Vec2::~Wav2Vec2() = default;
+
+std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
+  const Weights& w = *w_;
+  if (count < 400) return {};
+  // The model hears sound scaled to no mean and unit variance.
+  double mean = 0, square = 0;
+  for (size_t i = 0; i < count; ++i) mean += samples[i];
+  mean /= double(count);
+  for (size_t i = 0; i < count; ++i) square += (samples[i] - mean) * (samples[i] - mean);
+  const double scale = 1.0 / std::sqrt(square / double(count) + 1e-7);
+  Matrix x(count);
+  for (size_t i = 0; i < count; ++i) x[i] = float((samples[i] - mean) * scale);
+
+  size_t length = count, in = 1;
+  for (size_t l = 0; l < 7; ++l) {
+    const size_t out = (length - kernels[l]) / strides[l] + 1;
+    Matrix y(out * features);
+    convolve(x.data(), out, kernels[l] * in, strides[l] * in, w.conv[l].data(), nullptr, features, y.data());
+    if (l == 0) {
+      // Each channel normalised over time.
+      for (size_t c = 0; c < features; ++c) {
+        double m = 0, s = 0;
+        for (size_t t = 0; t < out; ++t) m += y[t * features + c];
+        m /= double(out);
+        for (size_t t = 0; t < out; ++t) s += (y[t * features + c] - m) * (y[t * features + c] - m);
+        const double k = 1.0 / std::sqrt(s / double(out) + 1e-5);
+        for (size_t t = 0; t < out; ++t)
+          y[t * features + c] = float((y[t * features + c] - m) * k) * w.groupGain[c] + w.groupBias[c];
+      }
+    }
+    gelu(y);
+    x = std::move(y);
+    length = out;
+    in = features;
+  }
+  const size_t T = length;
+  layerNorm(x.data(), T, features, w.projectionNormGain, w.projectionNormBias);
+  Matrix h(T * hidden);
+  linear(x.data(), T, features, features, w.projection, w.projectionBias, hidden, h.data());
+
+  // Position from a wide grouped convolution over the frames.
+  {
+    const size_t per = hidden / posGroups, pad = posWidth / 2;
+    Matrix padded((T + posWidth) * per), out(T * per), position(T * hidden);
+    for (size_t group = 0; group < posGroups; ++group) {
+      std::fill(padded.begin(), padded.end(), 0.0f);
+      for (size_t t = 0; t < T; ++t)
+        std::memcpy(&padded[(t + pad) * per], &h[t * hidden + group * per], per * sizeof(float));
+      convolve(padded.data(), T, posWidth * per, per, w.position[group].data(), w.positionBias + group * per, per,
+               out.data());
+      for (size_t t = 0; t < T; ++t)
+        std::memcpy(&position[t * hidden + group * per], &out[t * per], per * sizeof(float));
+    }
+    gelu(position);
+    for (size_t i = 0; i < h.size(); ++i) h[i] += position[i];
+  }
+  layerNorm(h.data(), T, hidden, w.encoderGain, w.encoderBias);
+
+  Matrix q(T * hidden), k(T * hidden), v(T * hidden), context(T * hidden), scores(T * T), up(T * inner), y(T * hidden);
+  const float scale2 = 1.0f / std::sqrt(float(headWidth));
+  for (const Weights::Layer& L : w.layer) {
+    linear(h.data(), T, hidden, hidden, L.q, L.qb, hidden, q.data());
+    linear(h.data(), T, hidden, hidden, L.k, L.kb, hidden, k.data());
+    linear(h.data(), T, hidden, hidden, L.v, L.vb, hidden, v.data());
+    for (size_t a = 0; a < heads; ++a) {
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(T), int(T), int(headWidth), scale2,
+                  q.data() + a * headWidth, int(hidden), k.data() + a * headWidth, int(hidden), 0.0f, scores.data(),
+                  int(T));
+      for (size_t t = 0; t < T; ++t) {
+        float* row = scores.data() + t * T;
+        const float top = *std::max_element(row, row + T);
+        double sum = 0;
+        for (size_t u = 0; u < T; ++u) sum += (row[u] = std::exp(row[u] - top));
+        const float inv = float(1.0 / sum);
+        for (size_t u = 0; u < T; ++u) row[u] *= inv;
+      }
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(T), int(headWidth), int(T), 1.0f, scores.data(),
+                  int(T), v.data() + a * headWidth, int(hidden), 0.0f, context.data() + a * headWidth, int(hidden));
+    }
+    linear(context.data(), T, hidden, hidden, L.o, L.ob, hidden, y.data());
+    for (size_t i = 0; i < h.size(); ++i) h[i] += y[i];
+    layerNorm(h.data(), T, hidden, L.normGain, L.normBias);
+    linear(h.data(), T, hidden, hidden, L.up, L.upBias, inner, up.data());
+    gelu(up);
+    linear(up.data(), T, inner, inner, L.down, L.downBias, hidden, y.data());
+    for (size_t i = 0; i < h.size(); ++i) h[i] += y[i];
+    layerNorm(h.data(), T, hidden, L.finalGain, L.finalBias);
+  }
+  Matrix logits(T * w.vocabulary);
+  linear(h.data(), T, hidden, hidden, w.head, w.headBias, w.vocabulary, logits.data());
+  std::vector<int> best(T);
+  for (size_t t = 0; t < T; ++t) {
+    const float* row = logits.data() + t * w.vocabulary;
+    best[t] = int(std::max_element(row, row + w.vocabulary) - row);
+  }
+  return best;
+}
+
+std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, std::stop_token stop) const {
+  const Weights& w = *w_;
+  constexpr size_t window = 30 * rate, overlap = 2 * rate, hop = window - overlap;
+  std::vector<Word> out;
+  for (size_t begin = 0; begin < samples.size(); begin += hop) {
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
+    const size_t count = std::min(window, samples.size() - begin);
+    std::vector<int> best = frames(samples.data() + begin, count);
+    const double offset = double(begin) / rate;
+    // A word belongs to the window whose middle part holds its start.
+    const double keepFrom = begin == 0 ? -1.0 : offset + double(overlap) / 2 / rate;
+    const double keepTo = begin + count >= samples.size() ? 1e300 : offset + double(hop + overlap / 2) / rate;
+    std::string text;
+    int first = -1, last = -1, previous = w.blank;
+    auto finish = [&] {
+      if (!text.empty()) {
+        const double start = offset + first * frameSeconds, end = offset + (last + 1) * frameSeconds;
+        if (start >= keepFrom && start < keepTo) out.push_back({text, start, end});
+      }
+      text.clear();
+      first = last = -1;
+    };
+    for (size_t t = 0; t < best.size(); ++t) {
+      const int id = best[t];
+      if (id == w.delimiter) {
+        finish();
+      } else if (id != w.blank && id != previous) {
+        const std::string& token = w.tokens[size_t(id)];
+        if (!token.empty() && token.front() != '<') {
+          for (char c : token) text += char(std::tolower(static_cast<unsigned char>(c)));
+          if (first < 0) first = int(t);
+          last = int(t);
+        }
+      } else if (id == previous && id != w.blank && first >= 0) {
+        last = int(t);  // a character held over several frames
+      }
+      previous = id;
+    }
+    finish();
+    if (begin + count >= samples.size()) break;
+  }
+  return out;
+}
+
+}  // namespace korvessan

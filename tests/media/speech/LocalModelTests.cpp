@@ -1,0 +1,79 @@
+// The on-device engine's English model for real: wav2vec2-base-960h fetched
+// by name from the hub into its cache by the engine's own locale step, then
+// hearing words espeak-ng spoke at known times.
+
+#include "core/KorvessanError.hpp"
+#include "media/MediaFixtures.hpp"
+#include "media/footage/HubCache.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/speech/LocalTranscriber.hpp"
+#include "media/speech/SpokenTake.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestFolder;
+
+struct LocalModel : ::testing::Test {
+  void SetUp() override {
+    try {
+      LocalTranscriber::installModel("en-US");
+    } catch (const KorvessanError& e) {
+      GTEST_SKIP() << LocalTranscriber::englishModel << " couldn't be had from the hub: " << e.message();
+    }
+  }
+};
+
+TEST_F(LocalModel, HearsTheWordsWhereTheyWereSpoken) {
+  EXPECT_EQ(LocalTranscriber::installedLocales(), std::vector<std::string>{"en-US"});
+  EXPECT_EQ(LocalTranscriber::availability("en-GB")["available"], true);
+  TestFolder folder;
+  testing::SpokenTake take = testing::spokenTake(folder.path());
+  SourceTranscript t = LocalTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en-GB", folder / "Audio");
+  EXPECT_EQ(t.provider, "wav2vec2-base-960h");
+  EXPECT_EQ(t.language, "en-US");
+  std::string heard;
+  for (const TranscriptWord& w : t.words) heard += w.text + "@" + std::to_string(w.range.start.seconds()) + " ";
+  EXPECT_GE(testing::wordsFound(take, t.words, 0.15) * 3, take.words.size() * 2) << heard;
+  for (size_t i = 0; i < t.words.size(); ++i) {
+    SCOPED_TRACE(t.words[i].text);
+    EXPECT_THAT(t.words[i].id, ::testing::StartsWith("word-"));
+    EXPECT_LE(t.words[i].range.end(), take.asset.duration);
+    if (i > 0) {
+      EXPECT_LE(t.words[i - 1].range.end(), t.words[i].range.start);
+    }
+  }
+}
+
+// A take longer than the model's window is heard in overlapping windows:
+// every word once, none lost where two windows meet.
+TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
+  TestFolder folder;
+  testing::SpokenTake take = testing::spokenTake(folder.path());
+  fs::path longer = folder / "long.wav";
+  // The spoken take four times over: 44 s, past one window of 30 s.
+  testing::ProgramResult made =
+      testing::runProgram({"ffmpeg", "-v", "error", "-y", "-stream_loop", "3", "-i", take.asset.path, longer.string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  testing::SpokenTake four = take;
+  four.asset = MediaInspector::inspect(longer, std::nullopt);
+  four.words.clear();
+  for (int round = 0; round < 4; ++round)
+    for (testing::SpokenWord w : take.words) {
+      w.start += round * take.asset.duration.seconds();
+      four.words.push_back(w);
+    }
+  SourceTranscript t = LocalTranscriber::transcribe(four.asset, four.asset.audio[0].id, "en", folder / "Audio");
+  EXPECT_GE(testing::wordsFound(four, t.words, 0.15) * 3, four.words.size() * 2);
+  EXPECT_LE(t.words.size(), four.words.size() + 4);
+}
+
+}  // namespace
+}  // namespace korvessan
