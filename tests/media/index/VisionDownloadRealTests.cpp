@@ -33,7 +33,7 @@ struct VisionDownloadReal : ::testing::Test {
 
   void SetUp() override {
     auto env = testing::pythonEnvironment();
-    if (!env) GTEST_SKIP() << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
+    if (!env) FAIL() << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
     // A tool's environment as uv lays it out: the environment's own folder
     // under the tool's name, so its interpreter finds its packages.
     const fs::path tools = folder / "uv-tools";

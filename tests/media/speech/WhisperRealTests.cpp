@@ -29,7 +29,7 @@ struct WhisperReal : ::testing::Test {
 
   void SetUp() override {
     auto env = testing::pythonEnvironment();
-    if (!env) GTEST_SKIP() << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
+    if (!env) FAIL() << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
     const testing::HubModel& tiny = testing::whisperTiny();
     if (tiny.model.empty()) GTEST_SKIP() << tiny.reason;
     model = tiny.model;
