@@ -120,7 +120,7 @@ bool keptOnTheSheet(const ReviewComment& n, bool showDropped) {
 // Kept by the film's state until its notes change, and patched by what
 // changed: with notes arriving from agents many times a second, sorting
 // them all for every caller at every change held the window up.
-std::vector<ReviewComment> FilmQueries::sheetNotes() const {
+const std::vector<ReviewComment>& FilmQueries::sheetNotes() const {
   return film_.state().sheetNotes(film_.writing().showDropped(), keptOnTheSheet);
 }
 
