@@ -185,6 +185,54 @@ TEST(FilmFilesServer, AManifestDeletedUnderTheServerIsWrittenBack) {
   EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
 }
 
+// The film's log deleted under a running server, and the film opened by a
+// second program before the server writes again: refused as gone, with the
+// sentence that says why, and nothing made beside the film; opened once the
+// server has written again, with every comment it acknowledged.
+TEST(FilmFilesServer, ASecondOpenerOfAFilmWhoseLogWentUnderTheServerSaysSoAndOpensOnceItWrites) {
+  HeldFilm film;
+  const fs::path folder = film.path;
+  LiveServer server(film.path);
+  handshake(server);
+  std::set<std::string> acknowledged;
+  int id = 0;
+  for (int i = 0; i < 10; ++i) {
+    const std::string text = "before " + std::to_string(i);
+    ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+    acknowledged.insert(text);
+  }
+  ASSERT_TRUE(fs::remove(folder / "project.sqlite-wal"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      ProjectStore opened(folder);
+      ADD_FAILURE() << "opened while the server held the deleted log";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::goneCode) << e.message();
+      EXPECT_EQ(e.message(), "The film’s log at " + folder.string() +
+                                 " was deleted while another program had the film open, so the film can’t be opened "
+                                 "until that program saves it again.");
+    }
+    EXPECT_FALSE(fs::exists(folder / "project.sqlite-wal"));
+  }
+  JSONValue first = addComment(server, ++id, "after 0");
+  if (first.contains("ok")) acknowledged.insert("after 0");
+  for (int i = 1; i < 3; ++i) {
+    const std::string text = "after " + std::to_string(i);
+    ASSERT_EQ(addComment(server, ++id, text), (JSONValue{{"ok", true}}));
+    acknowledged.insert(text);
+  }
+  try {
+    ProjectStore opened(folder);
+    EXPECT_GE(opened.read().editRevision, 0);
+  } catch (const KorvessanError& e) {
+    ADD_FAILURE() << e.code() << ": " << e.message();
+  }
+  server.closeInput();
+  ASSERT_EQ(server.waitForExit(30s), 0);
+  EXPECT_EQ(commentsInAWholeFile(folder, film.folder / "copy"), acknowledged);
+}
+
 // Under a limit on the size of the files it writes, the server takes a write
 // past it as a failed write: refused with a code of its own, never the end
 // of the process, and every comment acknowledged before is in the database

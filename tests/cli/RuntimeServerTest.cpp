@@ -816,6 +816,44 @@ TEST(RuntimeServer, AnExportPastTheFileSizeLimitFailsAndRemovesItsPartialMovie) 
   EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
+// The film's log deleted under an export: the job still ends, done or
+// failed with a film-level code, and the film's record says so.
+TEST(RuntimeServer, AnExportWhoseLogIsDeletedMidwayStillEnds) {
+  ExportingFilm film;
+  LiveServer server(film.path);
+  handshake(server);
+  server.send(
+      callLine(1, "korvessan_export", JSONValue{{"path", (film.out / "Cut.mov").string()}, {"preset", "prores"}}));
+  auto answer = server.readLine(60s);
+  ASSERT_TRUE(answer);
+  const JSONValue started = json::parse(*answer)["result"];
+  ASSERT_EQ(started["isError"], false) << *answer;
+  const std::string job = json::parse(started["content"][0]["text"].get<std::string>())["id"].get<std::string>();
+  for (auto until = Clock::now() + 60s; Clock::now() < until && film.besideTheExport().empty();)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(film.besideTheExport().empty());
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(film.path) / "project.sqlite-wal"));
+  JSONValue record;
+  for (int call = 2; call < 12; ++call) {
+    server.send(callLine(call, "korvessan_job", JSONValue{{"jobID", job}, {"wait", 10}}));
+    auto ended = server.readLine(30s);
+    ASSERT_TRUE(ended);
+    const JSONValue result = json::parse(*ended)["result"];
+    if (result["isError"] == true) continue;  // the call that found the film gone
+    record = json::parse(result["content"][0]["text"].get<std::string>());
+    if (record["status"] != "running") break;
+  }
+  ASSERT_TRUE(record.is_object());
+  if (record["status"] == "failed")
+    EXPECT_EQ(record["errorCode"].get<std::string>().rfind("project_", 0), 0u) << json::dump(record);
+  else
+    EXPECT_EQ(record["status"], "completed") << json::dump(record);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(60s), 0);
+  ProjectStore store(film.path);
+  EXPECT_NE(store.jobs().job(job).status, "running");
+}
+
 // A film whose take has a big picture and ten minutes of sound, and a
 // graphic twenty seconds long: each of its files takes a while to write.
 struct WritingFilm : HeldFilm {

@@ -51,6 +51,12 @@ const std::set<std::string, std::less<>>& workingKinds() {
   return kinds;
 }
 
+// The event kinds of a note written or changed: a poll that brings only
+// these (and working kinds) reads the notes changed since, not the film.
+bool isNoteKind(std::string_view kind) {
+  return kind == "feedback.created" || kind == "feedback.updated";
+}
+
 }  // namespace
 
 // --- Making and ending ------------------------------------------------------------------
@@ -216,13 +222,16 @@ void FilmModel::refresh(bool force) {
     std::erase_if(page, [latest](const ProjectEvent& e) { return e.id > latest; });
     std::set<std::string, std::less<>> kinds;
     for (const auto& e : page) kinds.insert(e.kind);
-    const bool partial =
-        !force && page.size() < eventPage && cursor_ >= 0 &&
-        std::all_of(kinds.begin(), kinds.end(), [](const std::string& k) { return workingKinds().count(k) > 0; });
-    if (partial)
+    const bool partial = !force && page.size() < eventPage && cursor_ >= 0 &&
+                         std::all_of(kinds.begin(), kinds.end(),
+                                     [](const std::string& k) { return workingKinds().count(k) > 0 || isNoteKind(k); });
+    if (partial) {
       partialReload(kinds);
-    else
+      if (std::any_of(kinds.begin(), kinds.end(), [](const std::string& k) { return isNoteKind(k); }))
+        reloadNotesSince(cursor_);
+    } else {
       fullReload();
+    }
     if (!page.empty()) {
       auto kept = events();
       kept.insert(kept.end(), page.begin(), page.end());
@@ -283,6 +292,17 @@ void FilmModel::fullReload() {
   state_->setEditorStatus(store.directing().editorStatus());
   state_->setTranscripts(store.cuts().transcripts());
   state_->setJobs(store.jobs().jobs());
+}
+
+void FilmModel::reloadNotesSince(int64_t since) {
+  auto& store = runtime_->store();
+  auto changed = store.notes().comments(since);
+  // More than a page changed: the whole list, as a full reload reads it.
+  if (changed.size() >= eventPage) {
+    state_->setNotes(store.notes().notes());
+    return;
+  }
+  state_->mergeNotes(std::move(changed));
 }
 
 void FilmModel::partialReload(const std::set<std::string, std::less<>>& kinds) {

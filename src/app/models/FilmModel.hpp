@@ -160,6 +160,8 @@ private:
   void openAgainOnceTold();
   void openAgain();
   void partialReload(const std::set<std::string, std::less<>>& kinds);
+  // The notes changed after the event `since`, merged into those held.
+  void reloadNotesSince(int64_t since);
   void announceDeliveredCuts();
   void announceQuestions();
 

@@ -106,22 +106,22 @@ std::vector<MediaAsset> FilmQueries::footage() const {
   return film_.project()->footage(film_.runtime()->store().url());
 }
 
-std::vector<ReviewComment> FilmQueries::sheetNotes() const {
-  std::vector<ReviewComment> kept;
-  for (const auto& n : film_.notes()) {
-    if (n.inInbox()) continue;
-    if (n.authorRole == "outside" && n.outsideState == "declined") continue;
-    if (n.authorRole == "editor") continue;
-    const auto state = n.lifecycle();
-    if (state == NoteState::dropped && !film_.writing().showDropped()) continue;
-    if (state == NoteState::accepted) continue;
-    kept.push_back(n);
-  }
-  std::stable_sort(kept.begin(), kept.end(), [](const ReviewComment& a, const ReviewComment& b) {
-    if (sortNumber(a) != sortNumber(b)) return sortNumber(a) < sortNumber(b);
-    return a.createdAt < b.createdAt;
-  });
-  return kept;
+namespace {
+bool keptOnTheSheet(const ReviewComment& n, bool showDropped) {
+  if (n.inInbox()) return false;
+  if (n.authorRole == "outside" && n.outsideState == "declined") return false;
+  if (n.authorRole == "editor") return false;
+  const auto state = n.lifecycle();
+  if (state == NoteState::dropped && !showDropped) return false;
+  return state != NoteState::accepted;
+}
+}  // namespace
+
+// Kept by the film's state until its notes change, and patched by what
+// changed: with notes arriving from agents many times a second, sorting
+// them all for every caller at every change held the window up.
+const std::vector<ReviewComment>& FilmQueries::sheetNotes() const {
+  return film_.state().sheetNotes(film_.writing().showDropped(), keptOnTheSheet);
 }
 
 std::vector<ReviewComment> FilmQueries::readyNotes() const {

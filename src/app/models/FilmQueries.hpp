@@ -50,7 +50,8 @@ public:
   std::optional<DailiesScene> scene(const std::optional<std::string>& id) const;
   std::optional<ReviewComment> note(const std::optional<std::string>& id) const;
   std::vector<MediaAsset> footage() const;
-  std::vector<ReviewComment> sheetNotes() const;
+  // Held by the film's state until its notes change: read it, never keep it.
+  const std::vector<ReviewComment>& sheetNotes() const;
   std::vector<ReviewComment> readyNotes() const;
   std::vector<ReviewComment> draftNotes() const;
   std::vector<ReviewComment> inbox() const;

@@ -61,6 +61,14 @@ public:
   void setScript(std::optional<AVScript> value);
   void setBreakdown(std::optional<Breakdown> value);
   void setNotes(std::vector<ReviewComment> value);
+  // The notes changed since the last read, each in place of the one it
+  // changes or after the others: the order the store lists them in (least
+  // recently changed first). The sheet's order is patched by what changed.
+  void mergeNotes(std::vector<ReviewComment> changed);
+  // The notes as the sheet lists them, for the filter given (the dropped
+  // shown or not); kept until the notes change, and patched by a merge.
+  using SheetFilter = bool (*)(const ReviewComment&, bool showDropped);
+  const std::vector<ReviewComment>& sheetNotes(bool showDropped, SheetFilter keeps) const;
   void setCuts(std::vector<ReviewCut> value);
   void setTurnovers(std::vector<Turnover> value);
   void setQuestions(std::vector<EditorQuestion> value);
@@ -106,6 +114,12 @@ private:
   std::optional<AVScript> script_{};
   std::optional<Breakdown> breakdown_{};
   std::vector<ReviewComment> notes_{};
+  struct SheetOrder {
+    bool showDropped = false;
+    SheetFilter keeps = nullptr;
+    std::vector<ReviewComment> notes;
+  };
+  mutable std::optional<SheetOrder> sheetOrder_;
   std::vector<ReviewCut> cuts_{};
   std::vector<Turnover> turnovers_{};
   std::vector<EditorQuestion> questions_{};

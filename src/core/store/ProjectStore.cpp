@@ -11,12 +11,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 namespace korvessan {
@@ -247,6 +253,69 @@ void checkIsAFilm(const fs::path& folder, DatabaseQueue& database) {
                                                       " isn’t a Korvessan film’s, so the film can’t be opened.");
 }
 
+// The processes holding a lock on a file, from the kernel's list: asked
+// without a descriptor of our own, whose close would drop every lock this
+// process holds on the file.
+std::vector<pid_t> lockHolders(const struct stat& file) {
+  std::vector<pid_t> holders;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, where;
+    pid_t pid = 0;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> where)) continue;
+    const auto first = where.find(':'), second = where.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    const char* text = where.data();
+    if (std::from_chars(text, text + first, major, 16).ec != std::errc() ||
+        std::from_chars(text + first + 1, text + second, minor, 16).ec != std::errc() ||
+        std::from_chars(text + second + 1, text + where.size(), inode).ec != std::errc())
+      continue;
+    if (makedev(major, minor) == file.st_dev && inode == file.st_ino) holders.push_back(pid);
+  }
+  return holders;
+}
+
+// The frames the log's index counts, when its two header copies agree.
+std::optional<uint32_t> indexedFrames(const std::string& index) {
+  std::ifstream in(index, std::ios::binary);
+  std::array<char, 96> bytes{};
+  if (!in.read(bytes.data(), bytes.size())) return std::nullopt;
+  if (std::memcmp(bytes.data(), bytes.data() + 48, 48) != 0 || bytes[12] == 0) return std::nullopt;
+  uint32_t frames = 0;
+  std::memcpy(&frames, bytes.data() + 16, sizeof frames);
+  return frames;
+}
+
+// A film whose log was deleted (or replaced by an empty one) while another
+// program holds it: that program's index still counts the frames of the log
+// it has open, and SQLite here would read them from a log that isn't there.
+// Until that program writes again (and saves the log it holds into the
+// database), the film is refused as gone, not called damaged.
+void checkLogNotGoneUnderAnother(const fs::path& folder, const fs::path& database) {
+  const std::string index = database.string() + "-shm", log = database.string() + "-wal";
+  struct stat indexSeen {};
+  if (::stat(index.c_str(), &indexSeen) != 0) return;
+  const auto holders = lockHolders(indexSeen);
+  // No holder: the index is an ended program's, rebuilt from the log. This
+  // process among them: its own descriptor must not be closed, and its
+  // stores see the harm at their next call.
+  if (holders.empty() || std::find(holders.begin(), holders.end(), ::getpid()) != holders.end()) return;
+  const auto frames = indexedFrames(index);
+  if (!frames || *frames == 0) return;
+  struct stat logSeen {};
+  const bool hasLog = ::stat(log.c_str(), &logSeen) == 0;
+  if (hasLog && logSeen.st_size > 32) return;
+  // Read again: a checkpoint that empties the log starts its index over first.
+  if (indexedFrames(index) != frames) return;
+  throw KorvessanError(ProjectStore::goneCode, "The film’s log at " + folder.string() +
+                                                   " was deleted while another program had the film open, so the "
+                                                   "film can’t be opened until that program saves it again.");
+}
+
 KorvessanError filmGone(const fs::path& folder) {
   return KorvessanError(ProjectStore::goneCode,
                         "The film at " + folder.string() +
@@ -299,6 +368,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   // reading it made beside it.
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
+  if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
   database_ = std::make_shared<DatabaseQueue>(databasePath.string(), configuration);
   if (!creating) {
     try {

@@ -11,6 +11,7 @@
 #include "core/db/DatabaseQueue.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/ProjectEvent.hpp"
+#include "core/store/FilmHarm.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -61,15 +62,11 @@ public:
 
   const std::filesystem::path& url() const { return url_; }
   DatabaseQueue& database() const { return *database_; }
-  // What a write throws when the film's database or its log is no longer the
-  // file at its path (deleted, replaced, cut short): nothing was written; the
-  // holder opens it again.
-  static constexpr const char* goneCode = "project_gone";
-  // Whether a harm to the film's files closed this store: every call now
-  // refuses with goneCode, and only a store opened again reaches the film.
+  // The refusals of a film whose files were harmed (FilmHarm.hpp).
+  static constexpr const char* goneCode = FilmHarm::goneCode;
+  static constexpr const char* damagedCode = FilmHarm::damagedCode;
+  // Whether a harm to the film's files closed this store (FilmHarm.hpp).
   bool isGone() const { return database_->isGone(); }
-  // What opening a damaged film throws, and every write once the damage is met.
-  static constexpr const char* damagedCode = "project_damaged";
 
   // The memo of the connection's last commit: used only inside the work of
   // `database()`, which runs one call at a time.

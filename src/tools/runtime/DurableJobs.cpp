@@ -6,6 +6,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/JobStore.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -71,6 +73,19 @@ JobRecord ended(JobRecord record, std::optional<JSONValue> result, std::exceptio
     record.phase = "Failed";
   }
   return record;
+}
+
+// The job's end saved into the film opened again, when its store was closed
+// by a harm to the film's files (a log deleted under an export): the film's
+// record must not stay "running" with no work behind it. Opened for this
+// one write and closed after.
+void saveOnTheFilmOpenedAgain(const std::filesystem::path& film, const JobRecord& last) {
+  try {
+    ProjectStore again(film);
+    again.jobs().saveJob(last);
+  } catch (const std::exception& e) {
+    KorvessanLog::warning(fmt::format("The end of the {} job couldn’t be saved: {}", last.kind, e.what()), "jobs");
+  }
 }
 
 void logEnd(const JobRecord& job) {
@@ -160,10 +175,25 @@ JobRecord ToolRuntime::startJob(const std::string& kind, int64_t revision, const
         error = std::current_exception();
       }
       JobRecord last = ended(phases.record(), std::move(result), error, task->stop.stop_requested());
+      // Stopped because its film's files were harmed under it (the film is
+      // opened again, and this runtime's jobs cancelled): failed, with the
+      // film's own refusal, not cancelled by anyone.
+      if (last.status != "completed" && self->store_->isGone()) {
+        std::exception_ptr gone;
+        try {
+          self->store_->revision();
+        } catch (...) {
+          gone = std::current_exception();
+        }
+        if (gone) last = ended(phases.record(), std::nullopt, gone, false);
+      }
       logEnd(last);
       last.updatedAt = store::now();
       try {
         self->store_->jobs().saveJob(last);
+      } catch (const KorvessanError& e) {
+        if (e.code() == ProjectStore::goneCode || self->store_->isGone())
+          saveOnTheFilmOpenedAgain(self->store_->url(), last);
       } catch (...) {
         // The record stays as last saved until a reader finds its owner gone.
       }

@@ -11,6 +11,7 @@
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/MediaTime.hpp"
+#include "tools/runtime/CheckedCall.hpp"
 #include "tools/runtime/ToolResponse.hpp"
 #include "tools/runtime/ToolTable.hpp"
 
@@ -34,21 +35,6 @@ class JobPhases;
 namespace MixMeasure {
 struct Judged;
 }
-
-// A call whose arguments the catalog has checked. Only `check` makes one, so
-// a runtime handed one never checks its arguments again, and one handed a
-// name and arguments always does.
-class CheckedCall {
-public:
-  static CheckedCall check(const std::string& name, const JSONValue& arguments);
-  const std::string& name() const { return *name_; }
-  const JSONValue& arguments() const { return *arguments_; }
-
-private:
-  CheckedCall(const std::string& name, const JSONValue& arguments) : name_(&name), arguments_(&arguments) {}
-  const std::string* name_;
-  const JSONValue* arguments_;
-};
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:

@@ -412,6 +412,55 @@ TEST_F(FilmModelLiveTest, WhatAPollReloadsDependsOnTheKindsThatArrived) {
   }
 }
 
+// Notes written and changed by other processes, many at a time: a poll
+// that brings only notes reads the notes changed since and merges them, and
+// the film's notes and the sheet's order are what a full read would give.
+TEST_F(FilmModelLiveTest, NotesFromOtherProcessesAreMergedByWhatChanged) {
+  const auto sheetOrder = [&] {
+    std::vector<std::string> ids;
+    for (const auto& n : film->queries().sheetNotes()) ids.push_back(n.id);
+    return ids;
+  };
+  const auto storeOrder = [&] {
+    auto notes = store->notes().notes();
+    std::vector<std::string> ids;
+    for (const auto& n : notes) ids.push_back(n.id);
+    return ids;
+  };
+  const auto expectedSheet = [&] {
+    FilmModel fresh{std::filesystem::path(folder())};
+    std::vector<std::string> ids;
+    for (const auto& n : fresh.queries().sheetNotes()) ids.push_back(n.id);
+    return ids;
+  };
+  std::vector<std::string> written;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    (void)sheetOrder();  // the sheet's order is held before the notes arrive
+    for (int i = 0; i < 30; ++i)
+      written.push_back(store->notes()
+                            .addComment("Note " + std::to_string(round) + "." + std::to_string(i), "director",
+                                        std::nullopt, store->revision(), std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt)
+                            .id);
+    // An earlier note renumbered, one dropped: each moves on the sheet.
+    store->notes().modifyNote(written[size_t(round)], "feedback.updated", "Renumbered",
+                              [&](ReviewComment& n, Database&) { n.number = 1000 - round; });
+    if (round > 0)
+      store->notes().modifyNote(written[size_t(round) + 10], "feedback.updated", "Dropped",
+                                [](ReviewComment& n, Database&) { n.noteState = NoteState::dropped; });
+    QSignalSpy reloaded(film.get(), &FilmModel::reloaded);
+    film->refresh(false);
+    ASSERT_EQ(reloaded.count(), 1);
+    EXPECT_FALSE(reloaded[0][0].toBool()) << "the whole film was read again for its notes";
+    std::vector<std::string> held;
+    for (const auto& n : film->notes()) held.push_back(n.id);
+    EXPECT_EQ(held, storeOrder());
+    EXPECT_EQ(sheetOrder(), expectedSheet());
+    EXPECT_EQ(film->cursor(), lastEvent());
+  }
+}
+
 TEST_F(FilmModelLiveTest, TheEventsListKeepsTheLatest200) {
   std::vector<std::string> batch(125, "editor.activity");
   const int64_t before = lastEvent();
