@@ -647,5 +647,9 @@ TEST(DirectorNotesDesktop, TheInKeyWithNoStretchMarksTwoSecondsAndKeepsTheNoteJu
   EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.text') FROM comments WHERE json_extract(payload, '$.scope') = "
                      "'moment'"),
             "Hold the harbour longer");
+  // Listed, only selected: its row waits for words.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "0:00–0:02"); }, 20s))
+      << textOf(desk.items(), "notesSheetContent");
+  EXPECT_FALSE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 1s));
   (void)notesShot(desk, "notes-in-key-stretch");
 }
