@@ -634,6 +634,11 @@ TEST(DirectorNotesDesktop, TheInKeyWithNoStretchMarksTwoSecondsAndKeepsTheNoteJu
   ASSERT_TRUE(desk.keyUntil(
       "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
       << "N opened no note: " << textOf(desk.items(), "notesSheetContent");
+  // The composer stands in the note's row, not at the sheet's foot.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* composer = named(t, "noteRowComposer");
+    return composer ? named(*composer, "noteEditor") : nullptr;
+  })) << textOf(desk.items(), "notesSheetContent");
   writeNoteWords(desk, "Hold the harbour longer");
   ASSERT_FALSE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 2s));
 
