@@ -349,3 +349,27 @@ TEST(SettingsDesktop, TheKeysWalkAMenuReturnStoresTheLitChoiceAndEscClosesOnlyTh
 }
 
 }  // namespace
+
+// Settings › Notifications stacks its two groups on their own spacing.
+TEST(SettingsDesktop, TheNotificationsGroupsFollowOneAnotherOnTheirOwnSpacing) {
+  DesktopSession desk({"Settings"});
+  desk.start();
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+7", "Notifications", settings), settings) << "Ctrl+7 shows Notifications";
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Notifications");
+        return tree && named(*tree, "notificationsGroups");
+      },
+      20s));
+  const JSONValue& groups = *named(*tree, "notificationsGroups");
+  std::vector<JSONValue> shown;
+  for (const auto& child : groups["children"])
+    if (child.value("visible", false)) shown.push_back(child);
+  ASSERT_GE(shown.size(), 2u) << json::dump(groups).substr(0, 2000);
+  EXPECT_NEAR(shown[1].value("y", 0.0), shown[0].value("y", 0.0) + shown[0].value("height", 0.0), 0.5);
+  EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "settings-notifications.png"), "");
+  keepShot(desk.root / "shots" / "settings-notifications.png");
+}
