@@ -615,3 +615,46 @@ TEST(DirectorNotesDesktop, AChangeAfterTheFilmsLogIsDeletedIsRefusedOnceAndNotes
   EXPECT_FALSE(alertText(desk.items())) << "the second note was refused";
   (void)notesShot(desk, "log-deleted-note-after");
 }
+
+// I with no stretch selected marks two seconds from the playhead and keeps
+// the note just written.
+TEST(DirectorNotesDesktop, TheInKeyWithNoStretchMarksTwoSecondsAndKeepsTheNoteJustWritten) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  notesEditorOfTheirOwn(desk);
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", notesRoom("cut"))) << "Ctrl+4 showed no cut room";
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "sceneStrip"); }));
+  ASSERT_TRUE(desk.keyUntil(
+      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 15s))
+      << "N opened no note: " << textOf(desk.items(), "notesSheetContent");
+  // The composer stands in the note's row, not at the sheet's foot.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* composer = named(t, "noteRowComposer");
+    return composer ? named(*composer, "noteEditor") : nullptr;
+  })) << textOf(desk.items(), "notesSheetContent");
+  writeNoteWords(desk, "Hold the harbour longer");
+  ASSERT_FALSE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 2s));
+
+  desk.key("i");
+  const std::string stretch =
+      "SELECT (json_extract(payload, '$.range.start.value') * 1.0 / json_extract(payload, '$.range.start.timescale')) "
+      "|| '|' || (json_extract(payload, '$.range.duration.value') * 1.0 / "
+      "json_extract(payload, '$.range.duration.timescale')) FROM comments WHERE json_extract(payload, '$.scope') = "
+      "'range'";
+  EXPECT_TRUE(waitFor([&] { return desk.sql(stretch) == "0.0|2.0"; }, 20s)) << desk.sql(stretch);
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.text') FROM comments WHERE json_extract(payload, '$.scope') = "
+                     "'moment'"),
+            "Hold the harbour longer");
+  // Listed, only selected: its row waits for words.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "0:00–0:02"); }, 20s))
+      << textOf(desk.items(), "notesSheetContent");
+  EXPECT_FALSE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 1s));
+  (void)notesShot(desk, "notes-in-key-stretch");
+}

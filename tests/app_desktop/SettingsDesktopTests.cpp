@@ -203,9 +203,10 @@ void writeBytes(const fs::path& file, std::size_t bytes) {
 
 }  // namespace
 
-// The open film's own render cache is kept by a clearing, so the Storage
-// pane's button offers only the other films' caches, and clears them.
-TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
+// The Storage pane's button offers the whole measured render cache, the
+// legend's figure; a clearing keeps the open film's own, so the button then
+// offers that, still enabled.
+TEST(SettingsDesktop, TheStorageButtonOffersTheMeasuredRenderCache) {
   DesktopSession desk({"Settings"});
   const std::string id = ProjectStore::create(desk.film, "Night Ferry")->read().id;
   const fs::path kept = desk.root / "caches" / id / "Render" / "frames.bin";
@@ -224,15 +225,9 @@ TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
     if (found) button = *found;
     return found ? json::asString(json::member(*found, "text")).value_or("") : std::string();
   };
-  // About 300 KB, the other film's frames; never the 1.5 MB of both.
+  // Both films' caches, as the legend counts them.
   std::string text;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        text = offered();
-        return text.starts_with("Clear 3") && text.ends_with(" KB");
-      },
-      30s))
-      << text;
+  EXPECT_TRUE(waitFor([&] { return (text = offered()) == "Clear 1.5 MB"; }, 30s)) << text;
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "storage-offered.png"), "");
   keepShot(desk.root / "shots" / "storage-offered.png");
   ASSERT_TRUE(button);
@@ -240,16 +235,14 @@ TEST(SettingsDesktop, TheStorageButtonOffersOnlyWhatItClears) {
                                         std::to_string(centre(*button).second), "click", "1"});
   ASSERT_EQ(click.termination.status, 0) << click.errors;
   EXPECT_TRUE(waitFor([&] { return !fs::exists(other); }, 30s)) << "the other film's frames were not cleared";
-  EXPECT_TRUE(waitFor([&] { return (text = offered()) == "Clear Zero KB"; }, 30s)) << text;
+  EXPECT_TRUE(waitFor([&] { return (text = offered()) == "Clear 1.2 MB"; }, 30s)) << text;
   EXPECT_TRUE(fs::exists(kept)) << "the open film's render cache is kept";
-  // The pane says why the button is short of the legend's render cache, and
-  // the meter shows that cache on its track.
+  // The row's detail is the plain one; the meter shows the cache on its track.
   const auto tree = desk.windowItems("Storage");
   ASSERT_TRUE(tree);
   EXPECT_TRUE(findItem(*tree, [](const JSONValue& n) {
-    return n.value("text", "") ==
-           "Rebuilt when needed. Nothing you made is lost. The open film keeps its 1.2 MB while it’s open.";
-  })) << "nothing says the open film's cache is kept";
+    return n.value("text", "") == "Rebuilt when needed. Nothing you made is lost.";
+  })) << "the render cache row has no detail";
   const JSONValue* track = named(*tree, "usageTrack");
   ASSERT_TRUE(track) << "the meter has no track";
   EXPECT_GT(track->value("width", 0.0), 100);
@@ -380,4 +373,28 @@ TEST(SettingsDesktop, TheEnginesPaneGivesTheLineThatInstallsWhisper) {
       },
       30s))
       << "the Engines pane doesn't say how to install mlx-whisper";
+}
+
+// Settings › Notifications stacks its two groups on their own spacing.
+TEST(SettingsDesktop, TheNotificationsGroupsFollowOneAnotherOnTheirOwnSpacing) {
+  DesktopSession desk({"Settings"});
+  desk.start();
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+7", "Notifications", settings), settings) << "Ctrl+7 shows Notifications";
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Notifications");
+        return tree && named(*tree, "notificationsGroups");
+      },
+      20s));
+  const JSONValue& groups = *named(*tree, "notificationsGroups");
+  std::vector<JSONValue> shown;
+  for (const auto& child : groups["children"])
+    if (child.value("visible", false)) shown.push_back(child);
+  ASSERT_GE(shown.size(), 2u) << json::dump(groups).substr(0, 2000);
+  EXPECT_NEAR(shown[1].value("y", 0.0), shown[0].value("y", 0.0) + shown[0].value("height", 0.0), 0.5);
+  EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "settings-notifications.png"), "");
+  keepShot(desk.root / "shots" / "settings-notifications.png");
 }

@@ -6,6 +6,7 @@
 #include "core/styles/StyleLibrary.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,21 @@ TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
   }
   ASSERT_TRUE(sheet) << "no new-style sheet";
 
-  auto field = desk.waitForItem([](const JSONValue& t) { return named(t, "nameField"); });
-  ASSERT_TRUE(field);
-  desk.click(*field);
+  // The form comes in view with the keyboard at its name: typing needs no click.
+  auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* f = named(t, "nameField");
+    return f && f->value("keyboard", false) ? f : nullptr;
+  });
+  ASSERT_TRUE(field) << "the name field has no keyboard";
+  EXPECT_GE(field->value("y", -1.0), 0);
+  EXPECT_LT(field->value("y", 1e9) + field->value("height", 0.0), 1000) << "the name field lies below the window";
   desk.type("Desk Talk");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) {
     const JSONValue* make = named(t, "makeStyle");
     return make && json::asDouble(json::member(*make, "opacity")).value_or(0) == 1.0 ? make : nullptr;
   })) << "a name makes Make Style available";
+  EXPECT_EQ(desk.grab("root", desk.root / "shots" / "brief-write-style.png"), "");
+  keepShot(desk.root / "shots" / "brief-write-style.png");
   desk.key("ctrl+Return");
 
   ASSERT_TRUE(waitFor([&] {

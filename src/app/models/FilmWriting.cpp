@@ -25,6 +25,23 @@ bool mayChange(const ReviewComment& note) {
          !note.isOutside();
 }
 
+// The cut's length and one frame, in seconds: a stretch lies inside the one
+// and is never shorter than the other.
+struct CutSpan {
+  double duration = 0;
+  double frame = 1.0 / 24;
+};
+
+CutSpan spanOf(const std::optional<Sequence>& seq) {
+  CutSpan span;
+  if (!seq) return span;
+  const double length = seq->duration().seconds();
+  span.duration = std::isfinite(length) ? length : 0;
+  if (seq->frameRate.numerator > 0 && seq->frameRate.denominator > 0)
+    span.frame = double(seq->frameRate.denominator) / double(seq->frameRate.numerator);
+  return span;
+}
+
 }  // namespace
 
 FilmWriting::FilmWriting(FilmModel& film) : film_(film) {}
@@ -77,6 +94,9 @@ void FilmWriting::setShowDropped(bool value) {
 
 void FilmWriting::beginRegion() {
   film_.writing().saveWriting(false);
+  if (film_.playback().player()) film_.playback().player()->pause();
+  film_.playback().setPlaying(false);
+  film_.writing().setNotesTab(NotesTab::sheet);
   cancelDrawing();
   setDrawingRegion(true);
 }
@@ -130,23 +150,57 @@ void FilmWriting::finishStretch(bool isNew) {
 void FilmWriting::markStretch(CutStretch range, bool open) {
   if (!(range.upper >= range.lower) || !film_.runtime()) return;
   const auto basis = film_.queries().noteBasis();
-  if (!film_.queries().sequence() || !basis) return;
+  const auto seq = film_.queries().sequence();
+  if (!seq || !basis) return;
+  const CutSpan span = spanOf(seq);
+  const double lower = std::max(range.lower, 0.0);
+  const double upper = std::min(range.upper, span.duration);
+  if (upper - lower < span.frame) return;
   NoteFields fields;
   fields.noteState = NoteState::draft;
   try {
     auto made = film_.runtime()->store().notes().addComment(
         "", "Director", basis->sequenceID, basis->revision, basis->cutID,
-        MediaRange(MediaTime::fromSeconds(range.lower), MediaTime::fromSeconds(range.upper - range.lower)),
-        std::nullopt, std::nullopt, fields);
+        MediaRange(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower)), std::nullopt, std::nullopt,
+        fields);
     setRangeSelection(std::nullopt);
     setDrawingStretch(false);
     film_.refresh(true);
     film_.registerUndo("Mark a Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
-    if (open) this->made(film_.queries().note(made.id).value_or(made));
+    if (open) {
+      this->made(film_.queries().note(made.id).value_or(made));
+      return;
+    }
+    // Only selected: the words being written are kept, and the new note waits.
+    if (notesUI().editingNoteID()) saveWriting(false);
+    setNotesTab(NotesTab::sheet);
+    cancelDrawing();
+    setSelectedNoteID(made.id);
+    film_.changes().setSelectedAnswerNoteID(std::nullopt);
   } catch (const std::exception& e) {
     film_.state().setError(std::string(e.what()));
     film_.refresh(true);
   }
+}
+
+void FilmWriting::setStretchEdge(bool start) {
+  const CutSpan span = spanOf(film_.queries().sequence());
+  const double t = std::min(std::max(film_.playback().position(), 0.0), span.duration);
+  const auto selected = film_.queries().note(selectedNoteID());
+  if (selected && selected->range && selectedAnchorEditable()) {
+    const double s = selected->range->start.seconds();
+    const double e = s + selected->range->duration.seconds();
+    const double length = start ? e - t : t - s;
+    if (length >= span.frame - 1e-9) {
+      // Moving the stretch stores it on the note, with its undo step.
+      setDrawingStretch(false);
+      setRangeSelection(start ? CutStretch{t, e} : CutStretch{s, t});
+      finishStretch(false);
+      return;
+    }
+  }
+  // No stretch to move: a new one of two seconds from or up to the playhead.
+  markStretch(start ? CutStretch{t, std::min(t + 2, span.duration)} : CutStretch{std::max(t - 2, 0.0), t}, false);
 }
 
 void FilmWriting::noteWholeCut(const std::optional<std::string>& sceneID) {

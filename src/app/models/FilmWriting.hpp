@@ -68,6 +68,7 @@ public:
   void beginStretch();
   void finishStretch(bool isNew);
   void markStretch(CutStretch range, bool open);
+  void setStretchEdge(bool start);
   void noteWholeCut(const std::optional<std::string>& sceneID);
   void removeBox(const ReviewComment& note);
   // Leaves the box and stretch tools with nothing drawn.

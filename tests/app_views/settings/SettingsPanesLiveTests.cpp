@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
 #include <QTest>
 
 namespace korvessan::testing {
@@ -63,6 +64,22 @@ TEST(SettingsPanesLive, NotificationsFollowTheDesktopsSwitchOnFocusAndActivation
             "Notifications are off for Korvessan in Settings.");
   EXPECT_EQ(view.get(QStringLiteral("openNotificationSettings"), "text").toString().toStdString(), "Open Settings");
   EXPECT_FALSE(view.get(QStringLiteral("notificationsGroups"), "enabled").toBool());
+  {
+    // The banner 16 below the pane's column, the groups right under it and
+    // one after another on their own spacing.
+    auto* pane = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notificationsPane")));
+    auto* banner = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notificationsBanner")));
+    auto* groups = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notificationsGroups")));
+    ASSERT_TRUE(pane && banner && groups);
+    const double top = banner->mapToItem(pane, QPointF(0, 0)).y();
+    EXPECT_DOUBLE_EQ(top, 4 + 16);
+    // Columns lay out when the window next polishes.
+    const auto groupsTop = [&] { return groups->mapToItem(pane, QPointF(0, 0)).y(); };
+    EXPECT_TRUE(view.runUntil([&] { return groupsTop() == top + banner->height(); })) << groupsTop();
+    const auto each = groups->childItems();
+    ASSERT_GE(each.size(), 2);
+    EXPECT_DOUBLE_EQ(each[1]->y(), each[0]->y() + each[0]->height());
+  }
   EXPECT_EQ(view.get(QStringLiteral("notifyOutsideSelect"), "shown").toString().toStdString(), "Once a day")
       << "dimmed, a row still shows its choice";
   // A disabled switch writes nothing.

@@ -125,30 +125,41 @@ Item {
                 readonly property string help: row.note.personHelp
             }
         }
+        // While the note is written its composer stands in place of its words.
+        Loader {
+            objectName: "noteRowComposer"
+            active: row.writing
+            visible: active
+            width: parent.width
+            sourceComponent: NoteWriting {
+                width: right.width
+                film: row.sheet.film
+                number: row.note.number
+            }
+        }
         // Drafts show a placeholder and dropped notes their words struck
         // through, as plain text; every other note its words with mentions.
         Text {
             objectName: "noteWords"
-            visible: row.plainWords
+            visible: row.plainWords && !row.writing
             width: parent.width
             text: row.note.words
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            // Sub-properties keep the fractional point size that 13 pixels make.
             readonly property font plain: Gate.uiFont(13, 400)
-            font: Qt.font({
-                "family": plain.family,
-                "pointSize": plain.pointSize,
-                "weight": plain.weight,
-                "italic": row.note.lifecycle === "draft",
-                "strikeout": row.note.lifecycle === "dropped"
-            })
+            font.family: plain.family
+            font.pointSize: plain.pointSize
+            font.weight: plain.weight
+            font.italic: row.note.lifecycle === "draft"
+            font.strikeout: row.note.lifecycle === "dropped"
             color: row.note.lifecycle === "draft" ? Gate.text.tertiary : Gate.text.disabled
             lineHeightMode: Text.FixedHeight
             lineHeight: 13 * 1.45
         }
         MentionText {
             objectName: "noteMentionWords"
-            visible: !row.plainWords
+            visible: !row.plainWords && !row.writing
             width: parent.width
             text: row.plainWords ? "" : row.note.words
             footage: row.sheet.footage

@@ -26,11 +26,16 @@ Column {
         number: writing.number
     }
 
-    function leave() {
-        if (writing.leaveAction) writing.leaveAction();
-    }
+    // Keeping or closing ends the writing, which takes the composer out of
+    // its row: what gives the keyboard back is read before.
     function keep() {
-        if (composer.keep()) leave();
+        const then = writing.leaveAction;
+        if (composer.keep() && then) then();
+    }
+    function close() {
+        const then = writing.leaveAction;
+        composer.closeAsItWas();
+        if (then) then();
     }
 
     // The model's draft reaches the field whenever it changes, also after
@@ -52,7 +57,7 @@ Column {
         focusToken: composer.composerFocus
         focusOnAppear: true
         submitAction: () => writing.keep()
-        escapeAction: () => { composer.closeAsItWas(); writing.leave(); }
+        escapeAction: () => writing.close()
         tabAction: () => composer.takeSuggestion()
         optionDigitAction: n => composer.chooseKind(n)
     }

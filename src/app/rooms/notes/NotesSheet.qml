@@ -133,7 +133,6 @@ Item {
                            : model.mode === "readBack" && readBackModel.present ? readBackFoot
                            : model.mode === "outside" ? outsideFoot
                            : model.mode === "questions" && cuttingModel.showsStatusFoot ? cuttingFoot
-                           : model.mode === "notes" && model.editingNoteID !== "" ? composer
                            : null
         }
     }
@@ -149,30 +148,6 @@ Item {
     Component {
         id: unbuiltBody
         Unbuilt { what: "This view" }
-    }
-    // The note being written, at the foot of the list.
-    Component {
-        id: composer
-        Item {
-            implicitHeight: writing.implicitHeight + 24
-            NoteWriting {
-                id: writing
-                x: 16
-                y: 12
-                width: parent.width - 32
-                film: notesSheet.film
-                number: {
-                    const rows = model.rows;
-                    for (let i = 0; i < rows.length; ++i)
-                        if (rows[i].id === model.editingNoteID) return rows[i].number;
-                    return undefined;
-                }
-            }
-            HairlineBorder {
-                anchors.fill: parent
-                topEdge: true
-            }
-        }
     }
     Component {
         id: outsideFoot

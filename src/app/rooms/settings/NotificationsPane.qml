@@ -23,41 +23,48 @@ SettingsPane {
         preview: pane.preview
     }
 
-    Rectangle {
-        objectName: "notificationsBanner"
+    // The banner stands 16 below the pane's top; the groups follow it and
+    // one another on their own spacing.
+    Item {
         visible: permission.bannerShown
         width: parent.width
-        height: 36
-        radius: 10
-        color: Gate.surface.panel
-        Row {
-            x: 14
-            width: parent.width - 28
-            height: parent.height
-            spacing: 10
-            KitIcon {
-                symbol: "bell.slash"
-                pixels: 12
-                color: Gate.text.secondary
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                objectName: "notificationsBannerText"
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x - openSettings.width - 10
-                text: permission.bannerText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font: Gate.uiFont(12.5, 400)
-                color: Gate.text.primary
-            }
-            GateButton {
-                id: openSettings
-                objectName: "openNotificationSettings"
-                anchors.verticalCenter: parent.verticalCenter
-                size: "small"
-                text: permission.bannerButton
-                onClicked: permission.openSettings()
+        height: 16 + 36
+        Rectangle {
+            objectName: "notificationsBanner"
+            y: 16
+            width: parent.width
+            height: 36
+            radius: 10
+            color: Gate.surface.panel
+            Row {
+                x: 14
+                width: parent.width - 28
+                height: parent.height
+                spacing: 10
+                KitIcon {
+                    symbol: "bell.slash"
+                    pixels: 12
+                    color: Gate.text.secondary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    objectName: "notificationsBannerText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - x - openSettings.width - 10
+                    text: permission.bannerText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Gate.uiFont(12.5, 400)
+                    color: Gate.text.primary
+                }
+                GateButton {
+                    id: openSettings
+                    objectName: "openNotificationSettings"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "small"
+                    text: permission.bannerButton
+                    onClicked: permission.openSettings()
+                }
             }
         }
     }
@@ -65,7 +72,6 @@ SettingsPane {
     Column {
         objectName: "notificationsGroups"
         width: parent.width
-        spacing: 22
         enabled: !permission.denied
 
         SettingsGroup {

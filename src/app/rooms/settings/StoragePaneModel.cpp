@@ -43,7 +43,6 @@ void StoragePaneModel::setPreview(bool preview) {
   preview_ = preview;
   if (preview_) {
     usage_ = sample();
-    clearable_ = usage_->renderCache;
   }
   Q_EMIT changed();
 }
@@ -64,7 +63,7 @@ void StoragePaneModel::follow() {
   film_ = app_ ? app_->film() : nullptr;
   if (film_) derivedChanged_ = connect(film_.data(), &FilmModel::derivedChanged, this, &StoragePaneModel::changed);
   Q_EMIT changed();
-  // Another film open keeps another cache: what a clearing removes is measured again.
+  // Another film open or none: the pane measures again.
   if (usage_) measure();
 }
 
@@ -81,12 +80,6 @@ bool StoragePaneModel::cutting() const {
 
 QString StoragePaneModel::cacheDetail() const {
   if (cutting()) return QStringLiteral("Available when the editor finishes.");
-  // What the clearing leaves is said, else a button short of the legend's
-  // figure reads as a fault.
-  const std::int64_t kept = usage_ ? usage_->renderCache - clearable_ : 0;
-  if (kept > 0)
-    return QString::fromStdString("Rebuilt when needed. Nothing you made is lost. The open film keeps its " +
-                                  ByteFormat::storage(kept) + " while it’s open.");
   return QStringLiteral("Rebuilt when needed. Nothing you made is lost.");
 }
 
@@ -125,11 +118,11 @@ bool StoragePaneModel::lowSpace() const {
 
 QString StoragePaneModel::clearTitle() const {
   if (!usage_) return QStringLiteral("Clear");
-  return QString::fromStdString("Clear " + ByteFormat::storage(clearable_));
+  return QString::fromStdString("Clear " + ByteFormat::storage(usage_->renderCache));
 }
 
 bool StoragePaneModel::canClear() const {
-  return usage_ && !clearing_ && !cutting() && clearable_ > 0;
+  return usage_ && !clearing_ && !cutting() && usage_->renderCache > 0;
 }
 
 QString StoragePaneModel::libraryShown() const {
@@ -142,9 +135,8 @@ QString StoragePaneModel::libraryPath() const {
   return QString::fromStdString(library().string());
 }
 
-void StoragePaneModel::measured(StorageUsage usage, std::int64_t clearable) {
+void StoragePaneModel::measured(StorageUsage usage) {
   usage_ = std::move(usage);
-  clearable_ = clearable;
   Q_EMIT changed();
 }
 
@@ -152,11 +144,10 @@ void StoragePaneModel::measure() {
   if (preview_) return;
   QPointer<StoragePaneModel> self(this);
   const std::filesystem::path folder = library();
-  QThreadPool::globalInstance()->start([self, folder, kept = keeping()] {
+  QThreadPool::globalInstance()->start([self, folder] {
     StorageUsage usage = StorageUsage::measure(folder);
-    const std::int64_t clearable = StorageUsage::clearable(kept);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage), clearable]() mutable {
-      if (self) self->measured(std::move(usage), clearable);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage)]() mutable {
+      if (self) self->measured(std::move(usage));
     });
   });
 }
@@ -209,11 +200,10 @@ void StoragePaneModel::clearCache() {
   QThreadPool::globalInstance()->start([self, kept, folder] {
     StorageUsage::clearRenderCache(kept);
     StorageUsage usage = StorageUsage::measure(folder);
-    const std::int64_t clearable = StorageUsage::clearable(kept);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage), clearable]() mutable {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage)]() mutable {
       if (!self) return;
       self->clearing_ = false;
-      self->measured(std::move(usage), clearable);
+      self->measured(std::move(usage));
     });
   });
 }

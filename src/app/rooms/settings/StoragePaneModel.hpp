@@ -96,10 +96,9 @@ private:
   std::optional<StorageUsage> usage_;
   // What a clearing now would remove: the render cache less the open film's
   // own, which is kept.
-  std::int64_t clearable_ = 0;
   std::filesystem::path library() const;
   std::optional<std::filesystem::path> keeping() const;
-  void measured(StorageUsage usage, std::int64_t clearable);
+  void measured(StorageUsage usage);
 };
 
 }  // namespace korvessan

@@ -212,6 +212,18 @@ Column {
         active: picker.writing
         visible: active
         width: parent.width
+        // Opened below the brief's fold, the form scrolls into view.
+        onLoaded: Qt.callLater(() => {
+            if (!item) return;
+            let view = parent;
+            while (view && !(view.contentY !== undefined && view.contentItem !== undefined)) view = view.parent;
+            if (view) {
+                const top = item.mapToItem(view.contentItem, 0, 0).y;
+                if (top + item.height > view.contentY + view.height || top < view.contentY)
+                    view.contentY = Math.max(0, Math.min(top, view.contentHeight - view.height));
+            }
+            item.begin();
+        })
         sourceComponent: StyleEditSheet {
             onSaved: id => {
                 picker.picked(id);

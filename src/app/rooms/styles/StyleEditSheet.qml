@@ -20,6 +20,8 @@ FocusScope {
 
     StylePageModel { id: ownModel }
 
+    // Opened from a menu, the sheet takes the keyboard at its name.
+    function begin() { editorView.focusName(); }
     function make() {
         if (sheet.model.makeInSheet()) sheet.close();
     }
@@ -55,7 +57,7 @@ FocusScope {
                 id: sheetPane
                 x: -6
                 width: scroller.width + 12
-                StyleEditor { width: parent.width; model: sheet.model; showsParts: false }
+                StyleEditor { id: editorView; width: parent.width; model: sheet.model; showsParts: false }
             }
         }
         SystemSheetFoot {

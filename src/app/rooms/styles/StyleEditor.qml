@@ -13,6 +13,7 @@ Column {
     // A StylePageModel.
     property var model
     property bool showsParts: false
+    function focusName() { nameInput.forceActiveFocus(); }
     width: parent ? parent.width : 580
     spacing: 0
 

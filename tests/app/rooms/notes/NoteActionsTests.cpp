@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace korvessan::testing::noteactionstests {
 
@@ -219,6 +221,90 @@ TEST_F(NoteActionsTest, NotesOnTheCutASceneOrAStretchOpenForWritingUnderTheirOwn
     undo.redo();
     EXPECT_NE(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
   }
+}
+
+TEST_F(NoteActionsTest, AStretchIsClampedToTheCutAndNothingUnderAFrameIsMade) {
+  film->refresh(true);
+  struct Case {
+    const char* name;
+    CutStretch dragged;
+    std::optional<std::pair<double, double>> stored;
+  };
+  const std::vector<Case> cases = {
+      {"before the start", {-3, 2.5}, std::make_pair(0.0, 2.5)},
+      {"past the end", {18, 25}, std::make_pair(18.0, 20.0)},
+      {"clamped under a frame", {19.99, 20.5}, std::nullopt},
+      {"ten milliseconds", {4, 4.01}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = store->notes().comments(0).size();
+    film->writing().markStretch(c.dragged, true);
+    film->writing().stopWriting();
+    const auto all = store->notes().comments(0);
+    EXPECT_EQ(film->state().error(), std::nullopt);
+    if (!c.stored) {
+      EXPECT_EQ(all.size(), before);
+      continue;
+    }
+    ASSERT_EQ(all.size(), before + 1);
+    ASSERT_TRUE(all.back().range);
+    EXPECT_NEAR(all.back().range->start.seconds(), c.stored->first, 1e-6);
+    EXPECT_NEAR(all.back().range->start.seconds() + all.back().range->duration.seconds(), c.stored->second, 1e-6);
+  }
+}
+
+TEST_F(NoteActionsTest, TheStretchKeysWithNoStretchSelectedMakeATwoSecondNoteAndKeepTheWordsBeingWritten) {
+  film->refresh(true);
+  struct Case {
+    const char* name;
+    bool start;
+    double playhead;
+    std::pair<double, double> stored;
+  };
+  const std::vector<Case> cases = {
+      {"in at 5", true, 5, {5, 7}},
+      {"out at 5", false, 5, {3, 5}},
+      {"in a second before the end", true, 19, {19, 20}},
+      {"out a second after the start", false, 1, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> before;
+    for (const auto& n : store->notes().comments(0)) before.insert(n.id);
+    film->writing().noteWholeCut(std::nullopt);
+    const auto writing = film->writing().notesUI().editingNoteID();
+    ASSERT_TRUE(writing);
+    film->writing().setDraftText("Breathe here");
+    film->playback().seek(c.playhead);
+    film->writing().setStretchEdge(c.start);
+    EXPECT_EQ(film->state().error(), std::nullopt);
+    const auto all = store->notes().comments(0);
+    const auto stretch =
+        std::find_if(all.rbegin(), all.rend(), [&](const ReviewComment& n) { return n.range && !before.count(n.id); });
+    ASSERT_NE(stretch, all.rend());
+    const ReviewComment made = *stretch;
+    ASSERT_TRUE(made.range);
+    EXPECT_NEAR(made.range->start.seconds(), c.stored.first, 1e-6);
+    EXPECT_NEAR(made.range->start.seconds() + made.range->duration.seconds(), c.stored.second, 1e-6);
+    // Only selected: the note being written was saved, and no tool is left on.
+    EXPECT_EQ(film->writing().selectedNoteID(), made.id);
+    EXPECT_EQ(film->writing().notesUI().editingNoteID(), std::nullopt);
+    EXPECT_EQ(store->notes().comment(*writing).text, "Breathe here");
+    EXPECT_FALSE(film->writing().drawingStretch());
+    EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
+    EXPECT_EQ(undo.undoName(), "Mark a Stretch");
+  }
+}
+
+TEST_F(NoteActionsTest, DrawingABoxPausesAndShowsTheNotesTab) {
+  film->refresh(true);
+  film->writing().setNotesTab(NotesTab::outside);
+  film->playback().setPlaying(true);
+  film->writing().beginRegion();
+  EXPECT_TRUE(film->writing().drawingRegion());
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
 }
 
 }  // namespace korvessan::testing::noteactionstests

@@ -47,6 +47,11 @@ TEST(NotesScenes, DraftsListTwoWrittenNotesAndTwoWaitingForWords) {
                                       "I want to feel how tired she was here. Let it sit."}));
   EXPECT_EQ(texts(tree, "noteWords"),
             (std::vector<std::string>{"Click to write this note.", "Click to write this note."}));
+  // A draft's words are as large as the written ones: 13, not rounded down.
+  each(tree, [](const JSONValue& n) {
+    if (n.value("objectName", "") == "noteWords" && n.value("visible", false))
+      EXPECT_NEAR(n.value("fontPixels", 0.0), 13.0, 0.01);
+  });
   // Written notes carry their kind; drafts none.
   EXPECT_EQ(texts(tree, "labelChipText"), (std::vector<std::string>{"Pace", "Feeling"}));
   EXPECT_FALSE(named(tree, "noteListEmpty").value("visible", true));
@@ -122,6 +127,12 @@ TEST(NotesScenes, WritingRegionDrawingAndStretchOnThePicture) {
   {
     const auto tree = draw(run, "18-notes-writing");
     EXPECT_EQ(named(tree, "noteEditor").value("text", ""), "Tighter on her. The sky is winning");
+    // The composer stands in its note's row, in place of the words; the
+    // sheet's foot holds nothing.
+    const JSONValue& composer = shown(tree, "noteRowComposer");
+    ASSERT_FALSE(composer.empty());
+    EXPECT_EQ(named(composer, "noteEditor").value("text", ""), "Tighter on her. The sky is winning");
+    EXPECT_EQ(find(named(tree, "notesSheetFoot"), "noteEditor"), nullptr);
     const std::string line = shown(tree, "suggestionLine").value("text", "");
     EXPECT_EQ(line.rfind("Editor suggests ", 0), 0u) << line;
     EXPECT_NE(line.find(" Press ⇥ to take it."), std::string::npos) << line;
