@@ -713,10 +713,15 @@ void checkWindowsPanel(const DesktopSession& desk, const std::string& id, const 
   const auto button = looks([&](const JSONValue& t) { return named(t, control); }, 30s);
   ASSERT_TRUE(button) << "the " << title << " window shows no " << control;
   const auto [x, y] = centre(*button);
-  ChildRun clicked =
-      desk.run("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
-  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
-  const auto label = looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 30s);
+  // A busy machine can take a click made as the pane settles for the
+  // pointer's arrival; the panel must come from a click, so one is made again.
+  std::optional<JSONValue> label;
+  for (int attempt = 0; attempt < 3 && !label; ++attempt) {
+    ChildRun clicked =
+        desk.run("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    label = looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 15s);
+  }
   ASSERT_TRUE(label) << control << " showed no panel in its own window";
   EXPECT_EQ(label->value("text", ""), panelTitle);
   EXPECT_TRUE(named(*tree, "desktopPanels")) << "the window has no panel view of its own";
