@@ -710,19 +710,45 @@ void checkWindowsPanel(const DesktopSession& desk, const std::string& id, const 
         limit);
     return found ? std::optional<JSONValue>(*found) : std::nullopt;
   };
-  const auto button = looks([&](const JSONValue& t) { return named(t, control); }, 30s);
-  ASSERT_TRUE(button) << "the " << title << " window shows no " << control;
-  const auto [x, y] = centre(*button);
-  // A busy machine can take a click made as the pane settles for the
-  // pointer's arrival; the panel must come from a click, so one is made again.
+  // The pane slides in, so the button is clicked where it has come to rest
+  // (two readings in a row at one place) and once it has seen the pointer
+  // arrive: a busy machine can take a click made before that for the
+  // pointer's arrival. The panel must come from a click, so one is made
+  // again, at the button's place then.
   std::optional<JSONValue> label;
+  std::string seen;
   for (int attempt = 0; attempt < 3 && !label; ++attempt) {
-    ChildRun clicked =
-        desk.run("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
+    std::optional<std::pair<int, int>> last;
+    std::optional<std::pair<int, int>> rest;
+    waitFor(
+        [&] {
+          const auto button = looks([&](const JSONValue& t) { return named(t, control); }, 30s);
+          if (!button) return false;
+          const std::pair<int, int> place = centre(*button);
+          if (last && *last == place) rest = place;
+          last = place;
+          if (!rest) std::this_thread::sleep_for(150ms);
+          return rest.has_value();
+        },
+        30s);
+    ASSERT_TRUE(rest) << "the " << title << " window shows no " << control << " at rest";
+    const auto [x, y] = *rest;
+    ChildRun moved = desk.run("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+    ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+    const bool hovered = looks(
+                             [&](const JSONValue& t) -> const JSONValue* {
+                               const JSONValue* b = named(t, control);
+                               return b && b->value("hovered", false) ? b : nullptr;
+                             },
+                             10s)
+                             .has_value();
+    seen += " [" + std::to_string(x) + "," + std::to_string(y) + (hovered ? " hovered]" : " not hovered]");
+    ChildRun clicked = desk.run("xdotool", {"click", "1"});
     ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
-    label = looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 15s);
+    label = looks([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 20s);
   }
-  ASSERT_TRUE(label) << control << " showed no panel in its own window";
+  ASSERT_TRUE(label) << control << " showed no panel in its own window; clicks at" << seen << "; window "
+                     << desk.run("xdotool", {"getwindowgeometry", id}).output;
   EXPECT_EQ(label->value("text", ""), panelTitle);
   EXPECT_TRUE(named(*tree, "desktopPanels")) << "the window has no panel view of its own";
   EXPECT_FALSE(named(desk.items(), "dialogTitleBarLabel")) << "the main window shows the panel too";
