@@ -44,12 +44,23 @@ def main():
         from mlx_vlm import generate, load
         from mlx_vlm.prompt_utils import apply_chat_template
 
+        import mlx.core as mx
+
         model, processor = load(args.model)
         config = getattr(model, "config", None)
         if config is None:
             from mlx_vlm.utils import load_config
 
             config = load_config(args.model)
+        # On the processor, mlx multiplies only 32-bit floats through BLAS;
+        # half-precision weights there run many times slower.
+        if mx.default_device() == mx.cpu:
+            model.set_dtype(mx.float32)
+        # A description needs the frame whole, not also cut into tiles, each
+        # of which would cost the model as much again.
+        image_processor = getattr(processor, "image_processor", None)
+        if image_processor is not None and hasattr(image_processor, "do_image_splitting"):
+            image_processor.do_image_splitting = False
     except Exception as error:  # noqa: BLE001 - every failure is the director's reason
         traceback.print_exc()
         say({"error": f"{type(error).__name__}: {error}"})

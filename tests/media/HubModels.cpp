@@ -83,4 +83,19 @@ const HubModel& whisperTiny() {
   return found;
 }
 
+const HubModel& smallVisionModel() {
+  static HubModel found;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::string repo = "HuggingFaceTB/SmolVLM-256M-Instruct";
+    PythonRun fetch = runPython(
+        {"-c", "import sys; from huggingface_hub import snapshot_download; snapshot_download(sys.argv[1])", repo});
+    if (fetch.ok)
+      found.model = repo;
+    else
+      found.reason = repo + " could not be had from the hub (" + fetch.lastError + ").";
+  });
+  return found;
+}
+
 }  // namespace korvessan::testing

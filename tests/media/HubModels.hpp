@@ -33,4 +33,8 @@ PythonRun runPython(const std::vector<std::string>& arguments);
 // model folder in the build folder (made once).
 const HubModel& whisperTiny();
 
+// The smallest picture-describing model the hub serves here,
+// HuggingFaceTB/SmolVLM-256M-Instruct, in the hub cache.
+const HubModel& smallVisionModel();
+
 }  // namespace korvessan::testing

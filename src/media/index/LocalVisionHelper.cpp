@@ -4,6 +4,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "media/footage/ErrorTail.hpp"
 #include "media/footage/LineReader.hpp"
+#include "media/footage/ProcessorBlas.hpp"
 #include "media/index/VisionHelper.hpp"
 
 #include <fcntl.h>
@@ -229,6 +230,7 @@ void LocalVisionHelper::startHeld(std::stop_token stop) {
   std::map<std::string, std::string> own = {
       {"PYTHONUNBUFFERED", "1"}, {"HF_HUB_DISABLE_PROGRESS_BARS", "1"}, {"TOKENIZERS_PARALLELISM", "false"}};
   for (auto& [k, v] : extra) own[k] = v;
+  ProcessorBlas::preferSystemLibrary(own);
   ChildLaunch how;
   how.program = python->string();
   how.arguments = arguments(*script, repo_);

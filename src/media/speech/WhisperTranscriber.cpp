@@ -7,6 +7,7 @@
 #include "core/text/Unicode.hpp"
 #include "media/footage/ErrorTail.hpp"
 #include "media/footage/HubCache.hpp"
+#include "media/footage/ProcessorBlas.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundDecoder.hpp"
 
@@ -31,10 +32,12 @@ namespace korvessan::WhisperTranscriber {
 namespace fs = std::filesystem;
 
 const std::string_view script =
-    "import json, sys, mlx_whisper\n"
+    "import json, sys, mlx.core as mx, mlx_whisper\n"
     "audio, model, language, output = sys.argv[1:5]\n"
+    // Half precision on the processor misses BLAS and runs about three times slower.
     "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
-    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=None)\n"
+    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=None, "
+    "fp16=mx.default_device() != mx.cpu)\n"
     "segments = [{\"words\": [{\"word\": w[\"word\"], \"start\": float(w[\"start\"]), \"end\": float(w[\"end\"])} "
     "for w in s.get(\"words\", [])]} for s in result[\"segments\"]]\n"
     "with open(output, \"w\") as f:\n"
@@ -282,6 +285,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   how.environment["PATH"] = ffmpegPath->parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
   if (isDownloaded(model)) how.environment["HF_HUB_OFFLINE"] = "1";
   how.environment["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
+  ProcessorBlas::preferSystemLibrary(how.environment);
   how.output = ChildStream::null;
   how.errors = ChildStream::pipe;
 

@@ -1,0 +1,28 @@
+#include "media/footage/ProcessorBlas.hpp"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace korvessan::ProcessorBlas {
+
+std::optional<std::string> library() {
+  // Debian's and Ubuntu's multiarch folders, then Fedora's and Arch's.
+  static constexpr std::array places = {
+      "/usr/lib/x86_64-linux-gnu/libopenblas.so.0", "/usr/lib/aarch64-linux-gnu/libopenblas.so.0",
+      "/usr/lib64/libopenblas.so.0", "/usr/lib/libopenblas.so.0"};
+  for (const char* place : places)
+    if (::access(place, R_OK) == 0) return std::string(place);
+  return std::nullopt;
+}
+
+void preferSystemLibrary(std::map<std::string, std::string>& environment) {
+  std::optional<std::string> blas = library();
+  if (!blas) return;
+  std::string already;
+  if (auto it = environment.find("LD_PRELOAD"); it != environment.end()) already = it->second;
+  if (already.find(*blas) != std::string::npos) return;
+  environment["LD_PRELOAD"] = already.empty() ? *blas : *blas + ":" + already;
+}
+
+}  // namespace korvessan::ProcessorBlas
