@@ -44,8 +44,6 @@ def main():
         from mlx_vlm import generate, load
         from mlx_vlm.prompt_utils import apply_chat_template
 
-        import mlx.core as mx
-
         model, processor = load(args.model)
         config = getattr(model, "config", None)
         if config is None:
@@ -54,7 +52,11 @@ def main():
             config = load_config(args.model)
         # On the processor, mlx multiplies only 32-bit floats through BLAS;
         # half-precision weights there run many times slower.
-        if mx.default_device() == mx.cpu:
+        try:
+            import mlx.core as mx
+        except ImportError:  # mlx-vlm brings mlx; only a stand-in of it comes without
+            mx = None
+        if mx is not None and mx.default_device() == mx.cpu and hasattr(model, "set_dtype"):
             model.set_dtype(mx.float32)
         # A description needs the frame whole, not also cut into tiles, each
         # of which would cost the model as much again.
