@@ -8,9 +8,9 @@ namespace korvessan::ProcessorBlas {
 
 std::optional<std::string> library() {
   // Debian's and Ubuntu's multiarch folders, then Fedora's and Arch's.
-  static constexpr std::array places = {
-      "/usr/lib/x86_64-linux-gnu/libopenblas.so.0", "/usr/lib/aarch64-linux-gnu/libopenblas.so.0",
-      "/usr/lib64/libopenblas.so.0", "/usr/lib/libopenblas.so.0"};
+  static constexpr std::array places = {"/usr/lib/x86_64-linux-gnu/libopenblas.so.0",
+                                        "/usr/lib/aarch64-linux-gnu/libopenblas.so.0", "/usr/lib64/libopenblas.so.0",
+                                        "/usr/lib/libopenblas.so.0"};
   for (const char* place : places)
     if (::access(place, R_OK) == 0) return std::string(place);
   return std::nullopt;

@@ -51,10 +51,10 @@ TEST_F(LocalVisionReal, RepliesNameWhatThePhotographsShow) {
       helper->ask({photos / "chelsea.png"}, "What animal is in this picture? Answer in one word.", 20);
   EXPECT_NE(lowered(one).find("cat"), std::string::npos) << one;
 
-  const std::vector<std::string> two = helper->askBatch(
-      {{photos / "chelsea.png", "Describe this picture in one sentence."},
-       {photos / "coffee.png", "Describe this picture in one sentence."}},
-      40);
+  const std::vector<std::string> two =
+      helper->askBatch({{photos / "chelsea.png", "Describe this picture in one sentence."},
+                        {photos / "coffee.png", "Describe this picture in one sentence."}},
+                       40);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_NE(lowered(two[0]).find("cat"), std::string::npos) << two[0];
   const std::string cup = lowered(two[1]);
