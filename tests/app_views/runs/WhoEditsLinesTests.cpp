@@ -1,0 +1,50 @@
+// The "Editor runs on" row of the Who edits group in a window of its own:
+// its title and its status on web-style lines, with the editor on a program
+// not yet looked for and on the director's own session.
+#include "app/models/EditorSetup.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* whoEditsView = R"(
+import QtQuick
+import Korvessan
+Item {
+    EditorWhoEditsGroup { preview: true }
+}
+)";
+
+TEST(WhoEditsLines, TheTitleAndTheStatusStandOnLinesOf1_26And1_21) {
+  for (const char* runsOn : {"claudeCode", "yourOwn"}) {
+    SCOPED_TRACE(runsOn);
+    EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::string(runsOn));
+    registerApplicationViews();
+    KitView view(whoEditsView, QSize(560, 200), QStringLiteral("rooms/runs"));
+    // Each line the font's own and the part over 1 of the line height
+    // more, half of that above the first line and half below the last.
+    struct Case {
+      const char* name;
+      double spacing;  // 13 × 0.26 and 11.5 × 0.21
+    };
+    for (const Case& c : {Case{"runsOnTitle", 3.38}, Case{"whoEditsStatus", 2.415}}) {
+      SCOPED_TRACE(c.name);
+      auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
+      ASSERT_TRUE(text);
+      ASSERT_FALSE(text->property("text").toString().isEmpty());
+      const double natural = text->property("naturalLine").toDouble();
+      const int lines = text->property("lineCount").toInt();
+      ASSERT_GT(natural, 10);
+      ASSERT_GE(lines, 1);
+      EXPECT_NEAR(text->implicitHeight(), lines * (natural + c.spacing), 0.02);
+      EXPECT_NEAR(text->property("topPadding").toDouble(), c.spacing / 2, 1e-9);
+    }
+  }
+  EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt);
+}
+
+}  // namespace
