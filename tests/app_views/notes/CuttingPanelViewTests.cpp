@@ -165,6 +165,10 @@ TEST_F(CuttingPanelView, TheConflictsHelpAndTheCantDoChoicesStandOnTheirLines) {
     walk(root);
     return rows.size() == 2 && rows[0]->height() > 0;
   })) << "the can't-do notice never showed its two choices";
+  // The picture once the question's card has come in and the conflict gone.
+  view.runUntil([&] { return !cuttingItem(root, "conflictNotice"); });
+  view.runUntil([] { return false; }, {}, 400);
+  keepGrab(view.window(), QStringLiteral("cant-do-choices"));
   struct Case {
     const char* label;
     double height;
