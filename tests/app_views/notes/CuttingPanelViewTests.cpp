@@ -88,6 +88,11 @@ TEST_F(CuttingPanelView, AQuestionTakesTheConflictAwayWithItsSentenceShownUntilT
     slot = cuttingItem(root, "conflictSlot");
     return slot && slot->opacity() == 1 && cuttingItem(slot, "conflictNotice");
   })) << "the panel showed no conflict";
+  // Changes move only once the panel has drawn its first frames.
+  ASSERT_TRUE(view.runUntil([&] {
+    QQuickItem* panel = cuttingItem(root, "cuttingPanelView");
+    return panel && panel->property("moving").toBool();
+  })) << "the panel never began to move its changes";
 
   EditorQuestion q;
   q.id = "q-1";
