@@ -176,7 +176,6 @@ Item {
                         color: Gate.text.tertiary
                         lineSpacing: 2
                         lineCap: row.beat && row.beat.open ? 0 : 1
-                        Accessible.ignored: true
                         runs: {
                             const b = row.beat;
                             if (!b || !b.whole) return [];
