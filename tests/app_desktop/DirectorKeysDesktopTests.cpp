@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -1327,6 +1328,51 @@ TEST(DirectorKeysDesktop, AStoryOnTheFilmsWelcomeOpensTheStorysPanelAndBringsASt
       60s))
       << "no film took the story";
   EXPECT_EQ(kind, "story");
+}
+
+// The films screen with the editor set to Codex: its pill names Codex, and
+// the welcome's "Start from" draws its chevron, light on the button's face.
+TEST(DirectorKeysDesktop, TheFilmsScreensPillNamesTheChosenProgramAndStartFromShowsItsChevron) {
+  DesktopSession desk;
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("codex"));
+  desk.opensFilm = false;
+  desk.start();
+  auto from = desk.waitForItem([](const JSONValue& t) { return named(t, "welcomeStartFrom"); });
+  ASSERT_TRUE(from) << "the films welcome never showed";
+  const JSONValue tree = desk.items();
+  const JSONValue* pill = named(tree, "filmsPill");
+  ASSERT_TRUE(pill);
+  // The program's picture is named for who edits, drawn or not.
+  bool codex = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    codex = codex || n.value("accessibleName", "") == "Codex";
+    if (auto c = n.find("children"); c != n.end())
+      for (const JSONValue& child : *c) walk(child);
+  };
+  walk(*pill);
+  EXPECT_TRUE(codex) << "the pill names no Codex";
+  const JSONValue* chevron = named(*from, "trailingIcon");
+  ASSERT_TRUE(chevron) << "Start from draws no chevron";
+  EXPECT_FALSE(chevron->value("text", "").empty());
+  // The welcome fades in: looked at until it stands.
+  const fs::path shot = desk.root / "shots" / "start-from.png";
+  const std::pair<int, int> at = centre(*chevron);
+  double brightest = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (!desk.grab("root", shot).empty()) return false;
+        ChildRun read =
+            desk.run("convert", {shot.string(), "-crop",
+                                 "8x8+" + std::to_string(at.first - 4) + "+" + std::to_string(at.second - 4),
+                                 "-colorspace", "Gray", "-format", "%[fx:maxima]", "info:"});
+        brightest = 0;
+        std::from_chars(read.output.data(), read.output.data() + read.output.size(), brightest);
+        return brightest > 0.5;
+      },
+      30s))
+      << "the chevron's place is dark: " << brightest;
+  keepShot(shot);
 }
 
 // Film › Film Settings… with no film open opens the settings window on its

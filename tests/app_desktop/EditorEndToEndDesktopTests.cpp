@@ -340,8 +340,9 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
 }
 
 // A picture-locked film starts its finishing run with the real Claude Code
-// against the stand-in: while the colour pass reports how far it is over
-// some seconds, the pill's bar moves with it, "Finishing 1 of n" all along.
+// against the stand-in: the pill first tells the program's own finishing
+// steps, then, while the colour pass reports how far it is over some
+// seconds, its bar moves with it, "Finishing 1 of n" all along.
 TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   ASSERT_TRUE(fs::exists(agentBin / "claude")) << "scripts/install-deps installs the agents into tests/agents";
   LoopDesk desk;
@@ -363,10 +364,18 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   // Trees where the pill said it finishes over a bar neither filled nor
   // sweeping, as it stood over the program's own pass before any item.
   int standing = 0;
+  std::set<std::string> steps;
+  std::vector<std::string> seenTexts;
   const bool ended = waitFor(
       [&] {
         const JSONValue tree = desk.items();
         const auto [text, fill] = pillOf(tree);
+        if (seenTexts.empty() || seenTexts.back() != text) seenTexts.push_back(text);
+        // Before the agent starts, the pill tells the program's own steps
+        // (and the count, in the moment before the pass's first line).
+        if (text == "Captioning the cut" || text == "Rolling the credits in the cut" ||
+            text == "Setting the loudness of the mix")
+          steps.insert(text);
         if (text.rfind("Finishing ", 0) == 0) {
           if (said.empty()) said = text;
           if (fill && (fills.empty() || fills.back() != *fill)) fills.push_back(*fill);
@@ -382,8 +391,12 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
       420s, 0ms);
   EXPECT_TRUE(ended) << "the finishing pass never ended: " << ::testing::PrintToString(fills) << "\n"
                      << desk.log() << lastResults(desk.model);
-  std::cout << said << ": the bar filled " << ::testing::PrintToString(fills) << "\n";
+  std::cout << said << ": the bar filled " << ::testing::PrintToString(fills) << "; the pill said "
+            << ::testing::PrintToString(seenTexts) << "\n";
   EXPECT_EQ(said.rfind("Finishing 1 of ", 0), 0u) << said;
+  EXPECT_FALSE(steps.empty()) << "the pill never told a step of the program's own finishing pass: "
+                              << ::testing::PrintToString(seenTexts) << "\n"
+                              << desk.sql("SELECT CAST(payload AS TEXT) FROM editor_activity");
   // At work at a fifth, a half and four fifths of the item, then done: the
   // fill grows through them, never standing still over the pass.
   std::set<double> moving(fills.begin(), fills.end());

@@ -135,6 +135,64 @@ TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) 
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 10s)) << "the page stays";
 }
 
+// A scene the editor placed a take in shows that take's own picture in the
+// aside, drawn by the dailies' take thumbnail over the scene's art, not an
+// empty panel; a screenshot finds the test pattern's colours there.
+TEST(LoggingPageDesktop, ASceneRowShowsItsFirstTakesPicture) {
+  DesktopSession desk;
+  std::vector<fs::path> takes = {desk.root / "harbour.mov", desk.root / "quay.mov"};
+  for (const auto& take : takes) {
+    ChildRun made = desk.run(
+        "ffmpeg", {"-v",        "error",    "-y",      "-f",       "lavfi", "-i",        "testsrc=s=96x54:r=25:d=3",
+                   "-f",        "lavfi",    "-i",      "sine=d=3", "-c:v",  "libx264",   "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", "-c:a",     "aac",   "-shortest", take.string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  std::string sceneID, firstTake;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->update(store->revision(), "desktop-test", "{}", "Bring the takes", [&](Project& p) {
+      for (const auto& take : takes) p.assets.push_back(MediaInspector::inspect(take, std::nullopt));
+    });
+    firstTake = store->read().assets.front().id;
+    sceneID = store->dailies().addScene("The quay").id;
+    store->dailies().setTakeScene(firstTake, sceneID);
+    Brief brief;
+    brief.logline = "A ferry crosses at night.";
+    brief.feeling = "Quiet.";
+    store->brief().saveBrief(brief, desk.root / "styles");
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  SettingsStore(desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json"))
+      .set("lookAutomatically", false);
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 60s));
+  const std::string name = "loggingSceneThumb_" + sceneID;
+  const auto thumb = desk.waitForItem([&](const JSONValue& t) { return named(t, name); }, 30s);
+  ASSERT_TRUE(thumb) << "the aside shows no scene row";
+  EXPECT_NE(json::asString(json::member(*thumb, "type")).value_or("").find("DailiesTakeThumb"), std::string::npos);
+  EXPECT_EQ(json::asString(json::member(*thumb, "path")).value_or(""), takes[0].string()) << "the scene's first take";
+  EXPECT_EQ(json::asDouble(json::member(*thumb, "width")).value_or(0), 52);
+  EXPECT_EQ(json::asDouble(json::member(*thumb, "height")).value_or(0), 30);
+  const fs::path shot = desk.root / "shots" / "scene-row.png";
+  const std::pair<int, int> at = centre(*thumb);
+  double saturation = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        if (!desk.grab("root", shot).empty()) return false;
+        ChildRun read =
+            desk.run("convert", {shot.string(), "-crop", fmt::format("40x20+{}+{}", at.first - 20, at.second - 10),
+                                 "-colorspace", "HSL", "-channel", "G", "-separate", "-format", "%[fx:mean]", "info:"});
+        saturation = 0;
+        std::from_chars(read.output.data(), read.output.data() + read.output.size(), saturation);
+        return saturation > 0.3;
+      },
+      60s))
+      << "the scene's thumbnail holds no picture: saturation " << saturation;
+  keepShot(shot);
+}
+
 // A folder brought from the footage step with nothing to ask after it: the
 // step and its fanned cards go, and the logging page stands alone.
 TEST(LoggingPageDesktop, AFolderBroughtFromTheFootageStepLeavesOnlyTheLoggingPage) {

@@ -1,8 +1,8 @@
 import QtQuick
 import Korvessan.Kit
 
-// The kit's push button: five kinds, three sizes, an optional icon, count tag
-// and key hint. It keeps no state but hover. Tab reaches it from a field or
+// The kit's push button: five kinds, three sizes, an optional icon, count tag,
+// key hint and trailing mark (a menu's chevron). It keeps no state but hover. Tab reaches it from a field or
 // control of its sheet or pane (the kit's tab order, not Qt's own chain, so a
 // room holding the keyboard keeps its keys); Space or Return presses it.
 Item {
@@ -14,6 +14,9 @@ Item {
     property string icon
     property string count
     property string keyHint
+    // A small symbol after the label, as a pull-down's chevron.
+    property string trailingIcon
+    property real trailingIconPixels: 9
     // Shown as the kit's tooltip under a resting pointer, also while the
     // button is disabled: there it says why.
     property string help
@@ -49,7 +52,8 @@ Item {
         // The parts' own conditions, not their visibility: a button not yet
         // shown measures as it will be shown.
         const parts = [[icon !== "", iconMark.width], [text !== "", label.implicitWidth],
-                       [count !== "", countTag.width], [keyHint !== "", keyHintTag.width]];
+                       [count !== "", countTag.width], [keyHint !== "", keyHintTag.width],
+                       [trailingIcon !== "", trailingMark.width]];
         let sum = 0, shown = 0;
         for (const part of parts)
             if (part[0]) {
@@ -216,6 +220,15 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.keyHint
                 ink: button.ink
+            }
+            KitIcon {
+                id: trailingMark
+                objectName: "trailingIcon"
+                visible: button.trailingIcon !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: button.trailingIcon
+                pixels: button.trailingIconPixels
+                color: button.ink
             }
         }
     }

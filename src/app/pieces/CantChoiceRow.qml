@@ -12,7 +12,8 @@ Rectangle {
     readonly property bool selected: on
     signal picked
 
-    implicitHeight: Math.max(36, words.implicitHeight) + 16
+    // The row's items, centred on one another, and 8 above and below them.
+    implicitHeight: items.height + 16
     radius: 8
     color: Gate.surface.raised
     border.color: on ? Gate.text.primary : Gate.line.subtle
@@ -30,7 +31,7 @@ Rectangle {
     Row {
         id: items
         x: 10
-        y: 8
+        anchors.verticalCenter: parent.verticalCenter
         width: row.width - 20
         spacing: 10
         TakeThumb {

@@ -6,9 +6,11 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/DirectingValues.hpp"
 #include "core/store/IndexStore.hpp"
+#include "core/store/RunStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/timeline/SpanSignature.hpp"
+#include "editor/jobs/FinishingPass.hpp"
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
@@ -584,6 +586,48 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
   film->refresh(false);
   EXPECT_EQ(film->layers().sweepToken(), sweep + 1);
   EXPECT_EQ(posted.size(), 1u);
+}
+
+// The program's own finishing pass runs before a finish run's agent starts:
+// at each of its steps the pill tells that step, read from the film as the
+// window reads it; once the agent is at work the pill counts the items.
+TEST_F(FilmModelLiveTest, ThePillFollowsTheProgramsOwnFinishingPassStepByStep) {
+  EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::string("yourOwn"));
+  store->directing().updateDirectingState("Fixture", [](DirectingState& s) { s.credits = "Director\nAnna Berg"; });
+  store->directing().lockPicture(store->cuts().createCut("Cut 1", std::nullopt, std::nullopt).id, true);
+  EditorRun run;
+  run.id = "run-finish";
+  run.job = EditorJob::finish;
+  run.state = EditorRunState::starting;
+  store->runs().saveRun(run);
+  std::vector<std::string> told;
+  // The tools answer the edits as the operations would; before each answer
+  // the film is read again and its pill noted.
+  const ToolInvokerMaker tools = [&] {
+    return ToolInvoker([&](const std::string& name, const JSONValue& arguments, std::stop_token) -> JSONValue {
+      if (name == "korvessan_measure_audio") return JSONValue{{"target", {{"ready", false}}}};
+      film->refresh(true);
+      told.push_back(film->queries().pill().text);
+      const std::string op = arguments["operations"][0]["op"];
+      if (op == "captions")
+        return JSONValue{{"operations", {{{"summary", "Laid captions from the words in 0:00–0:20"}}}}};
+      if (op == "credits") return JSONValue{{"operations", {{{"summary", "Rolled the credits at 0:20"}}}}};
+      return JSONValue{{"operations", {{{"summary", "Set the mix to −16 LUFS"}}}}};
+    });
+  };
+  FinishingPass::run(*store, run.id, tools);
+  EXPECT_EQ(told, (std::vector<std::string>{"Captioning the cut", "Rolling the credits in the cut",
+                                            "Setting the loudness of the mix"}));
+  // The agent's first call: the run at work, the items counted.
+  store->runs().updateRun(run.id, [](EditorRun& r) {
+    r.state = EditorRunState::working;
+    r.invocations = 1;
+  });
+  film->refresh(true);
+  const EditorPillState pill = film->queries().pill();
+  EXPECT_EQ(pill.text, "Finishing 1 of 4");
+  EXPECT_EQ(pill.kind, EditorPillState::Case::working);
+  EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt);
 }
 
 TEST_F(FilmModelLiveTest, QuestionsPresentAtOpeningAreNeverAnnounced) {

@@ -60,7 +60,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             pillState: bar.model ? bar.model.pill : ({ "kind": "ready" })
             open: false
-            program: ""
+            program: bar.model ? bar.model.pillProgram : ""
             // Its help tip.
             readonly property string help: "The editor"
         }

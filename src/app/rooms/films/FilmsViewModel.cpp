@@ -2,6 +2,8 @@
 
 #include "app/kit/KitOverlays.hpp"
 #include "app/models/AppModel.hpp"
+#include "app/models/EditorProgramsWatch.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "app/models/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmMarkPoster.hpp"
 #include "core/text/StandardOrder.hpp"
@@ -66,6 +68,8 @@ FilmsViewModel::FilmsViewModel(QObject* parent) : QObject(parent) {
   connect(&refresher_, &QTimer::timeout, this, [this] { keepCurrent(); });
   cardsConnection_ =
       connect(&FilmLibraryIndex::shared(), &FilmLibraryIndex::cardsChanged, this, &FilmsViewModel::update);
+  // The pill names the program the settings choose, as soon as they change.
+  connect(&EditorProgramsWatch::instance(), &EditorProgramsWatch::changed, this, &FilmsViewModel::update);
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     activeConnection_ = connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
       if (s == Qt::ApplicationActive) applicationBecameActive();
@@ -341,6 +345,12 @@ bool FilmsViewModel::isPreview() const {
 
 QVariantMap FilmsViewModel::pillMap() const {
   return KitOverlays::pillState(pill());
+}
+
+QString FilmsViewModel::pillProgram() const {
+  // The director's own session names no program.
+  const auto named = program(EditorSetup::runsOn(applicationEditorPrograms()));
+  return named ? QString::fromUtf8(named->rawValue().data(), qsizetype(named->rawValue().size())) : QString();
 }
 
 QString FilmsViewModel::newFilmKind() const {

@@ -45,6 +45,8 @@ class FilmsViewModel : public QObject {
   Q_PROPERTY(bool showsNewCard READ showsNewCard NOTIFY changed)
   Q_PROPERTY(bool preview READ isPreview NOTIFY changed)
   Q_PROPERTY(QVariantMap pill READ pillMap NOTIFY changed)
+  // The raw name of the program the pill shows, empty for the director's own session.
+  Q_PROPERTY(QString pillProgram READ pillProgram NOTIFY changed)
   Q_PROPERTY(QString newFilmKind READ newFilmKind NOTIFY changed)
   Q_PROPERTY(bool newFilmEnabled READ newFilmEnabled NOTIFY changed)
 
@@ -133,6 +135,7 @@ public:
   bool showsNewCard() const { return search.empty(); }
   bool isPreview() const;
   QVariantMap pillMap() const;
+  QString pillProgram() const;
   QString newFilmKind() const;
   bool newFilmEnabled() const { return !trashing; }
 

@@ -122,6 +122,7 @@ Item {
                     size: "large"
                     text: "Start from"
                     icon: ""
+                    trailingIcon: "chevron.down"
                     onClicked: startMenu.open()
                 }
             }

@@ -142,6 +142,12 @@ Notice {
         onSaidChanged: {
             if (said === was) return;
             const before = was ? JSON.parse(was) : [];
+            // Words that come to a card still without them are its first, not a change.
+            if (!before[0]) {
+                was = said;
+                notice.leavingWinner = notice.winner;
+                return;
+            }
             leavingText = before[0] || "";
             leavingSmall = before[1] || "";
             notice.leavingWinner = before[2] || "";
@@ -200,5 +206,7 @@ Notice {
         wrapMode: Text.Wrap
         font: Gate.font.small
         color: Gate.text.tertiary
+        lineHeightMode: Text.FixedHeight
+        lineHeight: 17.4
     }
 }

@@ -217,16 +217,19 @@ Item {
                     // the moment a question takes the conflict away.
                     property var card
                     Component.onCompleted: card = cuttingModel.conflict
-                    // The card comes and goes in one change: it fades as its
-                    // place closes, so nothing stands blank or jumps at the end.
+                    // The card comes and goes in one change: it fades whole as
+                    // its place closes, and the rows glide up under it, so its
+                    // words stand to the end and nothing jumps.
                     property real amount: shown ? 1 : 0
                     Behavior on amount {
                         enabled: panel.moving
-                        Settle { id: fade }
+                        Settle {}
                     }
+                    z: 1
                     height: conflictCard.height * amount
-                    clip: amount < 1
-                    visible: shown || fade.running
+                    // Read from the fade itself: the card is kept from the
+                    // change's first moment, never made again as the fade starts.
+                    visible: shown || amount > 0
                     opacity: amount
                     Connections {
                         target: cuttingModel

@@ -9,6 +9,7 @@
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
+#include "app/pieces/NotesParts.hpp"
 #include "app/rooms/onboarding/OnboardingPrimary.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/text/Timecode.hpp"
@@ -333,11 +334,21 @@ QVariantList OnboardingLoggingModel::scenes() const {
   FilmDailies dailies(*film_);
   for (const auto& scene : OnboardingLogging::scenes(*film_)) {
     const auto takes = dailies.dailiesTakes(scene.id);
+    // The scene's first take, drawn over the scene's own art.
+    QVariantMap thumb{{"art", q(footageArtName(footageArtForScene(scene.number)))}, {"preview", film_->isPreview()}};
+    if (!takes.empty())
+      if (const auto asset = film_->queries().asset(takes.front().assetID)) {
+        thumb["assetID"] = q(asset->id);
+        thumb["path"] = q(asset->path);
+        thumb["thumbnailPath"] = asset->thumbnailPath ? q(*asset->thumbnailPath) : QString();
+        thumb["seconds"] = asset->duration.timescale > 0 ? asset->duration.seconds() : 0.0;
+      }
     out.push_back(QVariantMap{{"id", q(scene.id)},
                               {"label", q(scene.label())},
                               {"number", qint64(scene.number)},
                               {"detail", q(OnboardingLogging::sceneDetail(*film_, scene.id))},
                               {"enabled", !takes.empty()},
+                              {"thumb", thumb},
                               {"help", q("Open " + scene.label() + " in Dailies")}});
   }
   return out;

@@ -295,13 +295,25 @@ FocusScope {
                         Row {
                             spacing: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            Rectangle {
+                            DailiesTakeThumb {
+                                objectName: "loggingSceneThumb_" + sceneRow.modelData.id
                                 width: 52
                                 height: 30
-                                radius: 4
-                                color: Gate.surface.panel
-                                border.color: Gate.line.subtle
-                                border.width: 1
+                                anchors.verticalCenter: parent.verticalCenter
+                                cornerRadius: 4
+                                assetID: sceneRow.modelData.thumb.assetID ?? ""
+                                path: sceneRow.modelData.thumb.path ?? ""
+                                thumbnailPath: sceneRow.modelData.thumb.thumbnailPath ?? ""
+                                duration: sceneRow.modelData.thumb.seconds ?? 0
+                                art: sceneRow.modelData.thumb.art ?? "night"
+                                preview: sceneRow.modelData.thumb.preview ?? false
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: 4
+                                    color: "transparent"
+                                    border.color: Gate.line.subtle
+                                    border.width: 1
+                                }
                             }
                             Column {
                                 spacing: 1

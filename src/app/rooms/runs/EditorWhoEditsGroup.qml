@@ -45,16 +45,24 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 28 - select.width - 16
                     spacing: 2
-                    Text {
+                    // Web-style line heights of 1.26 and 1.21: the part over
+                    // one line goes between lines and half of it above the
+                    // first and below the last. A line's spacing lies under
+                    // it, the last one's too, so half of that is taken back
+                    // at the foot.
+                    GateText {
+                        objectName: "runsOnTitle"
                         text: "Editor runs on"
-                        textFormat: Text.PlainText
                         font: Gate.font.body
                         color: Gate.text.primary
+                        lineSpacing: 13 * 0.26
+                        topPadding: lineSpacing / 2
+                        bottomPadding: -lineSpacing / 2
                     }
                     Row {
                         spacing: 8
                         width: parent.width
-                        Text {
+                        GateText {
                             id: statusText
                             objectName: "whoEditsStatus"
                             // The words wrap beside what follows them in the row,
@@ -63,19 +71,24 @@ Column {
                                             - (checkButton.visible ? checkButton.width + 8 : 0)
                                             - (howToConnect.visible ? howToConnect.implicitWidth + 8 : 0))
                             text: who.status.text
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: Gate.uiFont(11.5, 400)
+                            // Every line but "Not installed" stands on the 1.21 line.
+                            lineSpacing: who.status.kind === "notInstalled" ? 0 : 11.5 * 0.21
+                            topPadding: lineSpacing / 2
+                            bottomPadding: -lineSpacing / 2
                             color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
                             readonly property string help: who.status.tooltip
                         }
-                        Text {
+                        GateText {
                             id: howToConnect
                             objectName: "howToConnect"
                             visible: who.status.kind === "ownSession"
                             text: "How to connect"
-                            textFormat: Text.PlainText
                             font: Gate.uiFont(11.5, 400)
+                            lineSpacing: statusText.lineSpacing
+                            topPadding: lineSpacing / 2
+                            bottomPadding: -lineSpacing / 2
                             color: Gate.text.secondary
                         }
                         GateSpinner { visible: who.status.spinner }

@@ -128,7 +128,7 @@ Item {
                 active: visible
                 width: parent.width
                 sourceComponent: Item {
-                    height: beatText.implicitHeight
+                    height: row.beat && !row.beat.whole ? beatTitle.implicitHeight : beatText.implicitHeight
                     Accessible.role: Accessible.Button
                     Accessible.name: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
                     Accessible.description: row.beat && !row.beat.open ? "Shows the writer’s beat" : ""
@@ -142,26 +142,49 @@ Item {
                         visible: !!(row.beat && row.beat.found)
                         color: Gate.surface.hover
                     }
-                    GateText {
+                    // Closed with a title: the title alone, in medium weight.
+                    Text {
+                        id: beatTitle
+                        objectName: "beatTitle"
+                        visible: !!(row.beat && !row.beat.whole)
+                        width: Math.min(implicitWidth, parent.width - 14)
+                        text: row.beat ? row.beat.title : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: Gate.uiFont(row.sizes.beat, Font.Medium)
+                        color: Gate.text.secondary
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: beatText.naturalLine + 2
+                    }
+                    // Shown whole, or without a title: the writer's words as
+                    // runs of plain text, the title in medium weight before them.
+                    RunsText {
                         id: beatText
                         objectName: "beat"
-                        width: parent.width - (chevron.visible ? 14 : 0)
-                        // The writer's words, escaped, in two colours.
-                        textFormat: Text.StyledText
-                        text: {
-                            const b = row.beat;
-                            if (!b) return "";
-                            const esc = (s) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-                            const tail = "<font color=\"" + Gate.text.tertiary + "\">" + esc(b.body) + "</font>";
-                            if (b.title === "") return tail;
-                            const head = "<font color=\"" + Gate.text.secondary + "\"><b>" + esc(b.title) + "</b></font>";
-                            return b.whole ? head + "&nbsp;&nbsp;" + tail : head;
+                        visible: !!(row.beat && row.beat.whole)
+                        width: parent.width
+                        readonly property real naturalLine: probe.implicitHeight
+                        Text {
+                            id: probe
+                            visible: false
+                            text: "X"
+                            textFormat: Text.PlainText
+                            Accessible.ignored: true
+                            font: beatText.font
                         }
                         font: Gate.uiFont(row.sizes.beat, 400)
+                        color: Gate.text.tertiary
                         lineSpacing: 2
-                        wrapMode: row.beat && row.beat.open ? Text.Wrap : Text.NoWrap
-                        elide: row.beat && row.beat.open ? Text.ElideNone : Text.ElideRight
-                        maximumLineCount: row.beat && row.beat.open ? 1000 : 1
+                        lineCap: row.beat && row.beat.open ? 0 : 1
+                        runs: {
+                            const b = row.beat;
+                            if (!b || !b.whole) return [];
+                            const tail = { "text": b.body, "color": Gate.text.tertiary };
+                            if (b.title === "") return [tail];
+                            return [{ "text": b.title, "color": Gate.text.secondary,
+                                      "font": Gate.uiFont(row.sizes.beat, Font.Medium) },
+                                    { "text": "  " + b.body, "color": Gate.text.tertiary }];
+                        }
                     }
                     KitIcon {
                         id: chevron
@@ -169,7 +192,7 @@ Item {
                         symbol: "chevron.right"
                         pixels: 8
                         color: Gate.text.disabled
-                        x: Math.min(beatText.contentWidth, beatText.width) + 6
+                        x: beatTitle.width + 6
                         y: 4
                     }
                     MouseArea {

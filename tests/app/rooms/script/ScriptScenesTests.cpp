@@ -108,6 +108,28 @@ TEST(ScriptScenes, EveryScriptSceneDrawsAndTheEmptyOneOffersBothImports) {
   }
 }
 
+// A closed beat shows its title alone, in medium weight, not bold; an open
+// one runs the title and its words together as plain text.
+TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "79-script-treatment");
+  std::vector<std::string> titles;
+  std::vector<std::string> open;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name == "beatTitle") {
+      titles.push_back(n->value("text", ""));
+      EXPECT_EQ(n->value("fontWeight", 0), 500) << n->value("text", "");
+      EXPECT_EQ(n->value("textFormat", -1), 0) << "plain text";
+    } else if (name == "beat") {
+      open.push_back(n->value("text", ""));
+    }
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Lock up", "Earbud", "The call", "Home"}));
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].rfind("The river  The river path, lamp to lamp.", 0), 0u) << open[0];
+}
+
 TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");

@@ -1,0 +1,122 @@
+// The films screen's bar and welcome in windows of their own: the pill
+// names the program the editor's set-up chooses, following a change of it,
+// and "Start from" draws its chevron after its label.
+#include "app/models/EditorSetup.hpp"
+#include "app/rooms/films/FilmsTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+QQuickItem* filmsItem(QQuickItem* from, const QString& name) {
+  if (!from) return nullptr;
+  if (from->objectName() == name) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = filmsItem(child, name)) return found;
+  return nullptr;
+}
+
+// The program the pill's picture stands for, and the name it is known by.
+QQuickItem* pillPicture(QQuickItem* pill) {
+  std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+    if (item->property("program").isValid() && item->inherits("QQuickImage")) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = walk(child)) return found;
+    return nullptr;
+  };
+  return pill ? walk(pill) : nullptr;
+}
+
+TEST(FilmsTitlebarView, ThePillNamesTheProgramTheEditorsSetUpChooses) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Films
+Item {
+    FilmsTitlebar { width: 900; model: FilmsViewModel {} }
+}
+)"),
+               QSize(900, 60), QStringLiteral("rooms/films"));
+  QQuickItem* pill = filmsItem(view.root(), "filmsPill");
+  ASSERT_TRUE(pill);
+  struct Case {
+    const char* runsOn;
+    const char* program;
+    const char* name;
+  };
+  for (const Case& c : {Case{"codex", "codex", "Codex"}, Case{"claudeCode", "claudeCode", "Claude Code"},
+                        Case{"gemini", "gemini", "Gemini CLI"}, Case{"yourOwn", "", ""}}) {
+    SCOPED_TRACE(c.runsOn);
+    // Written as the settings window writes it, with the film screen open.
+    EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::string(c.runsOn));
+    view.run();
+    EXPECT_EQ(pill->property("program").toString().toStdString(), c.program);
+    QQuickItem* picture = pillPicture(pill);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("program").toString().toStdString(), c.program);
+    QObject* accessible = nullptr;
+    for (QObject* child : picture->children())
+      if (child->inherits("QQuickAccessibleAttached")) accessible = child;
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->property("name").toString().toStdString(), c.name);
+  }
+  EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt);
+}
+
+TEST(FilmsTitlebarView, StartFromDrawsItsChevronAfterItsLabel) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    GateButton { objectName: "startFrom"; x: 20; y: 20; kind: "normal"; size: "large"; text: "Start from"; trailingIcon: "chevron.down" }
+    GateButton { objectName: "plain"; x: 20; y: 80; kind: "normal"; size: "large"; text: "Start from" }
+}
+)"),
+               QSize(300, 140));
+  auto* button = qobject_cast<QQuickItem*>(view.object(QStringLiteral("startFrom")));
+  auto* plain = qobject_cast<QQuickItem*>(view.object(QStringLiteral("plain")));
+  QQuickItem* chevron = filmsItem(button, "trailingIcon");
+  ASSERT_TRUE(button && plain && chevron);
+  ASSERT_TRUE(chevron->isVisible());
+  EXPECT_FALSE(filmsItem(plain, "trailingIcon")->isVisible());
+  EXPECT_FALSE(chevron->property("text").toString().isEmpty()) << "no glyph for chevron.down";
+  // The label, 6 apart, then the chevron, inside the button's padding; the
+  // button is wider by the chevron and the gap.
+  QQuickItem* label = nullptr;
+  for (QQuickItem* child : chevron->parentItem()->childItems())
+    if (child->property("text").toString() == "Start from") label = child;
+  ASSERT_TRUE(label);
+  const QRectF mark = chevron->mapRectToItem(button, QRectF(0, 0, chevron->width(), chevron->height()));
+  const QRectF words = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
+  EXPECT_NEAR(mark.left() - words.right(), 6, 0.01);
+  EXPECT_NEAR(button->width() - plain->width(), chevron->width() + 6, 0.01);
+  EXPECT_LE(mark.right(), button->width() - 16 + 0.01);
+  // Drawn: the chevron's place holds the label's ink, where the plain
+  // button has only its face.
+  const QImage picture = view.window().grabWindow();
+  const double ratio = picture.devicePixelRatio();
+  const QRectF shown = chevron->mapRectToScene(QRectF(0, 0, chevron->width(), chevron->height()));
+  const auto brightest = [&](QRectF r) {
+    int most = 0;
+    for (int y = int(r.top() * ratio); y < int(r.bottom() * ratio); ++y)
+      for (int x = int(r.left() * ratio); x < int(r.right() * ratio); ++x)
+        most = std::max(most, qGray(picture.pixel(x, y)));
+    return most;
+  };
+  const int ink = brightest(shown);
+  const int face = brightest(shown.translated(0, 60));
+  EXPECT_GT(ink, face + 60) << "the chevron's place is as dark as the plain button's face";
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The cutting panel over a real film: a question the editor asks takes the
+// conflict's card away, its sentence read on every turn of the loop while
+// the card goes; the conflict's help line and a can't-do choice on their
+// lines and in their places.
+#include "app/models/FilmModel.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "core/store/TurnoverStore.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+QQuickItem* cuttingItem(QQuickItem* from, const QString& name) {
+  if (!from) return nullptr;
+  if (from->objectName() == name && from->isVisible()) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = cuttingItem(child, name)) return found;
+  return nullptr;
+}
+
+const char* cuttingPanelView = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: CuttingPanel { film: root.film }
+    }
+}
+)";
+
+// Two notes in conflict while the editor cuts the second.
+class CuttingPanelView : public DirectingFixture {
+protected:
+  std::unique_ptr<FilmModel> film;
+  std::vector<std::string> ids;
+  std::string turnoverID;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    for (const auto& [text, kind] : std::vector<std::pair<const char*, NoteKind>>{
+             {"Open on the harbour", NoteKind::story}, {"Hold the ferry longer", NoteKind::pace}}) {
+      NoteFields fields;
+      fields.kind = kind;
+      ids.push_back(note(text, fields).id);
+    }
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [&](Turnover& x) {
+      x.state = TurnoverState::cutting;
+      x.readBackApproved = true;
+      ReadBackLine first{ids[0], "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt};
+      ReadBackLine second{ids[1], "Hold the ferry two seconds more.", std::nullopt, false, std::nullopt, std::nullopt};
+      second.conflict = Conflict{ids[0], ids[1], std::string("0:02.0–0:05.0"), std::nullopt};
+      x.readBack = {first, second};
+      x.progress = {{ids[1], NoteProgress::working}};
+    });
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->refresh(true);
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+  void ask(EditorQuestion q) { store->turnovers().ask(std::move(q)); }
+};
+
+TEST_F(CuttingPanelView, AQuestionTakesTheConflictAwayWithItsSentenceShownUntilTheCardIsGone) {
+  KitView view(cuttingPanelView, QSize(380, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  QQuickItem* slot = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    slot = cuttingItem(root, "conflictSlot");
+    return slot && slot->opacity() == 1 && cuttingItem(slot, "conflictNotice");
+  })) << "the panel showed no conflict";
+  // Changes move only once the panel has drawn its first frames.
+  ASSERT_TRUE(view.runUntil([&] {
+    QQuickItem* panel = cuttingItem(root, "cuttingPanelView");
+    return panel && panel->property("moving").toBool();
+  })) << "the panel never began to move its changes";
+
+  EditorQuestion q;
+  q.id = "q-1";
+  q.kind = "question";
+  q.text = "The wide or the close?";
+  q.turnoverID = turnoverID;
+  q.noteIDs = {ids[0]};
+  q.choices = {QuestionChoice("w", "The wide one", std::nullopt, std::nullopt, false),
+               QuestionChoice("c", "The close one", std::nullopt, std::nullopt, false)};
+  ask(q);
+  film->refresh(true);
+
+  // Every turn until the card has gone: while any of it shows, its sentence
+  // is there and drawn, inside what the slot shows of it.
+  int shownTurns = 0;
+  std::vector<std::string> blank;
+  const bool gone = view.runUntil(
+      [&] { return !slot->isVisible() || slot->opacity() == 0; },
+      [&] {
+        if (!slot->isVisible() || slot->opacity() == 0) return;
+        QQuickItem* notice = cuttingItem(slot, "conflictNotice");
+        QQuickItem* words = notice ? cuttingItem(notice, "conflictWords") : nullptr;
+        QQuickItem* main = words ? cuttingItem(words, "noticeMain") : nullptr;
+        ++shownTurns;
+        if (!main || main->property("text").toString().isEmpty() || words->opacity() < 1) {
+          blank.push_back("the sentence was not drawn whole at the card's opacity " + std::to_string(slot->opacity()));
+          return;
+        }
+        // Drawn within the slot's place, not clipped away below it.
+        const QRectF at = main->mapRectToItem(slot, QRectF(0, 0, main->width(), main->height()));
+        if (slot->clip() && at.bottom() > slot->height() + 0.5)
+          blank.push_back("sentence clipped: its foot at " + std::to_string(at.bottom()) + " of " +
+                          std::to_string(slot->height()));
+      });
+  ASSERT_TRUE(gone) << "the conflict never left";
+  EXPECT_GT(shownTurns, 0) << "no turn caught the card going";
+  EXPECT_TRUE(blank.empty()) << blank.size() << " turns, the first: " << blank.front();
+  // The question's card is in.
+  EXPECT_TRUE(view.runUntil([&] { return cuttingItem(root, "questionCard") != nullptr; }));
+}
+
+// The help under the choice on its 17.4-point lines; a can't-do choice
+// without a take as tall as its words and 8 above and below, its label
+// centred on the row, one with a take as tall as the take and 16.
+TEST_F(CuttingPanelView, TheConflictsHelpAndTheCantDoChoicesStandOnTheirLines) {
+  KitView view(cuttingPanelView, QSize(380, 900), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  QQuickItem* help = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (help = cuttingItem(root, "conflictHelp")) != nullptr; }));
+  EXPECT_EQ(help->property("lineHeightMode").toInt(), 1) << "a fixed line height";
+  EXPECT_DOUBLE_EQ(help->property("lineHeight").toDouble(), 17.4);
+  const int lines = help->property("lineCount").toInt();
+  ASSERT_GE(lines, 1);
+  EXPECT_NEAR(help->implicitHeight(), lines * 17.4, 0.01);
+
+  EditorQuestion q;
+  q.id = "q-cant";
+  q.kind = "cant";
+  q.text = "I can't hold the ferry that long.";
+  q.turnoverID = turnoverID;
+  q.noteIDs = {ids[1]};
+  q.choices = {QuestionChoice("a", "Hold it as long as the take runs", std::nullopt, std::nullopt, false),
+               QuestionChoice("b", "Use the other take", std::nullopt, std::string("asset-1"), true)};
+  ask(q);
+  film->refresh(true);
+  std::vector<QQuickItem*> rows;
+  ASSERT_TRUE(view.runUntil([&] {
+    rows.clear();
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->objectName() == "cantChoice") rows.push_back(item);
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return rows.size() == 2 && rows[0]->height() > 0;
+  })) << "the can't-do notice never showed its two choices";
+  // The picture once the question's card has come in and the conflict gone.
+  view.runUntil([&] { return !cuttingItem(root, "conflictNotice"); });
+  view.runUntil([] { return false; }, {}, 400);
+  keepGrab(view.window(), QStringLiteral("cant-do-choices"));
+  struct Case {
+    const char* label;
+    double height;
+  };
+  const Case cases[] = {{"no take", 18.125 + 16}, {"a take", 36 + 16}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].label);
+    QQuickItem* row = rows[i];
+    EXPECT_NEAR(row->height(), cases[i].height, 0.01);
+    QQuickItem* label = cuttingItem(row, "cantChoiceLabel");
+    ASSERT_TRUE(label);
+    const QRectF at = label->mapRectToItem(row, QRectF(0, 0, label->width(), label->height()));
+    EXPECT_NEAR(at.center().y(), row->height() / 2, 0.51) << "the label stands off the row's middle";
+  }
+}
+
+}  // namespace

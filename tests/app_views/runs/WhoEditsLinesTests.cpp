@@ -1,0 +1,60 @@
+// The "Editor runs on" row of the Who edits group in a window of its own:
+// its title and its status on web-style lines, with the editor on a program
+// not yet looked for and on the director's own session.
+#include "app/models/EditorSetup.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* whoEditsView = R"(
+import QtQuick
+import Korvessan
+Item {
+    EditorWhoEditsGroup { preview: true }
+}
+)";
+
+// Puts the application's choice of editor back however the test ends.
+struct WhoEditsChoiceKept {
+  ~WhoEditsChoiceKept() { EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt); }
+};
+
+TEST(WhoEditsLines, TheTitleAndTheStatusStandOnLinesOf1_26And1_21) {
+  WhoEditsChoiceKept kept;
+  registerApplicationViews();
+  for (const char* runsOn : {"claudeCode", "yourOwn"}) {
+    SCOPED_TRACE(runsOn);
+    EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::string(runsOn));
+    KitView view(whoEditsView, QSize(560, 200), QStringLiteral("rooms/runs"));
+    auto* status = qobject_cast<QQuickItem*>(view.object(QStringLiteral("whoEditsStatus")));
+    ASSERT_TRUE(status);
+    // Every status but "Not installed" (a program looked for and not found)
+    // stands on the 1.21 line.
+    const bool missing = status->property("text").toString().startsWith(QStringLiteral("Not installed."));
+    // Each line the font's own and the part over 1 of the line height
+    // more, half of that above the first line and half below the last.
+    struct Case {
+      const char* name;
+      double spacing;  // 13 × 0.26 and 11.5 × 0.21
+    };
+    for (const Case& c : {Case{"runsOnTitle", 3.38}, Case{"whoEditsStatus", missing ? 0 : 2.415}}) {
+      SCOPED_TRACE(c.name);
+      auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
+      ASSERT_TRUE(text);
+      ASSERT_FALSE(text->property("text").toString().isEmpty());
+      const double natural = text->property("naturalLine").toDouble();
+      const int lines = text->property("lineCount").toInt();
+      ASSERT_GT(natural, 10);
+      ASSERT_GE(lines, 1);
+      EXPECT_NEAR(text->implicitHeight(), lines * (natural + c.spacing), 0.02);
+      EXPECT_NEAR(text->property("topPadding").toDouble(), c.spacing / 2, 1e-9);
+    }
+  }
+}
+
+}  // namespace
