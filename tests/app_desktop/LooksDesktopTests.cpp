@@ -145,4 +145,51 @@ TEST(LooksDesktop, WithoutTheRenderWorkerTheSheetSaysThePreviewCouldntBeMade) {
       << readFile(desk.root / "logs" / "Korvessan.log");
 }
 
+// A preview that fails for real (the take's file gone while the film is
+// open, as an unplugged drive takes it) is said once, in the sheet: no alert
+// stands over the sheet or comes after it closes.
+TEST(LooksDesktop, APreviewThatFailsSaysSoInTheSheetAndNoAlertFollows) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "picture"); })) << "no picture";
+  fs::remove(take);
+  ASSERT_TRUE(openLookSheet(desk)) << "no look sheet";
+
+  // The film's error would be set in the same turn the sheet learns why it
+  // has no pictures: once the sentence shows, an alert would be up too.
+  auto said = desk.waitForItem(
+      [](const JSONValue& t) {
+        return findItem(t, [](const JSONValue& n) {
+          return json::asString(json::member(n, "text")).value_or("").rfind("The preview couldn’t be made.", 0) == 0;
+        });
+      },
+      60s);
+  ASSERT_TRUE(said) << "the sheet never said the preview failed\n" << readFile(desk.root / "logs" / "Korvessan.log");
+  const fs::path shot = desk.root / "shots" / "look-sheet-failed.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+  EXPECT_FALSE(named(desk.items(), "alertMessage")) << "an alert says it again over the sheet";
+
+  bool closed = false;
+  for (int press = 0; press < 4 && !closed; ++press) {
+    desk.key("Escape");
+    closed = waitFor([&] { return !named(desk.items(), "lookSheet"); }, 15s);
+  }
+  ASSERT_TRUE(closed) << "Escape left the sheet open";
+  const JSONValue after = desk.items();
+  const JSONValue* alert = named(after, "alertMessage");
+  EXPECT_FALSE(alert) << "an alert says it again after the sheet: "
+                      << (alert ? json::asString(json::member(*alert, "text")).value_or("") : "");
+  const fs::path closedShot = desk.root / "shots" / "look-sheet-failed-closed.png";
+  EXPECT_EQ(desk.grab("root", closedShot), "");
+  keepShot(closedShot);
+}
+
 }  // namespace

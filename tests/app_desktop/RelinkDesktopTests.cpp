@@ -4,6 +4,7 @@
 // folder it opens in, and Relink writes the take's new path (read back with
 // sqlite3).
 #include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -13,6 +14,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "KeptShots.hpp"
 #include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,63 @@ TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
   EXPECT_NE(desk.sql("SELECT CAST(payload AS TEXT) FROM state").find(moved.string()), std::string::npos);
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing.") ? nullptr : &t; }, 30s))
       << "the banner stayed";
+}
+
+// Escape closes the sheet, and the window's keys answer at once: Ctrl+Shift+S
+// opens the Share sheet without a second press. Opening the sheet says
+// nothing of a binding loop (the session fails on any QML warning).
+TEST(RelinkDesktop, EscapeClosesTheSheetAndCtrlShiftSOpensShareAtOnce) {
+  DesktopSession desk({"Shoot"});
+  // The cut plays a take that is there; a second take, not in the cut, has gone.
+  const fs::path take = desk.root / "Shoot" / "A001.mov", gone = desk.root / "Shoot" / "A002.mov";
+  for (const auto& [file, seconds] : {std::pair{take, 2}, std::pair{gone, 3}}) {
+    ChildRun made = makeTestPattern(file, seconds);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    MediaAsset other = MediaInspector::inspect(gone, std::nullopt);
+    store->update(store->revision(), "desktop-test-import", "{}", "Import",
+                  [&](Project& p) { p.assets.push_back(other); });
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  fs::remove(gone);
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  const bool banner = desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing."); }, 60s);
+  if (!banner) desk.grab("root", desk.root / "shots" / "no-banner.png");
+  if (!banner) keepShot(desk.root / "shots" / "no-banner.png");
+  ASSERT_TRUE(banner) << "no missing-footage banner";
+
+  bool sheet = false;
+  for (int click = 0; click < 4 && !sheet; ++click) {
+    auto find = desk.waitForItem([](const JSONValue& t) { return withText(t, "Find footage…"); });
+    ASSERT_TRUE(find);
+    desk.click(*find);
+    sheet = desk.shows([](const JSONValue& t) { return named(t, "relinkSheet"); }, 15s);
+  }
+  if (!sheet) desk.grab("root", desk.root / "shots" / "no-sheet.png");
+  if (!sheet) keepShot(desk.root / "shots" / "no-sheet.png");
+  ASSERT_TRUE(sheet) << "no relink sheet";
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Offline"); }));
+
+  // One Escape, pressed again only while the sheet stays (a press lost to load).
+  bool closed = false;
+  for (int press = 0; press < 4 && !closed; ++press) {
+    desk.key("Escape");
+    closed = waitFor([&] { return !named(desk.items(), "relinkSheet"); }, 15s);
+  }
+  ASSERT_TRUE(closed) << "Escape left the sheet open";
+  EXPECT_EQ(desk.sql("SELECT count(*) FROM events WHERE summary LIKE 'Relinked%'"), "0");
+
+  // The sheet has gone from the tree: one press of Ctrl+Shift+S opens Share.
+  desk.key("ctrl+shift+s");
+  const bool share = desk.shows([](const JSONValue& t) { return named(t, "shareSheet"); }, 20s);
+  const fs::path shot = desk.root / "shots" / "share-after-relink.png";
+  desk.grab("root", shot);
+  keepShot(shot);
+  EXPECT_TRUE(share) << "Ctrl+Shift+S after the sheet closed did nothing; " << shot;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // test's own: a new film's brief, "New Style" → "Write One…", a name typed,
 // Ctrl+Return; the styles folder is read back and the brief's field shows
 // the new style.
+#include "core/json/Json.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
@@ -174,6 +175,146 @@ TEST(StylesDesktop, ARowMadeUnderAPointerAtRestLeavesTheKeysChoice) {
     const JSONValue* title = named(t, "styleTitle");
     return title && json::asString(json::member(*title, "text")) == "Alpha Harbour" ? title : nullptr;
   })) << "Return didn't pick the keys' choice";
+}
+
+// Settings › Styles › a style, as the page stands in the settings window: the
+// link rows at least 56 high with the hover across the whole row, the back
+// bar 44 high (20 before the button, 24 after the actions) naming Styles,
+// its help on a resting pointer, the title block in the body (30 in, 2
+// down, the brand face at 17), the subtitle's lines 17.4 apart, Escape back
+// to the pane; a new style's foot 12 above and below its buttons, 28 in.
+TEST(StylesDesktop, AStylesPageStandsAsLaidOutAndEscapeGoesBack) {
+  DesktopSession desk({"Styles"});
+  const fs::path styles = desk.root / "Styles";
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = styles.string();
+  StyleLibrary::create("Desk Talk", std::string("Long takes at the water's edge."), std::nullopt, styles);
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+5", "Styles", settings), settings);
+  const auto num = [](const JSONValue& n, const char* key) {
+    return json::asDouble(json::member(n, key)).value_or(-1);
+  };
+  const auto move = [&](std::pair<int, int> at) {
+    ChildRun moved =
+        desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first), std::to_string(at.second)});
+    EXPECT_EQ(moved.termination.status, 0) << moved.errors;
+  };
+  const auto inWindow = [&](const std::string& title, const std::function<const JSONValue*(const JSONValue&)>& find,
+                            std::chrono::seconds limit = 30s) {
+    std::optional<JSONValue> found;
+    waitFor(
+        [&] {
+          const auto tree = desk.windowItems(title);
+          if (const JSONValue* item = tree ? find(*tree) : nullptr) found = *item;
+          return found.has_value();
+        },
+        limit);
+    return found;
+  };
+
+  // The link row: at least 56 high, and the pointer over it lights all of it.
+  auto row = inWindow("Styles", [](const JSONValue& t) { return named(t, "styleRow"); });
+  ASSERT_TRUE(row) << "no style row";
+  EXPECT_GE(num(*row, "height"), 56);
+  std::optional<JSONValue> hover;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        move(centre(*row));
+        hover = inWindow(
+            "Styles", [](const JSONValue& t) { return named(t, "linkHover"); }, 3s);
+        return hover.has_value();
+      },
+      30s))
+      << "the pointer over the row lit nothing";
+  for (const char* key : {"x", "y", "width", "height"}) EXPECT_EQ(num(*hover, key), num(*row, key)) << key;
+  EXPECT_EQ(num(*hover, "opacity"), 0.5);
+
+  // A click anywhere on the row opens its page, here near its leading edge.
+  bool opened = false;
+  for (int click = 0; click < 4 && !opened; ++click) {
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(int(num(*row, "x")) + 4),
+                                            std::to_string(centre(*row).second), "click", "1"});
+    EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
+    opened = waitFor([&] { return !desk.shownWindow("Desk Talk").empty(); }, 15s);
+  }
+  ASSERT_TRUE(opened) << "the row opened no page";
+  auto title = inWindow("Desk Talk", [](const JSONValue& t) { return named(t, "pageSubtitle"); });
+  ASSERT_TRUE(title) << "the page shows no subtitle";
+  const auto page = desk.windowItems("Desk Talk");
+  ASSERT_TRUE(page);
+  const JSONValue *bar = named(*page, "settingsBackBar"), *back = named(*page, "settingsBack"),
+                  *actions = named(*page, "pageActions"), *scroller = named(*page, "pageScroller"),
+                  *heading = named(*page, "pageTitle"), *subtitle = named(*page, "pageSubtitle"),
+                  *block = named(*page, "pageTitleBlock"), *backText = named(*page, "backText");
+  ASSERT_TRUE(bar && back && actions && scroller && heading && subtitle && block && backText);
+  EXPECT_EQ(num(*bar, "height"), 44);
+  EXPECT_EQ(num(*back, "x") - num(*bar, "x"), 20);
+  EXPECT_EQ(num(*back, "y") + num(*back, "height") / 2, num(*bar, "y") + 22) << "the button is centred in the bar";
+  EXPECT_EQ(num(*bar, "x") + num(*bar, "width") - num(*actions, "x") - num(*actions, "width"), 24);
+  EXPECT_EQ(backText->value("text", ""), "Styles");
+  // The title block lies in the body, under the bar.
+  EXPECT_EQ(num(*scroller, "y"), num(*bar, "y") + 44);
+  EXPECT_EQ(num(*heading, "x") - num(*scroller, "x"), 30);
+  EXPECT_EQ(num(*heading, "y") - num(*scroller, "y"), 2);
+  EXPECT_EQ(heading->value("text", ""), "Desk Talk");
+  EXPECT_NEAR(num(*heading, "fontPixels"), 17, 0.01);
+  EXPECT_EQ(heading->value("fontFamily", ""), "Archivo 112 700");
+  EXPECT_EQ(num(*subtitle, "y"), num(*heading, "y") + num(*heading, "height") + 6);
+  EXPECT_NEAR(num(*subtitle, "fontPixels"), 12, 0.01);
+  EXPECT_EQ(subtitle->value("text", ""), "Long takes at the water's edge.");
+  EXPECT_NEAR(num(*subtitle, "height"), 17.4, 0.01) << "one line at 1.45 times 12";
+  EXPECT_NEAR(num(*block, "height"), num(*heading, "height") + 6 + num(*subtitle, "height") + 10, 0.01);
+
+  // The back button's help, on a resting pointer.
+  std::optional<JSONValue> tipped;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        move({centre(*back).first, centre(*back).second + 1});
+        move(centre(*back));
+        tipped = inWindow(
+            "Desk Talk",
+            [](const JSONValue& t) {
+              return findItem(t, [](const JSONValue& n) { return n.value("toolTip", "") == "Back to Styles (esc)"; });
+            },
+            5s);
+        return tipped.has_value();
+      },
+      40s))
+      << "no help on the back button";
+  const fs::path shot = desk.root / "shots" / "settings-style-page.png";
+  EXPECT_EQ(desk.grab(settings, shot), "");
+  keepShot(shot);
+
+  // Escape goes back to the pane, in the same window.
+  EXPECT_EQ(desk.keyUntilWindow("Escape", "Styles", settings), settings) << "Escape didn't go back to Styles";
+
+  // A new style's page has its foot: 12 above and below the buttons, 28 in.
+  auto make = inWindow("Styles", [](const JSONValue& t) { return named(t, "newStyle"); });
+  ASSERT_TRUE(make);
+  bool fresh = false;
+  for (int click = 0; click < 4 && !fresh; ++click) {
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(centre(*make).first),
+                                            std::to_string(centre(*make).second), "click", "1"});
+    EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
+    fresh = waitFor([&] { return !desk.shownWindow("New style").empty(); }, 15s);
+  }
+  ASSERT_TRUE(fresh) << "New Style opened no page";
+  auto foot = inWindow("New style", [](const JSONValue& t) { return named(t, "pageFoot"); });
+  ASSERT_TRUE(foot) << "a new style's page has no foot";
+  const auto fresher = desk.windowItems("New style");
+  ASSERT_TRUE(fresher);
+  const JSONValue* button = named(*fresher, "makeStyle");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(num(*button, "y") - num(*foot, "y"), 12);
+  EXPECT_EQ(num(*foot, "y") + num(*foot, "height") - num(*button, "y") - num(*button, "height"), 12);
+  EXPECT_EQ(num(*foot, "x") + num(*foot, "width") - num(*button, "x") - num(*button, "width"), 28);
+  const fs::path footShot = desk.root / "shots" / "settings-new-style-page.png";
+  EXPECT_EQ(desk.grab(settings, footShot), "");
+  keepShot(footShot);
+  EXPECT_EQ(desk.keyUntilWindow("Escape", "Styles", settings), settings);
 }
 
 }  // namespace

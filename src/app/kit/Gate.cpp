@@ -103,6 +103,10 @@ bool Gate::reducesMotion() {
   return KitMotion::reducesMotion();
 }
 
+bool Gate::desktopReducesMotion() {
+  return KitMotion::desktopReducesMotion();
+}
+
 QString Gate::glyph(const QString& symbol) {
   if (auto c = KitIcons::codepoint(symbol.toStdString())) return QString::fromUcs4(&*c, 1);
   static std::mutex lock;

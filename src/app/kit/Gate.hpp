@@ -49,6 +49,9 @@ public:
   // when the animation is about to run.
   Q_INVOKABLE static QVariantMap animation(const QString& token);
   Q_INVOKABLE static bool reducesMotion();
+  // The desktop's reduced motion alone, for what follows the system and not
+  // the interface preference.
+  Q_INVOKABLE static bool desktopReducesMotion();
   // The desktop's increased-contrast setting: hairlines and card outlines
   // take the strong line while it is on.
   Q_INVOKABLE static bool increasedContrast();

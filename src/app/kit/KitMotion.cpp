@@ -25,11 +25,11 @@ bool desktopFlag(const char* schemaID, const char* key, bool otherwise) {
   return value;
 }
 
+}  // namespace
+
 bool desktopReducesMotion() {
   return !desktopFlag("org.gnome.desktop.interface", "enable-animations", true);
 }
-
-}  // namespace
 
 bool reducesMotion() {
   // Exactly "on" or "off"; "system", any other text and the factory value

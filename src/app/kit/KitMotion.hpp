@@ -9,6 +9,10 @@ namespace korvessan::KitMotion {
 // enable-animations turned off), else false.
 bool reducesMotion();
 
+// The desktop's own setting alone (GNOME's enable-animations turned off),
+// whatever the interface preference says; false where it can't be read.
+bool desktopReducesMotion();
+
 // GNOME's "high-contrast" accessibility setting, read afresh at each call;
 // off where it can't be read.
 bool increasedContrast();

@@ -377,14 +377,13 @@ void LooksModel::loadFrames(FilmModel& film) {
   const std::vector<DailiesScene> scenes = film.dailies().scenes;
   std::shared_ptr<ToolRuntime> runtime = film.sharedRuntime();
   QPointer<LooksModel> self(this);
-  QPointer<FilmModel> owner(&film);
   auto outstanding = outstanding_;
-  auto fail = [self, owner, outstanding](std::string message) {
-    // The sheet says why it has no pictures, over its placeholders.
+  auto fail = [self, outstanding](std::string message) {
+    // The sheet says why it has no pictures, over its placeholders, and says
+    // it once: the film's error would say it again in the window's alert.
     LookPreview::couldntDraw(message);
-    onMain([self, owner, outstanding, message] {
+    onMain([self, outstanding] {
       --*outstanding;
-      if (owner) owner->state().setError(message);
       if (self) Q_EMIT self->renderedChanged();
     });
   };

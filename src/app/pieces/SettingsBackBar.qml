@@ -3,63 +3,86 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
 
-// A settings page's bar: the way back to the page under it, the title, an
-// optional subtitle and the page's actions at the trailing end.
+// A settings page's bar, 44 high: the way back to the level under the page,
+// an optional title beside it, and the page's actions at the trailing end.
+// Escape is the settings view's, not the bar's.
 Item {
     id: bar
     objectName: "settingsBackBar"
     property string title
-    property string subtitle
     property alias actions: actionRow.data
     readonly property var pages: SettingsValues.settingsPages
+    // Outside the settings there is no stack: the button says "Back" and
+    // does nothing.
+    readonly property string backTitle: pages ? pages.backTitle : "Back"
     width: parent ? parent.width : 940
-    implicitHeight: words.implicitHeight + 36
+    implicitHeight: 44
+    height: implicitHeight
 
-    Rectangle { anchors.fill: parent; color: Gate.surface.ground }
-    Column {
-        id: words
-        x: 28
-        y: 16
-        width: parent.width - 56 - actionRow.width - 16
-        spacing: 6
+    Row {
+        id: leading
+        x: 20
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        // The kit's ghost button, its label drawn here: the chevron at 11
+        // points, 4 from the words.
         GateButton {
+            id: back
             objectName: "settingsBack"
             kind: "ghost"
             size: "small"
-            icon: "chevron.left"
-            text: bar.pages ? bar.pages.backTitle : ""
-            visible: bar.pages !== null && bar.pages.count > 0
-            Accessible.name: "Back"
-            onClicked: bar.pages.back()
+            anchors.verticalCenter: parent.verticalCenter
+            width: backLabel.width + 2 * metrics.padding
+            help: "Back to " + (bar.pages ? bar.pages.backTitle : "the section") + " (esc)"
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.backTitle
+            onClicked: if (bar.pages) bar.pages.back()
+            Row {
+                id: backLabel
+                objectName: "backLabel"
+                anchors.centerIn: parent
+                spacing: 4
+                KitIcon {
+                    objectName: "backChevron"
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "chevron.left"
+                    pixels: 11
+                    font.weight: Font.DemiBold
+                    color: back.ink
+                }
+                Text {
+                    objectName: "backText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bar.backTitle
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(back.metrics.font, 500)
+                    color: back.ink
+                }
+            }
         }
         Text {
-            objectName: "pageTitle"
-            width: parent.width
+            objectName: "barTitle"
+            visible: bar.title !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            // At least 8 before the actions.
+            width: Math.min(implicitWidth, Math.max(0, bar.width - 20 - 24 - back.width - 8 - 8 - actionRow.width))
+            leftPadding: 6
             text: bar.title
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font: Gate.font.title
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font: Gate.brandFont(17, 112, 700)
             color: Gate.text.primary
             Accessible.role: Accessible.Heading
-        }
-        Text {
-            objectName: "pageSubtitle"
-            visible: bar.subtitle !== ""
-            width: parent.width
-            text: bar.subtitle
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font: Gate.font.small
-            color: Gate.text.tertiary
+            Accessible.name: bar.title
         }
     }
     Row {
         id: actionRow
         objectName: "pageActions"
         anchors.right: parent.right
-        anchors.rightMargin: 28
-        y: words.y + words.height - height
+        anchors.rightMargin: 24
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 8
     }
-    Hairline { anchors.bottom: parent.bottom; width: parent.width }
 }

@@ -3,25 +3,30 @@ import Korvessan
 import Korvessan.Kit
 
 // A settings row that opens a page: the whole row is the button, a chevron
-// at its trailing end.
+// at its trailing end, and under the pointer the hover at half strength
+// across the whole row (in the group's card, its first and last rows' take
+// the card's corners).
 Item {
     id: link
     property string label
     property string detail
     property bool first: false
-    property real minHeight: 44
+    property real minHeight: 56
+    readonly property bool hovering: area.containsMouse
     signal opened
     width: parent ? parent.width : 520
     height: row.height
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.description: detail
+    Accessible.onPressAction: link.opened()
 
-    Rectangle {
+    ClippedFill {
+        objectName: "linkHover"
         anchors.fill: parent
-        radius: 10
+        visible: link.hovering
         color: Gate.surface.hover
-        opacity: area.containsMouse ? 0.5 : 0
+        opacity: 0.5
     }
     SettingsRow {
         id: row
@@ -33,6 +38,7 @@ Item {
         KitIcon {
             symbol: "chevron.right"
             pixels: 11
+            font.weight: Font.DemiBold
             color: Gate.text.tertiary
         }
     }

@@ -1,9 +1,11 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 
-// A settings page: its bar, the content scrolling in a settings pane, and
-// the foot, only while `footShown`.
+// A settings page: the back bar with the page's actions, then the body that
+// scrolls (the title block over the content in a settings pane), and the
+// foot, only while `footShown` and given.
 Item {
     id: layout
     property string title
@@ -12,34 +14,92 @@ Item {
     property alias actions: backBar.actions
     default property alias content: pane.groups
     property alias foot: footRow.data
+    readonly property bool footed: footShown && footRow.children.length > 0
     width: parent ? parent.width : 940
     height: parent ? parent.height : 640
 
     SettingsBackBar {
         id: backBar
-        title: layout.title
-        subtitle: layout.subtitle
+        width: parent.width
     }
     Flickable {
         id: scroller
         objectName: "pageScroller"
         y: backBar.height
         width: parent.width
-        height: parent.height - backBar.height - (layout.footShown ? footBar.height : 0)
-        contentHeight: pane.height
+        height: parent.height - backBar.height - (layout.footed ? footBar.height : 0)
+        contentHeight: page.height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        SettingsPane { id: pane; width: scroller.width }
+        interactive: !SettingsValues.settingsPreview
+        Column {
+            id: page
+            width: scroller.width
+            Item {
+                objectName: "pageTitleBlock"
+                width: parent.width
+                height: titleColumn.height + 2 + 8
+                Column {
+                    id: titleColumn
+                    x: 30
+                    y: 2
+                    width: parent.width - 60
+                    spacing: 6
+                    Text {
+                        objectName: "pageTitle"
+                        width: parent.width
+                        text: layout.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font: Gate.brandFont(17, 112, 700)
+                        color: Gate.text.primary
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: layout.title
+                    }
+                    // Lines 1.45 times 12 apart, as CSS sets them: Qt puts
+                    // each line's leading under it, so half of it moves
+                    // above the first line and none stays under the last.
+                    Text {
+                        objectName: "pageSubtitle"
+                        readonly property real leading: 12 * 1.45 - subtitleMetrics.height
+                        visible: layout.subtitle !== ""
+                        width: parent.width
+                        text: layout.subtitle
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font: Gate.font.small
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: 12 * 1.45
+                        topPadding: leading / 2
+                        bottomPadding: -leading / 2
+                        color: Gate.text.tertiary
+                        FontMetrics {
+                            id: subtitleMetrics
+                            font: Gate.font.small
+                        }
+                    }
+                }
+            }
+            SettingsPane {
+                id: pane
+                width: scroller.width
+            }
+        }
     }
     Item {
         id: footBar
         objectName: "pageFoot"
-        visible: layout.footShown
+        visible: layout.footed
         anchors.bottom: parent.bottom
         width: parent.width
-        height: footRow.height + 28
-        Rectangle { anchors.fill: parent; color: Gate.surface.ground }
-        Hairline { width: parent.width }
+        height: footRow.height + 24
+        Rectangle {
+            anchors.fill: parent
+            color: Gate.surface.ground
+        }
+        SystemHairline {
+            width: parent.width
+        }
         Row {
             id: footRow
             anchors.right: parent.right

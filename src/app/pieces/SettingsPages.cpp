@@ -52,10 +52,17 @@ void SettingsPages::back() {
   std::shared_ptr<QObject> going = std::move(stack_.back().model);
   stack_.pop_back();
   Q_EMIT changed();
-  // The view still shows the model until the change is drawn: let it go a turn later.
+  // The view shows the model until it takes the change, a turn later, and
+  // its page is deleted the turn after that: the model goes only then, so
+  // no binding of the page reads it gone.
   if (going)
     QMetaObject::invokeMethod(
-        this, [going = std::move(going)] {}, Qt::QueuedConnection);
+        this,
+        [this, going = std::move(going)]() mutable {
+          QMetaObject::invokeMethod(
+              this, [last = std::move(going)] {}, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void SettingsPages::setTitle(const QString& title) {

@@ -374,10 +374,12 @@ TEST_F(FilmLooks, UseThisLookStoresTheLookAndUndoTakesItBack) {
   EXPECT_EQ(film->sheet(), ActiveSheet::look);
   EXPECT_TRUE(looks.watching());
   EXPECT_EQ(looks.generation(), 1);
-  // The cut is empty: its frames can't be drawn, which the error line says.
+  // The cut is empty: its frames can't be drawn, which the sheet says, and
+  // only the sheet: the film's error (the window's alert) stays empty.
   looks.waitForDone();
   EXPECT_FALSE(looks.current().has_value());
-  film->state().setError(std::nullopt);
+  EXPECT_TRUE(LookPreview::problem().has_value());
+  EXPECT_EQ(film->error(), std::nullopt);
   ASSERT_TRUE(looks.entry(lut.string()));
   looks.select(looks.entry(lut.string()));
   looks.setStrength(0.6);

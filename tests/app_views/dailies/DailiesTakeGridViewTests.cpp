@@ -5,6 +5,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/kit/KitClock.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
@@ -17,6 +18,11 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
+
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <gtest/gtest.h>
 
@@ -76,6 +82,24 @@ QQuickItem* anywhere(KitView& view, const QString& name) {
   };
   return search(view.window().contentItem());
 }
+
+// GNOME's animations switch in the test's own memory backend, put back
+// afterwards: off is the desktop's reduced motion.
+class DailiesDesktopAnimations {
+public:
+  explicit DailiesDesktopAnimations(bool enabled) : settings_(g_settings_new("org.gnome.desktop.interface")) {
+    g_settings_set_boolean(settings_, "enable-animations", enabled);
+  }
+  ~DailiesDesktopAnimations() {
+    g_settings_reset(settings_, "enable-animations");
+    g_object_unref(settings_);
+  }
+  DailiesDesktopAnimations(const DailiesDesktopAnimations&) = delete;
+  DailiesDesktopAnimations& operator=(const DailiesDesktopAnimations&) = delete;
+
+private:
+  GSettings* settings_;
+};
 
 class DailiesTakeGridView : public ::testing::Test {
 protected:
@@ -379,6 +403,51 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
   EXPECT_TRUE(partway) << "no frame caught the circle being drawn";
   EXPECT_EQ(ring->property("trim").toDouble(), 1);
   EXPECT_TRUE(ring->isVisible());
+}
+
+// The circle follows the desktop's reduced motion alone: the interface
+// preference neither stops it drawing nor draws it where the desktop has
+// asked for stillness.
+TEST_F(DailiesTakeGridLive, TheCircleDrawsItselfByTheDesktopsReducedMotionAlone) {
+  struct Case {
+    const char* take;
+    const char* preference;  // the interface's "reduceMotion"
+    bool desktopAnimates;
+    bool draws;
+  };
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] {
+    auto *first = item(view, "take-t1"), *second = item(view, "take-t2");
+    return first && second && second->x() >= first->x() + first->width();
+  }));
+  for (const Case& c : {Case{"t1", "on", true, true}, Case{"t2", "off", false, false}}) {
+    SCOPED_TRACE(std::string(c.preference) + (c.desktopAnimates ? ", desktop animates" : ", desktop reduces"));
+    AppPreferences::set("reduceMotion", std::string(c.preference));
+    DailiesDesktopAnimations desktop(c.desktopAnimates);
+    auto* card = item(view, QString("take-") + c.take);
+    ASSERT_TRUE(card);
+    QQuickItem *picture = nullptr, *ring = nullptr, *number = nullptr;
+    for (auto* found : card->findChildren<QQuickItem*>()) {
+      if (found->objectName() == "takePicture" && found->property("drawn").isValid() && !picture) picture = found;
+      if (found->objectName() == "numberCircle") ring = found;
+      if (found->objectName() == "numberButton") number = found;
+    }
+    ASSERT_TRUE(picture && ring && number);
+    view.click(number->mapToScene(QPointF(number->width() / 2, number->height() / 2)));
+    EXPECT_EQ(stored(c.take, "circled"), "1\n");
+    // Frame by frame until the ring stands whole: partway or never short.
+    bool partway = false;
+    EXPECT_TRUE(view.runUntil(
+        [&] { return ring->isVisible() && ring->opacity() == 1 && picture->property("drawn").toDouble() == 1; },
+        [&] {
+          const double drawn = picture->property("drawn").toDouble();
+          if (picture->property("circled").toBool() && drawn < 1) partway = true;
+        }));
+    EXPECT_EQ(partway, c.draws);
+    EXPECT_EQ(ring->property("trim").toDouble(), 1);
+  }
+  AppPreferences::remove("reduceMotion");
 }
 
 TEST_F(DailiesTakeGridLive, MOpensTheMovePickerWhoseRowMovesThePickedTakes) {

@@ -1,6 +1,9 @@
 // The settings view's two values handed down the item tree: the nearest
 // item up the tree that set one gives it; none and false where none did,
-// and a move to another branch reads that branch's.
+// and a move to another branch reads that branch's. A page's back bar names
+// the level it goes back to, and "Back" and "the section" outside the
+// settings, where it does nothing; a page's foot shows only when it is both
+// given and shown, and an empty subtitle leaves no line and no gap.
 #include "app/pieces/SettingsPages.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -44,6 +47,119 @@ TEST(SettingsValuesTree, TheNearestSetterGivesEachValue) {
   view.call("moveLeafOut");
   EXPECT_EQ(pagesOf("leafPages"), nullptr) << "moved out of the settings, it reads none";
   EXPECT_FALSE(view.get("leafPreview").toBool());
+}
+
+const char* settingsBackBarScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Item {
+    id: root
+    property var stack: SettingsPages { root: "Styles" }
+    readonly property int depth: stack.count
+    function push(title) { stack.open("page:" + title, title, SettingsPages.StylePage); }
+    Item {
+        SettingsValues.pages: root.stack
+        width: 700
+        SettingsBackBar { objectName: "inside"; width: 700 }
+    }
+    SettingsBackBar { objectName: "outside"; y: 60; width: 700 }
+}
+)";
+
+TEST(SettingsBackBarView, TheButtonNamesTheLevelBelowAndOutsideTheSettingsDoesNothing) {
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(settingsBackBarScene), QSize(700, 120), QStringLiteral("rooms/settings"));
+  auto* inside = qobject_cast<QQuickItem*>(view.object(QStringLiteral("inside")));
+  auto* outside = qobject_cast<QQuickItem*>(view.object(QStringLiteral("outside")));
+  ASSERT_TRUE(inside && outside);
+  auto part = [](QQuickItem* bar, const char* name) {
+    for (auto* child : bar->findChildren<QQuickItem*>())
+      if (child->objectName() == QLatin1String(name)) return child;
+    return static_cast<QQuickItem*>(nullptr);
+  };
+  struct Case {
+    const char* pushed;  // pages pushed before, in order
+    const char* label;
+    const char* help;
+  };
+  // One page: the tab; two: the first page; a page named as the level below: "Back".
+  for (const Case& c :
+       {Case{"Desk Talk", "Styles", "Back to Styles (esc)"}, Case{"Fast Talk", "Desk Talk", "Back to Desk Talk (esc)"},
+        Case{"Fast Talk", "Back", "Back to Back (esc)"}}) {
+    SCOPED_TRACE(c.pushed);
+    view.call("push", QString::fromUtf8(c.pushed));
+    EXPECT_EQ(part(inside, "backText")->property("text").toString(), QString::fromUtf8(c.label));
+    EXPECT_EQ(part(inside, "settingsBack")->property("help").toString(), QString::fromUtf8(c.help));
+  }
+  EXPECT_EQ(inside->height(), 44);
+  view.click(part(inside, "settingsBack")->mapToScene(QPointF(4, 11)));
+  EXPECT_EQ(view.get("depth").toInt(), 2) << "the bar goes back one page";
+
+  EXPECT_EQ(part(outside, "backText")->property("text").toString(), QStringLiteral("Back"));
+  EXPECT_EQ(part(outside, "settingsBack")->property("help").toString(), QStringLiteral("Back to the section (esc)"));
+  view.click(part(outside, "settingsBack")->mapToScene(QPointF(4, 11)));
+  EXPECT_EQ(view.get("depth").toInt(), 2) << "without a stack the button does nothing";
+}
+
+// A page whose foot is `foot` (the empty foot when blank), shown or not.
+QString settingsPageLayoutScene(bool shown, const char* foot) {
+  return QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Pieces
+Item {
+    id: root
+    property string subtitle: ""
+    width: 700
+    height: 500
+    SettingsPageLayout {
+        title: "Desk Talk"
+        subtitle: root.subtitle
+        footShown: %1
+        Item { width: 10; height: 40 }
+        foot: [%2]
+    }
+}
+)")
+      .arg(shown ? "true" : "false", QString::fromUtf8(foot));
+}
+
+TEST(SettingsPageLayoutView, TheFootShowsWhenGivenAndShownAndAnEmptySubtitleTakesNoRoom) {
+  registerApplicationViews();
+  struct Case {
+    bool shown;
+    const char* foot;
+    bool footed;
+  };
+  for (const Case& c : {Case{true, "", false}, Case{false, "GateButton { text: \"Make Style\" }", false},
+                        Case{true, "GateButton { text: \"Make Style\" }", true}}) {
+    SCOPED_TRACE(std::string(c.shown ? "shown, " : "not shown, ") + (*c.foot ? "given" : "the empty foot"));
+    KitView view(settingsPageLayoutScene(c.shown, c.foot), QSize(700, 500), QStringLiteral("rooms/settings"));
+    auto* scroller = qobject_cast<QQuickItem*>(view.object(QStringLiteral("pageScroller")));
+    ASSERT_TRUE(scroller);
+    // The regular button is 28 high, with 12 above and below it.
+    const double body = c.footed ? 500 - 44 - (28 + 24) : 500 - 44;
+    EXPECT_TRUE(view.runUntil([&] { return scroller->height() == body; })) << scroller->height();
+    EXPECT_EQ(view.get(QStringLiteral("pageFoot"), "visible").toBool(), c.footed);
+  }
+
+  KitView view(settingsPageLayoutScene(false, ""), QSize(700, 500), QStringLiteral("rooms/settings"));
+  auto* title = qobject_cast<QQuickItem*>(view.object(QStringLiteral("pageTitle")));
+  auto* block = qobject_cast<QQuickItem*>(view.object(QStringLiteral("pageTitleBlock")));
+  ASSERT_TRUE(title && block);
+  EXPECT_FALSE(view.get(QStringLiteral("pageSubtitle"), "visible").toBool());
+  EXPECT_DOUBLE_EQ(block->height(), title->height() + 2 + 8) << "no subtitle, no 6 under the title";
+  // One line of subtitle is 17.4 high; a second line adds 17.4 more.
+  view.set("subtitle", QStringLiteral("Talking to camera."));
+  EXPECT_TRUE(view.runUntil([&] { return block->height() > title->height() + 10; }));
+  const double one = block->height();
+  EXPECT_NEAR(one, title->height() + 6 + 17.4 + 10, 0.01);
+  view.set("subtitle", QStringLiteral("Talking to camera, then showing it on screen, you in the corner when it helps. "
+                                      "Cut on the breath, never on the word, and keep the screen up until it reads."));
+  EXPECT_TRUE(view.runUntil([&] { return block->height() > one; }));
+  EXPECT_NEAR(block->height() - one, 17.4, 0.01);
 }
 
 }  // namespace

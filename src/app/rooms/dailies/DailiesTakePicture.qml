@@ -160,14 +160,15 @@ Item {
         border.color: Gate.text.primary
     }
 
-    // Circling draws the circle from nothing; the system's reduced motion draws it at once.
+    // Circling draws the circle from nothing. Only the desktop's own reduced
+    // motion draws it at once: the interface preference leaves this one be.
     readonly property bool circled: take.circled === true
     property bool seen: false
     Component.onCompleted: seen = true
     onCircledChanged: {
         if (!seen || !circled) return
         drawAnimation.stop()
-        if (Gate.reducesMotion()) { drawn = 1; return }
+        if (Gate.desktopReducesMotion()) { drawn = 1; return }
         drawn = 0
         drawAnimation.start()
     }
@@ -176,7 +177,8 @@ Item {
         target: picture
         property: "drawn"
         to: 1
-        readonly property var motion: Gate.animation("settle")
+        // The settle itself, never the reduced motion the preference would give.
+        readonly property var motion: Gate.motion.settle
         duration: motion.duration
         easing.type: motion.linear ? Easing.Linear : Easing.Bezier
         easing.bezierCurve: motion.curve

@@ -144,6 +144,10 @@ void RelinkSheet::cancel() {
   if (film_ && film_->sheet()) film_->state().setSheet(std::nullopt);
 }
 
+void RelinkSheet::disappear() {
+  search_.cancel();
+}
+
 void RelinkSheet::relink() {
   if (!film_) return;
   FilmModel& film = *film_;

@@ -53,7 +53,11 @@ public:
   Q_INVOKABLE void appear();
   // The folder panel, opened in the first take's volume when it is mounted.
   Q_INVOKABLE void choose();
+  // Cancel, Escape and the scrim: the search stops and the sheet closes.
   Q_INVOKABLE void cancel();
+  // The sheet gone from the screen: the search stops, and the film's open
+  // sheet is left alone, as by then it may be the one that replaced this.
+  Q_INVOKABLE void disappear();
   Q_INVOKABLE void relink();
 
   // Where the folder panel starts: the mount folder of the first take's

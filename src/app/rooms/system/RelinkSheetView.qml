@@ -16,7 +16,7 @@ Column {
 
     RelinkSheetModel { id: relinkModel; film: sheet.film }
     Component.onCompleted: relinkModel.appear()
-    Component.onDestruction: relinkModel.cancel()
+    Component.onDestruction: relinkModel.disappear()
     function dismiss() { relinkModel.cancel() }
 
     Accessible.role: Accessible.Dialog
