@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <thread>
 
 namespace korvessan::ProcessorBlas {
 
@@ -23,6 +26,14 @@ void preferSystemLibrary(std::map<std::string, std::string>& environment) {
   if (auto it = environment.find("LD_PRELOAD"); it != environment.end()) already = it->second;
   if (already.find(*blas) != std::string::npos) return;
   environment["LD_PRELOAD"] = already.empty() ? *blas : *blas + ":" + already;
+  // Its threads wait spinning: beside the rest of the program's work, more
+  // than a few cost more processor than they save time. The user's own
+  // choice holds.
+  if (environment.contains("OPENBLAS_NUM_THREADS")) return;
+  if (const char* own = std::getenv("OPENBLAS_NUM_THREADS"); own && *own)
+    environment["OPENBLAS_NUM_THREADS"] = own;
+  else
+    environment["OPENBLAS_NUM_THREADS"] = std::to_string(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
 }
 
 }  // namespace korvessan::ProcessorBlas

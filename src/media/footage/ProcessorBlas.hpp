@@ -14,7 +14,7 @@ namespace korvessan::ProcessorBlas {
 std::optional<std::string> library();
 
 // Puts the system's OpenBLAS first in the LD_PRELOAD of `environment`, the
-// variables a child is given over its own.
+// variables a child is given over its own, with a few threads.
 void preferSystemLibrary(std::map<std::string, std::string>& environment);
 
 }  // namespace korvessan::ProcessorBlas

@@ -4,6 +4,7 @@
 #include "media/index/LocalDescriber.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/footage/ProcessorBlas.hpp"
 #include "media/index/VisionHelper.hpp"
 #include "support/TestFolder.hpp"
 
@@ -196,6 +197,11 @@ TEST_F(FakeHelper, SpeaksTheProtocolLineByLine) {
   EXPECT_THAT(env, HasSubstr("\nHF_HUB_CACHE=" + (folder / "hub").string() + "\n"));
   EXPECT_THAT(env, HasSubstr("\nHTTPS_PROXY=http://proxy.example:3128\n"));
   EXPECT_THAT(env, Not(HasSubstr("KORVESSAN_OPENROUTER_KEY")));
+  // mlx's own BLAS is about a tenth as fast as the system's OpenBLAS.
+  if (std::optional<std::string> blas = ProcessorBlas::library()) {
+    EXPECT_THAT(env, HasSubstr("\nLD_PRELOAD=" + *blas + "\n"));
+    EXPECT_THAT(env, ::testing::ContainsRegex("\nOPENBLAS_NUM_THREADS=[1-4]\n"));
+  }
   h->stop();  // a second stop has nothing to do
 }
 
