@@ -201,6 +201,47 @@ Rectangle {
   EXPECT_TRUE(view.runUntil([&] { return list->property("contentY").toDouble() > 0; })) << "the wheel did not scroll";
 }
 
+// The conflict order's card: its lit first row keeps to the card's top
+// corners, which show the popover behind.
+TEST(RoomClips, TheConflictOrdersLitFirstRowTakesTheCardsCorners) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    ConflictOrderRow { x: 20; y: 20; width: 560 }
+})",
+               QSize(600, 600), "rooms/runs");
+  ASSERT_TRUE(view.root());
+  view.click(view.centre("changeConflictOrder"));
+  QQuickItem* card = nullptr;
+  QQuickItem* list = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = qobject_cast<QQuickItem*>(view.object("conflictOrderCard"));
+    list = qobject_cast<QQuickItem*>(view.object("conflictOrderList"));
+    return card && list && card->height() > 100;
+  }));
+  const QVariantList kinds = list->property("order").value<QObject*>()->property("conflictKinds").toList();
+  ASSERT_FALSE(kinds.isEmpty());
+  list->setProperty("focused", kinds.front().toMap().value("kind").toString());
+  view.runUntil([] { return false; }, {}, 250);
+  const QImage picture = view.window().grabWindow();
+  keepGrab(view.window(), "clip-conflictOrderCard");
+  const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
+  const int right = int(std::floor(box.right())) - 1;
+  for (const auto& [x, dx] : std::vector<std::pair<int, int>>{{left, 1}, {right, -1}}) {
+    SCOPED_TRACE(::testing::Message() << "corner " << x << "," << top);
+    const QColor behind = QColor::fromRgb(picture.pixel(x - 2 * dx, top - 2));
+    const QRgb lit = picture.pixel(x + dx * 10, top + 10);
+    EXPECT_GT(distance(lit, behind), 12) << "the first row is not lit";
+    EXPECT_LT(distance(picture.pixel(x, top), behind), distance(picture.pixel(x, top), QColor::fromRgb(lit)))
+        << "the lit row's square corner shows";
+  }
+}
+
 // A click inside a rounded clip still reaches the row it holds.
 TEST(RoomClips, AClickInsideTheSettingsCardReachesItsRow) {
   Shell::registerTypes();
