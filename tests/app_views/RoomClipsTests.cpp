@@ -36,6 +36,8 @@ struct Case {
   const char* container;
   double radius;
   QSize size = QSize(600, 400);
+  // Only the top corners, where the content below is as dark as what lies behind.
+  bool topOnly = false;
 };
 
 const std::vector<Case> cases = {
@@ -82,6 +84,14 @@ Rectangle {
     }
 })",
      "referencePicture", 5},
+    {"the footage drop's top card", "rooms/onboarding", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    OnboardingFootageDrop { anchors.fill: parent; film: null }
+})",
+     "fanPicture-2", 8, QSize(1100, 760), true},
     {"the storage bar", "rooms/settings", R"(
 import QtQuick
 import Korvessan
@@ -118,13 +128,14 @@ Rectangle {
 
 // At each corner of `container` the ground behind it shows, and one radius
 // in its content does.
-void expectGroundAtCorners(const QImage& picture, QQuickItem* container, double radius) {
+void expectGroundAtCorners(const QImage& picture, QQuickItem* container, double radius, bool topOnly = false) {
   const QRectF box = container->mapRectToScene(QRectF(0, 0, container->width(), container->height()));
   const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
   const int right = int(std::floor(box.right())) - 1, bottom = int(std::floor(box.bottom())) - 1;
   const int in = int(std::ceil(radius));
   for (const auto& [x, y, dx, dy] : std::vector<std::tuple<int, int, int, int>>{
            {left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1}, {right, bottom, -1, -1}}) {
+    if (topOnly && y != top) continue;
     SCOPED_TRACE(::testing::Message() << "corner " << x << "," << y);
     // What the container stands on, just outside its corner, and its content one radius in.
     const QRgb outside = picture.pixel(x - 2 * dx, y - 2 * dy);
@@ -154,7 +165,7 @@ TEST(RoomClips, RoundedContainersShowTheGroundAtTheirCornersAndTheirContentInsid
     const QImage picture = view.window().grabWindow();
     ASSERT_FALSE(picture.isNull());
     keepGrab(view.window(), QString("clip-") + c.container);
-    expectGroundAtCorners(picture, container, c.radius);
+    expectGroundAtCorners(picture, container, c.radius, c.topOnly);
   }
 }
 
