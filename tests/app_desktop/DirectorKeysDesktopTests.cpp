@@ -1119,8 +1119,9 @@ TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSetting
         },
         20s))
         << "Turn over never became pressable";
-    const auto seen = walk(desk, "Tab", 5);
-    for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"})
+    // Once round: the note rows that pick their note are stops too.
+    const auto seen = walk(desk, "Tab", 8);
+    for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm", "compactNoteRow"})
       EXPECT_TRUE(holds(seen, stop)) << stop << " was never reached: " << listing(seen);
     (void)keysShot(desk, "turnover-sheet-tabbed");
     desk.key("Escape");
@@ -1515,7 +1516,7 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkEverySheetAndPaneInReadingOrder) {
       {"the turnover sheet",
        tabOpensByKey("ctrl+Return", "turnoverSheet"),
        {},
-       {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"},
+       {"compactNoteRow", "latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"},
        tabClosesByEscape("turnoverSheet")},
       {"the look sheet",
        tabOpensByKey("ctrl+alt+l", "lookSheet"),
@@ -1577,7 +1578,15 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkEverySheetAndPaneInReadingOrder) {
       {"Settings › Shortcuts",
        pane("ctrl+8", "Shortcuts"),
        "Shortcuts",
-       {"shortcutsPaneSearch", "restoreShortcuts"},
+       // The search, Restore Defaults, then every key one can change.
+       {"shortcutsPaneSearch",         "restoreShortcuts",          "shortcutKeys-commandMenu",
+        "shortcutKeys-shortcutsList",  "shortcutKeys-turnOver",     "shortcutKeys-lockScene",
+        "shortcutKeys-share",          "shortcutKeys-playPause",    "shortcutKeys-mark",
+        "shortcutKeys-startScreening", "shortcutKeys-region",       "shortcutKeys-dropDraft",
+        "shortcutKeys-editCell",       "shortcutKeys-rowNote",      "shortcutKeys-circle",
+        "shortcutKeys-openTake",       "shortcutKeys-nextTake",     "shortcutKeys-assemble",
+        "shortcutKeys-playChanges",    "shortcutKeys-acceptAnswer", "shortcutKeys-reply",
+        "shortcutKeys-revert"},
        {}},
       {"Settings › Storage",
        pane("ctrl+9", "Storage"),
