@@ -1485,6 +1485,38 @@ bool tabClickSettings(const DesktopSession& desk, const std::string& settings, c
   return false;
 }
 
+// A sheet opened from the menu bar: the menu titled `menu`, then its entry
+// titled `entry`, until the sheet named `sheet` shows.
+std::function<bool(const DesktopSession&)> tabOpensFromMenu(std::string menu, std::string entry, std::string sheet) {
+  return [menu, entry, sheet](const DesktopSession& desk) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      auto title = desk.waitForItem(
+          [&](const JSONValue& t) {
+            return findItem(t, [&](const JSONValue& n) {
+              return n.value("objectName", "") == "menuTitle" && n.value("text", "") == menu;
+            });
+          },
+          10s);
+      if (!title) continue;
+      desk.click(*title);
+      auto item = desk.waitForItem(
+          [&](const JSONValue& t) {
+            return findItem(t, [&](const JSONValue& n) {
+              return n.value("objectName", "") == "nativeItem" && n.value("text", "") == entry;
+            });
+          },
+          10s);
+      if (!item) {
+        desk.key("Escape");
+        continue;
+      }
+      desk.click(*item);
+      if (desk.waitForItem([&](const JSONValue& t) { return named(t, sheet); }, 15s)) return true;
+    }
+    return false;
+  };
+}
+
 }  // namespace
 
 // Tab and Shift+Tab walk every field and control of the film window's
@@ -1614,8 +1646,8 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkEverySheetAndPaneInReadingOrder) {
 }
 
 // The sheets of a film with nothing left open: "Who’s editing?" as it opens
-// by itself, the lock picture sheet, and once the picture is locked the
-// deliver sheet.
+// by itself, the lock picture sheet, the two sheets the Film menu opens,
+// and once the picture is locked the deliver sheet.
 TEST(DirectorKeysDesktop, TabAndShiftTabWalkTheSetUpLockAndDeliverSheetsInReadingOrder) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
@@ -1650,6 +1682,17 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkTheSetUpLockAndDeliverSheetsInReadin
          }
          EXPECT_TRUE(locked) << "the lock picture sheet stayed";
        }},
+      {"the learn a technique sheet",
+       tabOpensFromMenu("Film", "Learn a Technique…", "learnTechniqueSheet"),
+       {},
+       // The main button waits for a link or a file, so it is no stop yet.
+       {"learnLink", "GateButton", "editor", "learnCancel"},
+       tabClosesByEscape("learnTechniqueSheet")},
+      {"the style from a video sheet",
+       tabOpensFromMenu("Film", "Make a Style from a Video…", "styleFromVideoSheet"),
+       {},
+       {"linkInput", "chooseFile", "addVideo", "editor", "cancel"},
+       tabClosesByEscape("styleFromVideoSheet")},
       {"the deliver sheet",
        tabOpensByKey("ctrl+e", "deliverSheet"),
        {},
