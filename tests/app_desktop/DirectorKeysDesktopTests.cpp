@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <functional>
@@ -1119,8 +1120,9 @@ TEST(DirectorKeysDesktop, TabLeavesTheNoteComposerAndWalksTheSheetsAndTheSetting
         },
         20s))
         << "Turn over never became pressable";
-    const auto seen = walk(desk, "Tab", 5);
-    for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"})
+    // Once round: the note rows that pick their note are stops too.
+    const auto seen = walk(desk, "Tab", 8);
+    for (const char* stop : {"latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm", "compactNoteRow"})
       EXPECT_TRUE(holds(seen, stop)) << stop << " was never reached: " << listing(seen);
     (void)keysShot(desk, "turnover-sheet-tabbed");
     desk.key("Escape");
@@ -1409,3 +1411,343 @@ TEST(DirectorKeysDesktop, FilmSettingsWithNoFilmOpensTheSettingsWindowOnTheEdito
   EXPECT_TRUE(waitFor([&] { return !(editor = desk.shownWindow("Editor")).empty(); }, 30s))
       << "Film Settings… opened no settings window on its Editor tab";
 }
+
+namespace korvessan::tab_table_desktop {
+namespace {
+
+// One sheet, pane or form: how it is opened, the window it shows in (the
+// film window when none is named), its stops in reading order, each by the
+// name the keyboard walk gives it, and how it is closed.
+struct TabTableRow {
+  std::string what;
+  std::function<bool(const DesktopSession&)> open;
+  std::string window;
+  std::vector<std::string> stops;
+  std::function<void(const DesktopSession&)> close;
+};
+
+std::string tabStopName(const std::string& at) {
+  return at.substr(0, at.rfind('@'));
+}
+
+std::string tabKeyboardNow(const DesktopSession& desk, const std::string& window) {
+  if (window.empty()) return keyboardAt(desk.items());
+  const auto tree = desk.windowItems(window);
+  return tree ? keyboardAt(*tree) : std::string();
+}
+
+// Presses `key` until the keyboard comes back to a stop it has been at: the
+// stops of one turn round the sheet, each with where it stands. Each press
+// is read once the keyboard has left where it was, so none is missed.
+std::vector<std::string> tabTurn(const DesktopSession& desk, const std::string& key, const std::string& window,
+                                 int most) {
+  std::vector<std::string> seen;
+  std::string at = tabKeyboardNow(desk, window);
+  for (int press = 0; press < most; ++press) {
+    if (window.empty())
+      desk.key(key);
+    else
+      desk.keyTo(desk.shownWindow(window), key);
+    std::string now;
+    waitFor(
+        [&] {
+          now = tabKeyboardNow(desk, window);
+          return !now.empty() && now != at;
+        },
+        10s);
+    // A sheet of one stop: Tab keeps the keyboard where it is.
+    if (now == at && seen.empty() && !at.empty()) return {at};
+    if (now.empty() || now == at) break;
+    if (const auto again = std::find(seen.begin(), seen.end(), now); again != seen.end()) {
+      seen.erase(seen.begin(), again);
+      return seen;
+    }
+    seen.push_back(now);
+    at = now;
+  }
+  return seen;
+}
+
+// The turn's names, begun at `first` (as the keyboard may enter the turn anywhere).
+std::vector<std::string> tabTurnFrom(const std::vector<std::string>& turn, const std::string& first) {
+  std::vector<std::string> names;
+  for (const auto& at : turn) names.push_back(tabStopName(at));
+  const auto start = std::find(names.begin(), names.end(), first);
+  if (start != names.end()) std::rotate(names.begin(), start, names.end());
+  return names;
+}
+
+std::string tabNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += n + " | ";
+  return out;
+}
+
+void checkTabRow(const DesktopSession& desk, const TabTableRow& row) {
+  SCOPED_TRACE(row.what);
+  ASSERT_TRUE(row.open(desk)) << "could not open " << row.what;
+  const int most = std::max(int(row.stops.size()) * 2 + 4, 30);
+  const auto forward = tabTurn(desk, "Tab", row.window, most);
+  std::cout << row.what << " Tab: " << listing(forward) << "\n";
+  EXPECT_EQ(tabNames(tabTurnFrom(forward, row.stops.front())), tabNames(row.stops));
+  const auto back = tabTurn(desk, "shift+Tab", row.window, most);
+  std::cout << row.what << " Shift+Tab: " << listing(back) << "\n";
+  const std::vector<std::string> reversed(row.stops.rbegin(), row.stops.rend());
+  EXPECT_EQ(tabNames(tabTurnFrom(back, reversed.front())), tabNames(reversed));
+  std::string file;
+  for (char c : row.what) file += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '-';
+  const fs::path shot = desk.root / "shots" / ("tab-walk-" + file + ".png");
+  EXPECT_EQ(desk.grab(row.window.empty() ? "root" : desk.shownWindow(row.window), shot), "");
+  keepShot(shot);
+  if (row.close) row.close(desk);
+}
+
+std::function<bool(const DesktopSession&)> tabOpensByKey(std::string key, std::string sheet) {
+  return [key, sheet](const DesktopSession& desk) {
+    return desk.keyUntil(key, [sheet](const JSONValue& t) { return named(t, sheet); }).has_value();
+  };
+}
+
+std::function<void(const DesktopSession&)> tabClosesByEscape(std::string sheet) {
+  return [sheet](const DesktopSession& desk) {
+    desk.key("Escape");
+    EXPECT_TRUE(desk.shows([sheet](const JSONValue& t) { return named(t, sheet) ? nullptr : &t; }, 20s))
+        << "Escape left " << sheet << " open";
+  };
+}
+
+// A click on a named item of the settings window, shown on pane `from`,
+// until the pane titled `title` shows.
+bool tabClickSettings(const DesktopSession& desk, const std::string& settings, const std::string& from,
+                      const std::string& name, const std::string& title) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto items = desk.windowItems(from);
+    const JSONValue* item = items ? named(*items, name) : nullptr;
+    if (!item) return false;
+    const auto [x, y] = centre(*item);
+    desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(x), std::to_string(y), "click", "1"});
+    if (waitFor([&] { return !desk.shownWindow(title).empty(); }, 10s)) return true;
+  }
+  return false;
+}
+
+// A sheet opened from the menu bar: the menu titled `menu`, then its entry
+// titled `entry`, until the sheet named `sheet` shows.
+std::function<bool(const DesktopSession&)> tabOpensFromMenu(std::string menu, std::string entry, std::string sheet) {
+  return [menu, entry, sheet](const DesktopSession& desk) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      auto title = desk.waitForItem(
+          [&](const JSONValue& t) {
+            return findItem(t, [&](const JSONValue& n) {
+              return n.value("objectName", "") == "menuTitle" && n.value("text", "") == menu;
+            });
+          },
+          10s);
+      if (!title) continue;
+      desk.click(*title);
+      auto item = desk.waitForItem(
+          [&](const JSONValue& t) {
+            return findItem(t, [&](const JSONValue& n) {
+              return n.value("objectName", "") == "nativeItem" && n.value("text", "") == entry;
+            });
+          },
+          10s);
+      if (!item) {
+        desk.key("Escape");
+        continue;
+      }
+      desk.click(*item);
+      if (desk.waitForItem([&](const JSONValue& t) { return named(t, sheet); }, 15s)) return true;
+    }
+    return false;
+  };
+}
+
+}  // namespace
+
+// Tab and Shift+Tab walk every field and control of the film window's
+// sheets, the composer and the settings window's panes in reading order,
+// round and back, in one turn that keeps to the sheet or pane.
+TEST(DirectorKeysDesktop, TabAndShiftTabWalkEverySheetAndPaneInReadingOrder) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    film.store->notes().addComment("Warmer at the quay", "Director", std::nullopt, film.store->revision(), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.keyUntil("ctrl+4", [](const JSONValue& t) { return named(t, "sceneStrip"); }));
+  const std::vector<TabTableRow> rows = {
+      {"the note composer",
+       tabOpensByKey("n", "noteEditor"),
+       {},
+       // The window's main button carries the note on, and Tab goes back into the note from it.
+       {"noteEditor", "kind-feeling", "kind-story", "kind-pace", "kind-picture", "kind-sound", "doneButton",
+        "primaryButton"},
+       tabClosesByEscape("noteEditor")},
+      {"the turnover sheet",
+       tabOpensByKey("ctrl+Return", "turnoverSheet"),
+       {},
+       {"compactNoteRow", "latitudeGroup", "waitForOK", "turnoverCancel", "turnoverConfirm"},
+       tabClosesByEscape("turnoverSheet")},
+      {"the look sheet",
+       tabOpensByKey("ctrl+alt+l", "lookSheet"),
+       {},
+       {"still-2.0", "tile-None", "GateSwitch", "GateSwitch", "GateSwitch", "GateSwitch", "GateSwitch", "GateSwitch",
+        "GateSwitch", "GateSwitch", "GateSwitch", "GateSwitch", "GateSwitch", "applyTo", "cancelLook", "useThisLook"},
+       tabClosesByEscape("lookSheet")},
+      {"the brief sheet",
+       tabOpensByKey("ctrl+b", "briefSheet"),
+       {},
+       {"titleField", "editor", "editor", "input", "input", "input", "shapePicker", "styleField", "newStyleMenu",
+        "addMustKeep", "addReference", "input", "cancel", "saveBrief"},
+       tabClosesByEscape("briefSheet")},
+      {"the share sheet",
+       tabOpensByKey("ctrl+shift+s", "shareSheet"),
+       {},
+       {"exportButton", "copyRequest", "GateButton"},
+       tabClosesByEscape("shareSheet")},
+  };
+  for (const auto& row : rows) checkTabRow(desk, row);
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "no settings window";
+  const auto pane = [&](std::string key, std::string title) {
+    return [&settings, key, title](const DesktopSession& d) { return !d.keyUntilWindow(key, title, settings).empty(); };
+  };
+  const std::vector<TabTableRow> panes = {
+      {"Settings › General",
+       pane("ctrl+1", "General"),
+       "General",
+       {"GateSelect", "GateSwitch", "GateSwitch", "GateSelect", "GateSelect", "GateSwitch", "GateSelect"},
+       {}},
+      {"Settings › Editor",
+       pane("ctrl+2", "Editor"),
+       "Editor",
+       {"latitudeCard-exact", "latitudeCard-faithful", "latitudeCard-free", "waitForReadBackSwitch",
+        "cutFeelingTwoWaysSwitch", "askBeforeGuessingSwitch", "changeConflictOrder"},
+       {}},
+      {"Settings › Engines",
+       pane("ctrl+3", "Engines"),
+       "Engines",
+       {"useRecommended", "Editor runs on", "transcriptionEngine", "GateSegmented", "copyCommand", "GateSwitch",
+        "addKey", "askAboveSelect", "stopAtSelect"},
+       {}},
+      {"Settings › Cutting",
+       pane("ctrl+4", "Cutting"),
+       "Cutting",
+       {"frameRateSelect", "loudnessSelect", "duckingSelect", "transitionsSelect", "changeLooksFolder",
+        "showLooksFolder", "convertLogSwitch"},
+       {}},
+      {"Settings › Styles", pane("ctrl+5", "Styles"), "Styles", {"newStyle", "changeFolder", "showFolder"}, {}},
+      {"Settings › Library", pane("ctrl+6", "Library"), "Library", {"GateButton", "GateButton", "GateButton"}, {}},
+      {"Settings › Notifications",
+       pane("ctrl+7", "Notifications"),
+       "Notifications",
+       {"GateSwitch", "GateSwitch", "GateSwitch", "notifyOutsideSelect", "notifyDeliverySwitch", "GateSwitch",
+        "notificationSoundSelect"},
+       {}},
+      {"Settings › Shortcuts",
+       pane("ctrl+8", "Shortcuts"),
+       "Shortcuts",
+       // The search, Restore Defaults, then every key one can change.
+       {"shortcutsPaneSearch",         "restoreShortcuts",          "shortcutKeys-commandMenu",
+        "shortcutKeys-shortcutsList",  "shortcutKeys-turnOver",     "shortcutKeys-lockScene",
+        "shortcutKeys-share",          "shortcutKeys-playPause",    "shortcutKeys-mark",
+        "shortcutKeys-startScreening", "shortcutKeys-region",       "shortcutKeys-dropDraft",
+        "shortcutKeys-editCell",       "shortcutKeys-rowNote",      "shortcutKeys-circle",
+        "shortcutKeys-openTake",       "shortcutKeys-nextTake",     "shortcutKeys-assemble",
+        "shortcutKeys-playChanges",    "shortcutKeys-acceptAnswer", "shortcutKeys-reply",
+        "shortcutKeys-revert"},
+       {}},
+      {"Settings › Storage",
+       pane("ctrl+9", "Storage"),
+       "Storage",
+       {"changeLibrary", "footageImport", "clearCache"},
+       {}},
+      {"Settings › Sharing",
+       [&settings](const DesktopSession& d) {
+         return tabClickSettings(d, settings, "Storage", "settingsTab-sharing", "Sharing");
+       },
+       "Sharing",
+       {"creditSwitch"},
+       {}},
+      {"Settings › Styles › New style",
+       [&settings](const DesktopSession& d) {
+         return !d.keyUntilWindow("ctrl+5", "Styles", settings).empty() &&
+                tabClickSettings(d, settings, "Styles", "newStyle", "New style");
+       },
+       "New style",
+       // Add and Make Style wait for words, so they are no stops yet.
+       {"settingsBack", "nameField", "summaryField", "pendingArea", "pendingField", "cancel"},
+       {}},
+  };
+  for (const auto& row : panes) checkTabRow(desk, row);
+}
+
+// The sheets of a film with nothing left open: "Who’s editing?" as it opens
+// by itself, the lock picture sheet, the two sheets the Film menu opens,
+// and once the picture is locked the deliver sheet.
+TEST(DirectorKeysDesktop, TabAndShiftTabWalkTheSetUpLockAndDeliverSheetsInReadingOrder) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 4);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 4);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  desk.start();
+  const std::vector<TabTableRow> rows = {
+      {"the set-up sheet",
+       [](const DesktopSession& d) {
+         return d.waitForItem([](const JSONValue& t) { return named(t, "editorSetupSheet"); }, 60s).has_value();
+       },
+       {},
+       {"copyButton", "copyButton", "copyButton", "GateSegmented", "Speed and quality", "ownSessionLink", "setupCancel",
+        "setupPrimary"},
+       tabClosesByEscape("editorSetupSheet")},
+      {"the lock picture sheet",
+       tabOpensByKey("ctrl+shift+l", "lockPictureSheet"),
+       {},
+       {"cancel", "lockPictureButton"},
+       // Locking it, so the deliver sheet can open.
+       [](const DesktopSession& d) {
+         const auto gone = [](const JSONValue& t) { return named(t, "lockPictureSheet") ? nullptr : &t; };
+         bool locked = false;
+         for (int attempt = 0; attempt < 5 && !locked; ++attempt) {
+           auto button = d.waitForItem([](const JSONValue& t) { return named(t, "lockPictureButton"); }, 10s);
+           if (button) d.click(*button);
+           locked = d.shows(gone, 10s);
+         }
+         EXPECT_TRUE(locked) << "the lock picture sheet stayed";
+       }},
+      {"the learn a technique sheet",
+       tabOpensFromMenu("Film", "Learn a Technique…", "learnTechniqueSheet"),
+       {},
+       // The main button waits for a link or a file, so it is no stop yet.
+       {"learnLink", "GateButton", "editor", "learnCancel"},
+       tabClosesByEscape("learnTechniqueSheet")},
+      {"the style from a video sheet",
+       tabOpensFromMenu("Film", "Make a Style from a Video…", "styleFromVideoSheet"),
+       {},
+       {"linkInput", "chooseFile", "addVideo", "editor", "cancel"},
+       tabClosesByEscape("styleFromVideoSheet")},
+      {"the deliver sheet",
+       tabOpensByKey("ctrl+e", "deliverSheet"),
+       {},
+       // Captions are off with no transcript, so no stop.
+       {"output-master", "output-web", "output-hevc", "output-timeline", "folderMenu", "desktopLink", "cancel",
+        "deliverButton"},
+       tabClosesByEscape("deliverSheet")},
+  };
+  for (const auto& row : rows) checkTabRow(desk, row);
+}
+
+}  // namespace korvessan::tab_table_desktop

@@ -4,6 +4,8 @@
 // pointer rests there; moved off and back, it shows again.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
+#include "core/store/PrepStore.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "editor/programs/EditorSetup.hpp"
@@ -123,6 +125,67 @@ TEST(HelpTipsDesktop, TheDailiesAddButtonSaysNewScene) {
       20s))
       << "no tooltip New scene on the add button";
   const fs::path shot = desk.root / "shots" / "dailies-new-scene-tip.png";
+  EXPECT_EQ(desk.grab("root", shot), "");
+  keepShot(shot);
+}
+
+// In the breakdown, the pointer resting on the chip of the editor's open
+// questions shows what pressing it does.
+TEST(HelpTipsDesktop, TheBreakdownsQuestionChipSaysWhereItGoes) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->prep().importScript("INT. FERRY - DUSK\n\nMara stands at the rail.\n", "ferry.fountain", std::nullopt,
+                               ScriptKind::script);
+    store->prep().changeScript("OK", [](AVScript& s) { s.okAt = 1.7e9; });
+    store->prep().changeBreakdown("Planned", [](Breakdown& b) {
+      BreakdownSetup setup;
+      setup.id = "setup-rail";
+      setup.number = 1;
+      setup.name = "The rail at dusk";
+      b.setups = {setup};
+      BreakdownShot shot;
+      shot.id = "shot-rail";
+      shot.code = "1A";
+      shot.setupID = setup.id;
+      shot.what = "Mara at the rail";
+      shot.size = ShotSize::close;
+      shot.seconds = 4;
+      PrepQuestion asked;
+      asked.id = "q-rail";
+      asked.text = "Shoot it from the quay or the deck?";
+      asked.choices = {{"quay", "From the quay", std::nullopt, std::nullopt},
+                       {"deck", "From the deck", std::nullopt, std::nullopt}};
+      shot.question = asked;
+      b.shots = {shot};
+      b.okAt = 1.7e9;
+    });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  auto chip = desk.keyUntil("ctrl+2", [](const JSONValue& t) -> const JSONValue* {
+    return named(t, "breakdownRoom") ? named(t, "questionChip") : nullptr;
+  });
+  ASSERT_TRUE(chip) << "the breakdown showed no question chip";
+  const std::string help = "Go to the first shot the editor is asking about";
+  const auto tipOnChip = [&](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* c = named(t, "questionChip");
+    return c && c->value("toolTip", "") == help ? c : nullptr;
+  };
+  const auto at = middleOf(*chip);
+  // A pointer that lands as the room still lays out is moved off and back.
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    for (const auto& p : {std::pair<int, int>{at.first, at.second + 200}, at}) {
+      ChildRun moved = desk.run(
+          "xdotool", {"mousemove", "--window", desk.window, std::to_string(p.first), std::to_string(p.second)});
+      EXPECT_EQ(moved.termination.status, 0) << moved.errors;
+    }
+    shown = desk.waitForItem(tipOnChip, attempt == 0 ? 20s : 10s).has_value();
+  }
+  EXPECT_TRUE(shown) << "no tooltip \"" << help << "\" on the question chip";
+  const fs::path shot = desk.root / "shots" / "breakdown-question-chip-tip.png";
   EXPECT_EQ(desk.grab("root", shot), "");
   keepShot(shot);
 }

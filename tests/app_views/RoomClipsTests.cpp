@@ -1,11 +1,14 @@
 // The rooms' rounded containers cut what they hold to their curve, read from
 // the window's pixels: at each corner the ground behind shows, one radius
 // in the content does, and a click inside still reaches what it holds.
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QImage>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,8 @@ struct Case {
   const char* container;
   double radius;
   QSize size = QSize(600, 400);
+  // Only the top corners, where the content below is as dark as what lies behind.
+  bool topOnly = false;
 };
 
 const std::vector<Case> cases = {
@@ -79,6 +84,14 @@ Rectangle {
     }
 })",
      "referencePicture", 5},
+    {"the footage drop's top card", "rooms/onboarding", R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    OnboardingFootageDrop { anchors.fill: parent; film: null }
+})",
+     "fanPicture-2", 8, QSize(1100, 760), true},
     {"the storage bar", "rooms/settings", R"(
 import QtQuick
 import Korvessan
@@ -113,6 +126,28 @@ Rectangle {
      "popoverClip", 12, QSize(600, 600)},
 };
 
+// At each corner of `container` the ground behind it shows, and one radius
+// in its content does.
+void expectGroundAtCorners(const QImage& picture, QQuickItem* container, double radius, bool topOnly = false) {
+  const QRectF box = container->mapRectToScene(QRectF(0, 0, container->width(), container->height()));
+  const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
+  const int right = int(std::floor(box.right())) - 1, bottom = int(std::floor(box.bottom())) - 1;
+  const int in = int(std::ceil(radius));
+  for (const auto& [x, y, dx, dy] : std::vector<std::tuple<int, int, int, int>>{
+           {left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1}, {right, bottom, -1, -1}}) {
+    if (topOnly && y != top) continue;
+    SCOPED_TRACE(::testing::Message() << "corner " << x << "," << y);
+    // What the container stands on, just outside its corner, and its content one radius in.
+    const QRgb outside = picture.pixel(x - 2 * dx, y - 2 * dy);
+    const QRgb inside = picture.pixel(x + dx * in, y + dy * in);
+    const QRgb corner = picture.pixel(x, y);
+    const QColor behind = QColor::fromRgb(outside);
+    EXPECT_LT(distance(corner, behind), distance(corner, QColor::fromRgb(inside)))
+        << "the content's square corner shows";
+    EXPECT_GT(distance(inside, behind), 12) << "no content inside the curve";
+  }
+}
+
 TEST(RoomClips, RoundedContainersShowTheGroundAtTheirCornersAndTheirContentInside) {
   Shell::registerTypes();
   Films::registerTypes();
@@ -130,22 +165,91 @@ TEST(RoomClips, RoundedContainersShowTheGroundAtTheirCornersAndTheirContentInsid
     const QImage picture = view.window().grabWindow();
     ASSERT_FALSE(picture.isNull());
     keepGrab(view.window(), QString("clip-") + c.container);
-    const QRectF box = container->mapRectToScene(QRectF(0, 0, container->width(), container->height()));
-    const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
-    const int right = int(std::floor(box.right())) - 1, bottom = int(std::floor(box.bottom())) - 1;
-    const int in = int(std::ceil(c.radius));
-    for (const auto& [x, y, dx, dy] : std::vector<std::tuple<int, int, int, int>>{
-             {left, top, 1, 1}, {right, top, -1, 1}, {left, bottom, 1, -1}, {right, bottom, -1, -1}}) {
-      SCOPED_TRACE(::testing::Message() << "corner " << x << "," << y);
-      // What the container stands on, just outside its corner, and its content one radius in.
-      const QRgb outside = picture.pixel(x - 2 * dx, y - 2 * dy);
-      const QRgb inside = picture.pixel(x + dx * in, y + dy * in);
-      const QRgb corner = picture.pixel(x, y);
-      const QColor behind = QColor::fromRgb(outside);
-      EXPECT_LT(distance(corner, behind), distance(corner, QColor::fromRgb(inside)))
-          << "the content's square corner shows";
-      EXPECT_GT(distance(inside, behind), 12) << "no content inside the curve";
+    expectGroundAtCorners(picture, container, c.radius, c.topOnly);
+  }
+}
+
+// The command menu's card, open over a red window: its corners show the
+// dimmed ground, and the wheel over its results still scrolls them.
+TEST(RoomClips, TheCommandMenusCardIsRoundAndItsResultsStillScroll) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: parent.film !== null
+        sourceComponent: CommandMenuOverlay { film: parent.parent.film }
     }
+})",
+               QSize(1200, 800), "commands");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  // One letter: more results than the list's 400 points hold.
+  QTest::keyClick(&view.window(), 'e');
+  QQuickItem* card = nullptr;
+  QQuickItem* list = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = findNamed(view.root(), "commandCard");
+    list = findNamed(view.root(), "commandList");
+    return card && list && list->property("contentHeight").toDouble() > list->height();
+  }));
+  view.runUntil([] { return false; }, {}, 250);
+  const QImage picture = view.window().grabWindow();
+  ASSERT_FALSE(picture.isNull());
+  keepGrab(view.window(), "clip-commandCard");
+  expectGroundAtCorners(picture, card, 14);
+
+  ASSERT_GT(list->property("contentHeight").toDouble(), list->height()) << "too few results to scroll";
+  const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+  QWheelEvent wheel(over, view.window().mapToGlobal(over), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&view.window(), &wheel);
+  EXPECT_TRUE(view.runUntil([&] { return list->property("contentY").toDouble() > 0; })) << "the wheel did not scroll";
+}
+
+// The conflict order's card: its lit first row keeps to the card's top
+// corners, which show the popover behind.
+TEST(RoomClips, TheConflictOrdersLitFirstRowTakesTheCardsCorners) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    ConflictOrderRow { x: 20; y: 20; width: 560 }
+})",
+               QSize(600, 600), "rooms/runs");
+  ASSERT_TRUE(view.root());
+  view.click(view.centre("changeConflictOrder"));
+  QQuickItem* card = nullptr;
+  QQuickItem* list = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = qobject_cast<QQuickItem*>(view.object("conflictOrderCard"));
+    list = qobject_cast<QQuickItem*>(view.object("conflictOrderList"));
+    return card && list && card->height() > 100;
+  }));
+  const QVariantList kinds = list->property("order").value<QObject*>()->property("conflictKinds").toList();
+  ASSERT_FALSE(kinds.isEmpty());
+  list->setProperty("focused", kinds.front().toMap().value("kind").toString());
+  view.runUntil([] { return false; }, {}, 250);
+  const QImage picture = view.window().grabWindow();
+  keepGrab(view.window(), "clip-conflictOrderCard");
+  const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  const int left = int(std::ceil(box.left())), top = int(std::ceil(box.top()));
+  const int right = int(std::floor(box.right())) - 1;
+  for (const auto& [x, dx] : std::vector<std::pair<int, int>>{{left, 1}, {right, -1}}) {
+    SCOPED_TRACE(::testing::Message() << "corner " << x << "," << top);
+    const QColor behind = QColor::fromRgb(picture.pixel(x - 2 * dx, top - 2));
+    const QRgb lit = picture.pixel(x + dx * 10, top + 10);
+    EXPECT_GT(distance(lit, behind), 12) << "the first row is not lit";
+    EXPECT_LT(distance(picture.pixel(x, top), behind), distance(picture.pixel(x, top), QColor::fromRgb(lit)))
+        << "the lit row's square corner shows";
   }
 }
 

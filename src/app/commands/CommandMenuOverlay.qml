@@ -67,15 +67,19 @@ Item {
         Accessible.name: "Command menu"
 
         GateShadow { blur: 50; offsetY: 40; color: Qt.rgba(0, 0, 0, 0.95); cornerRadius: 14 }
-        Rectangle {
+        // The card cuts what it holds to its curve: a row or its highlight
+        // reaching a corner takes the corner's round, and clicks and the
+        // wheel still reach the rows.
+        RoundedClip {
             id: card
+            objectName: "commandCard"
             width: parent.width
             height: content.height
             radius: 14
-            color: Gate.surface.panel
-            border.color: Gate.line.strong
-            border.width: 1
-            clip: true
+            ClippedFill {
+                anchors.fill: parent
+                color: Gate.surface.panel
+            }
             Rectangle {
                 x: 14
                 y: 1
@@ -368,6 +372,14 @@ Item {
                     }
                 }
             }
+        }
+        Rectangle {
+            width: card.width
+            height: card.height
+            radius: 14
+            color: "transparent"
+            border.color: Gate.line.strong
+            border.width: 1
         }
     }
 }

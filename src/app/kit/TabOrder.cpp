@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -39,11 +40,13 @@ QQuickItem* holder(QQuickItem* item, std::vector<QQuickItem*>& stops) {
   QQuickItem* top = item;
   for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
     top = at;
-    // A loader, or a place that shows another room's panel, is a focus
-    // scope for its keyboard, not a sheet or a pane: the part of a form it
-    // holds is walked with the rest of the form.
+    // A loader, a place that shows another room's panel, or a scope that
+    // says it is part of the form around it (`tabThrough`: a sheet's
+    // scrolling body above its buttons) is a focus scope for its keyboard,
+    // not a sheet or a pane: the part of a form it holds is walked with the
+    // rest of the form.
     if (!(at->flags() & QQuickItem::ItemIsFocusScope) || at->inherits("QQuickLoader") ||
-        at->inherits("korvessan::PanelPlace"))
+        at->inherits("korvessan::PanelPlace") || at->property("tabThrough").toBool())
       continue;
     stops.clear();
     collect(at, stops);
@@ -97,11 +100,23 @@ bool TabOrder::stopsAt(const QQuickItem* item) {
 }
 
 QQuickItem* TabOrder::next(QQuickItem* from, bool forward) {
+  // The form the window's main button was last reached from: Tab and
+  // Shift+Tab on the button go back into it, so a turn round a form is the
+  // same both ways.
+  static QPointer<QQuickItem> joinedFrom;
   std::vector<QQuickItem*> stops;
-  QQuickItem* scope = holder(from, stops);
+  QQuickItem* scope = nullptr;
+  const bool onJoining = from->property("tabJoins").toBool();
+  if (onJoining && joinedFrom && joinedFrom->window() == from->window() && shown(joinedFrom)) {
+    scope = joinedFrom;
+    collect(scope, stops);
+  } else {
+    scope = holder(from, stops);
+  }
   // The window's main button (its `tabJoins`) follows the last field of a
   // page's form, as it carries the form on; a sheet over the page keeps to
   // itself.
+  const size_t own = stops.size();
   if (scope && from->window() && !formAround(scope, from->window())) {
     std::vector<QQuickItem*> joining;
     collectJoining(from->window()->contentItem(), joining);
@@ -109,15 +124,19 @@ QQuickItem* TabOrder::next(QQuickItem* from, bool forward) {
       if (std::find(stops.begin(), stops.end(), item) == stops.end()) stops.push_back(item);
   }
   if (stops.empty()) return nullptr;
-  // The item holding the keyboard may be inside a stop (a control's own
-  // field): the stop it belongs to counts as the place it stands.
-  long at = -1;
-  for (QQuickItem* i = from; i && at < 0; i = i->parentItem())
-    for (size_t n = 0; n < stops.size(); ++n)
-      if (stops[n] == i) at = long(n);
-  const long count = long(stops.size());
-  if (at < 0) return forward ? stops.front() : stops.back();
-  return stops[size_t(((at + (forward ? 1 : -1)) % count + count) % count)];
+  QQuickItem* to = nullptr;
+  {
+    long at = -1;
+    for (QQuickItem* i = from; i && at < 0; i = i->parentItem())
+      for (size_t n = 0; n < stops.size(); ++n)
+        if (stops[n] == i) at = long(n);
+    const long count = long(stops.size());
+    to = at < 0 ? (forward ? stops.front() : stops.back())
+                : stops[size_t(((at + (forward ? 1 : -1)) % count + count) % count)];
+  }
+  const bool joins = std::find(stops.begin() + long(own), stops.end(), to) != stops.end();
+  joinedFrom = joins ? scope : nullptr;
+  return to;
 }
 
 bool TabOrder::eventFilter(QObject* watched, QEvent* event) {

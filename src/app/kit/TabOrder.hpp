@@ -7,7 +7,8 @@
 // completions open under it) keeps the key for itself. In a sheet or a
 // window marked `tabForm`, Tab with no field or control holding the keyboard
 // goes to the first of them (Shift+Tab to the last); elsewhere a room keeps
-// its keys.
+// its keys. A focus scope whose `tabThrough` is true (a sheet's scrolling
+// body) is walked with the sheet around it.
 
 #include <QObject>
 

@@ -101,7 +101,8 @@ Item {
             Accessible.onIncreaseAction: entry.moveDown()
             Accessible.onDecreaseAction: entry.moveUp()
 
-            Rectangle {
+            // Cut to the rounded card the list stands in, where it stands in one.
+            ClippedFill {
                 objectName: "conflictRowLit"
                 anchors.fill: parent
                 visible: entry.lit

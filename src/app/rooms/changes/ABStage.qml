@@ -114,32 +114,31 @@ Rectangle {
                             y: 8
                             width: parent.width - 16
                             spacing: 10
-                            Rectangle {
+                            RoundedClip {
                                 objectName: "abPicture"
                                 width: Math.min(parent.width, card.pictureHeight * stage.stage.aspect)
                                 height: width / stage.stage.aspect
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 radius: 2
-                                clip: true
-                                color: Gate.surface.canvas
                                 readonly property bool missing: stage.hasPlayback && stage.playback.missing[card.index] === true
                                 readonly property bool ready: stage.hasPlayback && stage.playback.ready[card.index] === true
                                 readonly property string picture: stage.preview ? "art"
                                     : card.modelData.unavailable !== undefined && card.modelData.unavailable !== null ? "unavailable"
                                     : missing ? "missing" : ready ? "player" : "preparing"
 
+                                ClippedFill { anchors.fill: parent; color: Gate.surface.canvas }
                                 FootageArtView {
                                     anchors.fill: parent
                                     visible: parent.picture === "art"
                                     art: card.modelData.art
                                 }
                                 // Side B a little paler and darker.
-                                Rectangle {
+                                ClippedFill {
                                     anchors.fill: parent
                                     visible: parent.picture === "art" && card.index === 1
                                     color: Qt.rgba(0.45, 0.45, 0.45, 0.18)
                                 }
-                                Rectangle {
+                                ClippedFill {
                                     anchors.fill: parent
                                     visible: parent.picture === "art" && card.index === 1
                                     color: Qt.rgba(0, 0, 0, 0.06)

@@ -154,6 +154,11 @@ Column {
                         Accessible.role: Accessible.CheckBox
                         Accessible.name: modelData.accessible
                         Accessible.checked: modelData.on
+                        // A stop of the sheet's tab order; Space ticks or clears it.
+                        readonly property bool tabStop: modelData.enabled
+                        readonly property real radius: row.index === 0 ? 10 : 0
+                        Keys.onSpacePressed: deliverView.toggle(row.modelData.id)
+                        FocusRing { anchors.margins: 1 }
                         Hairline { visible: row.index > 0; color: Gate.line.subtle }
                         MouseArea {
                             anchors.fill: parent
@@ -234,6 +239,12 @@ Column {
                 border.color: Gate.line.subtle
                 Accessible.name: "Save to " + deliverView.folderLabel
                 readonly property string help: deliverView.folderPath
+                // A stop of the sheet's tab order; Space or Return opens the list.
+                readonly property bool tabStop: true
+                Keys.onSpacePressed: folderList.open()
+                Keys.onReturnPressed: folderList.open()
+                Keys.onEnterPressed: folderList.open()
+                FocusRing {}
                 Row {
                     id: folderRow
                     x: 10
@@ -293,6 +304,11 @@ Column {
                         height: linkRow.height
                         Accessible.role: Accessible.CheckBox
                         Accessible.checked: deliverView.desktopLink
+                        Accessible.name: "Make a link on the Desktop"
+                        readonly property bool tabStop: true
+                        readonly property real radius: 4
+                        Keys.onSpacePressed: deliverView.toggleDesktopLink()
+                        FocusRing {}
                         Row {
                             id: linkRow
                             spacing: 8

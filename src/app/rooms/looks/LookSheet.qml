@@ -119,6 +119,11 @@ FocusScope {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelData.spoken
                                 Accessible.onPressAction: lookView.toggleStill(modelData.id)
+                                // A stop of the sheet's tab order; Space shows it large.
+                                readonly property bool tabStop: true
+                                readonly property real radius: 2
+                                Keys.onSpacePressed: lookView.toggleStill(modelData.id)
+                                FocusRing {}
                                 Column {
                                     id: stillColumn
                                     width: still.width

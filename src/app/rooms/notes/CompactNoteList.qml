@@ -38,6 +38,13 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.spoken
                 Accessible.onPressAction: if (list.picks) list.picked(row.modelData.id)
+                // A row that picks its note is a stop of the sheet's tab order; Space picks.
+                readonly property bool tabStop: list.picks
+                readonly property real radius: 0
+                Keys.onSpacePressed: list.picked(row.modelData.id)
+                Keys.onReturnPressed: list.picked(row.modelData.id)
+                Keys.onEnterPressed: list.picked(row.modelData.id)
+                FocusRing { anchors.margins: 1 }
                 Hairline {
                     visible: row.index > 0
                     width: row.width

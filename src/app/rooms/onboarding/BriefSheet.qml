@@ -35,6 +35,8 @@ Column {
         height: Math.min(600, body.implicitHeight + 36)
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Tab goes on from the form's last field to the sheet's buttons.
+        readonly property bool tabThrough: true
         Item {
             width: scroller.availableWidth
             implicitHeight: body.implicitHeight + 36

@@ -109,7 +109,21 @@ Rectangle {
                 color: Gate.surface.sunken
                 border.color: Gate.line.strong
                 BoardView { anchors.fill: parent; visible: fan.boards; kind: ["wide", "detail", "close"][index] }
-                FootageArtView { anchors.fill: parent; visible: !fan.boards; art: ["night", "room", "dusk"][index] }
+                FootageArtView {
+                    objectName: "fanPicture-" + index
+                    anchors.fill: parent
+                    visible: !fan.boards
+                    art: ["night", "room", "dusk"][index]
+                    cornerRadius: 8
+                }
+                // The card's edge over the picture it holds.
+                Rectangle {
+                    anchors.fill: parent
+                    visible: !fan.boards
+                    radius: 8
+                    color: "transparent"
+                    border.color: Gate.line.strong
+                }
             }
         }
     }

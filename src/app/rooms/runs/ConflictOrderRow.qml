@@ -45,18 +45,24 @@ SettingsRow {
                     y: 12
                     width: 416
                     spacing: 10
-                    Rectangle {
+                    // A lit first or last row takes the card's round corners.
+                    RoundedClip {
+                        objectName: "conflictOrderCard"
                         width: parent.width
                         height: list.height
                         radius: 10
-                        color: Gate.surface.panel
-                        border.width: 1
-                        border.color: Gate.line.subtle
-                        clip: true
+                        ClippedFill { anchors.fill: parent; color: Gate.surface.panel }
                         ConflictOrderList {
                             id: list
                             width: parent.width
                             order: whoEdits
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 10
+                            color: "transparent"
+                            border.width: 1
+                            border.color: Gate.line.subtle
                         }
                     }
                     Row {

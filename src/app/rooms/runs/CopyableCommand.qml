@@ -52,6 +52,28 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Accessible.role: Accessible.Button
         Accessible.name: command.copied ? "Copied" : (command.copyLabel !== "" ? command.copyLabel : "Copy " + command.text)
+        // A stop of the sheet's tab order; Space or Return copies.
+        readonly property bool tabStop: true
+        function press() {
+            if (command.copier) command.copier(command.text);
+            command.copied = true;
+            mark.createObject(command);
+        }
+        Keys.onSpacePressed: press()
+        Keys.onReturnPressed: press()
+        Keys.onEnterPressed: press()
+        // The kit's focus ring, written out as the icon is.
+        Rectangle {
+            objectName: "focusRing"
+            visible: copyButton.activeFocus
+            z: -1
+            anchors.fill: parent
+            anchors.margins: -1
+            radius: 6
+            color: Qt.rgba(1, 1, 1, 0.08)
+            border.width: 1
+            border.color: Gate.text.secondary
+        }
         // The kit's icon, written out so the command stands on the kit's types alone.
         Text {
             objectName: "copySymbol"
@@ -67,11 +89,7 @@ Rectangle {
             id: copyArea
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: {
-                if (command.copier) command.copier(command.text);
-                command.copied = true;
-                mark.createObject(command);
-            }
+            onClicked: copyButton.press()
         }
         readonly property string help: command.copyLabel !== "" ? command.copyLabel : "Copy"
     }

@@ -230,6 +230,14 @@ Item {
                         objectName: "ownSessionLink"
                         width: ownRow.width
                         height: 26
+                        readonly property bool tabStop: true
+                        readonly property real radius: 4
+                        Keys.onSpacePressed: setup.ownSession = true
+                        Keys.onReturnPressed: setup.ownSession = true
+                        Keys.onEnterPressed: setup.ownSession = true
+                        Accessible.role: Accessible.Link
+                        Accessible.name: "I’ll run my own session instead"
+                        FocusRing {}
                         Row {
                             id: ownRow
                             anchors.verticalCenter: parent.verticalCenter
@@ -383,6 +391,13 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: modelData.name
         Accessible.checked: modelData.selected
+        // An installed program's card is a stop of the sheet's tab order;
+        // Space or Return picks it.
+        readonly property bool tabStop: modelData.installed
+        Keys.onSpacePressed: setup.pick(card.modelData.program)
+        Keys.onReturnPressed: setup.pick(card.modelData.program)
+        Keys.onEnterPressed: setup.pick(card.modelData.program)
+        FocusRing {}
 
         Column {
             id: cardColumn

@@ -59,6 +59,13 @@ Column {
             width: keys.visible ? keys.implicitWidth : noKeys.implicitWidth
             height: Math.max(keys.implicitHeight, noKeys.implicitHeight)
             readonly property string help: item.row.customizable ? "Click to record a new shortcut. ⌫ clears it." : ""
+            // A key one can change is a stop of the pane's tab order; Space records it.
+            readonly property bool tabStop: item.row.customizable === true
+            readonly property real radius: 4
+            Keys.onSpacePressed: item.record(item.row.action)
+            Keys.onReturnPressed: item.record(item.row.action)
+            Keys.onEnterPressed: item.record(item.row.action)
+            FocusRing {}
             KeyCaps {
                 id: keys
                 visible: (item.row.caps || []).length > 0
