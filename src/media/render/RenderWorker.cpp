@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/render/SharedFrames.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
@@ -252,6 +253,8 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   how.arguments = options_.arguments;
   // Mesa's and the EGL loader's own settings reach the worker; nothing else of ours.
   how.passEnvironment = {"LP_NUM_THREADS",
+                         "OPENBLAS_NUM_THREADS",
+                         "OMP_NUM_THREADS",
                          "GALLIUM_DRIVER",
                          "LIBGL_ALWAYS_SOFTWARE",
                          "LIBGL_DRIVERS_PATH",
@@ -264,9 +267,17 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
                          "__EGL_VENDOR_LIBRARY_DIRS"};
   how.environment = options_.environment;
   // llvmpipe counts every processor of the machine; it draws on as many
-  // threads as this process may run on, unless told otherwise.
-  if (!how.environment.count("LP_NUM_THREADS") && !std::getenv("LP_NUM_THREADS"))
-    how.environment["LP_NUM_THREADS"] = std::to_string(usableCores());
+  // threads as this process may run on, unless told otherwise, and on no
+  // more than a twelfth of what a limit on the user's threads leaves (it keeps
+  // a second thread of its own for each). Under such a limit the BLAS and
+  // OpenMP pools the worker's libraries start, one thread a processor
+  // otherwise, take a share too.
+  const auto given = [&](const char* name) { return how.environment.count(name) || std::getenv(name); };
+  if (!given("LP_NUM_THREADS"))
+    how.environment["LP_NUM_THREADS"] = std::to_string(ThreadRoom::share(size_t(usableCores()), 12));
+  if (ThreadRoom::left())
+    for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"})
+      if (!given(pool)) how.environment[pool] = std::to_string(ThreadRoom::share(size_t(usableCores()), 24));
   how.input = ChildStream::pipe;
   how.output = ChildStream::pipe;
   how.errors = ChildStream::null;
