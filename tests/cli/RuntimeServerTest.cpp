@@ -1067,6 +1067,12 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       ::kill(server.pid(), SIGCONT);
       EXPECT_EQ(server.waitForExit(60s), 128 + c.signal);
       EXPECT_EQ(c.only ? namedIn(c.folder, c.only) : halfMadeIn(c.folder), std::vector<std::string>());
+      // A call the ending stopped says so, whatever it was doing then.
+      if (auto answer = server.readLine(2s)) {
+        const JSONValue result = json::parse(*answer)["result"];
+        if (result["isError"] == true)
+          EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>())["code"], "program_ending") << *answer;
+      }
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
   }
