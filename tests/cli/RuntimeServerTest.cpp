@@ -1235,6 +1235,61 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
   EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
+// Frames and contact sheets by the hundred under a limit on the server's
+// address space (and its render worker's): a call that can't get the memory
+// or the thread it needs is answered "busy" or "threads_unavailable" with a
+// sentence, never as a picture that couldn't be written, a frame that
+// couldn't be read or a clock that couldn't be made, and the server goes on
+// to answer the next line.
+TEST(RuntimeServer, PicturesPastTheMemoryThereIsAreAnsweredAsTheMachinesShortage) {
+  WritingFilm film;
+  const struct {
+    const char* name;
+    const char* tool;
+    JSONValue arguments;
+    rlim_t gigabytes;
+  } cases[] = {
+      {"frames of the cut in 3 GB", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}, 3},
+      {"frames of the cut in 4 GB", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}, 4},
+      {"contact sheets of the take in 3 GB",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 36}, {"range", {{"start", 0}, {"end", 4}}}},
+       3},
+      {"contact sheets of the take in 4 GB",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 36}, {"range", {{"start", 0}, {"end", 4}}}},
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Confinement confined{RLIM_INFINITY, ::getuid(), thisEnvironment()};
+    confined.addressSpace = c.gigabytes << 30;
+    LiveServer server(film.path, confined);
+    handshake(server);
+    const int calls = 512;
+    for (int id = 1; id <= calls; ++id) server.send(callLine(id, c.tool, c.arguments));
+    std::map<std::string, int> outcomes;
+    for (int answered = 0; answered < calls; ++answered) {
+      auto line = server.readLine(300s);
+      ASSERT_TRUE(line) << answered << " answered";
+      JSONValue result = json::parse(*line)["result"];
+      if (result["isError"] != true) {
+        ++outcomes["made"];
+        continue;
+      }
+      JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      const std::string code = value["code"].get<std::string>();
+      EXPECT_TRUE(code == "busy" || code == "threads_unavailable") << json::dump(value);
+      EXPECT_FALSE(value["message"].get<std::string>().empty());
+      ++outcomes[code];
+    }
+    server.send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server.readLine(60s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
+  }
+}
+
 // The process groups of `parent`'s children but its own, from /proc.
 std::set<pid_t> childGroupsOf(pid_t parent) {
   std::set<pid_t> groups;

@@ -399,13 +399,20 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or
       // grew too large is stopped and replaced next time.
-      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && !stop.stop_requested();
+      // A header that can't be read is a pipe out of step: stopped too.
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && e.code() != "invalid_json" &&
+                      !stop.stop_requested();
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
       // Whatever of the editor's drew on a frame that never came back is
       // never waited on again: later frames draw it as failed at once.
       if (e.code() == "frame_stuck")
         for (const std::string& key : StalledShaders::drawnAt(compiled.videoComposition(), time))
           StalledShaders::remember(key, StalledShaders::frameRefusal(limitSeconds));
+      throw;
+    } catch (...) {
+      // No memory to take the answer whole (or the like): the rest of it is
+      // still in the pipe, and the next request would read it as its own.
+      child_.reset();
       throw;
     }
   }
@@ -483,8 +490,11 @@ RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_
                              json::asString(json::member(error, "message")).value_or("The renderer failed."));
       return Answer{std::move(answer->header), std::move(answer->bytes)};
     } catch (const KorvessanError& e) {
-      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed";
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && e.code() != "invalid_json";
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
+      throw;
+    } catch (...) {
+      child_.reset();  // as above: an answer not taken whole
       throw;
     }
   }
