@@ -9,12 +9,14 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <fmt/format.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 namespace korvessan::cli {
 
@@ -63,7 +66,19 @@ void startReaper() {
   }
 }
 
+// Under a limit on the user's threads, the pools the media libraries start
+// (BLAS, OpenMP, libvips), a thread a processor each otherwise, take a share
+// of what it leaves. They read it as they load, after this; set before any
+// other thread runs.
+void shareLibraryPools() {
+  if (!ThreadRoom::left()) return;
+  const std::string each = std::to_string(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16));
+  for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "VIPS_CONCURRENCY"})
+    ::setenv(pool, each.c_str(), 0);
+}
+
 int runServer(std::string project, const std::string& jobName, bool sample) {
+  shareLibraryPools();
   // Each thread's own malloc arena reserves 64 MB of address space: with a
   // pool of calls' threads, a limit on it would run out long before memory.
   ::mallopt(M_ARENA_MAX, 4);

@@ -62,12 +62,13 @@ struct HeldFilm {
 // A server started under a limit on the threads its user may have. Root is
 // not held by that limit, so as root the server runs as nobody, with the
 // test's folder handed over to it. Under a limit on the size of the files it
-// writes too, when one is given.
+// writes too, and on its address space, when one is given.
 struct Confinement {
   rlim_t threads;
   uid_t uid;
   std::vector<std::string> environment;
   rlim_t fileSize = RLIM_INFINITY;
+  rlim_t addressSpace = RLIM_INFINITY;
 };
 
 // This process's environment, for a confined server.
@@ -92,6 +93,7 @@ public:
     env.push_back(nullptr);
     rlimit limit{confined.threads, confined.threads};
     rlimit fileSize{confined.fileSize, confined.fileSize};
+    rlimit addressSpace{confined.addressSpace, confined.addressSpace};
     pid_ = ::fork();
     if (pid_ == 0) {
       // Only calls safe after a fork from here to the exec.
@@ -99,6 +101,7 @@ public:
       ::dup2(out[1], 1);
       if (limit.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
       if (fileSize.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(126);
+      if (addressSpace.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(126);
       if (::getuid() == 0 &&
           (::setgroups(0, nullptr) != 0 || ::setgid(confined.uid) != 0 || ::setuid(confined.uid) != 0))
         ::_exit(126);

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1066,8 +1067,226 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       ::kill(server.pid(), SIGCONT);
       EXPECT_EQ(server.waitForExit(60s), 128 + c.signal);
       EXPECT_EQ(c.only ? namedIn(c.folder, c.only) : halfMadeIn(c.folder), std::vector<std::string>());
+      // A call the ending stopped says so, whatever it was doing then.
+      if (auto answer = server.readLine(2s)) {
+        const JSONValue result = json::parse(*answer)["result"];
+        if (result["isError"] == true)
+          EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>())["code"], "program_ending") << *answer;
+      }
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
+  }
+}
+
+// A batch of 1,024 reads under a limit that leaves a server forty threads,
+// with a render worker drawing beside it: a call that can't get a thread is
+// refused at once with a sentence, so the whole batch is answered, and
+// neither the worker nor the server's pools take more than a share of the
+// limit, which leaves room to answer the next line.
+TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
+  WritingFilm film;
+  const bool root = ::getuid() == 0;
+  const uid_t user = root ? 65534 : ::getuid();
+  const std::filesystem::path home = film.folder / "home";
+  std::filesystem::create_directories(home / "tmp");
+  const std::vector<std::string> environment = {
+      "KORVESSAN_TESTING=1",
+      "PATH=/usr/bin:/bin",
+      "HOME=" + home.string(),
+      "TMPDIR=" + (home / "tmp").string(),
+      "XDG_CONFIG_HOME=" + (home / "config").string(),
+      "XDG_DATA_HOME=" + (home / "data").string(),
+      "XDG_STATE_HOME=" + (home / "state").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string(),
+      "KORVESSAN_LOG_DIR=" + (home / "log").string(),
+      "KORVESSAN_CACHE_DIR=" + (film.folder / "caches").string(),
+      "KORVESSAN_LIBRARY_PATH=" + (film.folder / "projects.sqlite").string(),
+  };
+  // As root the server runs as nobody, whom the folders above the film let pass.
+  struct Reopened {
+    std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> folders;
+    ~Reopened() {
+      for (const auto& [folder, perms] : folders) std::filesystem::permissions(folder, perms);
+    }
+  } reopened;
+  if (root) {
+    for (auto folder = film.folder.path().parent_path(); folder != folder.root_path(); folder = folder.parent_path()) {
+      auto perms = std::filesystem::status(folder).permissions();
+      if ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none) continue;
+      reopened.folders.emplace_back(folder, perms);
+      std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    ASSERT_EQ(::chown(film.folder.path().c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(film.folder.path()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+  }
+  const rlim_t limit = static_cast<rlim_t>(threadsOfUser(user) + 40);
+  LiveServer server(film.path, Confinement{limit, user, environment});
+  handshake(server);
+  if (::testing::Test::HasFailure()) {
+    ADD_FAILURE() << "the server ended with " << server.waitForExit(5s);
+    return;
+  }
+  // A frame first: the render worker is started, and stays.
+  server.send(callLine(1, "korvessan_frame", JSONValue{{"time", 1}}));
+  auto framed = server.readLine(120s);
+  ASSERT_TRUE(framed) << "the frame was not answered";
+  long workerThreads = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    if (words.find(std::string("\0render-worker", 14)) == std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == server.pid())
+      workerThreads = std::max(workerThreads, threadsOf(std::stoi(entry.path().filename().string())));
+  }
+  EXPECT_EQ(json::parse(*framed)["result"]["isError"], false) << framed->substr(0, 300);
+  EXPECT_GT(workerThreads, 0) << "no render worker drew the frame";
+  EXPECT_LE(workerThreads, static_cast<long>(limit) / 2) << "the render worker took the limit's threads";
+  // A batch of `calls` reads: what each was answered.
+  int nextID = 2;
+  const auto readBatch = [&](int calls) {
+    std::string batch = "[";
+    for (int i = 0; i < calls; ++i)
+      batch += (i > 0 ? "," : "") + callLine(nextID++, "korvessan_inspect", JSONValue::object());
+    server.send(batch + "]");
+    std::map<std::string, int> outcomes;
+    // A hang guard, not a measure: each refusal comes at once, where a call
+    // that waits for a thread holds its worker for seconds.
+    std::optional<std::string> line = server.readLine(120s);
+    EXPECT_TRUE(line) << "the batch was not answered";
+    if (!line) return outcomes;
+    const JSONValue answers = json::parse(*line);
+    EXPECT_TRUE(answers.is_array()) << line->substr(0, 400);
+    std::set<int> ids;
+    for (const JSONValue& answer : answers) {
+      ids.insert(answer["id"].get<int>());
+      if (answer.contains("error")) {
+        ++outcomes["error"];
+        continue;
+      }
+      JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+      if (answer["result"]["isError"] != true) {
+        ++outcomes["inspected"];
+        EXPECT_TRUE(value.contains("project")) << json::dump(value).substr(0, 200);
+        continue;
+      }
+      ++outcomes[value["code"].get<std::string>()];
+      EXPECT_FALSE(value["message"].get<std::string>().empty());
+    }
+    EXPECT_EQ(ids.size(), size_t(calls)) << "each call is answered once";
+    for (const auto& [outcome, count] : outcomes) {
+      SCOPED_TRACE(outcome);
+      EXPECT_TRUE(outcome == "inspected" || outcome == "threads_unavailable" || outcome == "busy") << count;
+    }
+    return outcomes;
+  };
+  {
+    SCOPED_TRACE("with the worker beside the server");
+    EXPECT_GT(readBatch(1024)["inspected"], 0);
+  }
+  {
+    // Another program of the user's takes all but two of the threads the
+    // limit leaves: the server's pools, sized as it started, find none.
+    SCOPED_TRACE("with the limit taken by another program");
+    const long holding = static_cast<long>(limit) - 2 - threadsOfUser(user);
+    ASSERT_GT(holding, 0);
+    std::vector<std::string> argv;
+    if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert(argv.end(), {"/usr/bin/python3", "-c",
+                             "import sys, threading, time\n"
+                             "for _ in range(int(sys.argv[1])): threading.Thread(target=time.sleep, args=(600,), "
+                             "daemon=True).start()\n"
+                             "time.sleep(600)\n",
+                             std::to_string(holding)});
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t holder = -1;
+    ASSERT_EQ(::posix_spawnp(&holder, args[0], nullptr, nullptr, args.data(), environ), 0);
+    struct Ended {
+      pid_t pid;
+      ~Ended() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    } ended{holder};
+    for (auto until = Clock::now() + 30s; Clock::now() < until && threadsOfUser(user) < static_cast<long>(limit) - 2;)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_GE(threadsOfUser(user), static_cast<long>(limit) - 2) << "the other program never held its threads";
+    auto held = readBatch(1024);
+    EXPECT_GT(held["threads_unavailable"], 0);
+  }
+  {
+    SCOPED_TRACE("once the other program has ended");
+    EXPECT_EQ(readBatch(64)["inspected"], 64);
+  }
+  EXPECT_LE(threadsOf(server.pid()), static_cast<long>(limit));
+  server.send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+  auto pong = server.readLine();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(json::parse(*pong)["id"], "after");
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// Frames and contact sheets by the hundred under a limit on the server's
+// address space (and its render worker's): a call that can't get the memory
+// or the thread it needs is answered "busy" or "threads_unavailable" with a
+// sentence, never as a picture that couldn't be written, a frame that
+// couldn't be read or a clock that couldn't be made, and the server goes on
+// to answer the next line.
+TEST(RuntimeServer, PicturesPastTheMemoryThereIsAreAnsweredAsTheMachinesShortage) {
+  WritingFilm film;
+  const struct {
+    const char* name;
+    const char* tool;
+    JSONValue arguments;
+    rlim_t gigabytes;
+  } cases[] = {
+      {"frames of the cut in 3 GB", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}, 3},
+      {"frames of the cut in 4 GB", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}, 4},
+      {"contact sheets of the take in 3 GB",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 36}, {"range", {{"start", 0}, {"end", 4}}}},
+       3},
+      {"contact sheets of the take in 4 GB",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 36}, {"range", {{"start", 0}, {"end", 4}}}},
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Confinement confined{RLIM_INFINITY, ::getuid(), thisEnvironment()};
+    confined.addressSpace = c.gigabytes << 30;
+    LiveServer server(film.path, confined);
+    handshake(server);
+    const int calls = 512;
+    for (int id = 1; id <= calls; ++id) server.send(callLine(id, c.tool, c.arguments));
+    std::map<std::string, int> outcomes;
+    for (int answered = 0; answered < calls; ++answered) {
+      auto line = server.readLine(300s);
+      ASSERT_TRUE(line) << answered << " answered";
+      JSONValue result = json::parse(*line)["result"];
+      if (result["isError"] != true) {
+        ++outcomes["made"];
+        continue;
+      }
+      JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      const std::string code = value["code"].get<std::string>();
+      EXPECT_TRUE(code == "busy" || code == "threads_unavailable") << json::dump(value);
+      EXPECT_FALSE(value["message"].get<std::string>().empty());
+      ++outcomes[code];
+    }
+    server.send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server.readLine(60s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
   }
 }
 

@@ -132,6 +132,7 @@ KorvessanError endingRefusal(bool writing) {
 DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)
     : path_(path),
       whenFileReplaced_(std::move(config.whenFileReplaced)),
+      whenIndexCut_(std::move(config.whenIndexCut)),
       whenDamaged_(std::move(config.whenDamaged)),
       beforeWriting_(std::move(config.beforeWriting)),
       busyTimeout_(config.busyTimeout),
@@ -710,6 +711,10 @@ bool DatabaseQueue::saveWhatItHolds(Harm found) {
   return true;
 }
 
+KorvessanError DatabaseQueue::goneError() const {
+  return indexCut_ && whenIndexCut_ ? whenIndexCut_() : whenFileReplaced_();
+}
+
 void DatabaseQueue::settle(Harm found) {
   if (found == Harm::file) throw whenFileReplaced_();
   if (found == Harm::rewritten) {
@@ -723,7 +728,8 @@ void DatabaseQueue::settle(Harm found) {
     throw whenFileReplaced_();
   }
   retire();
-  throw whenFileReplaced_();
+  indexCut_ = found == Harm::shmCut;
+  throw goneError();
 }
 
 void DatabaseQueue::close() noexcept {
@@ -790,7 +796,7 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
   std::lock_guard lock(mutex_);
   if (!db_) {
     if (damaged_ && whenDamaged_) throw whenDamaged_();
-    if (gone_ && whenFileReplaced_) throw whenFileReplaced_();
+    if (gone_ && whenFileReplaced_) throw goneError();
     throw KorvessanError("database_closed", "The database at " + path_ + " was closed as the program ended.");
   }
   if (damaged_ && mode != Mode::read && whenDamaged_) throw whenDamaged_();

@@ -39,6 +39,10 @@ struct DatabaseConfiguration {
   // film again. Reads are held to the `-wal` and `-shm` the same way, since a
   // connection reading through another's log or index reads garbage.
   std::function<KorvessanError()> whenFileReplaced;
+  // When set, thrown in its place when what was met was only the index
+  // (`-shm`) cut short: nothing of the film is gone, SQLite reads the index
+  // anew from the log, and the holder's next opening writes again.
+  std::function<KorvessanError()> whenIndexCut;
   // Run before each write's transaction and before the close's checkpoint:
   // what the holder keeps beside the database (it swallows its own
   // failures).
@@ -191,6 +195,10 @@ private:
 
   std::string path_;
   std::function<KorvessanError()> whenFileReplaced_;
+  std::function<KorvessanError()> whenIndexCut_;
+  // The connection was retired for its index cut short (whenIndexCut).
+  bool indexCut_ = false;
+  KorvessanError goneError() const;
   std::function<KorvessanError()> whenDamaged_;
   std::function<void()> beforeWriting_;
   std::chrono::milliseconds busyTimeout_;

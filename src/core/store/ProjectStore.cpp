@@ -321,6 +321,14 @@ KorvessanError filmGone(const fs::path& folder) {
                         "The film at " + folder.string() +
                             " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
 }
+
+// Only the index beside the database was cut: the film is whole, and a
+// store opened again reads the index anew from the log.
+KorvessanError indexCutShort(const fs::path& folder) {
+  return KorvessanError(ProjectStore::goneCode, "The film’s index beside its database at " + folder.string() +
+                                                    " was cut short while it was open, so this change wasn’t saved. "
+                                                    "Nothing saved was lost: make the change again.");
+}
 }  // namespace
 
 ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, Opening::existing) {}
@@ -349,6 +357,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   }
   DatabaseConfiguration configuration;
   configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
+  configuration.whenIndexCut = [folder = url_] { return indexCutShort(folder); };
   configuration.whenDamaged = [folder = url_] { return filmDamaged(folder); };
   // The manifest is the film's own, written once: one deleted under the
   // store is written back, so the film opens after its ending.

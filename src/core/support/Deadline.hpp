@@ -80,17 +80,13 @@ auto run(double seconds, MakeError makeError, OnTimeout onTimeout, Operation ope
     race->error = error;
     race->finished.notify_all();
   };
-  // Out of threads (a process limit): the call waits a little for one to
-  // end, then is refused; the process lives on either way.
-  for (int tries = 0;; ++tries) {
-    try {
-      std::thread(body).detach();
-      break;
-    } catch (const std::exception&) {  // no thread, or no memory for one
-      if (tries >= 100 || race->work.stop_requested())
-        throw KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20 + tries));
-    }
+  // Out of threads (a process limit): the call is refused at once, since
+  // waiting for a thread to end would hold this one, and its caller's, too;
+  // the process lives on either way.
+  try {
+    std::thread(body).detach();
+  } catch (const std::exception&) {  // no thread, or no memory for one
+    throw KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
   }
 
   std::unique_lock lock(race->mutex);

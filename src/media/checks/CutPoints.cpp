@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/ffmpeg/PackedPicture.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/read/MediaReader.hpp"
@@ -575,6 +576,7 @@ Chunk measureChunk(const MediaAsset& take, double from, double to, std::stop_tok
   try {
     reader = MediaReader::open(file);
   } catch (const KorvessanError& e) {
+    if (Shortage::is(e)) throw;
     throw KorvessanError("frame_unreadable", "Couldn’t read " + take.name + ": " + withoutStop(e.message()) + ".");
   }
   std::optional<SourceVideoTrack> track = firstVideoTrack(*reader->input());

@@ -1,6 +1,7 @@
 #include "media/ffmpeg/MediaInput.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 
 #include <fmt/format.h>
 
@@ -51,6 +52,10 @@ std::string avErrorText(int err) {
 }
 
 void throwMediaError(std::string_view what, int err) {
+  // The library could get no memory, or no thread, for the work: the
+  // machine was short, not the file at fault.
+  if (err == AVERROR(ENOMEM)) throw Shortage::ofMemory();
+  if (err == AVERROR(EAGAIN)) throw Shortage::ofThreads();
   throw KorvessanError("media_error", fmt::format("{}: {}.", what, avErrorText(err)));
 }
 

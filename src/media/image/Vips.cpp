@@ -1,10 +1,12 @@
 #include "media/image/Vips.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -37,6 +39,20 @@ void start() {
     started = true;
   });
   if (!started) throw KorvessanError("media_error", "The image library couldn't start.");
+}
+
+std::optional<KorvessanError> shortage() {
+  // errno is not libvips's to keep: only its own words, and whether the
+  // process has room left, say what it was short of.
+  const char* said = vips_error_buffer();
+  const auto says = [&](const char* words) { return said && std::strstr(said, words); };
+  std::optional<KorvessanError> out;
+  if (says("Error creating thread"))
+    out = Shortage::ofThreads();
+  else if (says("out of memory") || says("Out of memory") || says("Cannot allocate memory") || Shortage::memoryTight())
+    out = Shortage::ofMemory();
+  vips_error_clear();
+  return out;
 }
 
 // Owns one reference of a libvips object. Outside the file's unnamed

@@ -4,9 +4,12 @@
 // untrusted files (ImageMagick, PDF, FITS, Matlab and the like) blocked:
 // every image we open comes from outside.
 
+#include "core/KorvessanError.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,11 @@ namespace korvessan::vips {
 // Starts libvips on first use; later calls do nothing. Throws "media_error"
 // when it cannot start.
 void start();
+
+// After a call of libvips failed: the shortage it failed for, memory or a
+// thread (in its own words, or no room left in the process), if any.
+// Clears libvips's error buffer.
+std::optional<KorvessanError> shortage();
 
 // 8-bit RGBA pixels, rows packed top to bottom.
 struct Pixels {

@@ -89,7 +89,7 @@ Ink inkOf(const std::string& text, const char* face, const char* file, int size)
   VipsImage* image = nullptr;
   const std::string font = std::string(face) + " " + std::to_string(size);
   if (vips_text(&image, text.c_str(), "font", font.c_str(), "dpi", 72, nullptr) != 0 || !image) {
-    vips_error_clear();
+    if (auto shortage = vips::shortage()) throw *shortage;
     throw drawFailed();
   }
   Ink ink;
@@ -98,7 +98,10 @@ Ink inkOf(const std::string& text, const char* face, const char* file, int size)
   size_t length = 0;
   void* bytes = vips_image_write_to_memory(image, &length);
   g_object_unref(image);
-  if (!bytes) throw drawFailed();
+  if (!bytes) {
+    if (auto shortage = vips::shortage()) throw *shortage;
+    throw drawFailed();
+  }
   ink.coverage.assign(static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + length);
   g_free(bytes);
   if (ink.coverage.size() < static_cast<size_t>(ink.width) * ink.height) throw drawFailed();

@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/index/IndexRecords.hpp"
 #include "core/support/PartialFile.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -59,8 +60,9 @@ struct Decoding {
         if (!frame) return std::nullopt;
         return pictureOf(frame, track.rotation, maxDimension);
       } catch (const KorvessanError& e) {
-        // A stalled read stays a stall: trying again would wait as long again.
-        if (e.code() == "media_stalled") throw;
+        // A stalled read stays a stall: trying again would wait as long
+        // again; and a machine short of memory or threads stays so.
+        if (e.code() == "media_stalled" || Shortage::is(e)) throw;
         if (first.empty()) first = e.message();
         decoder.reset();
       }
@@ -102,7 +104,7 @@ std::vector<Frame> Reader::frames(const std::vector<double>& times, int maxDimen
       std::unique_ptr<MediaInput> input = MediaInput::open(open->decoding.file);
       track = firstVideoTrack(*input);
     } catch (const KorvessanError& e) {
-      if (e.code() == "media_stalled") throw;
+      if (e.code() == "media_stalled" || Shortage::is(e)) throw;
       throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": " + e.message());
     }
     if (!track)
@@ -229,7 +231,7 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   const int saved = vips_jpegsave(rgb, temp.c_str(), "Q", q, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
   g_object_unref(rgb);
   if (saved != 0) {
-    vips_error_clear();
+    if (auto shortage = vips::shortage()) throw *shortage;
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
   }
   if (::rename(temp.c_str(), to.c_str()) != 0)

@@ -2,6 +2,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
 #include "media/ffmpeg/TakeTime.hpp"
@@ -89,8 +90,9 @@ void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, co
   g_free(bytes);
   if (::close(fd) != 0) ok = false;
   if (!ok) {
-    vips_error_clear();
+    const auto shortage = vips::shortage();
     ::unlink(to.c_str());
+    if (shortage) throw *shortage;
     throw KorvessanError("image_write_failed", "Cannot finish frame image.");
   }
 }

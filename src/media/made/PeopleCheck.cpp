@@ -57,36 +57,42 @@ std::unique_ptr<Detector> standardDetector() {
   return std::make_unique<StandardDetector>(cascade.string());
 }
 
+namespace {
+
+// A picture that can't be decoded is none, unless the machine was short of
+// memory or a thread for it: that passes on as it is.
+std::nullopt_t undecodedStill() {
+  if (auto shortage = vips::shortage()) throw *shortage;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Still> decode(const std::string& bytes) {
   vips::start();
   Unref<VipsImage> image{vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr)};
   if (!image.object) {
-    vips_error_clear();
-    return std::nullopt;
+    return undecodedStill();
   }
   // 8-bit sRGB with three bands, whatever the file held.
   Unref<VipsImage> srgb, flat, eight;
   if (vips_colourspace(image.object, &srgb.object, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-    vips_error_clear();
-    return std::nullopt;
+    return undecodedStill();
   }
   VipsImage* current = srgb.object;
   if (vips_image_hasalpha(current)) {
     if (vips_flatten(current, &flat.object, nullptr) != 0) {
-      vips_error_clear();
-      return std::nullopt;
+      return undecodedStill();
     }
     current = flat.object;
   }
   if (vips_cast_uchar(current, &eight.object, nullptr) != 0) {
-    vips_error_clear();
-    return std::nullopt;
+    return undecodedStill();
   }
   size_t size = 0;
   void* memory = vips_image_write_to_memory(eight.object, &size);
   if (!memory) {
-    vips_error_clear();
-    return std::nullopt;
+    return undecodedStill();
   }
   Still still;
   still.width = vips_image_get_width(eight.object);

@@ -1,6 +1,7 @@
 #include "media/render/FrameDecoder.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/PackedPicture.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
 #include "media/read/ReadStall.hpp"
@@ -52,7 +53,8 @@ CodecPtr openDecoder(const AVStream* stream) {
   context->pkt_timebase = stream->time_base;
   // Frames decode on threads of their own, several at once: playing on and
   // exporting read on in order, where that keeps the decoder ahead.
-  context->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  context->thread_count =
+      static_cast<int>(ThreadRoom::share(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), 16));
   context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   err = avcodec_open2(context.get(), codec, nullptr);
   if (err < 0) throwMediaError("Couldn't open the footage's decoder", err);

@@ -6,6 +6,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/support/PartialFile.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/MediaOutput.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -36,6 +37,14 @@ KorvessanError clockError(const char* message) {
   return KorvessanError("render_clock_failed", message);
 }
 
+// What the encoder's failure `err` was for: memory or a thread it couldn't
+// get (x264 says only that it couldn't open), else the clock's own failure.
+KorvessanError clockFailure(int err, const char* message) {
+  if (err == AVERROR(ENOMEM) || Shortage::memoryTight()) return Shortage::ofMemory();
+  if (err == AVERROR(EAGAIN)) return Shortage::ofThreads();
+  return clockError(message);
+}
+
 void encodeClock(const fs::path& temp, std::stop_token stop) {
   quietFFmpeg();
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -54,7 +63,8 @@ void encodeClock(const fs::path& temp, std::stop_token stop) {
 
   MediaOutput output(temp);
   if (output.context()->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(encoder.get(), codec, nullptr) < 0) throw clockError("Cannot prepare the render clock.");
+  if (int err = avcodec_open2(encoder.get(), codec, nullptr); err < 0)
+    throw clockFailure(err, "Cannot prepare the render clock.");
   AVStream* stream = avformat_new_stream(output.context(), nullptr);
   if (!stream) throw clockError("Cannot allocate the render clock.");
   if (avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
@@ -67,7 +77,8 @@ void encodeClock(const fs::path& temp, std::stop_token stop) {
   picture->width = clockSize;
   picture->height = clockSize;
   picture->format = AV_PIX_FMT_YUV420P;
-  if (av_frame_get_buffer(picture.get(), 0) < 0) throw clockError("Cannot allocate the render clock.");
+  if (int err = av_frame_get_buffer(picture.get(), 0); err < 0)
+    throw clockFailure(err, "Cannot allocate the render clock.");
   PacketPtr packet = newPacket();
   auto drain = [&] {
     for (;;) {
@@ -86,7 +97,8 @@ void encodeClock(const fs::path& temp, std::stop_token stop) {
       for (int y = 0; y < clockSize / 2; ++y)
         std::memset(picture->data[plane] + y * picture->linesize[plane], 128, clockSize / 2);
     picture->pts = n;
-    if (avcodec_send_frame(encoder.get(), picture.get()) < 0) throw clockError("Cannot write the render clock.");
+    if (int err = avcodec_send_frame(encoder.get(), picture.get()); err < 0)
+      throw clockFailure(err, "Cannot write the render clock.");
     drain();
   }
   if (avcodec_send_frame(encoder.get(), nullptr) < 0) throw clockError("Cannot finish the render clock.");

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/render/SharedFrames.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
@@ -252,6 +253,8 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   how.arguments = options_.arguments;
   // Mesa's and the EGL loader's own settings reach the worker; nothing else of ours.
   how.passEnvironment = {"LP_NUM_THREADS",
+                         "OPENBLAS_NUM_THREADS",
+                         "OMP_NUM_THREADS",
                          "GALLIUM_DRIVER",
                          "LIBGL_ALWAYS_SOFTWARE",
                          "LIBGL_DRIVERS_PATH",
@@ -264,9 +267,17 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
                          "__EGL_VENDOR_LIBRARY_DIRS"};
   how.environment = options_.environment;
   // llvmpipe counts every processor of the machine; it draws on as many
-  // threads as this process may run on, unless told otherwise.
-  if (!how.environment.count("LP_NUM_THREADS") && !std::getenv("LP_NUM_THREADS"))
-    how.environment["LP_NUM_THREADS"] = std::to_string(usableCores());
+  // threads as this process may run on, unless told otherwise, and on no
+  // more than a twelfth of what a limit on the user's threads leaves (it keeps
+  // a second thread of its own for each). Under such a limit the BLAS and
+  // OpenMP pools the worker's libraries start, one thread a processor
+  // otherwise, take a share too.
+  const auto given = [&](const char* name) { return how.environment.count(name) || std::getenv(name); };
+  if (!given("LP_NUM_THREADS"))
+    how.environment["LP_NUM_THREADS"] = std::to_string(ThreadRoom::share(size_t(usableCores()), 12));
+  if (ThreadRoom::left())
+    for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"})
+      if (!given(pool)) how.environment[pool] = std::to_string(ThreadRoom::share(size_t(usableCores()), 24));
   how.input = ChildStream::pipe;
   how.output = ChildStream::pipe;
   how.errors = ChildStream::null;
@@ -388,13 +399,20 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or
       // grew too large is stopped and replaced next time.
-      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && !stop.stop_requested();
+      // A header that can't be read is a pipe out of step: stopped too.
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && e.code() != "invalid_json" &&
+                      !stop.stop_requested();
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
       // Whatever of the editor's drew on a frame that never came back is
       // never waited on again: later frames draw it as failed at once.
       if (e.code() == "frame_stuck")
         for (const std::string& key : StalledShaders::drawnAt(compiled.videoComposition(), time))
           StalledShaders::remember(key, StalledShaders::frameRefusal(limitSeconds));
+      throw;
+    } catch (...) {
+      // No memory to take the answer whole (or the like): the rest of it is
+      // still in the pipe, and the next request would read it as its own.
+      child_.reset();
       throw;
     }
   }
@@ -472,8 +490,11 @@ RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_
                              json::asString(json::member(error, "message")).value_or("The renderer failed."));
       return Answer{std::move(answer->header), std::move(answer->bytes)};
     } catch (const KorvessanError& e) {
-      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed";
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && e.code() != "invalid_json";
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
+      throw;
+    } catch (...) {
+      child_.reset();  // as above: an answer not taken whole
       throw;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/render/LookRequest.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SharedFrames.hpp"
@@ -165,11 +166,17 @@ int serve(int in, int out) {
       }
       if (!WorkerWire::write(out, errorHeader(e))) return 0;
     } catch (const std::exception& e) {
+      // Short of memory or of a thread, the worker is not at fault.
+      const auto* system = dynamic_cast<const std::system_error*>(&e);
+      const KorvessanError failed = dynamic_cast<const std::bad_alloc*>(&e) ? Shortage::ofMemory()
+                                    : system && system->code() == std::errc::resource_unavailable_try_again
+                                        ? Shortage::ofThreads()
+                                        : KorvessanError("render_failed", e.what());
       if (op == "load") {
-        loadError = KorvessanError("render_failed", e.what());
+        loadError = failed;
         continue;
       }
-      if (!WorkerWire::write(out, errorHeader(KorvessanError("render_failed", e.what())))) return 0;
+      if (!WorkerWire::write(out, errorHeader(failed))) return 0;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "tools/server/CallPool.hpp"
 
+#include "core/support/ThreadRoom.hpp"
+
 #include <algorithm>
 #include <system_error>
 
@@ -7,7 +9,10 @@ namespace korvessan {
 
 CallPool::Limits CallPool::standard() {
   size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return Limits{std::clamp<size_t>(4 * processors, 16, 64), 1024};
+  // Under a process limit, each of a server's two lanes takes an eighth of
+  // what it leaves: a call may start a thread of its own beside its worker,
+  // and a render worker takes its share too.
+  return Limits{ThreadRoom::share(std::clamp<size_t>(4 * processors, 16, 64), 8), 1024};
 }
 
 CallPool::CallPool(Limits limits) : limits_{std::max<size_t>(1, limits.workers), limits.waiting} {}

@@ -1,7 +1,9 @@
 #include "tools/server/KorvessanMCPServer.hpp"
 
+#include "core/store/FilmHarm.hpp"
 #include "core/support/Deadline.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/CommitGate.hpp"
@@ -30,6 +32,18 @@
 namespace korvessan {
 
 namespace {
+
+// A call that fails once the server's ending has begun failed for the ending
+// (its renderer, its page or its half-written file taken away under it), and
+// says so with the code of what the ending refuses. What happened to the
+// film itself keeps its own code.
+KorvessanError endingsOwn(const KorvessanError& error) {
+  if (!ProcessEnding::begun() || error.code() == ProcessEnding::refusedCode || error.code() == FilmHarm::goneCode ||
+      error.code() == FilmHarm::damagedCode)
+    return error;
+  return KorvessanError(ProcessEnding::refusedCode,
+                        "Korvessan is closing, so this call was stopped before it finished.");
+}
 
 std::atomic<int> gRunning{0};
 
@@ -301,19 +315,19 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
     }
     return successResult(response, info.protocolVersion);
   } catch (const KorvessanError& e) {
-    return failureResult(e);
+    return failureResult(endingsOwn(e));
   } catch (const std::bad_alloc&) {
-    return failureResult(KorvessanError(
-        "busy", "The tool server ran out of memory for this call. Call again once others have answered."));
+    return failureResult(endingsOwn(KorvessanError(
+        "busy", "The tool server ran out of memory for this call. Call again once others have answered.")));
   } catch (const std::system_error& e) {
     if (e.code() == std::errc::resource_unavailable_try_again)
-      return failureResult(KorvessanError(
-          "threads_unavailable", "The tool server can’t start a thread for this call now. Call again shortly."));
-    return failureResult(KorvessanError("operation_failed", e.what()));
+      return failureResult(endingsOwn(KorvessanError(
+          "threads_unavailable", "The tool server can’t start a thread for this call now. Call again shortly.")));
+    return failureResult(endingsOwn(KorvessanError("operation_failed", e.what())));
   } catch (const std::exception& e) {
-    return failureResult(KorvessanError("operation_failed", e.what()));
+    return failureResult(endingsOwn(KorvessanError("operation_failed", e.what())));
   } catch (...) {
-    return failureResult(KorvessanError("operation_failed", "The call failed."));
+    return failureResult(endingsOwn(KorvessanError("operation_failed", "The call failed.")));
   }
 }
 

@@ -520,6 +520,33 @@ TEST_F(FilmModelLiveTest, AChangeAfterTheLogIsDeletedIsRefusedOnceAndTheFilmIsOp
   EXPECT_EQ(ProjectStore(folder()).read().name, "After");
 }
 
+// The film's index (its -shm) cut short under the application: nothing of
+// the film is gone, and the refusal of the change it met says what was cut,
+// not that the film was deleted; the next change is saved.
+TEST_F(FilmModelLiveTest, AChangeAfterTheIndexIsCutShortSaysSoAndTheNextIsSaved) {
+  film->director().renameFilm("Before");
+  ASSERT_FALSE(film->error());
+  const std::filesystem::path index = std::filesystem::path(folder()) / "project.sqlite-shm";
+  ASSERT_TRUE(std::filesystem::exists(index));
+  std::filesystem::resize_file(index, std::filesystem::file_size(index) / 2);
+
+  film->director().renameFilm("Refused");
+  ASSERT_TRUE(film->error());
+  EXPECT_EQ(*film->error(), "The film’s index beside its database at " +
+                                std::filesystem::path(folder()).lexically_normal().string() +
+                                " was cut short while it was open, so this change wasn’t saved. Nothing saved was "
+                                "lost: make the change again.");
+  QCoreApplication::processEvents();
+  film->state().setError(std::nullopt);  // the alert dismissed
+  for (int poll = 0; poll < 3; ++poll) film->refresh(false);
+  EXPECT_FALSE(film->error()) << "the alert came back: " << *film->error();
+  EXPECT_EQ(film->project()->name, "Before");
+
+  film->director().renameFilm("After");
+  EXPECT_FALSE(film->error()) << *film->error();
+  EXPECT_EQ(ProjectStore(folder()).read().name, "After");
+}
+
 TEST_F(FilmModelLiveTest, PollingRunsUntilClosed) {
   // A polling film moves new takes on by itself; this one's take is looked
   // at, logged, heard and compared, so only the test writes events.

@@ -4,7 +4,8 @@ import Korvessan.Kit
 import Korvessan.Notes
 
 // The notes on the watched cut, one row per note keyed by its id, built as
-// they scroll into view and scrolled to the selection; an empty state with a
+// they scroll into view, kept while other notes come and go, and scrolled to
+// the selection; an empty state with a
 // way to watch the cut while there is none.
 Item {
     id: list
@@ -47,20 +48,35 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
         delegate: NoteRow {
-            required property var modelData
+            required property var row
             width: view.width
-            note: modelData
+            note: row
             sheet: list.sheet
-            selected: list.sheet.selectedNoteID === modelData.id
-            writing: list.sheet.editingNoteID === modelData.id
+            selected: list.sheet.selectedNoteID === row.id
+            writing: list.sheet.editingNoteID === row.id
         }
         function reveal(id) {
-            const rows = list.sheet.rows;
-            for (let i = 0; i < rows.length; ++i)
-                if (rows[i].id === id) {
-                    positionViewAtIndex(i, ListView.Contain);
-                    return;
-                }
+            const at = list.sheet.rowOf(id);
+            if (at >= 0)
+                positionViewAtIndex(at, ListView.Contain);
+        }
+        // Notes that come or go around the note being written would push its
+        // row out of view, and its composer, with the keyboard, with it.
+        function keepWritingInView() {
+            if (list.sheet.editingNoteID !== "")
+                reveal(list.sheet.editingNoteID);
+        }
+    }
+    Connections {
+        target: list.sheet.rows
+        function onRowsInserted() {
+            view.keepWritingInView();
+        }
+        function onRowsRemoved() {
+            view.keepWritingInView();
+        }
+        function onRowsMoved() {
+            view.keepWritingInView();
         }
     }
     Connections {

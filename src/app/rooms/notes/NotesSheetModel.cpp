@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <set>
+#include <unordered_set>
 
 namespace korvessan {
 
@@ -109,7 +110,7 @@ std::vector<ReviewComment> notesBelow(const FilmModel& model) {
   return SheetAnswers::notesBelow(model);
 }
 
-NotesSheetModel::NotesSheetModel(QObject* parent) : QObject(parent) {}
+NotesSheetModel::NotesSheetModel(QObject* parent) : QObject(parent), rows_(new KeyedRows(this)) {}
 
 QObject* NotesSheetModel::film() const {
   return film_.data();
@@ -121,24 +122,123 @@ void NotesSheetModel::setFilm(QObject* film) {
   for (auto& link : links_) disconnect(link);
   links_.clear();
   film_ = model;
+  held_.clear();
   if (model) {
-    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &NotesSheetModel::changed));
-    for (auto signal : {&FilmState::notesChanged, &FilmState::turnoversChanged, &FilmState::cutsChanged,
-                        &FilmState::questionsChanged, &FilmState::roomChanged, &FilmState::directingChanged})
-      links_.push_back(connect(&model->state(), signal, this, &NotesSheetModel::changed));
-    for (auto signal :
-         {&FilmWriting::notesTabChanged, &FilmWriting::selectedNoteIDChanged, &FilmWriting::showDroppedChanged})
-      links_.push_back(connect(&model->writing(), signal, this, &NotesSheetModel::changed));
-    for (auto signal : {&FilmPlayback::watchedCutIDChanged, &FilmPlayback::playingChanged})
-      links_.push_back(connect(&model->playback(), signal, this, &NotesSheetModel::changed));
+    const auto link = [this](auto* sender, auto signal, auto act) {
+      links_.push_back(connect(sender, signal, this, act));
+    };
+    const auto notesOnly = [this] {
+      rowsStale(false);
+      Q_EMIT changed();
+    };
+    const auto everyRow = [this] {
+      rowsStale(true);
+      Q_EMIT changed();
+    };
+    const auto headOnly = [this] { Q_EMIT changed(); };
+    FilmState& state = model->state();
+    link(model, &FilmModel::derivedChanged, headOnly);
+    link(&state, &FilmState::notesChanged, notesOnly);
+    for (auto signal : {&FilmState::turnoversChanged, &FilmState::cutsChanged, &FilmState::questionsChanged,
+                        &FilmState::roomChanged, &FilmState::directingChanged})
+      link(&state, signal, everyRow);
+    // What rows show of scenes and of the cut watched; the head hears of it
+    // through `derivedChanged`.
+    for (auto signal : {&FilmState::projectChanged, &FilmState::dailiesChanged, &FilmState::breakdownChanged,
+                        &FilmState::scriptChanged})
+      link(&state, signal, [this] { rowsStale(true); });
+    link(&model->playback(), &FilmPlayback::displayedChanged, [this] { rowsStale(true); });
+    link(&model->playback(), &FilmPlayback::watchedCutIDChanged, everyRow);
+    link(&model->playback(), &FilmPlayback::playingChanged, headOnly);
+    link(&model->writing(), &FilmWriting::showDroppedChanged, notesOnly);
+    for (auto signal : {&FilmWriting::notesTabChanged, &FilmWriting::selectedNoteIDChanged})
+      link(&model->writing(), signal, headOnly);
     NotesUI& ui = model->writing().notesUI();
     for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::editingNoteIDChanged, &NotesUI::clockChanged})
-      links_.push_back(connect(&ui, signal, this, &NotesSheetModel::changed));
-    links_.push_back(connect(&model->changes(), &FilmChanges::showAllAnswersChanged, this, &NotesSheetModel::changed));
-    links_.push_back(connect(&model->changes(), &FilmChanges::stickyChanged, this, &NotesSheetModel::changed));
+      link(&ui, signal, headOnly);
+    link(&model->changes(), &FilmChanges::showAllAnswersChanged, notesOnly);
+    link(&model->changes(), &FilmChanges::stickyChanged, notesOnly);
   }
+  rowsStale(true);
+  updateRows();
   Q_EMIT filmChanged();
   Q_EMIT changed();
+}
+
+void NotesSheetModel::rowsStale(bool everyRow) {
+  rowsStale_ = true;
+  everyRowStale_ = everyRowStale_ || everyRow;
+  if (updateQueued_) return;
+  updateQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        updateQueued_ = false;
+        updateRows();
+      },
+      Qt::QueuedConnection);
+}
+
+namespace {
+
+QVariant rowValue(const NoteRowFacts& r) {
+  return QVariantMap{{"id", q(r.id)},
+                     {"number", r.number ? QVariant(qlonglong(*r.number)) : QVariant()},
+                     {"outside", r.outside},
+                     {"lifecycle", q(std::string(enumName(r.lifecycle)))},
+                     {"anchorText", q(r.anchorText)},
+                     {"anchorHelp", q(r.anchorHelp)},
+                     {"kindLabel", q(r.kindLabel)},
+                     {"reopened", r.reopened},
+                     {"lockedScene", r.lockedScene},
+                     {"personName", q(r.personName)},
+                     {"personHelp", q(r.personHelp)},
+                     {"words", q(r.words)},
+                     {"turnedOver", r.turnedOver},
+                     {"answer", q(r.answer)},
+                     {"removable", r.removable},
+                     {"removeHelp", q(r.removeHelp)},
+                     {"removeLabel", q(r.removeLabel)},
+                     {"moreLabel", q(r.moreLabel)},
+                     {"spoken", q(r.spoken)}};
+}
+
+}  // namespace
+
+void NotesSheetModel::updateRows() const {
+  if (!rowsStale_) return;
+  rowsStale_ = false;
+  const bool everyRow = everyRowStale_;
+  everyRowStale_ = false;
+  if (!film_) {
+    held_.clear();
+    rows_->setSource({});
+    return;
+  }
+  std::unordered_set<std::string> answered;
+  for (const auto& note : SheetAnswers::sheetAnswers(*film_)) answered.insert(note.id);
+  const auto& notes = film_->queries().sheetNotes();
+  std::unordered_map<std::string, HeldRow> next;
+  next.reserve(notes.size());
+  QVariantList list;
+  list.reserve(qsizetype(notes.size()));
+  for (const auto& note : notes) {
+    if (answered.count(note.id)) continue;
+    // A row whose note is as it was keeps its value, shared, so the list
+    // tells no change for it.
+    auto found = held_.find(note.id);
+    if (found != held_.end() && !everyRow && found->second.note == note) {
+      list.push_back(found->second.value);
+      next.emplace(note.id, std::move(found->second));
+      continue;
+    }
+    HeldRow row{note, rowValue(noteRowFacts(*film_, note))};
+    if (found != held_.end() && found->second.value == row.value) row.value = found->second.value;
+    list.push_back(row.value);
+    next.emplace(note.id, std::move(row));
+  }
+  held_ = std::move(next);
+  rows_->setSource(list);
 }
 
 QString NotesSheetModel::mode() const {
@@ -194,7 +294,7 @@ QVariantList NotesSheetModel::tabs() const {
   const NotesTab selected = film_->writing().notesTab();
   const std::pair<NotesTab, long long> counts[] = {
       {NotesTab::sheet,
-       static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
+       static_cast<long long>(rowModel()->count()) + static_cast<long long>(SheetAnswers::sheetAnswers(*film_).size())},
       {NotesTab::questions, static_cast<long long>(film_->queries().openQuestions().size())},
       {NotesTab::outside, static_cast<long long>(film_->queries().inbox().size())},
   };
@@ -207,32 +307,20 @@ QVariantList NotesSheetModel::tabs() const {
   return out;
 }
 
+KeyedRows* NotesSheetModel::rowModel() const {
+  updateRows();
+  return rows_;
+}
+
 QVariantList NotesSheetModel::rows() const {
-  QVariantList out;
-  if (!film_) return out;
-  for (const auto& note : notesBelow(*film_)) {
-    const NoteRowFacts r = noteRowFacts(*film_, note);
-    out.push_back(QVariantMap{{"id", q(r.id)},
-                              {"number", r.number ? QVariant(qlonglong(*r.number)) : QVariant()},
-                              {"outside", r.outside},
-                              {"lifecycle", q(std::string(enumName(r.lifecycle)))},
-                              {"anchorText", q(r.anchorText)},
-                              {"anchorHelp", q(r.anchorHelp)},
-                              {"kindLabel", q(r.kindLabel)},
-                              {"reopened", r.reopened},
-                              {"lockedScene", r.lockedScene},
-                              {"personName", q(r.personName)},
-                              {"personHelp", q(r.personHelp)},
-                              {"words", q(r.words)},
-                              {"turnedOver", r.turnedOver},
-                              {"answer", q(r.answer)},
-                              {"removable", r.removable},
-                              {"removeHelp", q(r.removeHelp)},
-                              {"removeLabel", q(r.removeLabel)},
-                              {"moreLabel", q(r.moreLabel)},
-                              {"spoken", q(r.spoken)}});
-  }
-  return out;
+  return rowModel()->source();
+}
+
+int NotesSheetModel::rowOf(const QString& noteID) const {
+  const KeyedRows& rows = *rowModel();
+  for (int i = 0; i < rows.count(); ++i)
+    if (rows.data(rows.index(i), KeyedRows::keyRole).toString() == noteID) return i;
+  return -1;
 }
 
 QString NotesSheetModel::cutName() const {

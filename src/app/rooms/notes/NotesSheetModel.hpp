@@ -3,9 +3,12 @@
 // The notes sheet's view of a film for QML: the head (title, status, back
 // button, More menu), the tabs, and the note rows with what each shows, all
 // worked out from the film model and redrawn when it changes; and the actions
-// the sheet's controls call.
+// the sheet's controls call. The rows are a keyed list: when only notes
+// changed, only the rows of the notes that changed are worked out again and
+// told, so a flood of notes from other processes costs what it changed.
 
 #include "app/kit/GateMenuEntry.hpp"
+#include "app/kit/KeyedRows.hpp"
 #include "core/model/ReviewComment.hpp"
 
 #include <QMetaObject>
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvessan {
@@ -59,7 +63,8 @@ class NotesSheetModel : public QObject {
   Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
   Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
   Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // One entry per note below the answered ones, each the delegate's `row`.
+  Q_PROPERTY(QObject* rows READ rowModel CONSTANT)
   Q_PROPERTY(QString cutName READ cutName NOTIFY changed)
   Q_PROPERTY(bool watchEnabled READ watchEnabled NOTIFY changed)
   Q_PROPERTY(bool playing READ playing NOTIFY changed)
@@ -81,7 +86,11 @@ public:
   QString backTitle() const;
   QVariantList menu() const;
   QVariantList tabs() const;
+  KeyedRows* rowModel() const;
+  // The rows as the list holds them now.
   QVariantList rows() const;
+  // A note's place in the rows, or -1.
+  Q_INVOKABLE int rowOf(const QString& noteID) const;
   QString cutName() const;
   bool watchEnabled() const;
   bool playing() const;
@@ -111,7 +120,23 @@ Q_SIGNALS:
   void leave();
 
 private:
+  // Brings the rows up to the film: at once when asked, else on the next
+  // turn of the event loop, once however many changes came.
+  void rowsStale(bool everyRow);
+  void updateRows() const;
+
   QPointer<FilmModel> film_;
+  struct HeldRow {
+    ReviewComment note;
+    QVariant value;
+  };
+  KeyedRows* rows_;
+  mutable std::unordered_map<std::string, HeldRow> held_;
+  // Something a row shows beside its note changed (scenes, the watched cut,
+  // looking back): every row is worked out again.
+  mutable bool everyRowStale_ = true;
+  mutable bool rowsStale_ = true;
+  bool updateQueued_ = false;
   std::vector<QMetaObject::Connection> links_;
   std::shared_ptr<std::vector<GateMenuEntry>> menu_;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+// Failures for which the machine, not the call, was short: of memory
+// ("busy") or of a thread ("threads_unavailable"), or the program ending
+// under the call. They pass as they are through the layers that would
+// otherwise name them after what those were doing (a frame that couldn't be
+// read, a picture that couldn't be written), so the caller learns to call
+// again rather than that its footage is at fault.
+
+#include "core/KorvessanError.hpp"
+#include "core/support/ProcessEnding.hpp"
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <string>
+
+namespace korvessan::Shortage {
+
+inline KorvessanError ofMemory() {
+  return KorvessanError("busy",
+                        "There wasn’t memory enough for this just now. Try again once other work has finished.");
+}
+
+inline KorvessanError ofThreads() {
+  return KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
+}
+
+// After a library failed without saying why: whether the process has no
+// room left for a modest allocation (a limit on its address space), which
+// is then the likeliest why. Reserves and frees address space only.
+inline bool memoryTight() {
+  constexpr size_t probe = size_t(64) << 20;
+  void* room = ::mmap(nullptr, probe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return true;
+  ::munmap(room, probe);
+  return false;
+}
+
+// Whether `error` is one of these, to be passed on unchanged.
+inline bool is(const KorvessanError& error) {
+  const std::string& code = error.code();
+  return code == "busy" || code == "threads_unavailable" || code == ProcessEnding::refusedCode;
+}
+
+}  // namespace korvessan::Shortage
