@@ -1066,13 +1066,28 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       ::kill(server.pid(), c.signal);
       ::kill(server.pid(), SIGCONT);
       EXPECT_EQ(server.waitForExit(60s), 128 + c.signal);
-      EXPECT_EQ(c.only ? namedIn(c.folder, c.only) : halfMadeIn(c.folder), std::vector<std::string>());
-      // A call the ending stopped says so, whatever it was doing then.
+      // A call the ending stopped says so, whatever it was doing then; one
+      // that finished as the stopped server went on leaves its file whole.
+      bool finished = false;
       if (auto answer = server.readLine(2s)) {
         const JSONValue result = json::parse(*answer)["result"];
         if (result["isError"] == true)
           EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>())["code"], "program_ending") << *answer;
+        else
+          finished = result.is_object();
       }
+      // A movie under its own name is moved there only once written whole;
+      // one whose ending isn't written can't be read.
+      std::vector<std::string> left = c.only ? namedIn(c.folder, c.only) : halfMadeIn(c.folder);
+      std::erase_if(left, [&](const std::string& name) {
+        return name.front() != '.' && c.only &&
+               subprocess::runProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                       (c.folder / name).string()},
+                                      "")
+                       .status == 0;
+      });
+      if (!finished) EXPECT_EQ(left, std::vector<std::string>());
+      for (const std::string& name : left) EXPECT_NE(name.front(), '.') << "a half-made file was left: " << name;
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
   }
