@@ -1070,8 +1070,9 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       // A call the ending stopped says so, whatever it was doing then.
       if (auto answer = server.readLine(2s)) {
         const JSONValue result = json::parse(*answer)["result"];
-        if (result["isError"] == true)
+        if (result["isError"] == true) {
           EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>())["code"], "program_ending") << *answer;
+        }
       }
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
