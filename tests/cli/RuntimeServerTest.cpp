@@ -1071,10 +1071,11 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
       bool finished = false;
       if (auto answer = server.readLine(2s)) {
         const JSONValue result = json::parse(*answer)["result"];
-        if (result["isError"] == true)
+        if (result["isError"] == true) {
           EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>())["code"], "program_ending") << *answer;
-        else
+        } else {
           finished = result.is_object();
+        }
       }
       // A movie under its own name is moved there only once written whole;
       // one whose ending isn't written can't be read.
