@@ -282,5 +282,65 @@ Rectangle {
   EXPECT_EQ(view.get("clicks").toInt(), 1);
 }
 
+// The hatchings drawn over rounded boxes (a locked tile, a script row's
+// placeholder, a handle in the change strip) end on the box's curve: no ink
+// past it at the corners, and about as much inside as a square box holds.
+TEST(RoomClips, HatchingsEndOnTheirBoxsCurve) {
+  Shell::registerTypes();
+  struct Hatch {
+    const char* name;
+    const char* qml;
+    bool inkIsDark;
+  };
+  const Hatch hatches[] = {
+      {"the kit's hatching", R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    property real corner: 0
+    Hatching { objectName: "hatch"; x: 20; y: 20; width: 200; height: 90; strength: 1; radius: parent.corner }
+})",
+       false},
+      {"a handle's hatching", R"(
+import QtQuick
+import Korvessan.Changes
+Rectangle {
+    color: "white"
+    property real corner: 0
+    HandleHatch { objectName: "hatch"; x: 20; y: 20; width: 200; height: 90; cornerRadius: parent.corner }
+})",
+       true},
+  };
+  for (const Hatch& h : hatches) {
+    SCOPED_TRACE(h.name);
+    KitView view(h.qml, QSize(240, 130));
+    ASSERT_TRUE(view.root());
+    const double r = 12;
+    // Ink past the curve of a box of radius r at (20, 20), and all of it.
+    auto count = [&](int& past, int& all) {
+      const QImage picture = view.window().grabWindow();
+      past = all = 0;
+      for (int y = 20; y < 110; ++y)
+        for (int x = 20; x < 220; ++x) {
+          const int grey = qGray(picture.pixel(x, y));
+          if (h.inkIsDark ? grey > 215 : grey < 40) continue;
+          ++all;
+          const double cx = x + 0.5 < 20 + r ? 20 + r : 220 - r, cy = y + 0.5 < 20 + r ? 20 + r : 110 - r;
+          const bool corner = (x + 0.5 < 20 + r || x + 0.5 > 220 - r) && (y + 0.5 < 20 + r || y + 0.5 > 110 - r);
+          if (corner && std::hypot(x + 0.5 - cx, y + 0.5 - cy) > r + 1) ++past;
+        }
+    };
+    int squarePast = 0, squareAll = 0, roundPast = 0, roundAll = 0;
+    count(squarePast, squareAll);
+    view.set("corner", r);
+    count(roundPast, roundAll);
+    keepGrab(view.window(), QString("hatch-") + (h.inkIsDark ? "handle" : "kit"));
+    EXPECT_GT(squarePast, 0) << "a square box's corners hold none of its lines";
+    EXPECT_EQ(roundPast, 0) << "lines reach past the rounded corners";
+    EXPECT_GT(roundAll, squareAll * 9 / 10) << "the rounded box lost lines inside its curve";
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -64,6 +64,7 @@ SceneStripCore {
             }
             Hatching {
                 anchors.fill: parent
+                radius: 3
                 visible: tile.scene.locked === true
                 strength: 0.07
             }

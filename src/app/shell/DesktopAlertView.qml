@@ -177,10 +177,11 @@ FocusScope {
                     color: Gate.surface.sunken
                     border.color: Gate.line.subtle
                     border.width: 1
-                    clip: true
+                    // Cut inside the margin, which lies wholly within the curve.
                     Flickable {
                         anchors.fill: parent
                         anchors.margins: 8
+                        clip: true
                         contentHeight: accessoryText.implicitHeight
                         boundsBehavior: Flickable.StopAtBounds
                         TextEdit {

@@ -48,7 +48,6 @@ Item {
                     anchors.fill: parent
                     radius: 3
                     color: Gate.surface.panel
-                    clip: true
                     Thumbnail {
                         anchors.fill: parent
                         path: span.modelData.thumbnail
@@ -59,6 +58,7 @@ Item {
                     HandleHatch {
                         objectName: "handleHatch"
                         anchors.fill: parent
+                        cornerRadius: 3
                         visible: !span.changed
                     }
                     Rectangle {

@@ -13,6 +13,13 @@ HandleHatch::HandleHatch(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAcceptHoverEvents(false);
 }
 
+void HandleHatch::setCornerRadius(double v) {
+  if (v == cornerRadius_) return;
+  cornerRadius_ = v;
+  Q_EMIT cornerRadiusChanged();
+  update();
+}
+
 std::vector<HandleHatch::Line> HandleHatch::lines(double width, double height) {
   std::vector<Line> out;
   if (!(width > 0) || !(height > 0)) return out;
@@ -32,10 +39,22 @@ void HandleHatch::paint(QPainter* painter) {
     path.lineTo(l.x2, l.y2);
   }
   painter->setRenderHint(QPainter::Antialiasing);
-  QPen pen(QColor::fromRgbF(0, 0, 0, 0.45), 2);
-  pen.setCapStyle(Qt::FlatCap);
-  painter->setPen(pen);
-  painter->drawPath(path);
+  const QColor ink = QColor::fromRgbF(0, 0, 0, 0.45);
+  if (cornerRadius_ <= 0) {
+    QPen pen(ink, 2);
+    pen.setCapStyle(Qt::FlatCap);
+    painter->setPen(pen);
+    painter->drawPath(path);
+    return;
+  }
+  // The strokes as an area cut by the rounded box: a clip path would cut
+  // the corners without smoothing them.
+  QPainterPathStroker stroker;
+  stroker.setWidth(2);
+  stroker.setCapStyle(Qt::FlatCap);
+  QPainterPath box;
+  box.addRoundedRect(boundingRect(), cornerRadius_, cornerRadius_);
+  painter->fillPath(stroker.createStroke(path).intersected(box), ink);
 }
 
 }  // namespace korvessan

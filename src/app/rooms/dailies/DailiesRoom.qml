@@ -195,7 +195,6 @@ Rectangle {
             radius: 7
             rotation: -3
             opacity: 0.92
-            clip: true
             color: Gate.surface.sunken
             FootageArtView {
                 anchors.fill: parent

@@ -177,7 +177,6 @@ Item {
             radius: 7
             rotation: -3
             opacity: 0.92
-            clip: true
             color: Gate.surface.sunken
             FootageArtView { anchors.fill: parent; art: card.take.art || "room"; cornerRadius: 7 }
         }

@@ -139,7 +139,6 @@ Rectangle {
                         anchors.fill: parent
                         radius: 6
                         color: Gate.surface.panel
-                        clip: true
                         Thumbnail {
                             anchors.fill: parent
                             cornerRadius: 6
@@ -152,6 +151,7 @@ Rectangle {
                         }
                         Hatching {
                             anchors.fill: parent
+                            radius: 6
                             visible: opacity > 0
                             opacity: tile.locked ? 0.08 : 0
                             MotionBehavior on opacity { motion: "settle" }

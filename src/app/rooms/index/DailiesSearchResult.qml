@@ -41,7 +41,6 @@ Item {
                 anchors.fill: parent
                 radius: 7
                 color: Gate.surface.sunken
-                clip: true
                 ShotKeyframe {
                     objectName: "keyframe"
                     anchors.fill: parent

@@ -19,7 +19,6 @@ Rectangle {
     color: "transparent"
     border.color: Gate.line.subtle
     border.width: 1
-    clip: true
 
     Column {
         id: column

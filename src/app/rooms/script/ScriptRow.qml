@@ -233,8 +233,7 @@ Item {
                             sourceComponent: Rectangle {
                                 radius: 4
                                 color: Gate.surface.sunken
-                                clip: true
-                                Hatching { anchors.fill: parent; opacity: 0.08 }
+                                Hatching { anchors.fill: parent; radius: 4; opacity: 0.08 }
                                 border.width: 1
                                 border.color: Gate.line.subtle
                             }
