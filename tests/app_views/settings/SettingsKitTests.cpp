@@ -4,6 +4,7 @@
 // the level it goes back to, and "Back" and "the section" outside the
 // settings, where it does nothing; a page's foot shows only when it is both
 // given and shown, and an empty subtitle leaves no line and no gap.
+#include "app/kit/HelpTips.hpp"
 #include "app/pieces/SettingsPages.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -93,6 +94,11 @@ TEST(SettingsBackBarView, TheButtonNamesTheLevelBelowAndOutsideTheSettingsDoesNo
     EXPECT_EQ(part(inside, "settingsBack")->property("help").toString(), QString::fromUtf8(c.help));
   }
   EXPECT_EQ(inside->height(), 44);
+  // The pointer at rest on the button brings its help as the tip.
+  QQuickItem* back = part(inside, "settingsBack");
+  view.move(back->mapToScene(QPointF(back->width() / 2, back->height() / 2)));
+  EXPECT_TRUE(view.runUntil([&] { return !Kit::HelpTips::instance()->shownOn(back).isEmpty(); }, {}, 1500));
+  EXPECT_EQ(Kit::HelpTips::instance()->shownOn(back), QStringLiteral("Back to Back (esc)"));
   view.click(part(inside, "settingsBack")->mapToScene(QPointF(4, 11)));
   EXPECT_EQ(view.get("depth").toInt(), 2) << "the bar goes back one page";
 
