@@ -121,11 +121,17 @@ void FilmWriting::finishStretch(bool isNew) {
     auto selected = film_.queries().note(film_.writing().selectedNoteID());
     if (selected && selected->range && film_.runtime()) {
       setRangeSelection(std::nullopt);
+      // A move keeps to the cut as a new stretch does; one left under a
+      // frame leaves the note where it was.
+      const CutSpan span = spanOf(film_.queries().sequence());
+      const double lower = std::max(dragged.lower, 0.0);
+      const double upper = std::min(dragged.upper, span.duration);
+      if (!(upper - lower >= span.frame)) return;
       const MediaRange former = *selected->range;
       try {
         film_.runtime()->store().turnovers().editNote(
             selected->id, std::nullopt, std::nullopt, std::nullopt,
-            MediaRange(MediaTime::fromSeconds(dragged.lower), MediaTime::fromSeconds(dragged.upper - dragged.lower)));
+            MediaRange(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower)));
       } catch (const std::exception& e) {
         film_.state().setError(std::string(e.what()));
         film_.refresh(true);

@@ -254,6 +254,36 @@ TEST_F(NoteActionsTest, AStretchIsClampedToTheCutAndNothingUnderAFrameIsMade) {
   }
 }
 
+// A selected note's stretch dragged past the cut's ends keeps to the cut, as
+// a new one does, and one dragged under a frame leaves the note as it was.
+TEST_F(NoteActionsTest, AMovedStretchIsClampedToTheCutAndNotStoredUnderAFrame) {
+  struct Case {
+    const char* name;
+    CutStretch dragged;
+    std::pair<double, double> stored;
+  };
+  const std::vector<Case> cases = {
+      {"before the start", {-3, 2.5}, {0.0, 2.5}}, {"past the end", {18, 25}, {18.0, 20.0}},
+      {"within the cut", {6, 9}, {6.0, 9.0}},      {"clamped under a frame", {19.99, 20.5}, {4.0, 6.0}},
+      {"backwards", {9, 6}, {4.0, 6.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id =
+        note("Hold it", NoteFields{}, MediaRange(MediaTime::fromSeconds(4), MediaTime::fromSeconds(2))).id;
+    film->refresh(true);
+    film->writing().setSelectedNoteID(id);
+    film->writing().setRangeSelection(c.dragged);
+    film->writing().finishStretch(false);
+    EXPECT_EQ(film->state().error(), std::nullopt);
+    const ReviewComment stored = store->notes().comment(id);
+    ASSERT_TRUE(stored.range);
+    EXPECT_NEAR(stored.range->start.seconds(), c.stored.first, 1e-6);
+    EXPECT_NEAR(stored.range->start.seconds() + stored.range->duration.seconds(), c.stored.second, 1e-6);
+    EXPECT_FALSE(film->writing().rangeSelection());
+  }
+}
+
 TEST_F(NoteActionsTest, TheStretchKeysWithNoStretchSelectedMakeATwoSecondNoteAndKeepTheWordsBeingWritten) {
   film->refresh(true);
   struct Case {
