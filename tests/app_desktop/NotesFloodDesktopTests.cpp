@@ -92,6 +92,15 @@ TEST(NotesFloodDesktop, TheDirectorsNoteIsKeptAndTheAppQuitsWhileAgentsWriteNote
   ASSERT_TRUE(desk.keyUntil(
       "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 30s))
       << "N opened no note while the notes arrived";
+  // The director types once the caret is in the field: on a loaded machine
+  // the field may be drawn a while before the keyboard reaches it.
+  ASSERT_TRUE(desk.shows(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* field = named(t, "noteEditor");
+        return field && field->value("keyboard", false) ? field : nullptr;
+      },
+      30s))
+      << "the keyboard never reached the note opened";
   desk.type("Hold the gulls longer");
   ASSERT_TRUE(desk.shows(
       [](const JSONValue& t) {
