@@ -126,13 +126,15 @@ Item {
             }
         }
         // While the note is written its composer stands in place of its words.
+        // The loader gives the composer its own width: inside the component,
+        // `right` names the composer's own right edge, not this column, and a
+        // width bound to it was never a number.
         Loader {
             objectName: "noteRowComposer"
             active: row.writing
             visible: active
             width: parent.width
             sourceComponent: NoteWriting {
-                width: right.width
                 film: row.sheet.film
                 number: row.note.number
             }
