@@ -1443,6 +1443,9 @@ std::vector<std::string> tabTurn(const DesktopSession& desk, const std::string& 
                                  int most) {
   std::vector<std::string> seen;
   std::string at = tabKeyboardNow(desk, window);
+  // A sheet still coming in may let its first press go by: only a third
+  // press that doesn't move the keyboard says the sheet has one stop.
+  int unmoved = 0;
   for (int press = 0; press < most; ++press) {
     if (window.empty())
       desk.key(key);
@@ -1455,6 +1458,7 @@ std::vector<std::string> tabTurn(const DesktopSession& desk, const std::string& 
           return !now.empty() && now != at;
         },
         10s);
+    if (now == at && seen.empty() && !at.empty() && ++unmoved < 3) continue;
     // A sheet of one stop: Tab keeps the keyboard where it is.
     if (now == at && seen.empty() && !at.empty()) return {at};
     if (now.empty() || now == at) break;
