@@ -124,12 +124,20 @@ TEST(SampleFilmWindow, MakeRunOpensTheCutRoomAndEndsOnSIGTERMWithTheTakesKept) {
   ASSERT_TRUE(waitUntil(
       120, [&] { return (app = applicationIn(xvfb.pid(), application)).has_value(); }, ended))
       << said();
-  // The display xvfb-run chose, as the application got it.
+  // The display xvfb-run chose, as the application got it: read again
+  // until it shows, since a process caught in its exec may show none yet.
   std::map<std::string, std::string> display;
-  const std::map<std::string, std::string> given = environmentOf(*app);
-  for (const char* name : {"DISPLAY", "XAUTHORITY"})
-    if (auto found = given.find(name); found != given.end()) display[name] = found->second;
-  ASSERT_TRUE(display.count("DISPLAY")) << said();
+  ASSERT_TRUE(waitUntil(
+      30,
+      [&] {
+        display.clear();
+        const std::map<std::string, std::string> given = environmentOf(*app);
+        for (const char* name : {"DISPLAY", "XAUTHORITY"})
+          if (auto found = given.find(name); found != given.end()) display[name] = found->second;
+        return display.count("DISPLAY") > 0;
+      },
+      ended))
+      << "the application has no DISPLAY: " << said();
 
   // The window shows, named as the application names it.
   ASSERT_TRUE(waitUntil(
