@@ -1,6 +1,7 @@
 #include "core/store/ProjectStore.hpp"
 
 #include "core/store/DocumentMemo.hpp"
+#include "core/store/FilmLog.hpp"
 #include "core/store/FilmManifest.hpp"
 #include "core/store/FilmSchema.hpp"
 #include "core/store/OpenFilms.hpp"
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -22,7 +22,6 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace korvessan {
@@ -253,32 +252,6 @@ void checkIsAFilm(const fs::path& folder, DatabaseQueue& database) {
                                                       " isn’t a Korvessan film’s, so the film can’t be opened.");
 }
 
-// The processes holding a lock on a file, from the kernel's list: asked
-// without a descriptor of our own, whose close would drop every lock this
-// process holds on the file.
-std::vector<pid_t> lockHolders(const struct stat& file) {
-  std::vector<pid_t> holders;
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, where;
-    pid_t pid = 0;
-    if (!(fields >> number >> kind >> mode >> access >> pid >> where)) continue;
-    const auto first = where.find(':'), second = where.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    unsigned major = 0, minor = 0;
-    unsigned long long inode = 0;
-    const char* text = where.data();
-    if (std::from_chars(text, text + first, major, 16).ec != std::errc() ||
-        std::from_chars(text + first + 1, text + second, minor, 16).ec != std::errc() ||
-        std::from_chars(text + second + 1, text + where.size(), inode).ec != std::errc())
-      continue;
-    if (makedev(major, minor) == file.st_dev && inode == file.st_ino) holders.push_back(pid);
-  }
-  return holders;
-}
-
 // The frames the log's index counts, when its two header copies agree.
 std::optional<uint32_t> indexedFrames(const std::string& index) {
   std::ifstream in(index, std::ios::binary);
@@ -299,7 +272,7 @@ void checkLogNotGoneUnderAnother(const fs::path& folder, const fs::path& databas
   const std::string index = database.string() + "-shm", log = database.string() + "-wal";
   struct stat indexSeen {};
   if (::stat(index.c_str(), &indexSeen) != 0) return;
-  const auto holders = lockHolders(indexSeen);
+  const auto holders = FilmLog::lockHolders(indexSeen);
   // No holder: the index is an ended program's, rebuilt from the log. This
   // process among them: its own descriptor must not be closed, and its
   // stores see the harm at their next call.
@@ -314,6 +287,25 @@ void checkLogNotGoneUnderAnother(const fs::path& folder, const fs::path& databas
   throw KorvessanError(ProjectStore::goneCode, "The film’s log at " + folder.string() +
                                                    " was deleted while another program had the film open, so the "
                                                    "film can’t be opened until that program saves it again.");
+}
+
+// No program holds the film: this open is the one that replays its log.
+bool firstToOpen(const fs::path& database) {
+  if (!FilmLog::hasFrames(database.string() + "-wal")) return false;
+  struct stat indexSeen {};
+  return ::stat((database.string() + "-shm").c_str(), &indexSeen) != 0 || FilmLog::lockHolders(indexSeen).empty();
+}
+
+// A refused film is left as it was found: without the log and index that
+// reading it made beside it.
+void leaveAsFound(DatabaseQueue& database, const std::string& logPath, const std::string& indexPath, bool hadLog,
+                  bool hadIndex) {
+  database.abandon();
+  struct stat log;
+  const bool emptyLog = ::lstat(logPath.c_str(), &log) == 0 && log.st_size == 0;
+  if (!hadLog && emptyLog) ::unlink(logPath.c_str());
+  // Made by this open, the index was no one else's.
+  if (!hadIndex) ::unlink(indexPath.c_str());
 }
 
 KorvessanError filmGone(const fs::path& folder) {
@@ -378,20 +370,52 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
+  // The first program to open the film after a crash replays its log: what
+  // the database holds alone is read first, to tell a log that isn't the
+  // film's own.
+  const std::optional<FilmLog::Standing> alone =
+      !creating && firstToOpen(databasePath) ? FilmLog::alone(databasePath, false) : std::nullopt;
   database_ = std::make_shared<DatabaseQueue>(databasePath.string(), configuration);
   if (!creating) {
+    std::optional<std::string> notItsOwn;
     try {
       checkNotCutShort(url, *database_);
       checkWhole(url, *database_);
       checkIsAFilm(url, *database_);
+      if (alone)
+        if (auto id = FilmManifest::projectID(url))
+          if ((notItsOwn = FilmLog::notItsOwn(*alone, *id, FilmLog::through(*database_, alone->lastEvent))))
+            if (!FilmLog::alone(databasePath, true)) notItsOwn.reset();
+    } catch (const KorvessanError& e) {
+      // Damaged through its log, the film may still be whole without it.
+      if (alone && e.code() == std::string(damagedCode))
+        if (auto id = FilmManifest::projectID(url); id && FilmLog::alone(databasePath, true))
+          notItsOwn = FilmLog::notItsOwn(*alone, *id, std::nullopt);
+      if (!notItsOwn) {
+        leaveAsFound(*database_, logPath, indexPath, hadLog, hadIndex);
+        throw;
+      }
     } catch (...) {
-      database_->abandon();
-      struct stat log;
-      const bool emptyLog = ::lstat(logPath.c_str(), &log) == 0 && log.st_size == 0;
-      if (!hadLog && emptyLog) ::unlink(logPath.c_str());
-      // Made by this open, the index was no one else's.
-      if (!hadIndex) ::unlink(indexPath.c_str());
+      leaveAsFound(*database_, logPath, indexPath, hadLog, hadIndex);
       throw;
+    }
+    if (notItsOwn) {
+      database_->abandon();
+      database_.reset();
+      const fs::path aside = FilmLog::setAside(databasePath);
+      KorvessanLog::warning("The log beside the film’s database at " + url_.string() + " " + *notItsOwn +
+                                ", so it was set aside whole as " + aside.filename().string() +
+                                " and the film opened on its own database.",
+                            "store");
+      database_ = std::make_shared<DatabaseQueue>(databasePath.string(), configuration);
+      try {
+        checkNotCutShort(url, *database_);
+        checkWhole(url, *database_);
+        checkIsAFilm(url, *database_);
+      } catch (...) {
+        leaveAsFound(*database_, logPath, indexPath, false, false);
+        throw;
+      }
     }
   }
   OpenFilms::note(database_);
@@ -409,6 +433,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   database_->write([](Database& db) {
     schema::createEveryOpenTables(db);
     schema::ensurePhase2Tables(db);
+    schema::ensureNoteNumbers(db);
   });
 }
 

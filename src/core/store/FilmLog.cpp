@@ -1,0 +1,165 @@
+#include "core/store/FilmLog.hpp"
+
+#include "core/db/DatabaseQueue.hpp"
+#include "core/store/StoreSupport.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace korvessan::FilmLog {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* standingSQL =
+    "SELECT (SELECT json_extract(CAST(payload AS TEXT), '$.id') FROM state WHERE id = 1), "
+    "(SELECT revision FROM state WHERE id = 1), (SELECT COALESCE(MAX(id), 0) FROM events)";
+constexpr const char* eventSQL = "SELECT kind, summary, created_at FROM events WHERE id = ?";
+
+// A path as a URI's path: every byte but the unreserved ones and "/" escaped,
+// so a film named with "?", "#" or "%" reads its own file.
+std::string uriPath(const std::string& path) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<pid_t> lockHolders(const struct stat& file) {
+  std::vector<pid_t> holders;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, where;
+    pid_t pid = 0;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> where)) continue;
+    const auto first = where.find(':'), second = where.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    const char* text = where.data();
+    if (std::from_chars(text, text + first, major, 16).ec != std::errc() ||
+        std::from_chars(text + first + 1, text + second, minor, 16).ec != std::errc() ||
+        std::from_chars(text + second + 1, text + where.size(), inode).ec != std::errc())
+      continue;
+    if (makedev(major, minor) == file.st_dev && inode == file.st_ino) holders.push_back(pid);
+  }
+  return holders;
+}
+
+bool hasFrames(const fs::path& log) {
+  struct stat seen {};
+  // The header alone is 32 bytes; a frame is at least 24 more.
+  return ::lstat(log.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_size > 32 + 24;
+}
+
+std::optional<Standing> alone(const fs::path& database, bool whole) {
+  // Immutable: SQLite reads the file as it is, without its log, its index
+  // or a lock, and makes nothing beside it.
+  sqlite3* db = nullptr;
+  const std::string uri = uriPath(database.string()) + "?immutable=1";
+  struct Closed {
+    sqlite3*& db;
+    ~Closed() { sqlite3_close_v2(db); }
+  } closed{db};
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  const auto step = [&](const char* sql, auto read) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+    const bool row = sqlite3_step(statement) == SQLITE_ROW && read(statement);
+    sqlite3_finalize(statement);
+    return row;
+  };
+  if (whole && !step("PRAGMA quick_check(1)", [](sqlite3_stmt* s) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        return text && std::string_view(text) == "ok";
+      }))
+    return std::nullopt;
+  Standing standing;
+  const bool read = step(standingSQL, [&](sqlite3_stmt* s) {
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    if (!id) return false;
+    standing.projectID = id;
+    standing.revision = sqlite3_column_int64(s, 1);
+    standing.lastEvent = sqlite3_column_int64(s, 2);
+    return true;
+  });
+  if (!read) return std::nullopt;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, eventSQL, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_bind_int64(statement, 1, standing.lastEvent) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    const auto text = [&](int column) {
+      const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      return at ? std::string(at) : std::string();
+    };
+    standing.event = Standing::Event{text(0), text(1), sqlite3_column_double(statement, 2)};
+  }
+  sqlite3_finalize(statement);
+  return standing;
+}
+
+std::optional<Standing> through(DatabaseQueue& database, int64_t event) {
+  try {
+    return database.read([&](Database& db) -> std::optional<Standing> {
+      auto row = db.fetchOne(standingSQL);
+      if (!row || row->at(0).kind() != SQLValue::Kind::text) return std::nullopt;
+      Standing standing{row->at(0).bytes(), row->at(1).integer(), row->at(2).integer(), std::nullopt};
+      if (auto found = db.fetchOne(eventSQL, {event}))
+        standing.event = Standing::Event{found->text("kind"), found->text("summary"), found->real("created_at")};
+      return standing;
+    });
+  } catch (const KorvessanError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> notItsOwn(const Standing& alone, const std::string& manifestID,
+                                     const std::optional<Standing>& through) {
+  // Only a database that is the film's own without the log can be opened on
+  // without it.
+  if (alone.projectID != manifestID) return std::nullopt;
+  if (!through) return "would leave the film unreadable";
+  if (through->projectID != manifestID) return "is another film’s and would have given this one its notes and document";
+  // A film's own log only adds to what its database holds: revisions and
+  // events only grow.
+  if (through->revision < alone.revision || through->lastEvent < alone.lastEvent)
+    return "is older than the film’s database and would have taken the film back";
+  if (through->event != alone.event) return "isn’t the film’s own and would have replaced what its database holds";
+  return std::nullopt;
+}
+
+fs::path setAside(const fs::path& database) {
+  const std::string log = database.string() + "-wal";
+  for (int n = 1;; ++n) {
+    const std::string aside = log + ".set-aside-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      // The index was built from that log by this open alone.
+      ::unlink((database.string() + "-shm").c_str());
+      return aside;
+    }
+    if (errno != EEXIST) store::throwFileError("set aside the log", log, errno);
+  }
+}
+
+}  // namespace korvessan::FilmLog

@@ -1,0 +1,72 @@
+#pragma once
+
+// The write-ahead log a film is opened with. SQLite replays any log whose
+// header and checksums hold, whoever wrote it: a log copied from another
+// film, or an older one of this film, would replace the film's notes and
+// document with what it holds. The first program to open a film after a
+// crash compares the film as its database alone holds it with the film as
+// the log would make it, and sets a log that is not the film's own aside,
+// whole, beside the database.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class DatabaseQueue;
+
+namespace FilmLog {
+
+// What tells one film, and one moment of it, from another.
+struct Standing {
+  std::string projectID;
+  int64_t revision = 0;
+  int64_t lastEvent = 0;
+  // An event row is never changed once written: the one numbered
+  // `lastEvent` of the database alone (its kind, summary and time) is
+  // still there, the same, through the film's own log.
+  struct Event {
+    std::string kind, summary;
+    double createdAt = 0;
+    bool operator==(const Event&) const = default;
+  };
+  std::optional<Event> event;
+};
+
+// The processes holding a lock on a file, from the kernel's list: asked
+// without a descriptor of our own, whose close would drop every lock this
+// process holds on the file.
+std::vector<pid_t> lockHolders(const struct stat& file);
+
+// Whether the log at the path holds a frame: SQLite would replay it at the
+// first open.
+bool hasFrames(const std::filesystem::path& log);
+
+// The film as its database file alone holds it, the log beside it unread,
+// or nothing when it can't be read so. `whole` asks SQLite's quick check too.
+std::optional<Standing> alone(const std::filesystem::path& database, bool whole);
+
+// The film as an open connection reads it, through its log, with the event
+// numbered `event`.
+std::optional<Standing> through(DatabaseQueue& database, int64_t event);
+
+// Why a log read through gives the film another standing than its own, or
+// nothing when it may be replayed: another film's id, or an older state than
+// the database already holds.
+std::optional<std::string> notItsOwn(const Standing& alone, const std::string& manifestID,
+                                     const std::optional<Standing>& through);
+
+// Moves the log aside under a name of its own beside the database (never
+// over another file) and removes the index built from it; returns the new
+// path. Only when no program holds the film.
+std::filesystem::path setAside(const std::filesystem::path& database);
+
+}  // namespace FilmLog
+
+}  // namespace korvessan
