@@ -15,8 +15,14 @@
 // writer's checks of the log read what was written since the last check,
 // so the 30 MB note stays within 1.5x the 3 MB one (at 3 and 31 MB they
 // took 16 and 203 ms when every write read the whole log twice).
+//
+// BM_NextNoteNumber: the next note's number at 10 and at 10,000 notes of
+// 19 KB each, read through the note-number index, so the two stay within
+// 1.3x (0.20 against 0.21 ms here; decoding every note took 1.9 ms against
+// 1,976 ms).
 
 #include "core/Ids.hpp"
+#include "core/json/Json.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -157,3 +163,24 @@ static void BM_NoteAtLog(benchmark::State& state) {
   sqlite3_close_v2(reader);
 }
 BENCHMARK(BM_NoteAtLog)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+static void BM_NextNoteNumber(benchmark::State& state) {
+  Film film(20);
+  const int64_t revision = film.store->revision();
+  const ReviewComment first =
+      film.store->notes().addComment(std::string(19000, 'n'), "director", std::nullopt, revision, std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt);
+  JSONValue payload = json::parse(encodeText(first));
+  film.store->database().write([&](Database& db) {
+    for (int64_t n = 2; n <= state.range(0); ++n) {
+      payload["id"] = "feedback-" + std::to_string(n);
+      payload["number"] = n;
+      db.execute("INSERT INTO comments (id, payload, cursor) VALUES (?, ?, 0)",
+                 {payload["id"].get<std::string>(), Blob{json::dump(payload)}});
+    }
+  });
+  int64_t next = 0;
+  for (auto _ : state) next = film.store->database().read([](Database& db) { return NotesStore::nextNoteNumber(db); });
+  if (next != state.range(0) + 1) state.SkipWithError("the next number is wrong");
+}
+BENCHMARK(BM_NextNoteNumber)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);

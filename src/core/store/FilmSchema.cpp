@@ -54,6 +54,12 @@ constexpr const char* madeSQL =
     "CREATE TABLE IF NOT EXISTS made (asset_id TEXT PRIMARY KEY, payload BLOB NOT NULL, created_at "
     "DOUBLE NOT NULL);";
 
+// The note numbers, so the next one is read from the index's end rather than
+// by decoding every note. A payload that isn't JSON, or whose number isn't a
+// whole number, holds no number back, as when it is decoded.
+constexpr const char* noteNumbersSQL =
+    "CREATE INDEX IF NOT EXISTS comments_by_number ON comments(" KORVESSAN_NOTE_NUMBER_SQL ")";
+
 constexpr const char* editChangesSQL =
     "CREATE TABLE IF NOT EXISTS edit_changes (revision INTEGER PRIMARY KEY, payload BLOB NOT NULL)";
 
@@ -69,6 +75,10 @@ void createEveryOpenTables(Database& db) {
 
 void ensurePhase2Tables(Database& db) {
   for (const char* sql : {runsSQL, indexSQL, looksSQL, graphicsSQL, madeSQL}) db.execute(sql);
+}
+
+void ensureNoteNumbers(Database& db) {
+  db.execute(noteNumbersSQL);
 }
 
 void ensureEditChanges(Database& db) {

@@ -1,15 +1,19 @@
 // The director's notes and their replies.
 
 #include "core/store/NotesStore.hpp"
+
 #include "core/Ids.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/store/CutStore.hpp"
+#include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+
+#include <limits>
 
 namespace korvessan {
 
@@ -38,16 +42,26 @@ bool hasContent(std::string_view text) {
 }  // namespace
 
 int64_t NotesStore::nextNoteNumber(Database& db) {
-  int64_t highest = 0;
-  for (const auto& row : db.fetchAll("SELECT payload FROM comments")) {
+  // The notes from the highest number down, through the note-number index:
+  // the first that can be read holds the highest number, so the next costs
+  // the same at ten notes as at ten thousand.
+  for (int64_t skipped = 0;; ++skipped) {
+    auto row = db.fetchOne("SELECT payload FROM comments WHERE " KORVESSAN_NOTE_NUMBER_SQL
+                           " IS NOT NULL ORDER BY " KORVESSAN_NOTE_NUMBER_SQL " DESC LIMIT 1 OFFSET ?",
+                           {skipped});
+    if (!row) return 1;
+    std::optional<int64_t> number;
     try {
-      auto note = store::decodePayload<ReviewComment>(row.bytes("payload"));
-      if (note.number && *note.number > highest) highest = *note.number;
+      number = store::decodePayload<ReviewComment>(row->bytes("payload")).number;
     } catch (const KorvessanError&) {
-      // A note that can't be read doesn't hold a number back.
+      continue;  // a note that can't be read doesn't hold a number back
     }
+    if (!number || *number < 1) return 1;
+    if (*number == std::numeric_limits<int64_t>::max())
+      throw KorvessanError("note_numbers_exhausted",
+                           "The film’s notes have used every number there is, so this note can’t be numbered.");
+    return *number + 1;
   }
-  return highest + 1;
 }
 
 NotesStore::RestingPlace NotesStore::restsOn(const Project& project, const Sequence& sequence,

@@ -1,5 +1,6 @@
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/FilmSchema.hpp"
 #include "core/store/NotesStore.hpp"
 
 using namespace korvessan;
@@ -196,3 +197,16 @@ TEST_F(NotesStoreTest, RepliesMoveTheCursor) {
 }
 
 }  // namespace
+
+// The next number is read from the end of the note-number index, whatever
+// the film's notes: a plan that scans or sorts the notes costs more with each.
+TEST_F(NotesStoreTest, TheNextNumberIsReadThroughTheNoteNumberIndex) {
+  for (int i = 0; i < 3; ++i) note(std::nullopt, std::nullopt);
+  const std::string plan =
+      sqliteShell(store->url().string() + "/project.sqlite",
+                  "EXPLAIN QUERY PLAN SELECT payload FROM comments WHERE " KORVESSAN_NOTE_NUMBER_SQL
+                  " IS NOT NULL ORDER BY " KORVESSAN_NOTE_NUMBER_SQL " DESC LIMIT 1 OFFSET 0");
+  EXPECT_NE(plan.find("USING INDEX comments_by_number"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  EXPECT_EQ(note(std::nullopt, std::nullopt).number, 4);
+}

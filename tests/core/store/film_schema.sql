@@ -33,3 +33,4 @@ CREATE TABLE index_watched (id INTEGER PRIMARY KEY AUTOINCREMENT, revision INTEG
 CREATE TABLE looks (key TEXT PRIMARY KEY, payload BLOB NOT NULL);
 CREATE TABLE graphics (name TEXT PRIMARY KEY, folder TEXT NOT NULL, words BLOB NOT NULL, director_words BLOB NOT NULL, asset_id TEXT, note_id TEXT, payload BLOB NOT NULL);
 CREATE TABLE made (asset_id TEXT PRIMARY KEY, payload BLOB NOT NULL, created_at DOUBLE NOT NULL);
+CREATE INDEX comments_by_number ON comments(CASE WHEN json_valid(CAST(payload AS TEXT)) AND json_type(CAST(payload AS TEXT), '$.number') = 'integer' THEN json_extract(CAST(payload AS TEXT), '$.number') END);
