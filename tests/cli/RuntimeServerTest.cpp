@@ -34,9 +34,11 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -255,6 +257,42 @@ TEST(RuntimeServer, EveryAcknowledgedCommentIsInTheDatabaseFileAloneOnceTheServe
     // Checkpointed and let go: no log is left holding anything.
     const auto log = std::filesystem::path(film.path) / "project.sqlite-wal";
     EXPECT_TRUE(!std::filesystem::exists(log) || std::filesystem::file_size(log) == 0);
+  }
+}
+
+// A server killed at any moment leaves a log that is the film's own: the
+// next open replays it (nothing set aside) and finds every note it
+// acknowledged, loop after loop on the same film.
+TEST(RuntimeServer, AServerKilledAtAnyMomentLeavesALogTheNextOpenReplays) {
+  HeldFilm film;
+  std::set<std::string> acknowledged;
+  std::mt19937 random(20261231);
+  int next = 1;
+  for (int loop = 0; loop < 12; ++loop) {
+    SCOPED_TRACE(loop);
+    LiveServer server(film.path);
+    handshake(server);
+    const int notes = 5 + int(random() % 20);
+    for (int i = 0; i < notes; ++i) {
+      const std::string text = "comment " + std::to_string(next);
+      ASSERT_EQ(addComment(server, next++, text), (JSONValue{{"ok", true}}));
+      acknowledged.insert(text);
+    }
+    // One more on its way as the kill comes, at a moment of its own.
+    server.send(callLine(next, "korvessan_add_comment", JSONValue{{"text", "comment " + std::to_string(next)}}));
+    ++next;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+    ::kill(server.pid(), SIGKILL);
+    server.waitForExit(30s);
+    std::set<std::string> stored;
+    {
+      ProjectStore store(film.path);
+      for (const auto& note : store.notes().notes()) stored.insert(note.text);
+    }
+    for (const auto& text : acknowledged) EXPECT_TRUE(stored.count(text)) << text;
+    for (const auto& entry : std::filesystem::directory_iterator(film.path))
+      EXPECT_EQ(entry.path().filename().string().find("set-aside"), std::string::npos) << entry.path();
+    acknowledged = stored;
   }
 }
 
