@@ -171,6 +171,7 @@ private:
   std::unique_ptr<QTimer> pollTimer_;
   bool derivedPending_ = false;
   bool openingAgain_ = false;
+  bool opening_ = false;  // the first read of a film just opened
 
   // Made once the runs are, and ended after them: the runs tell it their changes.
   std::unique_ptr<FilmRunsLink> runsLink_;
