@@ -1332,6 +1332,20 @@ TEST(DirectorKeysDesktop, AStoryOnTheFilmsWelcomeOpensTheStorysPanelAndBringsASt
   EXPECT_EQ(kind, "story");
 }
 
+// Set to start a new film, the application opens one with the editor set-up
+// sheet over it, where the director chooses who edits.
+TEST(DirectorKeysDesktop, ANewFilmOpensWithTheEditorSetUpSheet) {
+  DesktopSession desk;
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("whenOpening", std::string("newFilm"));
+  desk.opensFilm = false;
+  desk.start();
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "editorSetupSheet"); }, 30s))
+      << "the new film opened without the editor set-up sheet";
+  std::error_code ec;
+  EXPECT_TRUE(fs::exists(desk.root / "Videos" / "Korvessan" / "Untitled film.korvessan" / "project.sqlite", ec));
+}
+
 // The films screen with the editor set to Codex: its pill names Codex, and
 // the welcome's "Start from" draws its chevron, light on the button's face.
 TEST(DirectorKeysDesktop, TheFilmsScreensPillNamesTheChosenProgramAndStartFromShowsItsChevron) {

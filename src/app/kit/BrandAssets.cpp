@@ -35,7 +35,7 @@ std::vector<Instance> installedInstances() {
 
 Choice choose(double width, double weight, const std::vector<Instance>& installed) {
   Choice c;
-  c.width = std::isnan(width) ? 125 : std::clamp(width, 62.0, 125.0);
+  c.width = std::isfinite(width) ? std::clamp(width, 62.0, 125.0) : 125;
   c.weight = std::isfinite(weight) ? std::clamp(weight, 100.0, 900.0) : 800;
   double best = INFINITY;
   for (const auto& i : installed) {

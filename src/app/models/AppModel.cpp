@@ -1,6 +1,7 @@
 #include "app/models/AppModel.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/models/RunningExports.hpp"
 #include "core/KorvessanError.hpp"
@@ -193,7 +194,8 @@ void AppModel::newFilm(const std::string& name) {
     return;
   }
   show(candidate);
-  // The editor set-up sheet comes with the sheets.
+  // A new film starts by choosing who edits it.
+  if (film_ && !film_->sheet()) film_->state().setSheet(ActiveSheet::editorSetup);
 }
 
 bool AppModel::closeFilm() {

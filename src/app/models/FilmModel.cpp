@@ -115,7 +115,9 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       }
     }
   });
+  opening_ = true;
   refresh(true);
+  opening_ = false;
   for (const auto& t : turnovers())
     if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
   for (const auto& q : questions()) knownQuestions_.insert(q.id);
@@ -323,6 +325,17 @@ void FilmModel::announceDeliveredCuts() {
         std::find_if(cuts().begin(), cuts().end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
     if (cut == cuts().end()) continue;
     const ReviewCut found = *cut;
+    // Opening a film again tells only of a cut still waiting for the
+    // director: none once picture is locked, nor a cut of notes whose
+    // answers have all been looked at.
+    if (opening_) {
+      if (directing().pictureLockedCutID) continue;
+      if (turnover.kind != "assembly" && std::none_of(notes().begin(), notes().end(), [&](const ReviewComment& n) {
+            auto latest = n.latestAnswer();
+            return latest && latest->cutID == found.id && latest->state == "unreviewed";
+          }))
+        continue;
+    }
     layers().raiseSweepToken();
     const std::string film = project() ? project()->name : "Film";
     QPointer<FilmModel> self(this);

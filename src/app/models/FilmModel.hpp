@@ -138,10 +138,6 @@ public:
   // Registers one undo step named `name` whose handler runs with this model;
   // without an undo manager nothing is registered.
   void registerUndo(const std::string& name, std::function<void(FilmModel&)> handler);
-  // Stores a look for the film (no scene) or a scene (none removes the
-  // scene's own), reloads, and registers "Change Look" when the store took
-  // it (LooksModel.cpp).
-  void setLook(const std::optional<LookSettings>& settings, const std::optional<std::string>& sceneID);
 
   // The desktop's clipboard and alerts; set by the application model.
   PlatformServices* platform = nullptr;
@@ -175,6 +171,7 @@ private:
   std::unique_ptr<QTimer> pollTimer_;
   bool derivedPending_ = false;
   bool openingAgain_ = false;
+  bool opening_ = false;  // the first read of a film just opened
 
   // Made once the runs are, and ended after them: the runs tell it their changes.
   std::unique_ptr<FilmRunsLink> runsLink_;

@@ -293,7 +293,7 @@ void LooksModel::chooseFilmLook() {
 void LooksModel::use(FilmModel& film) {
   std::optional<LookSettings> settings;
   if (!(useFilmLook_ && applyTo_)) settings = draft_.isNone() ? LookSettings::noLook() : draft_;
-  film.setLook(settings, applyTo_);
+  setLook(film, settings, applyTo_);
   close(film);
 }
 
@@ -553,17 +553,17 @@ void LooksModel::setFrames(Frame current, std::vector<Still> stills) {
 
 // 8. The undo step follows only a look the store took: a refused one leaves
 // nothing to take back.
-void FilmModel::setLook(const std::optional<LookSettings>& settings, const std::optional<std::string>& sceneID) {
-  LooksModel& model = looks();
+void LooksModel::setLook(FilmModel& film, const std::optional<LookSettings>& settings,
+                         const std::optional<std::string>& sceneID) {
   std::optional<LookSettings> previous;
   if (sceneID) {
-    if (auto found = model.look().scenes.find(*sceneID); found != model.look().scenes.end()) previous = found->second;
+    if (auto found = look_.scenes.find(*sceneID); found != look_.scenes.end()) previous = found->second;
   } else {
-    previous = model.look().film;
+    previous = look_.film;
   }
   bool stored = true;
-  if (isPreview()) {
-    FilmLook next = model.look();
+  if (film.isPreview()) {
+    FilmLook next = look_;
     if (sceneID) {
       if (settings)
         next.scenes[*sceneID] = *settings;
@@ -572,19 +572,21 @@ void FilmModel::setLook(const std::optional<LookSettings>& settings, const std::
     } else {
       next.film = settings && !settings->isNone() ? settings : std::nullopt;
     }
-    model.setLook(std::move(next));
-  } else if (ToolRuntime* tools = runtime()) {
+    setLook(std::move(next));
+  } else if (ToolRuntime* tools = film.runtime()) {
     try {
       tools->store().looks().setLook(settings, sceneID, true);
     } catch (const std::exception& e) {
       stored = false;
-      state().setError(sentenceOf(e));
+      film.state().setError(sentenceOf(e));
     }
-    refresh(true);
+    film.refresh(true);
   } else {
     return;
   }
-  if (stored) registerUndo("Change Look", [previous, sceneID](FilmModel& film) { film.setLook(previous, sceneID); });
+  if (stored)
+    film.registerUndo("Change Look",
+                      [previous, sceneID](FilmModel& again) { again.looks().setLook(again, previous, sceneID); });
 }
 
 }  // namespace korvessan

@@ -51,6 +51,9 @@ public:
   // The observed fields.
   const FilmLook& look() const { return look_; }
   void setLook(FilmLook value);
+  // Stores a look for the film (no scene) or a scene (none removes the
+  // scene's own), reloads, and registers "Change Look" when the store took it.
+  void setLook(FilmModel& film, const std::optional<LookSettings>& settings, const std::optional<std::string>& sceneID);
   const std::map<std::string, std::vector<std::string>>& proposals() const { return proposals_; }
   void setProposals(std::map<std::string, std::vector<std::string>> value);
   const std::vector<LookGroup>& groups() const { return groups_; }

@@ -223,23 +223,35 @@ Plan plan(const Project& project, const Sequence& sequence, const std::optional<
           const Dailies& dailies) {
   const FrameRate rate = sequence.frameRate;
   const int64_t bottom = bottomLayer(sequence);
-  const double cutEnd = sequence.duration().seconds();
+  double cutEnd = sequence.duration().seconds();
+  if (!std::isfinite(cutEnd)) {
+    // A clip without a place in the cut leaves the cut without a length of
+    // its own; the clips that have one still end somewhere.
+    cutEnd = 0;
+    for (const Clip& clip : sequence.clips)
+      if (auto span = finiteTimes(clip)) cutEnd = std::max(cutEnd, span->end);
+  }
 
   // Raw renders, in the order of the clips.
   std::vector<Render> raw;
   for (const Clip& clip : sequence.clips) {
     if (!isPicture(clip)) continue;
-    auto span = finiteTimes(clip);
-    if (!span) continue;
-    auto why = reasons(clip, sequence);
-    if (!why.empty()) raw.push_back(Render{"", span->start, span->end, clip.layer, why, ""});
-    if (auto reason = transitionReason(clip, bottom))
+    if (auto span = finiteTimes(clip)) {
+      auto why = reasons(clip, sequence);
+      if (!why.empty()) raw.push_back(Render{"", span->start, span->end, clip.layer, why, ""});
+    }
+    if (auto reason = transitionReason(clip, bottom)) {
+      // A transition whose clip has no place in the cut still has to be seen,
+      // so it takes the whole cut.
+      const double start = clip.start.seconds();
+      const bool placed = std::isfinite(start);
       raw.push_back(Render{"",
-                           std::max(0.0, span->start - clip.transition->before),
-                           std::min(span->start + clip.transition->after, cutEnd),
+                           placed ? std::max(0.0, start - clip.transition->before) : 0.0,
+                           placed ? std::min(start + clip.transition->after, cutEnd) : cutEnd,
                            clip.layer,
                            {*reason},
                            ""});
+    }
   }
   std::vector<Render> renders;
   for (Render& render : raw) {

@@ -110,18 +110,35 @@ std::vector<std::string> prepare(const fs::path& video, const fs::path& folder, 
   return prepared(video, folder, cacheDirectory, nullptr, std::move(stop));
 }
 
-std::vector<fs::path> frames(const fs::path& video, const std::vector<double>& times, const fs::path& folder) {
+std::vector<fs::path> frames(const fs::path& video, const std::vector<double>& times, const fs::path& folder,
+                             Unreadable unreadable) {
   makeFolder(folder);
-  std::optional<MediaAsset> asset;
+  const bool fails = unreadable == Unreadable::fails;
+  auto refused = [&](double t) {
+    return KorvessanError("frame_unreadable",
+                          fmt::format("Couldn’t read the frame at {} s of {}.", t, video.filename().string()));
+  };
+  std::optional<TakeFrames> reader;
   try {
-    asset = MediaInspector::inspect(video, std::nullopt);
-  } catch (const KorvessanError&) {
-    return {};  // a file with no readable picture has no readable frame
+    reader.emplace(MediaInspector::inspect(video, std::nullopt));
+  } catch (...) {
+    // A file with no readable picture has no readable frame.
+    if (fails && !times.empty()) throw refused(times.front());
+    return {};
   }
   std::vector<fs::path> written;
-  for (const Grabbed& frame : grab(*asset, times, kFrameWidth)) {
-    const fs::path to = folder / fmt::format("frame-{:07.2f}.jpg", frame.t);
-    jpeg(frame.image, to);
+  for (double t : times) {
+    std::optional<vision::Picture> picture;
+    try {
+      picture = reader->at(t, kTolerance, kFrameWidth, kFrameWidth);
+    } catch (...) {
+    }
+    if (!picture) {
+      if (fails) throw refused(t);
+      continue;
+    }
+    const fs::path to = folder / fmt::format("frame-{:07.2f}.jpg", t);
+    jpeg(*picture, to);
     written.push_back(to);
   }
   return written;

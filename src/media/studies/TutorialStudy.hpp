@@ -72,12 +72,18 @@ std::vector<std::string> prepare(const std::filesystem::path& video, const std::
                                  const std::filesystem::path& cacheDirectory, std::nullopt_t,
                                  std::stop_token stop = {});
 
+// What `frames` does with a time whose picture can't be read.
+enum class Unreadable {
+  leftOut,  // the other times still come
+  fails,    // "frame_unreadable" at the first such time; the files before it stay
+};
+
 // One JPEG a readable frame, "frame-%07.2f.jpg" by its time, at most 1280
 // pixels on its longer side, into `folder` (made when missing); the paths in
-// the order of `times`, unreadable times left out. Throws the folder's error
-// and "write_failed".
+// the order of `times`. Throws the folder's error and "write_failed".
 std::vector<std::filesystem::path> frames(const std::filesystem::path& video, const std::vector<double>& times,
-                                          const std::filesystem::path& folder);
+                                          const std::filesystem::path& folder,
+                                          Unreadable unreadable = Unreadable::leftOut);
 
 struct Grabbed {
   double t = 0;  // the time asked for

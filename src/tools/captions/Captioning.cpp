@@ -131,6 +131,43 @@ bool overlaps(double start, double end, double from, double to) {
   return end > from + slack && start < to - slack;
 }
 
+// The cut's spoken words for captions. A word an edit splits (a freeze or a
+// cut inside it) is heard in pieces; it is captioned once, where most of it
+// is heard, so no caption ends with a word the next one starts with.
+std::vector<TimelineWord> captionWords(const Sequence& sequence, const std::vector<SourceTranscript>& transcripts) {
+  const std::vector<Clip> spoken = TranscriptEditing::spoken(sequence);
+  std::map<std::string, const Clip*> clips;
+  for (const Clip& clip : spoken) clips.emplace(clip.id, &clip);
+  std::map<std::string, std::map<std::string, double>> lengths;  // asset → word id → source seconds
+  auto wordLength = [&](const TimelineWord& w) {
+    auto [at, fresh] = lengths.try_emplace(w.assetID);
+    if (fresh)
+      for (const TranscriptWord& word : TranscriptEditing::sourceWords(w.assetID, transcripts))
+        at->second.emplace(word.id, word.range.duration.seconds());
+    auto found = at->second.find(w.sourceWordID);
+    return found == at->second.end() ? 0.0 : found->second;
+  };
+  auto partial = [&](const TimelineWord& w) {
+    auto clip = clips.find(w.clipID);
+    const double speed = clip == clips.end() ? 1.0 : clip->second->speed;
+    return w.range.duration.seconds() * speed < wordLength(w) - slack;
+  };
+
+  std::vector<TimelineWord> out;
+  for (TimelineWord& w : TranscriptEditing::words(spoken, transcripts)) {
+    if (!out.empty()) {
+      TimelineWord& last = out.back();
+      if (last.assetID == w.assetID && last.sourceWordID == w.sourceWordID && last.clipID != w.clipID &&
+          partial(last) && partial(w)) {
+        if (w.range.duration.seconds() > last.range.duration.seconds()) last = std::move(w);
+        continue;
+      }
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
 }  // namespace
 
 // --- Caption lines and files ------------------------------------------------------------
@@ -166,7 +203,7 @@ Captioning::Lines Captioning::captionLines(std::optional<int64_t> revision,
 
   const auto [wordsAtATime, maxCharacters] =
       Captions::fit(sequence.width, sequence.height, styleWordsAtATime(store().brief().style()));
-  const auto words = TranscriptEditing::words(TranscriptEditing::spoken(sequence), transcripts);
+  const auto words = captionWords(sequence, transcripts);
   const double end = pictureEnd(project, sequence);
   for (Captions::Line line : Captions::lines(words, wordsAtATime, maxCharacters)) {
     line.end = std::min(line.end, end);
@@ -332,7 +369,7 @@ void Captioning::resolveCaptions(EditOperation& op, const Project& project, cons
     if (l.directors || !overlaps(l.line.start, l.line.end, lineStart, lineEnd)) all.push_back(l);
   }
   std::vector<TimelineWord> words;
-  for (TimelineWord& w : TranscriptEditing::words(TranscriptEditing::spoken(sequence), store().cuts().transcripts())) {
+  for (TimelineWord& w : captionWords(sequence, store().cuts().transcripts())) {
     const double s = w.range.start.seconds(), e = w.range.end().seconds();
     if (s < lineStart - slack || e > lineEnd + slack) continue;
     const double middle = (s + e) / 2;

@@ -238,20 +238,17 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
     return;
   }
 
-  // Where the song does play, earliest bars first.
-  std::vector<std::pair<int64_t, std::string>> labels;
+  // Where the song does play, each stretch once, in text order.
+  std::vector<std::string> labels;
   for (const Clip* clip : chosen) {
     int64_t first = grid.bar(clip->sourceRange.start.seconds() + 0.01).value_or(1);
     int64_t last = grid.bar(clip->sourceRange.end().seconds() - 0.01).value_or(1);
-    std::string label = fmt::format("bars {}–{}", first, last);
-    if (std::none_of(labels.begin(), labels.end(), [&](const auto& l) { return l.second == label; }))
-      labels.emplace_back(first, label);
+    labels.push_back(fmt::format("bars {}–{}", first, last));
   }
-  std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second < b.second;
-  });
+  std::sort(labels.begin(), labels.end());
+  labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
   std::string joined;
-  for (const auto& [first, label] : labels) joined += (joined.empty() ? "" : ", ") + label;
+  for (const auto& label : labels) joined += (joined.empty() ? "" : ", ") + label;
   badArgument(fmt::format("That moment of {} isn’t in the cut; it plays {}.", songName(song), joined));
 }
 

@@ -7,6 +7,7 @@
 #include "core/store/NotesStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -39,6 +40,12 @@ Context loadContext(ProjectStore& store) {
   }
   try {
     context.cuts = store.cuts().cuts();
+  } catch (...) {
+  }
+  try {
+    for (const auto& turnover : store.turnovers().turnovers())
+      context.turnovers.push_back(
+          Context::Turnover{turnover.id, turnover.kind, turnover.sequenceID, isOpen(turnover.state)});
   } catch (...) {
   }
   ProjectStore* source = &store;

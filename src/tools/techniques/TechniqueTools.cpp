@@ -201,7 +201,8 @@ ToolResponse studyFrames(ToolRuntime& runtime, const JSONValue& arguments) {
       if (t.is_number() && t.get<double>() >= 0 && times.size() < 24) times.push_back(t.get<double>());
   if (times.empty()) throw invalid("times lists the seconds to look at, like [1.5, 2, 2.5].");
   JSONValue written = JSONValue::array();
-  for (const fs::path& frame : TutorialStudy::frames(path, times, path.parent_path() / "frames"))
+  for (const fs::path& frame :
+       TutorialStudy::frames(path, times, path.parent_path() / "frames", TutorialStudy::Unreadable::fails))
     written.push_back(frame.string());
   return answer(JSONValue{{"frames", std::move(written)}});
 }

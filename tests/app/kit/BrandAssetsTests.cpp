@@ -23,9 +23,9 @@ TEST(BrandAssets, TheFontFunctionClampsAndTakesTheNearestInstance) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
-      {200, 50, 125, 100, {125, 800}},   {nan, 700, 125, 700, {125, 800}}, {100, inf, 100, 800, {100, 700}},
-      {100, -inf, 100, 800, {100, 700}}, {10, 2000, 62, 900, {100, 700}},  {112, 700, 112, 700, {112, 700}},
-      {121, 800, 121, 800, {120, 800}},
+      {200, 50, 125, 100, {125, 800}},   {nan, 700, 125, 700, {125, 800}},  {100, inf, 100, 800, {100, 700}},
+      {100, -inf, 100, 800, {100, 700}}, {10, 2000, 62, 900, {100, 700}},   {112, 700, 112, 700, {112, 700}},
+      {121, 800, 121, 800, {120, 800}},  {-inf, 700, 125, 700, {125, 800}}, {inf, 700, 125, 700, {125, 800}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.weight));

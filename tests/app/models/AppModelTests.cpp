@@ -43,6 +43,7 @@ TEST_F(AppModelTest, NewFilmsAreNumberedInFolderAndName) {
   ASSERT_NE(app.film(), nullptr);
   EXPECT_EQ(app.film()->project()->name, "Untitled film");
   EXPECT_EQ(app.filmTitleText().toStdString(), "New film");
+  EXPECT_EQ(app.film()->sheet(), ActiveSheet::editorSetup);
   app.newFilm("Untitled film");
   ASSERT_NE(app.film(), nullptr);
   EXPECT_EQ(app.film()->project()->name, "Untitled film 2");
@@ -95,6 +96,7 @@ TEST_F(AppModelTest, OpeningTheOpenFilmOnlyBringsTheWindowForward) {
   app.open(places.root / "link.korvessan");
   app.open(film);
   EXPECT_EQ(app.film(), first);
+  EXPECT_FALSE(first->sheet().has_value()) << "only a new film opens with the editor set-up";
   EXPECT_EQ(platform.raised, 2);
   EXPECT_TRUE(platform.alerts.empty());
 }

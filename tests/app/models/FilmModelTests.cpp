@@ -613,6 +613,20 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
   film->refresh(false);
   EXPECT_EQ(film->layers().sweepToken(), sweep + 1);
   EXPECT_EQ(posted.size(), 1u);
+
+  // Opened again, the cut is told of while an answer waits for the
+  // director, and no more once they are all looked at or picture is locked.
+  auto reopened = [&] { return FilmModel(std::filesystem::path(folder())).layers().toast().has_value(); };
+  EXPECT_TRUE(reopened()) << "an answer still waits";
+  store->turnovers().acceptAnswer(n1.id);
+  EXPECT_TRUE(reopened()) << "an answer still waits";
+  store->turnovers().acceptAnswer(n2.id);
+  EXPECT_FALSE(reopened()) << "every answer was looked at";
+  auto assembly = store->turnovers().turnOver({}, "assembly", Latitude::faithful, false, std::nullopt, std::nullopt);
+  store->turnovers().completeTurnover(assembly.id, std::nullopt, std::nullopt, {});
+  EXPECT_TRUE(reopened()) << "the assembly waits to be screened";
+  store->directing().lockPicture(delivery.cut.id, true);
+  EXPECT_FALSE(reopened()) << "picture is locked";
 }
 
 // The program's own finishing pass runs before a finish run's agent starts:

@@ -167,6 +167,15 @@ TEST(InterchangePlan, ClipsWithoutFiniteTimesAreLeftOut) {
   EXPECT_TRUE(plan.renders.empty());
 }
 
+TEST(InterchangePlan, ATransitionOnAClipWithoutAStartRendersTheWholeCut) {
+  Project p = film({take("a", 20)}, {clip("a", "a", 0, 0, 5), clip("b", "a", 1, 0, 2, 1)});
+  p.sequences.front().clips[1].start = MediaTime::invalid();
+  p.sequences.front().clips[1].transition = ClipTransition("dipToBlack", 12, 0.5, 0.5);
+  Plan plan = planOf(p);
+  ASSERT_EQ(plan.renders.size(), 1u);
+  EXPECT_EQ(plan.renders[0], (Render{"render-1", 0.0, 5.0, 1, {"a dip to black"}, "01 Dip to black 00-00-00"}));
+}
+
 TEST(InterchangePlan, Notes) {
   MediaAsset two = take("two", 20);
   two.audio.push_back(AudioStream(2, 2, "Lav", 1, 48000, std::nullopt, AudioSettings()));

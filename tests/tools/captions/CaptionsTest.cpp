@@ -495,6 +495,34 @@ TEST_F(Captions, WordLinesStopAtThePictureEndAndNoWordsWriteNoFile) {
   EXPECT_EQ(lines[1], (korvessan::Captions::Line{"Late.", 5.2, 6}));
 }
 
+// A freeze inside "and" hears it in two pieces; it is captioned once, in
+// the caption where most of it is heard, in the files and the laid graphic.
+TEST_F(Captions, AWordAnEditSplitsIsInOneCaption) {
+  wordsOnATake({{"Cats", 3.6, 3.9}, {"and", 4.20, 4.54}, {"dogs.", 4.6, 5.0}}, 8, false);
+  store->update(store->revision(), "freeze", "freeze", "Froze a frame", [&](Project& project) {
+    auto& clips = project.sequences.front().clips;
+    Clip after = clips.front();
+    clips.front().sourceRange = MediaRange::fromSeconds(0, 4.5);
+    Clip held("clip-held", "asset-take", "take.mov", ClipKind::video, 0, MediaTime::fromSeconds(4.5),
+              MediaRange::fromSeconds(4.5, 4.5 + 1.0 / 30), 1);
+    held.hold = MediaTime::fromSeconds(1);
+    after.id = "clip-after";
+    after.start = MediaTime::fromSeconds(5.5);
+    after.sourceRange = MediaRange::fromSeconds(4.5, 8);
+    clips.push_back(held);
+    clips.push_back(after);
+  });
+  std::vector<std::string> texts;
+  for (const auto& line : captions->captionLines(std::nullopt, std::nullopt).lines) texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Cats and", "dogs."}));
+
+  JSONValue answer = edit({{"op", "captions"}});
+  ASSERT_TRUE(answer.is_object()) << json::dump(answer);
+  const std::optional<JSONValue> data = Captioning::captionsData(graphics() / "captions-1" / "captions.js");
+  ASSERT_TRUE(data);
+  EXPECT_EQ((*data)["lines"], (JSONValue{"Cats and", "dogs."}));
+}
+
 TEST_F(Captions, AStyleGraphicIsTheTemplateOnlyWhenItsPageReadsTheData) {
   wordsOnATake(spoken, 12, false);
   // The film's style names its captions graphic.

@@ -282,12 +282,12 @@ TEST_F(Bars, ABarIsFoundWhereTheSongPlaysIt) {
   EXPECT_EQ(splitAt(JSONValue{{"bar", 13}, {"beat", 3}}).at, MediaTime::fromSeconds(33));
 }
 
-TEST_F(Bars, RefusalsListThePlacesInBarOrder) {
+TEST_F(Bars, RefusalsListThePlacesInTextOrder) {
   hearBeats();
   std::string message;
   EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 10}}); }, &message), "bad_argument");
-  // Ordered by their first bar: as text, "bars 12–16" would come first.
-  EXPECT_EQ(message, "That moment of Night Drive isn’t in the cut; it plays bars 5–8, bars 12–16.");
+  // Sorted as text, so bar 12 comes before bar 5.
+  EXPECT_EQ(message, "That moment of Night Drive isn’t in the cut; it plays bars 12–16, bars 5–8.");
   EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 31}}); }, &message), "bad_argument");
   EXPECT_EQ(message, "Night Drive has 30 bars; there’s no bar 31.");
   EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 2}, {"clip", "clip-A"}}); }, &message), "bad_argument");

@@ -1,6 +1,8 @@
 #include "FilmFixture.hpp"
 
+#include "core/store/CutStore.hpp"
 #include "core/store/RunStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "tools/runtime/ActivityRecording.hpp"
 #include "tools/runtime/CallContext.hpp"
 
@@ -83,6 +85,42 @@ TEST_F(ActivityRecordingTest, TakesAndScenesComeFromTheDailies) {
   EXPECT_EQ(lines[1].verb, "Trimming");
   EXPECT_EQ(lines[1].object, "scene 4");
   EXPECT_EQ(lines[2].object, "A.mov");
+}
+
+// The film's turnovers name what a delivery finishes and which timeline the
+// clip ids of an edit belong to.
+TEST_F(ActivityRecordingTest, TurnoversNameTheDeliveryAndTheTimeline) {
+  addTake("A");
+  store->update(store->revision(), "second", "second", "Copied the timeline", [](Project& project) {
+    Sequence copy = project.sequences.front();
+    copy.id = "sequence-second";
+    copy.clips = {Clip("clip-B", "asset-A", "B", ClipKind::video, 0, MediaTime::fromSeconds(6),
+                       MediaRange::fromSeconds(0, 4), 1)};
+    project.sequences.push_back(copy);
+  });
+  store->cuts().createCut("Kept", std::nullopt, std::nullopt);
+  Turnover assembly = store->turnovers().turnOver({}, "assembly", Latitude::faithful, false, std::nullopt,
+                                                  std::string("sequence-second"));
+
+  ScopedEnv run("KORVESSAN_RUN_ID", "run-t");
+  failureOf([&] { runtime->invoke("korvessan_turnover_complete", JSONValue{{"turnoverID", assembly.id}}); });
+  failureOf([&] {
+    runtime->invoke(
+        "korvessan_edit",
+        JSONValue{{"baseEditRevision", store->revision()},
+                  {"operations",
+                   JSONValue::array({{{"op", "trim"}, {"clipID", "clip-B"}, {"edge", "end"}, {"frames", -12}}})}});
+  });
+
+  auto lines = store->runs().activity(std::string("run-t"), 10);
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].verb, "Delivering");
+  EXPECT_EQ(lines[0].object, "Assembly");
+  EXPECT_EQ(lines[0].turnoverID, assembly.id);
+  EXPECT_EQ(lines[1].verb, "Trimming");
+  ASSERT_TRUE(lines[1].time.has_value());
+  EXPECT_DOUBLE_EQ(*lines[1].time, 6.0);
 }
 
 }  // namespace

@@ -276,16 +276,47 @@ TEST_F(TechniqueTool, StudyFramesWriteTheFirst24UsableTimesBesideTheVideo) {
                               "libx264", "-pix_fmt", "yuv420p", video.string()},
                              "");
   ASSERT_EQ(made.status, 0) << made.err;
-  JSONValue times = JSONValue::array({1.5, -2, 40});  // 40 s lies past the end: no frame
+  JSONValue times = JSONValue::array({1.5, -2});
   for (int i = 0; i < 30; ++i) times.push_back(i);
   const JSONValue answer = call("korvessan_study_frames", {{"video", video.string()}, {"times", times}});
   std::vector<std::string> expected = {(learn / "frames" / "frame-0001.50.jpg").string()};
-  for (int i = 0; i < 22; ++i)
+  for (int i = 0; i < 23; ++i)
     expected.push_back((learn / "frames" / fmt::format("frame-{:07.2f}.jpg", double(i))).string());
   EXPECT_EQ(answer, (JSONValue{{"frames", expected}}));
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(learn / "frames")) files += entry.is_regular_file();
-  EXPECT_EQ(files, 23u);
+  EXPECT_EQ(files, 24u);
+}
+
+TEST_F(TechniqueTool, AFrameThatCantBeGrabbedFailsTheStudy) {
+  const fs::path learn = film / "Editor" / "Learn" / "run-2";
+  fs::create_directories(learn);
+  const fs::path video = learn / "video.mp4";
+  const auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=10:d=5",
+                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", video.string()},
+                                           "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const fs::path notes = learn / "notes.mp4";
+  std::ofstream(notes) << "not a video";
+  struct Case {
+    fs::path video;
+    JSONValue times;
+    std::string message;
+    std::vector<std::string> left;  // the files written before the unreadable frame
+  } cases[] = {
+      {video, {1, 40, 2}, "Couldn’t read the frame at 40 s of video.mp4.", {"frame-0001.00.jpg"}},
+      {notes, {0.5}, "Couldn’t read the frame at 0.5 s of notes.mp4.", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video.filename().string());
+    fs::remove_all(learn / "frames");
+    const KorvessanError e = refusal("korvessan_study_frames", {{"video", c.video.string()}, {"times", c.times}});
+    EXPECT_EQ(e.code(), "frame_unreadable");
+    EXPECT_EQ(e.message(), c.message);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(learn / "frames")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 TEST_F(TechniqueTool, TheCatalogChecksASaveAndAStudyAgainstTheirSchemas) {
