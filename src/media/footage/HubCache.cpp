@@ -7,6 +7,10 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +41,22 @@ std::vector<std::string> childVariables() {
     if (eq != std::string_view::npos && entry.substr(0, eq).starts_with("HF_")) names.emplace_back(entry.substr(0, eq));
   }
   return names;
+}
+
+std::optional<std::string> refusal(long status, const std::string& repo) {
+  if (status != 401 && status != 403 && status != 404) return std::nullopt;
+  return repo + " isn't available from the model hub.";
+}
+
+std::optional<std::string> refusal(std::string_view errors, const std::string& repo) {
+  // huggingface_hub names a refusal in the chain of its traceback, then
+  // ends with a sentence about the connection that doesn't apply.
+  for (std::string_view sign :
+       {"RepositoryNotFoundError", "GatedRepoError", "RevisionNotFoundError", "EntryNotFoundError: 404",
+        "401 Client Error", "403 Client Error", "404 Client Error", "401 Unauthorized", "403 Forbidden",
+        "404 Not Found", "HfHubHTTPError: 401", "HfHubHTTPError: 403", "HfHubHTTPError: 404"})
+    if (errors.find(sign) != std::string_view::npos) return refusal(403L, repo);
+  return std::nullopt;
 }
 
 namespace {
@@ -108,8 +128,30 @@ std::optional<fs::path> snapshot(const std::string& repo, const std::vector<std:
   return snap;
 }
 
+namespace {
+
+// Parts that no download holds are left over from stopped ones of another
+// content or an earlier way of naming them; a whole model needs none.
+void removeFreeParts(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> parts;
+  for (fs::directory_iterator it(folder / "blobs", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().ends_with(".incomplete")) parts.push_back(it->path());
+  for (const fs::path& part : parts) {
+    int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(part, ec);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop) {
-  if (auto whole = snapshot(repo, files)) return *whole;
+  if (auto whole = snapshot(repo, files)) {
+    removeFreeParts(repository(repo));
+    return *whole;
+  }
   std::string endpoint = environment("HF_ENDPOINT");
   if (endpoint.empty()) endpoint = "https://huggingface.co";
   while (endpoint.ends_with('/')) endpoint.pop_back();
@@ -124,13 +166,15 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   fs::create_directories(folder / "blobs", ec);
   if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
   // One request: its answer's status and headers, the body into `into` unless only the headers are asked for.
-  auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer) {
+  auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer,
+                     curl_off_t from = 0) {
     Transfer t;
     t.stop = stop;
     t.file = into;
     CURL* c = curl_easy_init();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    if (from > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, from);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -173,6 +217,8 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     // The headers name the file's content and the revision, as the hub's own client reads them.
     std::map<std::string, std::string> head;
     long status = request(url, nullptr, head);
+    if (auto refused = refusal(status, repo))
+      throw KorvessanError("download_failed", "The download stopped. " + *refused);
     if (status != 200)
       throw KorvessanError("download_failed",
                            fmt::format("The download stopped. The hub answered {} for {} of {}.", status, file, repo));
@@ -184,24 +230,48 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     commit = revision;
     const fs::path blob = folder / "blobs" / tag;
     if (!fs::is_regular_file(blob, ec)) {
-      const fs::path part = folder / "blobs" / (newID("part") + ".incomplete");
-      std::FILE* into = std::fopen(part.c_str(), "wb");
-      if (!into) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      // One part per content, kept when a download stops, so the next one
+      // goes on from where it ended; a lock keeps two downloads out of it.
+      const fs::path part = folder / "blobs" / (tag + ".incomplete");
+      int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw KorvessanError("busy", "The model " + repo + " is being downloaded already; try again when it is done.");
+      }
+      std::FILE* into = ::fdopen(fd, "r+b");
+      if (!into) {
+        ::close(fd);
+        throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      }
+      std::fseek(into, 0, SEEK_END);
+      const long kept = std::ftell(into);
       std::map<std::string, std::string> answer;
       try {
-        status = request(url, into, answer);
+        status = request(url, into, answer, kept > 0 ? curl_off_t(kept) : 0);
+        // A hub that sends the whole file again is written from the start.
+        if (kept > 0 && status == 200) {
+          std::fflush(into);
+          if (::ftruncate(fd, 0) != 0 || std::fseek(into, 0, SEEK_SET) != 0)
+            throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+          status = request(url, into, answer);
+        }
       } catch (...) {
         std::fclose(into);
-        fs::remove(part, ec);
         throw;
       }
-      const bool written = std::fclose(into) == 0;
-      if (status != 200 || !written) {
-        fs::remove(part, ec);
+      const bool written = std::fflush(into) == 0;
+      if ((status != 200 && status != 206) || !written) {
+        std::fclose(into);
+        // What the hub refused to go on from is of no use to the next download.
+        if (status == 416) fs::remove(part, ec);
+        if (auto refused = refusal(status, repo))
+          throw KorvessanError("download_failed", "The download stopped. " + *refused);
         throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
                                                             status, file, repo));
       }
       fs::rename(part, blob, ec);
+      std::fclose(into);
     }
     const fs::path snap = folder / "snapshots" / commit;
     fs::create_directories(snap, ec);
@@ -215,7 +285,10 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     std::ofstream(ref) << commit;
     fs::rename(ref, folder / "refs" / "main", ec);
   }
-  if (auto whole = snapshot(repo, files)) return *whole;
+  if (auto whole = snapshot(repo, files)) {
+    removeFreeParts(folder);
+    return *whole;
+  }
   throw KorvessanError("download_failed", "The download stopped. The model's files didn't all arrive.");
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvessan::HubCache {
@@ -22,6 +23,14 @@ std::filesystem::path repository(const std::string& repo);
 // files and folders, without which a download through a proxy's own
 // authority fails.
 std::vector<std::string> childVariables();
+
+// A sentence for a hub program's error output that shows the hub refused
+// or doesn't know the repository (401, 403, 404, or huggingface_hub's own
+// names for them): "<repo> isn't available from the model hub." Else none,
+// for a failure of another kind.
+std::optional<std::string> refusal(std::string_view errors, const std::string& repo);
+// The sentence of a refusal from a status the hub answered, or none.
+std::optional<std::string> refusal(long status, const std::string& repo);
 
 // The snapshot folder of the repository's main revision that holds every
 // one of `files` whole, or none.

@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/footage/ErrorTail.hpp"
 #include "media/footage/HubCache.hpp"
@@ -19,13 +20,17 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace korvessan::WhisperTranscriber {
 
@@ -188,6 +193,68 @@ bool isDownloaded(const std::string& model) {
   return false;
 }
 
+namespace {
+
+// A hub name: a piece or two joined by one "/", each starting with a letter
+// or digit, without "--" or "..", and not ending with ".".
+bool isHubName(const std::string& model) {
+  if (model.empty() || model.size() > 96 || model.find("--") != std::string::npos ||
+      model.find("..") != std::string::npos)
+    return false;
+  size_t slash = model.find('/');
+  if (slash != std::string::npos && model.find('/', slash + 1) != std::string::npos) return false;
+  auto piece = [](std::string_view p) {
+    if (p.empty() || !std::isalnum(static_cast<unsigned char>(p.front())) || p.back() == '.') return false;
+    return std::all_of(p.begin(), p.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+  };
+  std::string_view whole(model);
+  if (slash == std::string::npos) return piece(whole);
+  return piece(whole.substr(0, slash)) && piece(whole.substr(slash + 1));
+}
+
+// A key we hold for a service: the model-routing key and the agents' keys.
+// The hub's own token is the model download's, and passes.
+bool isKey(std::string_view name) {
+  if (name.starts_with("HF_")) return false;
+  return name == "KORVESSAN_OPENROUTER_KEY" || name.ends_with("_API_KEY") || name.ends_with("_AUTH_TOKEN") ||
+         name.ends_with("_SECRET") || name.ends_with("_PASSWORD") ||
+         (name.starts_with("KORVESSAN_") && (name.ends_with("_KEY") || name.ends_with("_TOKEN")));
+}
+
+const char* modelAdvice = "Give a model's name on the model hub, such as mlx-community/whisper-tiny, or its folder.";
+
+}  // namespace
+
+void checkModel(const std::string& model) {
+  if (model.empty())
+    throw KorvessanError("whisper_model_invalid", std::string("No Whisper model was given. ") + modelAdvice);
+  if (model.front() == '/') {
+    std::error_code ec;
+    if (fs::is_directory(model, ec)) return;
+    throw KorvessanError("whisper_model_invalid", model + " isn't a model folder. " + modelAdvice);
+  }
+  if (!isHubName(model))
+    throw KorvessanError("whisper_model_invalid", "\u201c" + model + "\u201d isn't a Whisper model. " + modelAdvice);
+}
+
+std::map<std::string, std::string> childEnvironment(const fs::path& ffmpeg, bool downloaded) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    size_t eq = entry.find('=');
+    if (eq == std::string_view::npos || eq == 0 || isKey(entry.substr(0, eq))) continue;
+    env[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
+  }
+  std::string path = environment("PATH");
+  env["PATH"] = ffmpeg.parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
+  if (downloaded) env["HF_HUB_OFFLINE"] = "1";
+  env["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
+  ProcessorBlas::preferSystemLibrary(env);
+  return env;
+}
+
 JSONValue availability(const std::string& model) {
   std::optional<fs::path> program = executable();
   bool hasFFmpeg = ffmpeg().has_value();
@@ -257,6 +324,7 @@ Command command(const fs::path& whisper, const std::optional<fs::path>& python, 
 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::string& model, const fs::path& directory, std::stop_token stop) {
+  checkModel(model);
   std::optional<fs::path> whisper = executable();
   if (!whisper)
     throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it in a terminal with `" +
@@ -278,14 +346,10 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   ChildLaunch how;
   how.program = cmd.program.string();
   how.arguments = cmd.arguments;
-  // Only what Whisper needs: the allow-list, the hub's settings and
-  // certificates for its model download, and ours.
-  how.passEnvironment = HubCache::childVariables();
-  std::string path = environment("PATH");
-  how.environment["PATH"] = ffmpegPath->parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
-  if (isDownloaded(model)) how.environment["HF_HUB_OFFLINE"] = "1";
-  how.environment["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
-  ProcessorBlas::preferSystemLibrary(how.environment);
+  // Ours, so the model download goes through the proxies and certificates
+  // the director set; the keys we hold stay out.
+  how.environment = childEnvironment(*ffmpegPath, isDownloaded(model));
+  how.exactEnvironment = true;
   how.output = ChildStream::null;
   how.errors = ChildStream::pipe;
 
@@ -336,7 +400,18 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   ChildTermination end = child.wait();
   if (stop.stop_requested()) throw soundCancelled();
   if (end.reason != ChildTermination::Reason::exit || end.status != 0) {
+    // Stopped by our own ending: not Whisper's failure, and the take is heard
+    // again when the film next opens.
+    if (end.reason == ChildTermination::Reason::signal && (child.stoppedByEnding() || ProcessEnding::begun()))
+      throw KorvessanError(ProcessEnding::refusedCode,
+                           "Korvessan was closing, so Whisper was stopped before it finished.");
     std::string last = tail.last();
+    if (auto refused = HubCache::refusal(tail.text(), model))
+      last = *refused + " Choose another Whisper version in Settings \u203a Engines.";
+    else if (end.reason == ChildTermination::Reason::signal && trimmed(last, " \t").empty()) {
+      const char* name = ::sigdescr_np(end.status);
+      last = fmt::format("It was ended by signal {}{}.", end.status, name ? fmt::format(" ({})", name) : "");
+    }
     ChildProcesses::failed("Whisper", &child, last);
     throw KorvessanError("whisper_failed", trimmed("Whisper stopped before finishing. " + last, " \t"));
   }

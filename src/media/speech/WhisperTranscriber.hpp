@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -30,6 +31,16 @@ inline constexpr std::string_view installLine = "uv tool install mlx-whisper --w
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::string& model, const std::filesystem::path& directory,
                             std::stop_token stop = {});
+
+// Refuses, with "whisper_model_invalid", what is neither a model's name on
+// the hub ("mlx-community/whisper-tiny", one "/" at most, letters, digits,
+// "-", "_" and ".") nor the absolute path of a model folder.
+void checkModel(const std::string& model);
+
+// Whisper's environment: ours without the keys we hold (Whisper needs none
+// of them), PATH with ffmpeg's folder first, HF_HUB_OFFLINE when the model
+// is here, and the hub's progress bars off.
+std::map<std::string, std::string> childEnvironment(const std::filesystem::path& ffmpeg, bool downloaded);
 
 // {"available", "executable", "ffmpeg", "model", "downloaded", "provider"}.
 JSONValue availability(const std::string& model);
