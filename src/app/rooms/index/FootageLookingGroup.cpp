@@ -34,6 +34,7 @@ FootageLookingGroup::FootageLookingGroup(QObject* parent) : QObject(parent) {
     Q_EMIT changed();
     recheckWhenKeyChanges();
   });
+  connect(&downloads, &VisionDownloads::failureChanged, this, &FootageLookingGroup::changed);
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationActive) check();
@@ -182,6 +183,13 @@ QString FootageLookingGroup::localDetail() const {
   const LocalState state = localState();
   // Free space and the volume are read afresh each time the text is built.
   const bool noRoom = state.kind == LocalState::Case::noRoom;
+  // The last download of the tier failed: the director reads why where the
+  // download was asked for, until the next one starts.
+  if (state.kind == LocalState::Case::willDownload || noRoom) {
+    const auto& failures = VisionDownloads::shared().failure();
+    if (auto failed = failures.find(chosen().id); failed != failures.end() && !preview_)
+      return QString::fromStdString(chosen().name + ". " + failed->second);
+  }
   return QString::fromStdString(localText(state, chosen(), noRoom ? VisionHelper::freeBytes() : 0,
                                           noRoom ? VisionHelper::volumeName() : std::string()));
 }
