@@ -48,9 +48,8 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[1]["value"]["phase"], "Preparing local speech model");
   JSONValue job = answers[2]["value"];
   ASSERT_EQ(job["status"], "completed") << job.dump();
-  // The speech model once the hub gave it, else pocketsphinx.
-  EXPECT_THAT(job["result"]["provider"].get<std::string>(),
-              ::testing::AnyOf("wav2vec2-base-960h", "pocketsphinx-en-us"));
+  // The engine's name, whichever recogniser heard it.
+  EXPECT_EQ(job["result"]["provider"], "apple-speech-analyzer");
   JSONValue words = answers[3]["value"]["words"];
   ASSERT_GE(words.size(), 4u);
   EXPECT_EQ(job["result"]["wordCount"], words.size());

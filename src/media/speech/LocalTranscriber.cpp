@@ -355,7 +355,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       collect(w.text, w.start, w.end, asset.duration, words);
     tidy(words);
     if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
-    return SourceTranscript(asset.id, trackID, *locale, modelProvider, std::move(words));
+    return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
   }
   if (!modelInstalled()) throw unavailable(language);
   SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));

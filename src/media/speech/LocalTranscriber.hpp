@@ -20,11 +20,11 @@
 
 namespace korvessan::LocalTranscriber {
 
-inline constexpr const char* providerName = "pocketsphinx-en-us";
-// The hub repository of the English model, the files it is heard from, and
-// the provider its transcripts name.
+// The provider every transcript of this engine names, whichever recogniser
+// heard it: stored transcripts and their readers know the engine by it.
+inline constexpr const char* providerName = "apple-speech-analyzer";
+// The hub repository of the English model and the files it is heard from.
 inline constexpr const char* englishModel = "facebook/wav2vec2-base-960h";
-inline constexpr const char* modelProvider = "wav2vec2-base-960h";
 extern const std::vector<std::string> modelFiles;
 
 // The folder of a language's model in the hub cache, or none.
