@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -45,8 +46,10 @@ std::vector<std::string> installedLocales();
 // Throws "transcription_unavailable" (before any decoding), "no_speech",
 // "cancelled", or what decoding throws; a model that can't be fetched is
 // heard by pocketsphinx instead, else its failure passes through.
+// `progress` hears the share of the track heard so far, from 0 to 1.
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const std::filesystem::path& directory, std::stop_token stop = {});
+                            const std::filesystem::path& directory, std::stop_token stop = {},
+                            const std::function<void(double)>& progress = {});
 
 // Frees the decoders kept between takes; the next take makes a new one.
 void releaseDecoders();

@@ -402,7 +402,8 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
   return best;
 }
 
-std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, std::stop_token stop) const {
+std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, std::stop_token stop,
+                                            const std::function<void(double)>& progress) const {
   const Weights& w = *w_;
   constexpr size_t window = 30 * rate, overlap = 2 * rate, hop = window - overlap;
   std::vector<Word> out;
@@ -441,6 +442,7 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
       previous = id;
     }
     finish();
+    if (progress) progress(double(begin + count) / double(samples.size()));
     if (begin + count >= samples.size()) break;
   }
   return out;

@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/footage/ErrorTail.hpp"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -37,11 +39,28 @@ namespace korvessan::WhisperTranscriber {
 namespace fs = std::filesystem;
 
 const std::string_view script =
-    "import json, sys, mlx.core as mx, mlx_whisper\n"
+    "import json, sys, numba, mlx.core as mx, mlx_whisper, mlx_whisper.timing as timing\n"
+    // Word timing's alignment is compiled at each run's first take, seconds
+    // of every short take: compiled once into the cache, it is loaded.
+    "for n in ('backtrace', 'dtw_cpu'):\n"
+    "    f = getattr(timing, n, None)\n"
+    "    if hasattr(f, 'py_func'): setattr(timing, n, numba.jit(nopython=True, cache=True, parallel=n == 'dtw_cpu')"
+    "(f.py_func))\n"
+    // Each window heard is told on standard error, where the program's own
+    // bar is drawn only with output it can't give alone.
+    "class Told:\n"
+    "    def __init__(self, total=None, **_): self.total, self.done = total or 1, 0\n"
+    "    def __enter__(self): return self\n"
+    "    def __exit__(self, *_): return False\n"
+    "    def update(self, n=1):\n"
+    "        self.done += n\n"
+    "        print('korvessan-progress', min(1.0, self.done / self.total), file=sys.stderr, flush=True)\n"
+    "sys.modules['mlx_whisper.transcribe'].tqdm = type(sys)('tqdm')\n"
+    "sys.modules['mlx_whisper.transcribe'].tqdm.tqdm = Told\n"
     "audio, model, language, output = sys.argv[1:5]\n"
     // Half precision on the processor misses BLAS and runs about three times slower.
     "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
-    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=None, "
+    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=False, "
     "fp16=mx.default_device() != mx.cpu)\n"
     "segments = [{\"words\": [{\"word\": w[\"word\"], \"start\": float(w[\"start\"]), \"end\": float(w[\"end\"])} "
     "for w in s.get(\"words\", [])]} for s in result[\"segments\"]]\n"
@@ -49,6 +68,8 @@ const std::string_view script =
     "    json.dump({\"segments\": segments}, f)";
 
 namespace {
+
+constexpr std::string_view progressMark = "korvessan-progress ";
 
 bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
@@ -250,6 +271,9 @@ std::map<std::string, std::string> childEnvironment(const fs::path& ffmpeg, bool
   std::string path = environment("PATH");
   env["PATH"] = ffmpeg.parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
   if (downloaded) env["HF_HUB_OFFLINE"] = "1";
+  // Where the script keeps word timing's compiled alignment between runs.
+  if (!env.contains("NUMBA_CACHE_DIR"))
+    env["NUMBA_CACHE_DIR"] = (KorvessanPaths::cacheHome() / "korvessan" / "numba").string();
   env["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
   ProcessorBlas::preferSystemLibrary(env);
   return env;
@@ -323,7 +347,8 @@ Command command(const fs::path& whisper, const std::optional<fs::path>& python, 
 }
 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const std::string& model, const fs::path& directory, std::stop_token stop) {
+                            const std::string& model, const fs::path& directory, std::stop_token stop,
+                            const std::function<void(double)>& progress) {
   checkModel(model);
   std::optional<fs::path> whisper = executable();
   if (!whisper)
@@ -356,6 +381,26 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   if (stop.stop_requested()) throw soundCancelled();
   ChildProcess child = ChildProcesses::launch(how);
   ErrorTail tail;
+  // The script's progress lines are taken out of the error output; the rest is its tail.
+  std::string pending;
+  auto heard = [&](std::string_view bytes) {
+    pending.append(bytes);
+    for (size_t newline; (newline = pending.find('\n')) != std::string::npos; pending.erase(0, newline + 1)) {
+      std::string_view line(pending.data(), newline);
+      if (line.starts_with(progressMark)) {
+        std::string_view number = line.substr(progressMark.size());
+        double share = 0;
+        auto read = std::from_chars(number.data(), number.data() + number.size(), share);
+        if (read.ec == std::errc() && progress && std::isfinite(share)) progress(std::clamp(share, 0.0, 1.0));
+      } else {
+        tail.append(std::string_view(pending.data(), newline + 1));
+      }
+    }
+    if (pending.size() > ErrorTail::kept) {
+      tail.append(pending);
+      pending.clear();
+    }
+  };
   StopSignal wake;
   std::stop_callback onStop(stop, [&] {
     uint64_t one = 1;
@@ -373,7 +418,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       char buffer[4096];
       ssize_t n = ::read(child.errors(), buffer, sizeof buffer);
       if (n > 0)
-        tail.append(std::string_view(buffer, static_cast<size_t>(n)));
+        heard(std::string_view(buffer, static_cast<size_t>(n)));
       else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         errorsOpen = false;
     }
@@ -393,11 +438,12 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       char buffer[4096];
       ssize_t n;
       while ((n = ::read(child.errors(), buffer, sizeof buffer)) > 0)
-        tail.append(std::string_view(buffer, static_cast<size_t>(n)));
+        heard(std::string_view(buffer, static_cast<size_t>(n)));
       errorsOpen = false;
     }
   }
   ChildTermination end = child.wait();
+  if (!pending.empty() && !std::string_view(pending).starts_with(progressMark)) tail.append(pending);
   if (stop.stop_requested()) throw soundCancelled();
   if (end.reason != ChildTermination::Reason::exit || end.status != 0) {
     // Stopped by our own ending: not Whisper's failure, and the take is heard

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stop_token>
@@ -27,10 +28,12 @@ inline constexpr std::string_view installLine = "uv tool install mlx-whisper --w
 
 // Transcribes one track. Throws "whisper_unavailable" (before any decoding),
 // "whisper_failed", "no_speech", "cancelled", or what decoding, launching and
-// reading the output throw. A cancel sends the child SIGTERM.
+// reading the output throw. A cancel sends the child SIGTERM. `progress`
+// hears the share of the track heard, as the script tells it window by
+// window (the program's own command line tells none).
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const std::string& model, const std::filesystem::path& directory,
-                            std::stop_token stop = {});
+                            const std::string& model, const std::filesystem::path& directory, std::stop_token stop = {},
+                            const std::function<void(double)>& progress = {});
 
 // Refuses, with "whisper_model_invalid", what is neither a model's name on
 // the hub ("mlx-community/whisper-tiny", one "/" at most, letters, digits,

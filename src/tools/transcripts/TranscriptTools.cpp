@@ -10,6 +10,7 @@
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/JobPhases.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
 #include <algorithm>
@@ -173,6 +174,8 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
     fellBack = true;
   }
   std::string model = json::asString(json::member(arguments, "model")).value_or(SharedSettings::whisperModel());
+  // Refused with the call, not as a job that fails later.
+  if (whisper) WhisperTranscriber::checkModel(model);
   std::string phase = !whisper                                  ? "Preparing local speech model"
                       : WhisperTranscriber::isDownloaded(model) ? "Transcribing with Whisper"
                                                                 : "Downloading the Whisper model";
@@ -180,10 +183,21 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   std::shared_ptr<ProjectStore> store = store_;
   JobRecord record = runtime_.startJob(
       "transcription", project.editRevision, phase, asset.id, std::nullopt,
-      [=, trackID = *track](ToolRuntime::JobContext&) {
+      [=, trackID = *track](ToolRuntime::JobContext& job) {
         std::stop_token stop = CallContext::current().stop;
-        SourceTranscript heard = whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop)
-                                         : LocalTranscriber::transcribe(asset, trackID, language, audio, stop);
+        // The share heard moves the job, a whole percent at a time so the
+        // film isn't written for every window.
+        const std::string hearing = whisper ? "Transcribing with Whisper" : "Transcribing on this computer";
+        int told = -1;
+        auto heardSoFar = [&](double share) {
+          const int percent = int(share * 100);
+          if (percent <= told) return;
+          told = percent;
+          job.phases.report(hearing, percent / 100.0);
+        };
+        SourceTranscript heard =
+            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop, heardSoFar)
+                    : LocalTranscriber::transcribe(asset, trackID, language, audio, stop, heardSoFar);
         std::optional<SourceTranscript> tightened;
         try {
           tightened = WordEdges::tighten(heard, asset, audio);

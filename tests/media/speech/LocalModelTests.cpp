@@ -72,7 +72,14 @@ TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
       w.start += round * take.asset.duration.seconds();
       four.words.push_back(w);
     }
-  SourceTranscript t = LocalTranscriber::transcribe(four.asset, four.asset.audio[0].id, "en", folder / "Audio");
+  std::vector<double> shares;
+  SourceTranscript t = LocalTranscriber::transcribe(four.asset, four.asset.audio[0].id, "en", folder / "Audio", {},
+                                                    [&](double f) { shares.push_back(f); });
+  // Two windows of 30 s: the job moves after each.
+  EXPECT_EQ(shares.size(), 3u);
+  ASSERT_FALSE(shares.empty());
+  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(shares.back(), 1.0);
   EXPECT_GE(testing::wordsFound(four, t.words, 0.15) * 3, four.words.size() * 2);
   EXPECT_LE(t.words.size(), four.words.size() + 4);
 }

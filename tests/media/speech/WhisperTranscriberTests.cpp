@@ -134,14 +134,19 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
 }
 
 TEST(WhisperTranscriber, RunsTheScriptThroughTheProgramsInterpreter) {
-  FakeWhisper fake(true);
+  // The script tells each window heard on standard error; those lines move
+  // the progress and are no part of what a failure would say.
+  FakeWhisper fake(true, "echo 'korvessan-progress 0.25' >&2\necho loading >&2\necho 'korvessan-progress 1.0' >&2\n");
   const fs::path snapshot = fake.folder / "hub/models--org--tiny/snapshots/abc";
   fs::create_directories(snapshot);
   std::ofstream(snapshot / "config.json") << "{}";
   std::ofstream(snapshot / "weights.npz") << "w";
   MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
   fs::path cache = fake.folder / "Audio";
-  WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache);
+  std::vector<double> shares;
+  WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache, {},
+                                 [&](double share) { shares.push_back(share); });
+  EXPECT_EQ(shares, (std::vector<double>{0.25, 1.0}));
   std::string recorded = readTranscriptFile(fake.record);
   std::string script(WhisperTranscriber::script);
   std::string expectedStart = "-I\n-c\n" + script + "\n";
