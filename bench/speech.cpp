@@ -3,10 +3,12 @@
 // stand-in it replaces, and Whisper tiny through the real mlx-whisper of the
 // build folder's environment against the same stand-in, which ran in its
 // place where mlx-whisper couldn't be had. Each iteration is one whole
-// transcription, decoding included.
+// transcription, decoding included; then the parts of Whisper's time that
+// are the program's, not the model's.
 
 #include "media/footage/HubCache.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/sound/AudioProcessor.hpp"
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 
@@ -97,8 +99,37 @@ void BM_WhisperTiny(benchmark::State& state) {
   state.counters["words"] = double(words);
 }
 
+// Where Whisper's time goes beside hearing: the child's start (the
+// interpreter and the imports the script needs, paid on every take), and
+// the take's decoding to the sound file Whisper reads.
+void BM_WhisperChildStart(benchmark::State& state) {
+  const fs::path python = fs::path(KORVESSAN_PYTHON_ENV) / "bin/python3";
+  if (!fs::exists(python)) {
+    state.SkipWithError("The build folder's environment isn't there.");
+    return;
+  }
+  for (auto _ : state)
+    if (runQuietly({python.string(), "-I", "-c", "import numba, mlx.core, mlx_whisper, mlx_whisper.timing"}) != 0)
+      state.SkipWithError("mlx_whisper doesn't import.");
+}
+
+void BM_WhisperDecoding(benchmark::State& state) {
+  Spoken& s = spoken();
+  int round = 0;
+  for (auto _ : state) {
+    const fs::path folder = s.folder / ("Decoded-" + std::to_string(round++));
+    benchmark::DoNotOptimize(AudioProcessor::extract(s.asset, s.asset.audio[0].id, folder));
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_OnDeviceModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OnDevicePocketsphinx)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WhisperTiny)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WhisperTiny)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WhisperChildStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WhisperDecoding)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -279,6 +279,10 @@ std::map<std::string, std::string> childEnvironment(const fs::path& ffmpeg, bool
   return env;
 }
 
+std::string installCommand() {
+  return std::string(installer) + " && " + std::string(installLine);
+}
+
 JSONValue availability(const std::string& model) {
   std::optional<fs::path> program = executable();
   bool hasFFmpeg = ffmpeg().has_value();
@@ -353,9 +357,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   std::optional<fs::path> whisper = executable();
   if (!whisper)
     throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it in a terminal with `" +
-                                                    std::string(installLine) +
-                                                    "`, or choose the "
-                                                    "on-device engine in Settings \u203a Engines.");
+                                                    installCommand() +
+                                                    "`, or choose the on-device engine in Settings \u203a Engines.");
   std::optional<fs::path> ffmpegPath = ffmpeg();
   if (!ffmpegPath)
     throw KorvessanError("whisper_unavailable",

@@ -23,8 +23,18 @@
 namespace korvessan::WhisperTranscriber {
 
 // What installs mlx_whisper on a Linux desktop: a Python environment of its
-// own (Debian's Python refuses pip outside one), with mlx's CPU build.
-inline constexpr std::string_view installLine = "uv tool install mlx-whisper --with 'mlx[cpu]'";
+// own (Debian's Python refuses pip outside one) made by Debian's venv, with
+// mlx's CPU build and what Whisper imports, but not the torch (and its
+// graphics libraries, gigabytes) that mlx-whisper names and never imports;
+// the program is linked into ~/.local/bin, where it is looked for first.
+inline constexpr std::string_view installLine =
+    "python3 -m venv ~/.local/share/mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install --no-deps "
+    "mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm more-itertools "
+    "huggingface_hub && mkdir -p ~/.local/bin && ln -sf ~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/";
+// The Debian package that gives python3 its venv, installed first.
+inline constexpr std::string_view installer = "sudo apt install python3-venv";
+// The whole line a director pastes into a terminal.
+std::string installCommand();
 
 // Transcribes one track. Throws "whisper_unavailable" (before any decoding),
 // "whisper_failed", "no_speech", "cancelled", or what decoding, launching and

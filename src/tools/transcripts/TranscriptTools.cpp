@@ -167,7 +167,7 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   if (whisper && (!WhisperTranscriber::executable() || !WhisperTranscriber::ffmpeg())) {
     if (engine)
       throw KorvessanError("whisper_unavailable", "Whisper isn't set up on this computer: it needs mlx_whisper (`" +
-                                                      std::string(WhisperTranscriber::installLine) +
+                                                      WhisperTranscriber::installCommand() +
                                                       "`) "
                                                       "and ffmpeg.");
     whisper = false;

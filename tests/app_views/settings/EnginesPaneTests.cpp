@@ -114,9 +114,9 @@ TEST(EnginesPaneView, ChoosingWhisperShowsWhatItStillNeeds) {
   EXPECT_TRUE(view.get(QStringLiteral("whisperCopyCommand"), "visible").toBool());
   EXPECT_FALSE(view.get(QStringLiteral("whisperSpinner"), "visible").toBool());
   EXPECT_FALSE(view.get(QStringLiteral("whisperReady"), "visible").toBool());
-  EXPECT_EQ(
-      view.get(QStringLiteral("whisperModelRow"), "detail").toString().toStdString(),
-      "About 25\u00D7 real time. Nearly as accurate as Large v3. Downloads 1.6 GB the first time it\u2019s used.");
+  EXPECT_EQ(view.get(QStringLiteral("whisperModelRow"), "detail").toString().toStdString(),
+            "Slower than real time on the processor. Nearly as accurate as Large v3. Downloads 1.6 GB the first time "
+            "it\u2019s used.");
 }
 
 }  // namespace

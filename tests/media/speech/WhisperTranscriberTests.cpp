@@ -194,10 +194,9 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     KorvessanError e =
         transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
     EXPECT_EQ(e.code(), "whisper_unavailable");
-    EXPECT_EQ(e.message(),
-              "mlx_whisper isn't installed. Install it in a terminal with `uv tool install mlx-whisper --with "
-              "'mlx[cpu]'`, or choose the on-device engine "
-              "in Settings \u203a Engines.");
+    EXPECT_EQ(e.message(), "mlx_whisper isn't installed. Install it in a terminal with `" +
+                               WhisperTranscriber::installCommand() +
+                               "`, or choose the on-device engine in Settings \u203a Engines.");
     EXPECT_FALSE(fs::exists(folder / "Audio"));
     JSONValue a = WhisperTranscriber::availability("m");
     EXPECT_EQ(a["available"], false);
