@@ -249,8 +249,13 @@ std::optional<fs::path> python() {
   // uv keeps a tool's environment in UV_TOOL_DIR, else the data home's uv/tools.
   fs::path tools = KorvessanPaths::dataHome() / "uv" / "tools";
   if (const char* dir = std::getenv("UV_TOOL_DIR"); dir && dir[0] == '/') tools = dir;
-  if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv)) {
+  // An environment that has the package but can't load it (mlx without
+  // its CPU build) counts as none: the install test decides.
+  const fs::path own = KorvessanPaths::dataHome() / "mlx-vlm" / "bin" / "python3";
+  if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv) && canImport(uv)) {
     result = uv;
+  } else if (isExecutableFile(own) && canImport(own)) {
+    result = own;
   } else {
     std::vector<std::string> folders{(KorvessanPaths::home() / ".local/bin").string(), "/usr/local/bin"};
     if (const char* path = std::getenv("PATH")) {

@@ -158,14 +158,23 @@ TEST_F(VisionFiles, SearchesEachAbsoluteFolderOnceAndTestsTheImport) {
   EXPECT_THAT(seen, HasSubstr("https_proxy=http://proxy.example:3128\n"));
 }
 
-TEST_F(VisionFiles, TheUvToolsInterpreterIsTakenWithoutATest) {
+// An environment that has mlx-vlm but can't load it (mlx without its CPU
+// build) is no interpreter: the uv tool's and the install line's count only
+// once they import it.
+TEST_F(VisionFiles, EnvironmentsOfTheirOwnCountOnlyWhenTheyImport) {
   fs::path uv = home / ".local/share/uv/tools/mlx-vlm/bin/python";
+  fs::path own = home / ".local/share/mlx-vlm/bin/python3";
   writeHelperProgram(uv, "#!/bin/sh\ntouch " + (folder / "ran").string() + "\nexit 1\n");
+  writeHelperProgram(own, "#!/bin/sh\nexit 1\n");
   writeHelperProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
-  EXPECT_EQ(VisionHelper::python(), uv);
-  EXPECT_FALSE(fs::exists(folder / "ran"));
+  EXPECT_EQ(VisionHelper::python(), home / ".local/bin/python3");
+  EXPECT_TRUE(fs::exists(folder / "ran"));
 
-  // UV_TOOL_DIR moves uv's tools.
+  VisionHelper::forget();
+  writeHelperProgram(own, "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(VisionHelper::python(), own);
+
+  // UV_TOOL_DIR moves uv's tools; one that imports comes first.
   VisionHelper::forget();
   ScopedEnv tools("UV_TOOL_DIR", (folder / "tools").string());
   writeHelperProgram(folder / "tools/mlx-vlm/bin/python", "#!/bin/sh\n");
@@ -587,7 +596,9 @@ TEST_F(FakeDownload, RefusesBeforeStartingAnything) {
   VisionHelper::forget();
   KorvessanError missing = errorFrom([&] { VisionHelper::download(tier, progress); });
   EXPECT_EQ(missing.code(), "mlx_vlm_missing");
-  EXPECT_EQ(missing.message(), "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
+  EXPECT_EQ(missing.message(),
+            "mlx-vlm isn't installed. Install it in a terminal with `sudo apt install python3-venv && python3 -m venv "
+            "~/.local/share/mlx-vlm && ~/.local/share/mlx-vlm/bin/pip install 'mlx-vlm[cpu]'`.");
   EXPECT_FALSE(reported);
   EXPECT_FALSE(fs::exists(started));
 }

@@ -16,7 +16,7 @@ namespace korvessan {
 
 namespace {
 
-constexpr const char* installCommand = "uv tool install mlx-vlm";
+constexpr std::string_view installCommand = VisionHelper::installCommand;
 
 // The pieces of a tier's label: "Standard" and "5.8 GB" of "Standard · 5.8 GB".
 std::pair<std::string, std::string> titleAndSize(const std::string& label) {
@@ -256,7 +256,7 @@ void FootageLookingGroup::cancelDownload() {
 }
 
 void FootageLookingGroup::copyCommand() {
-  if (film_ && film_->platform) film_->platform->setClipboard(installCommand);
+  if (film_ && film_->platform) film_->platform->setClipboard(std::string(installCommand));
 }
 
 std::string FootageLookingGroup::checkKey() const {

@@ -136,8 +136,7 @@ TEST_F(VisionDownloadsTest, WithoutTheInterpreterTheFailureSaysHowToInstallIt) {
   auto& downloads = VisionDownloads::shared();
   downloads.start(tier("quick"));
   ASSERT_TRUE(ended("quick"));
-  EXPECT_EQ(downloads.failure().at("quick"),
-            "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
+  EXPECT_EQ(downloads.failure().at("quick"), std::string(VisionHelper::notInstalled));
 }
 
 TEST(FootageLookingGroupText, TheLocalRowSaysWhatTheChosenTierNeeds) {
@@ -199,7 +198,7 @@ TEST_F(VisionDownloadsTest, TheGroupShowsAndStoresTheChoicesAndChecksOffTheMainT
   ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));
   EXPECT_EQ(group.setupName(), "noMLX");
   group.copyCommand();
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"uv tool install mlx-vlm"});
+  EXPECT_EQ(platform.clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
 
   // Installed since: the next check finds it.
   fakeInterpreter("hang");

@@ -12,6 +12,7 @@
 #include "app/rooms/settings/TranscriptionGroup.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/footage/HubCache.hpp"
+#include "media/index/VisionHelper.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ MacFacts appleFacts(uint64_t memory, int64_t free, std::set<std::string> downloa
 }
 
 const EngineAdvice::Missing mlxEntry{"mlx-vlm", "Looking at footage on this computer needs it.",
-                                     "uv tool install mlx-vlm"};
+                                     std::string(VisionHelper::installCommand)};
 const EngineAdvice::Missing claudeEntry{"Claude Code", "The editor runs in it, or in Codex.", claudeCommand};
 
 TEST(EngineAdvice, LooksWithTheLargestTierThatFitsOrIsDownloaded) {
