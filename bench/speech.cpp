@@ -80,7 +80,9 @@ void BM_OnDevicePocketsphinx(benchmark::State& state) {
   onDevice(state, false);
 }
 
-void BM_WhisperTiny(benchmark::State& state) {
+// `fresh`: word timing's alignment compiled anew on every take, as each run
+// did before the script kept it compiled.
+void whisperTiny(benchmark::State& state, bool fresh) {
   Spoken& s = spoken();
   const fs::path model = KORVESSAN_WHISPER_TINY;
   const fs::path env = KORVESSAN_PYTHON_ENV;
@@ -91,12 +93,25 @@ void BM_WhisperTiny(benchmark::State& state) {
   const std::string path = (env / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
   ::setenv("PATH", path.c_str(), 1);
   size_t words = 0;
+  int round = 0;
   for (auto _ : state) {
+    if (fresh) {
+      const std::string cache = (s.folder / ("numba-" + std::to_string(round++))).string();
+      ::setenv("NUMBA_CACHE_DIR", cache.c_str(), 1);
+    }
     SourceTranscript t =
         WhisperTranscriber::transcribe(s.asset, s.asset.audio[0].id, "en", model.string(), s.folder / "Audio");
     words = t.words.size();
   }
+  ::unsetenv("NUMBA_CACHE_DIR");
   state.counters["words"] = double(words);
+}
+
+void BM_WhisperTiny(benchmark::State& state) {
+  whisperTiny(state, false);
+}
+void BM_WhisperTinyCompilingEachRun(benchmark::State& state) {
+  whisperTiny(state, true);
 }
 
 // Where Whisper's time goes beside hearing: the child's start (the
@@ -129,6 +144,7 @@ void BM_WhisperDecoding(benchmark::State& state) {
 BENCHMARK(BM_OnDeviceModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OnDevicePocketsphinx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WhisperTiny)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WhisperTinyCompilingEachRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WhisperChildStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WhisperDecoding)->Unit(benchmark::kMillisecond)->Iterations(3);
 
