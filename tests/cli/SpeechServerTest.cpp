@@ -68,9 +68,12 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[5]["value"]["error"],
             "Local transcription is unavailable for fr-FR on this computer. A timed transcript can also be imported.");
   EXPECT_EQ(answers[6], sdk::refusal("whisper_unavailable",
-                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`uv tool install "
-                                     "mlx-whisper --with 'mlx[cpu]'`) "
-                                     "and ffmpeg."));
+                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`sudo apt install "
+                                     "python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
+                                     "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && "
+                                     "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm "
+                                     "more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
+                                     "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/`) and ffmpeg."));
 }
 
 TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {

@@ -11,9 +11,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -84,6 +87,7 @@ struct Transfer {
   std::FILE* file = nullptr;
   std::map<std::string, std::string> headers;
   std::stop_token stop;
+  std::function<void(int64_t)> moved;  // the body's bytes so far
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -109,8 +113,10 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->moved) t->moved(int64_t(now));
+  return t->stop.stop_requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -147,7 +153,8 @@ void removeFreeParts(const fs::path& folder) {
 
 }  // namespace
 
-fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop) {
+fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop,
+               const std::function<void(double)>& progress) {
   if (auto whole = snapshot(repo, files)) {
     removeFreeParts(repository(repo));
     return *whole;
@@ -167,10 +174,11 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
   // One request: its answer's status and headers, the body into `into` unless only the headers are asked for.
   auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer,
-                     curl_off_t from = 0) {
+                     curl_off_t from = 0, std::function<void(int64_t)> moved = {}) {
     Transfer t;
     t.stop = stop;
     t.file = into;
+    t.moved = std::move(moved);
     CURL* c = curl_easy_init();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -211,6 +219,12 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     return status;
   };
 
+  // Every file's content, revision and size first, so the progress is of the whole.
+  struct Entry {
+    std::string file, url, tag;
+    int64_t size = 0;
+  };
+  std::vector<Entry> entries;
   std::string commit;
   for (const std::string& file : files) {
     const std::string url = endpoint + "/" + repo + "/resolve/main/" + file;
@@ -228,6 +242,29 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       throw KorvessanError("download_failed",
                            "The download stopped. The hub's answer for " + file + " didn't name its content.");
     commit = revision;
+    const std::string& length = head.count("x-linked-size") ? head["x-linked-size"] : head["content-length"];
+    int64_t size = 0;
+    std::from_chars(length.data(), length.data() + length.size(), size);
+    entries.push_back({file, url, tag, std::max<int64_t>(size, 0)});
+  }
+  int64_t total = 0, done = 0, kept = 0;
+  for (const Entry& e : entries) {
+    total += e.size;
+    if (fs::is_regular_file(folder / "blobs" / e.tag, ec))
+      done += e.size;
+    else if (uintmax_t part = fs::file_size(folder / "blobs" / (e.tag + ".incomplete"), ec); !ec)
+      kept += std::min(int64_t(part), e.size);
+  }
+  auto report = [&](int64_t bytes) {
+    if (progress && total > 0) progress(std::min(1.0, double(bytes) / double(total)));
+  };
+  // What stopped downloads left counts from the first report.
+  report(done + kept);
+  for (const Entry& entry : entries) {
+    const std::string& file = entry.file;
+    const std::string& url = entry.url;
+    const std::string& tag = entry.tag;
+    long status = 0;
     const fs::path blob = folder / "blobs" / tag;
     if (!fs::is_regular_file(blob, ec)) {
       // One part per content, kept when a download stops, so the next one
@@ -245,16 +282,17 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
         throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
       }
       std::fseek(into, 0, SEEK_END);
-      const long kept = std::ftell(into);
+      const long left = std::ftell(into);
       std::map<std::string, std::string> answer;
       try {
-        status = request(url, into, answer, kept > 0 ? curl_off_t(kept) : 0);
+        status = request(url, into, answer, left > 0 ? curl_off_t(left) : 0,
+                         [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); });
         // A hub that sends the whole file again is written from the start.
-        if (kept > 0 && status == 200) {
+        if (left > 0 && status == 200) {
           std::fflush(into);
           if (::ftruncate(fd, 0) != 0 || std::fseek(into, 0, SEEK_SET) != 0)
             throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
-          status = request(url, into, answer);
+          status = request(url, into, answer, 0, [&](int64_t now) { report(done + now); });
         }
       } catch (...) {
         std::fclose(into);
@@ -272,6 +310,8 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       }
       fs::rename(part, blob, ec);
       std::fclose(into);
+      done += entry.size;
+      report(done);
     }
     const fs::path snap = folder / "snapshots" / commit;
     fs::create_directories(snap, ec);

@@ -4,6 +4,7 @@
 // the vision helper and its download) fill and that we only read.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -43,6 +44,9 @@ std::optional<std::filesystem::path> snapshot(const std::string& repo, const std
 // of CURL_CA_BUNDLE, SSL_CERT_FILE or REQUESTS_CA_BUNDLE and SSL_CERT_DIR
 // when set. Throws "download_failed" with what the hub answered, and
 // "cancelled". Returns the snapshot folder.
-std::filesystem::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop = {});
+// `progress` hears the share of the files' bytes in the cache, from the hub's
+// sizes, as they arrive.
+std::filesystem::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop = {},
+                            const std::function<void(double)>& progress = {});
 
 }  // namespace korvessan::HubCache

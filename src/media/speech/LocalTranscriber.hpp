@@ -33,7 +33,8 @@ std::optional<std::filesystem::path> installedModel(const std::string& language)
 // The locale step: fetches the language's model into the hub cache when it
 // isn't there. Throws "transcription_unavailable" for a language without
 // one, "download_failed" and "cancelled".
-std::filesystem::path installModel(const std::string& language, std::stop_token stop = {});
+std::filesystem::path installModel(const std::string& language, std::stop_token stop = {},
+                                   const std::function<void(double)>& progress = {});
 
 // {"provider", "available", "language", "installedLocales"}.
 JSONValue availability(const std::string& language);
@@ -46,10 +47,12 @@ std::vector<std::string> installedLocales();
 // Throws "transcription_unavailable" (before any decoding), "no_speech",
 // "cancelled", or what decoding throws; a model that can't be fetched is
 // heard by pocketsphinx instead, else its failure passes through.
-// `progress` hears the share of the track heard so far, from 0 to 1.
+// What the engine is doing, for `progress`, with its share done from 0 to 1.
+enum class Step { downloading, hearing };
+using Progress = std::function<void(Step, double)>;
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::filesystem::path& directory, std::stop_token stop = {},
-                            const std::function<void(double)>& progress = {});
+                            const Progress& progress = {});
 
 // Frees the decoders kept between takes; the next take makes a new one.
 void releaseDecoders();

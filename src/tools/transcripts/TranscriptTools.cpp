@@ -185,19 +185,26 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
       "transcription", project.editRevision, phase, asset.id, std::nullopt,
       [=, trackID = *track](ToolRuntime::JobContext& job) {
         std::stop_token stop = CallContext::current().stop;
-        // The share heard moves the job, a whole percent at a time so the
+        // The share done moves the job, a whole percent at a time so the
         // film isn't written for every window.
-        const std::string hearing = whisper ? "Transcribing with Whisper" : "Transcribing on this computer";
+        std::string said;
         int told = -1;
-        auto heardSoFar = [&](double share) {
+        auto tell = [&](const std::string& now, double share) {
           const int percent = int(share * 100);
-          if (percent <= told) return;
+          if (now == said && percent <= told) return;
+          said = now;
           told = percent;
-          job.phases.report(hearing, percent / 100.0);
+          job.phases.report(now, percent / 100.0);
         };
         SourceTranscript heard =
-            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop, heardSoFar)
-                    : LocalTranscriber::transcribe(asset, trackID, language, audio, stop, heardSoFar);
+            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop,
+                                                     [&](double share) { tell("Transcribing with Whisper", share); })
+                    : LocalTranscriber::transcribe(
+                          asset, trackID, language, audio, stop, [&](LocalTranscriber::Step step, double share) {
+                            tell(step == LocalTranscriber::Step::downloading ? "Downloading the speech model"
+                                                                             : "Transcribing on this computer",
+                                 share);
+                          });
         std::optional<SourceTranscript> tightened;
         try {
           tightened = WordEdges::tighten(heard, asset, audio);

@@ -81,7 +81,13 @@ TEST(HubCache, GoesOnFromAStoppedDownloadAndLeavesNoParts) {
   std::ofstream(blobs / "abc123.incomplete", std::ios::binary) << hub.body.substr(0, 200'000);
   std::ofstream(blobs / "part-4e5f.incomplete", std::ios::binary) << std::string(1000, 'x');
 
-  const fs::path snapshot = HubCache::fetch("org/model", {"model.bin"});
+  std::vector<double> shares;
+  const fs::path snapshot = HubCache::fetch("org/model", {"model.bin"}, {}, [&](double f) { shares.push_back(f); });
+  // What the stopped download left counts from the first report, and no byte twice.
+  ASSERT_FALSE(shares.empty());
+  EXPECT_NEAR(shares.front(), 1.0 / 3, 1e-9);
+  EXPECT_EQ(shares.back(), 1.0);
+  for (double f : shares) EXPECT_LE(f, 1.0);
   EXPECT_TRUE(readAll(snapshot / "model.bin") == hub.body);
   ASSERT_EQ(hub.ranges.size(), 1u);
   EXPECT_EQ(hub.ranges[0], "bytes=200000-");

@@ -74,7 +74,9 @@ TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
     }
   std::vector<double> shares;
   SourceTranscript t = LocalTranscriber::transcribe(four.asset, four.asset.audio[0].id, "en", folder / "Audio", {},
-                                                    [&](double f) { shares.push_back(f); });
+                                                    [&](LocalTranscriber::Step step, double f) {
+                                                      if (step == LocalTranscriber::Step::hearing) shares.push_back(f);
+                                                    });
   // Two windows of 30 s: the job moves after each.
   EXPECT_EQ(shares.size(), 3u);
   ASSERT_FALSE(shares.empty());
