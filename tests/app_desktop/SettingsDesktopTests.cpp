@@ -364,8 +364,8 @@ TEST(SettingsDesktop, TheEnginesPaneGivesTheLineThatInstallsWhisper) {
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
   ASSERT_EQ(desk.keyUntilWindow("ctrl+3", "Engines", settings), settings);
   const std::string line =
-      "Install it in a terminal with uv tool install mlx-whisper --with 'mlx[cpu]'. Until then, the on-device "
-      "engine transcribes.";
+      "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in a "
+      "folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes.";
   EXPECT_TRUE(waitFor(
       [&] {
         const auto tree = desk.windowItems("Engines");

@@ -48,9 +48,8 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[1]["value"]["phase"], "Preparing local speech model");
   JSONValue job = answers[2]["value"];
   ASSERT_EQ(job["status"], "completed") << job.dump();
-  // The speech model once the hub gave it, else pocketsphinx.
-  EXPECT_THAT(job["result"]["provider"].get<std::string>(),
-              ::testing::AnyOf("wav2vec2-base-960h", "pocketsphinx-en-us"));
+  // The engine's name, whichever recogniser heard it.
+  EXPECT_EQ(job["result"]["provider"], "apple-speech-analyzer");
   JSONValue words = answers[3]["value"]["words"];
   ASSERT_GE(words.size(), 4u);
   EXPECT_EQ(job["result"]["wordCount"], words.size());
@@ -69,9 +68,12 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[5]["value"]["error"],
             "Local transcription is unavailable for fr-FR on this computer. A timed transcript can also be imported.");
   EXPECT_EQ(answers[6], sdk::refusal("whisper_unavailable",
-                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`uv tool install "
-                                     "mlx-whisper --with 'mlx[cpu]'`) "
-                                     "and ffmpeg."));
+                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`sudo apt install "
+                                     "python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
+                                     "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && "
+                                     "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm "
+                                     "more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
+                                     "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/`) and ffmpeg."));
 }
 
 TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {

@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <fmt/format.h>
 
@@ -40,6 +41,8 @@ struct ChildProcess::State {
   mutable std::mutex mutex;
   mutable std::condition_variable ended;
   std::optional<ChildTermination> termination;
+  // Stopped by stopAll: the program's own ending, not the child's failure.
+  std::atomic<bool> stoppedByEnding{false};
 
   ~State() {
     for (int fd : {pidfd, in, out, err})
@@ -296,6 +299,10 @@ pid_t ChildProcess::pid() const {
 int ChildProcess::pidfd() const {
   return state_ ? state_->pidfd : -1;
 }
+bool ChildProcess::stoppedByEnding() const {
+  return state_ && state_->stoppedByEnding.load();
+}
+
 bool ChildProcess::isRunning() const {
   return state_ && stateRunning(*state_);
 }
@@ -508,7 +515,11 @@ void failed(std::string_view name, const ChildProcess* child, std::string_view o
                                                              : fmt::format("exited with status {}", t->status);
     }
   }
-  KorvessanLog::error(fmt::format("{} {}: {}", name, reason, tailOf(output, 800)), "programs");
+  // A child that said nothing leaves the line at what happened to it.
+  if (output.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    KorvessanLog::error(fmt::format("{} {}.", name, reason), "programs");
+  else
+    KorvessanLog::error(fmt::format("{} {}: {}", name, reason, tailOf(output, 800)), "programs");
 }
 
 bool isAlive(int32_t group) {
@@ -542,7 +553,10 @@ void stopAll(const StopSteps& steps) {
   }
   if (copy.empty()) return;
   std::vector<std::pair<int32_t, int>> targets;
-  for (const auto& [group, leader] : copy) targets.emplace_back(group, leader ? leader->pidfd : -1);
+  for (const auto& [group, leader] : copy) {
+    if (leader) leader->stoppedByEnding = true;
+    targets.emplace_back(group, leader ? leader->pidfd : -1);
+  }
   ProcessGroups::stopAll(targets, steps);
   std::lock_guard g(r.mutex);
   // A group that ended on its own meanwhile has already been told.

@@ -60,6 +60,8 @@ public:
   std::optional<ChildTermination> termination() const;
   ChildTermination wait() const;
   std::optional<ChildTermination> waitFor(std::chrono::milliseconds limit) const;
+  // stopAll stopped it: ended by the program's ending, not by its own fault.
+  bool stoppedByEnding() const;
   // Signals the child alone (not its group); false once it has ended.
   bool signal(int signal) const;
 

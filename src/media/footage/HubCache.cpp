@@ -7,9 +7,16 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -39,6 +46,22 @@ std::vector<std::string> childVariables() {
   return names;
 }
 
+std::optional<std::string> refusal(long status, const std::string& repo) {
+  if (status != 401 && status != 403 && status != 404) return std::nullopt;
+  return repo + " isn't available from the model hub.";
+}
+
+std::optional<std::string> refusal(std::string_view errors, const std::string& repo) {
+  // huggingface_hub names a refusal in the chain of its traceback, then
+  // ends with a sentence about the connection that doesn't apply.
+  for (std::string_view sign :
+       {"RepositoryNotFoundError", "GatedRepoError", "RevisionNotFoundError", "EntryNotFoundError: 404",
+        "401 Client Error", "403 Client Error", "404 Client Error", "401 Unauthorized", "403 Forbidden",
+        "404 Not Found", "HfHubHTTPError: 401", "HfHubHTTPError: 403", "HfHubHTTPError: 404"})
+    if (errors.find(sign) != std::string_view::npos) return refusal(403L, repo);
+  return std::nullopt;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,6 +87,7 @@ struct Transfer {
   std::FILE* file = nullptr;
   std::map<std::string, std::string> headers;
   std::stop_token stop;
+  std::function<void(int64_t)> moved;  // the body's bytes so far
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -89,8 +113,10 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->moved) t->moved(int64_t(now));
+  return t->stop.stop_requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -108,8 +134,31 @@ std::optional<fs::path> snapshot(const std::string& repo, const std::vector<std:
   return snap;
 }
 
-fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop) {
-  if (auto whole = snapshot(repo, files)) return *whole;
+namespace {
+
+// Parts that no download holds are left over from stopped ones of another
+// content or an earlier way of naming them; a whole model needs none.
+void removeFreeParts(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> parts;
+  for (fs::directory_iterator it(folder / "blobs", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().ends_with(".incomplete")) parts.push_back(it->path());
+  for (const fs::path& part : parts) {
+    int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(part, ec);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop,
+               const std::function<void(double)>& progress) {
+  if (auto whole = snapshot(repo, files)) {
+    removeFreeParts(repository(repo));
+    return *whole;
+  }
   std::string endpoint = environment("HF_ENDPOINT");
   if (endpoint.empty()) endpoint = "https://huggingface.co";
   while (endpoint.ends_with('/')) endpoint.pop_back();
@@ -124,13 +173,16 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   fs::create_directories(folder / "blobs", ec);
   if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
   // One request: its answer's status and headers, the body into `into` unless only the headers are asked for.
-  auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer) {
+  auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer,
+                     curl_off_t from = 0, std::function<void(int64_t)> moved = {}) {
     Transfer t;
     t.stop = stop;
     t.file = into;
+    t.moved = std::move(moved);
     CURL* c = curl_easy_init();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    if (from > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, from);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -167,12 +219,20 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     return status;
   };
 
+  // Every file's content, revision and size first, so the progress is of the whole.
+  struct Entry {
+    std::string file, url, tag;
+    int64_t size = 0;
+  };
+  std::vector<Entry> entries;
   std::string commit;
   for (const std::string& file : files) {
     const std::string url = endpoint + "/" + repo + "/resolve/main/" + file;
     // The headers name the file's content and the revision, as the hub's own client reads them.
     std::map<std::string, std::string> head;
     long status = request(url, nullptr, head);
+    if (auto refused = refusal(status, repo))
+      throw KorvessanError("download_failed", "The download stopped. " + *refused);
     if (status != 200)
       throw KorvessanError("download_failed",
                            fmt::format("The download stopped. The hub answered {} for {} of {}.", status, file, repo));
@@ -182,26 +242,76 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       throw KorvessanError("download_failed",
                            "The download stopped. The hub's answer for " + file + " didn't name its content.");
     commit = revision;
+    const std::string& length = head.count("x-linked-size") ? head["x-linked-size"] : head["content-length"];
+    int64_t size = 0;
+    std::from_chars(length.data(), length.data() + length.size(), size);
+    entries.push_back({file, url, tag, std::max<int64_t>(size, 0)});
+  }
+  int64_t total = 0, done = 0, kept = 0;
+  for (const Entry& e : entries) {
+    total += e.size;
+    if (fs::is_regular_file(folder / "blobs" / e.tag, ec))
+      done += e.size;
+    else if (uintmax_t part = fs::file_size(folder / "blobs" / (e.tag + ".incomplete"), ec); !ec)
+      kept += std::min(int64_t(part), e.size);
+  }
+  auto report = [&](int64_t bytes) {
+    if (progress && total > 0) progress(std::min(1.0, double(bytes) / double(total)));
+  };
+  // What stopped downloads left counts from the first report.
+  report(done + kept);
+  for (const Entry& entry : entries) {
+    const std::string& file = entry.file;
+    const std::string& url = entry.url;
+    const std::string& tag = entry.tag;
+    long status = 0;
     const fs::path blob = folder / "blobs" / tag;
     if (!fs::is_regular_file(blob, ec)) {
-      const fs::path part = folder / "blobs" / (newID("part") + ".incomplete");
-      std::FILE* into = std::fopen(part.c_str(), "wb");
-      if (!into) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      // One part per content, kept when a download stops, so the next one
+      // goes on from where it ended; a lock keeps two downloads out of it.
+      const fs::path part = folder / "blobs" / (tag + ".incomplete");
+      int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw KorvessanError("busy", "The model " + repo + " is being downloaded already; try again when it is done.");
+      }
+      std::FILE* into = ::fdopen(fd, "r+b");
+      if (!into) {
+        ::close(fd);
+        throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      }
+      std::fseek(into, 0, SEEK_END);
+      const long left = std::ftell(into);
       std::map<std::string, std::string> answer;
       try {
-        status = request(url, into, answer);
+        status = request(url, into, answer, left > 0 ? curl_off_t(left) : 0,
+                         [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); });
+        // A hub that sends the whole file again is written from the start.
+        if (left > 0 && status == 200) {
+          std::fflush(into);
+          if (::ftruncate(fd, 0) != 0 || std::fseek(into, 0, SEEK_SET) != 0)
+            throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+          status = request(url, into, answer, 0, [&](int64_t now) { report(done + now); });
+        }
       } catch (...) {
         std::fclose(into);
-        fs::remove(part, ec);
         throw;
       }
-      const bool written = std::fclose(into) == 0;
-      if (status != 200 || !written) {
-        fs::remove(part, ec);
+      const bool written = std::fflush(into) == 0;
+      if ((status != 200 && status != 206) || !written) {
+        std::fclose(into);
+        // What the hub refused to go on from is of no use to the next download.
+        if (status == 416) fs::remove(part, ec);
+        if (auto refused = refusal(status, repo))
+          throw KorvessanError("download_failed", "The download stopped. " + *refused);
         throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
                                                             status, file, repo));
       }
       fs::rename(part, blob, ec);
+      std::fclose(into);
+      done += entry.size;
+      report(done);
     }
     const fs::path snap = folder / "snapshots" / commit;
     fs::create_directories(snap, ec);
@@ -215,7 +325,10 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     std::ofstream(ref) << commit;
     fs::rename(ref, folder / "refs" / "main", ec);
   }
-  if (auto whole = snapshot(repo, files)) return *whole;
+  if (auto whole = snapshot(repo, files)) {
+    removeFreeParts(folder);
+    return *whole;
+  }
   throw KorvessanError("download_failed", "The download stopped. The model's files didn't all arrive.");
 }
 

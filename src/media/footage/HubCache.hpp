@@ -4,9 +4,11 @@
 // the vision helper and its download) fill and that we only read.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvessan::HubCache {
@@ -23,6 +25,14 @@ std::filesystem::path repository(const std::string& repo);
 // authority fails.
 std::vector<std::string> childVariables();
 
+// A sentence for a hub program's error output that shows the hub refused
+// or doesn't know the repository (401, 403, 404, or huggingface_hub's own
+// names for them): "<repo> isn't available from the model hub." Else none,
+// for a failure of another kind.
+std::optional<std::string> refusal(std::string_view errors, const std::string& repo);
+// The sentence of a refusal from a status the hub answered, or none.
+std::optional<std::string> refusal(long status, const std::string& repo);
+
 // The snapshot folder of the repository's main revision that holds every
 // one of `files` whole, or none.
 std::optional<std::filesystem::path> snapshot(const std::string& repo, const std::vector<std::string>& files);
@@ -34,6 +44,9 @@ std::optional<std::filesystem::path> snapshot(const std::string& repo, const std
 // of CURL_CA_BUNDLE, SSL_CERT_FILE or REQUESTS_CA_BUNDLE and SSL_CERT_DIR
 // when set. Throws "download_failed" with what the hub answered, and
 // "cancelled". Returns the snapshot folder.
-std::filesystem::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop = {});
+// `progress` hears the share of the files' bytes in the cache, from the hub's
+// sizes, as they arrive.
+std::filesystem::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop = {},
+                            const std::function<void(double)>& progress = {});
 
 }  // namespace korvessan::HubCache

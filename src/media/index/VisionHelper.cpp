@@ -14,11 +14,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -200,16 +203,27 @@ std::string tierWord(const std::string& label) {
 }
 
 // huggingface_hub writes each file under a name of its own run and never
-// takes up one that a stopped run left: once a run has ended whole, what is
-// still ".incomplete" is left over, and would keep the model from counting
-// as downloaded for good.
+// takes up one that a stopped run left: such a file only holds room, keeps
+// the model from counting as downloaded, and would be counted as done by
+// the next run's progress. One whose file lock a running download holds is
+// left to it.
 void removeLeftovers(const std::string& repo) {
-  const fs::path blobs = HubCache::repository(repo) / "blobs";
-  for (const std::string& name : names(blobs))
-    if (endsWith(name, ".incomplete")) {
-      std::error_code ec;
-      fs::remove(blobs / name, ec);
+  const fs::path folder = HubCache::repository(repo);
+  const fs::path blobs = folder / "blobs";
+  const fs::path locks = HubCache::root() / ".locks" / folder.filename();
+  for (const std::string& name : names(blobs)) {
+    if (!endsWith(name, ".incomplete")) continue;
+    const std::string tag = name.substr(0, name.find('.'));
+    int fd = ::open((locks / (tag + ".lock")).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool inUse = false;
+    if (fd >= 0) {
+      inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      ::close(fd);
     }
+    if (inUse) continue;
+    std::error_code ec;
+    fs::remove(blobs / name, ec);
+  }
 }
 
 }  // namespace
@@ -235,8 +249,13 @@ std::optional<fs::path> python() {
   // uv keeps a tool's environment in UV_TOOL_DIR, else the data home's uv/tools.
   fs::path tools = KorvessanPaths::dataHome() / "uv" / "tools";
   if (const char* dir = std::getenv("UV_TOOL_DIR"); dir && dir[0] == '/') tools = dir;
-  if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv)) {
+  // An environment that has the package but can't load it (mlx without
+  // its CPU build) counts as none: the install test decides.
+  const fs::path own = KorvessanPaths::dataHome() / "mlx-vlm" / "bin" / "python3";
+  if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv) && canImport(uv)) {
     result = uv;
+  } else if (isExecutableFile(own) && canImport(own)) {
+    result = own;
   } else {
     std::vector<std::string> folders{(KorvessanPaths::home() / ".local/bin").string(), "/usr/local/bin"};
     if (const char* path = std::getenv("PATH")) {
@@ -409,6 +428,9 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
                                           MadeProcessing::formatFileSize(tier.bytes) + ".");
   if (stop.stop_requested()) throw cancelled();
 
+  // A run stopped before leaves files no run takes up again: they go, so
+  // what this run fetches is counted once.
+  removeLeftovers(tier.repo);
   const int64_t startBytes = downloadedBytes(tier.repo);
   const int64_t startCache = cacheBytes();
   const double total = double(tier.bytes < 1 ? 1 : tier.bytes);
@@ -488,6 +510,9 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
   // A line of blanks says no more than an empty one.
   for (std::string line; std::getline(lines, line, '\n');)
     if (!trimmed(line, " \t\r").empty()) last = line;
+  // The hub's refusal is said as such: its program ends on a sentence about
+  // the connection that sends the director looking in the wrong place.
+  if (auto refused = HubCache::refusal(errors, tier.repo)) last = *refused;
   ChildProcesses::failed("Downloading " + tier.repo, &*child, last);
   throw KorvessanError("download_failed", trimmed("The download stopped. " + last, " \t"));
 }

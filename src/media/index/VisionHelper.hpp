@@ -19,14 +19,24 @@ namespace korvessan::VisionHelper {
 
 enum class Status { noPython, notDownloaded, downloaded, needsMemory };
 
+// What installs mlx-vlm on a Linux desktop: Debian's venv (the python3-venv
+// package) makes an environment of its own, searched here, with mlx's CPU
+// build, without which mlx-vlm finds no library to run on.
+inline constexpr std::string_view installCommand =
+    "sudo apt install python3-venv && python3 -m venv ~/.local/share/mlx-vlm && ~/.local/share/mlx-vlm/bin/pip "
+    "install 'mlx-vlm[cpu]'";
+// The part after the Debian package, which a test runs into a folder of its own.
+inline constexpr std::string_view installLine = installCommand.substr(installCommand.find("python3 -m venv"));
 // The refusal when no interpreter has mlx-vlm.
 inline constexpr std::string_view notInstalled =
-    "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.";
+    "mlx-vlm isn't installed. Install it in a terminal with `sudo apt install python3-venv && python3 -m venv "
+    "~/.local/share/mlx-vlm && ~/.local/share/mlx-vlm/bin/pip install 'mlx-vlm[cpu]'`.";
 // Free space kept beyond a download, in decimal bytes.
 inline constexpr int64_t margin = 2'000'000'000;
 
-// An interpreter with mlx-vlm: the uv tool's own, else the first "python3"
-// that imports it in ~/.local/bin, /usr/local/bin, each absolute PATH
+// An interpreter with mlx-vlm, each taken only when it imports it: the uv
+// tool's own, the install line's environment in the data home, else the
+// first "python3" in ~/.local/bin, /usr/local/bin, each absolute PATH
 // folder, /usr/bin. Searched once; the outcome holds until forget().
 std::optional<std::filesystem::path> python();
 void forget();

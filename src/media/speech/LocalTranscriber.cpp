@@ -236,10 +236,10 @@ std::optional<fs::path> installedModel(const std::string& language) {
   return HubCache::snapshot(*repo, modelFiles);
 }
 
-fs::path installModel(const std::string& language, std::stop_token stop) {
+fs::path installModel(const std::string& language, std::stop_token stop, const std::function<void(double)>& progress) {
   auto repo = modelRepository(language);
   if (!repo) throw unavailable(language);
-  return HubCache::fetch(*repo, modelFiles, stop);
+  return HubCache::fetch(*repo, modelFiles, stop, progress);
 }
 
 std::optional<std::string> supportedLocale(const std::string& language) {
@@ -334,13 +334,15 @@ void tidy(std::vector<TranscriptWord>& words) {
 }  // namespace
 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const fs::path& directory, std::stop_token stop) {
+                            const fs::path& directory, std::stop_token stop, const Progress& progress) {
   std::optional<std::string> locale = supportedLocale(language);
   if (!locale) throw unavailable(language);
   std::optional<fs::path> model = installedModel(language);
   if (!model) {
     try {
-      model = installModel(language, stop);
+      model = installModel(language, stop, [&](double share) {
+        if (progress) progress(Step::downloading, share);
+      });
     } catch (const KorvessanError& e) {
       // Without its model, English is still heard by pocketsphinx.
       if (e.code() == "cancelled" || !modelInstalled()) throw;
@@ -351,11 +353,15 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
     std::shared_ptr<const Wav2Vec2> recogniser = loadedModel(*model);
     SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));
     std::vector<TranscriptWord> words;
-    for (const Wav2Vec2::Word& w : recogniser->words(hearing(file, stop), stop))
+    auto heard = [&](double share) {
+      if (progress) progress(Step::hearing, share);
+    };
+    heard(0);
+    for (const Wav2Vec2::Word& w : recogniser->words(hearing(file, stop), stop, heard))
       collect(w.text, w.start, w.end, asset.duration, words);
     tidy(words);
     if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
-    return SourceTranscript(asset.id, trackID, *locale, modelProvider, std::move(words));
+    return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
   }
   if (!modelInstalled()) throw unavailable(language);
   SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));
@@ -412,9 +418,13 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   constexpr int64_t block = 4800;  // 100 ms at 48 kHz
   std::vector<float> input(static_cast<size_t>(block) * channels);
   std::vector<int16_t> output(static_cast<size_t>(swr_get_out_samples(swr.get(), block)) + 64);
+  int64_t read = 0;
+  if (progress) progress(Step::hearing, 0);
   for (;;) {
     if (stop.stop_requested()) throw soundCancelled();
     int64_t n = file.read(input.data(), block);
+    read += n > 0 ? n : 0;
+    if (progress && file.frames() > 0) progress(Step::hearing, std::min(1.0, double(read) / double(file.frames())));
     const uint8_t* src[] = {reinterpret_cast<const uint8_t*>(input.data())};
     uint8_t* dst[] = {reinterpret_cast<uint8_t*>(output.data())};
     int made = n > 0 ? swr_convert(swr.get(), dst, static_cast<int>(output.size()), src, static_cast<int>(n))

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -20,11 +21,11 @@
 
 namespace korvessan::LocalTranscriber {
 
-inline constexpr const char* providerName = "pocketsphinx-en-us";
-// The hub repository of the English model, the files it is heard from, and
-// the provider its transcripts name.
+// The provider every transcript of this engine names, whichever recogniser
+// heard it: stored transcripts and their readers know the engine by it.
+inline constexpr const char* providerName = "apple-speech-analyzer";
+// The hub repository of the English model and the files it is heard from.
 inline constexpr const char* englishModel = "facebook/wav2vec2-base-960h";
-inline constexpr const char* modelProvider = "wav2vec2-base-960h";
 extern const std::vector<std::string> modelFiles;
 
 // The folder of a language's model in the hub cache, or none.
@@ -32,7 +33,8 @@ std::optional<std::filesystem::path> installedModel(const std::string& language)
 // The locale step: fetches the language's model into the hub cache when it
 // isn't there. Throws "transcription_unavailable" for a language without
 // one, "download_failed" and "cancelled".
-std::filesystem::path installModel(const std::string& language, std::stop_token stop = {});
+std::filesystem::path installModel(const std::string& language, std::stop_token stop = {},
+                                   const std::function<void(double)>& progress = {});
 
 // {"provider", "available", "language", "installedLocales"}.
 JSONValue availability(const std::string& language);
@@ -45,8 +47,12 @@ std::vector<std::string> installedLocales();
 // Throws "transcription_unavailable" (before any decoding), "no_speech",
 // "cancelled", or what decoding throws; a model that can't be fetched is
 // heard by pocketsphinx instead, else its failure passes through.
+// What the engine is doing, for `progress`, with its share done from 0 to 1.
+enum class Step { downloading, hearing };
+using Progress = std::function<void(Step, double)>;
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const std::filesystem::path& directory, std::stop_token stop = {});
+                            const std::filesystem::path& directory, std::stop_token stop = {},
+                            const Progress& progress = {});
 
 // Frees the decoders kept between takes; the next take makes a new one.
 void releaseDecoders();

@@ -26,8 +26,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What is wrong; the model's constructor says which model and what to do.
 KorvessanError unreadable(const std::string& why) {
-  return KorvessanError("speech_model_unreadable", "The on-device speech model can't be read: " + why + ".");
+  return KorvessanError("speech_model_unreadable", why);
+}
+
+JSONValue parsed(std::string_view text, const std::string& file) {
+  try {
+    return json::parse(text);
+  } catch (const KorvessanError&) {
+    throw unreadable(file + " is damaged");
+  }
+}
+
+// The model named as the hub names it, when the folder is a snapshot of the
+// hub cache, and the folder whose removal has it fetched again.
+KorvessanError damaged(const fs::path& folder, const KorvessanError& e) {
+  const fs::path repository = folder.parent_path().parent_path();
+  std::string name = repository.filename().string();
+  if (folder.parent_path().filename() == "snapshots" && name.starts_with("models--")) {
+    name.erase(0, 8);
+    for (size_t at; (at = name.find("--")) != std::string::npos;) name.replace(at, 2, "/");
+    return KorvessanError("speech_model_unreadable", "The on-device speech model " + name +
+                                                         " can't be read: " + e.message() + ". Delete " +
+                                                         repository.string() + " to have it fetched again.");
+  }
+  return KorvessanError("speech_model_unreadable",
+                        "The on-device speech model in " + folder.string() + " can't be read: " + e.message() + ".");
 }
 
 std::string readText(const fs::path& file) {
@@ -59,7 +84,7 @@ public:
     uint64_t length = 0;
     std::memcpy(&length, data_, 8);
     if (length > size_ - 8) throw unreadable("model.safetensors has a broken header");
-    JSONValue header = json::parse(std::string_view(data_ + 8, length));
+    JSONValue header = parsed(std::string_view(data_ + 8, length), "model.safetensors");
     begin_ = 8 + length;
     for (const auto& [name, entry] : header.items()) {
       if (name == "__metadata__" || !entry.is_object()) continue;
@@ -186,12 +211,12 @@ struct Wav2Vec2::Weights {
   int blank = 0, delimiter = -1;
 };
 
-Wav2Vec2::Wav2Vec2(const fs::path& folder) {
+Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
   // Takes are heard several at once, each on one thread: BLAS's own threads
   // on top of them spun on a busy processor four times as long.
   static std::once_flag single;
   std::call_once(single, [] { openblas_set_num_threads(1); });
-  JSONValue config = json::parse(readText(folder / "config.json"));
+  JSONValue config = parsed(readText(folder / "config.json"), "config.json");
   auto number = [&](const char* key) {
     return json::member(config, key).is_number() ? json::member(config, key).get<size_t>() : 0;
   };
@@ -200,7 +225,7 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) {
       json::member(config, "do_stable_layer_norm") == true ||
       json::asString(json::member(config, "feat_extract_norm")).value_or("") != "group")
     throw unreadable("it isn't a wav2vec2 base model for characters");
-  JSONValue vocab = json::parse(readText(folder / "vocab.json"));
+  JSONValue vocab = parsed(readText(folder / "vocab.json"), "vocab.json");
   auto w = std::make_unique<Weights>(folder / "model.safetensors");
   w->vocabulary = number("vocab_size");
   w->tokens.assign(w->vocabulary, "");
@@ -273,6 +298,9 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) {
   w->head = f.get("lm_head.weight", {w->vocabulary, hidden});
   w->headBias = f.get("lm_head.bias", {w->vocabulary});
   w_ = std::move(w);
+} catch (const KorvessanError& e) {
+  if (e.code() == "speech_model_unreadable") throw damaged(folder, e);
+  throw;
 }
 
 Wav2Vec2::~Wav2Vec2() = default;
@@ -374,7 +402,8 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
   return best;
 }
 
-std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, std::stop_token stop) const {
+std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, std::stop_token stop,
+                                            const std::function<void(double)>& progress) const {
   const Weights& w = *w_;
   constexpr size_t window = 30 * rate, overlap = 2 * rate, hop = window - overlap;
   std::vector<Word> out;
@@ -413,6 +442,7 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
       previous = id;
     }
     finish();
+    if (progress) progress(double(begin + count) / double(samples.size()));
     if (begin + count >= samples.size()) break;
   }
   return out;

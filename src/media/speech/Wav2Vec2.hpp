@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -36,7 +37,9 @@ public:
   // The words heard in mono 16 kHz samples. Long sound is heard in windows
   // of 30 s that overlap by 2 s, each word kept from the window where it is
   // furthest from an edge. Throws "cancelled" when asked to stop.
-  std::vector<Word> words(const std::vector<float>& samples, std::stop_token stop = {}) const;
+  // `progress` hears the share of the samples heard after each window.
+  std::vector<Word> words(const std::vector<float>& samples, std::stop_token stop = {},
+                          const std::function<void(double)>& progress = {}) const;
 
   // The best character of each frame of one window (no more than 30 s).
   std::vector<int> frames(const float* samples, size_t count) const;

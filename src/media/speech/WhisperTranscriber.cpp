@@ -4,6 +4,8 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanPaths.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/footage/ErrorTail.hpp"
 #include "media/footage/HubCache.hpp"
@@ -19,24 +21,46 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace korvessan::WhisperTranscriber {
 
 namespace fs = std::filesystem;
 
 const std::string_view script =
-    "import json, sys, mlx.core as mx, mlx_whisper\n"
+    "import json, sys, numba, mlx.core as mx, mlx_whisper, mlx_whisper.timing as timing\n"
+    // Word timing's alignment is compiled at each run's first take, seconds
+    // of every short take: compiled once into the cache, it is loaded.
+    "for n in ('backtrace', 'dtw_cpu'):\n"
+    "    f = getattr(timing, n, None)\n"
+    "    if hasattr(f, 'py_func'): setattr(timing, n, numba.jit(nopython=True, cache=True, parallel=n == 'dtw_cpu')"
+    "(f.py_func))\n"
+    // Each window heard is told on standard error, where the program's own
+    // bar is drawn only with output it can't give alone.
+    "class Told:\n"
+    "    def __init__(self, total=None, **_): self.total, self.done = total or 1, 0\n"
+    "    def __enter__(self): return self\n"
+    "    def __exit__(self, *_): return False\n"
+    "    def update(self, n=1):\n"
+    "        self.done += n\n"
+    "        print('korvessan-progress', min(1.0, self.done / self.total), file=sys.stderr, flush=True)\n"
+    "sys.modules['mlx_whisper.transcribe'].tqdm = type(sys)('tqdm')\n"
+    "sys.modules['mlx_whisper.transcribe'].tqdm.tqdm = Told\n"
     "audio, model, language, output = sys.argv[1:5]\n"
     // Half precision on the processor misses BLAS and runs about three times slower.
     "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
-    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=None, "
+    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=False, "
     "fp16=mx.default_device() != mx.cpu)\n"
     "segments = [{\"words\": [{\"word\": w[\"word\"], \"start\": float(w[\"start\"]), \"end\": float(w[\"end\"])} "
     "for w in s.get(\"words\", [])]} for s in result[\"segments\"]]\n"
@@ -44,6 +68,8 @@ const std::string_view script =
     "    json.dump({\"segments\": segments}, f)";
 
 namespace {
+
+constexpr std::string_view progressMark = "korvessan-progress ";
 
 bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
@@ -188,6 +214,75 @@ bool isDownloaded(const std::string& model) {
   return false;
 }
 
+namespace {
+
+// A hub name: a piece or two joined by one "/", each starting with a letter
+// or digit, without "--" or "..", and not ending with ".".
+bool isHubName(const std::string& model) {
+  if (model.empty() || model.size() > 96 || model.find("--") != std::string::npos ||
+      model.find("..") != std::string::npos)
+    return false;
+  size_t slash = model.find('/');
+  if (slash != std::string::npos && model.find('/', slash + 1) != std::string::npos) return false;
+  auto piece = [](std::string_view p) {
+    if (p.empty() || !std::isalnum(static_cast<unsigned char>(p.front())) || p.back() == '.') return false;
+    return std::all_of(p.begin(), p.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+  };
+  std::string_view whole(model);
+  if (slash == std::string::npos) return piece(whole);
+  return piece(whole.substr(0, slash)) && piece(whole.substr(slash + 1));
+}
+
+// A key we hold for a service: the model-routing key and the agents' keys.
+// The hub's own token is the model download's, and passes.
+bool isKey(std::string_view name) {
+  if (name.starts_with("HF_")) return false;
+  return name == "KORVESSAN_OPENROUTER_KEY" || name.ends_with("_API_KEY") || name.ends_with("_AUTH_TOKEN") ||
+         name.ends_with("_SECRET") || name.ends_with("_PASSWORD") ||
+         (name.starts_with("KORVESSAN_") && (name.ends_with("_KEY") || name.ends_with("_TOKEN")));
+}
+
+const char* modelAdvice = "Give a model's name on the model hub, such as mlx-community/whisper-tiny, or its folder.";
+
+}  // namespace
+
+void checkModel(const std::string& model) {
+  if (model.empty())
+    throw KorvessanError("whisper_model_invalid", std::string("No Whisper model was given. ") + modelAdvice);
+  if (model.front() == '/') {
+    std::error_code ec;
+    if (fs::is_directory(model, ec)) return;
+    throw KorvessanError("whisper_model_invalid", model + " isn't a model folder. " + modelAdvice);
+  }
+  if (!isHubName(model))
+    throw KorvessanError("whisper_model_invalid", "\u201c" + model + "\u201d isn't a Whisper model. " + modelAdvice);
+}
+
+std::map<std::string, std::string> childEnvironment(const fs::path& ffmpeg, bool downloaded) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    size_t eq = entry.find('=');
+    if (eq == std::string_view::npos || eq == 0 || isKey(entry.substr(0, eq))) continue;
+    env[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
+  }
+  std::string path = environment("PATH");
+  env["PATH"] = ffmpeg.parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
+  if (downloaded) env["HF_HUB_OFFLINE"] = "1";
+  // Where the script keeps word timing's compiled alignment between runs.
+  if (!env.contains("NUMBA_CACHE_DIR"))
+    env["NUMBA_CACHE_DIR"] = (KorvessanPaths::cacheHome() / "korvessan" / "numba").string();
+  env["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
+  ProcessorBlas::preferSystemLibrary(env);
+  return env;
+}
+
+std::string installCommand() {
+  return std::string(installer) + " && " + std::string(installLine);
+}
+
 JSONValue availability(const std::string& model) {
   std::optional<fs::path> program = executable();
   bool hasFFmpeg = ffmpeg().has_value();
@@ -256,13 +351,14 @@ Command command(const fs::path& whisper, const std::optional<fs::path>& python, 
 }
 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const std::string& model, const fs::path& directory, std::stop_token stop) {
+                            const std::string& model, const fs::path& directory, std::stop_token stop,
+                            const std::function<void(double)>& progress) {
+  checkModel(model);
   std::optional<fs::path> whisper = executable();
   if (!whisper)
     throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it in a terminal with `" +
-                                                    std::string(installLine) +
-                                                    "`, or choose the "
-                                                    "on-device engine in Settings \u203a Engines.");
+                                                    installCommand() +
+                                                    "`, or choose the on-device engine in Settings \u203a Engines.");
   std::optional<fs::path> ffmpegPath = ffmpeg();
   if (!ffmpegPath)
     throw KorvessanError("whisper_unavailable",
@@ -278,20 +374,36 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   ChildLaunch how;
   how.program = cmd.program.string();
   how.arguments = cmd.arguments;
-  // Only what Whisper needs: the allow-list, the hub's settings and
-  // certificates for its model download, and ours.
-  how.passEnvironment = HubCache::childVariables();
-  std::string path = environment("PATH");
-  how.environment["PATH"] = ffmpegPath->parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
-  if (isDownloaded(model)) how.environment["HF_HUB_OFFLINE"] = "1";
-  how.environment["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
-  ProcessorBlas::preferSystemLibrary(how.environment);
+  // Ours, so the model download goes through the proxies and certificates
+  // the director set; the keys we hold stay out.
+  how.environment = childEnvironment(*ffmpegPath, isDownloaded(model));
+  how.exactEnvironment = true;
   how.output = ChildStream::null;
   how.errors = ChildStream::pipe;
 
   if (stop.stop_requested()) throw soundCancelled();
   ChildProcess child = ChildProcesses::launch(how);
   ErrorTail tail;
+  // The script's progress lines are taken out of the error output; the rest is its tail.
+  std::string pending;
+  auto heard = [&](std::string_view bytes) {
+    pending.append(bytes);
+    for (size_t newline; (newline = pending.find('\n')) != std::string::npos; pending.erase(0, newline + 1)) {
+      std::string_view line(pending.data(), newline);
+      if (line.starts_with(progressMark)) {
+        std::string_view number = line.substr(progressMark.size());
+        double share = 0;
+        auto read = std::from_chars(number.data(), number.data() + number.size(), share);
+        if (read.ec == std::errc() && progress && std::isfinite(share)) progress(std::clamp(share, 0.0, 1.0));
+      } else {
+        tail.append(std::string_view(pending.data(), newline + 1));
+      }
+    }
+    if (pending.size() > ErrorTail::kept) {
+      tail.append(pending);
+      pending.clear();
+    }
+  };
   StopSignal wake;
   std::stop_callback onStop(stop, [&] {
     uint64_t one = 1;
@@ -309,7 +421,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       char buffer[4096];
       ssize_t n = ::read(child.errors(), buffer, sizeof buffer);
       if (n > 0)
-        tail.append(std::string_view(buffer, static_cast<size_t>(n)));
+        heard(std::string_view(buffer, static_cast<size_t>(n)));
       else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         errorsOpen = false;
     }
@@ -329,14 +441,26 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       char buffer[4096];
       ssize_t n;
       while ((n = ::read(child.errors(), buffer, sizeof buffer)) > 0)
-        tail.append(std::string_view(buffer, static_cast<size_t>(n)));
+        heard(std::string_view(buffer, static_cast<size_t>(n)));
       errorsOpen = false;
     }
   }
   ChildTermination end = child.wait();
+  if (!pending.empty() && !std::string_view(pending).starts_with(progressMark)) tail.append(pending);
   if (stop.stop_requested()) throw soundCancelled();
   if (end.reason != ChildTermination::Reason::exit || end.status != 0) {
+    // Stopped by our own ending: not Whisper's failure, and the take is heard
+    // again when the film next opens.
+    if (end.reason == ChildTermination::Reason::signal && (child.stoppedByEnding() || ProcessEnding::begun()))
+      throw KorvessanError(ProcessEnding::refusedCode,
+                           "Korvessan was closing, so Whisper was stopped before it finished.");
     std::string last = tail.last();
+    if (auto refused = HubCache::refusal(tail.text(), model))
+      last = *refused + " Choose another Whisper version in Settings \u203a Engines.";
+    else if (end.reason == ChildTermination::Reason::signal && trimmed(last, " \t").empty()) {
+      const char* name = ::sigdescr_np(end.status);
+      last = fmt::format("It was ended by signal {}{}.", end.status, name ? fmt::format(" ({})", name) : "");
+    }
     ChildProcesses::failed("Whisper", &child, last);
     throw KorvessanError("whisper_failed", trimmed("Whisper stopped before finishing. " + last, " \t"));
   }

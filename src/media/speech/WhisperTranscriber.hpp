@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,15 +23,37 @@
 namespace korvessan::WhisperTranscriber {
 
 // What installs mlx_whisper on a Linux desktop: a Python environment of its
-// own (Debian's Python refuses pip outside one), with mlx's CPU build.
-inline constexpr std::string_view installLine = "uv tool install mlx-whisper --with 'mlx[cpu]'";
+// own (Debian's Python refuses pip outside one) made by Debian's venv, with
+// mlx's CPU build and what Whisper imports, but not the torch (and its
+// graphics libraries, gigabytes) that mlx-whisper names and never imports;
+// the program is linked into ~/.local/bin, where it is looked for first.
+inline constexpr std::string_view installLine =
+    "python3 -m venv ~/.local/share/mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install --no-deps "
+    "mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm more-itertools "
+    "huggingface_hub && mkdir -p ~/.local/bin && ln -sf ~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/";
+// The Debian package that gives python3 its venv, installed first.
+inline constexpr std::string_view installer = "sudo apt install python3-venv";
+// The whole line a director pastes into a terminal.
+std::string installCommand();
 
 // Transcribes one track. Throws "whisper_unavailable" (before any decoding),
 // "whisper_failed", "no_speech", "cancelled", or what decoding, launching and
-// reading the output throw. A cancel sends the child SIGTERM.
+// reading the output throw. A cancel sends the child SIGTERM. `progress`
+// hears the share of the track heard, as the script tells it window by
+// window (the program's own command line tells none).
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const std::string& model, const std::filesystem::path& directory,
-                            std::stop_token stop = {});
+                            const std::string& model, const std::filesystem::path& directory, std::stop_token stop = {},
+                            const std::function<void(double)>& progress = {});
+
+// Refuses, with "whisper_model_invalid", what is neither a model's name on
+// the hub ("mlx-community/whisper-tiny", one "/" at most, letters, digits,
+// "-", "_" and ".") nor the absolute path of a model folder.
+void checkModel(const std::string& model);
+
+// Whisper's environment: ours without the keys we hold (Whisper needs none
+// of them), PATH with ffmpeg's folder first, HF_HUB_OFFLINE when the model
+// is here, and the hub's progress bars off.
+std::map<std::string, std::string> childEnvironment(const std::filesystem::path& ffmpeg, bool downloaded);
 
 // {"available", "executable", "ffmpeg", "model", "downloaded", "provider"}.
 JSONValue availability(const std::string& model);

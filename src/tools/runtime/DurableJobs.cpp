@@ -9,6 +9,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/CancellableSleep.hpp"
 #include "tools/runtime/JobPhases.hpp"
@@ -60,6 +61,12 @@ JobRecord ended(JobRecord record, std::optional<JSONValue> result, std::exceptio
   } catch (const KorvessanError& e) {
     record.error = e.message();
     record.errorCode = e.code();
+    // Work stopped by the program's own ending is taken up again at the next open, as a job whose owner has gone.
+    if (e.code() == ProcessEnding::refusedCode) {
+      record.status = "interrupted";
+      record.phase = std::string(JobRecord::exitedPhase);
+      return record;
+    }
   } catch (const std::exception& e) {
     record.error = e.what();
   } catch (...) {
@@ -93,6 +100,10 @@ void logEnd(const JobRecord& job) {
     KorvessanLog::info(fmt::format("The {} job heard no speech{}.", job.kind, onAsset(job)), "jobs");
   } else if (job.status == "failed") {
     KorvessanLog::error(fmt::format("The {} job failed{}: {}", job.kind, onAsset(job), job.error.value_or("")), "jobs");
+  } else if (job.status == "interrupted") {
+    KorvessanLog::info(
+        fmt::format("The {} job{} was stopped by the ending and is taken up at the next open.", job.kind, onAsset(job)),
+        "jobs");
   }
 }
 

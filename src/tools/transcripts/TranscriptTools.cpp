@@ -10,6 +10,7 @@
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/JobPhases.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
 #include <algorithm>
@@ -166,13 +167,15 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   if (whisper && (!WhisperTranscriber::executable() || !WhisperTranscriber::ffmpeg())) {
     if (engine)
       throw KorvessanError("whisper_unavailable", "Whisper isn't set up on this computer: it needs mlx_whisper (`" +
-                                                      std::string(WhisperTranscriber::installLine) +
+                                                      WhisperTranscriber::installCommand() +
                                                       "`) "
                                                       "and ffmpeg.");
     whisper = false;
     fellBack = true;
   }
   std::string model = json::asString(json::member(arguments, "model")).value_or(SharedSettings::whisperModel());
+  // Refused with the call, not as a job that fails later.
+  if (whisper) WhisperTranscriber::checkModel(model);
   std::string phase = !whisper                                  ? "Preparing local speech model"
                       : WhisperTranscriber::isDownloaded(model) ? "Transcribing with Whisper"
                                                                 : "Downloading the Whisper model";
@@ -180,10 +183,28 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   std::shared_ptr<ProjectStore> store = store_;
   JobRecord record = runtime_.startJob(
       "transcription", project.editRevision, phase, asset.id, std::nullopt,
-      [=, trackID = *track](ToolRuntime::JobContext&) {
+      [=, trackID = *track](ToolRuntime::JobContext& job) {
         std::stop_token stop = CallContext::current().stop;
-        SourceTranscript heard = whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop)
-                                         : LocalTranscriber::transcribe(asset, trackID, language, audio, stop);
+        // The share done moves the job, a whole percent at a time so the
+        // film isn't written for every window.
+        std::string said;
+        int told = -1;
+        auto tell = [&](const std::string& now, double share) {
+          const int percent = int(share * 100);
+          if (now == said && percent <= told) return;
+          said = now;
+          told = percent;
+          job.phases.report(now, percent / 100.0);
+        };
+        SourceTranscript heard =
+            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop,
+                                                     [&](double share) { tell("Transcribing with Whisper", share); })
+                    : LocalTranscriber::transcribe(
+                          asset, trackID, language, audio, stop, [&](LocalTranscriber::Step step, double share) {
+                            tell(step == LocalTranscriber::Step::downloading ? "Downloading the speech model"
+                                                                             : "Transcribing on this computer",
+                                 share);
+                          });
         std::optional<SourceTranscript> tightened;
         try {
           tightened = WordEdges::tighten(heard, asset, audio);

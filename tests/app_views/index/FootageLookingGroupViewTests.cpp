@@ -98,7 +98,7 @@ TEST_F(FootageLookingGroupView, WithoutMlxVlmTheInstallRowCopiesTheCommand) {
   auto* button = qobject_cast<QQuickItem*>(view.object("copyCommand"));
   ASSERT_TRUE(button);
   view.click(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"uv tool install mlx-vlm"});
+  EXPECT_EQ(platform.clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
 }
 
 TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {

@@ -67,6 +67,33 @@ TEST(EnginesPaneView, UseRecommendedStoresTheAdviceAndTheRowThenReadsInUse) {
   EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt);
 }
 
+// The "This computer" group draws its rows from the start: what the look
+// finds fills them in place, and the groups below stay where the pointer
+// found them. A pane shown again has the facts at once.
+TEST(EnginesPaneView, TheGroupStandsAtItsHeightBeforeTheLookEnds) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(enginesScene), QSize(760, 700), QStringLiteral("rooms/settings"));
+  auto* group = qobject_cast<ThisMacGroup*>(view.object(QStringLiteral("thisMacModel")));
+  ASSERT_TRUE(group);
+  view.run();
+  const double before = view.centre(QStringLiteral("transcriptionEngine")).y();
+  EXPECT_TRUE(view.get(QStringLiteral("factsRow"), "visible").toBool());
+  EXPECT_TRUE(view.get(QStringLiteral("recommendedRow"), "visible").toBool());
+  ASSERT_TRUE(view.runUntil([&] { return group->known(); }, {}, 20'000));
+  // Facts with nothing to install, so no row is added for a program.
+  group->setFacts(MacFacts::preview());
+  view.run();
+  EXPECT_EQ(view.centre(QStringLiteral("transcriptionEngine")).y(), before);
+  EXPECT_FALSE(view.get(QStringLiteral("lookingSpinner"), "visible").toBool());
+
+  KitView again(QString::fromUtf8(enginesScene), QSize(760, 700), QStringLiteral("rooms/settings"));
+  auto* second = qobject_cast<ThisMacGroup*>(again.object(QStringLiteral("thisMacModel")));
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->known());
+}
+
 TEST(EnginesPaneView, AStillShowsTheSampleAdviceAndStoresNothing) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
@@ -114,9 +141,9 @@ TEST(EnginesPaneView, ChoosingWhisperShowsWhatItStillNeeds) {
   EXPECT_TRUE(view.get(QStringLiteral("whisperCopyCommand"), "visible").toBool());
   EXPECT_FALSE(view.get(QStringLiteral("whisperSpinner"), "visible").toBool());
   EXPECT_FALSE(view.get(QStringLiteral("whisperReady"), "visible").toBool());
-  EXPECT_EQ(
-      view.get(QStringLiteral("whisperModelRow"), "detail").toString().toStdString(),
-      "About 25\u00D7 real time. Nearly as accurate as Large v3. Downloads 1.6 GB the first time it\u2019s used.");
+  EXPECT_EQ(view.get(QStringLiteral("whisperModelRow"), "detail").toString().toStdString(),
+            "Slower than real time on the processor. Nearly as accurate as Large v3. Downloads 1.6 GB the first time "
+            "it\u2019s used.");
 }
 
 }  // namespace

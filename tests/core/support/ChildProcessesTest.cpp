@@ -242,7 +242,8 @@ TEST(ChildProcesses, FailuresAreLoggedWithTheOutputsTail) {
   ChildProcesses::failed("agent", &killed, longOutput);
   EXPECT_EQ(log.take(), (std::vector<std::string>{
                             "ERROR [programs] whisper failed: no model",
-                            "ERROR [programs] ffmpeg exited with status 3: ",
+                            // Nothing said: the line ends with what happened, not a colon.
+                            "ERROR [programs] ffmpeg exited with status 3.",
                             "ERROR [programs] agent was killed by signal 9: " + std::string(799, 'z') + "\u00e9",
                         }));
 }

@@ -1,4 +1,5 @@
 #include "media/index/DescriberChoice.hpp"
+#include "media/index/VisionHelper.hpp"
 
 #include "core/made/Overrides.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -121,7 +122,7 @@ TEST(DescriberChoice, EachEngineAndEachRefusal) {
        },
        std::nullopt, "Add an OpenRouter key in Settings › Engines."},
       {"no interpreter with mlx-vlm", [](Facts& f) { f.status = VisionHelper::Status::noPython; }, std::nullopt,
-       "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm."},
+       std::string(VisionHelper::notInstalled)},
       {"too little memory for the tier",
        [&](Facts& f) {
          f.tier = best;
@@ -232,8 +233,7 @@ TEST_F(RealChoice, RefusalsFromTheSettingsKeyAndInterpreter) {
     EXPECT_EQ(choice.download, std::nullopt);
   }
   ScopedEnv local("KORVESSAN_LOOK_ENGINE", "thisMac");
-  EXPECT_EQ(chosenDescriber().skipped,
-            "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
+  EXPECT_EQ(chosenDescriber().skipped, std::string(VisionHelper::notInstalled));
 }
 
 TEST_F(RealChoice, TheLocalModelWithItsDownloadOrWithout) {

@@ -318,7 +318,7 @@ TEST_F(FakeHelper, NothingStartsWithoutAnInterpreterOrAScript) {
   LocalVisionHelper noPython("org/repo", std::nullopt, script);
   KorvessanError e = errorOf([&] { noPython.start(); });
   EXPECT_EQ(e.code(), "mlx_vlm_missing");
-  EXPECT_EQ(e.message(), "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
+  EXPECT_EQ(e.message(), std::string(VisionHelper::notInstalled));
   LocalVisionHelper noScript("org/repo", "/usr/bin/python3", std::nullopt);
   e = errorOf([&] { noScript.start(); });
   EXPECT_EQ(e.code(), "vision_helper_missing");

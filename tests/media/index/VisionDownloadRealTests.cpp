@@ -78,7 +78,8 @@ TEST_F(VisionDownloadReal, ATierArrivesWholeWithItsProgress) {
 }
 
 // A cancel leaves what had arrived in the cache, which doesn't count as the
-// model; the next download counts it as done and finishes it.
+// model; the next download counts the files that arrived whole as done,
+// fetches the rest once, and leaves no part behind.
 TEST_F(VisionDownloadReal, ACancelLeavesPartsThatTheNextDownloadCounts) {
   std::stop_source stop;
   std::atomic<bool> cancelled = false;
@@ -99,10 +100,15 @@ TEST_F(VisionDownloadReal, ACancelLeavesPartsThatTheNextDownloadCounts) {
   EXPECT_GT(left, 0);
   EXPECT_FALSE(VisionHelper::isDownloaded(smallRepo));
 
+  int64_t whole = 0;
+  for (const auto& entry : fs::directory_iterator(VisionHelper::hubCache() / "models--facebook--dinov2-small/blobs"))
+    if (entry.path().extension() != ".incomplete") whole += int64_t(entry.file_size());
   std::vector<double> seen;
   VisionHelper::download(tier, [&](double f) { seen.push_back(f); });
   ASSERT_FALSE(seen.empty());
-  EXPECT_NEAR(seen.front(), std::min(0.99, double(left) / double(tier.bytes)), 0.05);
+  EXPECT_NEAR(seen.front(), double(whole) / double(tier.bytes), 0.001);
+  // No byte counted twice: the cache holds the model once.
+  EXPECT_LT(VisionHelper::downloadedBytes(smallRepo), tier.bytes * 21 / 20);
   EXPECT_EQ(seen.back(), 1.0);
   EXPECT_TRUE(VisionHelper::isDownloaded(smallRepo));
   // The parts the stopped run left are gone once the files arrived whole.
@@ -118,9 +124,8 @@ TEST_F(VisionDownloadReal, ARepositoryTheHubDoesntServeIsAFailure) {
     ADD_FAILURE() << "a repository the hub doesn't have downloaded";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "download_failed");
-    EXPECT_THAT(e.message(), ::testing::StartsWith("The download stopped. "));
-    // What huggingface_hub said last about the hub's answer, not a program that couldn't start.
-    EXPECT_THAT(e.message(), ::testing::HasSubstr("Hub"));
+    // The hub's answer said as such, not huggingface_hub's last words about the connection.
+    EXPECT_EQ(e.message(), "The download stopped. korvessan-tests/no-such-model isn't available from the model hub.");
   }
   for (double f : seen) EXPECT_LE(f, 0.99);
   EXPECT_FALSE(VisionHelper::isDownloaded(missing.repo));

@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,14 +158,23 @@ TEST_F(VisionFiles, SearchesEachAbsoluteFolderOnceAndTestsTheImport) {
   EXPECT_THAT(seen, HasSubstr("https_proxy=http://proxy.example:3128\n"));
 }
 
-TEST_F(VisionFiles, TheUvToolsInterpreterIsTakenWithoutATest) {
+// An environment that has mlx-vlm but can't load it (mlx without its CPU
+// build) is no interpreter: the uv tool's and the install line's count only
+// once they import it.
+TEST_F(VisionFiles, EnvironmentsOfTheirOwnCountOnlyWhenTheyImport) {
   fs::path uv = home / ".local/share/uv/tools/mlx-vlm/bin/python";
+  fs::path own = home / ".local/share/mlx-vlm/bin/python3";
   writeHelperProgram(uv, "#!/bin/sh\ntouch " + (folder / "ran").string() + "\nexit 1\n");
+  writeHelperProgram(own, "#!/bin/sh\nexit 1\n");
   writeHelperProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
-  EXPECT_EQ(VisionHelper::python(), uv);
-  EXPECT_FALSE(fs::exists(folder / "ran"));
+  EXPECT_EQ(VisionHelper::python(), home / ".local/bin/python3");
+  EXPECT_TRUE(fs::exists(folder / "ran"));
 
-  // UV_TOOL_DIR moves uv's tools.
+  VisionHelper::forget();
+  writeHelperProgram(own, "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(VisionHelper::python(), own);
+
+  // UV_TOOL_DIR moves uv's tools; one that imports comes first.
   VisionHelper::forget();
   ScopedEnv tools("UV_TOOL_DIR", (folder / "tools").string());
   writeHelperProgram(folder / "tools/mlx-vlm/bin/python", "#!/bin/sh\n");
@@ -461,6 +472,7 @@ grow) i=0; while [ ! -e @BEGIN@ ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1));
   i=0; while [ ! -e @GO@ ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
   mv @BLOBS@/new.incomplete @BLOBS@/new; exit 0;;
 fail) printf 'loading\nboom \n\n   \n' >&2; exit 3;;
+refused) printf 'huggingface_hub.errors.LocalEntryNotFoundError: Got: HfHubHTTPError: 403 Forbidden: None.\nAn error happened while trying to locate the files on the Hub. Please check your internet connection and try again.\n' >&2; exit 1;;
 quiet) exit 3;;
 hold) i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; exit 0;;
 esac
@@ -513,13 +525,45 @@ TEST_F(FakeDownload, AFailedRunSaysItsLastWords) {
     const char* mode;
     std::string message;
   };
-  for (const Case& c : {Case{"fail", "The download stopped. boom"}, Case{"quiet", "The download stopped."}}) {
+  for (const Case& c : {Case{"fail", "The download stopped. boom"}, Case{"quiet", "The download stopped."},
+                        Case{"refused", "The download stopped. org/standard isn't available from the model hub."}}) {
     SCOPED_TRACE(c.mode);
     writeFileText(mode, c.mode);
     KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}); });
     EXPECT_EQ(e.code(), "download_failed");
     EXPECT_EQ(e.message(), c.message);
   }
+}
+
+// A stopped run's part is never taken up by the next run, which would
+// count it as done and fetch its bytes again: it goes before the start,
+// unless a running download holds its lock.
+TEST_F(FakeDownload, AStoppedRunsPartsGoAndAreNotCounted) {
+  writeFileText(mode, "grow");
+  const fs::path blobs = repoFolder(tier.repo) / "blobs";
+  sparse(blobs / "old", 1'000'000'000);
+  sparse(blobs / "aa11.0f0f0f0f.incomplete", 2'000'000'000);
+  sparse(blobs / "bb22.1e1e1e1e.incomplete", 500'000'000);
+  const fs::path locks = hub / ".locks" / repoFolder(tier.repo).filename();
+  fs::create_directories(locks);
+  writeFileText(locks / "bb22.lock", "");
+  // A running download's lock: flock holds per open file, so the download's own open of it finds it taken.
+  int held = ::open((locks / "bb22.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::mutex m;
+  std::vector<double> seen;
+  VisionHelper::download(tier, [&](double f) {
+    std::lock_guard guard(m);
+    seen.push_back(f);
+    std::ofstream(begin).close();
+    if (f >= 0.99) std::ofstream(go).close();
+  });
+  ::close(held);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NEAR(seen.front(), 1.5e9 / 5.78e9, 1e-6);
+  EXPECT_FALSE(fs::exists(blobs / "aa11.0f0f0f0f.incomplete"));
+  EXPECT_TRUE(fs::exists(blobs / "bb22.1e1e1e1e.incomplete"));
 }
 
 TEST_F(FakeDownload, ACancelSendsSigterm) {
@@ -552,7 +596,9 @@ TEST_F(FakeDownload, RefusesBeforeStartingAnything) {
   VisionHelper::forget();
   KorvessanError missing = errorFrom([&] { VisionHelper::download(tier, progress); });
   EXPECT_EQ(missing.code(), "mlx_vlm_missing");
-  EXPECT_EQ(missing.message(), "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
+  EXPECT_EQ(missing.message(),
+            "mlx-vlm isn't installed. Install it in a terminal with `sudo apt install python3-venv && python3 -m venv "
+            "~/.local/share/mlx-vlm && ~/.local/share/mlx-vlm/bin/pip install 'mlx-vlm[cpu]'`.");
   EXPECT_FALSE(reported);
   EXPECT_FALSE(fs::exists(started));
 }

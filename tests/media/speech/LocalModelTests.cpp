@@ -8,11 +8,13 @@
 #include "media/inspect/MediaInspector.hpp"
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/SpokenTake.hpp"
+#include "media/speech/Wav2Vec2.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 namespace korvessan {
@@ -37,7 +39,7 @@ TEST_F(LocalModel, HearsTheWordsWhereTheyWereSpoken) {
   TestFolder folder;
   testing::SpokenTake take = testing::spokenTake(folder.path());
   SourceTranscript t = LocalTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en-GB", folder / "Audio");
-  EXPECT_EQ(t.provider, "wav2vec2-base-960h");
+  EXPECT_EQ(t.provider, "apple-speech-analyzer");
   EXPECT_EQ(t.language, "en-US");
   std::string heard;
   for (const TranscriptWord& w : t.words) heard += w.text + "@" + std::to_string(w.range.start.seconds()) + " ";
@@ -70,9 +72,46 @@ TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
       w.start += round * take.asset.duration.seconds();
       four.words.push_back(w);
     }
-  SourceTranscript t = LocalTranscriber::transcribe(four.asset, four.asset.audio[0].id, "en", folder / "Audio");
+  std::vector<double> shares;
+  SourceTranscript t = LocalTranscriber::transcribe(four.asset, four.asset.audio[0].id, "en", folder / "Audio", {},
+                                                    [&](LocalTranscriber::Step step, double f) {
+                                                      if (step == LocalTranscriber::Step::hearing) shares.push_back(f);
+                                                    });
+  // Two windows of 30 s: the job moves after each.
+  EXPECT_EQ(shares.size(), 3u);
+  ASSERT_FALSE(shares.empty());
+  EXPECT_EQ(shares.front(), 0.0);
+  EXPECT_EQ(shares.back(), 1.0);
   EXPECT_GE(testing::wordsFound(four, t.words, 0.15) * 3, four.words.size() * 2);
   EXPECT_LE(t.words.size(), four.words.size() + 4);
+}
+
+// A cached file damaged under the engine names the model and how to have
+// it fetched again, in place of the parser's words.
+TEST(LocalModelFiles, ADamagedFileNamesTheModel) {
+  TestFolder folder;
+  const fs::path repository = folder / "hub/models--facebook--wav2vec2-base-960h";
+  const fs::path snapshot = repository / "snapshots/abc";
+  fs::create_directories(snapshot);
+  struct Case {
+    std::string config, vocab, why;
+  };
+  for (const Case& c : {Case{"{\"garbled", "{}", "config.json is damaged"},
+                        Case{"{\"hidden_size\":768,\"num_hidden_layers\":12,\"num_attention_heads\":12,"
+                             "\"intermediate_size\":3072,\"feat_extract_norm\":\"group\",\"vocab_size\":32}",
+                             "{\x01", "vocab.json is damaged"}}) {
+    SCOPED_TRACE(c.why);
+    std::ofstream(snapshot / "config.json") << c.config;
+    std::ofstream(snapshot / "vocab.json") << c.vocab;
+    try {
+      Wav2Vec2 model(snapshot);
+      ADD_FAILURE() << "a damaged model loaded";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "speech_model_unreadable");
+      EXPECT_EQ(e.message(), "The on-device speech model facebook/wav2vec2-base-960h can't be read: " + c.why +
+                                 ". Delete " + repository.string() + " to have it fetched again.");
+    }
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(LocalTranscriber, HearsASpokenSentence) {
   MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
 
   SourceTranscript t = LocalTranscriber::transcribe(asset, asset.audio[0].id, "en-GB", folder / "Audio");
-  EXPECT_EQ(t.provider, "pocketsphinx-en-us");
+  EXPECT_EQ(t.provider, "apple-speech-analyzer");
   EXPECT_EQ(t.language, "en-US");
   ASSERT_GE(t.words.size(), 4u);
   EXPECT_GT(t.words.front().range.start.seconds(), 0.8);

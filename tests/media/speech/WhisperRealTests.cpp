@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -45,8 +46,13 @@ TEST_F(WhisperReal, HearsTheWordsWhereTheyWereSpoken) {
   EXPECT_THAT(available["executable"].get<std::string>(), ::testing::EndsWith("/bin/mlx_whisper"));
 
   testing::SpokenTake take = testing::spokenTake(folder.path());
-  SourceTranscript t =
-      WhisperTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en-GB", model, folder / "Audio");
+  std::vector<double> shares;
+  SourceTranscript t = WhisperTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en-GB", model,
+                                                      folder / "Audio", {}, [&](double f) { shares.push_back(f); });
+  // The job moves with the windows Whisper hears, up to the whole track.
+  ASSERT_FALSE(shares.empty());
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
   EXPECT_EQ(t.language, "en-GB");
   EXPECT_EQ(t.provider, "mlx-whisper:whisper-tiny");
   std::string heard;

@@ -1,6 +1,7 @@
 #include "media/speech/WhisperTranscriber.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundFixtures.hpp"
 #include "support/TestFolder.hpp"
@@ -10,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -87,6 +89,10 @@ struct FakeWhisper {
 
 TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
   FakeWhisper fake(false);
+  // The model download goes through the director's proxies; the keys we hold stay ours.
+  ScopedEnv proxy("HTTPS_PROXY", "http://proxy.example:3128"), plain("HTTP_PROXY", "http://proxy.example:3128"),
+      direct("NO_PROXY", "localhost,127.0.0.1"), other("KORVESSAN_TEST_SETTING", "kept"),
+      agentKey("ANTHROPIC_API_KEY", "agent-secret");
   MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
   fs::path cache = fake.folder / "Audio";
   SourceTranscript t =
@@ -107,6 +113,10 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
 
   std::string env = readTranscriptFile(fake.env);
   EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("KORVESSAN_OPENROUTER_KEY")));
+  EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("agent-secret")));
+  for (const char* passed : {"HTTPS_PROXY=http://proxy.example:3128\n", "HTTP_PROXY=http://proxy.example:3128\n",
+                             "NO_PROXY=localhost,127.0.0.1\n", "KORVESSAN_TEST_SETTING=kept\n"})
+    EXPECT_THAT(env, ::testing::HasSubstr(passed));
   EXPECT_THAT(env, ::testing::HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
   // A model fetched through a package cache needs the hub's settings and its certificates.
   for (const char* passed :
@@ -124,14 +134,19 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
 }
 
 TEST(WhisperTranscriber, RunsTheScriptThroughTheProgramsInterpreter) {
-  FakeWhisper fake(true);
+  // The script tells each window heard on standard error; those lines move
+  // the progress and are no part of what a failure would say.
+  FakeWhisper fake(true, "echo 'korvessan-progress 0.25' >&2\necho loading >&2\necho 'korvessan-progress 1.0' >&2\n");
   const fs::path snapshot = fake.folder / "hub/models--org--tiny/snapshots/abc";
   fs::create_directories(snapshot);
   std::ofstream(snapshot / "config.json") << "{}";
   std::ofstream(snapshot / "weights.npz") << "w";
   MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
   fs::path cache = fake.folder / "Audio";
-  WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache);
+  std::vector<double> shares;
+  WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache, {},
+                                 [&](double share) { shares.push_back(share); });
+  EXPECT_EQ(shares, (std::vector<double>{0.25, 1.0}));
   std::string recorded = readTranscriptFile(fake.record);
   std::string script(WhisperTranscriber::script);
   std::string expectedStart = "-I\n-c\n" + script + "\n";
@@ -179,15 +194,97 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     KorvessanError e =
         transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
     EXPECT_EQ(e.code(), "whisper_unavailable");
-    EXPECT_EQ(e.message(),
-              "mlx_whisper isn't installed. Install it in a terminal with `uv tool install mlx-whisper --with "
-              "'mlx[cpu]'`, or choose the on-device engine "
-              "in Settings \u203a Engines.");
+    EXPECT_EQ(e.message(), "mlx_whisper isn't installed. Install it in a terminal with `" +
+                               WhisperTranscriber::installCommand() +
+                               "`, or choose the on-device engine in Settings \u203a Engines.");
     EXPECT_FALSE(fs::exists(folder / "Audio"));
     JSONValue a = WhisperTranscriber::availability("m");
     EXPECT_EQ(a["available"], false);
     EXPECT_TRUE(a["executable"].is_null());
     EXPECT_EQ(a.size(), 6u);
+  }
+}
+
+// A model is a hub name or a model folder; anything else is refused before
+// anything runs, with a sentence of ours in place of Python's last line.
+TEST(WhisperTranscriber, RefusesWhatIsntAModel) {
+  FakeWhisper fake(false);
+  MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+  const fs::path modelFolder = fake.folder / "models/tiny";
+  fs::create_directories(modelFolder);
+  std::ofstream(fake.folder / "config.json") << "{}";
+  struct Case {
+    std::string model;
+    std::string message;  // empty: taken
+  };
+  const std::string advice = "Give a model's name on the model hub, such as mlx-community/whisper-tiny, or its folder.";
+  for (const Case& c : std::vector<Case>{
+           {"", "No Whisper model was given. " + advice},
+           {"..", "\u201c..\u201d isn't a Whisper model. " + advice},
+           {"../models/tiny", "\u201c../models/tiny\u201d isn't a Whisper model. " + advice},
+           {"org/name/extra", "\u201corg/name/extra\u201d isn't a Whisper model. " + advice},
+           {"-rf", "\u201c-rf\u201d isn't a Whisper model. " + advice},
+           {(fake.folder / "config.json").string(),
+            (fake.folder / "config.json").string() + " isn't a model folder. " + advice},
+           {"/etc/nowhere", "/etc/nowhere isn't a model folder. " + advice},
+           {"mlx-community/whisper-tiny", ""},
+           {"whisper-tiny", ""},
+           {modelFolder.string(), ""},
+       }) {
+    SCOPED_TRACE(c.model);
+    fs::remove(fake.record);
+    KorvessanError e = transcriberErrorOf(
+        [&] { WhisperTranscriber::transcribe(take, take.audio[0].id, "en", c.model, fake.folder / "Audio"); });
+    if (c.message.empty()) {
+      EXPECT_EQ(e.code(), "");
+      EXPECT_TRUE(fs::exists(fake.record));
+    } else {
+      EXPECT_EQ(e.code(), "whisper_model_invalid");
+      EXPECT_EQ(e.message(), c.message);
+      EXPECT_FALSE(fs::exists(fake.record));
+    }
+  }
+}
+
+// How Whisper ended is said in its failure: the hub's refusal of the model,
+// a signal, and our own ending, which is no failure of the take's.
+TEST(WhisperTranscriber, SaysHowItEnded) {
+  {
+    FakeWhisper fake(
+        false,
+        "printf 'huggingface_hub.errors.LocalEntryNotFoundError: Got: HfHubHTTPError: 403 Forbidden: "
+        "None.\\nAn error happened. Please check your internet connection and try again.\\n' >&2\nexit 1\n");
+    MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+    KorvessanError e = transcriberErrorOf([&] {
+      WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "mlx-community/whisper-large-v3-turbo",
+                                     fake.folder.path());
+    });
+    EXPECT_EQ(e.code(), "whisper_failed");
+    EXPECT_EQ(e.message(),
+              "Whisper stopped before finishing. mlx-community/whisper-large-v3-turbo isn't available from the model "
+              "hub. Choose another Whisper version in Settings \u203a Engines.");
+  }
+  {
+    FakeWhisper fake(false, "kill -KILL $$\n");
+    MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+    KorvessanError e = transcriberErrorOf(
+        [&] { WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path()); });
+    EXPECT_EQ(e.code(), "whisper_failed");
+    EXPECT_EQ(e.message(), "Whisper stopped before finishing. It was ended by signal 9 (Killed).");
+  }
+  {
+    FakeWhisper fake(false, "echo started > \"$(dirname \"$0\")/started\"\nexec sleep 60\n");
+    MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+    KorvessanError e;
+    std::thread run([&] {
+      e = transcriberErrorOf(
+          [&] { WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path()); });
+    });
+    while (!fs::exists(fake.home / ".local/bin/started")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ChildProcesses::stopAll(ChildProcesses::firmly);
+    run.join();
+    EXPECT_EQ(e.code(), "program_ending");
+    EXPECT_TRUE(fs::is_empty(fake.folder / "Whisper"));
   }
 }
 

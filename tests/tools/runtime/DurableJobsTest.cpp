@@ -97,6 +97,22 @@ TEST_F(JobsTest, FailuresEndTheJobAndLogByKind) {
   }
 }
 
+// Work stopped by the program's own ending isn't the take's failure: the
+// job reads as interrupted, which the next open takes up again.
+TEST_F(JobsTest, WorkStoppedByTheEndingIsInterrupted) {
+  JobRecord first = runtime->startJob(
+      "transcription", 0, "Transcribing with Whisper", "asset-9", std::nullopt,
+      [&](ToolRuntime::JobContext&) -> JSONValue {
+        throw KorvessanError("program_ending", "Korvessan was closing, so Whisper was stopped before it finished.");
+      });
+  ASSERT_TRUE(runtime->waitForJobs(5s));
+  JobRecord last = read(first.id);
+  EXPECT_EQ(last.status, "interrupted");
+  EXPECT_TRUE(last.isTerminal());
+  EXPECT_EQ(last.errorCode, std::optional<std::string>("program_ending"));
+  for (const auto& line : linesIn("jobs")) EXPECT_NE(line.level, KorvessanLog::Level::error) << line.message;
+}
+
 TEST_F(JobsTest, CancellingOwnJobsOfEveryKind) {
   // The footage index keeps its task with the others, so cancel_job reaches it too.
   for (const std::string kind : {"export", "index"}) {

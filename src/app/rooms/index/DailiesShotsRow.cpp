@@ -185,6 +185,12 @@ QVariantList DailiesShotsRow::cards() const {
   const QString id = q(take());
   const QString artName =
       art.contains(id) ? art.value(id).toString() : q(footageArtName(FilmDailies(*film_).dailiesArt(take())));
+  // Why the take's shots went undescribed, when its look said: the director
+  // reads it on the shots, not only in the log.
+  QString undescribed = QStringLiteral("Not described yet.");
+  if (const auto& takes = film_->index().takes(); takes.count(take()))
+    if (const auto& skipped = takes.at(take()).describeSkipped; skipped && !skipped->empty())
+      undescribed += " " + q(*skipped);
   for (size_t i = 0; i < all.size(); ++i) {
     const Shot& shot = all[i];
     const std::string range = SourceTimecode::range(shot.start, shot.end, rate);
@@ -197,7 +203,7 @@ QVariantList DailiesShotsRow::cards() const {
         {"keyframe", q(DailiesSearchResult::keyframe(shot.keyframes))},
         {"art", artName},
         {"described", shot.look.has_value()},
-        {"description", shot.look ? q(description) : QString("Not described yet.")},
+        {"description", shot.look ? q(description) : undescribed},
         {"on", on && *on == i},
         {"meta", q(meta(shot, shared))},
         {"help", q(help)},

@@ -16,7 +16,7 @@ namespace korvessan {
 
 namespace {
 
-constexpr const char* installCommand = "uv tool install mlx-vlm";
+constexpr std::string_view installCommand = VisionHelper::installCommand;
 
 // The pieces of a tier's label: "Standard" and "5.8 GB" of "Standard · 5.8 GB".
 std::pair<std::string, std::string> titleAndSize(const std::string& label) {
@@ -34,6 +34,7 @@ FootageLookingGroup::FootageLookingGroup(QObject* parent) : QObject(parent) {
     Q_EMIT changed();
     recheckWhenKeyChanges();
   });
+  connect(&downloads, &VisionDownloads::failureChanged, this, &FootageLookingGroup::changed);
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationActive) check();
@@ -182,6 +183,13 @@ QString FootageLookingGroup::localDetail() const {
   const LocalState state = localState();
   // Free space and the volume are read afresh each time the text is built.
   const bool noRoom = state.kind == LocalState::Case::noRoom;
+  // The last download of the tier failed: the director reads why where the
+  // download was asked for, until the next one starts.
+  if (state.kind == LocalState::Case::willDownload || noRoom) {
+    const auto& failures = VisionDownloads::shared().failure();
+    if (auto failed = failures.find(chosen().id); failed != failures.end() && !preview_)
+      return QString::fromStdString(chosen().name + ". " + failed->second);
+  }
   return QString::fromStdString(localText(state, chosen(), noRoom ? VisionHelper::freeBytes() : 0,
                                           noRoom ? VisionHelper::volumeName() : std::string()));
 }
@@ -248,7 +256,7 @@ void FootageLookingGroup::cancelDownload() {
 }
 
 void FootageLookingGroup::copyCommand() {
-  if (film_ && film_->platform) film_->platform->setClipboard(installCommand);
+  if (film_ && film_->platform) film_->platform->setClipboard(std::string(installCommand));
 }
 
 std::string FootageLookingGroup::checkKey() const {

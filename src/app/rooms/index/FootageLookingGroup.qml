@@ -34,7 +34,7 @@ SettingsGroup {
         objectName: "installRow"
         visible: !group.looking.routed && group.looking.setup === "noMLX"
         label: "mlx-vlm isn\u2019t installed"
-        detail: "Install it in a terminal with uv tool install mlx-vlm. Until then, nothing is described; shots and sounds are still found."
+        detail: "Copy Command gives a line for a terminal: Debian\u2019s python3-venv, then mlx-vlm for the processor in a folder of its own. Until then, nothing is described; shots and sounds are still found."
         GateButton {
             objectName: "copyCommand"
             text: "Copy Command"

@@ -1,5 +1,7 @@
 #include "app/rooms/settings/EngineAdvice.hpp"
 
+#include "media/index/VisionHelper.hpp"
+
 #include <algorithm>
 
 namespace korvessan {
@@ -55,7 +57,7 @@ EngineAdvice EngineAdvice::advise(const MacFacts& facts, std::optional<EditorRun
       advice.lookDetail = chosen->id;
       if (!facts.mlxVLM)
         advice.missing.push_back(
-            {"mlx-vlm", "Looking at footage on this computer needs it.", "uv tool install mlx-vlm"});
+            {"mlx-vlm", "Looking at footage on this computer needs it.", std::string(VisionHelper::installCommand)});
     }
   }
   advice.transcription = SharedSettings::TranscriptionEngine::apple;

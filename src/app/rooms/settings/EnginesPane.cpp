@@ -28,7 +28,18 @@ std::string shared(std::string_view key, const std::string& fallback) {
 
 }  // namespace
 
-ThisMacGroup::ThisMacGroup(QObject* parent) : QObject(parent) {
+namespace {
+
+// The facts last read in this process: a pane shown again draws its rows at
+// once, and its own look only brings them up to date.
+std::optional<MacFacts>& lastFacts() {
+  static std::optional<MacFacts> facts;
+  return facts;
+}
+
+}  // namespace
+
+ThisMacGroup::ThisMacGroup(QObject* parent) : QObject(parent), facts_(lastFacts()) {
   // The advice follows the programs found, the settings and the film's choice.
   connect(&EditorProgramsWatch::instance(), &EditorProgramsWatch::changed, this, &ThisMacGroup::changed);
   connect(&PreferenceSignals::instance(), &PreferenceSignals::changed, this, &ThisMacGroup::changed);
@@ -37,6 +48,8 @@ ThisMacGroup::ThisMacGroup(QObject* parent) : QObject(parent) {
 void ThisMacGroup::setPreview(bool on) {
   if (preview_ == on) return;
   preview_ = on;
+  // A still shows its own sample facts, never this machine's.
+  if (on) facts_.reset();
   Q_EMIT changed();
 }
 
@@ -79,6 +92,7 @@ void ThisMacGroup::appear() {
   std::thread([self, read] {
     MacFacts facts = MacFacts::read();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [self, read, facts] {
+      lastFacts() = facts;
       // Only the latest look counts; the group may have gone meanwhile.
       if (self && read == self->reads_) self->setFacts(facts);
     });

@@ -29,19 +29,17 @@ SettingsPane {
         label: "This computer"
         note: "Recommended from this computer\u2019s chip, memory, free space and what\u2019s installed. Nothing changes until you choose."
 
-        SettingsRow {
-            objectName: "lookingRow"
-            visible: !pane.machine.known
-            first: true
-            label: "Looking at this computer\u2026"
-            GateSpinner {}
-        }
+        // The rows stand from the start, so what the look finds fills them
+        // in place instead of pushing the pane down under the pointer.
         SettingsRow {
             objectName: "factsRow"
-            visible: pane.machine.known
             first: true
-            label: pane.machine.chip
-            detail: pane.machine.factsDetail
+            label: pane.machine.known ? pane.machine.chip : "Looking at this computer\u2026"
+            detail: pane.machine.known ? pane.machine.factsDetail : "Memory, free space and what\u2019s installed"
+            GateSpinner {
+                objectName: "lookingSpinner"
+                visible: !pane.machine.known
+            }
         }
         Repeater {
             model: pane.machine.known ? pane.machine.missing : []
@@ -59,18 +57,17 @@ SettingsPane {
         }
         SettingsRow {
             objectName: "recommendedRow"
-            visible: pane.machine.known
             label: "Recommended"
-            detail: pane.machine.recommended
+            detail: pane.machine.known ? pane.machine.recommended : "Looking at footage: \u2026\nTranscription: \u2026"
             GateButton {
                 objectName: "useRecommended"
-                visible: pane.machine.differs
+                visible: pane.machine.known && pane.machine.differs
                 text: "Use Recommended"
                 onClicked: pane.machine.use()
             }
             Chip {
                 objectName: "inUse"
-                visible: !pane.machine.differs
+                visible: pane.machine.known && !pane.machine.differs
                 text: "In use"
                 style: "ok"
             }

@@ -74,9 +74,10 @@ void TranscriptionGroup::setModel(const QString& value) {
 
 std::string TranscriptionGroup::engineDetail(const std::string& engine) {
   if (engine == "whisper")
-    return "Whisper on this computer\u2019s graphics chip. It tidies speech, so false starts and repeated lines can "
+    return "Whisper on this computer\u2019s processor. It tidies speech, so false starts and repeated lines can "
            "drop out.";
-  return "On this computer, with pocketsphinx. The fastest, and it keeps false starts, which helps find retakes.";
+  return "On this computer, with the wav2vec2 speech model (pocketsphinx until it\u2019s downloaded). The fastest, "
+         "and it keeps false starts, which helps find retakes.";
 }
 
 QString TranscriptionGroup::engineDetail() const {
@@ -84,10 +85,17 @@ QString TranscriptionGroup::engineDetail() const {
 }
 
 std::string TranscriptionGroup::modelDetail(const std::string& model, bool downloaded) {
-  const std::string lead = model == firstModel() ? "About 25\u00D7 real time. Nearly as accurate as Large v3."
-                                                 : "About 16\u00D7 real time, and a little more accurate.";
-  if (downloaded) return lead + " Downloaded \u00B7 " + size(model) + ".";
-  return lead + " Downloads " + size(model) + " the first time it\u2019s used.";
+  // On the processor even Whisper tiny, the smallest, hears about 1.3x real
+  // time (bench/speech.cpp); the versions offered are far larger.
+  bool listed = false;
+  for (const auto& m : SharedSettings::whisperModels) listed = listed || m.id == model;
+  const std::string lead = model == firstModel()
+                               ? "Slower than real time on the processor. Nearly as accurate as Large v3."
+                           : listed ? "Slower still on the processor, and a little more accurate."
+                                    : "Uses " + model + ", a version this list doesn\u2019t offer.";
+  const std::string bytes = size(model);
+  if (downloaded) return lead + (bytes.empty() ? " Downloaded." : " Downloaded \u00B7 " + bytes + ".");
+  return lead + (bytes.empty() ? " Downloads" : " Downloads " + bytes) + " the first time it\u2019s used.";
 }
 
 QString TranscriptionGroup::modelDetail() const {
@@ -102,8 +110,8 @@ TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::str
       return {"mlx-whisper", "Looking for it on this computer\u2026"};
     case Setup::missing:
       return {"mlx-whisper isn\u2019t installed",
-              "Install it in a terminal with uv tool install mlx-whisper --with 'mlx[cpu]'. Until then, the on-device "
-              "engine transcribes."};
+              "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in "
+              "a folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes."};
     case Setup::needsFFmpeg:
       return {"Whisper needs ffmpeg",
               "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes."};
@@ -114,7 +122,7 @@ TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::str
 }
 
 std::string TranscriptionGroup::command(Setup state) {
-  if (state == Setup::missing) return std::string(WhisperTranscriber::installLine);
+  if (state == Setup::missing) return WhisperTranscriber::installCommand();
   if (state == Setup::needsFFmpeg) return "sudo apt install ffmpeg";
   return "";
 }

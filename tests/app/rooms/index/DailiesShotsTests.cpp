@@ -257,3 +257,26 @@ TEST_F(ContactSheetFilmTest, StoredTimesAndTheRenderedSheetComeFromTheTakesIndex
   EXPECT_DOUBLE_EQ(sheet.times()[0], 0.5 * length / 16);
   film.close();
 }
+
+// Shots the look left undescribed say why, as the take's record keeps it.
+TEST_F(ContactSheetFilmTest, UndescribedShotsSayWhyTheLookSkippedThem) {
+  const MediaAsset take = store->read().assets.front();
+  Shot first = shot(0, 1, std::nullopt, {}, false);
+  first.assetID = take.id;
+  store->index().replaceShots(take.id, {first}, {});
+  TakeIndex record(take.id, IndexState::done, TakeIndex::fingerprintOf(take), 10);
+  record.describeSkipped =
+      "The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn't available from the model hub.";
+  store->index().saveTakeIndex(record);
+  FilmModel film{std::filesystem::path(folder())};
+  film.refresh(true);
+  DailiesShotsRow row;
+  row.setFilmObject(&film);
+  row.setTakeID(QString::fromStdString(take.id));
+  const auto cards = row.cards();
+  ASSERT_EQ(cards.size(), 1);
+  EXPECT_EQ(cards[0].toMap()["description"].toString().toStdString(),
+            "Not described yet. The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn't available from "
+            "the model hub.");
+  film.close();
+}

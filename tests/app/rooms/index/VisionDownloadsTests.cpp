@@ -54,22 +54,26 @@ protected:
     fs::create_directories(interpreter.parent_path());
     std::ofstream(interpreter.parent_path() / "mode") << mode;
     fs::remove(interpreter.parent_path() / "started");
-    std::ofstream(interpreter) << "#!/bin/sh\n"
-                                  "here=$(dirname \"$0\")\n"
-                                  "case \"$3\" in\n"
-                                  "  'import mlx_vlm') exit 0 ;;\n"
-                                  "esac\n"
-                                  "repo=$(echo \"$4\" | sed 's|/|--|g')\n"
-                                  "mode=$(cat \"$here/mode\")\n"
-                                  "touch \"$here/started\"\n"
-                                  "case \"$mode\" in\n"
-                                  "  ok) mkdir -p \"$HF_HUB_CACHE/models--$repo/blobs\"\n"
-                                  "      head -c 4096 /dev/zero > \"$HF_HUB_CACHE/models--$repo/blobs/abc\"\n"
-                                  "      exit 0 ;;\n"
-                                  "  fail) echo 'Fetching 4 files' >&2; echo 'ConnectionError: no route to host' >&2;\n"
-                                  "        echo '   ' >&2; exit 1 ;;\n"
-                                  "  hang) exec sleep 600 ;;\n"
-                                  "esac\n";
+    std::ofstream(interpreter)
+        << "#!/bin/sh\n"
+           "here=$(dirname \"$0\")\n"
+           "case \"$3\" in\n"
+           "  'import mlx_vlm') exit 0 ;;\n"
+           "esac\n"
+           "repo=$(echo \"$4\" | sed 's|/|--|g')\n"
+           "mode=$(cat \"$here/mode\")\n"
+           "touch \"$here/started\"\n"
+           "case \"$mode\" in\n"
+           "  ok) mkdir -p \"$HF_HUB_CACHE/models--$repo/blobs\"\n"
+           "      head -c 4096 /dev/zero > \"$HF_HUB_CACHE/models--$repo/blobs/abc\"\n"
+           "      exit 0 ;;\n"
+           "  fail) echo 'Fetching 4 files' >&2; echo 'ConnectionError: no route to host' >&2;\n"
+           "        echo '   ' >&2; exit 1 ;;\n"
+           "  hang) exec sleep 600 ;;\n"
+           "  refused) echo 'huggingface_hub.errors.LocalEntryNotFoundError: Got: HfHubHTTPError: "
+           "403 Forbidden: None.' >&2\n"
+           "      echo 'Please check your internet connection and try again.' >&2; exit 1 ;;\n"
+           "esac\n";
     ::chmod(interpreter.c_str(), 0755);
   }
   // Most of the tier already fetched, as a sparse file, so the room check
@@ -132,8 +136,7 @@ TEST_F(VisionDownloadsTest, WithoutTheInterpreterTheFailureSaysHowToInstallIt) {
   auto& downloads = VisionDownloads::shared();
   downloads.start(tier("quick"));
   ASSERT_TRUE(ended("quick"));
-  EXPECT_EQ(downloads.failure().at("quick"),
-            "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
+  EXPECT_EQ(downloads.failure().at("quick"), std::string(VisionHelper::notInstalled));
 }
 
 TEST(FootageLookingGroupText, TheLocalRowSaysWhatTheChosenTierNeeds) {
@@ -195,7 +198,7 @@ TEST_F(VisionDownloadsTest, TheGroupShowsAndStoresTheChoicesAndChecksOffTheMainT
   ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));
   EXPECT_EQ(group.setupName(), "noMLX");
   group.copyCommand();
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"uv tool install mlx-vlm"});
+  EXPECT_EQ(platform.clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
 
   // Installed since: the next check finds it.
   fakeInterpreter("hang");
@@ -251,4 +254,24 @@ TEST_F(VisionDownloadsTest, TheChosenTiersDownloadShowsItsProgressAndCanBeCancel
   ASSERT_TRUE(ended("quick"));
   EXPECT_FALSE(group.canCancel());
   ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));
+}
+
+// A tier the hub refuses says so where the download was asked for, not only
+// in the log, and the row's text stays until the next start.
+TEST_F(VisionDownloadsTest, ARefusedTierSaysWhyInItsRow) {
+  fakeInterpreter("refused");
+  const auto& quick = tier("quick");
+  mostlyPresent(quick);
+  SharedSettings::defaults()->set("lookDetail", std::string("quick"));
+  FootageLookingGroup group;
+  group.check();
+  ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));
+  ASSERT_TRUE(group.showsDownload());
+  group.download();
+  ASSERT_TRUE(ended("quick"));
+  // The end asks for a check of its own, after which the row still says why.
+  ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));
+  EXPECT_EQ(group.localDetail().toStdString(),
+            "Qwen2.5-VL 3B. The download stopped. " + quick.repo + " isn't available from the model hub.");
+  EXPECT_TRUE(group.showsDownload());
 }

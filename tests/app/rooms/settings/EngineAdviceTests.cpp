@@ -12,6 +12,8 @@
 #include "app/rooms/settings/TranscriptionGroup.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/footage/HubCache.hpp"
+#include "media/index/VisionHelper.hpp"
+#include "media/speech/WhisperTranscriber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ MacFacts appleFacts(uint64_t memory, int64_t free, std::set<std::string> downloa
 }
 
 const EngineAdvice::Missing mlxEntry{"mlx-vlm", "Looking at footage on this computer needs it.",
-                                     "uv tool install mlx-vlm"};
+                                     std::string(VisionHelper::installCommand)};
 const EngineAdvice::Missing claudeEntry{"Claude Code", "The editor runs in it, or in Codex.", claudeCommand};
 
 TEST(EngineAdvice, LooksWithTheLargestTierThatFitsOrIsDownloaded) {
@@ -330,13 +332,16 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
   };
   const Detail details[] = {
       {"mlx-community/whisper-large-v3-turbo", false,
-       "About 25\u00D7 real time. Nearly as accurate as Large v3. Downloads 1.6 GB the first time it\u2019s used."},
+       "Slower than real time on the processor. Nearly as accurate as Large v3. Downloads 1.6 GB the first time "
+       "it\u2019s used."},
       {"mlx-community/whisper-large-v3-turbo", true,
-       "About 25\u00D7 real time. Nearly as accurate as Large v3. Downloaded \u00B7 1.6 GB."},
+       "Slower than real time on the processor. Nearly as accurate as Large v3. Downloaded \u00B7 1.6 GB."},
       {"mlx-community/whisper-large-v3-mlx", true,
-       "About 16\u00D7 real time, and a little more accurate. Downloaded \u00B7 3.1 GB."},
+       "Slower still on the processor, and a little more accurate. Downloaded \u00B7 3.1 GB."},
+      // A version the list doesn't offer: named, since the picker shows none, and the sentence whole.
       {"someone/else", false,
-       "About 16\u00D7 real time, and a little more accurate. Downloads  the first time it\u2019s used."},
+       "Uses someone/else, a version this list doesn\u2019t offer. Downloads the first time it\u2019s used."},
+      {"someone/else", true, "Uses someone/else, a version this list doesn\u2019t offer. Downloaded."},
   };
   for (const auto& d : details) EXPECT_EQ(TranscriptionGroup::modelDetail(d.model, d.downloaded), d.text) << d.model;
 
@@ -350,9 +355,12 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
   const Row rows[] = {
       {Setup::checking, "mlx-whisper", "Looking for it on this computer\u2026", ""},
       {Setup::missing, "mlx-whisper isn\u2019t installed",
-       "Install it in a terminal with uv tool install mlx-whisper --with 'mlx[cpu]'. Until then, the on-device engine "
-       "transcribes.",
-       "uv tool install mlx-whisper --with 'mlx[cpu]'"},
+       "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in a "
+       "folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes.",
+       "sudo apt install python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
+       "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install "
+       "'mlx[cpu]' numba scipy tiktoken tqdm more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
+       "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/"},
       {Setup::needsFFmpeg, "Whisper needs ffmpeg",
        "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes.",
        "sudo apt install ffmpeg"},
@@ -386,7 +394,7 @@ TEST(TranscriptionGroup, LooksForMlxWhisperAndTheModelOnAWorker) {
   ASSERT_TRUE(testing::spinUntil([&] { return !group.checking(); }, 10'000));
   EXPECT_EQ(group.setupName(), "missing");
   group.copyCommand();
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"uv tool install mlx-whisper --with 'mlx[cpu]'"});
+  EXPECT_EQ(platform.clipboard, std::vector<std::string>{WhisperTranscriber::installCommand()});
 
   // The program in ~/.local/bin, ffmpeg in /usr/bin, Large v3 whole in the cache.
   writeFile(folder / "home/.local/bin/mlx_whisper", "#!/bin/sh\n", true);
@@ -402,7 +410,8 @@ TEST(TranscriptionGroup, LooksForMlxWhisperAndTheModelOnAWorker) {
   ASSERT_TRUE(testing::spinUntil([&] { return !group.checking(); }, 10'000));
   EXPECT_EQ(group.setupName(), "ready");
   EXPECT_EQ(group.setupDetail(), "~/.local/bin/mlx_whisper");
-  EXPECT_EQ(group.modelDetail(), "About 16\u00D7 real time, and a little more accurate. Downloaded \u00B7 3.1 GB.");
+  EXPECT_EQ(group.modelDetail(),
+            "Slower still on the processor, and a little more accurate. Downloaded \u00B7 3.1 GB.");
   group.copyCommand();
   EXPECT_EQ(platform.clipboard.size(), 1u) << "ready copies nothing";
 }

@@ -100,10 +100,10 @@ TEST(SettingsScenes, TheEnginesPaneAdvisesTheSampleMachine) {
         "Transcribe with",
         "On-device",
         "Whisper",
-        "On this computer, with pocketsphinx. The fastest, and it keeps false starts, which helps find "
-        "retakes.",
+        "On this computer, with the wav2vec2 speech model (pocketsphinx until it\u2019s downloaded). The "
+        "fastest, and it keeps false starts, which helps find retakes.",
         "Whisper version",
-        "About 25\u00d7 real time. Nearly as accurate as Large v3. Downloaded \u00b7 1.6 GB.",
+        "Slower than real time on the processor. Nearly as accurate as Large v3. Downloaded \u00b7 1.6 GB.",
         "Takes already transcribed keep their words. New footage uses this engine.",
         "Looking at footage",
         "OpenRouter",

@@ -1,0 +1,114 @@
+// The hub client of ours that fetches a model's files into the hub cache,
+// against a hub stand-in on 127.0.0.1.
+
+#include "media/footage/HubCache.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TestFolder;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One repository "org/model" with one file, "model.bin", served whole or
+// from a byte on; "org/closed" answers 403.
+struct Hub {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::string body = std::string(300'000, 'a') + std::string(300'000, 'b');
+  std::mutex lock;
+  std::vector<std::string> ranges;  // the Range header of each GET, empty for none
+
+  Hub() {
+    auto answer = [this](const httplib::Request& request, httplib::Response& response) {
+      response.set_header("X-Repo-Commit", "c0ffee");
+      response.set_header("ETag", "\"abc123\"");
+      if (request.method == "HEAD") {
+        response.set_header("Content-Length", std::to_string(body.size()));
+        return;
+      }
+      const std::string range = request.get_header_value("Range");
+      {
+        std::lock_guard guard(lock);
+        ranges.push_back(range);
+      }
+      // The server answers a range itself, with 206 and the part asked for.
+      response.set_content(body, "application/octet-stream");
+    };
+    server.Get("/org/model/resolve/main/model.bin", answer);
+    server.Get("/org/closed/resolve/main/model.bin",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 403; });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Hub() {
+    server.stop();
+    thread.join();
+  }
+};
+
+// A download stopped part way leaves its part, which the next one goes on
+// from; once the model is whole, no part is left behind.
+TEST(HubCache, GoesOnFromAStoppedDownloadAndLeavesNoParts) {
+  Hub hub;
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", "http://127.0.0.1:" + std::to_string(hub.port));
+  const fs::path blobs = HubCache::repository("org/model") / "blobs";
+  fs::create_directories(blobs);
+  std::ofstream(blobs / "abc123.incomplete", std::ios::binary) << hub.body.substr(0, 200'000);
+  std::ofstream(blobs / "part-4e5f.incomplete", std::ios::binary) << std::string(1000, 'x');
+
+  std::vector<double> shares;
+  const fs::path snapshot = HubCache::fetch("org/model", {"model.bin"}, {}, [&](double f) { shares.push_back(f); });
+  // What the stopped download left counts from the first report, and no byte twice.
+  ASSERT_FALSE(shares.empty());
+  EXPECT_NEAR(shares.front(), 1.0 / 3, 1e-9);
+  EXPECT_EQ(shares.back(), 1.0);
+  for (double f : shares) EXPECT_LE(f, 1.0);
+  EXPECT_TRUE(readAll(snapshot / "model.bin") == hub.body);
+  ASSERT_EQ(hub.ranges.size(), 1u);
+  EXPECT_EQ(hub.ranges[0], "bytes=200000-");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(blobs)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"abc123"});
+}
+
+TEST(HubCache, ARefusedRepositoryIsSaidAsSuch) {
+  Hub hub;
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", "http://127.0.0.1:" + std::to_string(hub.port));
+  try {
+    HubCache::fetch("org/closed", {"model.bin"});
+    ADD_FAILURE() << "a refused repository was fetched";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "download_failed");
+    EXPECT_EQ(e.message(), "The download stopped. org/closed isn't available from the model hub.");
+  }
+}
+
+}  // namespace
+}  // namespace korvessan
