@@ -253,7 +253,7 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
 // measured its budget.
 class BusyProcessor {
 public:
-  explicit BusyProcessor(pid_t worker) {
+  explicit BusyProcessor(pid_t worker, int spinning = 3) {
     cpu_set_t mine;
     CPU_ZERO(&mine);
     EXPECT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
@@ -264,7 +264,7 @@ public:
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(worker) + "/task", ec))
       EXPECT_EQ(::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one_, &one_), 0);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < spinning; ++i)
       spinners_.emplace_back([this] {
         ::sched_setaffinity(0, sizeof one_, &one_);
         while (!done_.load()) {
@@ -304,6 +304,31 @@ TEST_F(ShaderCheck, AMachineBusierThanWhenTheBudgetWasMeasuredRefusesNoShaderUnd
   EXPECT_EQ(busy.pid(), pid);
   EXPECT_EQ(*busy.budget(), budget);
   if (answer.is_object()) EXPECT_LE(answer["msPerFrame"].get<double>(), static_cast<double>(budget));
+}
+
+// The frame limit counts the time the worker had: on a processor shared with
+// other work a check that takes longer than the limit on the wall clock
+// still passes, and a shader that never finishes is still stopped.
+TEST_F(ShaderCheck, AWorkerHeldBackByABusyMachineIsNotTakenForStuck) {
+  ShaderWorker::Options oneThread{{}, 3.0};
+  oneThread.worker.environment["LP_NUM_THREADS"] = "1";
+  ShaderWorker limited(oneThread);
+  limited.check(warmEffect, ShaderKind::effect, {});
+  std::optional<pid_t> pid = limited.pid();
+  ASSERT_TRUE(pid);
+  BusyProcessor crowded(*pid, 8);
+  // Some seconds on the wall clock (the processor shared nine ways), under
+  // one of the worker's own.
+  EXPECT_NO_THROW(limited.check(fadeTransition, ShaderKind::transition, {}));
+  EXPECT_EQ(limited.pid(), pid);
+  const std::string endless =
+      "stitchable vec4 effect(Pixel s) {\n"
+      "  float x = s.a + 2.0;\n"
+      "  while (x > 0.0) x = x + 1.0;\n"
+      "  return vec4(x);\n"
+      "}\n";
+  EXPECT_EQ(refusal(endless, ShaderKind::effect, limited).code(), "shader_too_slow");
+  EXPECT_FALSE(limited.pid());
 }
 
 TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
