@@ -62,6 +62,25 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limi
   return true;
 }
 
+// Checks `done` until it holds or the work stands still for `still`: the
+// bound starts again whenever `progress` says something else, so a long
+// piece of work that keeps moving is waited for whole.
+inline bool waitWhileMoving(const std::function<bool()>& done, const std::function<std::string()>& progress,
+                            std::chrono::seconds still, std::chrono::milliseconds pause = 150ms) {
+  std::string last = progress();
+  auto deadline = std::chrono::steady_clock::now() + still;
+  while (!done()) {
+    if (std::string now = progress(); now != last) {
+      last = std::move(now);
+      deadline = std::chrono::steady_clock::now() + still;
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
+
 // The first shown item of the tree that `match` takes.
 inline const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
   if (!node.is_object()) return nullptr;

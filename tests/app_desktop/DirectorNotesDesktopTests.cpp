@@ -640,7 +640,11 @@ TEST(DirectorNotesDesktop, TheInKeyWithNoStretchMarksTwoSecondsAndKeepsTheNoteJu
     return composer ? named(*composer, "noteEditor") : nullptr;
   })) << textOf(desk.items(), "notesSheetContent");
   writeNoteWords(desk, "Hold the harbour longer");
-  ASSERT_FALSE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 2s));
+  // Kept, the note's field closes; I pressed while it still stands would be typed into it.
+  ASSERT_TRUE(waitFor([&] {
+    const JSONValue tree = desk.items();
+    return tree.is_object() && !named(tree, "noteEditor");
+  })) << "the note's field stayed open";
 
   desk.key("i");
   const std::string stretch =
@@ -648,12 +652,12 @@ TEST(DirectorNotesDesktop, TheInKeyWithNoStretchMarksTwoSecondsAndKeepsTheNoteJu
       "|| '|' || (json_extract(payload, '$.range.duration.value') * 1.0 / "
       "json_extract(payload, '$.range.duration.timescale')) FROM comments WHERE json_extract(payload, '$.scope') = "
       "'range'";
-  EXPECT_TRUE(waitFor([&] { return desk.sql(stretch) == "0.0|2.0"; }, 20s)) << desk.sql(stretch);
+  EXPECT_TRUE(waitFor([&] { return desk.sql(stretch) == "0.0|2.0"; })) << desk.sql(stretch);
   EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.text') FROM comments WHERE json_extract(payload, '$.scope') = "
                      "'moment'"),
             "Hold the harbour longer");
   // Listed, only selected: its row waits for words.
-  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "0:00–0:02"); }, 20s))
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "0:00–0:02"); }))
       << textOf(desk.items(), "notesSheetContent");
   EXPECT_FALSE(desk.shows([](const JSONValue& t) { return named(t, "noteEditor"); }, 1s));
   (void)notesShot(desk, "notes-in-key-stretch");

@@ -220,6 +220,17 @@ public:
     return editor;
   }
 
+  // How much the application has logged: it grows while the application works.
+  uintmax_t logBytes() const {
+    uintmax_t bytes = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / "logs", ec)) {
+      const uintmax_t size = fs::file_size(entry.path(), ec);
+      if (!ec) bytes += size;
+    }
+    return bytes;
+  }
+
   std::string turnover(const std::string& field) const {
     return sql("SELECT json_extract(CAST(payload AS TEXT), '$." + field +
                "') FROM turnovers WHERE json_extract(CAST(payload AS TEXT), '$.kind') = 'notes'");
@@ -366,7 +377,11 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   int standing = 0;
   std::set<std::string> steps;
   std::vector<std::string> seenTexts;
-  const bool ended = waitFor(
+  // The pass takes what the machine gives it: the wait is bounded by how
+  // long nothing of it moves (the pill, the film's finishing state, the
+  // application's log, the editor's requests), not by the whole pass.
+  std::string progress;
+  const bool ended = waitWhileMoving(
       [&] {
         const JSONValue tree = desk.items();
         const auto [text, fill] = pillOf(tree);
@@ -382,13 +397,13 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
           const JSONValue* meter = named(tree, "meter-working");
           standing += !fill && !(meter && named(*meter, "sweep"));
         }
-        return desk.sql(
-                       "SELECT json_extract(CAST(payload AS TEXT), '$.finishing') FROM directing WHERE key = "
-                       "'state'")
-                       .find("\"done\"") != std::string::npos &&
-               !said.empty() && text.rfind("Finishing ", 0) != 0;
+        const std::string finishing =
+            desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.finishing') FROM directing WHERE key = 'state'");
+        progress = text + "|" + (fill ? std::to_string(*fill) : "-") + "|" + finishing + "|" +
+                   std::to_string(desk.logBytes()) + "|" + std::to_string(desk.model.seen().size());
+        return finishing.find("\"done\"") != std::string::npos && !said.empty() && text.rfind("Finishing ", 0) != 0;
       },
-      420s, 0ms);
+      [&] { return progress; }, 420s, 0ms);
   EXPECT_TRUE(ended) << "the finishing pass never ended: " << ::testing::PrintToString(fills) << "\n"
                      << desk.log() << lastResults(desk.model);
   std::cout << said << ": the bar filled " << ::testing::PrintToString(fills) << "; the pill said "

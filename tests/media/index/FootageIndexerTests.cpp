@@ -322,37 +322,56 @@ TEST(FootageLook, EveryStageOfALookStopsSoonOnceAsked) {
   for (const char* stage : {"shots", "sheet", "sounds", "text"}) {
     SCOPED_TRACE(stage);
     std::stop_source stop;
-    std::optional<std::chrono::steady_clock::time_point> asked;
-    std::string outcome;
+    bool asked = false;
+    std::mutex ending;
+    std::condition_variable ended;
+    std::optional<std::string> outcome;
     std::thread look([&] {
+      std::string code = "finished";
       try {
         Options options{film.cache()};
         options.force = true;
         lookAt(take, *film.store, options, stop.get_token());
-        outcome = "finished";
       } catch (const KorvessanError& e) {
-        outcome = e.code();
+        code = e.code();
       }
+      std::lock_guard<std::mutex> held(ending);
+      outcome = code;
+      ended.notify_all();
     });
-    // The stage has begun once the take's record says so.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (!asked && std::chrono::steady_clock::now() < until) {
+    auto over = [&] {
+      std::lock_guard<std::mutex> held(ending);
+      return outcome.has_value();
+    };
+    // The stage has begun once the take's record says so; a look that ends
+    // first never came to it.
+    while (!asked && !over()) {
       std::optional<TakeIndex> record = watching.index().takeIndex(take.id);
       if (record && record->step == std::optional<std::string>(stage)) {
         // Well into the stage, not at its first step.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        asked = std::chrono::steady_clock::now();
+        asked = true;
         stop.request_stop();
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
-    if (!asked) stop.request_stop();
+    // The stage still under way when its look ended: the stop, not the end
+    // of its work, ended it. The bound only stops a look that never ends.
+    bool returned = false;
+    {
+      std::unique_lock<std::mutex> held(ending);
+      returned = ended.wait_for(held, std::chrono::minutes(5), [&] { return outcome.has_value(); });
+    }
+    std::optional<TakeIndex> left = watching.index().takeIndex(take.id);
+    if (!returned) stop.request_stop();
     look.join();
     ASSERT_TRUE(asked) << "the look never came to its " << stage << " stage";
-    EXPECT_EQ(outcome, "cancelled");
-    // A hang guard, not a measure: the stage had many seconds of work left.
-    EXPECT_LT(std::chrono::steady_clock::now() - *asked, std::chrono::seconds(3));
+    EXPECT_TRUE(returned) << "the stopped look never ended";
+    EXPECT_EQ(outcome, std::optional<std::string>("cancelled"));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->state, IndexState::looking);
+    EXPECT_EQ(left->step, std::optional<std::string>(stage)) << "the stage ran to its end before the look stopped";
   }
 }
 
@@ -423,6 +442,7 @@ TEST(FootageLook, TheTextStageWaitsForNoReadingThatOutlastsTheStop) {
     return std::vector<vision::TextLine>();
   };
   std::string outcome = "finished";
+  bool done = false;
   std::mutex ending;
   std::condition_variable ended;
   std::thread look([&] {
@@ -434,13 +454,27 @@ TEST(FootageLook, TheTextStageWaitsForNoReadingThatOutlastsTheStop) {
     }
     std::lock_guard<std::mutex> held(ending);
     outcome = code;
+    done = true;
     ended.notify_all();
   });
+  // The look's own work up to the text stage takes what the machine gives
+  // it: the wait for its return starts at the stop, which the second reading
+  // asks. A look that ends without one never asked for it.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> held(stuck->lock);
+      if (stuck->stop.stop_requested()) break;
+    }
+    {
+      std::unique_lock<std::mutex> held(ending);
+      if (ended.wait_for(held, std::chrono::milliseconds(20), [&] { return done; })) break;
+    }
+  }
   // A hang guard: the readings never end before they are let go.
   bool returned = false;
   {
     std::unique_lock<std::mutex> held(ending);
-    returned = ended.wait_for(held, std::chrono::minutes(1), [&] { return outcome != "finished"; });
+    returned = ended.wait_for(held, std::chrono::minutes(2), [&] { return done; });
   }
   {
     std::lock_guard<std::mutex> held(stuck->lock);
