@@ -28,6 +28,11 @@ Item {
     Keys.onReturnPressed: if (model) model.newFilm()
     Keys.onEnterPressed: if (model) model.newFilm()
 
+    // The page stands on the canvas, which the glow fades into at its edge.
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.canvas
+    }
     // The glow behind the column: the page's square, centred at (0.5, 0.42)
     // and squeezed to 0.9 of its height about that point, so it stays
     // inside the page and leaves the titlebar above it drawn.
