@@ -176,7 +176,19 @@ TEST(RelinkDesktop, EscapeClosesTheSheetAndCtrlShiftSOpensShareAtOnce) {
   const fs::path shot = desk.root / "shots" / "share-after-relink.png";
   desk.grab("root", shot);
   keepShot(shot);
-  EXPECT_TRUE(share) << "Ctrl+Shift+S after the sheet closed did nothing; " << shot;
+  ASSERT_TRUE(share) << "Ctrl+Shift+S after the sheet closed did nothing; " << shot;
+
+  // The share sheet has the keyboard, after a click on the titlebar too:
+  // Escape closes it.
+  const JSONValue tree = desk.items();
+  const JSONValue* bar = named(tree, "titlebar");
+  ASSERT_TRUE(bar);
+  desk.click(
+      std::pair<int, int>{int(bar->value("x", 0.0) + bar->value("width", 0.0) / 2), int(bar->value("y", 0.0) + 8)});
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "shareSheet"); }, 5s))
+      << "a click on the titlebar closed the share sheet";
+  desk.key("Escape");
+  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "shareSheet"); }, 15s)) << "Escape left the share sheet open";
 }
 
 }  // namespace
