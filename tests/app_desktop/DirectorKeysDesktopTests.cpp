@@ -986,8 +986,11 @@ std::string keyboardAt(const JSONValue& tree) {
     at = n.value("objectName", "");
     if (at.empty()) at = n.value("accessibleName", "");
     if (at.empty()) at = n.value("type", "");
-    // Where it stands tells two of the same name apart.
-    at += "@" + std::to_string(int(n.value("x", 0.0))) + "," + std::to_string(int(n.value("y", 0.0)));
+    // Where it stands tells two of the same name apart: in the content that
+    // scrolls it, where there is one, as a field brought into view moves.
+    const bool scrolled = n.contains("contentY");
+    at += "@" + std::to_string(int(n.value(scrolled ? "contentX" : "x", 0.0))) + "," +
+          std::to_string(int(n.value(scrolled ? "contentY" : "y", 0.0)));
     return true;
   });
   return at;

@@ -351,10 +351,11 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
 }
 
 // A picture-locked film starts its finishing run with the real Claude Code
-// against the stand-in: the pill first tells the program's own finishing
-// steps, then, while the colour pass reports how far it is over some
-// seconds, its bar moves with it, "Finishing 1 of n" all along.
-TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
+// against the stand-in: the pill counts the editor's items from the start,
+// through the program's own finishing pass too, and while the colour pass
+// reports how far it is over some seconds, its bar moves with it,
+// "Finishing 1 of n" all along.
+TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarMovesWithTheOneUnderWay) {
   ASSERT_TRUE(fs::exists(agentBin / "claude")) << "scripts/install-deps installs the agents into tests/agents";
   LoopDesk desk;
   desk.model.play = finishingEditor;
@@ -386,8 +387,7 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
         const JSONValue tree = desk.items();
         const auto [text, fill] = pillOf(tree);
         if (seenTexts.empty() || seenTexts.back() != text) seenTexts.push_back(text);
-        // Before the agent starts, the pill tells the program's own steps
-        // (and the count, in the moment before the pass's first line).
+        // The program's own steps are never the pill's words.
         if (text == "Captioning the cut" || text == "Rolling the credits in the cut" ||
             text == "Setting the loudness of the mix")
           steps.insert(text);
@@ -409,9 +409,8 @@ TEST(EditorEndToEnd, TheFinishingPillsBarMovesWithTheItemUnderWay) {
   std::cout << said << ": the bar filled " << ::testing::PrintToString(fills) << "; the pill said "
             << ::testing::PrintToString(seenTexts) << "\n";
   EXPECT_EQ(said.rfind("Finishing 1 of ", 0), 0u) << said;
-  EXPECT_FALSE(steps.empty()) << "the pill never told a step of the program's own finishing pass: "
-                              << ::testing::PrintToString(seenTexts) << "\n"
-                              << desk.sql("SELECT CAST(payload AS TEXT) FROM editor_activity");
+  EXPECT_TRUE(steps.empty()) << "the pill told the program's own finishing steps: "
+                             << ::testing::PrintToString(seenTexts);
   // At work at a fifth, a half and four fifths of the item, then done: the
   // fill grows through them, never standing still over the pass.
   std::set<double> moving(fills.begin(), fills.end());

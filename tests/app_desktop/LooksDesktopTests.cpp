@@ -40,6 +40,14 @@ namespace {
 // can be lost under load: the entry is clicked again while its menu stays, and
 // the menu opened again once gone.
 bool openLookSheet(const DesktopSession& desk) {
+  // A sheet the film opens with (the editor's set-up, where no program is
+  // chosen) covers the picture: a right click on it opens nothing behind it,
+  // so the director closes it first.
+  for (int press = 0; press < 4 && desk.waitForItem([](const JSONValue& t) { return named(t, "scrim"); }, 2s);
+       ++press) {
+    desk.key("Escape");
+    waitFor([&] { return !named(desk.items(), "scrim"); }, 10s);
+  }
   for (int click = 0; click < 4; ++click) {
     std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 2s);
     for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
@@ -97,8 +105,9 @@ TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
 }
 
 // Without the render worker beside the application no look can be drawn:
-// the sheet says so over its placeholder, and the log says why.
-TEST(LooksDesktop, WithoutTheRenderWorkerTheSheetSaysThePreviewCouldntBeMade) {
+// the film's error says so, the sheet keeps its placeholders with no words
+// of its own, and the log says why.
+TEST(LooksDesktop, WithoutTheRenderWorkerTheFilmsErrorSaysSoOverTheSheetsPlaceholders) {
   DesktopSession desk({"alone"});
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = makeTestPattern(take, 2);
@@ -116,14 +125,19 @@ TEST(LooksDesktop, WithoutTheRenderWorkerTheSheetSaysThePreviewCouldntBeMade) {
   desk.start();
   ASSERT_TRUE(openLookSheet(desk)) << "no look sheet";
 
-  auto problem = desk.waitForItem([](const JSONValue& t) { return named(t, "previewProblem"); }, 60s);
-  ASSERT_TRUE(problem) << "the sheet shows its placeholder as though it were the look\n"
+  auto problem = desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* alert = named(t, "alertMessage");
+        return alert && !json::asString(json::member(*alert, "text")).value_or("").empty() ? alert : nullptr;
+      },
+      60s);
+  ASSERT_TRUE(problem) << "the film's error never said the preview couldn't be made\n"
                        << readFile(desk.root / "logs" / "Korvessan.log");
   const JSONValue tree = desk.items();
   const JSONValue* said = findItem(tree, [](const JSONValue& n) {
     return json::asString(json::member(n, "text")).value_or("").rfind("The preview couldn’t be made.", 0) == 0;
   });
-  EXPECT_TRUE(said) << "no sentence over the placeholder";
+  EXPECT_FALSE(said) << "the sheet says it too";
   // The stills stand inside the picture column, clear of the footer.
   const JSONValue* column = named(tree, "lookPictureColumn");
   const JSONValue* stills = named(tree, "stills");
@@ -146,9 +160,10 @@ TEST(LooksDesktop, WithoutTheRenderWorkerTheSheetSaysThePreviewCouldntBeMade) {
 }
 
 // A preview that fails for real (the take's file gone while the film is
-// open, as an unplugged drive takes it) is said once, in the sheet: no alert
-// stands over the sheet or comes after it closes.
-TEST(LooksDesktop, APreviewThatFailsSaysSoInTheSheetAndNoAlertFollows) {
+// open, as an unplugged drive takes it) is said once, by the film's error in
+// the window's alert: the sheet keeps its placeholder art and says nothing
+// of its own, and nothing says it again after the sheet closes.
+TEST(LooksDesktop, APreviewThatFailsIsTheFilmsErrorAndTheSheetKeepsItsPlaceholders) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = makeTestPattern(take, 2);
@@ -162,21 +177,27 @@ TEST(LooksDesktop, APreviewThatFailsSaysSoInTheSheetAndNoAlertFollows) {
   fs::remove(take);
   ASSERT_TRUE(openLookSheet(desk)) << "no look sheet";
 
-  // The film's error would be set in the same turn the sheet learns why it
-  // has no pictures: once the sentence shows, an alert would be up too.
   auto said = desk.waitForItem(
-      [](const JSONValue& t) {
-        return findItem(t, [](const JSONValue& n) {
-          return json::asString(json::member(n, "text")).value_or("").rfind("The preview couldn’t be made.", 0) == 0;
-        });
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* alert = named(t, "alertMessage");
+        return alert && !json::asString(json::member(*alert, "text")).value_or("").empty() ? alert : nullptr;
       },
       60s);
-  ASSERT_TRUE(said) << "the sheet never said the preview failed\n" << readFile(desk.root / "logs" / "Korvessan.log");
+  ASSERT_TRUE(said) << "the film's error never said the preview failed\n"
+                    << readFile(desk.root / "logs" / "Korvessan.log");
+  const JSONValue tree = desk.items();
+  EXPECT_FALSE(findItem(tree, [](const JSONValue& n) {
+    return json::asString(json::member(n, "text")).value_or("").rfind("The preview couldn’t be made.", 0) == 0;
+  })) << "the sheet says it too";
+  EXPECT_TRUE(named(tree, "largePicture")) << "the sheet's picture went with its preview";
   const fs::path shot = desk.root / "shots" / "look-sheet-failed.png";
   EXPECT_EQ(desk.grab("root", shot), "");
   keepShot(shot);
-  EXPECT_FALSE(named(desk.items(), "alertMessage")) << "an alert says it again over the sheet";
 
+  const JSONValue* ok = named(tree, "alertOK");
+  ASSERT_TRUE(ok);
+  desk.click(*ok);
+  ASSERT_TRUE(waitFor([&] { return !named(desk.items(), "alertMessage"); }, 15s)) << "OK left the alert up";
   bool closed = false;
   for (int press = 0; press < 4 && !closed; ++press) {
     desk.key("Escape");

@@ -1,7 +1,7 @@
 // The running korvessan-app while two agents write notes into the film as
-// fast as they can: the director's own note, typed and kept with Return in
-// the middle of the flood, is stored, every agent's note reaches the sheet,
-// and Ctrl+Q still ends the application.
+// fast as they can: the director's own notes, typed and kept with Return one
+// after another in the middle of the flood, are every one stored, and
+// Ctrl+Q still ends the application.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
@@ -26,7 +26,7 @@ using namespace korvessan::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(NotesFloodDesktop, TheDirectorsNoteIsKeptAndTheAppQuitsWhileAgentsWriteNotes) {
+TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNotes) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = makeTestPattern(take, 4);
@@ -89,45 +89,60 @@ TEST(NotesFloodDesktop, TheDirectorsNoteIsKeptAndTheAppQuitsWhileAgentsWriteNote
   } joined{agents, stop};
 
   ASSERT_TRUE(waitFor([&] { return written > 300; }, 60s));
-  ASSERT_TRUE(desk.keyUntil(
-      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 30s))
-      << "N opened no note while the notes arrived";
-  // The director types once the caret is in the field: on a loaded machine
-  // the field may be drawn a while before the keyboard reaches it.
-  ASSERT_TRUE(desk.shows(
-      [](const JSONValue& t) -> const JSONValue* {
-        const JSONValue* field = named(t, "noteEditor");
-        return field && field->value("keyboard", false) ? field : nullptr;
-      },
-      30s))
-      << "the keyboard never reached the note opened";
-  desk.type("Hold the gulls longer");
-  ASSERT_TRUE(desk.shows(
-      [](const JSONValue& t) {
-        const JSONValue* field = named(t, "noteEditor");
-        return field ? withText(*field, "Hold the gulls longer") : nullptr;
-      },
-      60s))
-      << "the field never held the words: " << [&] {
-           const JSONValue tree = desk.items();
-           const JSONValue* field = named(tree, "noteEditor");
-           return field ? json::dump(*field).substr(0, 1500) : std::string("no note editor in the tree");
-         }();
-  desk.key("Return");
+  // Several notes in a row, each typed once the caret is in its field and
+  // kept with Return while the agents go on writing.
+  constexpr int notes = 5;
+  int saved = 0;
+  for (int k = 1; k <= notes && written < 2 * perAgent - 50; ++k) {
+    SCOPED_TRACE(k);
+    const std::string words = "Hold the gulls longer " + std::to_string(k);
+    ASSERT_TRUE(desk.keyUntil(
+        "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 30s))
+        << "N opened no note while the notes arrived";
+    // The director types once the caret is in the field: on a loaded machine
+    // the field may be drawn a while before the keyboard reaches it.
+    ASSERT_TRUE(desk.shows(
+        [](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* field = named(t, "noteEditor");
+          return field && field->value("keyboard", false) ? field : nullptr;
+        },
+        30s))
+        << "the keyboard never reached the note opened";
+    desk.type(words);
+    ASSERT_TRUE(desk.shows(
+        [&](const JSONValue& t) {
+          const JSONValue* field = named(t, "noteEditor");
+          return field ? withText(*field, words) : nullptr;
+        },
+        60s))
+        << "the field never held the words: " << [&] {
+             const JSONValue tree = desk.items();
+             const JSONValue* field = named(tree, "noteEditor");
+             return field ? json::dump(*field).substr(0, 1500) : std::string("no note editor in the tree");
+           }();
+    desk.key("Return");
+    ASSERT_TRUE(waitFor([&] { return !named(desk.items(), "noteEditor"); }, 60s)) << "Return left the note open";
+    const JSONValue after = desk.items();
+    EXPECT_FALSE(named(after, "alertMessage")) << "the note was refused";
+    ++saved;
+  }
   for (auto& t : agents) t.join();
   agents.clear();
   EXPECT_TRUE(refused.empty()) << refused.front();
   EXPECT_EQ(written.load() + busy.load(), 2 * perAgent);
   EXPECT_LT(busy.load(), perAgent / 10) << "the agents were mostly refused";
 
+  ASSERT_GE(saved, 2) << "the agents ended before the director's notes";
   EXPECT_TRUE(waitFor(
       [&] {
         return desk.sql(
-                   "SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') = "
-                   "'Hold the gulls longer'") == "1";
+                   "SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') LIKE "
+                   "'Hold the gulls longer %'") == std::to_string(saved);
       },
       60s))
-      << "the director's note was never stored";
+      << "of " << saved << " notes saved with Return, "
+      << desk.sql("SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') LIKE 'Hold the gulls longer %'")
+      << " were stored";
 
   desk.key("ctrl+q");
   // A hang guard, not a measure: nothing is left for the quit to wait on.

@@ -95,6 +95,36 @@ TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
 // Escape closes the sheet, and the window's keys answer at once: Ctrl+Shift+S
 // opens the Share sheet without a second press. Opening the sheet says
 // nothing of a binding loop (the session fails on any QML warning).
+// A film whose cut plays a take that has gone opens with the banner that
+// says so, and no alert about the take it couldn't read stands over it.
+TEST(RelinkDesktop, AMissingTakeInTheCutIsTheBannersAloneWithNoAlertOverIt) {
+  DesktopSession desk({"Shoot"});
+  const fs::path take = desk.root / "Shoot" / "A001.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  fs::remove(take);
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing."); }))
+      << "no missing-footage banner";
+  // Once the picture has given up preparing the cut, the banner stands alone.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const JSONValue t = desk.items();
+        return named(t, "picture") && !named(t, "preparingBadge");
+      },
+      60s));
+  const JSONValue after = desk.items();
+  const JSONValue* alert = named(after, "alertMessage");
+  EXPECT_FALSE(alert) << "an alert over the banner: "
+                      << (alert ? json::asString(json::member(*alert, "text")).value_or("") : "");
+}
+
 TEST(RelinkDesktop, EscapeClosesTheSheetAndCtrlShiftSOpensShareAtOnce) {
   DesktopSession desk({"Shoot"});
   // The cut plays a take that is there; a second take, not in the cut, has gone.
@@ -146,7 +176,19 @@ TEST(RelinkDesktop, EscapeClosesTheSheetAndCtrlShiftSOpensShareAtOnce) {
   const fs::path shot = desk.root / "shots" / "share-after-relink.png";
   desk.grab("root", shot);
   keepShot(shot);
-  EXPECT_TRUE(share) << "Ctrl+Shift+S after the sheet closed did nothing; " << shot;
+  ASSERT_TRUE(share) << "Ctrl+Shift+S after the sheet closed did nothing; " << shot;
+
+  // The share sheet has the keyboard, after a click on the titlebar too:
+  // Escape closes it.
+  const JSONValue tree = desk.items();
+  const JSONValue* bar = named(tree, "titlebar");
+  ASSERT_TRUE(bar);
+  desk.click(
+      std::pair<int, int>{int(bar->value("x", 0.0) + bar->value("width", 0.0) / 2), int(bar->value("y", 0.0) + 8)});
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "shareSheet"); }, 5s))
+      << "a click on the titlebar closed the share sheet";
+  desk.key("Escape");
+  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "shareSheet"); }, 15s)) << "Escape left the share sheet open";
 }
 
 }  // namespace

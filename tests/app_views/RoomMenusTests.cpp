@@ -6,6 +6,9 @@
 #include "app_views/KitViewHarness.hpp"
 #include "editor/runs/EditorRunsModel.hpp"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -208,6 +211,180 @@ TEST(RoomMenus, TheBriefsReferenceCardMenuHasItsDividerBeforeRemove) {
   ASSERT_TRUE(remove);
   view.click(middle(remove));
   EXPECT_EQ(view.get("acted").toString(), "remove");
+}
+
+// No room draws a menu of Qt's own: it would be the desktop style's light
+// card in the dark window.
+TEST(RoomMenus, NoRoomOrPieceDeclaresAMenuOfQtsOwn) {
+  const QRegularExpression qtMenu(QStringLiteral(R"(^\s*(\w+\.)?(Menu|MenuItem|MenuSeparator)\s*\{)"),
+                                  QRegularExpression::MultilineOption);
+  QStringList found;
+  for (const char* floor : {"/rooms", "/pieces"}) {
+    QDirIterator files(QStringLiteral(KORVESSAN_APP_SOURCE) + QString::fromUtf8(floor), {QStringLiteral("*.qml")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      if (qtMenu.match(QString::fromUtf8(file.readAll())).hasMatch()) found << QFileInfo(file).fileName();
+    }
+  }
+  EXPECT_TRUE(found.isEmpty()) << found.join(", ").toStdString();
+}
+
+const char* pointerScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    id: root
+    property string picked: ""
+    readonly property color alert: Gate.state.alert
+    readonly property color primary: Gate.text.primary
+    property var script: QtObject {
+        function rowMenu(id) {
+            return { "kinds": [{ "title": "Dialogue", "kind": "dialogue", "on": true },
+                               { "title": "Sound Effect", "kind": "effect", "on": false }],
+                     "canMoveUp": false, "canMoveDown": true, "ownWordsEnabled": false };
+        }
+        function noteOnRow(id) { root.picked = "note " + id }
+        function edit(what, id) { root.picked = "edit " + what }
+        function chooseSoundKind(id, kind) { root.picked = "kind " + kind }
+        function setOwnWords(id, on) { root.picked = "own words" }
+        function moveRow(id, by) { root.picked = "move " + by }
+        function addRowAfter(id) { root.picked = "add" }
+        function removeRow(id) { root.picked = "remove " + id }
+    }
+    Rectangle {
+        id: first
+        objectName: "first"
+        x: 20; y: 20; width: 560; height: 40
+        color: "#202020"
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            onPressed: mouse => rowMenu.openAt("row-1", Qt.point(mouse.x, mouse.y))
+        }
+        ScriptRowMenu { id: rowMenu; anchor: first; page: root.script }
+    }
+    Rectangle {
+        id: second
+        objectName: "second"
+        x: 20; y: 420; width: 560; height: 40
+        color: "#202020"
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            onPressed: mouse => other.open(Qt.point(mouse.x, mouse.y))
+        }
+        GateMenu {
+            id: other
+            anchor: second
+            entries: [{ "title": "Open" }, { "title": "Delete Scene…", "destructive": true }]
+        }
+    }
+}
+)";
+
+std::vector<QQuickItem*> shownMenus(QQuickWindow& window) {
+  std::vector<QQuickItem*> out;
+  for (auto* child : window.contentItem()->childItems())
+    if (child->objectName() == QStringLiteral("menuList") && child->isVisible()) out.push_back(child);
+  return out;
+}
+
+// The colour a shown row's title is drawn in, as "#aarrggbb".
+QString titleColour(QQuickItem* row) {
+  for (auto* child : row->childItems())
+    if (child->property("text").toString() == row->property("modelData").toMap().value("title").toString())
+      return child->property("color").value<QColor>().name(QColor::HexArgb);
+  return {};
+}
+
+// A context menu opens at the pointer as wide as its entries, dark in the
+// window, its destructive entry in the alert colour; a disabled entry keeps
+// it open, and a right click elsewhere closes it before the next one opens.
+TEST(RoomMenus, AContextMenuOpensAtThePointerAsWideAsItsRowsAndOneAtATime) {
+  registerApplicationViews();
+  KitView view(pointerScene, QSize(600, 600), "rooms/script");
+  ASSERT_TRUE(view.root());
+  auto* first = qobject_cast<QQuickItem*>(view.object("first"));
+  ASSERT_TRUE(first);
+  const QPointF pointer = first->mapToScene(QPointF(100, 20));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, pointer.toPoint());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  QQuickItem* list = shownMenu(view.window());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(menuRows(list), (QStringList{"Note on This Row", "Edit Picture", "Edit Words", "Sound ›", "—",
+                                         "Move Up (off)", "Move Down", "Add a Row After", "—", "Take Out Row"}));
+  EXPECT_NEAR(list->x(), pointer.x(), 1.0);
+  EXPECT_NEAR(list->y(), pointer.y(), 1.0);
+  EXPECT_LT(list->width(), 260) << "the menu took its anchor's width";
+  // The card is dark, its titles light, the destructive one in the alert colour.
+  const QColor card = shot.pixelColor(QPoint(int(list->x() + 3), int(list->y() + list->height() / 2)));
+  EXPECT_LT(card.lightnessF(), 0.3) << card.name().toStdString();
+  EXPECT_EQ(titleColour(menuRow(list, "Note on This Row")), view.get("primary").value<QColor>().name(QColor::HexArgb));
+  EXPECT_GT(QColor(titleColour(menuRow(list, "Note on This Row"))).lightnessF(), 0.7);
+  EXPECT_EQ(titleColour(menuRow(list, "Take Out Row")), view.get("alert").value<QColor>().name(QColor::HexArgb));
+
+  view.click(middle(menuRow(list, "Move Up")));
+  EXPECT_TRUE(shownMenu(view.window())) << "a disabled entry closed the menu";
+  EXPECT_EQ(view.get("picked").toString(), "");
+
+  // Its submenu holds the sound's kinds.
+  QTest::mouseMove(&view.window(), middle(menuRow(list, "Sound")).toPoint());
+  view.run();
+  EXPECT_EQ(menuRows(shownMenu(view.window(), true)),
+            (QStringList{"✓ Dialogue", "Sound Effect", "—", "Their Own Words (off)"}));
+
+  // A right click on the other row: the first menu goes, the other opens.
+  auto* second = qobject_cast<QQuickItem*>(view.object("second"));
+  ASSERT_TRUE(second);
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, second->mapToScene(QPointF(300, 20)).toPoint());
+  view.run();
+  const auto menus = shownMenus(view.window());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menuRows(menus.front()), (QStringList{"Open", "Delete Scene…"}));
+  EXPECT_FALSE(shownMenu(view.window(), true));
+  EXPECT_EQ(titleColour(menuRow(menus.front(), "Delete Scene…")),
+            view.get("alert").value<QColor>().name(QColor::HexArgb));
+  view.key(Qt::Key_Escape);
+
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, pointer.toPoint());
+  view.run();
+  view.click(middle(menuRow(shownMenu(view.window()), "Take Out Row")));
+  EXPECT_EQ(view.get("picked").toString(), "remove row-1");
+}
+
+const char* scrimScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    id: root
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: mouse => behind.open(Qt.point(mouse.x, mouse.y))
+        GateMenu { id: behind; anchor: parent; entries: [{ "title": "Play" }] }
+    }
+    AttachedSheet {
+        sheetWidth: 300
+        Rectangle { objectName: "body"; width: 300; height: 120; color: "grey" }
+    }
+}
+)";
+
+// A right click on a sheet's scrim or panel opens no menu of what it covers.
+TEST(RoomMenus, ARightClickOnASheetOpensNothingBehindIt) {
+  registerApplicationViews();
+  KitView view(scrimScene, QSize(600, 400));
+  ASSERT_TRUE(view.root());
+  for (const QPoint at : {QPoint(40, 300), view.centre("body").toPoint()}) {
+    QTest::mouseClick(&view.window(), Qt::RightButton, {}, at);
+    view.run();
+    EXPECT_FALSE(shownMenu(view.window())) << at.x() << "," << at.y();
+  }
 }
 
 }  // namespace

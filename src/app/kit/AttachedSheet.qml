@@ -71,9 +71,11 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             // The pointer rests on the sheet now, not on what it covers: a
-            // tooltip shown there goes.
+            // tooltip shown there goes. A right click opens no menu of
+            // what lies under it.
             hoverEnabled: true
-            onClicked: sheet.dismiss()
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => { if (mouse.button === Qt.LeftButton) sheet.dismiss() }
         }
     }
 
@@ -89,7 +91,7 @@ FocusScope {
 
         GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
         // The panel's own clicks never reach the scrim.
-        MouseArea { anchors.fill: parent; hoverEnabled: true }
+        MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.LeftButton | Qt.RightButton }
         // A hanging sheet's square top corners: the rounded shape reaches 14
         // points above the panel and is cut off there.
         Item {

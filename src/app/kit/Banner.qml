@@ -1,8 +1,9 @@
 import QtQuick
 import Korvessan.Kit
 
-// A one-line strip across the top of a room or pane: an icon, the condition
-// in bold, one more sentence, and the caller's controls at the right end.
+// A one-line strip across the top of a room or pane: an icon (or, while
+// `busy`, a spinner in its place), the condition in bold, one more sentence,
+// and the caller's controls at the right end, every item 10 apart.
 Rectangle {
     id: banner
     property string icon
@@ -10,6 +11,7 @@ Rectangle {
     property string detail
     property color detailColor: Gate.text.secondary
     property bool alert: false
+    property bool busy: false
     default property alias trailing: trailingRow.data
 
     implicitWidth: 600
@@ -24,13 +26,24 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         symbol: banner.icon
         pixels: 12
+        visible: !banner.busy
         color: banner.alert ? Gate.state.alert : Gate.text.secondary
+    }
+    RingSpinner {
+        id: spinner
+        objectName: "bannerSpinner"
+        visible: banner.busy
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        size: 13
     }
     // Title and detail on one line; the detail gives way first.
     Item {
         id: line
-        x: symbol.x + symbol.width + 10
-        width: Math.max(0, trailingRow.x - 10 - 8 - 10 - x)
+        objectName: "bannerLine"
+        readonly property real lead: banner.busy ? spinner.width : banner.icon !== "" ? symbol.width : 0
+        x: 16 + (lead > 0 ? lead + 10 : 0)
+        width: Math.max(0, trailingRow.x - 10 - x)
         height: parent.height
         clip: true
         Text {
@@ -65,7 +78,7 @@ Rectangle {
         objectName: "trailing"
         x: banner.width - 16 - width
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: 10
     }
     HairlineBorder { bottomEdge: true; color: Gate.line.subtle }
 }

@@ -7,16 +7,17 @@ import Korvessan.Kit
 // [...], disabled }` whose items open beside it when the pointer rests on it
 // or it is clicked. An item may also carry `enabled: false` (the same as
 // disabled), `separatorBefore: true` (a divider above it), `checked` (a toggle:
-// the list keeps a column for its check mark) and `icon` (a symbol before its
-// title); one without an id takes its position in its own list. A disabled
-// entry is drawn dimmed and takes no click; a submenu with no items is
-// disabled. Choosing an item closes the menu and emits `chosen` with its id.
+// the list keeps a column for its check mark), `icon` (a symbol before its
+// title) and `destructive` (drawn in the alert colour); one without an id
+// takes its position in its own list. A disabled entry is drawn dimmed and a
+// click on it leaves the menu open; a submenu with no items is disabled. Choosing an item closes the menu and emits `chosen` with its id.
 // `titles` (with `enabledFlags`) is the short form of a menu of items alone,
 // each one's id its position, also emitted as `picked`.
 // The list is as wide as its longest entry (under its anchor, at least as
 // wide as the anchor), and it and a submenu stay inside the window: where the
 // list would run past the trailing edge it opens leftwards, a submenu on the
-// other side of its entry.
+// other side of its entry. A right click outside closes it and goes on to
+// what lies under the pointer, so one menu stands open at a time.
 // Open, it has the keyboard: Up and Down walk the entries that can be chosen
 // (past dividers and disabled ones, round from the end), Right opens the lit
 // submenu and Left closes it, Return or Space picks, Esc closes the submenu
@@ -59,7 +60,7 @@ Item {
                 out.push({ "divider": true });
             const item = { "title": e.title, "id": e.id !== undefined ? e.id : i,
                            "disabled": e.disabled === true || e.enabled === false, "checked": e.checked,
-                           "icon": e.icon };
+                           "icon": e.icon, "destructive": e.destructive === true };
             if (e.entries !== undefined)
                 item.entries = normalized(e.entries);
             out.push(item);
@@ -220,7 +221,25 @@ Item {
         visible: false
         anchors.fill: parent
         z: 999
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: mouse => {
+            if (mouse.button !== Qt.RightButton)
+                return;
+            menu.close();
+            mouse.accepted = false;
+        }
         onClicked: menu.close()
+    }
+    // The widest row a list's column holds, by what each row draws: the rows
+    // take the card's width, so the column's own width would only echo it.
+    function widest(column) {
+        let most = 0;
+        for (let i = 0; i < column.children.length; ++i) {
+            const row = column.children[i];
+            if (row.natural !== undefined)
+                most = Math.max(most, row.natural);
+        }
+        return most;
     }
 
     // One entry of a list: an item, a submenu's row or a divider.
@@ -245,7 +264,8 @@ Item {
                                         && ((inSub ? menu.subCurrent : menu.current) === index
                                             || (submenu && menu.subRow === row && sub.visible))
             objectName: divider ? "menuDivider" : ""
-            width: Math.max(lead + label.implicitWidth + 20 + (submenu ? 18 : 0), card ? card.width - 8 : 0)
+            readonly property real natural: divider ? 0 : lead + label.implicitWidth + 20 + (submenu ? 18 : 0)
+            width: card ? card.width - 8 : natural
             height: divider ? 9 : 24
             radius: 5
             color: lit ? Gate.surface.hover : "transparent"
@@ -276,7 +296,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: row.divider ? "" : (row.modelData.icon || "")
                 pixels: 12
-                color: row.usable ? Gate.text.secondary : Gate.text.disabled
+                color: row.modelData.destructive === true ? Gate.state.alert
+                       : row.usable ? Gate.text.secondary : Gate.text.disabled
             }
             Text {
                 id: label
@@ -285,7 +306,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.divider ? "" : row.modelData.title
                 textFormat: Text.PlainText
-                color: row.usable ? Gate.text.primary : Gate.text.disabled
+                color: !row.usable ? Gate.text.disabled : row.modelData.destructive === true ? Gate.state.alert
+                       : Gate.text.primary
                 font: Gate.uiFont(12.5, 400)
             }
             Text {
@@ -347,7 +369,7 @@ Item {
         z: 1000
         x: parent && atX + width > parent.width ? Math.max(0, flipX - width) : atX
         y: parent ? Math.max(0, Math.min(atY, parent.height - height)) : atY
-        width: Math.max(column.implicitWidth + 8, menu.underAnchor && menu.anchor ? menu.anchor.width : 0)
+        width: Math.max(menu.widest(column) + 8, menu.underAnchor && menu.anchor ? menu.anchor.width : 0)
         height: column.implicitHeight + 8
         radius: 8
         color: Gate.surface.panel
@@ -380,7 +402,7 @@ Item {
         z: 1001
         x: parent && atX + width > parent.width ? Math.max(0, flipX - width) : atX
         y: parent ? Math.max(0, Math.min(atY, parent.height - height)) : atY
-        width: subColumn.implicitWidth + 8
+        width: menu.widest(subColumn) + 8
         height: subColumn.implicitHeight + 8
         radius: 8
         color: Gate.surface.panel

@@ -84,6 +84,12 @@ const std::map<std::string, std::string, std::less<>>& names() {
       // the reel's transport
       {"backward.fill", "fast_rewind"},
       {"forward.fill", "fast_forward"},
+      // the command menu's steps through the cut and the finish room
+      {"backward.end", "skip_previous"},
+      {"forward.end", "skip_next"},
+      {"gobackward", "replay"},
+      {"goforward", "refresh"},
+      {"checkmark.seal", "verified"},
       // the cuts popover
       {"rectangle.split.2x1", "vertical_split"},
       {"aspectratio", "aspect_ratio"},

@@ -8,7 +8,9 @@ Item {
     property var subtitle                // a string, or nothing
     readonly property bool hasSubtitle: subtitle !== undefined && subtitle !== null
     property font titleFont: Gate.brandFont(24, 120, 800)
-    // Above and below the subtitle's lines, where its line height asks for it.
+    // Half the leading its line height adds: Qt puts each line's leading
+    // under it, so this much moves above the first line and none stays
+    // under the last, and the lines stand as CSS sets them.
     property real subtitlePadding: 0
     // Views under the subtitle, in the same column.
     property alias extra: extraColumn.data
@@ -44,7 +46,7 @@ Item {
             lineHeightMode: Text.FixedHeight
             lineHeight: 12 * 1.45
             topPadding: header.subtitlePadding
-            bottomPadding: header.subtitlePadding
+            bottomPadding: -header.subtitlePadding
             color: Gate.text.tertiary
         }
         Column {

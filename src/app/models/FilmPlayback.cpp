@@ -5,6 +5,7 @@
 #include "app/models/FilmPlayback.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/Observed.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -55,7 +56,8 @@ void FilmPlayback::open() {
   connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
   connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
     setPlaying(false);
-    film_.state().setError(message.toStdString());
+    // A take that is missing is the banner's to tell, not an alert over it.
+    if (film_.layers().missingTakes() == 0) film_.state().setError(message.toStdString());
   });
 }
 
@@ -248,7 +250,9 @@ void FilmPlayback::preparePlayback(bool force) {
           model.preparation_ = 0;
           model.preparationStop_.reset();
           if (!result) {
-            model.film_.state().setError(failure.value_or("Couldn't prepare the cut for playing."));
+            // A take that is missing is the banner's to tell, not an alert over it.
+            if (model.film_.layers().missingTakes() == 0)
+              model.film_.state().setError(failure.value_or("Couldn't prepare the cut for playing."));
             model.setIsPreparing(false);
             return;
           }

@@ -91,10 +91,8 @@ EditorPillState FilmQueries::pill() const {
   const auto active = film_.runs().active();
   const auto finishing = film_.directing().finishing.value_or(std::vector<FinishingItem>{});
   if (film_.directing().pictureLocked && active && active->job == EditorJob::finish) {
-    // Before its agent ever started, a finish run's lines are the program's
-    // own finishing pass: the pill tells each step as the pass takes it.
-    if (active->state == EditorRunState::starting && active->invocations == 0)
-      if (auto step = film_.runs().activityText()) return Pill::withText(C::working, *step);
+    // The editor's items alone are counted, the program's own finishing pass
+    // before the agent starts as much as the agent's work after it.
     int n = 0;
     int f = 0;
     const FinishingItem* underWay = nullptr;

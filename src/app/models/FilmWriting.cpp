@@ -128,6 +128,10 @@ void FilmWriting::finishStretch(bool isNew) {
       const double upper = std::min(dragged.upper, span.duration);
       if (!(upper - lower >= span.frame)) return;
       const MediaRange former = *selected->range;
+      // Dropped where it already is: nothing to store and nothing to undo.
+      if (std::abs(former.start.seconds() - lower) < 1e-6 &&
+          std::abs(former.start.seconds() + former.duration.seconds() - upper) < 1e-6)
+        return;
       try {
         film_.runtime()->store().turnovers().editNote(
             selected->id, std::nullopt, std::nullopt, std::nullopt,

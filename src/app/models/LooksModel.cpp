@@ -2,6 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPlayback.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/models/LooksWatcher.hpp"
 #include "app/models/Observed.hpp"
 #include "app/player/FilmPlayer.hpp"
@@ -378,12 +379,13 @@ void LooksModel::loadFrames(FilmModel& film) {
   std::shared_ptr<ToolRuntime> runtime = film.sharedRuntime();
   QPointer<LooksModel> self(this);
   auto outstanding = outstanding_;
-  auto fail = [self, outstanding](std::string message) {
-    // The sheet says why it has no pictures, over its placeholders, and says
-    // it once: the film's error would say it again in the window's alert.
+  QPointer<FilmModel> owner(&film);
+  auto fail = [self, owner, outstanding](std::string message) {
+    // Logged once; the film's error line says why the sheet shows its placeholders.
     LookPreview::couldntDraw(message);
-    onMain([self, outstanding] {
+    onMain([self, owner, outstanding, message] {
       --*outstanding;
+      if (owner) owner->state().setError(message);
       if (self) Q_EMIT self->renderedChanged();
     });
   };
@@ -403,10 +405,13 @@ void LooksModel::loadFrames(FilmModel& film) {
     }
     const fs::path folder = runtime->cacheDirectory() / "Looks" / "Sheet";
     // Renders one picture of the cut into memory; null when the file can't
-    // be read. A worker that can't start draws nothing at all.
+    // be read. A worker that can't start fails the picture, as a frame that
+    // can't be drawn does.
     auto grab = [&](double time, int64_t maxDimension) -> QImage {
       RenderWorker* worker = LookPreview::worker();
-      if (!worker) return {};
+      if (!worker)
+        throw KorvessanError("render_unavailable",
+                             LookPreview::problem().value_or("The render worker couldn’t start."));
       const fs::path file =
           folder / ("frame-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString() + ".png");
       SequenceRenderer::frame(*worker, *compiled, MediaTime::fromSeconds(time), file, maxDimension);

@@ -22,15 +22,14 @@ Item {
         id: backBar
         width: parent.width
     }
-    Flickable {
+    KitScrollView {
         id: scroller
         objectName: "pageScroller"
         y: backBar.height
         width: parent.width
         height: parent.height - backBar.height - (layout.footed ? footBar.height : 0)
+        contentWidth: width
         contentHeight: page.height
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
         interactive: !SettingsValues.settingsPreview
         Column {
             id: page

@@ -13,8 +13,8 @@ Item {
     property bool first: false
     property real minHeight: 44
     default property alias control: controls.data
-    // A right-click on the row, for its context menu.
-    signal contextRequested
+    // A right-click on the row, for its context menu: `at` is the pointer, in the row.
+    signal contextRequested(point at)
     width: parent ? parent.width : 520
     implicitHeight: Math.max(minHeight, words.implicitHeight + 20, controls.implicitHeight + 20)
     height: implicitHeight
@@ -81,7 +81,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onPressed: row.contextRequested()
+        onPressed: mouse => row.contextRequested(Qt.point(mouse.x, mouse.y))
     }
     SystemHairline {
         objectName: "rowHairline"

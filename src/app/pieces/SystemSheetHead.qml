@@ -10,6 +10,6 @@ SheetHeader {
     width: parent ? parent.width : 640
     height: implicitHeight
     titleFont: Gate.brandFont(17, 112, 700)
-    // 1.45 at 12: half the spacing over the font's line above and below.
+    // 1.45 at 12: half the spacing over the font's own line moves above it.
     subtitlePadding: 1.56
 }

@@ -51,7 +51,10 @@ Item {
             id: strip
             objectName: "sceneStrip"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(80, row.width - play.width - timecode.width - tools.width - watch.width - row.spacing * 4)
+            // The row leaves out a hidden item and the space beside it, so the
+            // strip takes that room and the row keeps its 24 at either end.
+            readonly property int gaps: 2 + (tools.visible ? 1 : 0) + (watch.visible ? 1 : 0)
+            width: Math.max(80, row.width - play.width - timecode.width - tools.width - watch.width - row.spacing * gaps)
             scenes: transport.view.stripScenes
             duration: transport.s.length || 0
             playhead: transport.s.position || 0

@@ -16,6 +16,23 @@ Item {
     MainAlert {
         id: alert
         app: main.app
+        // The keyboard goes back where it was once the alert is answered:
+        // a sheet under it still answers Escape.
+        property Item returnFocus: null
+        property bool wasShown: false
+        onChanged: {
+            if (shown === wasShown)
+                return;
+            wasShown = shown;
+            if (shown) {
+                const focused = main.Window.activeFocusItem;
+                returnFocus = focused && focused !== alertCard ? focused : null;
+            } else if (returnFocus) {
+                const item = returnFocus;
+                returnFocus = null;
+                if (item.visible) item.forceActiveFocus();
+            }
+        }
     }
 
     // Quitting asks what it would stop; the menu bar takes this over.
@@ -59,6 +76,7 @@ Item {
         color: Gate.surface.scrim
         MouseArea { anchors.fill: parent }
         Rectangle {
+            id: alertCard
             anchors.centerIn: parent
             width: 340
             height: card.implicitHeight + 36

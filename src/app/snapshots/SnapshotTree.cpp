@@ -58,8 +58,20 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
   o["height"] = r.height();
   o["visible"] = item->isVisible();
   o["opacity"] = item->opacity();
-  // The one item the keyboard is at.
-  if (item->window() && item->window()->activeFocusItem() == item) o["keyboard"] = true;
+  // The one item the keyboard is at, and where it stands in the content of
+  // the outermost view that scrolls it, which a scroll leaves as it is.
+  if (item->window() && item->window()->activeFocusItem() == item) {
+    o["keyboard"] = true;
+    QQuickItem* content = nullptr;
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+      if (up->inherits("QQuickFlickable"))
+        if (auto* inside = up->property("contentItem").value<QQuickItem*>()) content = inside;
+    if (content) {
+      const QPointF at = item->mapToItem(content, QPointF(0, 0));
+      o["contentX"] = at.x();
+      o["contentY"] = at.y();
+    }
+  }
   // Raised or lowered among its siblings: what paints over what.
   if (item->z() != 0) o["z"] = item->z();
   const QMetaObject* meta = item->metaObject();

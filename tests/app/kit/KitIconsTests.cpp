@@ -129,4 +129,10 @@ TEST(KitIcons, ThePrepButtonsSymbolsHaveGlyphs) {
     EXPECT_TRUE(KitIcons::codepoint(name).has_value()) << name;
 }
 
+// The command menu names these from C++ too: its steps through the cut and the finish room.
+TEST(KitIcons, TheCommandMenusSymbolsHaveGlyphs) {
+  for (const char* name : {"forward.end", "backward.end", "gobackward", "goforward", "checkmark.seal"})
+    EXPECT_TRUE(KitIcons::codepoint(name).has_value()) << name;
+}
+
 }  // namespace

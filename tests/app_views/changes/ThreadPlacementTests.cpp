@@ -122,25 +122,21 @@ TEST(AnswerThreadPlaced, ARightClickOffersTheAnswersMenuWorkedOutAsItOpens) {
   QTest::mouseClick(&shown.view->window(), Qt::RightButton, {},
                     thread->mapToScene(QPointF(thread->width() / 2, 20)).toPoint());
   shown.view->run();
-  QObject* menu = shown.view->object("answerMenu");
-  ASSERT_TRUE(menu);
-  EXPECT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
-  std::vector<std::string> titles;
-  for (const QVariant& entry : menu->property("entries").toList()) {
-    const QVariantMap map = entry.toMap();
-    titles.push_back(map.value("divider").toBool() ? "—"
-                                                   : map.value("title").toString().toStdString() +
-                                                         (map.value("enabled").toBool() ? "" : " (off)"));
-  }
+  // The kit's menu, at the pointer.
+  QQuickItem* list = shownMenu(shown.view->window());
+  ASSERT_TRUE(list) << "no kit menu shows";
+  const double pointer = thread->mapToScene(QPointF(thread->width() / 2, 20)).x();
+  EXPECT_TRUE(std::abs(list->x() - pointer) < 1 || std::abs(list->x() + list->width() - pointer) < 1)
+      << list->x() << " + " << list->width() << " against " << pointer;
+  const QStringList titles = menuRows(list);
   // Note 3 is still to look at in cut 4, which follows cut 3.
-  ASSERT_GE(titles.size(), 6u);
+  ASSERT_GE(titles.size(), 6);
   EXPECT_EQ(titles[0], "Accept");
   EXPECT_EQ(titles[1], "Reply\u2026");
   EXPECT_EQ(titles[2], "Play This Change");
   EXPECT_EQ(titles[3], "Keep as a Rule\u2026");
   EXPECT_EQ(titles[4], "Show in Cut 3");
   EXPECT_EQ(titles[5], "—");
-  EXPECT_EQ(menu->property("count").toInt(), static_cast<int>(titles.size()));
 }
 
 // The reel's key: it presses the shown button ahead of a window shortcut,

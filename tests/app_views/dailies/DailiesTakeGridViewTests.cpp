@@ -502,6 +502,11 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
   (void)view.window().grabWindow();
   EXPECT_EQ(menuRows(shownMenu(view.window())),
             (QStringList{"Circle", "Play", "Move to Scene ›", "Not Usable", "—", "Show in Files"}));
+  // At the pointer, as wide as its entries.
+  const QPointF pointer = view.centre("searchResult-shot-t2");
+  EXPECT_NEAR(shownMenu(view.window())->x(), pointer.x(), 1.0);
+  EXPECT_NEAR(shownMenu(view.window())->y(), pointer.y(), 1.0);
+  EXPECT_LT(shownMenu(view.window())->width(), item(view, "searchResult-shot-t2")->width());
   pick("Circle");
   EXPECT_EQ(stored("t2", "circled"), "1\n");
   QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("searchResult-shot-t2").toPoint());

@@ -131,6 +131,11 @@ TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
   };
   find(view.window().contentItem());
   ASSERT_TRUE(entry) << "no Cancel Download in the menu";
+  // At the pointer, as wide as its entry.
+  QQuickItem* list = shownMenu(view.window());
+  ASSERT_TRUE(list);
+  EXPECT_NEAR(list->x(), at.x(), 1.0);
+  EXPECT_LT(list->width(), row->width() / 2);
   view.click(entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)));
   EXPECT_TRUE(spinUntil([] { return !VisionDownloads::shared().running("quick"); }));
   EXPECT_FALSE(VisionDownloads::shared().failure().count("quick"));

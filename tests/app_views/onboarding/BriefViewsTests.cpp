@@ -168,6 +168,32 @@ TEST_F(BriefViews, ARefusedSaveKeepsTheSheetAndItsEditsAndEditBriefUndoes) {
   EXPECT_EQ(ProjectStore(folder).brief().brief().feeling, "Quiet");
 }
 
+// A field below the fold that takes the keyboard scrolls into the sheet's view.
+TEST_F(BriefViews, AFieldThatTakesTheKeyboardScrollsIntoView) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Harbour"));
+  film.state().setSheet(ActiveSheet::brief);
+  KitView view(scene, QSize(900, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("sheet", true);
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("avoidField"));
+  auto* avoid = qobject_cast<QQuickItem*>(view.object("avoidField"));
+  auto* input = avoid->findChild<QQuickItem*>("input");
+  ASSERT_TRUE(input);
+  QQuickItem* flick = avoid->parentItem();
+  while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+  ASSERT_TRUE(flick);
+  (void)view.window().grabWindow();
+  ASSERT_GT(avoid->mapToItem(flick, QPointF(0, 0)).y() + avoid->height(), flick->height()) << "it starts in view";
+  input->forceActiveFocus(Qt::TabFocusReason);
+  view.run();
+  ASSERT_TRUE(input->hasActiveFocus());
+  const double top = avoid->mapToItem(flick, QPointF(0, 0)).y();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top + avoid->height(), flick->height());
+}
+
 QQuickItem* findItem(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
   for (auto* child : item->childItems())

@@ -161,6 +161,15 @@ TEST(BreakdownRoom, ANavClickGlidesTheListToItsSetup) {
   auto* head = qobject_cast<QQuickItem*>(view.object("group-s4"));
   ASSERT_TRUE(head);
   EXPECT_NEAR(head->mapToItem(list, QPointF(0, 0)).y(), 0, 1) << "the setup's head at the top";
+
+  // The list's indicator runs in its padding, beside the rows, not over their ends.
+  QQuickItem* indicator = nullptr;
+  for (auto* item : list->parentItem()->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickScrollBar") && item->isVisible()) indicator = item;
+  ASSERT_TRUE(indicator) << "no indicator shows";
+  const double rowsEnd = head->mapToItem(list, QPointF(head->width(), 0)).x();
+  EXPECT_GE(indicator->mapToItem(list, QPointF(0, 0)).x(), rowsEnd);
+  EXPECT_NEAR(list->width() - rowsEnd, 32, 1) << "the padding is inside the list";
 }
 
 TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {

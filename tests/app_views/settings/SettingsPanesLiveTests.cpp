@@ -196,5 +196,61 @@ TEST(SettingsPanesLive, SharingKeepsItsLinkDefaultsFixedAndCreditsOutsideNotes) 
   EXPECT_FALSE(view.get(QStringLiteral("creditSwitch"), "on").toBool());
 }
 
+// The visible scroll indicator inside a named scroll view, none while all of it fits.
+QQuickItem* indicatorIn(QQuickItem* scroller) {
+  if (!scroller) return nullptr;
+  for (auto* item : scroller->findChildren<QQuickItem*>())
+    if (item->objectName() == QStringLiteral("verticalIndicator") && item->isVisible()) return item;
+  // An attached indicator stands beside its view, under the view's parent.
+  if (scroller->parentItem())
+    for (auto* item : scroller->parentItem()->childItems())
+      if (item->objectName() == QStringLiteral("verticalIndicator") && item->isVisible()) return item;
+  return nullptr;
+}
+
+// In a window 360 high each pane scrolls, and shows that it does.
+TEST(SettingsPanesLive, EachPaneThatScrollsShowsTheDesktopsIndicator) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  for (const char* tab : {"general", "cutting", "storage", "sharing", "notifications", "shortcuts"}) {
+    SCOPED_TRACE(tab);
+    KitView view(QString(paneScene(tab)).replace("height: 760", "height: 360"), QSize(940, 360),
+                 QStringLiteral("rooms/settings"));
+    QQuickItem* scroller = nullptr;
+    for (const char* name : {"paneScroll", "shortcutsList"})
+      for (auto* item : view.root()->findChildren<QQuickItem*>())
+        if (item->objectName() == QString::fromUtf8(name) && item->isVisible()) scroller = item;
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->property("contentHeight").toDouble(), scroller->height()) << "the pane fits";
+    QQuickItem* indicator = indicatorIn(scroller);
+    ASSERT_TRUE(indicator) << "no indicator shows";
+    const QPointF right = indicator->mapToItem(scroller, QPointF(indicator->width(), 0));
+    EXPECT_NEAR(right.x(), scroller->width(), 1.0);
+  }
+}
+
+// A pushed page scrolls its body under the back bar, with the indicator.
+TEST(SettingsPanesLive, APushedPageShowsTheDesktopsIndicator) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Item {
+    SettingsPageLayout {
+        width: 600; height: 360
+        title: "Long page"
+        Rectangle { width: 400; height: 1200; color: "grey" }
+    }
+}
+)"),
+               QSize(600, 360), QStringLiteral("pieces"));
+  ASSERT_TRUE(view.root());
+  auto* scroller = qobject_cast<QQuickItem*>(view.object("pageScroller"));
+  ASSERT_TRUE(scroller);
+  EXPECT_TRUE(indicatorIn(scroller)) << "no indicator shows";
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -94,5 +94,43 @@ TEST(SystemBannersView, WithReducedMotionTheBannerComesAndGoesAtOnce) {
   AppPreferences::set("reduceMotion", std::string("off"));
 }
 
+// The banner's row: every item 10 apart, the words beside the spinner that
+// stands in the symbol's place while a retry runs.
+TEST(SystemBannersView, TheBannersItemsStandTenApartAndTheWordsBesideTheSpinner) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    property bool busy: false
+    Banner {
+        objectName: "banner"
+        width: 1000
+        icon: "wifi.slash"
+        busy: parent.busy
+        title: "Reconnecting…"
+        Text { objectName: "first"; text: "Last connected 14:02" }
+        GateButton { objectName: "second"; text: "Try again"; size: "small" }
+    }
+}
+)"),
+               QSize(1000, 60), "kit");
+  ASSERT_TRUE(view.root());
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "reconnecting" : "offline");
+    view.set("busy", busy);
+    auto* line = qobject_cast<QQuickItem*>(view.object("bannerLine"));
+    auto* lead = qobject_cast<QQuickItem*>(view.object(busy ? "bannerSpinner" : "icon"));
+    auto* first = qobject_cast<QQuickItem*>(view.object("first"));
+    auto* second = qobject_cast<QQuickItem*>(view.object("second"));
+    ASSERT_TRUE(line && lead && first && second);
+    EXPECT_TRUE(lead->isVisible());
+    EXPECT_DOUBLE_EQ(line->x(), lead->x() + lead->width() + 10);
+    EXPECT_DOUBLE_EQ(second->x(), first->x() + first->width() + 10);
+    EXPECT_DOUBLE_EQ(first->parentItem()->x() + first->x(), line->x() + line->width() + 10);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -169,21 +169,35 @@ Rectangle {
             ListView {
                 id: shots
                 objectName: "breakdownList"
+                // The side padding is inside the scroll view, so its
+                // indicator runs beside the rows, not over their ends.
                 anchors.fill: parent
-                anchors.leftMargin: 32
-                anchors.rightMargin: 32
                 topMargin: 22
                 bottomMargin: 22
                 clip: true
                 model: page.items
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: KitScrollIndicator {}
-                header: BreakdownHead { width: shots.width; page: room.view }
-                delegate: Loader {
+                readonly property real contentWide: Math.max(0, Math.min(1560, width - 64))
+                readonly property real contentX: Math.max(32, (width - contentWide) / 2)
+                header: Item {
+                    width: shots.width
+                    height: head.height
+                    BreakdownHead { id: head; x: shots.contentX; width: shots.contentWide; page: room.view }
+                }
+                delegate: Item {
+                    id: slot
                     required property var modelData
                     width: shots.width
-                    sourceComponent: modelData.kind === "group" ? groupHead : shotRow
-                    property var entry: modelData
+                    height: rowLoader.height
+                    Loader {
+                        id: rowLoader
+                        objectName: "breakdownRowSlot"
+                        x: shots.contentX
+                        width: shots.contentWide
+                        sourceComponent: slot.modelData.kind === "group" ? groupHead : shotRow
+                        property var entry: slot.modelData
+                    }
                 }
             }
             // A nav click brings its setup or shot to the top, gliding there

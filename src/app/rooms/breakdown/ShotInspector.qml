@@ -184,19 +184,12 @@ Rectangle {
                             kind: "normal"
                             size: "small"
                             onClicked: takeMenu.open()
-                            Menu {
+                            GateMenu {
                                 id: takeMenu
                                 objectName: "takeMenu"
-                                y: takeButton.height
-                                Repeater {
-                                    model: inspector.v.takes || []
-                                    MenuItem {
-                                        required property var modelData
-                                        objectName: "take-" + modelData.id
-                                        text: modelData.name
-                                        onTriggered: shot.pickTake(modelData.id)
-                                    }
-                                }
+                                anchor: takeButton
+                                entries: (inspector.v.takes || []).map(t => ({ "title": t.name, "id": t.id }))
+                                onChosen: id => shot.pickTake(id)
                             }
                         }
                     }

@@ -201,10 +201,11 @@ Rectangle {
         objectName: "answerMenuArea"
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: answerMenu.show()
+        onClicked: mouse => answerMenu.show(Qt.point(mouse.x, mouse.y))
     }
     AnswerMenu {
         id: answerMenu
+        anchor: thread
         film: thread.film
         noteID: thread.noteID
     }

@@ -14,6 +14,8 @@ Column {
     // An answered note's conversation, for each row.
     property Component thread
     readonly property bool shown: answers ? answers.shown : false
+    // The row of the selected answered note, for the list to scroll to.
+    property Item selectedRow: null
 
     AnsweredHeader {
         visible: answered.shown
@@ -34,6 +36,15 @@ Column {
             answers: answered.answers
             note: row
             thread: answered.thread
+            readonly property bool picked: row.selected === true
+            onPickedChanged: {
+                if (picked)
+                    answered.selectedRow = this;
+                else if (answered.selectedRow === this)
+                    answered.selectedRow = null;
+            }
+            Component.onCompleted: if (picked) answered.selectedRow = this
+            Component.onDestruction: if (answered.selectedRow === this) answered.selectedRow = null
         }
     }
     NotesBelowHeader {

@@ -172,7 +172,9 @@ Item {
                 topMargin: 28
                 bottomMargin: 40
                 leftMargin: 40
-                rightMargin: 40
+                // The last column's cell carries the 22 between columns past
+                // its card: the margin leaves room for it, so four columns fit.
+                rightMargin: 40 - 22 - 1
                 cellWidth: cardWidth + 22
                 cellHeight: cardWidth * 9 / 16 + 10 + 20 + 10 + 16 + 28
                 clip: true

@@ -28,11 +28,20 @@ Item {
     Keys.onReturnPressed: if (model) model.newFilm()
     Keys.onEnterPressed: if (model) model.newFilm()
 
-    // The glow behind the column.
+    // The page stands on the canvas, which the glow fades into at its edge.
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.canvas
+    }
+    // The glow behind the column: the page's square, centred at (0.5, 0.42)
+    // and squeezed to 0.9 of its height about that point, so it stays
+    // inside the page and leaves the titlebar above it drawn.
     Shape {
+        objectName: "welcomeGlow"
         width: 100
         height: 100
-        transform: Scale { xScale: welcome.width / 100; yScale: welcome.height / 100 * 0.9; origin.y: 42 }
+        y: welcome.height * 0.42 * (1 - 0.9)
+        transform: Scale { xScale: welcome.width / 100; yScale: welcome.height / 100 * 0.9 }
         ShapePath {
             strokeWidth: -1
             fillGradient: RadialGradient {
@@ -52,8 +61,10 @@ Item {
 
     Column {
         id: centre
+        objectName: "welcomeColumn"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: (welcome.height - strip.height - 44 - height) / 2 - 20
+        // Centred in the whole page, the steps' strip in front of it, and raised 20.
+        y: (welcome.height - height) / 2 - 20
         spacing: 22
 
         Item {

@@ -12,8 +12,8 @@ Item {
     required property var card
     property var film: null
     signal open
-    // A secondary click asks for the take menu.
-    signal menuAsked
+    // A secondary click asks for the take menu, at the pointer (`at`, in the card).
+    signal menuAsked(point at)
     implicitHeight: column.implicitHeight
     readonly property string help: card.tooltip
     Accessible.role: Accessible.Button
@@ -138,6 +138,6 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: (mouse) => mouse.button === Qt.RightButton ? result.menuAsked() : result.open()
+        onClicked: (mouse) => mouse.button === Qt.RightButton ? result.menuAsked(Qt.point(mouse.x, mouse.y)) : result.open()
     }
 }

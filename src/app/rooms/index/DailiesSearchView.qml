@@ -272,10 +272,10 @@ Flickable {
                             card: modelData
                             film: panel.film
                             onOpen: panel.search.open(modelData.shotID)
-                            onMenuAsked: {
+                            onMenuAsked: at => {
                                 if (!takeMenuSlot.item) return;
                                 takeMenuSlot.item.shotID = modelData.shotID
-                                takeMenuSlot.item.popup(this, [modelData.assetID])
+                                takeMenuSlot.item.popup(this, [modelData.assetID], at)
                             }
                         }
                     }

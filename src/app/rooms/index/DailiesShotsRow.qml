@@ -41,10 +41,10 @@ FocusScope {
         Item {
             id: header
             objectName: "shotsHeader"
-            // As wide as the shots under it, or as the words and the button
-            // want where the shots are fewer, within the column.
-            width: Math.min(column.width, Math.max(row.shots.headerWidth,
-                                                   sheetButton.width + 8 + gem.width + 16 + labelWants + lineWants))
+            // As wide as the shots under it and at least 240, within the
+            // column: its right end lines up with the last card, and its
+            // words give way before the button.
+            width: Math.min(column.width, row.shots.headerWidth)
             height: sheetButton.height
             // Left of the button and its flexible space of at least 8, the
             // gem and two gaps of 8: the room the label and the line share.

@@ -61,7 +61,7 @@ SettingsGroup {
             onClicked: group.looking.useQuick()
         }
         // The row's context menu: "Cancel Download" while the chosen tier downloads, else nothing.
-        onContextRequested: if (group.looking.canCancel) cancelMenu.open()
+        onContextRequested: at => { if (group.looking.canCancel) cancelMenu.open(at) }
         GateMenu {
             id: cancelMenu
             objectName: "cancelMenu"

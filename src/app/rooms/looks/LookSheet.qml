@@ -67,23 +67,6 @@ FocusScope {
                         ClearOfGrain.clear: true
                         Accessible.role: Accessible.Graphic
                         Accessible.name: lookView.picture.spoken || ""
-                        Rectangle {
-                            objectName: "previewProblem"
-                            visible: (lookView.picture.problem || "") !== ""
-                            anchors.fill: parent
-                            radius: 2
-                            color: Qt.rgba(0, 0, 0, 0.72)
-                            Text {
-                                anchors.centerIn: parent
-                                width: parent.width - 80
-                                horizontalAlignment: Text.AlignHCenter
-                                text: lookView.picture.problem || ""
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                font: Gate.font.body
-                                color: Gate.text.primary
-                            }
-                        }
                     }
                     Item { width: 1; height: 12 }
                     Row {

@@ -3,7 +3,6 @@
 #include "app/kit/Gate.hpp"
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/models/LookPreview.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/pieces/PiecesTypes.hpp"
 #include "app/rooms/looks/FootageColorState.hpp"
@@ -80,14 +79,11 @@ QVariantMap LookSheetView::picture() const {
           ? std::optional(film()->queries().stripScene(film()->playback().position())->id)
           : std::nullopt;
   const std::string draftName = model->draft().isNone() ? "no look" : model->draft().name;
-  // A preview that couldn't be made is said so over the placeholder, never
-  // passed off as the look.
-  const std::optional<std::string> problem = LookPreview::problem();
+  // A preview that couldn't be made leaves the placeholder: the film's error
+  // line says why.
   return {{"art", q(artFor(model->largeStill() ? model->largeStill() : under))},
-          {"problem", problem ? q("The preview couldn’t be made. " + *problem) : QString()},
-          {"spoken", problem              ? q("No preview. " + *problem)
-                     : model->comparing() ? QStringLiteral("The picture without the look")
-                                          : q("The picture with " + draftName)}};
+          {"spoken",
+           model->comparing() ? QStringLiteral("The picture without the look") : q("The picture with " + draftName)}};
 }
 
 QVariantList LookSheetView::stills() const {

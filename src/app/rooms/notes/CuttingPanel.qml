@@ -11,8 +11,10 @@ Item {
     objectName: "cuttingPanelView"
     required property var film
     readonly property bool failed: cuttingModel.failed
-    // Read once, as the panel is built: reduced motion fades and never moves.
-    readonly property bool still: Gate.reducesMotion()
+    // Read once, as the panel is built: the desktop's own reduce-motion
+    // setting drops the cards' lift. Moves keep running, with the reduced
+    // motion's curve while the interface asks for it.
+    readonly property bool still: Gate.desktopReducesMotion()
     // Nothing moves while the panel first lays itself out: only changes after
     // its first frame do. (Told on the window's own thread, a frame ahead of
     // the layout it draws.)
@@ -104,7 +106,7 @@ Item {
                 width: scroller.width
                 // What stands below a card that comes or goes slides with it.
                 move: Transition {
-                    enabled: panel.moving && !panel.still
+                    enabled: panel.moving
                     Settle { property: "y" }
                 }
                 Loader {
@@ -191,7 +193,7 @@ Item {
                             }
                         }
                     }
-                    // Cards fade in and out from 8 points above; with reduced motion they only fade.
+                    // Cards fade in and out from 8 points above; with the desktop reducing motion they only fade.
                     add: Transition {
                         enabled: panel.moving
                         Settle { property: "reveal"; from: 0; to: 1 }
@@ -203,7 +205,7 @@ Item {
                         Settle { property: "lift"; to: panel.still ? 0 : -8 }
                     }
                     displaced: Transition {
-                        enabled: panel.moving && !panel.still
+                        enabled: panel.moving
                         Settle { property: "y" }
                     }
                 }
@@ -261,7 +263,7 @@ Item {
                         cutting: cuttingModel
                         step: row
                     }
-                    // Rows glide to their new places; with reduced motion they only fade.
+                    // Rows glide to their new places, the reduced motion's way while reduce motion holds.
                     add: Transition {
                         enabled: panel.moving
                         Glide { property: "opacity"; from: 0; to: 1 }
@@ -271,15 +273,15 @@ Item {
                         Glide { property: "opacity"; to: 0 }
                     }
                     move: Transition {
-                        enabled: panel.moving && !panel.still
+                        enabled: panel.moving
                         Glide { property: "y" }
                     }
                     moveDisplaced: Transition {
-                        enabled: panel.moving && !panel.still
+                        enabled: panel.moving
                         Glide { property: "y" }
                     }
                     displaced: Transition {
-                        enabled: panel.moving && !panel.still
+                        enabled: panel.moving
                         Glide { property: "y" }
                     }
                 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
@@ -45,6 +46,7 @@ Item {
             }
         }
         boundsBehavior: Flickable.StopAtBounds
+        T.ScrollBar.vertical: KitScrollIndicator {}
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
         delegate: NoteRow {
@@ -59,6 +61,43 @@ Item {
             const at = list.sheet.rowOf(id);
             if (at >= 0)
                 positionViewAtIndex(at, ListView.Contain);
+        }
+        // The least movement that shows the row, with the snap.
+        function glideTo(id) {
+            const at = list.sheet.rowOf(id);
+            if (at < 0)
+                return;
+            scrolling.stop();
+            const from = contentY;
+            positionViewAtIndex(at, ListView.Contain);
+            const to = contentY;
+            contentY = from;
+            scrollTo(to);
+        }
+        // An answered note's row in the head, the least movement that shows it.
+        function glideToItem(item) {
+            const top = item.mapToItem(contentItem, 0, 0).y;
+            const bottom = top + item.height;
+            scrolling.stop();
+            if (top < contentY)
+                scrollTo(Math.max(originY, top));
+            else if (bottom > contentY + height)
+                scrollTo(Math.min(bottom - height, top));
+        }
+        function scrollTo(y) {
+            if (Math.abs(y - contentY) < 0.5)
+                return;
+            scrolling.refresh();
+            scrolling.from = contentY;
+            scrolling.to = y;
+            scrolling.start();
+        }
+        MotionAnimation {
+            id: scrolling
+            objectName: "noteListScroll"
+            target: view
+            property: "contentY"
+            motion: "snap"
         }
         // Notes that come or go around the note being written would push its
         // row out of view, and its composer, with the keyboard, with it.
@@ -86,8 +125,17 @@ Item {
         Component.onCompleted: last = list.sheet.selectedNoteID
         function onChanged() {
             const id = list.sheet.selectedNoteID;
-            if (id !== last && id !== "") view.reveal(id);
+            if (id !== last && id !== "") view.glideTo(id);
             last = id;
+        }
+    }
+    // The answered note selected in the head: its row, not when the list first appears.
+    Connections {
+        target: view.headerItem ? view.headerItem.item : null
+        ignoreUnknownSignals: true
+        function onSelectedRowChanged() {
+            const row = view.headerItem.item.selectedRow;
+            if (row) view.glideToItem(row);
         }
     }
     EmptyStateView {

@@ -240,6 +240,15 @@ std::shared_ptr<FilmModel> questions() {
   return film;
 }
 
+// The Questions tab while the read-back waits for the director's OK.
+std::shared_ptr<FilmModel> questionsOverReadBack() {
+  auto film = readBack();
+  EditorQuestion asked = line12Question();
+  film->state().setQuestions({asked});
+  film->writing().setNotesTab(NotesTab::questions);
+  return film;
+}
+
 std::shared_ptr<FilmModel> cuttingCant() {
   auto film = cuttingFilm({{1, NoteProgress::done},
                            {5, NoteProgress::done},
@@ -349,6 +358,7 @@ SceneFrames frames() {
       {"19c-notes-stretch", [] { return sheetScene(stretch()); }},
       {"21-notes-outside", [] { return sheetScene(outside()); }},
       {"20-notes-questions", [] { return sheetScene(questions()); }},
+      {"20b-notes-questions-read-back", [] { return sheetScene(questionsOverReadBack()); }},
       {"22-turnover",
        [] {
          std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);

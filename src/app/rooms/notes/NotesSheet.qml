@@ -132,6 +132,7 @@ Item {
             sourceComponent: model.mode === "waiting" ? lockedLine
                            : model.mode === "readBack" && readBackModel.present ? readBackFoot
                            : model.mode === "outside" ? outsideFoot
+                           : model.mode === "questions" && model.readBackWaits && readBackModel.present ? readBackFoot
                            : model.mode === "questions" && cuttingModel.showsStatusFoot ? cuttingFoot
                            : null
         }

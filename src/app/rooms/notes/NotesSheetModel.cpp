@@ -253,6 +253,10 @@ QString NotesSheetModel::status() const {
   return film_ ? q(sheetStatus(head(*film_))) : QString();
 }
 
+bool NotesSheetModel::readBackWaits() const {
+  return film_ && waitingReadBack(film_->writing().notesTurnover()).has_value();
+}
+
 bool NotesSheetModel::showsBack() const {
   return film_ && film_->queries().looksBack() && !film_->cuts().empty();
 }

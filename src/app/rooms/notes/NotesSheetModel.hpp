@@ -59,6 +59,8 @@ class NotesSheetModel : public QObject {
   Q_PROPERTY(QString mode READ mode NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString status READ status NOTIFY changed)
+  // The notes turnover's read-back waits for the director's OK.
+  Q_PROPERTY(bool readBackWaits READ readBackWaits NOTIFY changed)
   Q_PROPERTY(bool showsBack READ showsBack NOTIFY changed)
   Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
   Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
@@ -82,6 +84,7 @@ public:
   QString mode() const;
   QString title() const;
   QString status() const;
+  bool readBackWaits() const;
   bool showsBack() const;
   QString backTitle() const;
   QVariantList menu() const;

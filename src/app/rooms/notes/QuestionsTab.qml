@@ -49,7 +49,8 @@ Item {
                     height: parent.height + 100000
                     interactive: false
                     spacing: 12
-                    readonly property real lift: Gate.reducesMotion() ? 0 : -8
+                    // The desktop's own reduce-motion setting drops the lift; the fade stays.
+                    readonly property real lift: Gate.desktopReducesMotion() ? 0 : -8
                     model: KeyedRows { source: tab.questions.cards }
                     add: MotionTransition { motion: "glide"; fromY: cards.lift }
                     remove: MotionTransition { motion: "glide"; kind: "remove"; fromY: cards.lift }

@@ -13,7 +13,8 @@ Item {
     signal leave
     property bool arrived: false
     readonly property bool overflows: height < card.height
-    readonly property bool still: readBack.preview || Gate.reducesMotion()
+    // The lines show at once in a preview or with the desktop's own reduce-motion setting on.
+    readonly property bool still: readBack.preview || Gate.desktopReducesMotion()
 
     Accessible.role: Accessible.Grouping
     Accessible.name: readBack.label

@@ -51,6 +51,7 @@ Column {
             }
         }
     }
+    FocusInView { flickable: scroller.contentItem }
     SheetFooter {
         width: parent.width
         leading: [

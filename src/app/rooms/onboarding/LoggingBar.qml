@@ -8,7 +8,8 @@ Item {
     id: bar
     property real value: 0
     readonly property real fill: Math.max(0, Math.min(1, value)) * width
-    readonly property bool moving: !Gate.reducesMotion()
+    // The desktop's own reduce-motion setting alone stops the highlight.
+    readonly property bool moving: !Gate.desktopReducesMotion()
     property real now: Gate.clock()
     implicitHeight: 5
 

@@ -17,6 +17,7 @@ Rectangle {
 
     BriefFormModel { id: draft; objectName: "briefDraft"; film: step.film }
 
+    FocusInView { flickable: scroller.contentItem }
     ScrollView {
         id: scroller
         anchors.left: parent.left

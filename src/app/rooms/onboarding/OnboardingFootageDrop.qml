@@ -23,7 +23,8 @@ Rectangle {
     OnboardingDropModel {
         id: drop
         film: step.film
-        onShake: if (!Gate.reducesMotion()) shaker.restart()
+        // The desktop's own setting alone holds the shake back.
+        onShake: if (!Gate.desktopReducesMotion()) shaker.restart()
     }
     SequentialAnimation {
         id: shaker

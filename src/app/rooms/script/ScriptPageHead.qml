@@ -81,22 +81,18 @@ Column {
             help: "More"
             onClicked: {
                 moreMenu.active = true;
-                moreMenu.item.popup();
+                moreMenu.item.open();
             }
             // Made when first asked for, as the rows' menus are.
             Loader {
                 id: moreMenu
                 active: false
-                sourceComponent: Menu {
-                    parent: more
-                    MenuItem {
-                        text: "Bring In a New Draft…"
-                        onTriggered: head.page.bringNewDraft()
-                    }
-                    MenuItem {
-                        text: head.page.story ? "Read as a Script…" : "Read as a Story…"
-                        onTriggered: head.page.readAgain()
-                    }
+                sourceComponent: GateMenu {
+                    objectName: "sourceMoreMenu"
+                    anchor: more
+                    entries: [{ "title": "Bring In a New Draft…", "id": "draft" },
+                              { "title": head.page.story ? "Read as a Script…" : "Read as a Story…", "id": "read" }]
+                    onChosen: id => id === "draft" ? head.page.bringNewDraft() : head.page.readAgain()
                 }
             }
         }

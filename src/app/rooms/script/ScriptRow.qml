@@ -67,8 +67,7 @@ Item {
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {
                 menu.active = true;
-                menu.item.open(row.item.id);
-                menu.item.popup();
+                menu.item.openAt(row.item.id, Qt.point(mouse.x, mouse.y));
                 return;
             }
             row.page.select(row.item.id, !!(mouse.modifiers & Qt.ShiftModifier),
@@ -387,7 +386,7 @@ Item {
         id: menu
         active: false
         sourceComponent: ScriptRowMenu {
-            parent: row
+            anchor: row
             page: row.page
         }
     }

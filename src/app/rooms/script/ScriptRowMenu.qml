@@ -1,98 +1,54 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 
 // A row's context menu: a note on the row, editing its cells, the kind of
 // its sound, moving, adding after and taking it out. Opening it leaves the
 // selection as it is.
-Menu {
+GateMenu {
     id: menu
+    objectName: "scriptRowMenu"
     required property var page
     property string rowID: ""
     property var facts: ({})
-    function open(id) {
+    // `at`: the pointer, in the anchor's coordinates.
+    function openAt(id, at) {
         rowID = id;
         facts = page.rowMenu(id);
+        const kinds = (facts.kinds || []).map(k => ({ "title": k.title, "id": "kind:" + k.kind, "checked": !!k.on }));
+        entries = [
+            { "title": "Note on This Row", "id": "note" },
+            { "title": "Edit Picture", "id": "picture" },
+            { "title": facts.editSound || "Edit Words", "id": "sound" },
+            { "title": "Sound", "id": "soundKinds", "entries": kinds.concat([
+                { "divider": true },
+                { "title": "Their Own Words", "id": "ownWords", "checked": !!facts.ownWords,
+                  "disabled": !facts.ownWordsEnabled }]) },
+            { "divider": true },
+            { "title": "Move Up", "id": "up", "disabled": !facts.canMoveUp },
+            { "title": "Move Down", "id": "down", "disabled": !facts.canMoveDown },
+            { "title": "Add a Row After", "id": "add" },
+            { "divider": true },
+            { "title": "Take Out Row", "id": "remove", "destructive": true }
+        ];
+        open(at);
     }
-
-    MenuItem {
-        text: "Note on This Row"
-        onTriggered: menu.page.noteOnRow(menu.rowID)
-    }
-    MenuItem {
-        text: "Edit Picture"
-        onTriggered: menu.page.edit("picture", menu.rowID)
-    }
-    MenuItem {
-        text: menu.facts.editSound || "Edit Words"
-        onTriggered: menu.page.edit("sound", menu.rowID)
-    }
-    Menu {
-        title: "Sound"
-        MenuItem {
-            readonly property var kind: (menu.facts.kinds || [])[0] || ({})
-            text: kind.title || ""
-            checkable: true
-            checked: !!kind.on
-            onTriggered: menu.page.chooseSoundKind(menu.rowID, kind.kind)
-        }
-        MenuItem {
-            readonly property var kind: (menu.facts.kinds || [])[1] || ({})
-            text: kind.title || ""
-            checkable: true
-            checked: !!kind.on
-            onTriggered: menu.page.chooseSoundKind(menu.rowID, kind.kind)
-        }
-        MenuItem {
-            readonly property var kind: (menu.facts.kinds || [])[2] || ({})
-            text: kind.title || ""
-            checkable: true
-            checked: !!kind.on
-            onTriggered: menu.page.chooseSoundKind(menu.rowID, kind.kind)
-        }
-        MenuItem {
-            readonly property var kind: (menu.facts.kinds || [])[3] || ({})
-            text: kind.title || ""
-            checkable: true
-            checked: !!kind.on
-            onTriggered: menu.page.chooseSoundKind(menu.rowID, kind.kind)
-        }
-        MenuItem {
-            readonly property var kind: (menu.facts.kinds || [])[4] || ({})
-            text: kind.title || ""
-            checkable: true
-            checked: !!kind.on
-            onTriggered: menu.page.chooseSoundKind(menu.rowID, kind.kind)
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: "Their Own Words"
-            checkable: true
-            checked: !!menu.facts.ownWords
-            enabled: !!menu.facts.ownWordsEnabled
-            onTriggered: menu.page.setOwnWords(menu.rowID, !menu.facts.ownWords)
-        }
-    }
-    MenuSeparator {}
-    MenuItem {
-        text: "Move Up"
-        enabled: !!menu.facts.canMoveUp
-        onTriggered: menu.page.moveRow(menu.rowID, -1)
-    }
-    MenuItem {
-        text: "Move Down"
-        enabled: !!menu.facts.canMoveDown
-        onTriggered: menu.page.moveRow(menu.rowID, 1)
-    }
-    MenuItem {
-        text: "Add a Row After"
-        onTriggered: menu.page.addRowAfter(menu.rowID)
-    }
-    MenuSeparator {}
-    MenuItem {
-        text: "Take Out Row"
-        palette.windowText: Gate.state.alert
-        onTriggered: menu.page.removeRow(menu.rowID)
+    onChosen: id => {
+        if (id.startsWith("kind:"))
+            page.chooseSoundKind(rowID, id.slice(5));
+        else if (id === "note")
+            page.noteOnRow(rowID);
+        else if (id === "picture")
+            page.edit("picture", rowID);
+        else if (id === "sound")
+            page.edit("sound", rowID);
+        else if (id === "ownWords")
+            page.setOwnWords(rowID, !facts.ownWords);
+        else if (id === "up" || id === "down")
+            page.moveRow(rowID, id === "up" ? -1 : 1);
+        else if (id === "add")
+            page.addRowAfter(rowID);
+        else if (id === "remove")
+            page.removeRow(rowID);
     }
 }

@@ -172,55 +172,55 @@ Rectangle {
     }
     Component {
         id: enginesPane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: engines.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             EnginesPane { id: engines; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
     Component {
         id: generalPane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: general.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             GeneralPane { id: general; width: parent.width; preview: view.preview }
         }
     }
     Component {
         id: editorPane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: editor.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             EditorPane { id: editor; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
     Component {
         id: cuttingPane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: cutting.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             CuttingPane { id: cutting; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
     Component {
         id: storagePane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: storage.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             StoragePane { id: storage; width: parent.width; app: view.app; preview: view.preview }
         }
     }
     Component {
         id: notificationsPane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: notifications.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             NotificationsPane { id: notifications; width: parent.width; preview: view.preview }
         }
     }
@@ -235,10 +235,10 @@ Rectangle {
     }
     Component {
         id: sharingPane
-        Flickable {
+        KitScrollView {
+            objectName: "paneScroll"
+            contentWidth: width
             contentHeight: sharing.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             SharingPane { id: sharing; width: parent.width; preview: view.preview }
         }
     }

@@ -92,15 +92,14 @@ Item {
         }
     }
 
-    Flickable {
+    KitScrollView {
         id: list
         objectName: "shortcutsList"
         y: header.y + header.height + 4
         width: parent.width
         height: parent.height - y
+        contentWidth: width
         contentHeight: groupsPane.height
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
         SettingsPane {
             id: groupsPane
             width: list.width

@@ -55,7 +55,9 @@ Column {
                 id: offlineBanner
                 objectName: "offlineBanner"
                 anchors.fill: parent
-                icon: bannersModel.reconnecting ? "" : "wifi.slash"
+                icon: "wifi.slash"
+                // While a retry runs, a spinner stands where the symbol was.
+                busy: bannersModel.reconnecting
                 title: bannersModel.reconnecting ? "Reconnecting…" : "You’re offline."
                 detail: bannersModel.reconnecting ? ""
                         : "You can watch, mark, write notes and turn them over. An editor that works online picks them up when you’re back."
@@ -77,14 +79,6 @@ Column {
                     enabled: !bannersModel.reconnecting
                     onClicked: bannersModel.retry()
                 }
-            }
-            // While a retry runs, a spinner stands where the symbol was.
-            RingSpinner {
-                objectName: "reconnectingSpinner"
-                visible: bannersModel.reconnecting
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
-                size: 13
             }
         }
     }

@@ -249,9 +249,9 @@ TEST(BreakdownScenes, GroupHeadsTakeTheirWidthClassesSizesAndTheQuestionChipItsH
       run.app({"--snapshot", "74-breakdown-draft", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
   ASSERT_EQ(result.termination.status, 0) << result.errors;
   const JSONValue drawn = json::parse(korvessan::testing::readText(tree));
-  // The page's width less its two side margins is the shots' list's own:
+  // The list's width less its two side paddings inside it is the content's:
   // narrow below 1240, medium below 1440, else wide.
-  const double content = korvessan::testing::named(drawn, "breakdownList")["width"].get<double>();
+  const double content = korvessan::testing::named(drawn, "breakdownList")["width"].get<double>() - 64;
   const int step = content < 1240 ? 0 : content < 1440 ? 1 : 2;
   const double nameSize[] = {13, 14, 15}, needsSize[] = {12.5, 13.5, 13.5};
   EXPECT_DOUBLE_EQ(korvessan::testing::named(drawn, "groupName")["fontPixels"].get<double>(), nameSize[step])

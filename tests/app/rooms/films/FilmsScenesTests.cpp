@@ -95,6 +95,35 @@ TEST(FilmsScenes, AnEmptyLibraryWelcomes) {
   EXPECT_EQ(named(tree, "welcomeTitle").value("visible", false), true);
 }
 
+// At 1440 wide the grid holds four columns 22 apart inside its 40 of padding.
+TEST(FilmsScenes, TheGridHoldsFourColumns) {
+  SnapshotRun run;
+  JSONValue tree = drawn(run, "02-films", "1440x900");
+  std::vector<double> xs, ys;
+  for (auto* card : visibleNamed(tree, "card-")) {
+    xs.push_back((*card)["x"].get<double>());
+    ys.push_back((*card)["y"].get<double>());
+  }
+  ASSERT_EQ(xs.size(), 4u);
+  const double card = (1440 - 80 - 3 * 22) / 4.0;
+  EXPECT_EQ(xs, (std::vector<double>{40, 40 + card + 22, 40 + 2 * (card + 22), 40 + 3 * (card + 22)}));
+  EXPECT_EQ(ys, std::vector<double>(4, ys.front()));
+}
+
+// The welcome's glow stays inside the page under the titlebar, centred at
+// 0.42 of its height, and the centre column is centred in the whole page,
+// raised 20.
+TEST(FilmsScenes, TheWelcomeGlowLeavesTheTitlebarAndTheColumnCentresInThePage) {
+  SnapshotRun run;
+  JSONValue tree = drawn(run, "01-films-empty", "1440x900");
+  const double top = named(tree, "filmsTitlebar")["height"].get<double>();
+  const double page = 900 - top;
+  const JSONValue& glow = named(tree, "welcomeGlow");
+  EXPECT_NEAR(glow["y"].get<double>(), top + page * 0.42 * 0.1, 0.5);
+  const JSONValue& column = named(tree, "welcomeColumn");
+  EXPECT_NEAR(column["y"].get<double>(), top + (page - column["height"].get<double>()) / 2 - 20, 0.5);
+}
+
 TEST(FilmsScenes, TheBrandMarkScenesDrawAtTwiceTheirSize) {
   SnapshotRun run;
   JSONValue row = drawn(run, "zz-chrome-mark", "2520x480");

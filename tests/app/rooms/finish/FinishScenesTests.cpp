@@ -146,6 +146,12 @@ TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   EXPECT_TRUE(hasFinishText(visibleFinishTexts(named(tree, "primaryButton")), "Deliver…"));
   for (const auto& text : visibleFinishTexts(tree))
     EXPECT_EQ(text.find("isn’t in this copy"), std::string::npos) << text;
+  // The transport hides its note tools and watch buttons here, and its strip
+  // takes their room: 24 stay at the right end as at the left.
+  const auto& transport = named(tree, "filmTransport");
+  const auto& strip = named(transport, "sceneStrip");
+  EXPECT_NEAR(strip.value("x", 0.0) + strip.value("width", 0.0),
+              transport.value("x", 0.0) + transport.value("width", 0.0) - 24, 0.5);
 }
 
 TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {

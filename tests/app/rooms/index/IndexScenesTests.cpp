@@ -122,9 +122,9 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
 }
 
 // The header's gem, label, line and contact-sheet button stand 8 apart, the
-// button a flexible 8 or more past the line and inside the header: a take
-// of one or two shots takes the room beside its cards for its words rather
-// than cutting them short or laying the button over them.
+// button a flexible 8 or more past the line and inside the header, which is
+// as wide as the cards under it and at least 240: its words are cut short
+// rather than the button laid over them.
 TEST(IndexScenes, TheShotsHeaderCutsItsWordsShortBeforeTheContactSheetButton) {
   for (const char* scene : {"dailies-take-one-shot", "dailies-take-two-shots", "59-dailies-shots"}) {
     SCOPED_TRACE(scene);
@@ -142,10 +142,10 @@ TEST(IndexScenes, TheShotsHeaderCutsItsWordsShortBeforeTheContactSheetButton) {
     EXPECT_GE(left(button), right(line) + 8 - near) << "the button lies over the shots' line";
     EXPECT_LE(right(button), right(header) + near) << "the button stands past the header";
     EXPECT_GE(left(label), left(header));
-    // The label takes the room the window has beside the shots: whole, not "SHOTS…".
-    if (std::string(scene) != "59-dailies-shots") {
-      EXPECT_EQ(label.value("truncated", 0), 0) << json::dump(label);
-      EXPECT_EQ(line.value("truncated", 0), 0) << json::dump(line);
-    }
+    // At most max(cards' width, 240): its right end lines up with the last card.
+    int cards = 0;
+    each(tree, [&](const JSONValue& n) { cards += n.value("objectName", "").rfind("shotCard-", 0) == 0; });
+    const double cardsWidth = cards * 168 + std::max(cards - 1, 0) * 10;
+    EXPECT_LE(header.value("width", 0.0), std::max(cardsWidth, 240.0) + near) << cards << " cards";
   }
 }

@@ -284,6 +284,24 @@ TEST_F(NoteActionsTest, AMovedStretchIsClampedToTheCutAndNotStoredUnderAFrame) {
   }
 }
 
+// A stretch dropped where it already is stores nothing and adds no undo step.
+TEST_F(NoteActionsTest, AStretchMovedToWhereItIsStoresNothing) {
+  const std::string id =
+      note("Hold it", NoteFields{}, MediaRange(MediaTime::fromSeconds(4), MediaTime::fromSeconds(2))).id;
+  film->refresh(true);
+  const ReviewComment before = store->notes().comment(id);
+  const bool couldUndo = undo.canUndo();
+  const std::string undoName = couldUndo ? undo.undoName() : "";
+  film->writing().setSelectedNoteID(id);
+  film->writing().setRangeSelection(CutStretch{4, 6});
+  film->writing().finishStretch(false);
+  EXPECT_EQ(film->state().error(), std::nullopt);
+  EXPECT_EQ(store->notes().comment(id), before) << "the note was written again";
+  EXPECT_EQ(undo.canUndo(), couldUndo);
+  if (couldUndo) EXPECT_EQ(undo.undoName(), undoName);
+  EXPECT_FALSE(film->writing().rangeSelection());
+}
+
 TEST_F(NoteActionsTest, TheStretchKeysWithNoStretchSelectedMakeATwoSecondNoteAndKeepTheWordsBeingWritten) {
   film->refresh(true);
   struct Case {

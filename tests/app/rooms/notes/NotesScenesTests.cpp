@@ -302,6 +302,18 @@ TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
   }
 }
 
+// On the Questions tab while the read-back waits for the OK, the foot is the
+// read-back's, under the questions.
+TEST(NotesScenes, TheQuestionsTabOverAWaitingReadBackKeepsTheReadBacksFoot) {
+  SnapshotRun run;
+  const auto tree = draw(run, "20b-notes-questions-read-back");
+  EXPECT_EQ(shown(tree, "editorAsks").value("text", ""), "Editor asks");
+  const JSONValue foot = shown(tree, "notesSheetFoot");
+  bool readBackFoot = false;
+  each(foot, [&](const JSONValue& n) { readBackFoot |= n.value("objectName", "") == "readBackFoot"; });
+  EXPECT_TRUE(readBackFoot) << foot.dump();
+}
+
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
   const auto film = NotesFixtures::cutOnV2();
   for (const auto* document : {&film->project(), &film->playback().displayed()}) {

@@ -223,13 +223,13 @@ TEST(SystemSheetScenes, TheSheetsTakeTheSystemHeadAndTheRingSpinner) {
     EXPECT_EQ((*titles.front())["text"], c.title);
     EXPECT_NEAR((*titles.front())["fontPixels"].get<double>(), 17, 0.01);
     EXPECT_EQ((*titles.front())["y"].get<double>(), (*heads.front())["y"].get<double>() + 20);
-    // The subtitle's lines 1.45 times its 12 points apart, half the spacing
-    // over the font's own line above and below them.
+    // The subtitle's lines 1.45 times its 12 points apart and as high, as
+    // CSS sets them: two lines are 34.8 high.
     const auto subtitles = allNamed(*heads.front(), "subtitle");
     ASSERT_EQ(subtitles.size(), 1u);
     const int lines = (*subtitles.front())["lineCount"].get<int>();
     EXPECT_GE(lines, 2);
-    EXPECT_NEAR((*subtitles.front())["height"].get<double>(), lines * 12 * 1.45 + 3.12, 0.5);
+    EXPECT_NEAR((*subtitles.front())["height"].get<double>(), lines * 12 * 1.45, 0.1);
     std::map<std::string, int> spinners;
     walkAll(sheet, [&](const JSONValue& node) {
       const std::string type = node.value("type", "");
