@@ -5,14 +5,14 @@ import Korvessan.Kit
 import Korvessan.Runs
 
 // "Who edits": which agent program edits, what the check found of it, and
-// whether the editor starts work at once or asks first.
-Column {
+// whether the editor starts work at once or asks first: a settings group
+// like the pane's others, its caption in capitals over the card.
+SettingsGroup {
     id: group
     objectName: "editorWhoEditsGroup"
     property var film: null
     property bool preview: false
-    width: 520
-    spacing: 6
+    label: "Who edits"
 
     WhoEditsModel {
         id: who
@@ -21,137 +21,121 @@ Column {
     }
     Component.onCompleted: who.shown()
 
-    Text {
-        text: "Who edits"
-        textFormat: Text.PlainText
-        font: Gate.uiFont(12, 600)
-        color: Gate.text.secondary
-    }
-    Rectangle {
+    Item {
+        objectName: "runsOnRow"
         width: parent.width
-        height: rows.height
-        radius: 10
-        color: Gate.surface.panel
+        height: Math.max(44, runsOnWords.height + 20)
         Column {
-            id: rows
-            width: parent.width
-            Item {
-                objectName: "runsOnRow"
+            id: runsOnWords
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 28 - select.width - 16
+            spacing: 2
+            // Web-style line heights of 1.26 and 1.21: the part over
+            // one line goes between lines and half of it above the
+            // first and below the last. A line's spacing lies under
+            // it, the last one's too, so half of that is taken back
+            // at the foot.
+            GateText {
+                objectName: "runsOnTitle"
+                text: "Editor runs on"
+                font: Gate.font.body
+                color: Gate.text.primary
+                lineSpacing: 13 * 0.26
+                topPadding: lineSpacing / 2
+                bottomPadding: -lineSpacing / 2
+            }
+            Row {
+                spacing: 8
                 width: parent.width
-                height: Math.max(44, runsOnWords.height + 20)
-                Column {
-                    id: runsOnWords
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 28 - select.width - 16
-                    spacing: 2
-                    // Web-style line heights of 1.26 and 1.21: the part over
-                    // one line goes between lines and half of it above the
-                    // first and below the last. A line's spacing lies under
-                    // it, the last one's too, so half of that is taken back
-                    // at the foot.
-                    GateText {
-                        objectName: "runsOnTitle"
-                        text: "Editor runs on"
-                        font: Gate.font.body
-                        color: Gate.text.primary
-                        lineSpacing: 13 * 0.26
-                        topPadding: lineSpacing / 2
-                        bottomPadding: -lineSpacing / 2
-                    }
-                    Row {
-                        spacing: 8
-                        width: parent.width
-                        GateText {
-                            id: statusText
-                            objectName: "whoEditsStatus"
-                            // The words wrap beside what follows them in the row,
-                            // never under the picker at the row's end.
-                            width: Math.min(implicitWidth, parent.width
-                                            - (checkButton.visible ? checkButton.width + 8 : 0)
-                                            - (howToConnect.visible ? howToConnect.implicitWidth + 8 : 0))
-                            text: who.status.text
-                            wrapMode: Text.Wrap
-                            font: Gate.uiFont(11.5, 400)
-                            // Every line but "Not installed" stands on the 1.21 line.
-                            lineSpacing: who.status.kind === "notInstalled" ? 0 : 11.5 * 0.21
-                            topPadding: lineSpacing / 2
-                            bottomPadding: -lineSpacing / 2
-                            color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
-                            readonly property string help: who.status.tooltip
-                        }
-                        GateText {
-                            id: howToConnect
-                            objectName: "howToConnect"
-                            visible: who.status.kind === "ownSession"
-                            text: "How to connect"
-                            font: Gate.uiFont(11.5, 400)
-                            lineSpacing: statusText.lineSpacing
-                            topPadding: lineSpacing / 2
-                            bottomPadding: -lineSpacing / 2
-                            color: Gate.text.secondary
-                        }
-                        GateSpinner { visible: who.status.spinner }
-                        GateButton {
-                            id: checkButton
-                            visible: who.status.kind === "found" && who.status.checkAgain
-                            kind: "ghost"
-                            size: "small"
-                            text: "Check again"
-                            onClicked: who.checkAgain()
-                        }
-                        GateButton {
-                            visible: who.status.kind === "notInstalled"
-                            kind: "ghost"
-                            size: "small"
-                            text: "Copy install command"
-                            onClicked: who.copyInstallCommand()
-                        }
-                    }
+                GateText {
+                    id: statusText
+                    objectName: "whoEditsStatus"
+                    // The words wrap beside what follows them in the row,
+                    // never under the picker at the row's end.
+                    width: Math.min(implicitWidth, parent.width
+                                    - (checkButton.visible ? checkButton.width + 8 : 0)
+                                    - (howToConnect.visible ? howToConnect.implicitWidth + 8 : 0))
+                    text: who.status.text
+                    wrapMode: Text.Wrap
+                    font: Gate.uiFont(11.5, 400)
+                    // Every line but "Not installed" stands on the 1.21 line.
+                    lineSpacing: who.status.kind === "notInstalled" ? 0 : 11.5 * 0.21
+                    topPadding: lineSpacing / 2
+                    bottomPadding: -lineSpacing / 2
+                    color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
+                    readonly property string help: who.status.tooltip
                 }
-                GateSelect {
-                    id: select
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    options: who.choices
-                    selection: who.runsOn
-                    onChosen: value => who.choose(value)
-                    Accessible.name: "Editor runs on"
+                GateText {
+                    id: howToConnect
+                    objectName: "howToConnect"
+                    visible: who.status.kind === "ownSession"
+                    text: "How to connect"
+                    font: Gate.uiFont(11.5, 400)
+                    lineSpacing: statusText.lineSpacing
+                    topPadding: lineSpacing / 2
+                    bottomPadding: -lineSpacing / 2
+                    color: Gate.text.secondary
+                }
+                GateSpinner { visible: who.status.spinner }
+                GateButton {
+                    id: checkButton
+                    visible: who.status.kind === "found" && who.status.checkAgain
+                    kind: "ghost"
+                    size: "small"
+                    text: "Check again"
+                    onClicked: who.checkAgain()
+                }
+                GateButton {
+                    visible: who.status.kind === "notInstalled"
+                    kind: "ghost"
+                    size: "small"
+                    text: "Copy install command"
+                    onClicked: who.copyInstallCommand()
                 }
             }
-            Item {
-                objectName: "startWorkRow"
-                width: parent.width
-                height: 44
-                enabled: who.runsOn !== "yourOwn"
-                opacity: enabled ? 1 : 0.5
-                Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
-                Column {
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    Text {
-                        text: "Start work"
-                        textFormat: Text.PlainText
-                        font: Gate.font.body
-                        color: Gate.text.primary
-                    }
-                    Text {
-                        text: "When notes are turned over or footage arrives."
-                        textFormat: Text.PlainText
-                        font: Gate.uiFont(11.5, 400)
-                        color: Gate.text.tertiary
-                    }
-                }
-                GateSelect {
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    options: [{ "value": false, "title": "Right away" }, { "value": true, "title": "Ask me first" }]
-                    selection: who.asksFirst
-                    onChosen: value => who.asksFirst = value
-                }
+        }
+        GateSelect {
+            id: select
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            options: who.choices
+            selection: who.runsOn
+            onChosen: value => who.choose(value)
+            Accessible.name: "Editor runs on"
+        }
+    }
+    Item {
+        objectName: "startWorkRow"
+        width: parent.width
+        height: 44
+        enabled: who.runsOn !== "yourOwn"
+        opacity: enabled ? 1 : 0.5
+        Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
+        Column {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                text: "Start work"
+                textFormat: Text.PlainText
+                font: Gate.font.body
+                color: Gate.text.primary
             }
+            Text {
+                text: "When notes are turned over or footage arrives."
+                textFormat: Text.PlainText
+                font: Gate.uiFont(11.5, 400)
+                color: Gate.text.tertiary
+            }
+        }
+        GateSelect {
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            options: [{ "value": false, "title": "Right away" }, { "value": true, "title": "Ask me first" }]
+            selection: who.asksFirst
+            onChosen: value => who.asksFirst = value
         }
     }
 }

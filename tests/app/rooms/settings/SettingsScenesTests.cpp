@@ -110,6 +110,10 @@ TEST(SettingsScenes, TheEnginesPaneAdvisesTheSampleMachine) {
         "Spending"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
         << expected << " in " << ::testing::PrintToString(lines);
+  // Who edits is a settings group as the pane's others are: its caption and its card.
+  const JSONValue& whoEdits = named(root, "editorWhoEditsGroup");
+  EXPECT_EQ(named(whoEdits, "groupLabel").value("text", ""), "Who edits");
+  EXPECT_TRUE(find(named(whoEdits, "groupCard"), "runsOnRow"));
   // All is known in a still: no spinner row, nothing to install, nothing set up while On-device is chosen.
   EXPECT_EQ(countNamed(root, "lookingRow"), 0);
   EXPECT_EQ(countNamed(root, "missingRow"), 0);
