@@ -13,6 +13,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1249,6 +1251,114 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
   EXPECT_EQ(json::parse(*pong)["id"], "after");
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A film whose server runs under a limit on its user's threads: as root,
+// as nobody, whom the folders above the film then let pass, with the film
+// handed over to it; as another user, as that user.
+struct ConfinedFilm : WritingFilm {
+  bool root = ::getuid() == 0;
+  uid_t user = root ? 65534 : ::getuid();
+  std::filesystem::path home = folder / "home";
+  std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> reopened;
+  ConfinedFilm() {
+    std::filesystem::create_directories(home / "tmp");
+    if (!root) return;
+    for (auto above = folder.path().parent_path(); above != above.root_path(); above = above.parent_path()) {
+      auto perms = std::filesystem::status(above).permissions();
+      if ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none) continue;
+      reopened.emplace_back(above, perms);
+      std::filesystem::permissions(above, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    EXPECT_EQ(::chown(folder.path().c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+      EXPECT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+  }
+  // Each call draws its picture anew.
+  void forgetPictures() {
+    for (const char* under : {"Frames", "Sheets", "Render"})
+      for (const auto& entry : std::filesystem::directory_iterator(caches / under)) std::filesystem::remove_all(entry);
+  }
+  ~ConfinedFilm() {
+    for (const auto& [above, perms] : reopened) std::filesystem::permissions(above, perms);
+  }
+  // A server under a limit that leaves the user `room` threads more than it has now.
+  std::unique_ptr<LiveServer> serve(long room) {
+    const std::vector<std::string> environment = {
+        "KORVESSAN_TESTING=1",
+        "PATH=/usr/bin:/bin",
+        "HOME=" + home.string(),
+        "TMPDIR=" + (home / "tmp").string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_STATE_HOME=" + (home / "state").string(),
+        "XDG_CACHE_HOME=" + (home / "cache").string(),
+        "KORVESSAN_LOG_DIR=" + (home / "log").string(),
+        "KORVESSAN_CACHE_DIR=" + (folder / "caches").string(),
+        "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
+    };
+    const rlim_t limit = static_cast<rlim_t>(threadsOfUser(user) + room);
+    return std::make_unique<LiveServer>(path, Confinement{limit, user, environment});
+  }
+};
+
+// What a call's answer was: "made", or its error's code; "unanswered"
+// when no answer came.
+std::string outcomeOf(const std::optional<std::string>& line) {
+  if (!line) return "unanswered";
+  const JSONValue result = json::parse(*line)["result"];
+  if (result["isError"] != true) return "made";
+  const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+  EXPECT_FALSE(value["message"].get<std::string>().empty());
+  return value["code"].get<std::string>();
+}
+
+// Frames and contact sheets under limits that leave the server 20, 30 and
+// 60 threads: every library pool the pictures call on takes its threads
+// from a share of the limit, so a thread that can't start is a call refused
+// with a sentence, never the server's end, and a frame whose row threads
+// can't all start draws with fewer, never waits out its limit.
+TEST(RuntimeServer, PicturesUnderATightThreadLimitAreAnsweredAndTheServerLives) {
+  ConfinedFilm film;
+  const struct {
+    const char* name;
+    const char* tool;
+    JSONValue arguments;
+  } calls[] = {
+      {"a frame at the film's own size", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}},
+      {"a contact sheet",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 4}}}}},
+  };
+  for (long room : {20L, 30L, 60L}) {
+    for (const auto& c : calls) {
+      SCOPED_TRACE(fmt::format("{} with room for {} threads", c.name, room));
+      auto server = film.serve(room);
+      handshake(*server);
+      if (::testing::Test::HasFatalFailure()) {
+        ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+        return;
+      }
+      std::map<std::string, int> outcomes;
+      for (int id = 1; id <= 3; ++id) {
+        film.forgetPictures();
+        server->send(callLine(id, c.tool, c.arguments));
+        // A hang guard past the frame's own limit, so a stall shows as its answer.
+        const std::optional<std::string> line = server->readLine(300s);
+        const std::string outcome = outcomeOf(line);
+        ++outcomes[outcome];
+        EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+            << (line ? line->substr(0, 400) : "the server ended with " + std::to_string(server->waitForExit(5s)));
+        if (!line) break;
+      }
+      server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+      auto pong = server->readLine(60s);
+      ASSERT_TRUE(pong) << "the server ended with " << server->waitForExit(5s);
+      EXPECT_EQ(json::parse(*pong)["id"], "after");
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(60s), 0);
+    }
+  }
 }
 
 // Frames and contact sheets by the hundred under a limit on the server's
