@@ -1302,6 +1302,38 @@ struct ConfinedFilm : WritingFilm {
   }
 };
 
+// The render worker `server` started, or 0.
+pid_t renderWorkerOf(pid_t server) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    if (words.find(std::string("\0render-worker", 14)) == std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == server) return std::stoi(entry.path().filename().string());
+  }
+  return 0;
+}
+
+// A process's threads by name, for a failure's message.
+std::string threadNamesOf(pid_t pid) {
+  std::map<std::string, int> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    ++names[name];
+  }
+  std::string out;
+  for (const auto& [name, count] : names) out += fmt::format("{} {}; ", name, count);
+  return out;
+}
+
 // What a call's answer was: "made", or its error's code; "unanswered"
 // when no answer came.
 std::string outcomeOf(const std::optional<std::string>& line) {
@@ -1359,6 +1391,76 @@ TEST(RuntimeServer, PicturesUnderATightThreadLimitAreAnsweredAndTheServerLives) 
       EXPECT_EQ(server->waitForExit(60s), 0);
     }
   }
+}
+
+// Once a frame and a contact sheet are made under a limit that leaves the
+// server 80 threads, its pools and its render worker's give their threads
+// back as they fall idle, and a batch of reads is answered as a fresh
+// server's is: each read whole.
+TEST(RuntimeServer, IdlePoolsGiveTheirThreadsBackUnderAThreadLimit) {
+  ConfinedFilm film;
+  auto server = film.serve(80);
+  handshake(*server);
+  if (::testing::Test::HasFatalFailure()) {
+    ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+    return;
+  }
+  int nextID = 1;
+  // Every read of a batch of `calls`, answered with the film.
+  const auto readBatch = [&](int calls) {
+    std::string batch = "[";
+    for (int i = 0; i < calls; ++i)
+      batch += (i > 0 ? "," : "") + callLine(nextID++, "korvessan_inspect", JSONValue::object());
+    server->send(batch + "]");
+    std::map<std::string, int> outcomes;
+    std::optional<std::string> line = server->readLine(300s);
+    EXPECT_TRUE(line) << "the batch was not answered";
+    if (!line) return outcomes;
+    for (const JSONValue& answer : json::parse(*line)) {
+      const JSONValue result = answer["result"];
+      if (result["isError"] != true) {
+        ++outcomes["inspected"];
+        continue;
+      }
+      ++outcomes[json::parse(result["content"][0]["text"].get<std::string>())["code"].get<std::string>()];
+    }
+    return outcomes;
+  };
+  // Once idle: the user's threads stop falling as the pools let theirs go.
+  const auto settle = [&] {
+    long last = threadsOfUser(film.user);
+    for (auto until = Clock::now() + 240s, quiet = Clock::now(); Clock::now() < until && Clock::now() - quiet < 20s;) {
+      std::this_thread::sleep_for(500ms);
+      const long now = threadsOfUser(film.user);
+      if (now < last) quiet = Clock::now();
+      last = now;
+    }
+  };
+  // A frame scaled down draws without the plain picture's rows: the render
+  // worker, its drawing and its decoder start, and the tools are loaded.
+  server->send(callLine(nextID++, "korvessan_frame", JSONValue{{"time", 2}}));
+  EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+  const pid_t worker = renderWorkerOf(server->pid());
+  ASSERT_GT(worker, 0) << "no render worker drew the frame";
+  settle();
+  const long serverBefore = threadsOf(server->pid()), workerBefore = threadsOf(worker);
+  const std::string namesBefore = "server: " + threadNamesOf(server->pid()) + " worker: " + threadNamesOf(worker);
+  server->send(callLine(nextID++, "korvessan_frame", JSONValue{{"time", 1}, {"maxDimension", 1920}}));
+  EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+  server->send(callLine(nextID++, "korvessan_contact_sheet",
+                        JSONValue{{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 4}}}}));
+  EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+  ASSERT_EQ(renderWorkerOf(server->pid()), worker) << "the render worker was replaced";
+  settle();
+  SCOPED_TRACE("idle before the pictures, " + namesBefore +
+               "; idle after them, server: " + threadNamesOf(server->pid()) + " worker: " + threadNamesOf(worker));
+  // A thread or two may be on its way out.
+  EXPECT_LE(threadsOf(server->pid()), serverBefore + 2);
+  EXPECT_LE(threadsOf(worker), workerBefore + 2);
+  const std::map<std::string, int> after = readBatch(1024);
+  EXPECT_EQ(after.count("inspected") ? after.at("inspected") : 0, 1024) << json::dump(JSONValue(after));
+  server->closeInput();
+  EXPECT_EQ(server->waitForExit(60s), 0);
 }
 
 // Frames and contact sheets by the hundred under a limit on the server's
