@@ -1463,6 +1463,57 @@ TEST(RuntimeServer, IdlePoolsGiveTheirThreadsBackUnderAThreadLimit) {
   EXPECT_EQ(server->waitForExit(60s), 0);
 }
 
+// Exports under limits that leave the server 20 and 30 threads: one that
+// can't start a thread it needs fails with the program's own code and a
+// sentence naming what couldn't start, not the system's words alone, and
+// the server goes on.
+TEST(RuntimeServer, AnExportShortOfThreadsSaysSoInItsOwnWords) {
+  ConfinedFilm film;
+  const std::filesystem::path out = film.folder / "Exports";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(::chown(out.c_str(), film.user, film.user), 0);
+  for (long room : {20L, 30L}) {
+    for (const char* preset : {"h264", "prores"}) {
+      SCOPED_TRACE(fmt::format("{} with room for {} threads", preset, room));
+      auto server = film.serve(room);
+      handshake(*server);
+      if (::testing::Test::HasFatalFailure()) {
+        ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+        return;
+      }
+      const std::string path = (out / fmt::format("Cut-{}-{}.mov", preset, room)).string();
+      server->send(callLine(1, "korvessan_export", JSONValue{{"path", path}, {"preset", preset}}));
+      auto started = server->readLine(120s);
+      ASSERT_TRUE(started) << "the server ended with " << server->waitForExit(5s);
+      const JSONValue result = json::parse(*started)["result"];
+      const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      JSONValue job = value;
+      if (result["isError"] == true) {
+        EXPECT_EQ(value["code"], "threads_unavailable") << *started;
+      } else {
+        const std::string id = value["id"].get<std::string>();
+        for (int call = 2; job["status"] == "running" && call < 200; ++call) {
+          server->send(callLine(call, "korvessan_job", JSONValue{{"jobID", id}, {"wait", 5}}));
+          auto line = server->readLine(120s);
+          ASSERT_TRUE(line) << "the server ended with " << server->waitForExit(5s);
+          job = json::parse(json::parse(*line)["result"]["content"][0]["text"].get<std::string>());
+        }
+        EXPECT_NE(job["status"], "running") << json::dump(job);
+        if (job["status"] == "failed") {
+          EXPECT_EQ(job.value("errorCode", JSONValue()), "threads_unavailable") << json::dump(job);
+          const std::string error = job.value("error", JSONValue("")).get<std::string>();
+          EXPECT_NE(error.find("Korvessan couldn’t start a thread for "), std::string::npos) << error;
+        }
+      }
+      server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+      auto pong = server->readLine(60s);
+      ASSERT_TRUE(pong) << "the server ended with " << server->waitForExit(5s);
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(60s), 0);
+    }
+  }
+}
+
 // Frames and contact sheets by the hundred under a limit on the server's
 // address space (and its render worker's): a call that can't get the memory
 // or the thread it needs is answered "busy" or "threads_unavailable" with a

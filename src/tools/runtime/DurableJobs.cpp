@@ -9,6 +9,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/Shortage.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/CancellableSleep.hpp"
 #include "tools/runtime/JobPhases.hpp"
@@ -60,6 +61,15 @@ JobRecord ended(JobRecord record, std::optional<JSONValue> result, std::exceptio
   } catch (const KorvessanError& e) {
     record.error = e.message();
     record.errorCode = e.code();
+  } catch (const std::system_error& e) {
+    if (Shortage::isNoThread(e)) {
+      // A thread the work started on its way, named after the job it was for.
+      const KorvessanError shortage = Shortage::ofThreadsFor("the " + record.kind + " job", e.code());
+      record.error = shortage.message();
+      record.errorCode = shortage.code();
+    } else {
+      record.error = e.what();
+    }
   } catch (const std::exception& e) {
     record.error = e.what();
   } catch (...) {
