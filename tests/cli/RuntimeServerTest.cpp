@@ -1390,6 +1390,35 @@ TEST(RuntimeServer, PicturesUnderATightThreadLimitAreAnsweredAndTheServerLives) 
       server->closeInput();
       EXPECT_EQ(server->waitForExit(60s), 0);
     }
+    // Frames and contact sheets at once, each sheet labelled anew: the
+    // labels' font matching wants a thread of its own too.
+    SCOPED_TRACE(fmt::format("frames and contact sheets at once with room for {} threads", room));
+    auto server = film.serve(room);
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    film.forgetPictures();
+    const int together = 8;
+    for (int id = 1; id <= together; ++id)
+      server->send(
+          id % 2 ? callLine(id, "korvessan_frame", JSONValue{{"time", 0.5 * id}, {"maxDimension", 1920}})
+                 : callLine(
+                       id, "korvessan_contact_sheet",
+                       JSONValue{{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 0.5 * id}}}}));
+    for (int answered = 0; answered < together; ++answered) {
+      const std::optional<std::string> line = server->readLine(300s);
+      const std::string outcome = outcomeOf(line);
+      EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+          << (line ? line->substr(0, 400) : "the server ended with " + std::to_string(server->waitForExit(5s)));
+      if (!line) break;
+    }
+    server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server->readLine(60s);
+    ASSERT_TRUE(pong) << "the server ended with " << server->waitForExit(5s);
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
   }
 }
 
