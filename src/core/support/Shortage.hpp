@@ -34,6 +34,13 @@ inline KorvessanError ofThreadsFor(const std::string& what, const std::error_cod
                                                    ". Try again in a moment.");
 }
 
+// A thread that `doing` ("Couldn't open the footage's decoder") wanted and
+// couldn't start, where the library says no more than that.
+inline KorvessanError ofThreadsIn(const std::string& doing) {
+  return KorvessanError("threads_unavailable",
+                        doing + ": Korvessan couldn’t start a thread for it. Try again in a moment.");
+}
+
 // Whether `error` is the system's refusal of a thread: past a limit on the
 // user's threads, or no memory for one's stack.
 inline bool isNoThread(const std::system_error& error) {

@@ -65,9 +65,7 @@ constexpr Preset presets[] = {
 
 [[noreturn]] void exportFailed(const std::string& what, int err) {
   // Where the encoders start their threads, the system's refusal of one.
-  if (err == AVERROR(EAGAIN))
-    throw KorvessanError("threads_unavailable",
-                         fmt::format("{}: Korvessan couldn’t start a thread for it. Try again in a moment.", what));
+  if (err == AVERROR(EAGAIN)) throw Shortage::ofThreadsIn(what);
   throw KorvessanError("export_failed", fmt::format("{}: {}.", what, avErrorText(err)));
 }
 
