@@ -66,15 +66,17 @@ void startReaper() {
   }
 }
 
-// Under a limit on the user's threads, the pools the media libraries start
-// (BLAS, OpenMP, libvips), a thread a processor each otherwise, take a share
-// of what it leaves. They read it as they load, after this; set before any
-// other thread runs.
+// Under a limit on the user's threads, the pools the media libraries start,
+// a thread a processor each otherwise, take what it leaves them: libvips a
+// share, since a thread it can't start fails the one picture; BLAS and
+// OpenMP none beside the caller's, since one they can't start ends the
+// process (OpenBLAS raises SIGINT, OpenMP exits). They read it as they load,
+// after this; set before any other thread runs.
 void shareLibraryPools() {
   if (!ThreadRoom::left()) return;
   const std::string each = std::to_string(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16));
-  for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "VIPS_CONCURRENCY"})
-    ::setenv(pool, each.c_str(), 0);
+  ::setenv("VIPS_CONCURRENCY", each.c_str(), 0);
+  for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"}) ::setenv(pool, "1", 0);
 }
 
 int runServer(std::string project, const std::string& jobName, bool sample) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace korvessan::cli {
@@ -68,18 +69,25 @@ std::shared_future<std::shared_ptr<ToolRouter>> ModuleRouter::started() {
   std::lock_guard lock(mutex_);
   if (router_) return *router_;
   std::promise<std::shared_ptr<ToolRouter>> promise;
-  router_ = promise.get_future().share();
+  std::shared_future<std::shared_ptr<ToolRouter>> made = promise.get_future().share();
   // Detached: a server whose client leaves before the tools are loaded ends
-  // without waiting for them.
-  std::thread([promise = std::move(promise), store = store_]() mutable {
-    try {
-      std::shared_ptr<ToolRouter> router;
-      loadToolsModule().makeRouter(std::move(store), router);
-      promise.set_value(std::move(router));
-    } catch (...) {
-      promise.set_exception(std::current_exception());
-    }
-  }).detach();
+  // without waiting for them. A thread the system refuses refuses this call
+  // only; the next one tries again.
+  try {
+    std::thread([promise = std::move(promise), store = store_]() mutable {
+      try {
+        std::shared_ptr<ToolRouter> router;
+        loadToolsModule().makeRouter(std::move(store), router);
+        promise.set_value(std::move(router));
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    throw KorvessanError("threads_unavailable", "Korvessan couldn’t start a thread for loading its tools: " +
+                                                    e.code().message() + ". Try again in a moment.");
+  }
+  router_ = made;
   return *router_;
 }
 

@@ -13,6 +13,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1287,6 +1289,296 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
   EXPECT_EQ(json::parse(*pong)["id"], "after");
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A film whose server runs under a limit on its user's threads: as root,
+// as nobody, whom the folders above the film then let pass, with the film
+// handed over to it; as another user, as that user.
+struct ConfinedFilm : WritingFilm {
+  bool root = ::getuid() == 0;
+  uid_t user = root ? 65534 : ::getuid();
+  std::filesystem::path home = folder / "home";
+  std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> reopened;
+  ConfinedFilm() {
+    std::filesystem::create_directories(home / "tmp");
+    if (!root) return;
+    for (auto above = folder.path().parent_path(); above != above.root_path(); above = above.parent_path()) {
+      auto perms = std::filesystem::status(above).permissions();
+      if ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none) continue;
+      reopened.emplace_back(above, perms);
+      std::filesystem::permissions(above, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    EXPECT_EQ(::chown(folder.path().c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+      EXPECT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+  }
+  // Each call draws its picture anew.
+  void forgetPictures() {
+    for (const char* under : {"Frames", "Sheets", "Render"})
+      for (const auto& entry : std::filesystem::directory_iterator(caches / under)) std::filesystem::remove_all(entry);
+  }
+  ~ConfinedFilm() {
+    for (const auto& [above, perms] : reopened) std::filesystem::permissions(above, perms);
+  }
+  // A server under a limit that leaves the user `room` threads more than it has now.
+  std::unique_ptr<LiveServer> serve(long room) {
+    const std::vector<std::string> environment = {
+        "KORVESSAN_TESTING=1",
+        "PATH=/usr/bin:/bin",
+        "HOME=" + home.string(),
+        "TMPDIR=" + (home / "tmp").string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_STATE_HOME=" + (home / "state").string(),
+        "XDG_CACHE_HOME=" + (home / "cache").string(),
+        "KORVESSAN_LOG_DIR=" + (home / "log").string(),
+        "KORVESSAN_CACHE_DIR=" + (folder / "caches").string(),
+        "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
+    };
+    const rlim_t limit = static_cast<rlim_t>(threadsOfUser(user) + room);
+    return std::make_unique<LiveServer>(path, Confinement{limit, user, environment});
+  }
+};
+
+// The render worker `server` started, or 0.
+pid_t renderWorkerOf(pid_t server) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    if (words.find(std::string("\0render-worker", 14)) == std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == server) return std::stoi(entry.path().filename().string());
+  }
+  return 0;
+}
+
+// A process's threads by name, for a failure's message.
+std::string threadNamesOf(pid_t pid) {
+  std::map<std::string, int> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    ++names[name];
+  }
+  std::string out;
+  for (const auto& [name, count] : names) out += fmt::format("{} {}; ", name, count);
+  return out;
+}
+
+// What a call's answer was: "made", or its error's code; "unanswered"
+// when no answer came.
+std::string outcomeOf(const std::optional<std::string>& line) {
+  if (!line) return "unanswered";
+  const JSONValue result = json::parse(*line)["result"];
+  if (result["isError"] != true) return "made";
+  const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+  EXPECT_FALSE(value["message"].get<std::string>().empty());
+  return value["code"].get<std::string>();
+}
+
+// Frames and contact sheets under limits that leave the server 20, 30 and
+// 60 threads: every library pool the pictures call on takes its threads
+// from a share of the limit, so a thread that can't start is a call refused
+// with a sentence, never the server's end, and a frame whose row threads
+// can't all start draws with fewer, never waits out its limit.
+TEST(RuntimeServer, PicturesUnderATightThreadLimitAreAnsweredAndTheServerLives) {
+  ConfinedFilm film;
+  const struct {
+    const char* name;
+    const char* tool;
+    JSONValue arguments;
+  } calls[] = {
+      {"a frame at the film's own size", "korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}},
+      {"a contact sheet",
+       "korvessan_contact_sheet",
+       {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 4}}}}},
+  };
+  for (long room : {20L, 30L, 60L}) {
+    for (const auto& c : calls) {
+      SCOPED_TRACE(fmt::format("{} with room for {} threads", c.name, room));
+      auto server = film.serve(room);
+      handshake(*server);
+      if (::testing::Test::HasFatalFailure()) {
+        ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+        return;
+      }
+      std::map<std::string, int> outcomes;
+      for (int id = 1; id <= 3; ++id) {
+        film.forgetPictures();
+        server->send(callLine(id, c.tool, c.arguments));
+        // A hang guard past the frame's own limit, so a stall shows as its answer.
+        const std::optional<std::string> line = server->readLine(300s);
+        const std::string outcome = outcomeOf(line);
+        ++outcomes[outcome];
+        EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+            << (line ? line->substr(0, 400) : "the server ended with " + std::to_string(server->waitForExit(5s)));
+        if (!line) break;
+      }
+      server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+      auto pong = server->readLine(60s);
+      ASSERT_TRUE(pong) << "the server ended with " << server->waitForExit(5s);
+      EXPECT_EQ(json::parse(*pong)["id"], "after");
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(60s), 0);
+    }
+    // Frames and contact sheets at once, each sheet labelled anew: the
+    // labels' font matching wants a thread of its own too.
+    SCOPED_TRACE(fmt::format("frames and contact sheets at once with room for {} threads", room));
+    auto server = film.serve(room);
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    film.forgetPictures();
+    const int together = 8;
+    for (int id = 1; id <= together; ++id)
+      server->send(
+          id % 2 ? callLine(id, "korvessan_frame", JSONValue{{"time", 0.5 * id}, {"maxDimension", 1920}})
+                 : callLine(
+                       id, "korvessan_contact_sheet",
+                       JSONValue{{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 0.5 * id}}}}));
+    for (int answered = 0; answered < together; ++answered) {
+      const std::optional<std::string> line = server->readLine(300s);
+      const std::string outcome = outcomeOf(line);
+      EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+          << (line ? line->substr(0, 400) : "the server ended with " + std::to_string(server->waitForExit(5s)));
+      if (!line) break;
+    }
+    server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server->readLine(60s);
+    ASSERT_TRUE(pong) << "the server ended with " << server->waitForExit(5s);
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+}
+
+// Once a frame and a contact sheet are made under a limit that leaves the
+// server 80 threads, its pools and its render worker's give their threads
+// back as they fall idle, and a batch of reads is answered as a fresh
+// server's is: each read whole.
+TEST(RuntimeServer, IdlePoolsGiveTheirThreadsBackUnderAThreadLimit) {
+  ConfinedFilm film;
+  auto server = film.serve(80);
+  handshake(*server);
+  if (::testing::Test::HasFatalFailure()) {
+    ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+    return;
+  }
+  int nextID = 1;
+  // Every read of a batch of `calls`, answered with the film.
+  const auto readBatch = [&](int calls) {
+    std::string batch = "[";
+    for (int i = 0; i < calls; ++i)
+      batch += (i > 0 ? "," : "") + callLine(nextID++, "korvessan_inspect", JSONValue::object());
+    server->send(batch + "]");
+    std::map<std::string, int> outcomes;
+    std::optional<std::string> line = server->readLine(300s);
+    EXPECT_TRUE(line) << "the batch was not answered";
+    if (!line) return outcomes;
+    for (const JSONValue& answer : json::parse(*line)) {
+      const JSONValue result = answer["result"];
+      if (result["isError"] != true) {
+        ++outcomes["inspected"];
+        continue;
+      }
+      ++outcomes[json::parse(result["content"][0]["text"].get<std::string>())["code"].get<std::string>()];
+    }
+    return outcomes;
+  };
+  // Once idle: the user's threads stop falling as the pools let theirs go.
+  const auto settle = [&] {
+    long last = threadsOfUser(film.user);
+    for (auto until = Clock::now() + 240s, quiet = Clock::now(); Clock::now() < until && Clock::now() - quiet < 20s;) {
+      std::this_thread::sleep_for(500ms);
+      const long now = threadsOfUser(film.user);
+      if (now < last) quiet = Clock::now();
+      last = now;
+    }
+  };
+  // A frame scaled down draws without the plain picture's rows: the render
+  // worker, its drawing and its decoder start, and the tools are loaded.
+  server->send(callLine(nextID++, "korvessan_frame", JSONValue{{"time", 2}}));
+  EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+  const pid_t worker = renderWorkerOf(server->pid());
+  ASSERT_GT(worker, 0) << "no render worker drew the frame";
+  settle();
+  const long serverBefore = threadsOf(server->pid()), workerBefore = threadsOf(worker);
+  const std::string namesBefore = "server: " + threadNamesOf(server->pid()) + " worker: " + threadNamesOf(worker);
+  server->send(callLine(nextID++, "korvessan_frame", JSONValue{{"time", 1}, {"maxDimension", 1920}}));
+  EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+  server->send(callLine(nextID++, "korvessan_contact_sheet",
+                        JSONValue{{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 4}}}}));
+  EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+  ASSERT_EQ(renderWorkerOf(server->pid()), worker) << "the render worker was replaced";
+  settle();
+  SCOPED_TRACE("idle before the pictures, " + namesBefore +
+               "; idle after them, server: " + threadNamesOf(server->pid()) + " worker: " + threadNamesOf(worker));
+  // A thread or two may be on its way out.
+  EXPECT_LE(threadsOf(server->pid()), serverBefore + 2);
+  EXPECT_LE(threadsOf(worker), workerBefore + 2);
+  const std::map<std::string, int> after = readBatch(1024);
+  EXPECT_EQ(after.count("inspected") ? after.at("inspected") : 0, 1024) << json::dump(JSONValue(after));
+  server->closeInput();
+  EXPECT_EQ(server->waitForExit(60s), 0);
+}
+
+// Exports under limits that leave the server 20 and 30 threads: one that
+// can't start a thread it needs fails with the program's own code and a
+// sentence naming what couldn't start, not the system's words alone, and
+// the server goes on.
+TEST(RuntimeServer, AnExportShortOfThreadsSaysSoInItsOwnWords) {
+  ConfinedFilm film;
+  const std::filesystem::path out = film.folder / "Exports";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(::chown(out.c_str(), film.user, film.user), 0);
+  for (long room : {20L, 30L}) {
+    for (const char* preset : {"h264", "prores"}) {
+      SCOPED_TRACE(fmt::format("{} with room for {} threads", preset, room));
+      auto server = film.serve(room);
+      handshake(*server);
+      if (::testing::Test::HasFatalFailure()) {
+        ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+        return;
+      }
+      const std::string path = (out / fmt::format("Cut-{}-{}.mov", preset, room)).string();
+      server->send(callLine(1, "korvessan_export", JSONValue{{"path", path}, {"preset", preset}}));
+      auto started = server->readLine(120s);
+      ASSERT_TRUE(started) << "the server ended with " << server->waitForExit(5s);
+      const JSONValue result = json::parse(*started)["result"];
+      const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      JSONValue job = value;
+      if (result["isError"] == true) {
+        EXPECT_EQ(value["code"], "threads_unavailable") << *started;
+      } else {
+        const std::string id = value["id"].get<std::string>();
+        for (int call = 2; job["status"] == "running" && call < 200; ++call) {
+          server->send(callLine(call, "korvessan_job", JSONValue{{"jobID", id}, {"wait", 5}}));
+          auto line = server->readLine(120s);
+          ASSERT_TRUE(line) << "the server ended with " << server->waitForExit(5s);
+          job = json::parse(json::parse(*line)["result"]["content"][0]["text"].get<std::string>());
+        }
+        EXPECT_NE(job["status"], "running") << json::dump(job);
+        if (job["status"] == "failed") {
+          EXPECT_EQ(job.value("errorCode", JSONValue()), "threads_unavailable") << json::dump(job);
+          const std::string error = job.value("error", JSONValue("")).get<std::string>();
+          EXPECT_NE(error.find("Korvessan couldn’t start a thread for "), std::string::npos) << error;
+        }
+      }
+      server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+      auto pong = server->readLine(60s);
+      ASSERT_TRUE(pong) << "the server ended with " << server->waitForExit(5s);
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(60s), 0);
+    }
+  }
 }
 
 // Frames and contact sheets by the hundred under a limit on the server's

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 
 namespace korvessan::Shortage {
 
@@ -24,6 +25,26 @@ inline KorvessanError ofMemory() {
 
 inline KorvessanError ofThreads() {
   return KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
+}
+
+// A thread for `what` ("the export's sound") that couldn't start, in the
+// program's words rather than the system's alone.
+inline KorvessanError ofThreadsFor(const std::string& what, const std::error_code& why) {
+  return KorvessanError("threads_unavailable", "Korvessan couldn’t start a thread for " + what + ": " + why.message() +
+                                                   ". Try again in a moment.");
+}
+
+// A thread that `doing` ("Couldn't open the footage's decoder") wanted and
+// couldn't start, where the library says no more than that.
+inline KorvessanError ofThreadsIn(const std::string& doing) {
+  return KorvessanError("threads_unavailable",
+                        doing + ": Korvessan couldn’t start a thread for it. Try again in a moment.");
+}
+
+// Whether `error` is the system's refusal of a thread: past a limit on the
+// user's threads, or no memory for one's stack.
+inline bool isNoThread(const std::system_error& error) {
+  return error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory;
 }
 
 // After a library failed without saying why: whether the process has no

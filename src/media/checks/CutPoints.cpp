@@ -4,6 +4,7 @@
 #include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
 #include "core/support/Shortage.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/PackedPicture.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/read/MediaReader.hpp"
@@ -374,7 +375,8 @@ public:
     if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), s->codecpar) < 0)
       unreadable("its decoder couldn't be set up");
     decoder_->pkt_timebase = base_;
-    decoder_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    decoder_->thread_count =
+        static_cast<int>(ThreadRoom::share(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), 16));
     decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) unreadable("its decoder couldn't be opened");
     if (first_ > 0) {

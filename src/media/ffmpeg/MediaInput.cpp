@@ -55,7 +55,7 @@ void throwMediaError(std::string_view what, int err) {
   // The library could get no memory, or no thread, for the work: the
   // machine was short, not the file at fault.
   if (err == AVERROR(ENOMEM)) throw Shortage::ofMemory();
-  if (err == AVERROR(EAGAIN)) throw Shortage::ofThreads();
+  if (err == AVERROR(EAGAIN)) throw Shortage::ofThreadsIn(std::string(what));
   throw KorvessanError("media_error", fmt::format("{}: {}.", what, avErrorText(err)));
 }
 

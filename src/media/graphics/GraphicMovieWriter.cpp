@@ -1,6 +1,7 @@
 #include "media/graphics/GraphicMovieWriter.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -116,7 +118,10 @@ GraphicMovieWriter::GraphicMovieWriter(const fs::path& url, int width, int heigh
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
-    c->thread_count = 0;
+    // Under a limit on the user's threads, a share of what it leaves.
+    c->thread_count = ThreadRoom::left()
+                          ? static_cast<int>(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16))
+                          : 0;
     if (e_->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "profile", "4444", 0);
     if (avcodec_open2(c, prores, nullptr) < 0) throw writeFailed("This computer can't write ProRes 4444.");

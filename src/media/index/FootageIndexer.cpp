@@ -9,6 +9,7 @@
 #include "core/store/IndexStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/Shortage.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/image/Vips.hpp"
 #include "media/index/ContactSheet.hpp"
@@ -27,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -468,6 +470,9 @@ std::string errorText(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const KorvessanError& e) {
     return e.message();
+  } catch (const std::system_error& e) {
+    if (Shortage::isNoThread(e)) return Shortage::ofThreadsFor("looking at the take", e.code()).message();
+    return e.what();
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "media/made/MadeSource.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/read/ReadStall.hpp"
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -180,7 +182,10 @@ PictureReader::PictureReader(const Source& source, int64_t start, int64_t end, P
   if (!decoder_) throw std::bad_alloc();
   int err = avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
   decoder_->pkt_timebase = stream->time_base;
-  decoder_->thread_count = 0;
+  // Under a limit on the user's threads, a share of what it leaves.
+  decoder_->thread_count =
+      ThreadRoom::left() ? static_cast<int>(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16))
+                         : 0;
   if (err >= 0) err = avcodec_open2(decoder_.get(), codec, nullptr);
   if (err < 0) throw unreadable(avErrorText(err));
   const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;

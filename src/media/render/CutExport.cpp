@@ -9,6 +9,8 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/support/PartialFile.hpp"
+#include "core/support/Shortage.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/render/FrameStuck.hpp"
 #include "media/render/Mixer.hpp"
@@ -62,6 +64,8 @@ constexpr Preset presets[] = {
 };
 
 [[noreturn]] void exportFailed(const std::string& what, int err) {
+  // Where the encoders start their threads, the system's refusal of one.
+  if (err == AVERROR(EAGAIN)) throw Shortage::ofThreadsIn(what);
   throw KorvessanError("export_failed", fmt::format("{}: {}.", what, avErrorText(err)));
 }
 
@@ -192,8 +196,11 @@ CodecPtr openPictureEncoder(const Preset& preset, const AVCodec* videoCodec, Mux
   encoder->color_trc = AVCOL_TRC_BT709;
   encoder->colorspace = AVCOL_SPC_BT709;
   encoder->color_range = AVCOL_RANGE_MPEG;
-  // The encoders run on threads of their own, as many as the machine has.
-  encoder->thread_count = 0;
+  // The encoders run on threads of their own, as many as the machine has;
+  // under a limit on the user's threads, a share of what it leaves.
+  encoder->thread_count =
+      ThreadRoom::left() ? static_cast<int>(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16))
+                         : 0;
   AVDictionary* options = nullptr;
   if (prores) {
     encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
@@ -425,7 +432,13 @@ void CutExportRun::startDrawers() {
     queues_.push_back(std::make_unique<FrameQueue>(6));
   }
   drawing_.reserve(static_cast<size_t>(drawers_));
-  for (int64_t d = 0; d < drawers_; ++d) drawing_.emplace_back([this, d] { draw(d); });
+  try {
+    for (int64_t d = 0; d < drawers_; ++d) drawing_.emplace_back([this, d] { draw(d); });
+  } catch (const std::system_error& e) {
+    // The drawers that started end with the run, their queues closed.
+    if (Shortage::isNoThread(e)) throw Shortage::ofThreadsFor("the export's pictures", e.code());
+    throw;
+  }
 }
 
 // One drawer's thread: its frames in order into its queue, or what stopped it.
@@ -452,15 +465,20 @@ void CutExportRun::draw(int64_t d) {
 }
 
 void CutExportRun::startSound() {
-  soundThread_ = std::thread([this] {
-    try {
-      mixSound();
-    } catch (...) {
-      std::lock_guard lock(progress_.lock);
-      progress_.failure = std::current_exception();
-      progress_.failed = true;
-    }
-  });
+  try {
+    soundThread_ = std::thread([this] {
+      try {
+        mixSound();
+      } catch (...) {
+        std::lock_guard lock(progress_.lock);
+        progress_.failure = std::current_exception();
+        progress_.failed = true;
+      }
+    });
+  } catch (const std::system_error& e) {
+    if (Shortage::isNoThread(e)) throw Shortage::ofThreadsFor("the export's sound", e.code());
+    throw;
+  }
 }
 
 // The sound is mixed and encoded beside the pictures, never more than a

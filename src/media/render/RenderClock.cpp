@@ -41,7 +41,11 @@ KorvessanError clockError(const char* message) {
 // get (x264 says only that it couldn't open), else the clock's own failure.
 KorvessanError clockFailure(int err, const char* message) {
   if (err == AVERROR(ENOMEM) || Shortage::memoryTight()) return Shortage::ofMemory();
-  if (err == AVERROR(EAGAIN)) return Shortage::ofThreads();
+  if (err == AVERROR(EAGAIN)) {
+    std::string doing(message);
+    if (!doing.empty() && doing.back() == '.') doing.pop_back();
+    return Shortage::ofThreadsIn(doing);
+  }
   return clockError(message);
 }
 

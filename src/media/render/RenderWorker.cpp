@@ -309,13 +309,14 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   // more than a twelfth of what a limit on the user's threads leaves (it keeps
   // a second thread of its own for each). Under such a limit the BLAS and
   // OpenMP pools the worker's libraries start, one thread a processor
-  // otherwise, take a share too.
+  // otherwise, start none beside the caller's: a thread they can't start
+  // ends the worker.
   const auto given = [&](const char* name) { return how.environment.count(name) || std::getenv(name); };
   if (!given("LP_NUM_THREADS"))
     how.environment["LP_NUM_THREADS"] = std::to_string(ThreadRoom::share(size_t(usableCores()), 12));
   if (ThreadRoom::left())
     for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"})
-      if (!given(pool)) how.environment[pool] = std::to_string(ThreadRoom::share(size_t(usableCores()), 24));
+      if (!given(pool)) how.environment[pool] = "1";
   how.input = ChildStream::pipe;
   how.output = ChildStream::pipe;
   how.errors = ChildStream::null;

@@ -170,7 +170,7 @@ int serve(int in, int out) {
       const auto* system = dynamic_cast<const std::system_error*>(&e);
       const KorvessanError failed = dynamic_cast<const std::bad_alloc*>(&e) ? Shortage::ofMemory()
                                     : system && system->code() == std::errc::resource_unavailable_try_again
-                                        ? Shortage::ofThreads()
+                                        ? Shortage::ofThreadsFor("the render worker's " + op, system->code())
                                         : KorvessanError("render_failed", e.what());
       if (op == "load") {
         loadError = failed;

@@ -30,7 +30,8 @@ void OwnThreads::run(std::function<void()> job) {
     guard.unlock();
     try {
       start(state_);
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {
+      // No thread, or no memory for one: either way the count goes back.
       guard.lock();
       --state_->threads;
       // A live thread takes every queued job before it may end.
@@ -43,8 +44,10 @@ void OwnThreads::run(std::function<void()> job) {
         jobs.erase(mine);
       }
       guard.unlock();
-      throw KorvessanError("threads_unavailable",
-                           "Korvessan couldn’t start a thread for " + state_->name + ": " + e.code().message() + ".");
+      auto* system = dynamic_cast<const std::system_error*>(&e);
+      throw KorvessanError("threads_unavailable", "Korvessan couldn’t start a thread for " + state_->name + ": " +
+                                                      (system ? system->code().message() : std::string(e.what())) +
+                                                      ".");
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "core/store/JobStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/index/DescriberChoice.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 
 namespace korvessan {
@@ -187,9 +189,13 @@ std::string filmKey(ToolRuntime& runtime) {
   return runtime.store().url().string();
 }
 
-std::string describe(const std::exception& error) {
-  if (auto* own = dynamic_cast<const KorvessanError*>(&error)) return own->message();
-  return error.what();
+// What stopped the look, in the program's words: a thread the system
+// refused is a shortage named as such, not its bare sentence.
+KorvessanError describe(const std::exception& error) {
+  if (auto* own = dynamic_cast<const KorvessanError*>(&error)) return *own;
+  if (auto* system = dynamic_cast<const std::system_error*>(&error); system && Shortage::isNoThread(*system))
+    return Shortage::ofThreadsFor("looking at the footage", system->code());
+  return KorvessanError("operation_failed", error.what());
 }
 
 void runTask(std::shared_ptr<IndexJobs::Task> task, JobRecord record, std::filesystem::path cache, bool force,
@@ -222,7 +228,10 @@ void runTask(std::shared_ptr<IndexJobs::Task> task, JobRecord record, std::files
     bool cancelled = stop.stop_requested() || (own && own->code() == "cancelled");
     last.status = cancelled ? "cancelled" : "failed";
     last.phase = cancelled ? "Cancelled" : "Failed";
-    last.error = describe(error);
+    const KorvessanError why = describe(error);
+    last.error = why.message();
+    // A shortage carries its code, so a caller knows to start the look again.
+    if (!cancelled && Shortage::is(why)) last.errorCode = why.code();
   }
   last.updatedAt = store::now();
   progress->stop();

@@ -6,12 +6,17 @@
 
 #include "core/store/ProjectStore.hpp"
 #include "media/render/RenderWorkerProcess.hpp"
+#include "media/threads/OpenCVLoops.hpp"
 #include "tools/runtime/ProjectRouter.hpp"
 #include "tools/sample/SampleFilmMaker.hpp"
 #include "tools/score/ScoreCard.hpp"
 #include "tools/script/ScriptRunner.hpp"
 
 using namespace korvessan;
+
+// OpenCV's loops are put on the program's own threads as the module loads,
+// before any entry can reach them.
+[[maybe_unused]] static const bool loopsOnOurThreads = (OpenCVLoops::install(), true);
 
 extern "C" __attribute__((visibility("default"))) void korvessan_tools_make_router(
     std::shared_ptr<ProjectStore> store, std::shared_ptr<ToolRouter>& router) {

@@ -10,6 +10,7 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/ProcessEnding.hpp"
+#include "core/support/Shortage.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/CancellableSleep.hpp"
 #include "tools/runtime/JobPhases.hpp"
@@ -66,6 +67,15 @@ JobRecord ended(JobRecord record, std::optional<JSONValue> result, std::exceptio
       record.status = "interrupted";
       record.phase = std::string(JobRecord::exitedPhase);
       return record;
+    }
+  } catch (const std::system_error& e) {
+    if (Shortage::isNoThread(e)) {
+      // A thread the work started on its way, named after the job it was for.
+      const KorvessanError shortage = Shortage::ofThreadsFor("the " + record.kind + " job", e.code());
+      record.error = shortage.message();
+      record.errorCode = shortage.code();
+    } else {
+      record.error = e.what();
     }
   } catch (const std::exception& e) {
     record.error = e.what();

@@ -15,22 +15,40 @@ CallPool::Limits CallPool::standard() {
   return Limits{ThreadRoom::share(std::clamp<size_t>(4 * processors, 16, 64), 8), 1024};
 }
 
-CallPool::CallPool(Limits limits) : limits_{std::max<size_t>(1, limits.workers), limits.waiting} {}
+CallPool::CallPool(Limits limits) : limits_{std::max<size_t>(1, limits.workers), limits.waiting, limits.idle} {}
 
 CallPool::~CallPool() {
+  std::map<uint64_t, std::thread> running;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  for (auto& t : threads_) t.join();
+  {
+    std::lock_guard lock(mutex_);
+    running.swap(threads_);
+  }
+  for (auto& [key, t] : running) t.join();
+  joinEnded();
+}
+
+void CallPool::joinEnded() {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard lock(mutex_);
+    ended.swap(ended_);
+  }
+  for (std::thread& t : ended) t.join();
 }
 
 CallPool::Taken CallPool::submit(std::function<void()> task) {
+  joinEnded();
   std::lock_guard lock(mutex_);
   if (queue_.size() >= free_ && threads_.size() < limits_.workers) {
     try {
-      threads_.emplace_back([this] { work(); });
+      const uint64_t key = ++lastThread_;
+      // Started under the lock: the thread finds its own entry once it may run.
+      threads_.emplace(key, std::thread([this, key] { work(key); }));
       ++free_;
     } catch (const std::exception&) {
       // Out of threads (a process limit) or of memory for one: the ones
@@ -44,10 +62,21 @@ CallPool::Taken CallPool::submit(std::function<void()> task) {
   return Taken::queued;
 }
 
-void CallPool::work() {
+void CallPool::work(uint64_t self) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    const bool woken = changed_.wait_for(lock, limits_.idle, [&] { return stopping_ || !queue_.empty(); });
+    if (!woken && !stopping_) {
+      // Idle for its spell: its place is given back, and the next task that
+      // finds no free thread starts one.
+      auto mine = threads_.find(self);
+      if (mine != threads_.end()) {
+        ended_.push_back(std::move(mine->second));
+        threads_.erase(mine);
+      }
+      --free_;
+      return;
+    }
     if (queue_.empty()) return;
     std::function<void()> task = std::move(queue_.front());
     queue_.pop_front();

@@ -1,24 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace korvessan {
 
-// A fixed number of threads that run the server's requests in turn. Threads
-// start as work comes, up to `workers`; at most `waiting` tasks queue behind
-// them and the next is refused. A thread that cannot be started is not an
-// error while another one runs: the task waits its turn on that one.
+// A bounded number of threads that run the server's requests in turn.
+// Threads start as work comes, up to `workers`, and end after `idle` without
+// a task, so a burst's threads are not held from the rest of the program
+// once it is answered; at most `waiting` tasks queue behind them and the
+// next is refused. A thread that cannot be started is not an error while
+// another one runs: the task waits its turn on that one.
 class CallPool {
 public:
   struct Limits {
     size_t workers;
     size_t waiting;
+    std::chrono::milliseconds idle = std::chrono::seconds(5);
   };
   // Workers by the processors (calls mostly wait on a film, a job or a
   // child), waiting calls enough for a burst of a thousand.
@@ -39,14 +45,18 @@ public:
   size_t threads();
 
 private:
-  void work();
+  void work(uint64_t self);
+  // Joins the threads that have ended; lock not held.
+  void joinEnded();
 
   Limits limits_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::condition_variable idle_;
   std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
+  std::map<uint64_t, std::thread> threads_;
+  std::vector<std::thread> ended_;  // threads past their last task, to be joined
+  uint64_t lastThread_ = 0;
   size_t free_ = 0;     // threads waiting for a task
   size_t running_ = 0;  // tasks being run
   bool stopping_ = false;

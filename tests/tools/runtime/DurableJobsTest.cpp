@@ -6,6 +6,7 @@
 #include "tools/runtime/JobPhases.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,41 @@ TEST_F(JobsTest, WorkStoppedByTheEndingIsInterrupted) {
   EXPECT_TRUE(last.isTerminal());
   EXPECT_EQ(last.errorCode, std::optional<std::string>("program_ending"));
   for (const auto& line : linesIn("jobs")) EXPECT_NE(line.level, KorvessanLog::Level::error) << line.message;
+}
+
+// Work whose own thread the system refuses (here for a stack no address
+// space holds, as past a limit on the user's threads) ends the job as a
+// thread shortage in the program's words, naming the job, and the runtime
+// goes on.
+TEST_F(JobsTest, WorkThatCantStartAThreadFailsAsAShortageNamingTheJob) {
+  JobRecord first = runtime->startJob("export", 0, "Drawing", std::nullopt, std::nullopt, [](ToolRuntime::JobContext&) {
+    pthread_attr_t usual, huge;
+    pthread_getattr_default_np(&usual);
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t(1) << 46);
+    pthread_setattr_default_np(&huge);
+    try {
+      std::thread([] {}).join();
+    } catch (...) {
+      pthread_setattr_default_np(&usual);
+      throw;
+    }
+    pthread_setattr_default_np(&usual);
+    return JSONValue("drawn");
+  });
+  JobRecord last = read(first.id, 10);
+  EXPECT_EQ(last.status, "failed");
+  EXPECT_EQ(last.errorCode, std::optional<std::string>("threads_unavailable"));
+  ASSERT_TRUE(last.error);
+  EXPECT_EQ(last.error->rfind("Korvessan couldn’t start a thread for the export job: ", 0), 0u) << *last.error;
+  ASSERT_TRUE(runtime->waitForJobs(5s));
+  EXPECT_EQ(read(runtime
+                     ->startJob("export", 0, "Again", std::nullopt, std::nullopt,
+                                [](ToolRuntime::JobContext&) { return JSONValue("drawn"); })
+                     .id,
+                 10)
+                .status,
+            "completed");
 }
 
 TEST_F(JobsTest, CancellingOwnJobsOfEveryKind) {

@@ -1,5 +1,9 @@
 #include "media/render/gl/PlainPicture.hpp"
 
+#include "core/support/ThreadRoom.hpp"
+#include "media/threads/OwnThreads.hpp"
+#include "media/threads/SpreadLoop.hpp"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -82,98 +86,43 @@ const std::vector<float>& fixedLight() {
   return table;
 }
 
-// Threads kept for the rows of every frame, one fewer than the processors
-// this process may use (the caller works too): starting threads for each
-// frame costs more than the rows of a small one, and a worker draws dozens
-// of frames a second.
+// Threads for the rows of every frame: up to one fewer than the processors
+// this process may use (the caller works too), and a twelfth of what a
+// limit on the user's threads leaves. Kept while frames keep coming, since
+// starting threads for each frame costs more than the rows of a small one
+// and a worker draws dozens of frames a second; they end once idle.
 class RowThreads {
 public:
   static RowThreads& shared() {
-    static RowThreads pool;
-    return pool;
+    // Never destroyed: its idle threads end on their own.
+    static RowThreads* pool = new RowThreads();
+    return *pool;
   }
-  int size() const { return static_cast<int>(threads_.size()) + 1; }
+  int size() const { return static_cast<int>(helpers_) + 1; }
 
   // part(k) for k in [0, parts), spread over the threads and the caller;
-  // returns once all are done. Callers on several threads take turns.
+  // returns once all are done. A frame whose threads can't all start draws
+  // with fewer.
   template <class Part>
   void run(int parts, const Part& part) {
-    std::lock_guard turn(turn_);
-    std::function<void(int)> job = part;
-    {
-      std::lock_guard guard(lock_);
-      job_ = &job;
-      parts_ = parts;
-      next_.store(0);
-      left_ = parts;
-      ++generation_;
-    }
-    wake_.notify_all();
-    work(job, parts);
-    std::unique_lock guard(lock_);
-    // No thread still holds the job once this returns.
-    done_.wait(guard, [&] { return left_ == 0 && busy_ == 0; });
-    job_ = nullptr;
+    spreadLoop(threads_, helpers_, parts, [&](int, int k) { part(k); });
   }
 
 private:
-  RowThreads() {
+  RowThreads() : helpers_(wanted() - 1), threads_("korvessan.rows", helpers_, std::chrono::seconds(2)) {}
+  static size_t wanted() {
     cpu_set_t set;
     CPU_ZERO(&set);
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = unsigned(CPU_COUNT(&set));
-    for (unsigned k = 1; k < std::min(cores, 16u); ++k) threads_.emplace_back([this] { serve(); });
-  }
-  ~RowThreads() {
-    {
-      std::lock_guard guard(lock_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  void work(const std::function<void(int)>& job, int parts) {
-    int done = 0;
-    for (int k; (k = next_.fetch_add(1)) < parts;) {
-      job(k);
-      ++done;
-    }
-    if (done == 0) return;
-    std::lock_guard guard(lock_);
-    left_ -= done;
-    if (left_ == 0) done_.notify_all();
-  }
-  void serve() {
-    uint64_t seen = 0;
-    std::unique_lock guard(lock_);
-    for (;;) {
-      wake_.wait(guard, [&] { return quit_ || (job_ && generation_ != seen); });
-      if (quit_) return;
-      seen = generation_;
-      const std::function<void(int)>* job = job_;
-      const int parts = parts_;
-      ++busy_;
-      guard.unlock();
-      work(*job, parts);
-      guard.lock();
-      if (--busy_ == 0) done_.notify_all();
-    }
+    return ThreadRoom::share(std::min(cores, 16u), 12);
   }
 
-  std::vector<std::thread> threads_;
-  std::mutex turn_;
-  std::mutex lock_;
-  std::condition_variable wake_, done_;
-  const std::function<void(int)>* job_ = nullptr;
-  int parts_ = 0;
-  std::atomic<int> next_{0};
-  int left_ = 0;
-  int busy_ = 0;  // threads working on the job
-  uint64_t generation_ = 0;
-  bool quit_ = false;
+  const size_t helpers_;
+  OwnThreads threads_;
 };
 
-// Rows split among the kept threads, in bands of at least 16 rows; a few
+// Rows split among the threads, in bands of at least 16 rows; a few
 // more bands than threads, so one that starts late holds up less.
 template <class Body>
 void acrossRows(int rows, Body body) {

@@ -1,0 +1,39 @@
+// GLib's g_thread_new ends the process when the system refuses a thread,
+// and pango starts its fontconfig start-up and each new font match on such a
+// thread: under a limit on the user's threads, one contact sheet's label
+// would end the tool server. Here those two run on the calling thread
+// instead, when no thread can be had, as pango did before it moved them off
+// it: each is a function that hands its result over under its own lock and
+// is never joined. Every other thread starts, or fails, as GLib's own would.
+// Defined in the executable, this one is the one every library finds.
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+extern "C" {
+
+struct _GThread;
+struct _GError;
+using GThreadFunc = void* (*)(void*);
+
+_GThread* g_thread_try_new(const char* name, GThreadFunc func, void* data, _GError** error);
+_GThread* g_thread_self();
+_GThread* g_thread_ref(_GThread* thread);
+void g_error_free(_GError* error);
+
+__attribute__((visibility("default"))) _GThread* g_thread_new(const char* name, GThreadFunc func, void* data) {
+  _GError* error = nullptr;
+  if (_GThread* thread = g_thread_try_new(name, func, data, &error)) return thread;
+  if (error) g_error_free(error);
+  if (name && std::strncmp(name, "[pango] ", 8) == 0) {
+    func(data);
+    // The caller lets go of the thread it was given; it is given its own.
+    return g_thread_ref(g_thread_self());
+  }
+  using New = _GThread* (*)(const char*, GThreadFunc, void*);
+  static const New glibs = reinterpret_cast<New>(::dlsym(RTLD_NEXT, "g_thread_new"));
+  return glibs(name, func, data);
+}
+
+}  // extern "C"
