@@ -48,8 +48,13 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "sceneStrip"); }));
 
   // Two agents, each with a store of its own, as two tool servers would be.
-  constexpr int perAgent = 700;
-  std::atomic<bool> stop{false};
+  // Each writes at least `perAgent` notes, one every few milliseconds (as
+  // fast as the store wrote them when a note's cost grew with the film's
+  // notes), and goes on until the director's notes are kept: the flood
+  // lasts as long as the director types, however fast a note is written.
+  constexpr int perAgent = 700, mostPerAgent = 6000;
+  std::atomic<bool> stop{false}, directorDone{false};
+  std::atomic<int> attempted{0};
   std::atomic<int> written{0};
   std::atomic<int> busy{0};
   std::mutex refusedLock;
@@ -58,7 +63,9 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   for (int agent = 0; agent < 2; ++agent)
     agents.emplace_back([&, agent] {
       ProjectStore store(desk.film);
-      for (int i = 0; i < perAgent && !stop; ++i) {
+      for (int i = 0; (i < perAgent || !directorDone) && i < mostPerAgent && !stop; ++i) {
+        std::this_thread::sleep_for(5ms);
+        ++attempted;
         try {
           store.notes().addComment("Agent " + std::to_string(agent) + " note " + std::to_string(i), "Claude",
                                    std::nullopt, revision, std::nullopt, std::nullopt, MediaTime::fromSeconds(1),
@@ -93,7 +100,7 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   // kept with Return while the agents go on writing.
   constexpr int notes = 5;
   int saved = 0;
-  for (int k = 1; k <= notes && written < 2 * perAgent - 50; ++k) {
+  for (int k = 1; k <= notes && written < 2 * mostPerAgent - 50; ++k) {
     SCOPED_TRACE(k);
     const std::string words = "Hold the gulls longer " + std::to_string(k);
     ASSERT_TRUE(desk.keyUntil(
@@ -126,11 +133,13 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
     EXPECT_FALSE(named(after, "alertMessage")) << "the note was refused";
     ++saved;
   }
+  directorDone = true;
   for (auto& t : agents) t.join();
   agents.clear();
   EXPECT_TRUE(refused.empty()) << refused.front();
-  EXPECT_EQ(written.load() + busy.load(), 2 * perAgent);
-  EXPECT_LT(busy.load(), perAgent / 10) << "the agents were mostly refused";
+  EXPECT_GE(attempted.load(), 2 * perAgent);
+  EXPECT_EQ(written.load() + busy.load(), attempted.load());
+  EXPECT_LT(busy.load(), attempted.load() / 20) << "the agents were mostly refused";
 
   ASSERT_GE(saved, 2) << "the agents ended before the director's notes";
   EXPECT_TRUE(waitFor(

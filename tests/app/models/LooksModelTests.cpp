@@ -374,12 +374,14 @@ TEST_F(FilmLooks, UseThisLookStoresTheLookAndUndoTakesItBack) {
   EXPECT_EQ(film->sheet(), ActiveSheet::look);
   EXPECT_TRUE(looks.watching());
   EXPECT_EQ(looks.generation(), 1);
-  // The cut is empty: its frames can't be drawn, which the sheet says, and
-  // only the sheet: the film's error (the window's alert) stays empty.
+  // The cut is empty: its frames can't be drawn, which is the film's error
+  // (the window's alert); the sheet keeps its placeholders. The director's
+  // OK clears it.
   looks.waitForDone();
   EXPECT_FALSE(looks.current().has_value());
   EXPECT_TRUE(LookPreview::problem().has_value());
-  EXPECT_EQ(film->error(), std::nullopt);
+  EXPECT_EQ(film->error(), std::optional<std::string>("Add footage to the sequence before playing or rendering."));
+  film->state().setError(std::nullopt);
   ASSERT_TRUE(looks.entry(lut.string()));
   looks.select(looks.entry(lut.string()));
   looks.setStrength(0.6);
