@@ -88,6 +88,7 @@ TEST(HelpTipsScenes, EveryHelpTextOfEverySceneShowsAsATipUnderThePointer) {
   // under the pointer in the scene that draws it.
   std::map<std::string, std::string> named = {
       {"Drop this note", "72-script-notes"},
+      {"Claude Code didn’t answer within 45 seconds", "54c-settings-engines-sign-in-unchecked"},
       {"I’d pick this", "62-notes-spend"},
       {"Both cuts side by side, on one playhead", "33-history"},
       {"Copies words you can paste into Claude Code or Codex, followed by the notes you got.", "39-share"},

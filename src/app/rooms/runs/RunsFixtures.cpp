@@ -91,7 +91,10 @@ void previewPrograms(bool chosen, bool signedIn, bool found, bool ownSession) {
     installs[EditorProgram::gemini] = {EditorProgram::gemini, "/usr/local/bin/gemini", "1.2.0",
                                        std::vector<std::string>{"--acp"}};
   }
-  applicationEditorPrograms().setPreview(std::move(installs), std::move(values));
+  auto& programs = applicationEditorPrograms();
+  programs.setPreview(std::move(installs), std::move(values));
+  // A reason left by an earlier scene would give this one's status a tip.
+  programs.couldNotCheck.clear();
 }
 
 EditorRun run(EditorRunState state, std::optional<EditorRunReason> reason) {
@@ -155,6 +158,17 @@ SceneFrames frames() {
       {"54b-settings-engines-own-session",
        [] {
          previewPrograms(true, true, true, true);
+         return SettingsFixtures::settings(QStringLiteral("engines"), 789);
+       }},
+      // The engines page with Claude Code found but its sign-in not checked:
+      // the status says so, and its tip says why.
+      {"54c-settings-engines-sign-in-unchecked",
+       [] {
+         previewPrograms(true, true, true);
+         auto& programs = applicationEditorPrograms();
+         std::map<std::string, SettingsStore::Value> values = {{"editorRunsOn", std::string("claudeCode")}};
+         programs.setPreview(programs.installs, std::move(values));
+         programs.couldNotCheck[EditorProgram::claudeCode] = "Claude Code didn\u2019t answer within 45 seconds";
          return SettingsFixtures::settings(QStringLiteral("engines"), 789);
        }},
       {"56-editor-setup", [] { return setup(true, true); }},

@@ -281,6 +281,7 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   // The later sets' 29 scenes, each set's own; the settings window's other panes are the system set's.
   const std::set<std::string> later = {"43-settings-editor",
                                        "54b-settings-engines-own-session",
+                                       "54c-settings-engines-sign-in-unchecked",
                                        "56-editor-setup",
                                        "56-editor-not-signed-in",
                                        "56-editor-none-found",
