@@ -17,10 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <thread>
 #include <type_traits>
 
@@ -149,42 +147,6 @@ int64_t residentBytes(pid_t pid) {
   if (!(statm >> size >> resident)) return 0;
   return resident * ::sysconf(_SC_PAGESIZE);
 }
-
-// Seconds each thread of `pid` has waited for a processor while it could
-// run, by thread; empty where the system doesn't keep the count.
-std::map<std::string, double> processorWaits(pid_t pid) {
-  std::map<std::string, double> waits;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    double ran = 0, waited = 0;
-    if (schedstat >> ran >> waited) waits[task.path().filename().string()] = waited / 1e9;
-  }
-  return waits;
-}
-
-// The time a piece of the worker's work has had: the wall clock since it
-// began, less the longest a thread of the worker waited for a processor
-// meanwhile. A busy machine holds the work back without the work being
-// stuck; a worker that never finishes runs on and runs out all the same.
-class WorkersOwnTime {
-public:
-  explicit WorkersOwnTime(pid_t pid) : pid_(pid), began_(WorkerWire::now()), before_(processorWaits(pid)) {}
-  double seconds() const {
-    double held = 0;
-    for (const auto& [thread, waited] : processorWaits(pid_)) {
-      auto before = before_.find(thread);
-      held = std::max(held, waited - (before == before_.end() ? 0.0 : before->second));
-    }
-    return WorkerWire::now() - began_ - held;
-  }
-  double wall() const { return WorkerWire::now() - began_; }
-
-private:
-  pid_t pid_;
-  double began_;
-  std::map<std::string, double> before_;
-};
 
 }  // namespace
 
@@ -507,23 +469,18 @@ RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_
     // The limit is the work's own: a renderer slow to start on a busy machine
     // must not make a sound request look like one that never ends.
     start(limitSeconds);
+    const double deadline = WorkerWire::now() + limitSeconds;
     std::lock_guard guard(lock_);
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
-    // The limit counts the time the worker had for the request, so a machine
-    // busy with other work doesn't make it look stuck; past ten limits on the
-    // wall clock it is stopped whatever held it.
-    const WorkersOwnTime had(pid);
-    auto watch = [&had, pid, limitSeconds, limit = child_->residentLimit] {
+    auto watch = [pid, limit = child_->residentLimit] {
       if (residentBytes(pid) > limit)
         throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
-      if (had.seconds() >= limitSeconds || had.wall() >= 10 * limitSeconds)
-        throw KorvessanError("frame_stuck", "The frame didn’t render in time.");
     };
     try {
       std::optional<WorkerWire::Message> answer;
       if (WorkerWire::write(child_->process.input(), header, bytes))
-        answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, INFINITY, watch);
+        answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch);
       if (!answer) {
         child_.reset();
         if (attempt == 0) continue;

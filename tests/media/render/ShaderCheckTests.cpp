@@ -9,15 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
-#include <filesystem>
-#include <thread>
-#include <vector>
 
 namespace korvessan {
 namespace {
@@ -246,89 +241,6 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "shader_too_slow") << e.message();
   }
-}
-
-// The worker's threads on one processor, shared with threads of this test
-// that spin there until `done`: a machine far busier than when the worker
-// measured its budget.
-class BusyProcessor {
-public:
-  explicit BusyProcessor(pid_t worker, int spinning = 3) {
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    EXPECT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
-    int cpu = 0;
-    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &mine)) ++cpu;
-    CPU_ZERO(&one_);
-    CPU_SET(cpu, &one_);
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(worker) + "/task", ec))
-      EXPECT_EQ(::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one_, &one_), 0);
-    for (int i = 0; i < spinning; ++i)
-      spinners_.emplace_back([this] {
-        ::sched_setaffinity(0, sizeof one_, &one_);
-        while (!done_.load()) {
-        }
-      });
-  }
-  ~BusyProcessor() {
-    done_ = true;
-    for (std::thread& spinner : spinners_) spinner.join();
-  }
-
-private:
-  cpu_set_t one_;
-  std::atomic<bool> done_{false};
-  std::vector<std::thread> spinners_;
-};
-
-// A shader as heavy as the zoom, half its budget, checked once the machine
-// has become many times busier than when the budget was measured: its frames
-// are judged against the zoom timed at the same moment, and it passes.
-TEST_F(ShaderCheck, AMachineBusierThanWhenTheBudgetWasMeasuredRefusesNoShaderUnderIt) {
-  const std::string likeTheZoom =
-      "stitchable vec4 effect(Sampler s, Destination dest) {\n"
-      "  vec4 sum = vec4(0.0);\n"
-      "  for (int i = 0; i < 20; ++i)\n"
-      "    sum += kv_sample(s, kv_coord(dest) + vec2(float(i % 5) * 3.1, float(i / 5) * 2.3));\n"
-      "  return sum / 20.0;\n"
-      "}\n";
-  ShaderWorker busy;
-  EXPECT_NO_THROW(busy.check(likeTheZoom, ShaderKind::effect, {}));
-  std::optional<pid_t> pid = busy.pid();
-  ASSERT_TRUE(pid);
-  const int64_t budget = *busy.budget();
-  BusyProcessor crowded(*pid);
-  JSONValue answer;
-  EXPECT_NO_THROW(answer = busy.check(likeTheZoom, ShaderKind::effect, {}));
-  EXPECT_EQ(busy.pid(), pid);
-  EXPECT_EQ(*busy.budget(), budget);
-  if (answer.is_object()) EXPECT_LE(answer["msPerFrame"].get<double>(), static_cast<double>(budget));
-}
-
-// The frame limit counts the time the worker had: on a processor shared with
-// other work a check that takes longer than the limit on the wall clock
-// still passes, and a shader that never finishes is still stopped.
-TEST_F(ShaderCheck, AWorkerHeldBackByABusyMachineIsNotTakenForStuck) {
-  ShaderWorker::Options oneThread{{}, 3.0};
-  oneThread.worker.environment["LP_NUM_THREADS"] = "1";
-  ShaderWorker limited(oneThread);
-  limited.check(warmEffect, ShaderKind::effect, {});
-  std::optional<pid_t> pid = limited.pid();
-  ASSERT_TRUE(pid);
-  BusyProcessor crowded(*pid, 8);
-  // Some seconds on the wall clock (the processor shared nine ways), under
-  // one of the worker's own.
-  EXPECT_NO_THROW(limited.check(fadeTransition, ShaderKind::transition, {}));
-  EXPECT_EQ(limited.pid(), pid);
-  const std::string endless =
-      "stitchable vec4 effect(Pixel s) {\n"
-      "  float x = s.a + 2.0;\n"
-      "  while (x > 0.0) x = x + 1.0;\n"
-      "  return vec4(x);\n"
-      "}\n";
-  EXPECT_EQ(refusal(endless, ShaderKind::effect, limited).code(), "shader_too_slow");
-  EXPECT_FALSE(limited.pid());
 }
 
 TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {

@@ -139,7 +139,7 @@ double ShaderTestBench::bestOf(const std::function<GLImage(int)>& frame, GLImage
 }
 
 double ShaderTestBench::slowestOf(const std::function<GLImage(size_t)>& frame, size_t points, GLImage& last,
-                                  std::optional<double> budgetMs, const std::function<double(double)>& fair) {
+                                  std::optional<double> budgetMs) {
   last = filters_.mix(outgoing_, outgoing_, 0);
   glFinish();
   double slowest = 0;
@@ -149,34 +149,25 @@ double ShaderTestBench::slowestOf(const std::function<GLImage(size_t)>& frame, s
       best = std::min(best, timed([&] { return frame(i); }, last));
       if (!budgetMs || best <= *budgetMs) break;
     }
-    if (budgetMs && best > *budgetMs && fair) {
-      best = fair(best);
-      // The reference drew last: the point's own picture is drawn again.
-      if (best <= *budgetMs) last = frame(i);
-    }
     slowest = std::max(slowest, best);
     if (budgetMs && best > *budgetMs) break;  // refused already
   }
   return slowest;
 }
 
-double ShaderTestBench::referenceMs() {
+int64_t ShaderTestBench::budget() {
+  if (budget_) return *budget_;
   std::string zoom = *BuiltInTransitions::source("zoom");
   std::shared_ptr<ShaderProgram> program = cache_.program(zoom, ShaderKind::transition);
   const std::vector<ShaderParam>& params = program->signature().params;
   GLImage last;
-  return bestOf(
+  double best = bestOf(
       [&](int i) {
         return program->apply(filters_, outgoing_, &incoming_,
                               ShaderSource::transitionValues(params, std::nullopt, transitionProgress[i]));
       },
       last, std::nullopt);
-}
-
-int64_t ShaderTestBench::budget() {
-  if (budget_) return *budget_;
-  referenceAtBudgetMs_ = referenceMs();
-  budget_ = std::max<int64_t>(static_cast<int64_t>(leastBudgetMs), std::llround(2 * referenceAtBudgetMs_));
+  budget_ = std::max<int64_t>(static_cast<int64_t>(leastBudgetMs), std::llround(2 * best));
   return *budget_;
 }
 
@@ -200,15 +191,7 @@ JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
                               ShaderSource::transitionValues(declared, given, sweptProgress[i]));
       },
       kind == ShaderKind::effect ? times.size() : std::size(sweptProgress), last,
-      ours ? std::optional<double>() : limit,
-      [&](double ms) {
-        // Given a budget of its own, the check has no reference to judge by.
-        if (budgetMs) return ms;
-        // Slower now than when the budget was measured, the machine is busier:
-        // the frame counts for what it would have taken then.
-        const double now = referenceMs();
-        return now > referenceAtBudgetMs_ && referenceAtBudgetMs_ > 0 ? ms * referenceAtBudgetMs_ / now : ms;
-      });
+      ours ? std::optional<double>() : limit);
   const std::string what = kindName(kind);
   if (!ours && best > limit)
     throw KorvessanError("shader_too_slow", "The " + what + " takes " + std::to_string(std::llround(best)) +

@@ -8,10 +8,7 @@
 // deciding; then the last frame scanned for NaN and infinity. The budget is
 // not a fixed number of milliseconds: software renderers differ too much for
 // one. It is twice what the built-in zoom transition (the heaviest shader the
-// program ships) takes on the same pictures, and never under 40 ms. A frame
-// over the budget is judged against the zoom timed again at that moment:
-// the machine may be busier than when the budget was measured, and a frame
-// slowed by other work is not the shader's cost.
+// program ships) takes on the same pictures, and never under 40 ms.
 
 #include "core/json/Json.hpp"
 #include "core/model/Keyframe.hpp"
@@ -61,19 +58,15 @@ private:
   // The best of the timed frames, with extra frames while over `budgetMs`.
   double bestOf(const std::function<GLImage(int)>& frame, GLImage& last, std::optional<double> budgetMs);
   // The slowest of `points` points, each the best of its tries; stops at the
-  // first point over `budgetMs`. A point over it is passed to `fair`, which
-  // answers its time in the terms the budget was measured in.
+  // first point over `budgetMs`.
   double slowestOf(const std::function<GLImage(size_t)>& frame, size_t points, GLImage& last,
-                   std::optional<double> budgetMs, const std::function<double(double)>& fair = {});
-  // The zoom's best time now, on the test pictures.
-  double referenceMs();
+                   std::optional<double> budgetMs);
 
   ShaderCache& cache_;
   Filters filters_{width, height};
   GLImage outgoing_, incoming_;
   Timer timer_;
   std::optional<int64_t> budget_;
-  double referenceAtBudgetMs_ = 0;  // the zoom's time the budget was measured from
 };
 
 }  // namespace korvessan
