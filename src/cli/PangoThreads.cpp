@@ -4,8 +4,12 @@
 // would end the tool server. Here those two run on the calling thread
 // instead, when no thread can be had, as pango did before it moved them off
 // it: each is a function that hands its result over under its own lock and
-// is never joined. Every other thread starts, or fails, as GLib's own would.
-// Defined in the executable, this one is the one every library finds.
+// is never joined. Every other thread starts, or fails, as GLib's own would,
+// each refusal counted for the thread that asked (libvips says so only in a
+// process-wide buffer another thread may clear). Defined in the executable,
+// these are the ones every library finds.
+
+#include "core/support/ThreadRoom.hpp"
 
 #include <dlfcn.h>
 
@@ -17,10 +21,18 @@ struct _GThread;
 struct _GError;
 using GThreadFunc = void* (*)(void*);
 
-_GThread* g_thread_try_new(const char* name, GThreadFunc func, void* data, _GError** error);
 _GThread* g_thread_self();
 _GThread* g_thread_ref(_GThread* thread);
 void g_error_free(_GError* error);
+
+__attribute__((visibility("default"))) _GThread* g_thread_try_new(const char* name, GThreadFunc func, void* data,
+                                                                  _GError** error) {
+  using TryNew = _GThread* (*)(const char*, GThreadFunc, void*, _GError**);
+  static const TryNew glibs = reinterpret_cast<TryNew>(::dlsym(RTLD_NEXT, "g_thread_try_new"));
+  _GThread* thread = glibs(name, func, data, error);
+  if (!thread) korvessan::ThreadRoom::countRefusedHere();
+  return thread;
+}
 
 __attribute__((visibility("default"))) _GThread* g_thread_new(const char* name, GThreadFunc func, void* data) {
   _GError* error = nullptr;

@@ -90,4 +90,12 @@ size_t share(size_t wanted, size_t parts) {
   return std::clamp<size_t>(*room / std::max<size_t>(1, parts), 1, most);
 }
 
+namespace {
+thread_local std::uint64_t refusals = 0;
+}  // namespace
+
+std::uint64_t refusedHere() { return refusals; }
+
+void countRefusedHere() { ++refusals; }
+
 }  // namespace korvessan::ThreadRoom

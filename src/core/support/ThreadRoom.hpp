@@ -6,6 +6,7 @@
 // the first pool is sized: that is when the program's parts take their room.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace korvessan::ThreadRoom {
@@ -17,5 +18,12 @@ std::optional<size_t> left();
 // At most `wanted` threads, and at most one `parts`-th of what the limit
 // left; never below one.
 size_t share(size_t wanted, size_t parts);
+
+// Thread starts the system has refused to the calling thread so far, as the
+// executable's start of GLib's threads counts them (where nothing counts,
+// always 0). A library that fails on another thread's words, which a third
+// thread may clear first, is read by whether this moved over its call.
+std::uint64_t refusedHere();
+void countRefusedHere();
 
 }  // namespace korvessan::ThreadRoom

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/support/Shortage.hpp"
+#include "core/support/ThreadRoom.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +53,12 @@ std::optional<KorvessanError> shortage() {
   else if (says("out of memory") || says("Out of memory") || says("Cannot allocate memory") || Shortage::memoryTight())
     out = Shortage::ofMemory();
   vips_error_clear();
+  return out;
+}
+
+std::optional<KorvessanError> shortage(std::uint64_t refusedBefore) {
+  auto out = shortage();
+  if (!out && ThreadRoom::refusedHere() != refusedBefore) out = Shortage::ofThreads();
   return out;
 }
 

@@ -21,8 +21,11 @@ void start();
 
 // After a call of libvips failed: the shortage it failed for, memory or a
 // thread (in its own words, or no room left in the process), if any.
-// Clears libvips's error buffer.
+// Clears libvips's error buffer. With `refusedBefore`, ThreadRoom's count of
+// this thread's refused starts taken before the call: a start refused since
+// is a thread shortage whatever the buffer still says.
 std::optional<KorvessanError> shortage();
+std::optional<KorvessanError> shortage(std::uint64_t refusedBefore);
 
 // 8-bit RGBA pixels, rows packed top to bottom.
 struct Pixels {

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/index/IndexRecords.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/image/Vips.hpp"
 #include "media/index/SourceFrames.hpp"
 
@@ -88,8 +89,9 @@ Ink inkOf(const std::string& text, const char* face, const char* file, int size)
   registerFace(file);
   VipsImage* image = nullptr;
   const std::string font = std::string(face) + " " + std::to_string(size);
+  const std::uint64_t refusedBefore = ThreadRoom::refusedHere();
   if (vips_text(&image, text.c_str(), "font", font.c_str(), "dpi", 72, nullptr) != 0 || !image) {
-    if (auto shortage = vips::shortage()) throw *shortage;
+    if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
     throw drawFailed();
   }
   Ink ink;
@@ -99,7 +101,7 @@ Ink inkOf(const std::string& text, const char* face, const char* file, int size)
   void* bytes = vips_image_write_to_memory(image, &length);
   g_object_unref(image);
   if (!bytes) {
-    if (auto shortage = vips::shortage()) throw *shortage;
+    if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
     throw drawFailed();
   }
   ink.coverage.assign(static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + length);

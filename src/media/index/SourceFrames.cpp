@@ -4,6 +4,7 @@
 #include "core/index/IndexRecords.hpp"
 #include "core/support/PartialFile.hpp"
 #include "core/support/Shortage.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -228,10 +229,11 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   if (extracted != 0 || !rgb) throw KorvessanError("image_write_failed", "Cannot write " + name + ".");
   const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
   // Full-resolution colour: labels and thin marks keep their edges.
+  const std::uint64_t refusedBefore = ThreadRoom::refusedHere();
   const int saved = vips_jpegsave(rgb, temp.c_str(), "Q", q, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
   g_object_unref(rgb);
   if (saved != 0) {
-    if (auto shortage = vips::shortage()) throw *shortage;
+    if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
   }
   if (::rename(temp.c_str(), to.c_str()) != 0)

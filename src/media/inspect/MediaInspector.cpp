@@ -3,6 +3,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/support/Shortage.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
 #include "media/ffmpeg/TakeTime.hpp"
@@ -77,6 +78,7 @@ void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, co
   if (fd < 0) throw KorvessanError("image_write_failed", "Cannot write frame image.");
   void* bytes = nullptr;
   size_t length = 0;
+  const std::uint64_t refusedBefore = ThreadRoom::refusedHere();
   bool ok = encode(&bytes, &length);
   size_t done = 0;
   while (ok && done < length) {
@@ -90,7 +92,7 @@ void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, co
   g_free(bytes);
   if (::close(fd) != 0) ok = false;
   if (!ok) {
-    const auto shortage = vips::shortage();
+    const auto shortage = vips::shortage(refusedBefore);
     ::unlink(to.c_str());
     if (shortage) throw *shortage;
     throw KorvessanError("image_write_failed", "Cannot finish frame image.");
