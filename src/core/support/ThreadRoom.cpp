@@ -94,8 +94,12 @@ namespace {
 thread_local std::uint64_t refusals = 0;
 }  // namespace
 
-std::uint64_t refusedHere() { return refusals; }
+std::uint64_t refusedHere() {
+  return refusals;
+}
 
-void countRefusedHere() { ++refusals; }
+void countRefusedHere() {
+  ++refusals;
+}
 
 }  // namespace korvessan::ThreadRoom
