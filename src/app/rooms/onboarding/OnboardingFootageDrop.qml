@@ -109,13 +109,22 @@ Rectangle {
                 clip: true
                 color: Gate.surface.sunken
                 border.color: Gate.line.strong
-                BoardView { anchors.fill: parent; visible: fan.boards; kind: ["wide", "detail", "close"][index] }
+                // The page's grain runs over the cards: a turned card's hole
+                // would be its square bounds, wider than its round corners.
+                BoardView {
+                    objectName: "fanBoard-" + index
+                    anchors.fill: parent
+                    visible: fan.boards
+                    kind: ["wide", "detail", "close"][index]
+                    ClearOfGrain.clear: false
+                }
                 FootageArtView {
                     objectName: "fanPicture-" + index
                     anchors.fill: parent
                     visible: !fan.boards
                     art: ["night", "room", "dusk"][index]
                     cornerRadius: 8
+                    ClearOfGrain.clear: false
                 }
                 // The card's edge over the picture it holds.
                 Rectangle {
