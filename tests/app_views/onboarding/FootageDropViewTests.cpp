@@ -1,6 +1,6 @@
 // The footage step on screen: its fanned boards and pictures, turned as they
 // are, leave the page's grain whole, so no square patch stands around their
-// round corners.
+// round corners, and each casts its shadow under a strong edge.
 #include "app/kit/KitGrain.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -37,6 +37,53 @@ OnboardingFootageDrop { film: null }
   for (const QRectF& hole : holes)
     ADD_FAILURE() << "a hole in the grain at " << hole.x() << "," << hole.y() << " " << hole.width() << "×"
                   << hole.height();
+}
+
+// Every fanned card, board or picture, casts its shadow and wears the strong
+// edge over what it holds, rounded as the card is.
+TEST(FootageDropView, TheFannedCardsCastTheirShadowsAndWearTheStrongEdge) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+OnboardingFootageDrop {
+    film: null
+    readonly property color strongLine: Gate.line.strong
+}
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  const QColor strong = view.get("strongLine").value<QColor>();
+  struct Card {
+    const char* held;
+    double radius;
+  };
+  for (const Card& held : {Card{"fanBoard-", 4}, Card{"fanPicture-", 8}}) {
+    for (int index = 0; index < 3; ++index) {
+      const QString suffix = QString::number(index);
+      SCOPED_TRACE((held.held + suffix).toStdString());
+      QQuickItem* inner = shown(view.root(), held.held + suffix);
+      ASSERT_TRUE(inner);
+      QQuickItem* card = inner->parentItem();
+      QQuickItem* shadow = nullptr;
+      QQuickItem* edge = nullptr;
+      for (auto* child : card->childItems()) {
+        if (child->objectName() == "fanShadow-" + suffix && child->isVisible()) shadow = child;
+        if (child->objectName() == "fanEdge-" + suffix && child->isVisible()) edge = child;
+      }
+      ASSERT_TRUE(shadow) << "the card casts no shadow";
+      EXPECT_EQ(shadow->property("blur").toDouble(), 20);
+      EXPECT_EQ(shadow->property("offsetY").toDouble(), 10);
+      EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.9, 0.01);
+      EXPECT_FALSE(card->clip()) << "a square clip cuts the shadow and the corners";
+      ASSERT_TRUE(edge) << "no edge over the card";
+      EXPECT_EQ(edge->property("radius").toDouble(), held.radius);
+      EXPECT_EQ(edge->property("border").value<QObject*>()->property("color").value<QColor>(), strong);
+      EXPECT_GT(card->childItems().indexOf(edge), card->childItems().indexOf(inner))
+          << "the edge lies under what it frames";
+    }
+  }
 }
 
 }  // namespace

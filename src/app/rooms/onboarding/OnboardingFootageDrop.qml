@@ -106,9 +106,14 @@ Rectangle {
                 y: modelData.y
                 rotation: modelData.r
                 radius: fan.boards ? 4 : 8
-                clip: true
                 color: Gate.surface.sunken
-                border.color: Gate.line.strong
+                GateShadow {
+                    objectName: "fanShadow-" + index
+                    blur: 20
+                    offsetY: 10
+                    color: Qt.rgba(0, 0, 0, 0.9)
+                    cornerRadius: parent.radius
+                }
                 // The page's grain runs over the cards: a turned card's hole
                 // would be its square bounds, wider than its round corners.
                 BoardView {
@@ -126,11 +131,11 @@ Rectangle {
                     cornerRadius: 8
                     ClearOfGrain.clear: false
                 }
-                // The card's edge over the picture it holds.
+                // The card's edge over the board or picture it holds.
                 Rectangle {
+                    objectName: "fanEdge-" + index
                     anchors.fill: parent
-                    visible: !fan.boards
-                    radius: 8
+                    radius: parent.radius
                     color: "transparent"
                     border.color: Gate.line.strong
                 }
