@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing {
 namespace {
 
@@ -84,6 +86,47 @@ OnboardingFootageDrop {
           << "the edge lies under what it frames";
     }
   }
+}
+
+// The formats lines lead each kind with its icon, and the footer's brief line
+// with the plain page's.
+TEST(FootageDropView, TheFormatsLinesAndTheFooterLeadWithTheirIcons) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  // Icons as "[symbol]" and texts, in the order they are drawn.
+  std::function<void(QQuickItem*, QStringList&)> read = [&](QQuickItem* at, QStringList& out) {
+    if (!at->isVisible()) return;
+    // An icon draws its glyph as a text of its own.
+    if (at->property("symbol").isValid()) {
+      out << "[" + at->property("symbol").toString() + "]";
+      return;
+    }
+    if (at->inherits("QQuickText")) out << at->property("text").toString();
+    for (auto* child : at->childItems()) read(child, out);
+  };
+  struct Line {
+    const char* name;
+    QStringList drawn;
+  };
+  for (const Line& line :
+       {Line{"scriptFormats", {"[doc.text]", "Markdown, text, Fountain, Final Draft, PDF"}},
+        Line{"footageFormats", {"[film]", "MOV, MP4, MXF, BRAW, R3D", "[waveform]", "WAV, synced by its sound"}}}) {
+    SCOPED_TRACE(line.name);
+    QQuickItem* row = shown(view.root(), line.name);
+    ASSERT_TRUE(row);
+    QStringList drawn;
+    read(row, drawn);
+    EXPECT_EQ(drawn, line.drawn) << drawn.join(" | ").toStdString();
+  }
+  QQuickItem* icon = shown(view.root(), "footerIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->property("symbol").toString(), "doc.plaintext");
 }
 
 }  // namespace

@@ -198,12 +198,17 @@ Rectangle {
                     GateButton { kind: "normal"; size: "large"; icon: "doc.text"; text: "Choose a script…"; onClicked: drop.chooseScript("script") }
                     GateButton { kind: "normal"; size: "large"; icon: "text.book.closed"; text: "Choose a story…"; onClicked: drop.chooseScript("story") }
                 }
-                Text {
+                Row {
+                    objectName: "scriptFormats"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Markdown, text, Fountain, Final Draft, PDF"
-                    textFormat: Text.PlainText
-                    font: Gate.font.small
-                    color: Gate.text.disabled
+                    spacing: 6
+                    KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 10; color: Gate.text.disabled }
+                    Text {
+                        text: "Markdown, text, Fountain, Final Draft, PDF"
+                        textFormat: Text.PlainText
+                        font: Gate.font.small
+                        color: Gate.text.disabled
+                    }
                 }
             }
             Zone {
@@ -267,12 +272,20 @@ Rectangle {
                     }
                 }
                 Row {
+                    objectName: "footageFormats"
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 18
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "MOV, MP4, MXF, BRAW, R3D. WAV, synced by its sound"
-                    Text { text: "MOV, MP4, MXF, BRAW, R3D"; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
-                    Text { text: "WAV, synced by its sound"; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                    Repeater {
+                        model: [{ icon: "film", text: "MOV, MP4, MXF, BRAW, R3D" }, { icon: "waveform", text: "WAV, synced by its sound" }]
+                        Row {
+                            required property var modelData
+                            spacing: 6
+                            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: parent.modelData.icon; pixels: 10; color: Gate.text.disabled }
+                            Text { text: parent.modelData.text; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                        }
+                    }
                 }
             }
         }
@@ -282,7 +295,7 @@ Rectangle {
             width: parent.width
             height: 28
             spacing: 8
-            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 12; color: Gate.text.disabled }
+            KitIcon { objectName: "footerIcon"; anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
             Text {
                 objectName: "briefSaved"
                 anchors.verticalCenter: parent.verticalCenter
