@@ -162,6 +162,25 @@ Item {
   EXPECT_TRUE(code->property("text").toString().startsWith("A012")) << "the text is not the take's label";
 }
 
+// While footage is copied in, the footer's bar takes the width its words
+// leave, up to the footer's padding.
+TEST_F(DailiesTakeGridView, TheCopyingBarTakesTheRestOfTheFootersWidth) {
+  auto film = DailiesFixtures::film();
+  film->imports().setCopyingFootage(FootageCopying{1, 5, 0.5});
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* bar = nullptr;
+  QQuickItem* footer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    bar = item(view, "copyingBar");
+    footer = item(view, "sidebarFooter");
+    return bar && footer && bar->isVisible();
+  }));
+  const QRectF barBox = bar->mapRectToItem(footer, QRectF(0, 0, bar->width(), bar->height()));
+  EXPECT_NEAR(barBox.right(), footer->width() - 14, 1) << "the bar stops short of the footer's padding";
+  EXPECT_GT(barBox.width(), 80) << "the bar keeps a width of its own";
+}
+
 TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedTake) {
   auto film = DailiesFixtures::film();
   film->layers().setSelectedSceneID(std::string("dailies:unsorted"));
