@@ -249,5 +249,40 @@ Rectangle {
   KitClock::pin(std::nullopt);
 }
 
+// A take that needs the director keeps its status and button inside the
+// Status column: a long text ends in an ellipsis, and the button stands 4
+// points further off than the row's gap.
+TEST(LoggingPageView, ALongStatusEndsInAnEllipsisBeforeItsButtonInsideTheColumn) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LoggingTakeRow {
+        objectName: "row"
+        width: 900
+        fileWidth: 200
+        statusWidth: 180
+        entry: ({ "id": "t1", "kind": "needsYou", "sound": true, "name": "A001.mov", "subtitle": "Logging",
+                  "duration": "0:02", "scene": "—", "selected": false, "preview": true, "art": "dusk",
+                  "status": "No audio. Separate sound file? It was recorded apart from the picture.",
+                  "statusAccessible": "No audio" })
+    }
+}
+)",
+               QSize(960, 80), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  auto* status = qobject_cast<QQuickItem*>(view.object("loggingStatus_t1"));
+  auto* button = qobject_cast<QQuickItem*>(view.object("loggingRemedy_t1"));
+  ASSERT_TRUE(status && button);
+  QQuickItem* cell = status->parentItem()->parentItem();
+  const QRectF cellBox = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+  const QRectF textBox = status->mapRectToScene(QRectF(0, 0, status->width(), status->height()));
+  const QRectF buttonBox = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+  EXPECT_TRUE(status->property("truncated").toBool()) << "the status runs on uncut";
+  EXPECT_LE(buttonBox.right(), cellBox.right() + 0.5) << "the button spills past the Status column";
+  EXPECT_NEAR(buttonBox.left() - textBox.right(), 12, 0.5) << "the button's gap";
+}
+
 }  // namespace
 }  // namespace korvessan::testing
