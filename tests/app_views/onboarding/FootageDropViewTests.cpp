@@ -4,6 +4,7 @@
 #include "app/kit/KitGrain.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QImage>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,38 @@ OnboardingFootageDrop { film: null }
   QQuickItem* icon = shown(view.root(), "footerIcon");
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->property("symbol").toString(), "doc.plaintext");
+}
+
+// At rest each zone glows from a point a little above its middle out to its
+// edges, evenly either side, rather than shading from its top down.
+TEST(FootageDropView, TheZonesGlowFromAboveTheirMiddleOutToTheirEdges) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage picture = view.window().grabWindow().copy();
+  keepGrab(view.window(), "footage-drop-glow");
+  for (const char* name : {"scriptZone", "footageZone"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* zone = shown(view.root(), name);
+    ASSERT_TRUE(zone);
+    const QRectF box = zone->mapRectToScene(QRectF(0, 0, zone->width(), zone->height()));
+    const auto at = [&](double fx, double fy) {
+      return qGray(picture.pixel(int(box.left() + fx * box.width()), int(box.top() + fy * box.height())));
+    };
+    // Along the zone's left part, clear of the fan, the titles and the buttons.
+    const int inner = at(0.15, 0.45), side = at(0.03, 0.45), mirror = at(0.85, 0.45);
+    const int top = at(0.15, 0.05), bottom = at(0.15, 0.85);
+    EXPECT_GT(inner, side) << "the glow does not fade towards the side";
+    EXPECT_GT(inner, top) << "the glow does not fade towards the top";
+    EXPECT_NEAR(inner, mirror, 1) << "the glow is not even either side";
+    EXPECT_NEAR(top, bottom, 1) << "the zone shades from top to bottom";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Shapes
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Onboarding
@@ -55,14 +56,32 @@ Rectangle {
         signal exited
         signal dropped(var urls)
         radius: 20
-        gradient: targeted ? null : idle
-        color: targeted ? Gate.steel[3] : "transparent"
+        color: targeted ? Gate.steel[3] : Gate.surface.sunken
         border.width: targeted ? 1.5 : 0
         border.color: Gate.text.primary
-        Gradient {
-            id: idle
-            GradientStop { position: 0; color: Gate.steel[3] }
-            GradientStop { position: 1; color: Gate.surface.sunken }
+        // At rest an elliptical glow lifts the middle, a circle drawn in a
+        // unit square stretched to the zone; it fades to the ground before
+        // the rounded corners, so the square cut never shows.
+        Item {
+            anchors.fill: parent
+            clip: true
+            visible: !zone.targeted
+            Shape {
+                objectName: "zoneGlow"
+                width: 100
+                height: 100
+                transform: Scale { xScale: zone.width / 100; yScale: zone.height / 100 }
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: RadialGradient {
+                        centerX: 50; centerY: 45; centerRadius: 60
+                        focalX: 50; focalY: 45; focalRadius: 0
+                        GradientStop { position: 0; color: Gate.steel[3] }
+                        GradientStop { position: 1; color: Gate.surface.sunken }
+                    }
+                    PathAngleArc { centerX: 50; centerY: 45; radiusX: 60; radiusY: 60; startAngle: 0; sweepAngle: 360 }
+                }
+            }
         }
         DashedOutline {
             anchors.fill: parent
