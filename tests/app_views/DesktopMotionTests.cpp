@@ -1,6 +1,6 @@
 // Motions that follow the desktop's own reduce-motion setting and not the
-// interface's preference: a lift or a running highlight goes only where the
-// desktop asks for stillness.
+// interface's preference: a lift, a running highlight or the welcome mark's
+// rise goes only where the desktop asks for stillness.
 #include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -39,10 +39,11 @@ Item {
         questions: ({ "cards": [], "answered": [] })
     }
     LoggingBar { objectName: "bar"; y: 320; width: 300; value: 0.5 }
+    FilmsWelcome { y: 400; width: 600; height: 700 }
 }
 )";
 
-TEST(DesktopMotion, TheCardsLiftAndTheLoggingHighlightFollowTheDesktopsSettingAlone) {
+TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightAndTheWelcomeMarksRiseFollowTheDesktopsSettingAlone) {
   registerApplicationViews();
   struct Case {
     const char* preference;  // the interface's "reduceMotion"
@@ -56,6 +57,7 @@ TEST(DesktopMotion, TheCardsLiftAndTheLoggingHighlightFollowTheDesktopsSettingAl
     ASSERT_TRUE(view.root());
     EXPECT_EQ(view.get("questionCards", "lift").toDouble(), c.desktopAnimates ? -8 : 0);
     EXPECT_EQ(view.get("bar", "moving").toBool(), c.desktopAnimates);
+    EXPECT_EQ(view.get("welcomeMark", "drop").toDouble(), c.desktopAnimates ? 8 : 0);
   }
   AppPreferences::remove("reduceMotion");
 }

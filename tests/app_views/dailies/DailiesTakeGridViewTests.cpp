@@ -136,6 +136,51 @@ TEST_F(DailiesTakeGridView, TheSampleScenesGridShowsItsSetupsStatusesAndTheFroze
   EXPECT_EQ(tip->position(), QPointF(113, 84));
 }
 
+// A take with no setup or number shows its file's name in the number's
+// circle: cut with an ellipsis to the circle's frame, never past it.
+TEST_F(DailiesTakeGridView, ATakeWithoutANumberKeepsItsFileNameInsideTheCircle) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    DailiesTakePicture {
+        width: 276
+        take: ({ "assetID": "a1", "code": "A012_C003_0814QX.mov", "circled": true, "art": "night", "preview": true })
+    }
+}
+)",
+               QSize(300, 200), QStringLiteral("rooms/dailies"));
+  ASSERT_TRUE(view.root());
+  auto* code = item(view, "takeCode");
+  auto* circle = item(view, "numberCircle");
+  ASSERT_TRUE(code && circle);
+  EXPECT_TRUE(code->property("truncated").toBool()) << "the name is not cut";
+  const QRectF drawn = code->mapRectToScene(QRectF(code->width() / 2 - code->property("contentWidth").toDouble() / 2, 0,
+                                                   code->property("contentWidth").toDouble(), code->height()));
+  const QRectF ring = circle->mapRectToScene(QRectF(0, 0, circle->width(), circle->height()));
+  EXPECT_TRUE(ring.contains(drawn)) << "the name reaches " << drawn.right() << ", the circle ends at " << ring.right();
+  EXPECT_TRUE(code->property("text").toString().startsWith("A012")) << "the text is not the take's label";
+}
+
+// While footage is copied in, the footer's bar takes the width its words
+// leave, up to the footer's padding.
+TEST_F(DailiesTakeGridView, TheCopyingBarTakesTheRestOfTheFootersWidth) {
+  auto film = DailiesFixtures::film();
+  film->imports().setCopyingFootage(FootageCopying{1, 5, 0.5});
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* bar = nullptr;
+  QQuickItem* footer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    bar = item(view, "copyingBar");
+    footer = item(view, "sidebarFooter");
+    return bar && footer && bar->isVisible();
+  }));
+  const QRectF barBox = bar->mapRectToItem(footer, QRectF(0, 0, bar->width(), bar->height()));
+  EXPECT_NEAR(barBox.right(), footer->width() - 14, 1) << "the bar stops short of the footer's padding";
+  EXPECT_GT(barBox.width(), 80) << "the bar keeps a width of its own";
+}
+
 TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedTake) {
   auto film = DailiesFixtures::film();
   film->layers().setSelectedSceneID(std::string("dailies:unsorted"));

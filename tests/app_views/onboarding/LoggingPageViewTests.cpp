@@ -4,13 +4,18 @@
 // and Escape and Space close it.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/KitClock.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/support/ChildProcesses.hpp"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace korvessan::testing {
 namespace {
@@ -195,6 +200,88 @@ TEST(LoggingPageView, ALoggedRowsMenuOpensAtThePointerWithItsDividerAndItsSceneS
       ASSERT_FALSE(shownMenu(view.window()));
     }
   }
+}
+
+// The bar's highlight keeps to the fill's capsule: with its brightest part at
+// either end of the fill, the corners there still show the ground behind, as
+// they do with the band far away, while the band lights the end's middle.
+TEST(LoggingPageView, TheLoggingBarsHighlightKeepsToTheFillsRoundEnds) {
+  registerApplicationViews();
+  // Held still, so the band stands where each picture puts it.
+  KitClock::pin(0);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "#ff0000"
+    LoggingBar { objectName: "bar"; x: 20; y: 20; width: 300; height: 20; value: 1 }
+}
+)",
+               QSize(340, 60), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  ASSERT_TRUE(view.get("bar", "moving").toBool()) << "the desktop asks for stillness";
+  const auto redness = [](QRgb p) { return std::abs(qRed(p) - 255) + qGreen(p) + qBlue(p); };
+  // The time at which the band's left edge stands at `start` along the 300-point fill.
+  const auto at = [&](double start) {
+    view.object("bar")->setProperty("now", (start + 120) / (300 + 120) * 2.4);
+    view.run();
+    // A copy of its own: the next grab may draw into the same pixels.
+    const QImage picture = view.window().grabWindow().copy();
+    keepGrab(view.window(), QString("logging-bar-%1").arg(start));
+    return picture;
+  };
+  const QImage away = at(120);
+  struct End {
+    const char* name;
+    double start;
+    int cornerX, middleX;
+  };
+  for (const End& end : {End{"the leading end", -60, 20, 23}, End{"the trailing end", 240, 319, 316}}) {
+    SCOPED_TRACE(end.name);
+    const QImage lit = at(end.start);
+    for (int y : {20, 39}) {
+      SCOPED_TRACE(::testing::Message() << "corner row " << y);
+      EXPECT_LT(redness(lit.pixel(end.cornerX, y)), 40) << "the band's square corner shows past the fill's curve";
+    }
+    EXPECT_GT(qGray(lit.pixel(end.middleX, 30)), qGray(away.pixel(end.middleX, 30)) + 10)
+        << "the band does not light the fill's end";
+  }
+  KitClock::pin(std::nullopt);
+}
+
+// A take that needs the director keeps its status and button inside the
+// Status column: a long text ends in an ellipsis, and the button stands 4
+// points further off than the row's gap.
+TEST(LoggingPageView, ALongStatusEndsInAnEllipsisBeforeItsButtonInsideTheColumn) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LoggingTakeRow {
+        objectName: "row"
+        width: 900
+        fileWidth: 200
+        statusWidth: 180
+        entry: ({ "id": "t1", "kind": "needsYou", "sound": true, "name": "A001.mov", "subtitle": "Logging",
+                  "duration": "0:02", "scene": "—", "selected": false, "preview": true, "art": "dusk",
+                  "status": "No audio. Separate sound file? It was recorded apart from the picture.",
+                  "statusAccessible": "No audio" })
+    }
+}
+)",
+               QSize(960, 80), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  auto* status = qobject_cast<QQuickItem*>(view.object("loggingStatus_t1"));
+  auto* button = qobject_cast<QQuickItem*>(view.object("loggingRemedy_t1"));
+  ASSERT_TRUE(status && button);
+  QQuickItem* cell = status->parentItem()->parentItem();
+  const QRectF cellBox = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+  const QRectF textBox = status->mapRectToScene(QRectF(0, 0, status->width(), status->height()));
+  const QRectF buttonBox = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+  EXPECT_TRUE(status->property("truncated").toBool()) << "the status runs on uncut";
+  EXPECT_LE(buttonBox.right(), cellBox.right() + 0.5) << "the button spills past the Status column";
+  EXPECT_NEAR(buttonBox.left() - textBox.right(), 12, 0.5) << "the button's gap";
 }
 
 }  // namespace

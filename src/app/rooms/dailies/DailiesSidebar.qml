@@ -312,14 +312,19 @@ Rectangle {
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: sidebar.room.copyingLabel
                 Text {
+                    id: copyingText
                     textFormat: Text.PlainText
                     text: sidebar.room.copyingText
                     font.family: Gate.font.small.family
                     font.pointSize: Gate.font.small.pointSize
                     color: Gate.text.tertiary
                 }
+                // The bar takes what the line's words leave.
                 GateProgress {
-                    width: 80
+                    objectName: "copyingBar"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, footerLines.width - footerLines.leftPadding - footerLines.rightPadding
+                                    - copyingText.implicitWidth - parent.spacing)
                     value: sidebar.room.copyingFraction
                 }
             }

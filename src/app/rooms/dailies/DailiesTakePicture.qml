@@ -115,13 +115,17 @@ Item {
             lineWidth: 1.4
             dashes: [3, 3.5]
         }
+        // A take without a code shows its file's label, cut to the circle.
         Text {
+            objectName: "takeCode"
             x: 6
             y: 5
             width: 34
             height: 26
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
             textFormat: Text.PlainText
             text: picture.take.code ?? ""
             font: Gate.uiFont(11.5, Font.DemiBold, true)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Films
@@ -180,6 +181,7 @@ Item {
                 clip: true
                 focus: true
                 boundsBehavior: Flickable.StopAtBounds
+                T.ScrollBar.vertical: KitScrollIndicator {}
                 // The new-film card stays a cell while it fades out.
                 property real newCard: films.showsNewCard ? 1 : 0
                 MotionBehavior on newCard { motion: "settle" }

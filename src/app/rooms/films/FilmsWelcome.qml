@@ -68,14 +68,17 @@ Item {
         spacing: 22
 
         Item {
+            id: markItem
             objectName: "welcomeMark"
             width: 168
             height: 168
             anchors.horizontalCenter: parent.horizontalCenter
             opacity: welcome.shown ? 1 : 0
-            // Set down 8 points, it rises as it fades in.
+            // Set down 8 points, it rises as it fades in; the desktop's own
+            // reduce-motion setting, not the interface's, keeps it in place.
+            readonly property real drop: Gate.desktopReducesMotion() ? 0 : 8
             transform: Translate {
-                y: welcome.shown || Gate.reducesMotion() ? 0 : 8
+                y: welcome.shown ? 0 : markItem.drop
                 Behavior on y { enabled: fade.enabled; MotionAnimation { motion: "glide" } }
             }
             Behavior on opacity { id: fade; MotionAnimation { motion: "glide" } }

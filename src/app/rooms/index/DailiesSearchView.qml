@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Index
@@ -20,6 +21,7 @@ Flickable {
     contentHeight: body.implicitHeight + 40
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    T.ScrollBar.vertical: KitScrollIndicator {}
     focus: true
     Keys.onEscapePressed: panel.search.clear()
 

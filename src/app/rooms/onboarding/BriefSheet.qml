@@ -35,6 +35,13 @@ Column {
         height: Math.min(600, body.implicitHeight + 36)
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // The desktop's indicator, where the plain scroll bar stood.
+        ScrollBar.vertical: KitScrollIndicator {
+            parent: scroller
+            x: scroller.mirrored ? 0 : scroller.width - width
+            y: scroller.topPadding
+            height: scroller.availableHeight
+        }
         // Tab goes on from the form's last field to the sheet's buttons.
         readonly property bool tabThrough: true
         Item {

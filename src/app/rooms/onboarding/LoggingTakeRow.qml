@@ -117,6 +117,7 @@ Rectangle {
             maximumLineCount: 1
         }
         Item {
+            id: statusCell
             width: row.statusWidth
             height: 40
             anchors.verticalCenter: parent.verticalCenter
@@ -124,15 +125,21 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 GateProgress {
+                    id: statusBar
                     width: 80
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.entry.kind === "working" && row.entry.progress >= 0
                     value: row.entry.progress >= 0 ? row.entry.progress : undefined
                     agent: true
                 }
+                // A long status ends in an ellipsis inside its column, before
+                // the bar and the button it shares the column with.
                 Text {
                     objectName: "loggingStatus_" + row.entry.id
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(implicitWidth, statusCell.width
+                                                - (statusBar.visible ? statusBar.width + 8 : 0)
+                                                - (remedy.visible ? remedy.width + 8 : 0)))
                     text: row.entry.status
                     textFormat: Text.PlainText
                     font: Gate.uiFont(12.5, 400)
@@ -141,14 +148,22 @@ Rectangle {
                     maximumLineCount: 1
                     Accessible.name: row.entry.statusAccessible
                 }
-                GateButton {
-                    objectName: "loggingRemedy_" + row.entry.id
+                // The button stands 4 points further off than the row's gap.
+                Item {
+                    id: remedy
                     visible: row.entry.kind === "needsYou"
+                    width: remedyButton.width + 4
+                    height: remedyButton.height
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.entry.sound ? "Find sound…" : "Skip"
-                    kind: row.entry.sound ? "normal" : "ghost"
-                    size: "small"
-                    onClicked: row.entry.sound ? row.findSound() : row.skip()
+                    GateButton {
+                        id: remedyButton
+                        objectName: "loggingRemedy_" + row.entry.id
+                        x: 4
+                        text: row.entry.sound ? "Find sound…" : "Skip"
+                        kind: row.entry.sound ? "normal" : "ghost"
+                        size: "small"
+                        onClicked: row.entry.sound ? row.findSound() : row.skip()
+                    }
                 }
             }
         }

@@ -26,6 +26,13 @@ Rectangle {
         anchors.right: aside.left
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // The desktop's indicator, where the plain scroll bar stood.
+        ScrollBar.vertical: KitScrollIndicator {
+            parent: scroller
+            x: scroller.mirrored ? 0 : scroller.width - width
+            y: scroller.topPadding
+            height: scroller.availableHeight
+        }
         Item {
             width: scroller.availableWidth
             implicitHeight: form.implicitHeight + 80

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Shapes
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Onboarding
@@ -55,14 +56,32 @@ Rectangle {
         signal exited
         signal dropped(var urls)
         radius: 20
-        gradient: targeted ? null : idle
-        color: targeted ? Gate.steel[3] : "transparent"
+        color: targeted ? Gate.steel[3] : Gate.surface.sunken
         border.width: targeted ? 1.5 : 0
         border.color: Gate.text.primary
-        Gradient {
-            id: idle
-            GradientStop { position: 0; color: Gate.steel[3] }
-            GradientStop { position: 1; color: Gate.surface.sunken }
+        // At rest an elliptical glow lifts the middle, a circle drawn in a
+        // unit square stretched to the zone; it fades to the ground before
+        // the rounded corners, so the square cut never shows.
+        Item {
+            anchors.fill: parent
+            clip: true
+            visible: !zone.targeted
+            Shape {
+                objectName: "zoneGlow"
+                width: 100
+                height: 100
+                transform: Scale { xScale: zone.width / 100; yScale: zone.height / 100 }
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: RadialGradient {
+                        centerX: 50; centerY: 45; centerRadius: 60
+                        focalX: 50; focalY: 45; focalRadius: 0
+                        GradientStop { position: 0; color: Gate.steel[3] }
+                        GradientStop { position: 1; color: Gate.surface.sunken }
+                    }
+                    PathAngleArc { centerX: 50; centerY: 45; radiusX: 60; radiusY: 60; startAngle: 0; sweepAngle: 360 }
+                }
+            }
         }
         DashedOutline {
             anchors.fill: parent
@@ -106,22 +125,36 @@ Rectangle {
                 y: modelData.y
                 rotation: modelData.r
                 radius: fan.boards ? 4 : 8
-                clip: true
                 color: Gate.surface.sunken
-                border.color: Gate.line.strong
-                BoardView { anchors.fill: parent; visible: fan.boards; kind: ["wide", "detail", "close"][index] }
+                GateShadow {
+                    objectName: "fanShadow-" + index
+                    blur: 20
+                    offsetY: 10
+                    color: Qt.rgba(0, 0, 0, 0.9)
+                    cornerRadius: parent.radius
+                }
+                // The page's grain runs over the cards: a turned card's hole
+                // would be its square bounds, wider than its round corners.
+                BoardView {
+                    objectName: "fanBoard-" + index
+                    anchors.fill: parent
+                    visible: fan.boards
+                    kind: ["wide", "detail", "close"][index]
+                    ClearOfGrain.clear: false
+                }
                 FootageArtView {
                     objectName: "fanPicture-" + index
                     anchors.fill: parent
                     visible: !fan.boards
                     art: ["night", "room", "dusk"][index]
                     cornerRadius: 8
+                    ClearOfGrain.clear: false
                 }
-                // The card's edge over the picture it holds.
+                // The card's edge over the board or picture it holds.
                 Rectangle {
+                    objectName: "fanEdge-" + index
                     anchors.fill: parent
-                    visible: !fan.boards
-                    radius: 8
+                    radius: parent.radius
                     color: "transparent"
                     border.color: Gate.line.strong
                 }
@@ -184,12 +217,17 @@ Rectangle {
                     GateButton { kind: "normal"; size: "large"; icon: "doc.text"; text: "Choose a script…"; onClicked: drop.chooseScript("script") }
                     GateButton { kind: "normal"; size: "large"; icon: "text.book.closed"; text: "Choose a story…"; onClicked: drop.chooseScript("story") }
                 }
-                Text {
+                Row {
+                    objectName: "scriptFormats"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Markdown, text, Fountain, Final Draft, PDF"
-                    textFormat: Text.PlainText
-                    font: Gate.font.small
-                    color: Gate.text.disabled
+                    spacing: 6
+                    KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 10; color: Gate.text.disabled }
+                    Text {
+                        text: "Markdown, text, Fountain, Final Draft, PDF"
+                        textFormat: Text.PlainText
+                        font: Gate.font.small
+                        color: Gate.text.disabled
+                    }
                 }
             }
             Zone {
@@ -253,12 +291,20 @@ Rectangle {
                     }
                 }
                 Row {
+                    objectName: "footageFormats"
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 18
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "MOV, MP4, MXF, BRAW, R3D. WAV, synced by its sound"
-                    Text { text: "MOV, MP4, MXF, BRAW, R3D"; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
-                    Text { text: "WAV, synced by its sound"; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                    Repeater {
+                        model: [{ icon: "film", text: "MOV, MP4, MXF, BRAW, R3D" }, { icon: "waveform", text: "WAV, synced by its sound" }]
+                        Row {
+                            required property var modelData
+                            spacing: 6
+                            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: parent.modelData.icon; pixels: 10; color: Gate.text.disabled }
+                            Text { text: parent.modelData.text; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                        }
+                    }
                 }
             }
         }
@@ -268,7 +314,7 @@ Rectangle {
             width: parent.width
             height: 28
             spacing: 8
-            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 12; color: Gate.text.disabled }
+            KitIcon { objectName: "footerIcon"; anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
             Text {
                 objectName: "briefSaved"
                 anchors.verticalCenter: parent.verticalCenter

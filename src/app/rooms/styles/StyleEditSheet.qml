@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Styles
@@ -53,6 +54,7 @@ FocusScope {
             contentHeight: sheetPane.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            T.ScrollBar.vertical: KitScrollIndicator {}
             SettingsPane {
                 id: sheetPane
                 x: -6

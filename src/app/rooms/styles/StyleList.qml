@@ -104,6 +104,13 @@ FocusScope {
         height: Math.min(340, column.implicitHeight + 12)
         clip: true
         contentWidth: availableWidth
+        // The desktop's indicator, where the plain scroll bar stood.
+        ScrollBar.vertical: KitScrollIndicator {
+            parent: scroller
+            x: scroller.mirrored ? 0 : scroller.width - width
+            y: scroller.topPadding
+            height: scroller.availableHeight
+        }
         Column {
             id: column
             x: 6

@@ -47,9 +47,17 @@ bool has(const std::vector<std::string>& all, const std::string& text) {
   return std::find(all.begin(), all.end(), text) != all.end();
 }
 
+// Whether the desktop's scroll indicator stands on the scroll view.
+bool holdsDesktopIndicator(const JSONValue& view) {
+  bool found = false;
+  each(view, [&](const JSONValue& node) { found = found || node.value("type", "") == "KitScrollIndicator"; });
+  return found;
+}
+
 TEST(FilmsScenes, TheFullScreenListsThePreviewFilmsInOrder) {
   SnapshotRun run;
   JSONValue tree = drawn(run, "02-films", "1440x900");
+  EXPECT_TRUE(holdsDesktopIndicator(named(tree, "filmsGrid"))) << "the grid scrolls without the desktop's indicator";
   EXPECT_EQ(named(tree, "filmsSubtitle").value("text", ""), "4 films · 1 waiting for you");
   std::vector<std::string> cards;
   for (auto* card : visibleNamed(tree, "card-")) cards.push_back((*card)["objectName"].get<std::string>());

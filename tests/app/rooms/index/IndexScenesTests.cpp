@@ -76,10 +76,18 @@ TEST(IndexScenes, TheOpenTakeShowsItsFourShotsWithTheSecondUnderThePlayhead) {
   EXPECT_EQ(startingWith(lane, "soundBar-Laughter").size(), 1u);
 }
 
+// Whether the desktop's scroll indicator stands on the scroll view.
+bool holdsDesktopIndicator(const JSONValue& view) {
+  bool found = false;
+  each(view, [&](const JSONValue& node) { found = found || node.value("type", "") == "KitScrollIndicator"; });
+  return found;
+}
+
 TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
   SnapshotRun run;
   const JSONValue tree = drawnIndexScene(run, "60-dailies-search");
   const auto& panel = named(tree, "dailiesSearch");
+  EXPECT_TRUE(holdsDesktopIndicator(panel)) << "the panel scrolls without the desktop's indicator";
   const auto all = indexTexts(panel);
   EXPECT_EQ(named(panel, "countLine").value("text", ""), "9 shots for \u201CMara laughing\u201D");
   EXPECT_TRUE(hasIndexText(all, "Still looking at "));

@@ -56,6 +56,15 @@ TEST(OnboardingScenes, TheBriefStepTheShapeChoiceAndTheDropStepSayWhatTheyShould
     const auto all = texts(tree);
     for (const std::string& want : c.shown)
       EXPECT_NE(std::find(all.begin(), all.end(), want), all.end()) << want << "\n" << ::testing::PrintToString(all);
+    if (c.scene != "04-footage-drop") {
+      // The form runs past the view: the desktop's indicator shows its thumb at rest.
+      const JSONValue* thumb = nullptr;
+      each(named(tree, c.scene == "03-brief" ? "onboardingBriefStep" : "briefSheet"), [&](const JSONValue& node) {
+        if (node.value("objectName", "") == "scrollThumb" && node.value("visible", false)) thumb = &node;
+      });
+      ASSERT_TRUE(thumb) << "the form scrolls without the desktop's indicator";
+      EXPECT_GT(thumb->value("opacity", 0.0), 0.3);
+    }
     if (c.scene == "04-footage-drop") {
       // Disabled: drawn dimmed, its help saying what comes first.
       const JSONValue& start = named(tree, "primaryButton");

@@ -44,6 +44,13 @@ bool shows(const JSONValue& tree, const std::string& text) {
   return false;
 }
 
+// Whether the desktop's scroll indicator stands on the scroll view.
+bool holdsDesktopIndicator(const JSONValue& view) {
+  bool found = false;
+  each(view, [&](const JSONValue& node) { found = found || node.value("type", "") == "KitScrollIndicator"; });
+  return found;
+}
+
 TEST(StyleScenes, KeepingASuggestedRuleInEveryFilm) {
   SnapshotRun run;
   const DrawnScene drawn = run.draw("keep-rule");
@@ -107,6 +114,7 @@ TEST(StyleScenes, TheBriefsListWithDeskTalkChosen) {
   const DrawnScene drawn = run.draw("66-brief-style-list");
   EXPECT_EQ(drawn.size, "460x420");
   const JSONValue& root = drawn.tree;
+  EXPECT_TRUE(holdsDesktopIndicator(named(root, "styleList"))) << "the rows scroll without the desktop's indicator";
   struct Row {
     std::string title;
     bool checked;
@@ -221,6 +229,8 @@ TEST(StyleScenes, TheNewStyleSheet) {
   const DrawnScene drawn = run.draw("style-new");
   EXPECT_EQ(drawn.size, "640x560");
   const JSONValue& root = drawn.tree;
+  EXPECT_TRUE(holdsDesktopIndicator(named(root, "sheetScroller")))
+      << "the sheet scrolls without the desktop's indicator";
   EXPECT_EQ(textOf(root, "title"), "New style");
   EXPECT_EQ(textOf(root, "namePlaceholder"), "Desk Talk");
   EXPECT_EQ(textOf(root, "summaryPlaceholder"), "Quick explainers: 3-second shots, punch-ins, bold captions.");

@@ -1,0 +1,166 @@
+// The footage step on screen: its fanned boards and pictures, turned as they
+// are, leave the page's grain whole, so no square patch stands around their
+// round corners, and each casts its shadow under a strong edge.
+#include "app/kit/KitGrain.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QImage>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace korvessan::testing {
+namespace {
+
+QQuickItem* shown(QQuickItem* from, const QString& name) {
+  if (!from->isVisible()) return nullptr;
+  if (from->objectName() == name) return from;
+  for (auto* child : from->childItems())
+    if (auto* found = shown(child, name)) return found;
+  return nullptr;
+}
+
+TEST(FootageDropView, TheFannedBoardsAndPicturesCutNoSquareHoleInTheGrain) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  for (const char* name : {"fanBoard-0", "fanBoard-1", "fanBoard-2", "fanPicture-0", "fanPicture-1", "fanPicture-2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(shown(view.root(), name)) << "not drawn";
+  }
+  view.run();
+  const std::vector<QRectF> holes = ClearOfGrain::holes(&view.window());
+  for (const QRectF& hole : holes)
+    ADD_FAILURE() << "a hole in the grain at " << hole.x() << "," << hole.y() << " " << hole.width() << "×"
+                  << hole.height();
+}
+
+// Every fanned card, board or picture, casts its shadow and wears the strong
+// edge over what it holds, rounded as the card is.
+TEST(FootageDropView, TheFannedCardsCastTheirShadowsAndWearTheStrongEdge) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+OnboardingFootageDrop {
+    film: null
+    readonly property color strongLine: Gate.line.strong
+}
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  const QColor strong = view.get("strongLine").value<QColor>();
+  struct Card {
+    const char* held;
+    double radius;
+  };
+  for (const Card& held : {Card{"fanBoard-", 4}, Card{"fanPicture-", 8}}) {
+    for (int index = 0; index < 3; ++index) {
+      const QString suffix = QString::number(index);
+      SCOPED_TRACE((held.held + suffix).toStdString());
+      QQuickItem* inner = shown(view.root(), held.held + suffix);
+      ASSERT_TRUE(inner);
+      QQuickItem* card = inner->parentItem();
+      QQuickItem* shadow = nullptr;
+      QQuickItem* edge = nullptr;
+      for (auto* child : card->childItems()) {
+        if (child->objectName() == "fanShadow-" + suffix && child->isVisible()) shadow = child;
+        if (child->objectName() == "fanEdge-" + suffix && child->isVisible()) edge = child;
+      }
+      ASSERT_TRUE(shadow) << "the card casts no shadow";
+      EXPECT_EQ(shadow->property("blur").toDouble(), 20);
+      EXPECT_EQ(shadow->property("offsetY").toDouble(), 10);
+      EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.9, 0.01);
+      EXPECT_FALSE(card->clip()) << "a square clip cuts the shadow and the corners";
+      ASSERT_TRUE(edge) << "no edge over the card";
+      EXPECT_EQ(edge->property("radius").toDouble(), held.radius);
+      EXPECT_EQ(edge->property("border").value<QObject*>()->property("color").value<QColor>(), strong);
+      EXPECT_GT(card->childItems().indexOf(edge), card->childItems().indexOf(inner))
+          << "the edge lies under what it frames";
+    }
+  }
+}
+
+// The formats lines lead each kind with its icon, and the footer's brief line
+// with the plain page's.
+TEST(FootageDropView, TheFormatsLinesAndTheFooterLeadWithTheirIcons) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  // Icons as "[symbol]" and texts, in the order they are drawn.
+  std::function<void(QQuickItem*, QStringList&)> read = [&](QQuickItem* at, QStringList& out) {
+    if (!at->isVisible()) return;
+    // An icon draws its glyph as a text of its own.
+    if (at->property("symbol").isValid()) {
+      out << "[" + at->property("symbol").toString() + "]";
+      return;
+    }
+    if (at->inherits("QQuickText")) out << at->property("text").toString();
+    for (auto* child : at->childItems()) read(child, out);
+  };
+  struct Line {
+    const char* name;
+    QStringList drawn;
+  };
+  for (const Line& line :
+       {Line{"scriptFormats", {"[doc.text]", "Markdown, text, Fountain, Final Draft, PDF"}},
+        Line{"footageFormats", {"[film]", "MOV, MP4, MXF, BRAW, R3D", "[waveform]", "WAV, synced by its sound"}}}) {
+    SCOPED_TRACE(line.name);
+    QQuickItem* row = shown(view.root(), line.name);
+    ASSERT_TRUE(row);
+    QStringList drawn;
+    read(row, drawn);
+    EXPECT_EQ(drawn, line.drawn) << drawn.join(" | ").toStdString();
+  }
+  QQuickItem* icon = shown(view.root(), "footerIcon");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->property("symbol").toString(), "doc.plaintext");
+}
+
+// At rest each zone glows from a point a little above its middle out to its
+// edges, evenly either side, rather than shading from its top down.
+TEST(FootageDropView, TheZonesGlowFromAboveTheirMiddleOutToTheirEdges) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage picture = view.window().grabWindow().copy();
+  keepGrab(view.window(), "footage-drop-glow");
+  for (const char* name : {"scriptZone", "footageZone"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* zone = shown(view.root(), name);
+    ASSERT_TRUE(zone);
+    const QRectF box = zone->mapRectToScene(QRectF(0, 0, zone->width(), zone->height()));
+    const auto at = [&](double fx, double fy) {
+      return qGray(picture.pixel(int(box.left() + fx * box.width()), int(box.top() + fy * box.height())));
+    };
+    // Along the zone's left part, clear of the fan, the titles and the buttons.
+    const int inner = at(0.15, 0.45), side = at(0.03, 0.45), mirror = at(0.85, 0.45);
+    const int top = at(0.15, 0.05), bottom = at(0.15, 0.85);
+    EXPECT_GT(inner, side) << "the glow does not fade towards the side";
+    EXPECT_GT(inner, top) << "the glow does not fade towards the top";
+    EXPECT_NEAR(inner, mirror, 1) << "the glow is not even either side";
+    EXPECT_NEAR(top, bottom, 1) << "the zone shades from top to bottom";
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::testing
