@@ -297,7 +297,10 @@ Rectangle {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "MOV, MP4, MXF, BRAW, R3D. WAV, synced by its sound"
                     Repeater {
-                        model: [{ icon: "film", text: "MOV, MP4, MXF, BRAW, R3D" }, { icon: "waveform", text: "WAV, synced by its sound" }]
+                        model: [
+                            { text: "MOV, MP4, MXF, BRAW, R3D", icon: "film" },
+                            { text: "WAV, synced by its sound", icon: "waveform" }
+                        ]
                         Row {
                             required property var modelData
                             spacing: 6
