@@ -68,6 +68,11 @@ public:
   int64_t integer() const { return integer_; }
   double real() const { return real_; }
   const std::string& bytes() const { return bytes_; }  // text or blob
+  // The text or blob, moved out once its statement is done with it.
+  std::string takeBytes() && {
+    kind_ = Kind::null;
+    return std::move(bytes_);
+  }
 
 private:
   Kind kind_ = Kind::null;

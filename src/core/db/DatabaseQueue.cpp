@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -258,19 +259,64 @@ uint32_t bigEndian(const unsigned char* at) {
   return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
 }
 
-uint32_t littleEndian(const unsigned char* at) {
-  return uint32_t(at[3]) << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | uint32_t(at[0]);
-}
-
 // The log's running checksum over `size` bytes (a multiple of 8), its words
 // read in the byte order the log was written with.
-void addToChecksum(bool bigEndianWords, const unsigned char* bytes, size_t size, uint32_t sum[2]) {
-  for (size_t at = 0; at + 8 <= size; at += 8) {
-    const uint32_t first = bigEndianWords ? bigEndian(bytes + at) : littleEndian(bytes + at);
-    const uint32_t second = bigEndianWords ? bigEndian(bytes + at + 4) : littleEndian(bytes + at + 4);
-    sum[0] += first + sum[1];
-    sum[1] += second + sum[0];
+// One step of the log's checksum takes the sums (s0, s1) over a word pair
+// (a, b) to M (s0, s1) + (a, a + b), M = [[1, 1], [1, 2]], in wrapping 32-bit
+// arithmetic. Being linear, a run of steps splits into lanes summed from zero
+// side by side and joined through a power of M: one chain alone waits on two
+// dependent additions each pair, and every commit reads megabytes back.
+struct Sums {
+  uint32_t s0 = 0, s1 = 0;
+};
+struct Step {
+  uint32_t a, b, c, d;  // [[a, b], [c, d]]
+};
+constexpr Step after(const Step& x, const Step& y) {
+  return {x.a * y.a + x.b * y.c, x.a * y.b + x.b * y.d, x.c * y.a + x.d * y.c, x.c * y.b + x.d * y.d};
+}
+constexpr Step steps(size_t count) {
+  Step out{1, 0, 0, 1}, square{1, 1, 1, 2};
+  for (; count; count >>= 1, square = after(square, square))
+    if (count & 1) out = after(out, square);
+  return out;
+}
+
+template <bool swapped>
+inline void addPair(const unsigned char* at, Sums& sums) {
+  uint32_t words[2];
+  std::memcpy(words, at, sizeof words);
+  if constexpr (swapped) {
+    words[0] = __builtin_bswap32(words[0]);
+    words[1] = __builtin_bswap32(words[1]);
   }
+  sums.s0 += words[0] + sums.s1;
+  sums.s1 += words[1] + sums.s0;
+}
+
+template <bool swapped>
+void addWords(const unsigned char* bytes, size_t size, uint32_t sum[2]) {
+  constexpr size_t lanes = 4, laneSteps = 64;
+  constexpr Step jump = steps(laneSteps);
+  Sums sums{sum[0], sum[1]};
+  size_t at = 0;
+  for (; at + lanes * laneSteps * 8 <= size; at += lanes * laneSteps * 8) {
+    Sums part[lanes];
+    for (size_t i = 0; i < laneSteps; ++i)
+      for (size_t lane = 0; lane < lanes; ++lane) addPair<swapped>(bytes + at + (lane * laneSteps + i) * 8, part[lane]);
+    for (const Sums& p : part)
+      sums = {jump.a * sums.s0 + jump.b * sums.s1 + p.s0, jump.c * sums.s0 + jump.d * sums.s1 + p.s1};
+  }
+  for (; at + 8 <= size; at += 8) addPair<swapped>(bytes + at, sums);
+  sum[0] = sums.s0;
+  sum[1] = sums.s1;
+}
+
+void addToChecksum(bool bigEndianWords, const unsigned char* bytes, size_t size, uint32_t sum[2]) {
+  if (bigEndianWords == (std::endian::native == std::endian::big))
+    addWords<false>(bytes, size, sum);
+  else
+    addWords<true>(bytes, size, sum);
 }
 
 bool sameTime(const timespec& a, const timespec& b) {

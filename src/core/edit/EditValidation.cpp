@@ -103,7 +103,9 @@ void checkOverlaps(const Sequence& sequence) {
   std::map<std::pair<std::string_view, int64_t>, std::vector<const Clip*>> groups;
   for (const Clip& clip : sequence.clips) groups[{kindName(clip.kind), clip.layer}].push_back(&clip);
   for (auto& [key, clips] : groups) {
-    std::stable_sort(clips.begin(), clips.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
+    const auto earlier = [](const Clip* a, const Clip* b) { return a->start < b->start; };
+    // A track's clips are mostly stored in time order already: one pass tells.
+    if (!std::is_sorted(clips.begin(), clips.end(), earlier)) std::stable_sort(clips.begin(), clips.end(), earlier);
     for (size_t i = 1; i < clips.size(); ++i) {
       const Clip& prev = *clips[i - 1];
       const Clip& next = *clips[i];

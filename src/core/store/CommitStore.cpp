@@ -38,10 +38,14 @@ Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::
     return store::decodePayload<Project>(payload->bytes());
   }
 
-  auto payload = db.fetchValue("SELECT payload FROM state WHERE id = 1");
-  if (!payload) throw KorvessanError("corrupt_project", "Missing project state.");
-  std::optional<Project> remembered = memo ? memo->document(payload->bytes()) : std::nullopt;
-  Project document = remembered ? std::move(*remembered) : store::decodePayload<Project>(payload->bytes());
+  std::optional<Project> remembered = memo ? memo->unchanged(db) : std::nullopt;
+  if (!remembered) {
+    auto payload = db.fetchValue("SELECT payload FROM state WHERE id = 1");
+    if (!payload) throw KorvessanError("corrupt_project", "Missing project state.");
+    if (memo) remembered = memo->document(payload->bytes());
+    if (!remembered) remembered = store::decodePayload<Project>(payload->bytes());
+  }
+  Project document = std::move(*remembered);
   if (document.editRevision != expectedRevision)
     throw KorvessanError("revision_conflict",
                          fmt::format("Expected revision {}; current revision is {}. Refresh before applying changes.",
@@ -72,8 +76,10 @@ Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::
   revisionRow.emplace_back(summary);
   revisionRow.emplace_back(store::now());
   db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", revisionRow);
+  if (memo) memo->keep(std::move(revisionRow[1]).takeBytes());
   db.execute("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)", {key, Blob{request}, revision});
   store::writeEvent(db, "edit.committed", revision, summary);
+  if (memo) memo->noteWritten(db);
   return document;
 }
 

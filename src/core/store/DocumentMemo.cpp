@@ -1,6 +1,9 @@
 #include "core/store/DocumentMemo.hpp"
 
+#include "core/db/Database.hpp"
 #include "core/json/Json.hpp"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <string_view>
@@ -49,18 +52,41 @@ private:
 
 }  // namespace
 
+DocumentMemo::Marks DocumentMemo::marksOf(Database& db) {
+  auto version = db.fetchValue("PRAGMA data_version");
+  return Marks{version ? version->integer() : -1, static_cast<int64_t>(sqlite3_total_changes64(db.handle()))};
+}
+
+std::optional<Project> DocumentMemo::unchanged(Database& db) const {
+  if (!document_ || !written_ || marksOf(db) != *written_) return std::nullopt;
+  // A rolled-back commit leaves the marks as they were after its writes.
+  auto newest = db.fetchValue("SELECT max(revision) FROM revisions");
+  if (!newest || newest->isNull() || newest->integer() != document_->editRevision) return std::nullopt;
+  return *document_;
+}
+
+void DocumentMemo::keep(std::string bytes) {
+  if (document_) bytes_ = std::move(bytes);
+}
+
+void DocumentMemo::noteWritten(Database& db) {
+  if (document_) written_ = marksOf(db);
+}
+
 std::optional<Project> DocumentMemo::document(std::string_view stored) const {
   if (!document_ || stored != bytes_) return std::nullopt;
   return *document_;
 }
 
 void DocumentMemo::clear() {
+  written_.reset();
   bytes_.clear();
   document_.reset();
   clipTexts_.clear();
 }
 
 std::string DocumentMemo::encode(Project& document) {
+  written_.reset();
   try {
     // Each clip's text: the remembered one when the clip is as it was. Such a
     // clip is then moved into the document remembered next, not copied.
@@ -192,7 +218,7 @@ std::string DocumentMemo::encode(Project& document) {
           clips.push_back(now[i]);
       }
     }
-    bytes_ = out;
+    bytes_.clear();
     document_ = std::move(next);
     clipTexts_ = std::move(texts);
     return out;

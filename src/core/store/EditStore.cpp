@@ -65,6 +65,8 @@ bool hasEditChanges(Database& db) {
 
 // With the memo of the connection's last commit, a film it wrote itself isn't decoded again.
 Project currentProject(Database& db, const DocumentMemo* memo = nullptr) {
+  if (memo)
+    if (std::optional<Project> remembered = memo->unchanged(db)) return std::move(*remembered);
   auto row = db.fetchOne("SELECT payload FROM state WHERE id = 1");
   if (!row || row->at(0).isNull()) throw KorvessanError("corrupt_project", "Missing project state.");
   if (memo)
@@ -174,14 +176,25 @@ EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std:
     run.result.committed = true;
     run.result.editRevision = revision;
     run.result.createdAt = at;
-    Blob document{store_.memo().encode(run.project)};
-    db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {document, revision});
-    db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)",
-               {revision, document, batch.summary, at});
+    // One value of the document's bytes moves between the two rows and back to the memo.
+    SQLArguments stateRow;
+    stateRow.reserve(2);
+    stateRow.emplace_back(Blob{store_.memo().encode(run.project)});
+    stateRow.emplace_back(revision);
+    db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", stateRow);
+    SQLArguments revisionRow;
+    revisionRow.reserve(4);
+    revisionRow.emplace_back(revision);
+    revisionRow.push_back(std::move(stateRow[0]));
+    revisionRow.emplace_back(batch.summary);
+    revisionRow.emplace_back(at);
+    db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", revisionRow);
+    store_.memo().keep(std::move(revisionRow[1]).takeBytes());
     db.execute("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)",
                {batch.idempotencyKey, Blob{bytes}, revision});
     db.execute("INSERT INTO edit_changes (revision, payload) VALUES (?, ?)", {revision, store::payload(run.result)});
     store::writeEvent(db, "edit.committed", revision, batch.summary);
+    store_.memo().noteWritten(db);
     return run.result;
   });
 }

@@ -85,7 +85,9 @@ TEST(DocumentMemo, WritesTheBytesOfAWholeEncodingThroughAnyChange) {
     const Project asGiven = p;
     std::string bytes = memo.encode(p);
     EXPECT_EQ(bytes, whole(p));
-    EXPECT_EQ(p, asGiven);  // the document is left as it was
+    EXPECT_EQ(p, asGiven);               // the document is left as it was
+    EXPECT_FALSE(memo.document(bytes));  // until the bytes are handed back
+    memo.keep(bytes);
     std::optional<Project> remembered = memo.document(bytes);
     ASSERT_TRUE(remembered);
     EXPECT_EQ(*remembered, p);
@@ -97,6 +99,7 @@ TEST(DocumentMemo, TrustsOnlyTheBytesItWrote) {
   DocumentMemo memo;
   Project p = film();
   std::string bytes = memo.encode(p);
+  memo.keep(bytes);
   std::string other = bytes;
   other.replace(other.find("Take 1"), 6, "Take 9");
   EXPECT_FALSE(memo.document(other));
@@ -118,6 +121,7 @@ TEST(DocumentMemo, TrustsOnlyTheBytesItWrote) {
   p.sequences[0].clips[0].name = "Take \xFF";
   bytes = memo.encode(p);
   EXPECT_EQ(bytes, whole(p));
+  memo.keep(bytes);
   EXPECT_FALSE(memo.document(bytes));
 }
 
@@ -150,18 +154,29 @@ TEST(DocumentMemo, CommitsSeeOtherWritersAndUndoneWrites) {
   p = store->update(4, "a5", "a5", "Renamed", [](Project& q) { q.sequences[0].clips.clear(); });
   EXPECT_EQ(p.name, "Three");
 
+  // A commit whose whole work is done, in a transaction that then rolls back:
+  // nothing else has written since, yet the film is as it was before it.
+  EXPECT_THROW(store->database().write([&](Database& db) {
+    ProjectStore::commit(db, 5, "a7", "a7", "Renamed", rename("Rolled back"), &store->memo());
+    throw KorvessanError("stopped", "Stopped after the commit's work.");
+  }),
+               KorvessanError);
+  p = store->update(5, "a8", "a8", "Renamed", [](Project&) {});
+  EXPECT_EQ(p.name, "Three");
+  EXPECT_EQ(p.editRevision, 6);
+
   // The edit transaction shares the memo: it sees another connection's commit,
   // and what it writes reads back as it was written.
-  other.update(5, "b2", "b2", "Renamed", rename("Theirs again"));
+  other.update(6, "b2", "b2", "Renamed", rename("Theirs again"));
   EditBatch batch;
-  batch.baseEditRevision = 6;
+  batch.baseEditRevision = 7;
   batch.idempotencyKey = "e1";
   batch.summary = "Renamed the cut";
   batch.operations = {EditOperation::read(json::parse(R"({"op": "rename", "text": "Cut B"})"))};
   EXPECT_TRUE(store->edits().edit(batch, false).committed);
-  p = store->update(7, "a6", "a6", "Renamed", rename("Four"));
+  p = store->update(8, "a6", "a6", "Renamed", rename("Four"));
   EXPECT_EQ(p.sequences[0].name, "Cut B");
-  EXPECT_EQ(store->read(6).name, "Theirs again");
+  EXPECT_EQ(store->read(7).name, "Theirs again");
   EXPECT_EQ(store->read(), p);
 }
 
