@@ -227,11 +227,15 @@ Column {
         }
 
         Row {
+            id: folderLine
             spacing: 16
-            RowLabel { text: "Save to"; anchors.verticalCenter: parent.verticalCenter }
+            RowLabel { id: saveToLabel; text: "Save to"; anchors.verticalCenter: parent.verticalCenter }
             Rectangle {
                 id: folderMenuButton
                 objectName: "folderMenu"
+                // At its natural size while that fits beside the label; a
+                // longer folder gives way in its label, never past the sheet.
+                readonly property real widest: folderLine.parent.width - saveToLabel.width - folderLine.spacing
                 height: 28
                 width: folderRow.width + 18
                 radius: 8
@@ -250,15 +254,19 @@ Column {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    KitIcon { symbol: "folder"; pixels: 12; color: Gate.text.tertiary }
+                    KitIcon { id: folderIcon; symbol: "folder"; pixels: 12; color: Gate.text.tertiary }
                     Text {
                         objectName: "folderLabel"
+                        width: Math.min(implicitWidth, Math.max(0, folderMenuButton.widest - 18 - folderIcon.width
+                                                                - chevron.width - 2 * folderRow.spacing))
                         text: deliverView.folderLabel
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         font: Gate.uiFont(12.5, 400)
                         color: Gate.text.primary
                     }
-                    KitIcon { symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
+                    KitIcon { id: chevron; objectName: "chevron"; symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
                 }
                 MouseArea {
                     id: folderArea

@@ -173,6 +173,17 @@ SnapshotScene exportScene(std::optional<JSONValue> check) {
   return windowScene(std::move(film));
 }
 
+// The Deliver sheet of a film whose name takes more room than the sheet has.
+SnapshotScene longNameExportScene() {
+  auto film = finishing();
+  Project project = *film->project();
+  project.name = "The Lighthouse Keeper Who Built a Boat Out of Old Letters, Borrowed Rope and a Long Summer";
+  film->state().setProject(std::move(project));
+  film->state().setSheet(ActiveSheet::deliver);
+  DeliveredPreview::check() = std::nullopt;
+  return windowScene(std::move(film));
+}
+
 }  // namespace
 
 SceneFrames frames() {
@@ -192,6 +203,7 @@ SceneFrames frames() {
       {"36-finish", [] { return windowScene(finishing()); }},
       {"37-export", [] { return exportScene(std::nullopt); }},
       {"37-export-checks", [] { return exportScene(sampleCheck()); }},
+      {"37b-export-long-name", [] { return longNameExportScene(); }},
       {"38-delivered", [] { return windowScene(delivered()); }},
   };
 }

@@ -120,6 +120,25 @@ TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   EXPECT_TRUE(hasFinishText(texts, "Sharing isn’t set up on this computer."));
 }
 
+// A film name longer than the sheet is wide: the folder box stops at the
+// sheet's margin and its label ends in an ellipsis before the chevron.
+TEST(FinishScenes, TheSaveToBoxOfALongFilmNameEndsInsideTheSheet) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37b-export-long-name");
+  const auto& sheet = named(tree, "deliverSheet");
+  const double right = sheet.value("x", 0.0) + sheet.value("width", 0.0) - 22;
+  const auto& box = named(sheet, "folderMenu");
+  const double boxRight = box.value("x", 0.0) + box.value("width", 0.0);
+  EXPECT_LE(boxRight, right + 0.5) << "the box runs past the sheet's margin";
+  const auto& label = named(box, "folderLabel");
+  EXPECT_TRUE(label.value("truncated", 0) != 0) << label.value("text", "");
+  EXPECT_GT(label.value("implicitWidth", 0.0), label.value("width", 0.0));
+  EXPECT_NE(label.value("text", "").find("The Lighthouse Keeper"), std::string::npos);
+  const auto& chevron = named(box, "chevron");
+  EXPECT_GE(chevron.value("x", 0.0), label.value("x", 0.0) + label.value("width", 0.0) + 8 - 0.5);
+  EXPECT_LE(chevron.value("x", 0.0) + chevron.value("width", 0.0), boxRight - 8 + 0.5);
+}
+
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "36-finish");
