@@ -108,6 +108,41 @@ TEST(ScriptScenes, EveryScriptSceneDrawsAndTheEmptyOneOffersBothImports) {
   }
 }
 
+// How far past its parent's right edge each visible item of that name runs.
+std::vector<double> overruns(const JSONValue& tree, const std::string& objectName) {
+  std::vector<double> out;
+  std::function<void(const JSONValue&, const JSONValue*)> walk = [&](const JSONValue& node, const JSONValue* up) {
+    if (!node.value("visible", false)) return;
+    if (up && node.value("objectName", "") == objectName)
+      out.push_back(node.value("x", 0.0) + node.value("width", 0.0) - up->value("x", 0.0) - up->value("width", 0.0));
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child, &node);
+  };
+  walk(tree, nullptr);
+  return out;
+}
+
+// A row's open question keeps its Answer button 56 clear of the row's
+// trailing edge, the question giving way before it.
+TEST(ScriptScenes, TheQuestionLinesAnswerStandsInsideTheRowsTrailingInset) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "72-script-notes");
+  int lines = 0;
+  for (const JSONValue* row : shown(tree)) {
+    if (row->value("objectName", "").rfind("row-row-", 0) != 0) continue;
+    for (const JSONValue* n : shown(*row)) {
+      if (n->value("objectName", "") != "questionLine") continue;
+      ++lines;
+      const double trailing = row->value("x", 0.0) + row->value("width", 0.0) - 56;
+      EXPECT_NEAR(n->value("x", 0.0) + n->value("width", 0.0), trailing, 0.5);
+      for (const double over : overruns(*n, "answerQuestion")) EXPECT_LE(over, 0.5) << "Answer runs past the line";
+      for (const double over : overruns(*n, "questionText")) EXPECT_LE(over, 0.5);
+      EXPECT_EQ(overruns(*n, "answerQuestion").size(), 1u);
+    }
+  }
+  EXPECT_GE(lines, 1);
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
