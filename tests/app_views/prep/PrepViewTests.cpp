@@ -118,6 +118,26 @@ WritersNotes { notes: "# Tone\nQuiet.\n\n* one\n* two" }
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(view.object(QString("writersNote-%1").arg(i))) << i;
 }
 
+// An answered question wraps beside its gem inside the card's width.
+TEST(PrepViews, AnAnsweredQuestionWrapsInsideItsWidth) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+AnsweredQuestion {
+    text: "Do we hear her dad on the call, or only her side of it, all the way down the river path?"
+    answer: "Only her side."
+}
+)",
+               QSize(300, 300), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  auto* question = qobject_cast<QQuickItem*>(view.object("answeredQuestion"));
+  ASSERT_TRUE(question);
+  const QRectF at = question->mapRectToItem(view.root(), QRectF(0, 0, question->width(), question->height()));
+  EXPECT_LE(at.right(), 300.01) << "the question runs past the card";
+  EXPECT_GT(question->property("lineCount").toInt(), 1);
+}
+
 // Notes longer than the popover scroll with the desktop's indicator beside
 // them, inside the 420 by 460 panel, the text kept 16 from its edges.
 TEST(PrepViews, LongWritersNotesScrollWithTheDesktopsIndicator) {

@@ -143,6 +143,15 @@ TEST(ScriptScenes, TheQuestionLinesAnswerStandsInsideTheRowsTrailingInset) {
   EXPECT_GE(lines, 1);
 }
 
+// The editor's reply beside its gem wraps inside the note's column.
+TEST(ScriptScenes, TheEditorsReplyBesideItsGemWrapsInsideTheNotesColumn) {
+  SnapshotRun run;
+  const JSONValue pass = drawn(run, "73-script-pass");
+  const auto replies = overruns(pass, "noteReply");
+  EXPECT_FALSE(replies.empty());
+  for (const double over : replies) EXPECT_LE(over, 0.5) << "a reply runs past its column";
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
