@@ -191,6 +191,21 @@ TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedSho
 // A take's tile in a shot row paints the take's own placeholder, as the
 // dailies do for its scene, while the take has no picture: the scene's
 // takes have none, and their scenes are numbered by their setups.
+// The editor's words under the breakdown's head and its question on a shot
+// that didn't come in wrap beside their gem inside their column.
+TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
+  SnapshotRun run;
+  for (const auto& [scene, name] :
+       std::vector<std::pair<std::string, std::string>>{{"74-breakdown-draft", "editorSays"},
+                                                        {"76-breakdown-coverage", "editorSays"},
+                                                        {"76-breakdown-coverage", "missingQuestion"}}) {
+    SCOPED_TRACE(scene + " " + name);
+    const auto over = overruns(drawn(run, scene), name);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_LE(over[0], 0.5) << "the words run past their column";
+  }
+}
+
 TEST(BreakdownScenes, TheTakeTilesPaintEachTakesPlaceholderArt) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
