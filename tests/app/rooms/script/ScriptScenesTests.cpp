@@ -206,6 +206,34 @@ TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   }
 }
 
+// A shot's open question ends in "Answer…" at the line's trailing end, at
+// least 8 beyond the line's gaps of 9 from the question's words.
+TEST(BreakdownScenes, AShotsQuestionLineEndsInAnswerAtItsTrailingEnd) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "74-breakdown-draft");
+  int lines = 0;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    const JSONValue* words = nullptr;
+    const JSONValue* answer = nullptr;
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) {
+        if (child.value("objectName", "") == "shotQuestion") words = &child;
+        if (child.value("objectName", "") == "shotAnswer") answer = &child;
+      }
+    if (words && answer && words->value("visible", false)) {
+      ++lines;
+      EXPECT_NEAR(answer->value("x", 0.0) + answer->value("width", 0.0),
+                  node.value("x", 0.0) + node.value("width", 0.0), 0.5);
+      EXPECT_GE(answer->value("x", 0.0) - words->value("x", 0.0) - words->value("width", 0.0), 26 - 0.5);
+    }
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  EXPECT_GE(lines, 1);
+}
+
 TEST(BreakdownScenes, TheTakeTilesPaintEachTakesPlaceholderArt) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
