@@ -29,7 +29,7 @@ Column {
         width: 15
         height: 15
         radius: 4
-        color: on ? Gate.text.primary : Gate.surface.sunken
+        color: on ? Gate.steel[9] : Gate.surface.sunken
         border.width: on ? 0 : 1
         border.color: Gate.line.strong
         KitIcon {
@@ -38,7 +38,7 @@ Column {
             symbol: "checkmark"
             pixels: 9
             font.bold: true
-            color: Gate.surface.ground
+            color: Gate.steel[1]
         }
     }
 

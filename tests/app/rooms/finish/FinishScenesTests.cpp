@@ -1,8 +1,11 @@
 // The finishing scenes drawn by the real executable, read back with ffprobe
 // and through their item trees.
 
+#include "app/kit/GateTokens.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,41 @@ TEST(FinishScenes, TheSaveToBoxOfALongFilmNameEndsInsideTheSheet) {
   const auto& chevron = named(box, "chevron");
   EXPECT_GE(chevron.value("x", 0.0), label.value("x", 0.0) + label.value("width", 0.0) + 8 - 0.5);
   EXPECT_LE(chevron.value("x", 0.0) + chevron.value("width", 0.0), boxRight - 8 + 0.5);
+}
+
+// A token's colour as the item tree writes it.
+std::string tokenColour(const std::string& group, const std::string& name) {
+  for (const auto& t : GateTokens::colours())
+    if (t.group == group && t.name == name) {
+      const GateSRGB c = t.srgb();
+      return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity))
+          .name(QColor::HexArgb)
+          .toStdString();
+    }
+  ADD_FAILURE() << group << "." << name;
+  return "";
+}
+
+// An output's tick is the steel ramp's last grey with its second grey's
+// checkmark when on, and the sunken well with the strong edge when off.
+TEST(FinishScenes, TheDeliverSheetsTicksAreTheSteelRampsGreys) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37-export");
+  auto mark = [&](const std::string& row) -> const JSONValue& {
+    for (const auto& child : named(tree, row)["children"])
+      if (child.value("type", "") == "CheckMark") return child;
+    ADD_FAILURE() << row;
+    return tree;
+  };
+  const JSONValue& on = mark("output-master");
+  EXPECT_EQ(on.value("color", ""), tokenColour("steel", "9"));
+  EXPECT_EQ(on.value("borderWidth", -1.0), 0);
+  ASSERT_TRUE(on.contains("children"));
+  EXPECT_EQ(on["children"][0].value("color", ""), tokenColour("steel", "1")) << "the checkmark";
+  const JSONValue& off = mark("output-hevc");
+  EXPECT_EQ(off.value("color", ""), tokenColour("surface", "sunken"));
+  EXPECT_EQ(off.value("borderColor", ""), tokenColour("line", "strong"));
+  EXPECT_EQ(off.value("borderWidth", 0.0), 1);
 }
 
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
