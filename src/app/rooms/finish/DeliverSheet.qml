@@ -278,9 +278,9 @@ Column {
                     id: folderList
                     objectName: "folderList"
                     anchor: folderMenuButton
-                    entries: deliverView.folderTitles.map(t => ({ "title": t })).concat([{ "title": "Choose…" }])
-                    onChosen: (index) => index < deliverView.folderTitles.length
-                              ? deliverView.pickFolder(index) : deliverView.chooseFolder()
+                    entries: deliverView.folderTitles.map((t, i) => ({ "title": t, "id": i }))
+                             .concat([{ "divider": true }, { "title": "Choose…", "id": "choose" }])
+                    onChosen: (id) => id === "choose" ? deliverView.chooseFolder() : deliverView.pickFolder(id)
                 }
             }
         }
