@@ -52,6 +52,29 @@ std::vector<std::string> rowsOf(const fs::path& cube) {
 
 }  // namespace
 
+// A looks folder named at length keeps its heading inside the panel, ending
+// in an ellipsis where the strength's figure ends.
+TEST(LooksScenes, ALongGroupNameEndsInsideThePanel) {
+  SnapshotRun run;
+  const std::string scene = "63b-look-long-group";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue root = json::parse(readText(tree));
+  const auto percent = visibleLooksNamed(root, "strengthPercent");
+  ASSERT_EQ(percent.size(), 1u);
+  const double right = percent[0]->value("x", 0.0) + percent[0]->value("width", 0.0);
+  const auto names = visibleLooksNamed(root, "groupName");
+  ASSERT_EQ(names.size(), 2u);
+  for (const auto* name : names) {
+    SCOPED_TRACE(name->value("text", ""));
+    EXPECT_LE(name->value("x", 0.0) + name->value("width", 0.0), right + 0.5);
+  }
+  EXPECT_NE(names.back()->value("truncated", 0), 0) << "the long name shows whole";
+  EXPECT_EQ(names.front()->value("truncated", 1), 0) << "a short name is cut";
+}
+
 TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   SnapshotRun run;
   const std::string scene = "63-look";
