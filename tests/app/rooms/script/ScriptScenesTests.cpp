@@ -152,6 +152,24 @@ TEST(ScriptScenes, TheEditorsReplyBesideItsGemWrapsInsideTheNotesColumn) {
   for (const double over : replies) EXPECT_LE(over, 0.5) << "a reply runs past its column";
 }
 
+// The file a script came from, named at length, ends in an ellipsis clear of
+// the More button at the line's end.
+TEST(ScriptScenes, ALongSourceFileNameEndsClearOfTheMoreButton) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "77b-script-long-source");
+  const JSONValue* line = nullptr;
+  const JSONValue* more = nullptr;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("objectName", "") == "sourceLine") line = n;
+    if (n->value("objectName", "") == "sourceMore") more = n;
+  }
+  ASSERT_TRUE(line && more);
+  EXPECT_NE(line->value("text", "").find("fourth draft"), std::string::npos);
+  EXPECT_NE(line->value("truncated", 0), 0) << "the long name shows whole";
+  EXPECT_LE(line->value("x", 0.0) + line->value("width", 0.0) + 8, more->value("x", 0.0) + 0.5)
+      << "the line runs under More";
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
