@@ -60,10 +60,17 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Writer’s notes"
                 textFormat: Text.PlainText
-                font.family: Gate.font.small.family
-                font.pointSize: Gate.font.small.pointSize
-                font.underline: true
+                font: Gate.font.small
                 color: Gate.text.secondary
+                // Underlined in the strong line's colour, not the words'.
+                Rectangle {
+                    objectName: "notesUnderline"
+                    y: notesMetrics.ascent + Math.max(1, notesMetrics.underlinePosition)
+                    width: parent.width
+                    height: Math.max(1, notesMetrics.lineWidth)
+                    color: Gate.line.strong
+                }
+                FontMetrics { id: notesMetrics; font: notesButton.font }
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 readonly property string help: "What the writer wrote around the beats. The editor reads it with them."

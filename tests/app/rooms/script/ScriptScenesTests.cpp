@@ -170,6 +170,26 @@ TEST(ScriptScenes, ALongSourceFileNameEndsClearOfTheMoreButton) {
       << "the line runs under More";
 }
 
+// The writer's notes button is underlined in the strong line's colour,
+// under its words and as wide.
+TEST(ScriptScenes, TheWritersNotesButtonIsUnderlinedInTheStrongLine) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "78-script-story");
+  const JSONValue* button = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "writersNotesButton") button = n;
+  ASSERT_TRUE(button);
+  const JSONValue* line = nullptr;
+  for (const JSONValue* n : shown(*button))
+    if (n->value("objectName", "") == "notesUnderline") line = n;
+  ASSERT_TRUE(line) << "no underline of its own";
+  EXPECT_EQ(line->value("color", ""), "#26ffffff") << "the strong line is white at 15%";
+  EXPECT_NEAR(line->value("width", 0.0), button->value("width", 0.0), 0.5);
+  EXPECT_GT(line->value("y", 0.0), button->value("y", 0.0) + button->value("height", 0.0) / 2);
+  EXPECT_LE(line->value("y", 0.0) + line->value("height", 0.0),
+            button->value("y", 0.0) + button->value("height", 0.0) + 2);
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
