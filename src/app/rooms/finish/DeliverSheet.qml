@@ -173,7 +173,16 @@ Column {
                             height: 40
                             cornerRadius: 8
                             art: row.modelData.art
+                            path: row.modelData.thumbnail
                             opacity: row.modelData.on ? 1 : 0.5
+                            Rectangle {
+                                objectName: "thumbEdge"
+                                anchors.fill: parent
+                                radius: 8
+                                color: "transparent"
+                                border.width: 1
+                                border.color: Gate.line.subtle
+                            }
                         }
                         Column {
                             x: 93

@@ -184,6 +184,18 @@ SnapshotScene longNameExportScene() {
   return windowScene(std::move(film));
 }
 
+// The Deliver sheet of a film whose takes have stills on disk: every output
+// shows the strip's last scene.
+SnapshotScene picturedExportScene() {
+  auto film = finishing();
+  Project project = *film->project();
+  for (auto& asset : project.assets) asset.thumbnailPath = "/var/empty/korvessan-stills/last-scene.jpg";
+  film->state().setProject(std::move(project));
+  film->state().setSheet(ActiveSheet::deliver);
+  DeliveredPreview::check() = std::nullopt;
+  return windowScene(std::move(film));
+}
+
 }  // namespace
 
 SceneFrames frames() {
@@ -204,6 +216,7 @@ SceneFrames frames() {
       {"37-export", [] { return exportScene(std::nullopt); }},
       {"37-export-checks", [] { return exportScene(sampleCheck()); }},
       {"37b-export-long-name", [] { return longNameExportScene(); }},
+      {"37c-export-stills", [] { return picturedExportScene(); }},
       {"38-delivered", [] { return windowScene(delivered()); }},
   };
 }

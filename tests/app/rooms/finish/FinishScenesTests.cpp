@@ -177,6 +177,30 @@ TEST(FinishScenes, TheDeliverSheetsTicksAreTheSteelRampsGreys) {
   EXPECT_EQ(off.value("borderWidth", 0.0), 1);
 }
 
+// Every output's picture is the strip's last scene, in a 40-point box
+// rounded at 8 with the subtle line inside its edge.
+TEST(FinishScenes, TheDeliverSheetsOutputsShowTheLastScenesStill) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37c-export-stills");
+  int rows = 0;
+  for (const auto* row : visiblePrefixed(named(tree, "deliverSheet"), "output-")) {
+    SCOPED_TRACE(row->value("objectName", ""));
+    ++rows;
+    const JSONValue* picture = nullptr;
+    for (const auto& child : (*row)["children"])
+      if (child.value("type", "").find("Thumbnail") != std::string::npos) picture = &child;
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->value("path", ""), "/var/empty/korvessan-stills/last-scene.jpg");
+    EXPECT_EQ(picture->value("width", 0.0), 40);
+    const auto edges = visiblePrefixed(*picture, "thumbEdge");
+    ASSERT_EQ(edges.size(), 1u) << "no edge over the picture";
+    EXPECT_EQ(edges[0]->value("borderColor", ""), tokenColour("line", "subtle"));
+    EXPECT_EQ(edges[0]->value("borderWidth", 0.0), 1);
+    EXPECT_EQ(edges[0]->value("width", 0.0), 40);
+  }
+  EXPECT_EQ(rows, 5);
+}
+
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "36-finish");
