@@ -111,6 +111,7 @@ Column {
             width: parent.width
             text: deliverView.title
             textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
             font: Gate.brandFont(24, 120, 800)
             color: Gate.text.primary
         }

@@ -173,12 +173,17 @@ SnapshotScene exportScene(std::optional<JSONValue> check) {
   return windowScene(std::move(film));
 }
 
-// The Deliver sheet of a film whose name takes more room than the sheet has.
+// The Deliver sheet of a film whose name, and its cut's, take more room than
+// the sheet has.
 SnapshotScene longNameExportScene() {
   auto film = finishing();
   Project project = *film->project();
   project.name = "The Lighthouse Keeper Who Built a Boat Out of Old Letters, Borrowed Rope and a Long Summer";
   film->state().setProject(std::move(project));
+  std::vector<ReviewCut> cuts = film->cuts();
+  for (auto& cut : cuts)
+    if (cut.id == SampleFilm::cut4().id) cut.name = "Cut 4, the one with the longer ending for the festival screening";
+  film->state().setCuts(std::move(cuts));
   film->state().setSheet(ActiveSheet::deliver);
   DeliveredPreview::check() = std::nullopt;
   return windowScene(std::move(film));

@@ -142,6 +142,19 @@ TEST(FinishScenes, TheSaveToBoxOfALongFilmNameEndsInsideTheSheet) {
   EXPECT_LE(chevron.value("x", 0.0) + chevron.value("width", 0.0), boxRight - 8 + 0.5);
 }
 
+// A long cut name wraps the sheet's title inside its 22-point margins.
+TEST(FinishScenes, TheDeliverSheetsTitleOfALongCutNameWrapsInsideTheSheet) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37b-export-long-name");
+  const auto& sheet = named(tree, "deliverSheet");
+  const auto& title = named(sheet, "title");
+  EXPECT_EQ(title.value("text", ""), "Deliver Cut 4, the one with the longer ending for the festival screening");
+  EXPECT_LE(title.value("x", 0.0) + title.value("contentWidth", 0.0),
+            sheet.value("x", 0.0) + sheet.value("width", 0.0) - 22 + 0.5)
+      << "the title runs past the margin";
+  EXPECT_GT(title.value("lineCount", 0), 1);
+}
+
 // A token's colour as the item tree writes it.
 std::string tokenColour(const std::string& group, const std::string& name) {
   for (const auto& t : GateTokens::colours())
