@@ -223,6 +223,20 @@ SceneFrames frames() {
       {"37b-export-long-name", [] { return longNameExportScene(); }},
       {"37c-export-stills", [] { return picturedExportScene(); }},
       {"38-delivered", [] { return windowScene(delivered()); }},
+      {"38b-delivered-long-names",
+       [] {
+         // A film and a cut named at length: the hero's lines wrap in the column.
+         auto film = delivered();
+         Project project = *film->project();
+         project.name = "The Lighthouse Keeper Who Built a Boat Out of Old Letters, Borrowed Rope and a Long Summer";
+         film->state().setProject(std::move(project));
+         std::vector<ReviewCut> cuts = film->cuts();
+         for (auto& cut : cuts)
+           if (cut.id == SampleFilm::cut4().id)
+             cut.name = "Cut 4, the one with the longer ending for the festival screening in the spring";
+         film->state().setCuts(std::move(cuts));
+         return windowScene(std::move(film));
+       }},
   };
 }
 

@@ -267,6 +267,25 @@ TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {
   EXPECT_TRUE(hasFinishText(visibleFinishTexts(named(tree, "primaryButton")), "Show in Files"));
 }
 
+// Long names wrap the delivered panel's title and facts inside the hero's
+// 24-point insets, centred.
+TEST(FinishScenes, TheDeliveredHeroWrapsLongNamesInsideItsInsets) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "38b-delivered-long-names");
+  const auto& panel = named(tree, "deliveredPanel");
+  const double left = panel.value("x", 0.0) + 24;
+  const double right = panel.value("x", 0.0) + panel.value("width", 0.0) - 24;
+  for (const char* name : {"deliveredTitle", "deliveredMeta"}) {
+    SCOPED_TRACE(name);
+    const auto& line = named(panel, name);
+    const double centre = line.value("x", 0.0) + line.value("width", 0.0) / 2;
+    const double half = line.value("contentWidth", 0.0) / 2;
+    EXPECT_GE(centre - half, left - 0.5) << line.value("text", "");
+    EXPECT_LE(centre + half, right + 0.5) << line.value("text", "");
+    EXPECT_GT(line.value("lineCount", 0), 1);
+  }
+}
+
 TEST(FinishScenes, TheDeliverSheetWithAChecksAnswerShowsTheSoundBoxAndTheFramingLine) {
   SnapshotRun run;
   const JSONValue checks = drawnFinishScene(run, "37-export-checks");
