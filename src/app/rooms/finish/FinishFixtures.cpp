@@ -218,6 +218,21 @@ SceneFrames frames() {
          return windowScene(std::move(film));
        }},
       {"36-finish", [] { return windowScene(finishing()); }},
+      {"36b-finish-long-title",
+       [] {
+         // An item the editor added, titled at length, shared with the director.
+         auto film = finishing();
+         DirectingState state = film->directing();
+         state.finishing->insert(state.finishing->end() - 1,
+                                 FinishingItem{"archive",
+                                               "Archive the camera originals and the sound rolls to the second drive",
+                                               "Both drives are in the office.",
+                                               "todo",
+                                               {"editor", "you"},
+                                               std::nullopt});
+         film->state().setDirecting(std::move(state));
+         return windowScene(std::move(film));
+       }},
       {"37-export", [] { return exportScene(std::nullopt); }},
       {"37-export-checks", [] { return exportScene(sampleCheck()); }},
       {"37b-export-long-name", [] { return longNameExportScene(); }},

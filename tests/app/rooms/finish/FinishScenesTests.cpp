@@ -248,6 +248,24 @@ TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
               transport.value("x", 0.0) + transport.value("width", 0.0) - 24, 0.5);
 }
 
+// A long item title gives way in an ellipsis, its doers' marks beside it,
+// all clear of the row's right part.
+TEST(FinishScenes, ALongFinishingTitleEndsClearOfTheRowsRightPart) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "36b-finish-long-title");
+  const auto& row = named(tree, "finishRow-archive");
+  const auto& title = named(row, "itemTitle");
+  const auto& right = named(row, "itemRight");
+  EXPECT_NE(title.value("truncated", 0), 0) << title.value("text", "");
+  double end = title.value("x", 0.0) + title.value("width", 0.0);
+  for (const auto* mark : visiblePrefixed(row, "doerMark")) {
+    EXPECT_GE(mark->value("x", 0.0), end + 8 - 0.5);
+    end = mark->value("x", 0.0) + mark->value("width", 0.0);
+  }
+  EXPECT_EQ(visiblePrefixed(row, "doerMark").size(), 2u);
+  EXPECT_LE(end + 14, right.value("x", 0.0) + 0.5) << "the title line runs into the right part";
+}
+
 TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "38-delivered");
