@@ -1766,7 +1766,41 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkTheSetUpLockAndDeliverSheetsInReadin
        // Captions are off with no transcript, so no stop.
        {"output-master", "output-web", "output-hevc", "output-timeline", "folderMenu", "desktopLink", "cancel",
         "deliverButton"},
-       tabClosesByEscape("deliverSheet")},
+       // Its folder list: the folders, a divider, then "Choose…".
+       [](const DesktopSession& d) {
+         bool open = false;
+         for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+           auto box = d.waitForItem([](const JSONValue& t) { return named(t, "folderMenu"); }, 10s);
+           if (box) d.click(*box);
+           open = d.shows([](const JSONValue& t) { return withText(t, "Choose\u2026"); }, 10s);
+         }
+         ASSERT_TRUE(open) << "the folder list didn't open";
+         std::vector<std::string> rows;
+         // The list's rows: a divider by its name, an item by its spoken title.
+         std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+           if (!n.value("visible", false)) return;
+           if (n.value("objectName", "") == "menuDivider")
+             rows.push_back("—");
+           else if (!n.value("accessibleName", "").empty())
+             rows.push_back(n.value("accessibleName", ""));
+           if (n.contains("children"))
+             for (const auto& child : n["children"]) walk(child);
+         };
+         std::function<void(const JSONValue&)> lists = [&](const JSONValue& n) {
+           if (!n.value("visible", false)) return;
+           if (n.value("objectName", "") == "menuList") return walk(n);
+           if (n.contains("children"))
+             for (const auto& child : n["children"]) lists(child);
+         };
+         lists(d.items());
+         ASSERT_GE(rows.size(), 3u) << ::testing::PrintToString(rows);
+         EXPECT_EQ(rows.back(), "Choose\u2026") << ::testing::PrintToString(rows);
+         EXPECT_EQ(rows[rows.size() - 2], "—") << ::testing::PrintToString(rows);
+         EXPECT_EQ(std::count(rows.begin(), rows.end(), "—"), 1) << ::testing::PrintToString(rows);
+         d.key("Escape");
+         EXPECT_TRUE(d.shows([](const JSONValue& t) { return withText(t, "Choose\u2026") ? nullptr : &t; }, 20s));
+         tabClosesByEscape("deliverSheet")(d);
+       }},
   };
   for (const auto& row : rows) checkTabRow(desk, row);
 }

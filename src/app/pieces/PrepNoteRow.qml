@@ -85,10 +85,10 @@ Item {
             visible: (row.note.reply || "") !== ""
             width: parent.width
             spacing: 8
-            GemMark { size: 7; solid: true; y: 4 }
+            GemMark { id: replyGem; size: 7; solid: true; y: 4 }
             Text {
                 objectName: "noteReply"
-                width: parent.width - 15
+                width: Math.max(0, parent.width - replyGem.width - parent.spacing)
                 text: row.note.reply || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -69,4 +69,33 @@ Item {
   EXPECT_TRUE(view.runUntil([&] { return editor->hasActiveFocus(); }, {}, 2000));
 }
 
+// An item the editor added with a long title: the popover wraps it inside
+// its 14-point inset, as it does the detail.
+TEST(FinishViews, TheItemPopoverWrapsALongTitleInsideItsInset) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    FinishItemPopover {
+        objectName: "popover"
+        finish: QtObject {
+            function primaryTitle(id) { return "Mark Done" }
+            function credits() { return "" }
+            function primary(id, text) { return true }
+        }
+        item: ({ id: "archive", title: "Archive the camera originals and the sound rolls to the second drive before the return",
+                 detail: "The editor lists what to keep." })
+    }
+}
+)qml"),
+               QSize(400, 300), QStringLiteral("rooms/finish"));
+  QQuickItem* popover = item(view, "popover");
+  QQuickItem* title = item(view, "itemTitle");
+  ASSERT_TRUE(popover && title);
+  const QRectF at = title->mapRectToItem(popover, QRectF(0, 0, title->width(), title->height()));
+  EXPECT_LE(at.left() + title->property("contentWidth").toDouble(), 320 - 14 + 0.01) << "the title runs past the inset";
+  EXPECT_GT(title->property("lineCount").toInt(), 1);
+}
+
 }  // namespace korvessan::testing::finishviewtests

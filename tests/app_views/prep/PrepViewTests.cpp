@@ -118,5 +118,66 @@ WritersNotes { notes: "# Tone\nQuiet.\n\n* one\n* two" }
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(view.object(QString("writersNote-%1").arg(i))) << i;
 }
 
+// An answered question wraps beside its gem inside the card's width.
+TEST(PrepViews, AnAnsweredQuestionWrapsInsideItsWidth) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+AnsweredQuestion {
+    text: "Do we hear her dad on the call, or only her side of it, all the way down the river path?"
+    answer: "Only her side."
+}
+)",
+               QSize(300, 300), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  auto* question = qobject_cast<QQuickItem*>(view.object("answeredQuestion"));
+  ASSERT_TRUE(question);
+  const QRectF at = question->mapRectToItem(view.root(), QRectF(0, 0, question->width(), question->height()));
+  EXPECT_LE(at.right(), 300.01) << "the question runs past the card";
+  EXPECT_GT(question->property("lineCount").toInt(), 1);
+}
+
+// Notes longer than the popover scroll with the desktop's indicator beside
+// them, inside the 420 by 460 panel, the text kept 16 from its edges.
+TEST(PrepViews, LongWritersNotesScrollWithTheDesktopsIndicator) {
+  registerApplicationViews();
+  QString notes = "# Tone";
+  for (int i = 0; i < 40; ++i) notes += QString("\n\nParagraph %1 of the writer's notes, long enough to wrap.").arg(i);
+  KitView view(QString(R"(
+import QtQuick
+import Korvessan
+WritersNotes { notes: "%1" }
+)")
+                   .arg(notes.replace("\n", "\\n")),
+               QSize(420, 460), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  EXPECT_DOUBLE_EQ(view.root()->height(), 460);
+  auto* indicator = qobject_cast<QQuickItem*>(view.object("verticalIndicator"));
+  ASSERT_TRUE(indicator) << "no desktop indicator";
+  EXPECT_TRUE(indicator->isVisible());
+  const QRectF bar = indicator->mapRectToItem(view.root(), QRectF(0, 0, indicator->width(), indicator->height()));
+  EXPECT_LE(bar.right(), 420.01);
+  EXPECT_GT(bar.height(), 0);
+  auto* first = qobject_cast<QQuickItem*>(view.object("writersNote-1"));
+  ASSERT_TRUE(first);
+  const QRectF block = first->mapRectToItem(view.root(), QRectF(0, 0, first->width(), first->height()));
+  EXPECT_DOUBLE_EQ(block.left(), 16);
+  EXPECT_DOUBLE_EQ(block.right(), 420 - 16);
+
+  // Short notes: the panel is as tall as its blocks and 16 under the last.
+  KitView brief(R"(
+import QtQuick
+import Korvessan
+WritersNotes { notes: "# Tone\nQuiet." }
+)",
+                QSize(420, 300), "rooms/prep");
+  ASSERT_TRUE(brief.root());
+  auto* last = qobject_cast<QQuickItem*>(brief.object("writersNote-1"));
+  ASSERT_TRUE(last);
+  const double bottom = last->mapToItem(brief.root(), QPointF(0, last->height())).y();
+  EXPECT_NEAR(brief.root()->implicitHeight(), bottom + 16, 0.01);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -102,10 +102,10 @@ Column {
         visible: head.page.editorSays !== ""
         width: parent.width
         spacing: 9
-        GemMark { size: 8; y: 5 }
+        GemMark { id: saysGem; size: 8; y: 5 }
         Text {
             objectName: "editorSays"
-            width: parent.width - 17
+            width: Math.max(0, parent.width - saysGem.width - parent.spacing)
             text: head.page.editorSays
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

@@ -221,9 +221,13 @@ Item {
             x: row.sized([158, 174, 190])
             width: parent.width - x
             spacing: 9
-            GemMark { size: 8; anchors.verticalCenter: parent.verticalCenter }
+            GemMark { id: questionGem; size: 8; anchors.verticalCenter: parent.verticalCenter }
             Text {
-                width: parent.width - 17 - answerLabel.width - 17
+                objectName: "shotQuestion"
+                // Answer… stands at the trailing end, at least 8 beyond the
+                // gaps from the words.
+                width: Math.max(0, parent.width - questionGem.width - answerGap.width - answerLabel.width
+                                   - 3 * parent.spacing)
                 text: row.item.question || ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -232,8 +236,10 @@ Item {
                 color: Gate.text.secondary
                 anchors.verticalCenter: parent.verticalCenter
             }
+            Item { id: answerGap; width: 8; height: 1 }
             Text {
                 id: answerLabel
+                objectName: "shotAnswer"
                 text: "Answer…"
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12, 500)

@@ -234,11 +234,13 @@ Rectangle {
                         spacing: 9
                         width: parent.width
                         GemMark {
+                            id: missingGem
                             y: 5
                             size: 8
                         }
                         Text {
-                            width: parent.width - 17
+                            objectName: "missingQuestion"
+                            width: Math.max(0, parent.width - missingGem.width - parent.spacing)
                             text: inspector.v.missing ? inspector.v.missing.question : ""
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap

@@ -29,7 +29,7 @@ Column {
         width: 15
         height: 15
         radius: 4
-        color: on ? Gate.text.primary : Gate.surface.sunken
+        color: on ? Gate.steel[9] : Gate.surface.sunken
         border.width: on ? 0 : 1
         border.color: Gate.line.strong
         KitIcon {
@@ -38,7 +38,7 @@ Column {
             symbol: "checkmark"
             pixels: 9
             font.bold: true
-            color: Gate.surface.ground
+            color: Gate.steel[1]
         }
     }
 
@@ -111,6 +111,7 @@ Column {
             width: parent.width
             text: deliverView.title
             textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
             font: Gate.brandFont(24, 120, 800)
             color: Gate.text.primary
         }
@@ -173,7 +174,16 @@ Column {
                             height: 40
                             cornerRadius: 8
                             art: row.modelData.art
+                            path: row.modelData.thumbnail
                             opacity: row.modelData.on ? 1 : 0.5
+                            Rectangle {
+                                objectName: "thumbEdge"
+                                anchors.fill: parent
+                                radius: 8
+                                color: "transparent"
+                                border.width: 1
+                                border.color: Gate.line.subtle
+                            }
                         }
                         Column {
                             x: 93
@@ -227,11 +237,15 @@ Column {
         }
 
         Row {
+            id: folderLine
             spacing: 16
-            RowLabel { text: "Save to"; anchors.verticalCenter: parent.verticalCenter }
+            RowLabel { id: saveToLabel; text: "Save to"; anchors.verticalCenter: parent.verticalCenter }
             Rectangle {
                 id: folderMenuButton
                 objectName: "folderMenu"
+                // At its natural size while that fits beside the label; a
+                // longer folder gives way in its label, never past the sheet.
+                readonly property real widest: folderLine.parent.width - saveToLabel.width - folderLine.spacing
                 height: 28
                 width: folderRow.width + 18
                 radius: 8
@@ -250,15 +264,19 @@ Column {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    KitIcon { symbol: "folder"; pixels: 12; color: Gate.text.tertiary }
+                    KitIcon { id: folderIcon; symbol: "folder"; pixels: 12; color: Gate.text.tertiary }
                     Text {
                         objectName: "folderLabel"
+                        width: Math.min(implicitWidth, Math.max(0, folderMenuButton.widest - 18 - folderIcon.width
+                                                                - chevron.width - 2 * folderRow.spacing))
                         text: deliverView.folderLabel
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         font: Gate.uiFont(12.5, 400)
                         color: Gate.text.primary
                     }
-                    KitIcon { symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
+                    KitIcon { id: chevron; objectName: "chevron"; symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
                 }
                 MouseArea {
                     id: folderArea
@@ -270,9 +288,9 @@ Column {
                     id: folderList
                     objectName: "folderList"
                     anchor: folderMenuButton
-                    entries: deliverView.folderTitles.map(t => ({ "title": t })).concat([{ "title": "Choose…" }])
-                    onChosen: (index) => index < deliverView.folderTitles.length
-                              ? deliverView.pickFolder(index) : deliverView.chooseFolder()
+                    entries: deliverView.folderTitles.map((t, i) => ({ "title": t, "id": i }))
+                             .concat([{ "divider": true }, { "title": "Choose…", "id": "choose" }])
+                    onChosen: (id) => id === "choose" ? deliverView.chooseFolder() : deliverView.pickFolder(id)
                 }
             }
         }

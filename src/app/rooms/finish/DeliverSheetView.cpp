@@ -61,6 +61,9 @@ QVariantList DeliverSheetView::rows() const {
   QVariantList out;
   DeliverSheet* s = sheet();
   if (!s) return out;
+  // Every row shows the strip's last scene, each its own art while that is missing.
+  const auto strip = film()->queries().stripScenes();
+  const QString still = strip.empty() || !strip.back().thumbnail ? QString() : q(*strip.back().thumbnail);
   for (const auto& output : DeliveryOutput::all()) {
     const std::string spec = s->spec(output);
     const std::string estimate = DeliveryFormat::byteCount(s->estimate(output));
@@ -71,6 +74,7 @@ QVariantList DeliverSheetView::rows() const {
                               {"on", s->chosen.count(output.id) > 0},
                               {"enabled", !(output.id == "captions" && s->captions && s->captions->count == 0)},
                               {"art", q(footageArtName(output.art))},
+                              {"thumbnail", still},
                               {"accessible", q(output.name + ", " + spec + ", about " + estimate)}});
   }
   return out;

@@ -70,6 +70,7 @@ Item {
                 x: 24
                 width: parent.width - 48
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
                 text: panel.finish.deliveredMeta
                 textFormat: Text.PlainText
                 font: Gate.uiFont(13, 400)

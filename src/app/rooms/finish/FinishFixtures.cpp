@@ -173,6 +173,34 @@ SnapshotScene exportScene(std::optional<JSONValue> check) {
   return windowScene(std::move(film));
 }
 
+// The Deliver sheet of a film whose name, and its cut's, take more room than
+// the sheet has.
+SnapshotScene longNameExportScene() {
+  auto film = finishing();
+  Project project = *film->project();
+  project.name = "The Lighthouse Keeper Who Built a Boat Out of Old Letters, Borrowed Rope and a Long Summer";
+  film->state().setProject(std::move(project));
+  std::vector<ReviewCut> cuts = film->cuts();
+  for (auto& cut : cuts)
+    if (cut.id == SampleFilm::cut4().id) cut.name = "Cut 4, the one with the longer ending for the festival screening";
+  film->state().setCuts(std::move(cuts));
+  film->state().setSheet(ActiveSheet::deliver);
+  DeliveredPreview::check() = std::nullopt;
+  return windowScene(std::move(film));
+}
+
+// The Deliver sheet of a film whose takes have stills on disk: every output
+// shows the strip's last scene.
+SnapshotScene picturedExportScene() {
+  auto film = finishing();
+  Project project = *film->project();
+  for (auto& asset : project.assets) asset.thumbnailPath = "/var/empty/korvessan-stills/last-scene.jpg";
+  film->state().setProject(std::move(project));
+  film->state().setSheet(ActiveSheet::deliver);
+  DeliveredPreview::check() = std::nullopt;
+  return windowScene(std::move(film));
+}
+
 }  // namespace
 
 SceneFrames frames() {
@@ -190,9 +218,40 @@ SceneFrames frames() {
          return windowScene(std::move(film));
        }},
       {"36-finish", [] { return windowScene(finishing()); }},
+      {"36b-finish-long-title",
+       [] {
+         // An item the editor added, titled at length, shared with the director.
+         auto film = finishing();
+         DirectingState state = film->directing();
+         state.finishing->insert(state.finishing->end() - 1,
+                                 FinishingItem{"archive",
+                                               "Archive the camera originals and the sound rolls to the second drive",
+                                               "Both drives are in the office.",
+                                               "todo",
+                                               {"editor", "you"},
+                                               std::nullopt});
+         film->state().setDirecting(std::move(state));
+         return windowScene(std::move(film));
+       }},
       {"37-export", [] { return exportScene(std::nullopt); }},
       {"37-export-checks", [] { return exportScene(sampleCheck()); }},
+      {"37b-export-long-name", [] { return longNameExportScene(); }},
+      {"37c-export-stills", [] { return picturedExportScene(); }},
       {"38-delivered", [] { return windowScene(delivered()); }},
+      {"38b-delivered-long-names",
+       [] {
+         // A film and a cut named at length: the hero's lines wrap in the column.
+         auto film = delivered();
+         Project project = *film->project();
+         project.name = "The Lighthouse Keeper Who Built a Boat Out of Old Letters, Borrowed Rope and a Long Summer";
+         film->state().setProject(std::move(project));
+         std::vector<ReviewCut> cuts = film->cuts();
+         for (auto& cut : cuts)
+           if (cut.id == SampleFilm::cut4().id)
+             cut.name = "Cut 4, the one with the longer ending for the festival screening in the spring";
+         film->state().setCuts(std::move(cuts));
+         return windowScene(std::move(film));
+       }},
   };
 }
 

@@ -39,9 +39,11 @@ Column {
     Shortcut { sequences: ["Return", "Enter"]; enabled: popover.active && !area.focused; onActivated: popover.act() }
 
     Text {
+        objectName: "itemTitle"
         width: popover.width - 28
         text: popover.item.title
         textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
         font: Gate.uiFont(13, 600)
         color: Gate.text.primary
     }

@@ -25,6 +25,7 @@ Rectangle {
     HairlineBorder { bottomEdge: true }
 
     component Mark: Row {
+        objectName: "doerMark"
         property string name
         property bool agent: false
         property color ink: Gate.text.primary
@@ -76,17 +77,26 @@ Rectangle {
                 width: parent.width
                 height: 32
                 Row {
+                    id: titleLine
                     spacing: 8
                     height: Math.max(20, implicitHeight)
                     Text {
                         objectName: "itemTitle"
                         anchors.verticalCenter: parent.verticalCenter
+                        // A long title gives way before its doers' marks,
+                        // never into the right part.
+                        width: Math.min(implicitWidth, Math.max(0, texts.width
+                                        - (editorMark.visible ? editorMark.width + titleLine.spacing : 0)
+                                        - (youMark.visible ? youMark.width + titleLine.spacing : 0)))
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         text: row.item.title
                         textFormat: Text.PlainText
                         font: Gate.uiFont(13.5, 600)
                         color: Gate.text.primary
                     }
                     Mark {
+                        id: editorMark
                         visible: row.item.editor
                         anchors.verticalCenter: parent.verticalCenter
                         name: "EDITOR"
@@ -94,6 +104,7 @@ Rectangle {
                         ink: Gate.voice.agent
                     }
                     Mark {
+                        id: youMark
                         visible: row.item.you
                         anchors.verticalCenter: parent.verticalCenter
                         name: "YOU"

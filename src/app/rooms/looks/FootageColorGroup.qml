@@ -18,15 +18,12 @@ SettingsGroup {
         label: "Looks folder"
         first: true
         minHeight: 44
-        Rectangle {
+        Item {
             objectName: "looksFolderField"
             width: 260
             height: 28
-            radius: 8
-            color: Gate.surface.sunken
-            border.color: Gate.line.strong
-            border.width: 1
             readonly property string help: colour.expanded
+            GateFieldBackground { anchors.fill: parent }
             Accessible.role: Accessible.StaticText
             Accessible.name: "Looks folder, " + colour.shownPath
             Row {

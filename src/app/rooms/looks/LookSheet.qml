@@ -194,11 +194,20 @@ FocusScope {
                                 height: 11
                                 spacing: 7
                                 GemMark {
+                                    id: groupGem
                                     visible: group.modelData.byEditor
                                     size: 6
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
-                                SectionLabel { text: group.modelData.name; anchors.verticalCenter: parent.verticalCenter }
+                                SectionLabel {
+                                    objectName: "groupName"
+                                    // A folder's name gives way at the panel's edge.
+                                    width: Math.min(implicitWidth,
+                                                    320 - (groupGem.visible ? groupGem.width + parent.spacing : 0))
+                                    elide: Text.ElideRight
+                                    text: group.modelData.name
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
                             }
                             Column {
                                 spacing: 6

@@ -51,15 +51,30 @@ std::unique_ptr<FilmModel> lookSheet() {
   return film;
 }
 
+namespace {
+
+SnapshotScene shellScene(std::shared_ptr<FilmModel> film) {
+  SnapshotScene s;
+  s.size = QSizeF(1440, 900);
+  s.view = QUrl("qrc:/Korvessan/shell/ShellScene.qml");
+  s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+  s.models.push_back(std::move(film));
+  return s;
+}
+
+}  // namespace
+
 SceneFrames frames() {
-  return {{"63-look", [] {
+  return {{"63-look", [] { return shellScene(lookSheet()); }},
+          {"63b-look-long-group", [] {
+             // A folder of looks named at length, as a director's folders may be.
              std::shared_ptr<FilmModel> film = lookSheet();
-             SnapshotScene s;
-             s.size = QSizeF(1440, 900);
-             s.view = QUrl("qrc:/Korvessan/shell/ShellScene.qml");
-             s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
-             s.models.push_back(film);
-             return s;
+             std::vector<LookGroup> groups = film->looks().groups();
+             groups.back().name =
+                 "Looks from the grading sessions for the lighthouse film, second week, night exteriors";
+             film->looks().setGroups(std::move(groups));
+             film->looks().renderTiles(true);
+             return shellScene(std::move(film));
            }}};
 }
 

@@ -244,6 +244,15 @@ SnapshotScene find() {
   return windowScene(film(Room::script, script(INT_MAX, 1), std::nullopt), {{"find", "chat"}});
 }
 
+// A script read from a file named at length, as exports of other programs are.
+SnapshotScene longSource() {
+  AVScript s = script(INT_MAX, 1);
+  s.source->fileName =
+      "The Chat Box – narration and screens, fourth draft after the table read, with the producer’s "
+      "notes folded in and the ending rewritten twice.md";
+  return windowScene(film(Room::script, std::move(s), std::nullopt));
+}
+
 }  // namespace
 
 Breakdown breakdown(bool ok) {
@@ -366,6 +375,7 @@ SceneFrames frames() {
       {"72-script-notes", &notes},
       {"73-script-pass", &pass},
       {"77-script-find", &find},
+      {"77b-script-long-source", &longSource},
       {"78-script-story", [] { return story(&storyScript, {6}, "notes", {}); }},
       {"79-script-treatment", [] { return story(&treatmentScript, {}, "notes", {3}); }},
       {"79b-script-treatment-answer", [] { return story(&treatmentScript, {4}, "questions", {}); }},

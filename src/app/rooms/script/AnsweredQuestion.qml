@@ -11,9 +11,10 @@ Column {
     Row {
         width: answered.width
         spacing: 9
-        GemMark { size: 7; solid: true; y: 4 }
+        GemMark { id: gem; size: 7; solid: true; y: 4 }
         Text {
-            width: answered.width - 16
+            objectName: "answeredQuestion"
+            width: Math.max(0, answered.width - gem.width - parent.spacing)
             text: answered.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

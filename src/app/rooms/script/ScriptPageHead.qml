@@ -12,14 +12,17 @@ Column {
     spacing: 0
 
     Item {
+        id: sourceItem
         visible: head.page.sourceLine !== ""
         width: parent.width
         height: visible ? 22 + 12 : 0
         Row {
+            id: sourceRow
             x: 46
             height: 22
             spacing: 6
             KitIcon {
+                id: sourceIcon
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: head.page.story ? "text.book.closed" : "doc.text"
                 pixels: 11
@@ -28,12 +31,21 @@ Column {
             Text {
                 objectName: "sourceLine"
                 anchors.verticalCenter: parent.verticalCenter
+                // A long file name gives way before the writer's notes and
+                // stops 8 short of More.
+                width: Math.min(implicitWidth, Math.max(0, sourceItem.width - sourceRow.x - more.width - 8
+                                                        - sourceIcon.width - sourceRow.spacing
+                                                        - (notesDot.visible ? notesDot.width + notesButton.width
+                                                                              + 2 * sourceRow.spacing : 0)))
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 text: head.page.sourceLine
                 textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
             Text {
+                id: notesDot
                 visible: head.page.storyNotes !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: "·"
@@ -48,10 +60,17 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Writer’s notes"
                 textFormat: Text.PlainText
-                font.family: Gate.font.small.family
-                font.pointSize: Gate.font.small.pointSize
-                font.underline: true
+                font: Gate.font.small
                 color: Gate.text.secondary
+                // Underlined in the strong line's colour, not the words'.
+                Rectangle {
+                    objectName: "notesUnderline"
+                    y: notesMetrics.ascent + Math.max(1, notesMetrics.underlinePosition)
+                    width: parent.width
+                    height: Math.max(1, notesMetrics.lineWidth)
+                    color: Gate.line.strong
+                }
+                FontMetrics { id: notesMetrics; font: notesButton.font }
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 readonly property string help: "What the writer wrote around the beats. The editor reads it with them."

@@ -354,11 +354,16 @@ Item {
                 anchors.fill: parent
                 spacing: 9
                 GemMark {
+                    id: questionGem
                     size: 8
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
-                    width: parent.width - 8 - 9 * 2 - answer.width - 8
+                    objectName: "questionText"
+                    // What the gem, the gap before Answer and Answer leave,
+                    // the row's spacing standing between all four.
+                    width: Math.max(0, parent.width - questionGem.width - answerGap.width - answer.width
+                                       - 3 * parent.spacing)
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.item.question || ""
                     textFormat: Text.PlainText
@@ -367,9 +372,10 @@ Item {
                     font: Gate.uiFont(row.sizes.beat, 400)
                     color: Gate.text.secondary
                 }
-                Item { width: 8; height: 1 }
+                Item { id: answerGap; width: 8; height: 1 }
                 GateButton {
                     id: answer
+                    objectName: "answerQuestion"
                     text: "Answer…"
                     kind: "ghost"
                     size: "small"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
@@ -19,17 +18,16 @@ Rectangle {
         font: Gate.font.small
     }
 
-    ScrollView {
+    KitScrollView {
         anchors.fill: parent
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-        contentWidth: availableWidth
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
         Column {
             id: column
             x: 16
             y: 16
             width: notesView.width - 32
             spacing: 8
-            bottomPadding: 16
             Repeater {
                 model: notesView.blocks
                 Item {

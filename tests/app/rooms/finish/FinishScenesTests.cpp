@@ -1,8 +1,11 @@
 // The finishing scenes drawn by the real executable, read back with ffprobe
 // and through their item trees.
 
+#include "app/kit/GateTokens.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,97 @@ TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   EXPECT_TRUE(hasFinishText(texts, "Sharing isn’t set up on this computer."));
 }
 
+// A film name longer than the sheet is wide: the folder box stops at the
+// sheet's margin and its label ends in an ellipsis before the chevron.
+TEST(FinishScenes, TheSaveToBoxOfALongFilmNameEndsInsideTheSheet) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37b-export-long-name");
+  const auto& sheet = named(tree, "deliverSheet");
+  const double right = sheet.value("x", 0.0) + sheet.value("width", 0.0) - 22;
+  const auto& box = named(sheet, "folderMenu");
+  const double boxRight = box.value("x", 0.0) + box.value("width", 0.0);
+  EXPECT_LE(boxRight, right + 0.5) << "the box runs past the sheet's margin";
+  const auto& label = named(box, "folderLabel");
+  EXPECT_TRUE(label.value("truncated", 0) != 0) << label.value("text", "");
+  EXPECT_GT(label.value("implicitWidth", 0.0), label.value("width", 0.0));
+  EXPECT_NE(label.value("text", "").find("The Lighthouse Keeper"), std::string::npos);
+  const auto& chevron = named(box, "chevron");
+  EXPECT_GE(chevron.value("x", 0.0), label.value("x", 0.0) + label.value("width", 0.0) + 8 - 0.5);
+  EXPECT_LE(chevron.value("x", 0.0) + chevron.value("width", 0.0), boxRight - 8 + 0.5);
+}
+
+// A long cut name wraps the sheet's title inside its 22-point margins.
+TEST(FinishScenes, TheDeliverSheetsTitleOfALongCutNameWrapsInsideTheSheet) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37b-export-long-name");
+  const auto& sheet = named(tree, "deliverSheet");
+  const auto& title = named(sheet, "title");
+  EXPECT_EQ(title.value("text", ""), "Deliver Cut 4, the one with the longer ending for the festival screening");
+  EXPECT_LE(title.value("x", 0.0) + title.value("contentWidth", 0.0),
+            sheet.value("x", 0.0) + sheet.value("width", 0.0) - 22 + 0.5)
+      << "the title runs past the margin";
+  EXPECT_GT(title.value("lineCount", 0), 1);
+}
+
+// A token's colour as the item tree writes it.
+std::string tokenColour(const std::string& group, const std::string& name) {
+  for (const auto& t : GateTokens::colours())
+    if (t.group == group && t.name == name) {
+      const GateSRGB c = t.srgb();
+      return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity))
+          .name(QColor::HexArgb)
+          .toStdString();
+    }
+  ADD_FAILURE() << group << "." << name;
+  return "";
+}
+
+// An output's tick is the steel ramp's last grey with its second grey's
+// checkmark when on, and the sunken well with the strong edge when off.
+TEST(FinishScenes, TheDeliverSheetsTicksAreTheSteelRampsGreys) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37-export");
+  auto mark = [&](const std::string& row) -> const JSONValue& {
+    for (const auto& child : named(tree, row)["children"])
+      if (child.value("type", "") == "CheckMark") return child;
+    ADD_FAILURE() << row;
+    return tree;
+  };
+  const JSONValue& on = mark("output-master");
+  EXPECT_EQ(on.value("color", ""), tokenColour("steel", "9"));
+  EXPECT_EQ(on.value("borderWidth", -1.0), 0);
+  ASSERT_TRUE(on.contains("children"));
+  EXPECT_EQ(on["children"][0].value("color", ""), tokenColour("steel", "1")) << "the checkmark";
+  const JSONValue& off = mark("output-hevc");
+  EXPECT_EQ(off.value("color", ""), tokenColour("surface", "sunken"));
+  EXPECT_EQ(off.value("borderColor", ""), tokenColour("line", "strong"));
+  EXPECT_EQ(off.value("borderWidth", 0.0), 1);
+}
+
+// Every output's picture is the strip's last scene, in a 40-point box
+// rounded at 8 with the subtle line inside its edge.
+TEST(FinishScenes, TheDeliverSheetsOutputsShowTheLastScenesStill) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37c-export-stills");
+  int rows = 0;
+  for (const auto* row : visiblePrefixed(named(tree, "deliverSheet"), "output-")) {
+    SCOPED_TRACE(row->value("objectName", ""));
+    ++rows;
+    const JSONValue* picture = nullptr;
+    for (const auto& child : (*row)["children"])
+      if (child.value("type", "").find("Thumbnail") != std::string::npos) picture = &child;
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->value("path", ""), "/var/empty/korvessan-stills/last-scene.jpg");
+    EXPECT_EQ(picture->value("width", 0.0), 40);
+    const auto edges = visiblePrefixed(*picture, "thumbEdge");
+    ASSERT_EQ(edges.size(), 1u) << "no edge over the picture";
+    EXPECT_EQ(edges[0]->value("borderColor", ""), tokenColour("line", "subtle"));
+    EXPECT_EQ(edges[0]->value("borderWidth", 0.0), 1);
+    EXPECT_EQ(edges[0]->value("width", 0.0), 40);
+  }
+  EXPECT_EQ(rows, 5);
+}
+
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "36-finish");
@@ -154,6 +248,24 @@ TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
               transport.value("x", 0.0) + transport.value("width", 0.0) - 24, 0.5);
 }
 
+// A long item title gives way in an ellipsis, its doers' marks beside it,
+// all clear of the row's right part.
+TEST(FinishScenes, ALongFinishingTitleEndsClearOfTheRowsRightPart) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "36b-finish-long-title");
+  const auto& row = named(tree, "finishRow-archive");
+  const auto& title = named(row, "itemTitle");
+  const auto& right = named(row, "itemRight");
+  EXPECT_NE(title.value("truncated", 0), 0) << title.value("text", "");
+  double end = title.value("x", 0.0) + title.value("width", 0.0);
+  for (const auto* mark : visiblePrefixed(row, "doerMark")) {
+    EXPECT_GE(mark->value("x", 0.0), end + 8 - 0.5);
+    end = mark->value("x", 0.0) + mark->value("width", 0.0);
+  }
+  EXPECT_EQ(visiblePrefixed(row, "doerMark").size(), 2u);
+  EXPECT_LE(end + 14, right.value("x", 0.0) + 0.5) << "the title line runs into the right part";
+}
+
 TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "38-delivered");
@@ -171,6 +283,25 @@ TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {
   EXPECT_NE(meta.find(" · 4 files · Oct 28 at 16:40"), std::string::npos) << meta;
   EXPECT_TRUE(visiblePrefixed(tree, "finishingPanel").empty());
   EXPECT_TRUE(hasFinishText(visibleFinishTexts(named(tree, "primaryButton")), "Show in Files"));
+}
+
+// Long names wrap the delivered panel's title and facts inside the hero's
+// 24-point insets, centred.
+TEST(FinishScenes, TheDeliveredHeroWrapsLongNamesInsideItsInsets) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "38b-delivered-long-names");
+  const auto& panel = named(tree, "deliveredPanel");
+  const double left = panel.value("x", 0.0) + 24;
+  const double right = panel.value("x", 0.0) + panel.value("width", 0.0) - 24;
+  for (const char* name : {"deliveredTitle", "deliveredMeta"}) {
+    SCOPED_TRACE(name);
+    const auto& line = named(panel, name);
+    const double centre = line.value("x", 0.0) + line.value("width", 0.0) / 2;
+    const double half = line.value("contentWidth", 0.0) / 2;
+    EXPECT_GE(centre - half, left - 0.5) << line.value("text", "");
+    EXPECT_LE(centre + half, right + 0.5) << line.value("text", "");
+    EXPECT_GT(line.value("lineCount", 0), 1);
+  }
 }
 
 TEST(FinishScenes, TheDeliverSheetWithAChecksAnswerShowsTheSoundBoxAndTheFramingLine) {

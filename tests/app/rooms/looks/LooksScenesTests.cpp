@@ -52,6 +52,55 @@ std::vector<std::string> rowsOf(const fs::path& cube) {
 
 }  // namespace
 
+// The looks folder's path stands on the kit's field, neither focused nor in
+// error: the sunken fill, the strong edge, no halo.
+TEST(LooksScenes, TheLooksFolderPathStandsOnTheKitsField) {
+  SnapshotRun run;
+  const std::string scene = "44-settings-cutting";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue root = json::parse(readText(tree));
+  const auto fields = visibleLooksNamed(root, "looksFolderField");
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0]->value("width", 0.0), 260);
+  EXPECT_EQ(fields[0]->value("height", 0.0), 28);
+  const JSONValue* background = nullptr;
+  walkVisibleLooks(*fields[0], [&](const JSONValue& node) {
+    if (node.value("type", "") == "GateFieldBackground") background = &node;
+  });
+  ASSERT_TRUE(background) << "not on the kit's field";
+  const auto field = visibleLooksNamed(*background, "field");
+  ASSERT_EQ(field.size(), 1u);
+  EXPECT_EQ(field[0]->value("borderColor", ""), "#26ffffff") << "the strong line, not focused, not in error";
+  const auto halo = visibleLooksNamed(*background, "halo");
+  for (const auto* h : halo) EXPECT_EQ(h->value("opacity", 1.0), 0);
+}
+
+// A looks folder named at length keeps its heading inside the panel, ending
+// in an ellipsis where the strength's figure ends.
+TEST(LooksScenes, ALongGroupNameEndsInsideThePanel) {
+  SnapshotRun run;
+  const std::string scene = "63b-look-long-group";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue root = json::parse(readText(tree));
+  const auto percent = visibleLooksNamed(root, "strengthPercent");
+  ASSERT_EQ(percent.size(), 1u);
+  const double right = percent[0]->value("x", 0.0) + percent[0]->value("width", 0.0);
+  const auto names = visibleLooksNamed(root, "groupName");
+  ASSERT_EQ(names.size(), 2u);
+  for (const auto* name : names) {
+    SCOPED_TRACE(name->value("text", ""));
+    EXPECT_LE(name->value("x", 0.0) + name->value("width", 0.0), right + 0.5);
+  }
+  EXPECT_NE(names.back()->value("truncated", 0), 0) << "the long name shows whole";
+  EXPECT_EQ(names.front()->value("truncated", 1), 0) << "a short name is cut";
+}
+
 TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   SnapshotRun run;
   const std::string scene = "63-look";

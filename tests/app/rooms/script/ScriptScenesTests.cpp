@@ -108,6 +108,88 @@ TEST(ScriptScenes, EveryScriptSceneDrawsAndTheEmptyOneOffersBothImports) {
   }
 }
 
+// How far past its parent's right edge each visible item of that name runs.
+std::vector<double> overruns(const JSONValue& tree, const std::string& objectName) {
+  std::vector<double> out;
+  std::function<void(const JSONValue&, const JSONValue*)> walk = [&](const JSONValue& node, const JSONValue* up) {
+    if (!node.value("visible", false)) return;
+    if (up && node.value("objectName", "") == objectName)
+      out.push_back(node.value("x", 0.0) + node.value("width", 0.0) - up->value("x", 0.0) - up->value("width", 0.0));
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child, &node);
+  };
+  walk(tree, nullptr);
+  return out;
+}
+
+// A row's open question keeps its Answer button 56 clear of the row's
+// trailing edge, the question giving way before it.
+TEST(ScriptScenes, TheQuestionLinesAnswerStandsInsideTheRowsTrailingInset) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "72-script-notes");
+  int lines = 0;
+  for (const JSONValue* row : shown(tree)) {
+    if (row->value("objectName", "").rfind("row-row-", 0) != 0) continue;
+    for (const JSONValue* n : shown(*row)) {
+      if (n->value("objectName", "") != "questionLine") continue;
+      ++lines;
+      const double trailing = row->value("x", 0.0) + row->value("width", 0.0) - 56;
+      EXPECT_NEAR(n->value("x", 0.0) + n->value("width", 0.0), trailing, 0.5);
+      for (const double over : overruns(*n, "answerQuestion")) EXPECT_LE(over, 0.5) << "Answer runs past the line";
+      for (const double over : overruns(*n, "questionText")) EXPECT_LE(over, 0.5);
+      EXPECT_EQ(overruns(*n, "answerQuestion").size(), 1u);
+    }
+  }
+  EXPECT_GE(lines, 1);
+}
+
+// The editor's reply beside its gem wraps inside the note's column.
+TEST(ScriptScenes, TheEditorsReplyBesideItsGemWrapsInsideTheNotesColumn) {
+  SnapshotRun run;
+  const JSONValue pass = drawn(run, "73-script-pass");
+  const auto replies = overruns(pass, "noteReply");
+  EXPECT_FALSE(replies.empty());
+  for (const double over : replies) EXPECT_LE(over, 0.5) << "a reply runs past its column";
+}
+
+// The file a script came from, named at length, ends in an ellipsis clear of
+// the More button at the line's end.
+TEST(ScriptScenes, ALongSourceFileNameEndsClearOfTheMoreButton) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "77b-script-long-source");
+  const JSONValue* line = nullptr;
+  const JSONValue* more = nullptr;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("objectName", "") == "sourceLine") line = n;
+    if (n->value("objectName", "") == "sourceMore") more = n;
+  }
+  ASSERT_TRUE(line && more);
+  EXPECT_NE(line->value("text", "").find("fourth draft"), std::string::npos);
+  EXPECT_NE(line->value("truncated", 0), 0) << "the long name shows whole";
+  EXPECT_LE(line->value("x", 0.0) + line->value("width", 0.0) + 8, more->value("x", 0.0) + 0.5)
+      << "the line runs under More";
+}
+
+// The writer's notes button is underlined in the strong line's colour,
+// under its words and as wide.
+TEST(ScriptScenes, TheWritersNotesButtonIsUnderlinedInTheStrongLine) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "78-script-story");
+  const JSONValue* button = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "writersNotesButton") button = n;
+  ASSERT_TRUE(button);
+  const JSONValue* line = nullptr;
+  for (const JSONValue* n : shown(*button))
+    if (n->value("objectName", "") == "notesUnderline") line = n;
+  ASSERT_TRUE(line) << "no underline of its own";
+  EXPECT_EQ(line->value("color", ""), "#26ffffff") << "the strong line is white at 15%";
+  EXPECT_NEAR(line->value("width", 0.0), button->value("width", 0.0), 0.5);
+  EXPECT_GT(line->value("y", 0.0), button->value("y", 0.0) + button->value("height", 0.0) / 2);
+  EXPECT_LE(line->value("y", 0.0) + line->value("height", 0.0),
+            button->value("y", 0.0) + button->value("height", 0.0) + 2);
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
@@ -147,6 +229,49 @@ TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedSho
 // A take's tile in a shot row paints the take's own placeholder, as the
 // dailies do for its scene, while the take has no picture: the scene's
 // takes have none, and their scenes are numbered by their setups.
+// The editor's words under the breakdown's head and its question on a shot
+// that didn't come in wrap beside their gem inside their column.
+TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
+  SnapshotRun run;
+  for (const auto& [scene, name] :
+       std::vector<std::pair<std::string, std::string>>{{"74-breakdown-draft", "editorSays"},
+                                                        {"76-breakdown-coverage", "editorSays"},
+                                                        {"76-breakdown-coverage", "missingQuestion"}}) {
+    SCOPED_TRACE(scene + " " + name);
+    const auto over = overruns(drawn(run, scene), name);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_LE(over[0], 0.5) << "the words run past their column";
+  }
+}
+
+// A shot's open question ends in "Answer…" at the line's trailing end, at
+// least 8 beyond the line's gaps of 9 from the question's words.
+TEST(BreakdownScenes, AShotsQuestionLineEndsInAnswerAtItsTrailingEnd) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "74-breakdown-draft");
+  int lines = 0;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    const JSONValue* words = nullptr;
+    const JSONValue* answer = nullptr;
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) {
+        if (child.value("objectName", "") == "shotQuestion") words = &child;
+        if (child.value("objectName", "") == "shotAnswer") answer = &child;
+      }
+    if (words && answer && words->value("visible", false)) {
+      ++lines;
+      EXPECT_NEAR(answer->value("x", 0.0) + answer->value("width", 0.0),
+                  node.value("x", 0.0) + node.value("width", 0.0), 0.5);
+      EXPECT_GE(answer->value("x", 0.0) - words->value("x", 0.0) - words->value("width", 0.0), 26 - 0.5);
+    }
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  EXPECT_GE(lines, 1);
+}
+
 TEST(BreakdownScenes, TheTakeTilesPaintEachTakesPlaceholderArt) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
