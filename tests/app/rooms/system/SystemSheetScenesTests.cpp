@@ -290,6 +290,7 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
                                        "59-dailies-shots",
                                        "60-dailies-search",
                                        "63-look",
+                                       "63b-look-long-group",
                                        "64-changes-graphic",
                                        "61-changes-made",
                                        "61-made-checked",
