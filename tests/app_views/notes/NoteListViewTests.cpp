@@ -1,5 +1,7 @@
 // The notes sheet's list scrolls: it shows the desktop's indicator, and a
-// selection further down brings its row into view with the kit's snap.
+// selection further down brings its row into view with the kit's snap. A
+// row's menu is the kit's, at the pointer on a right click and under the
+// row's More button.
 #include "app/kit/Gate.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
@@ -7,7 +9,11 @@
 #include "app/models/SubModels.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvessan::testing {
 namespace {
@@ -64,6 +70,80 @@ TEST(NoteListView, ItShowsItsIndicatorAndSnapsToASelectionBelow) {
   EXPECT_GT(snap->property("to").toDouble(), from);
   ASSERT_TRUE(view.runUntil([&] { return !snap->property("running").toBool(); }));
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), snap->property("to").toDouble());
+}
+
+// The visible items of the kit's menu list, their titles in order.
+std::vector<std::string> noteMenuTitles(QQuickItem* list) {
+  std::vector<std::string> out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+    if (!at->isVisible()) return;
+    const QString text = at->inherits("QQuickText") ? at->property("text").toString() : QString();
+    if (!text.isEmpty() && text != QStringLiteral("✓") && text != QStringLiteral("›"))
+      out.push_back(text.toStdString());
+    for (auto* c : at->childItems()) walk(c);
+  };
+  walk(list);
+  return out;
+}
+
+QQuickItem* openNoteMenu(KitView& view) {
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+    if (!at->isVisible()) return nullptr;
+    if (at->objectName() == "menuList") return at;
+    for (auto* c : at->childItems())
+      if (QQuickItem* found = find(c)) return found;
+    return nullptr;
+  };
+  return find(view.window().contentItem());
+}
+
+TEST(NoteListView, ARowsMenuIsTheKitsAtThePointerAndUnderItsMoreButton) {
+  registerApplicationViews();
+  FilmModel film;
+  ReviewComment note;
+  note.id = "note-1";
+  note.number = 1;
+  note.text = "Hold the wide longer";
+  note.noteState = NoteState::written;
+  note.status = "open";
+  note.time = MediaTime::fromSeconds(2);
+  film.state().setNotes({note});
+  KitView view(listScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* row = qobject_cast<QQuickItem*>(view.object("noteRow-note-1"));
+  ASSERT_TRUE(view.runUntil([&] {
+    row = qobject_cast<QQuickItem*>(view.object("noteRow-note-1"));
+    return row && row->height() > 0;
+  }));
+
+  // A right click: the kit's menu where the pointer is.
+  const QPointF at = row->mapToScene(QPointF(120, row->height() / 2));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, at.toPoint());
+  view.run();
+  QQuickItem* menu = openNoteMenu(view);
+  ASSERT_TRUE(menu) << "no kit menu opened on the right click";
+  const QPointF corner = menu->mapToScene(QPointF(0, 0));
+  EXPECT_NEAR(corner.x(), at.x(), 1);
+  EXPECT_NEAR(corner.y(), at.y(), 1);
+  const auto titles = noteMenuTitles(menu);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Kind"), titles.end()) << ::testing::PrintToString(titles);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Edit Note"), titles.end()) << ::testing::PrintToString(titles);
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(openNoteMenu(view));
+
+  // The More button, shown under the pointer: the same menu, under it.
+  view.move(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+  QQuickItem* more = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    more = qobject_cast<QQuickItem*>(view.object("noteMore"));
+    return more && more->isVisible();
+  }));
+  view.click(more->mapToScene(QPointF(more->width() / 2, more->height() / 2)));
+  menu = openNoteMenu(view);
+  ASSERT_TRUE(menu) << "no kit menu opened under the More button";
+  EXPECT_GE(menu->mapToScene(QPointF(0, 0)).y(), more->mapToScene(QPointF(0, more->height())).y());
+  EXPECT_EQ(noteMenuTitles(menu), titles);
 }
 
 }  // namespace
