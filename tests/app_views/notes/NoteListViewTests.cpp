@@ -72,6 +72,49 @@ TEST(NoteListView, ItShowsItsIndicatorAndSnapsToASelectionBelow) {
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), snap->property("to").toDouble());
 }
 
+// The Outside tab's list of many notes scrolls with the desktop's indicator.
+TEST(NoteListView, TheOutsideTabsLongListShowsTheIndicator) {
+  registerApplicationViews();
+  FilmModel film;
+  std::vector<ReviewComment> notes;
+  for (int n = 1; n <= 20; ++n) {
+    ReviewComment note;
+    note.id = "outside-" + std::to_string(n);
+    note.text = "The harbour reads cold, take " + std::to_string(n);
+    note.authorRole = "outside";
+    note.author = "Ines";
+    note.createdAt = 1000 + n;
+    notes.push_back(note);
+  }
+  film.state().setNotes(notes);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    OutsideInbox { id: inbox; film: root.film }
+    OutsideTab { width: 380; height: 300; inbox: inbox }
+}
+)",
+               QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* list = qobject_cast<QQuickItem*>(view.object("outsideList"));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(view.runUntil([&] {
+    (void)view.window().grabWindow();
+    return list->property("count").toInt() == 20 && list->property("contentHeight").toDouble() > list->height();
+  })) << list->property("count").toInt()
+      << " cards";
+  QQuickItem* indicator = nullptr;
+  for (auto* item : list->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickScrollBar") && item->isVisible()) indicator = item;
+  EXPECT_TRUE(indicator) << "no indicator shows";
+  EXPECT_EQ(list->property("boundsBehavior").toInt(), 0) << "the list runs past its ends";
+}
+
 // The visible items of the kit's menu list, their titles in order.
 std::vector<std::string> noteMenuTitles(QQuickItem* list) {
   std::vector<std::string> out;
