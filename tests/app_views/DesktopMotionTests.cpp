@@ -1,6 +1,6 @@
 // Motions that follow the desktop's own reduce-motion setting and not the
-// interface's preference: a lift or a running highlight goes only where the
-// desktop asks for stillness.
+// interface's preference: a lift, a running highlight or a toast's entry
+// from the side goes only where the desktop asks for stillness.
 #include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -42,7 +42,16 @@ Item {
 }
 )";
 
-TEST(DesktopMotion, TheCardsLiftAndTheLoggingHighlightFollowTheDesktopsSettingAlone) {
+const char* toastScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Cut
+Item {
+    ScreeningMarkToast { title: "Mark 3"; time: "0:12" }
+}
+)";
+
+TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightAndTheMarkToastFollowTheDesktopsSettingAlone) {
   registerApplicationViews();
   struct Case {
     const char* preference;  // the interface's "reduceMotion"
@@ -56,6 +65,10 @@ TEST(DesktopMotion, TheCardsLiftAndTheLoggingHighlightFollowTheDesktopsSettingAl
     ASSERT_TRUE(view.root());
     EXPECT_EQ(view.get("questionCards", "lift").toDouble(), c.desktopAnimates ? -8 : 0);
     EXPECT_EQ(view.get("bar", "moving").toBool(), c.desktopAnimates);
+    // A screening's mark toast comes in from the side, or only fades.
+    KitView screening(toastScene, QSize(400, 120), "rooms/cut");
+    ASSERT_TRUE(screening.root());
+    EXPECT_EQ(screening.get("markToast", "entry").toDouble(), c.desktopAnimates ? 8 : 0);
   }
   AppPreferences::remove("reduceMotion");
 }
