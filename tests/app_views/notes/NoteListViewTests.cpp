@@ -72,6 +72,59 @@ TEST(NoteListView, ItShowsItsIndicatorAndSnapsToASelectionBelow) {
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), snap->property("to").toDouble());
 }
 
+// A note opened for writing far down a long list, as N opens the newest:
+// its field stands in view with the keyboard once the list is still, and
+// what is typed goes into the note's words.
+TEST(NoteListView, ANoteOpenedFarDownTheListHoldsTheKeyboardInView) {
+  registerApplicationViews();
+  FilmModel film;
+  std::vector<ReviewComment> notes;
+  for (int n = 1; n <= 1500; ++n) {
+    ReviewComment note;
+    note.id = "note-" + std::to_string(n);
+    note.number = n;
+    // Rows of one, two and three lines, so the list guesses the places of
+    // those it hasn't built.
+    for (int w = 0; w < (n % 3 == 0 ? 14 : n % 3 == 1 ? 2 : 7); ++w) note.text += "hold the wide ";
+    note.text += std::to_string(n);
+    note.noteState = NoteState::written;
+    note.status = "open";
+    notes.push_back(note);
+  }
+  film.state().setNotes(notes);
+  KitView view(listScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* list = qobject_cast<QQuickItem*>(view.object("noteListView"));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(view.runUntil([&] { return list->property("count").toInt() == 1500; }));
+  QObject* snap = view.object("noteListScroll");
+  ASSERT_TRUE(snap);
+  const auto field = [&]() -> QQuickItem* {
+    auto* edit = qobject_cast<QQuickItem*>(view.object("noteEditor"));
+    return edit && edit->isVisible() ? edit : nullptr;
+  };
+  const auto inView = [&](QQuickItem* item) {
+    const QRectF box = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+    return box.top() >= -1 && box.bottom() <= list->height() + 1;
+  };
+  for (const char* id : {"note-1", "note-1500", "note-700"}) {
+    SCOPED_TRACE(id);
+    film.writing().beginWriting(*film.queries().note(id));
+    EXPECT_TRUE(view.runUntil(
+        [&] {
+          (void)view.window().grabWindow();
+          QQuickItem* edit = field();
+          return !snap->property("running").toBool() && edit && edit->hasActiveFocus() && inView(edit);
+        },
+        {}, 20000))
+        << "the field with the keyboard isn't in view";
+    for (char c : std::string("abc")) QTest::keyClick(&view.window(), c);
+    view.run();
+    EXPECT_EQ(film.writing().draftText(), film.queries().note(id)->text + "abc");
+  }
+}
+
 // The Outside tab's list of many notes scrolls with the desktop's indicator.
 TEST(NoteListView, TheOutsideTabsLongListShowsTheIndicator) {
   registerApplicationViews();

@@ -79,6 +79,9 @@ Item {
             // it, its composer and the keyboard with it. The row is brought
             // back at once, and its field takes the keyboard again.
             Component.onDestruction: if (writing && bringBack) bringBack.restart()
+            // The composer that opens makes the row taller than when it was
+            // shown: the row is shown whole again, the field with it.
+            onHeightChanged: if (writing) bringBack.restart()
         }
         Timer {
             id: bringBack
