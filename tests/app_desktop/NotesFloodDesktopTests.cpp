@@ -1,7 +1,7 @@
 // The running korvessan-app while two agents write notes into the film as
-// fast as they can: the director's own note, typed and kept with Return in
-// the middle of the flood, is stored, every agent's note reaches the sheet,
-// and Ctrl+Q still ends the application.
+// fast as they can: the director's own notes, typed and kept with Return one
+// after another in the middle of the flood, are every one stored, and Ctrl+Q
+// still ends the application.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
@@ -26,7 +26,7 @@ using namespace korvessan::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(NotesFloodDesktop, TheDirectorsNoteIsKeptAndTheAppQuitsWhileAgentsWriteNotes) {
+TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNotes) {
   DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = makeTestPattern(take, 4);
@@ -50,8 +50,8 @@ TEST(NotesFloodDesktop, TheDirectorsNoteIsKeptAndTheAppQuitsWhileAgentsWriteNote
   // Two agents, each with a store of its own, as two tool servers would be.
   // Each writes at least `perAgent` notes, one every 15 ms (about as fast as
   // the store wrote them when a note's cost grew with the film's notes), and
-  // goes on until the director's note is kept, so it is typed under the
-  // flood however fast a note is written.
+  // goes on until the director's notes are kept, so they are typed under
+  // the flood however fast a note is written.
   constexpr int perAgent = 700, mostPerAgent = 6000;
   std::atomic<bool> stop{false}, kept{false};
   std::atomic<int> attempted{0};
@@ -96,49 +96,72 @@ TEST(NotesFloodDesktop, TheDirectorsNoteIsKeptAndTheAppQuitsWhileAgentsWriteNote
   } joined{agents, stop};
 
   ASSERT_TRUE(waitFor([&] { return written > 300; }, 60s));
-  ASSERT_TRUE(desk.keyUntil(
-      "n", [](const JSONValue& t) { return named(t, "noteEditor"); }, 3, 30s))
-      << "N opened no note while the notes arrived";
-  // The director types once the caret is in the field: on a loaded machine
-  // the field may be drawn a while before the keyboard reaches it.
-  ASSERT_TRUE(desk.shows(
-      [](const JSONValue& t) -> const JSONValue* {
-        const JSONValue* field = named(t, "noteEditor");
-        return field && field->value("keyboard", false) ? field : nullptr;
-      },
-      30s))
-      << "the keyboard never reached the note opened";
-  desk.type("Hold the gulls longer");
-  ASSERT_TRUE(desk.shows(
-      [](const JSONValue& t) {
-        const JSONValue* field = named(t, "noteEditor");
-        return field ? withText(*field, "Hold the gulls longer") : nullptr;
-      },
-      60s))
-      << "the field never held the words: " << [&] {
-           const JSONValue tree = desk.items();
-           const JSONValue* field = named(tree, "noteEditor");
-           return field ? json::dump(*field).substr(0, 1500) : std::string("no note editor in the tree");
-         }();
-  desk.key("Return");
-  const int attemptedAtReturn = attempted;
+  // Several notes in a row, each typed once the caret is in its field and
+  // kept with Return while the agents go on writing. A note kept is either
+  // stored or its field stays open with an alert saying why.
+  const auto editing = [](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* field = named(t, "noteEditor");
+    return field && field->value("keyboard", false) ? field : nullptr;
+  };
+  const auto fieldText = [&] {
+    const JSONValue tree = desk.items();
+    const JSONValue* field = named(tree, "noteEditor");
+    return field ? json::dump(*field).substr(0, 1500) : std::string("no note editor in the tree");
+  };
+  constexpr int notes = 4;
+  int saved = 0, told = 0;
+  for (int k = 1; k <= notes; ++k) {
+    SCOPED_TRACE(k);
+    const std::string words = "Hold the gulls longer " + std::to_string(k);
+    // Only the first N may land before the window takes the keyboard; a
+    // later one pressed again would mark a second moment.
+    if (k == 1)
+      ASSERT_TRUE(desk.keyUntil("n", editing, 3, 60s)) << "N opened no note while the notes arrived";
+    else {
+      desk.key("n");
+      ASSERT_TRUE(desk.shows(editing, 90s)) << "the keyboard never reached note " << k << ": " << fieldText();
+    }
+    desk.type(words);
+    // Every key went into the field with the caret, none to the room.
+    ASSERT_TRUE(desk.shows(
+        [&](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* field = editing(t);
+          return field && json::asString(json::member(*field, "text")) == words ? field : nullptr;
+        },
+        60s))
+        << "the field with the caret never held the words: " << fieldText();
+    desk.key("Return");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const JSONValue tree = desk.items();
+          return !named(tree, "noteEditor") || named(tree, "alertMessage");
+        },
+        90s))
+        << "Return left the note open with nothing said: " << fieldText();
+    if (named(desk.items(), "alertMessage")) {
+      ++told;
+      break;
+    }
+    ++saved;
+  }
   kept = true;
+  const int attemptedAtEnd = attempted;
   for (auto& t : agents) t.join();
   agents.clear();
   EXPECT_TRUE(refused.empty()) << refused.front();
   EXPECT_GE(attempted.load(), 2 * perAgent);
   EXPECT_EQ(written.load() + busy.load(), attempted.load());
   EXPECT_LT(busy.load(), attempted.load() / 20) << "the agents were mostly refused";
-  EXPECT_LT(attemptedAtReturn, 2 * mostPerAgent) << "the agents ended before the director's note";
+  EXPECT_LT(attemptedAtEnd, 2 * mostPerAgent) << "the agents ended before the director's notes";
+  EXPECT_EQ(told, 0) << "a note was refused";
 
-  EXPECT_TRUE(waitFor(
-      [&] {
-        return desk.sql(
-                   "SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') = "
-                   "'Hold the gulls longer'") == "1";
-      },
-      60s))
-      << "the director's note was never stored";
+  const auto stored = [&] {
+    return desk.sql(
+        "SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') LIKE "
+        "'Hold the gulls longer %'");
+  };
+  EXPECT_TRUE(waitFor([&] { return stored() == std::to_string(saved); }, 60s))
+      << "of " << saved << " notes saved with Return, " << stored() << " were stored";
 
   desk.key("ctrl+q");
   // A hang guard, not a measure: nothing is left for the quit to wait on.

@@ -1,6 +1,7 @@
 // Motions that follow the desktop's own reduce-motion setting and not the
-// interface's preference: a lift, a running highlight or the welcome mark's
-// rise goes only where the desktop asks for stillness.
+// interface's preference: a lift, a running highlight, the welcome mark's
+// rise or a toast's entry from the side goes only where the desktop asks for
+// stillness.
 #include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -43,7 +44,16 @@ Item {
 }
 )";
 
-TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightAndTheWelcomeMarksRiseFollowTheDesktopsSettingAlone) {
+const char* toastScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Cut
+Item {
+    ScreeningMarkToast { title: "Mark 3"; time: "0:12" }
+}
+)";
+
+TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightTheWelcomeMarksRiseAndTheMarkToastFollowTheDesktopsSettingAlone) {
   registerApplicationViews();
   struct Case {
     const char* preference;  // the interface's "reduceMotion"
@@ -58,6 +68,10 @@ TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightAndTheWelcomeMarksRiseFollowT
     EXPECT_EQ(view.get("questionCards", "lift").toDouble(), c.desktopAnimates ? -8 : 0);
     EXPECT_EQ(view.get("bar", "moving").toBool(), c.desktopAnimates);
     EXPECT_EQ(view.get("welcomeMark", "drop").toDouble(), c.desktopAnimates ? 8 : 0);
+    // A screening's mark toast comes in from the side, or only fades.
+    KitView screening(toastScene, QSize(400, 120), "rooms/cut");
+    ASSERT_TRUE(screening.root());
+    EXPECT_EQ(screening.get("markToast", "entry").toDouble(), c.desktopAnimates ? 8 : 0);
   }
   AppPreferences::remove("reduceMotion");
 }

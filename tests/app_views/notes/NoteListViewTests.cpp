@@ -1,5 +1,7 @@
 // The notes sheet's list scrolls: it shows the desktop's indicator, and a
-// selection further down brings its row into view with the kit's snap.
+// selection further down brings its row into view with the kit's snap. A
+// row's menu is the kit's, at the pointer on a right click and under the
+// row's More button.
 #include "app/kit/Gate.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
@@ -7,7 +9,11 @@
 #include "app/models/SubModels.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvessan::testing {
 namespace {
@@ -64,6 +70,176 @@ TEST(NoteListView, ItShowsItsIndicatorAndSnapsToASelectionBelow) {
   EXPECT_GT(snap->property("to").toDouble(), from);
   ASSERT_TRUE(view.runUntil([&] { return !snap->property("running").toBool(); }));
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), snap->property("to").toDouble());
+}
+
+// A note opened for writing far down a long list, as N opens the newest:
+// its field stands in view with the keyboard once the list is still, and
+// what is typed goes into the note's words.
+TEST(NoteListView, ANoteOpenedFarDownTheListHoldsTheKeyboardInView) {
+  registerApplicationViews();
+  FilmModel film;
+  std::vector<ReviewComment> notes;
+  for (int n = 1; n <= 1500; ++n) {
+    ReviewComment note;
+    note.id = "note-" + std::to_string(n);
+    note.number = n;
+    // Rows of one, two and three lines, so the list guesses the places of
+    // those it hasn't built.
+    for (int w = 0; w < (n % 3 == 0 ? 14 : n % 3 == 1 ? 2 : 7); ++w) note.text += "hold the wide ";
+    note.text += std::to_string(n);
+    note.noteState = NoteState::written;
+    note.status = "open";
+    notes.push_back(note);
+  }
+  film.state().setNotes(notes);
+  KitView view(listScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* list = qobject_cast<QQuickItem*>(view.object("noteListView"));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(view.runUntil([&] { return list->property("count").toInt() == 1500; }));
+  QObject* snap = view.object("noteListScroll");
+  ASSERT_TRUE(snap);
+  const auto field = [&]() -> QQuickItem* {
+    auto* edit = qobject_cast<QQuickItem*>(view.object("noteEditor"));
+    return edit && edit->isVisible() ? edit : nullptr;
+  };
+  const auto inView = [&](QQuickItem* item) {
+    const QRectF box = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+    return box.top() >= -1 && box.bottom() <= list->height() + 1;
+  };
+  for (const char* id : {"note-1", "note-1500", "note-700"}) {
+    SCOPED_TRACE(id);
+    film.writing().beginWriting(*film.queries().note(id));
+    EXPECT_TRUE(view.runUntil(
+        [&] {
+          (void)view.window().grabWindow();
+          QQuickItem* edit = field();
+          return !snap->property("running").toBool() && edit && edit->hasActiveFocus() && inView(edit);
+        },
+        {}, 20000))
+        << "the field with the keyboard isn't in view";
+    for (char c : std::string("abc")) QTest::keyClick(&view.window(), c);
+    view.run();
+    EXPECT_EQ(film.writing().draftText(), film.queries().note(id)->text + "abc");
+  }
+}
+
+// The Outside tab's list of many notes scrolls with the desktop's indicator.
+TEST(NoteListView, TheOutsideTabsLongListShowsTheIndicator) {
+  registerApplicationViews();
+  FilmModel film;
+  std::vector<ReviewComment> notes;
+  for (int n = 1; n <= 20; ++n) {
+    ReviewComment note;
+    note.id = "outside-" + std::to_string(n);
+    note.text = "The harbour reads cold, take " + std::to_string(n);
+    note.authorRole = "outside";
+    note.author = "Ines";
+    note.createdAt = 1000 + n;
+    notes.push_back(note);
+  }
+  film.state().setNotes(notes);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    OutsideInbox { id: inbox; film: root.film }
+    OutsideTab { width: 380; height: 300; inbox: inbox }
+}
+)",
+               QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* list = qobject_cast<QQuickItem*>(view.object("outsideList"));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(view.runUntil([&] {
+    (void)view.window().grabWindow();
+    return list->property("count").toInt() == 20 && list->property("contentHeight").toDouble() > list->height();
+  })) << list->property("count").toInt()
+      << " cards";
+  QQuickItem* indicator = nullptr;
+  for (auto* item : list->findChildren<QQuickItem*>())
+    if (item->inherits("QQuickScrollBar") && item->isVisible()) indicator = item;
+  EXPECT_TRUE(indicator) << "no indicator shows";
+  EXPECT_EQ(list->property("boundsBehavior").toInt(), 0) << "the list runs past its ends";
+}
+
+// The visible items of the kit's menu list, their titles in order.
+std::vector<std::string> noteMenuTitles(QQuickItem* list) {
+  std::vector<std::string> out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+    if (!at->isVisible()) return;
+    const QString text = at->inherits("QQuickText") ? at->property("text").toString() : QString();
+    if (!text.isEmpty() && text != QStringLiteral("✓") && text != QStringLiteral("›"))
+      out.push_back(text.toStdString());
+    for (auto* c : at->childItems()) walk(c);
+  };
+  walk(list);
+  return out;
+}
+
+QQuickItem* openNoteMenu(KitView& view) {
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+    if (!at->isVisible()) return nullptr;
+    if (at->objectName() == "menuList") return at;
+    for (auto* c : at->childItems())
+      if (QQuickItem* found = find(c)) return found;
+    return nullptr;
+  };
+  return find(view.window().contentItem());
+}
+
+TEST(NoteListView, ARowsMenuIsTheKitsAtThePointerAndUnderItsMoreButton) {
+  registerApplicationViews();
+  FilmModel film;
+  ReviewComment note;
+  note.id = "note-1";
+  note.number = 1;
+  note.text = "Hold the wide longer";
+  note.noteState = NoteState::written;
+  note.status = "open";
+  note.time = MediaTime::fromSeconds(2);
+  film.state().setNotes({note});
+  KitView view(listScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* row = qobject_cast<QQuickItem*>(view.object("noteRow-note-1"));
+  ASSERT_TRUE(view.runUntil([&] {
+    row = qobject_cast<QQuickItem*>(view.object("noteRow-note-1"));
+    return row && row->height() > 0;
+  }));
+
+  // A right click: the kit's menu where the pointer is.
+  const QPointF at = row->mapToScene(QPointF(120, row->height() / 2));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, at.toPoint());
+  view.run();
+  QQuickItem* menu = openNoteMenu(view);
+  ASSERT_TRUE(menu) << "no kit menu opened on the right click";
+  const QPointF corner = menu->mapToScene(QPointF(0, 0));
+  EXPECT_NEAR(corner.x(), at.x(), 1);
+  EXPECT_NEAR(corner.y(), at.y(), 1);
+  const auto titles = noteMenuTitles(menu);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Kind"), titles.end()) << ::testing::PrintToString(titles);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Edit Note"), titles.end()) << ::testing::PrintToString(titles);
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(openNoteMenu(view));
+
+  // The More button, shown under the pointer: the same menu, under it.
+  view.move(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+  QQuickItem* more = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    more = qobject_cast<QQuickItem*>(view.object("noteMore"));
+    return more && more->isVisible();
+  }));
+  view.click(more->mapToScene(QPointF(more->width() / 2, more->height() / 2)));
+  menu = openNoteMenu(view);
+  ASSERT_TRUE(menu) << "no kit menu opened under the More button";
+  EXPECT_GE(menu->mapToScene(QPointF(0, 0)).y(), more->mapToScene(QPointF(0, more->height())).y());
+  EXPECT_EQ(noteMenuTitles(menu), titles);
 }
 
 }  // namespace

@@ -61,12 +61,21 @@ Item {
                         cornerRadius: 3
                         visible: !span.changed
                     }
-                    Rectangle {
+                    // The band's corners follow the span's: the top of a
+                    // rounded prism as tall as the span, cut 2 points down,
+                    // where a cut square from the band would stay square.
+                    Item {
                         objectName: "prismEdge"
                         visible: span.changed
                         width: parent.width
                         height: 2
-                        gradient: Prism {}
+                        clip: true
+                        Rectangle {
+                            width: parent.width
+                            height: body.height
+                            radius: 3
+                            gradient: Prism {}
+                        }
                     }
                 }
                 Rectangle {

@@ -192,8 +192,10 @@ Item {
                                 out.push({text: " "});
                             }
                             out.push({text: row.note.summaryRun, color: Gate.text.secondary});
+                            // A number keeps its unit on its line: "0.0" and "s"
+                            // never stand a line apart.
                             if (row.note.deltaRun !== "")
-                                out.push({text: "  " + row.note.deltaRun,
+                                out.push({text: "  " + row.note.deltaRun.replace(/(\d) /g, "$1\u00a0"),
                                           color: row.note.partly ? Gate.state.alert : Gate.text.tertiary,
                                           font: Gate.uiFont(11, Font.Normal, true)});
                             return out;

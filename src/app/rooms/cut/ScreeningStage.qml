@@ -203,7 +203,7 @@ FocusScope {
         // Slides in from 8 points right unless the system reduces motion,
         // and leaves where it stands, only fading.
         transform: Translate {
-            x: toast.shown || toast.opacity > 0 || Gate.reducesMotion() ? 0 : 8
+            x: toast.shown || toast.opacity > 0 ? 0 : toast.entry
             MotionBehavior on x { motion: "glide" }
         }
         MotionBehavior on opacity { motion: "glide" }

@@ -11,7 +11,12 @@ Item {
     id: more
     property string label
     property var items: []
+    // Builds the entries as the menu opens, for a user whose entries act on
+    // what stands at that moment; null keeps `items`. Entries whose ids are
+    // not their places are told by `chosen`.
+    property var build: null
     signal picked(int index)
+    signal chosen(var id)
     implicitWidth: 22
     implicitHeight: 22
     readonly property bool open: menu.visible
@@ -25,14 +30,22 @@ Item {
         iconOnly: true
         icon: "ellipsis"
         Accessible.name: more.label
-        onClicked: menu.open()
+        onClicked: {
+            if (more.build)
+                more.items = more.build();
+            menu.open();
+        }
     }
     GateMenu {
         id: menu
         objectName: "moreMenuList"
         anchor: face
         entries: more.items
-        onChosen: index => more.picked(index)
+        onChosen: id => {
+            more.chosen(id);
+            if (typeof id === "number")
+                more.picked(id);
+        }
     }
     readonly property string help: label
 }

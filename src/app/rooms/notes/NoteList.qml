@@ -47,6 +47,24 @@ Item {
         }
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: KitScrollIndicator {}
+        // The keyboard falls to the list when the row being written is
+        // dropped, until its field is built again: what is typed meanwhile
+        // goes on with the note's words, never to the room's keys.
+        Keys.onPressed: event => {
+            if (!view.activeFocus || view.Window.activeFocusItem !== view || list.sheet.editingNoteID === "")
+                return;
+            const mods = event.modifiers & ~(Qt.KeypadModifier | Qt.GroupSwitchModifier | Qt.ShiftModifier);
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                if (!(event.modifiers & Qt.ShiftModifier))
+                    event.accepted = list.sheet.keepDraft();
+                else
+                    event.accepted = list.sheet.typeInDraft("\n");
+            } else if (event.key === Qt.Key_Backspace) {
+                event.accepted = list.sheet.eraseInDraft();
+            } else if (mods === 0 && event.text !== "" && event.text.charCodeAt(0) >= 32 && event.text !== "\u007f") {
+                event.accepted = list.sheet.typeInDraft(event.text);
+            }
+        }
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
         delegate: NoteRow {
@@ -56,13 +74,29 @@ Item {
             sheet: list.sheet
             selected: list.sheet.selectedNoteID === row.id
             writing: list.sheet.editingNoteID === row.id
+            // The list guesses the places of rows it hasn't built: as notes
+            // arrive it may place the row being written out of view and drop
+            // it, its composer and the keyboard with it. The row is brought
+            // back at once, and its field takes the keyboard again.
+            Component.onDestruction: if (writing && bringBack) bringBack.restart()
+            // The composer that opens makes the row taller than when it was
+            // shown: the row is shown whole again, the field with it.
+            onHeightChanged: if (writing) bringBack.restart()
+        }
+        Timer {
+            id: bringBack
+            interval: 0
+            onTriggered: view.keepWritingInView(0)
         }
         function reveal(id) {
             const at = list.sheet.rowOf(id);
             if (at >= 0)
                 positionViewAtIndex(at, ListView.Contain);
         }
-        // The least movement that shows the row, with the snap.
+        // The least movement that shows the row, with the snap. A row far
+        // off is reached from a short way before it: a snap across a long
+        // list built and dropped every row it passed, the row being written
+        // among them, each time notes arrived.
         function glideTo(id) {
             const at = list.sheet.rowOf(id);
             if (at < 0)
@@ -71,7 +105,8 @@ Item {
             const from = contentY;
             positionViewAtIndex(at, ListView.Contain);
             const to = contentY;
-            contentY = from;
+            const reach = Math.min(height / 2, 200);
+            contentY = Math.max(to - reach, Math.min(to + reach, from));
             scrollTo(to);
         }
         // An answered note's row in the head, the least movement that shows it.
@@ -99,34 +134,52 @@ Item {
             property: "contentY"
             motion: "snap"
         }
-        // Notes that come or go around the note being written would push its
-        // row out of view, and its composer, with the keyboard, with it.
-        function keepWritingInView() {
-            if (list.sheet.editingNoteID !== "")
-                reveal(list.sheet.editingNoteID);
+        // Notes that come or go before the note being written would push its
+        // row out of view, and its composer, with the keyboard, with it; a
+        // glide on its way there would take it out again. Notes after it
+        // move nothing.
+        function keepWritingInView(first) {
+            const id = list.sheet.editingNoteID;
+            if (id === "" || !list.sheet.rowAtOrAfter(id, first))
+                return;
+            scrolling.stop();
+            reveal(id);
         }
     }
     Connections {
         target: list.sheet.rows
-        function onRowsInserted() {
-            view.keepWritingInView();
+        function onRowsInserted(parent, first, last) {
+            view.keepWritingInView(first);
         }
-        function onRowsRemoved() {
-            view.keepWritingInView();
+        function onRowsRemoved(parent, first, last) {
+            view.keepWritingInView(first);
         }
         function onRowsMoved() {
-            view.keepWritingInView();
+            view.keepWritingInView(0);
         }
     }
     Connections {
         target: list.sheet
         // Not on the list's first showing: only a later selection scrolls.
         property string last
-        Component.onCompleted: last = list.sheet.selectedNoteID
+        property string lastWriting
+        Component.onCompleted: {
+            last = list.sheet.selectedNoteID;
+            lastWriting = list.sheet.editingNoteID;
+        }
         function onChanged() {
             const id = list.sheet.selectedNoteID;
             if (id !== last && id !== "") view.glideTo(id);
             last = id;
+            // A note opened for writing stands where it is shown at once, its
+            // composer built there and left there: a glide would carry the
+            // row, and the field with the keyboard, out and back again.
+            const writing = list.sheet.editingNoteID;
+            if (writing !== lastWriting && writing !== "") {
+                scrolling.stop();
+                view.reveal(writing);
+            }
+            lastWriting = writing;
         }
     }
     // The answered note selected in the head: its row, not when the list first appears.

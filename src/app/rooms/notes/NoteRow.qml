@@ -42,7 +42,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton)
-                row.openMenu();
+                row.openMenu(Qt.point(mouse.x, mouse.y));
             else
                 row.sheet.click(row.note.id);
         }
@@ -51,15 +51,39 @@ Item {
                 row.sheet.beginWriting(row.note.id);
         }
     }
-    // The note's menu, the same on a right-click and behind the More button.
-    function openMenu() {
-        noteMenu.entries = row.sheet.noteMenu(row.note.id);
-        noteMenu.popup();
+    // The note's menu, the same on a right-click, at the pointer, and under
+    // the More button; built as it opens, from the note as it stands.
+    function menuEntries() {
+        const entries = given => given.map(e => {
+            if (e.kind === "separator")
+                return {divider: true};
+            const item = {title: e.title, id: e.id, disabled: e.disabled || e.kind === "header",
+                          icon: e.icon, destructive: e.destructive};
+            if (e.checked)
+                item.checked = true;
+            if (e.kind === "submenu")
+                item.entries = e.entries.map(c => ({title: c.title, id: [e.id, c.id], disabled: c.disabled,
+                                                    icon: c.icon, destructive: c.destructive,
+                                                    checked: c.checked ? true : undefined}));
+            return item;
+        });
+        return entries(row.sheet.noteMenu(row.note.id));
     }
-    NativeMenuItems {
+    function choose(id) {
+        if (Array.isArray(id))
+            row.sheet.chooseMenu(id[0], id[1]);
+        else
+            row.sheet.chooseMenu(id, -1);
+    }
+    function openMenu(point) {
+        noteMenu.entries = row.menuEntries();
+        noteMenu.open(point);
+    }
+    GateMenu {
         id: noteMenu
         objectName: "noteMenu"
-        onChosen: (id, child) => row.sheet.chooseMenu(id, child)
+        anchor: row
+        onChosen: id => row.choose(id)
     }
     HoverHandler { id: hover }
 
@@ -205,15 +229,11 @@ Item {
             Accessible.name: row.note.removeLabel
             onClicked: row.sheet.drop(row.note.id)
         }
-        GateButton {
+        MoreMenu {
             objectName: "noteMore"
-            kind: "ghost"
-            size: "small"
-            iconOnly: true
-            icon: "ellipsis"
-            readonly property string help: row.note.moreLabel
-            Accessible.name: row.note.moreLabel
-            onClicked: row.openMenu()
+            label: row.note.moreLabel
+            build: () => row.menuEntries()
+            onChosen: id => row.choose(id)
         }
     }
     HairlineBorder {

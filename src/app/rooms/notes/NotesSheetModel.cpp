@@ -9,6 +9,7 @@
 #include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <unordered_set>
@@ -327,6 +328,13 @@ int NotesSheetModel::rowOf(const QString& noteID) const {
   return -1;
 }
 
+bool NotesSheetModel::rowAtOrAfter(const QString& noteID, int first) const {
+  const KeyedRows& rows = *rowModel();
+  for (int i = std::max(first, 0); i < rows.count(); ++i)
+    if (rows.data(rows.index(i), KeyedRows::keyRole).toString() == noteID) return true;
+  return false;
+}
+
 QString NotesSheetModel::cutName() const {
   if (!film_) return QStringLiteral("this cut");
   const auto cut = film_->queries().watchedCut();
@@ -427,6 +435,31 @@ void NotesSheetModel::beginWriting(const QString& noteID) {
 void NotesSheetModel::drop(const QString& noteID) {
   if (!film_) return;
   if (const auto note = film_->queries().note(noteID.toStdString())) film_->writing().dropFromSheet(*note);
+}
+
+bool NotesSheetModel::typeInDraft(const QString& text) {
+  if (!film_ || !film_->writing().notesUI().editingNoteID()) return false;
+  film_->writing().setDraftText(film_->writing().draftText() + text.toStdString());
+  return true;
+}
+
+bool NotesSheetModel::eraseInDraft() {
+  if (!film_ || !film_->writing().notesUI().editingNoteID()) return false;
+  QString draft = QString::fromStdString(film_->writing().draftText());
+  if (!draft.isEmpty()) {
+    // A whole character, however many code units it takes.
+    int cut = int(draft.size()) - 1;
+    if (cut > 0 && draft.at(cut).isLowSurrogate() && draft.at(cut - 1).isHighSurrogate()) --cut;
+    draft.truncate(cut);
+    film_->writing().setDraftText(draft.toStdString());
+  }
+  return true;
+}
+
+bool NotesSheetModel::keepDraft() {
+  if (!film_ || !film_->writing().notesUI().editingNoteID()) return false;
+  film_->writing().saveWriting(true);
+  return true;
 }
 
 namespace {

@@ -94,6 +94,10 @@ public:
   QVariantList rows() const;
   // A note's place in the rows, or -1.
   Q_INVOKABLE int rowOf(const QString& noteID) const;
+  // Whether a note's row stands at `first` or after it: the rows a change
+  // there moved. Looks only from `first` on, so a note added at the end
+  // costs little however long the list.
+  Q_INVOKABLE bool rowAtOrAfter(const QString& noteID, int first) const;
   QString cutName() const;
   bool watchEnabled() const;
   bool playing() const;
@@ -111,6 +115,13 @@ public:
   Q_INVOKABLE void click(const QString& noteID);
   Q_INVOKABLE void beginWriting(const QString& noteID);
   Q_INVOKABLE void drop(const QString& noteID);
+  // The keys typed while the note being written has no field to take them,
+  // as its row is built again: words go on the end of its draft, Backspace
+  // takes the last character off, Return keeps it. False with no note being
+  // written.
+  Q_INVOKABLE bool typeInDraft(const QString& text);
+  Q_INVOKABLE bool eraseInDraft();
+  Q_INVOKABLE bool keepDraft();
   // The note's right-click and More menu, as the native menu takes it, and
   // choosing one of its entries by id (and a submenu entry's id).
   Q_INVOKABLE QVariantList noteMenu(const QString& noteID);

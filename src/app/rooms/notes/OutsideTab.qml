@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
@@ -74,6 +75,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        T.ScrollBar.vertical: KitScrollIndicator {}
         model: tab.inbox.cards
         delegate: OutsideCard {
             required property var modelData

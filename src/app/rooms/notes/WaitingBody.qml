@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Pieces
 import Korvessan.Notes
 
 // Notes turned over that the editor hasn't picked up yet: the ways forward,
@@ -67,8 +68,13 @@ KitScrollView {
                 text: "Turning over in Korvessan doesn’t wake your editor. Ask it to pick up these notes, and its read-back appears here before anything is cut."
                 small: body.cutting.turnedOverLine
             }
-            Row {
+            // The two ways forward stand in a row, the second under the first
+            // where the notice is too narrow for both.
+            FlowLayout {
+                objectName: "waitingActions"
+                width: parent.width
                 spacing: 8
+                lineSpacing: 8
                 GateButton {
                     objectName: "copyRequest"
                     kind: "normal"

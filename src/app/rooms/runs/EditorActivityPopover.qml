@@ -18,8 +18,10 @@ Item {
     implicitHeight: column.implicitHeight
     Accessible.role: Accessible.Grouping
     Accessible.name: "Editor"
-    // Under the popover's rounded clip, its ground takes the corners' curve.
-    ClippedFill { anchors.fill: parent; color: Gate.surface.panel }
+    // Under the popover's rounded clip, its ground takes the corners' curve;
+    // on the pill's card, which clips nothing, the ground's own corners are
+    // as round.
+    ClippedFill { anchors.fill: parent; radius: 12; color: Gate.surface.panel }
 
     EditorActivityModel {
         id: activity

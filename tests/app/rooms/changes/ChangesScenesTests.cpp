@@ -4,7 +4,11 @@
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -82,6 +86,23 @@ TEST(ChangesScenes, TheReelPlaysTheFourthChange) {
   std::vector<std::string> kinds;
   for (const auto& s : spans) kinds.push_back(s.second);
   EXPECT_EQ(kinds, (std::vector<std::string>{"handleSpan", "changedSpan", "handleSpan"}));
+  // The changed span's prism band takes the span's rounded corners: its
+  // corner pixels show the ground, a few pixels in the band is bright.
+  {
+    const auto changed = visibleNamed(tree, "changedSpan");
+    ASSERT_EQ(changed.size(), 1u);
+    const QImage picture(QString::fromStdString((run.folder / "31-play-changes.png").string()));
+    ASSERT_FALSE(picture.isNull());
+    const double x = (*changed[0])["x"].get<double>(), w = (*changed[0])["width"].get<double>();
+    const int top = int((*changed[0])["y"].get<double>());
+    const auto light = [&](int at) {
+      const QRgb p = picture.pixel(at, top);
+      return qRed(p) + qGreen(p) + qBlue(p);
+    };
+    const int left = int(std::ceil(x)), right = int(std::floor(x + w));
+    EXPECT_LT(light(left), light(left + 3) / 2) << "the band's leading corner is square";
+    EXPECT_LT(light(right), light(right - 3) / 2) << "the band's trailing corner is square";
+  }
   EXPECT_EQ(visibleNamed(tree, "playhead").size(), 1u);
   // Playing: no end card.
   EXPECT_TRUE(visibleNamed(tree, "endCard").empty());

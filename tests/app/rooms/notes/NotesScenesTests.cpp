@@ -192,6 +192,26 @@ TEST(NotesScenes, TheTurnoverSheetOffersTheSevenNotesOfCutThree) {
   EXPECT_EQ(shown(tree, "waitForOK").value("on", false), true);
 }
 
+// The notice over notes the editor hasn't picked up keeps its two buttons
+// inside its padding, in the sheet's width.
+TEST(NotesScenes, TheWaitingNoticesButtonsStayInsideIt) {
+  SnapshotRun run;
+  const auto tree = draw(run, "22z-turnover-waiting-long-note");
+  const JSONValue* box = nullptr;
+  each(tree, [&](const JSONValue& n) {
+    if (!box && n.value("objectName", "") == "noticeBox" && n.value("visible", false)) box = &n;
+  });
+  ASSERT_TRUE(box);
+  const double left = (*box)["x"].get<double>() + 14,
+               right = (*box)["x"].get<double>() + (*box)["width"].get<double>() - 14;
+  for (const char* name : {"copyRequest", "takeNotesBack"}) {
+    SCOPED_TRACE(name);
+    const JSONValue& button = shown(tree, name);
+    EXPECT_GE(button["x"].get<double>(), left);
+    EXPECT_LE(button["x"].get<double>() + button["width"].get<double>(), right);
+  }
+}
+
 TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
   SnapshotRun run;
   {
