@@ -5,6 +5,7 @@
 #include "app/models/NotesUI.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/model/PlainTime.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
@@ -79,7 +80,21 @@ void FilmWriting::stopWriting() {
 }
 
 void FilmWriting::saveWriting(bool advance) {
-  const std::optional<ReviewComment> open = film_.queries().note(notesUI().editingNoteID());
+  std::optional<ReviewComment> open = film_.queries().note(notesUI().editingNoteID());
+  // The film as last read may not hold a note made since it was read, nor
+  // one taken out meanwhile: the store tells which, so words typed into a
+  // note are never dropped without a word to the director.
+  if (!open && notesUI().editingNoteID() && film_.runtime() && !text::trimmed(draftText()).empty()) {
+    try {
+      open = film_.runtime()->store().notes().comment(*notesUI().editingNoteID());
+    } catch (const KorvessanError&) {
+      stopWriting();
+      film_.refresh(true);
+      film_.state().setError(
+          std::string("The note you were writing is no longer in the film, so its words weren’t kept."));
+      return;
+    }
+  }
   if (!open) {
     stopWriting();
     return;

@@ -114,6 +114,29 @@ TEST_F(NotesWritingTest, OnlyNotesBeforeTurnoverOpenAndADraftGetsWordsWithoutAnU
   EXPECT_FALSE(undo.canUndo());
 }
 
+// Words saved into a note the film as last read doesn't hold are stored when
+// the store has the note, and the director is told when it has gone.
+TEST_F(NotesWritingTest, WordsSavedIntoANoteTheFilmHasntReadAreKeptOrTheDirectorIsTold) {
+  film->refresh(true);
+  const ReviewComment fresh = note("", draft());
+  film->writing().beginWriting(fresh);
+  ASSERT_EQ(film->writing().notesUI().editingNoteID(), fresh.id);
+  film->writing().setDraftText("Hold the wide");
+  film->writing().saveWriting(false);
+  EXPECT_EQ(stored(fresh.id).text, "Hold the wide");
+  EXPECT_FALSE(film->state().error());
+
+  const std::string gone = note("", draft()).id;
+  film->writing().beginWriting(shown(gone));
+  store->database().write([&](Database& db) { db.execute("DELETE FROM comments WHERE id = ?", {gone}); });
+  film->writing().setDraftText("Louder");
+  film->refresh(true);
+  film->writing().saveWriting(false);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
+  ASSERT_TRUE(film->state().error());
+  EXPECT_EQ(*film->state().error(), "The note you were writing is no longer in the film, so its words weren’t kept.");
+}
+
 TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
   const std::string first = note("", draft()).id;
   const std::string unmarked = note("", draft()).id;
