@@ -142,7 +142,8 @@ Item {
                             text: commands.context
                         }
                     }
-                    Hairline {
+                    SystemHairline {
+                        objectName: "paletteInputLine"
                         anchors.bottom: parent.bottom
                         width: parent.width
                     }
@@ -329,7 +330,7 @@ Item {
                 Item {
                     width: parent.width
                     height: 36
-                    Hairline { width: parent.width }
+                    SystemHairline { objectName: "paletteFooterLine"; width: parent.width }
                     Row {
                         x: 16
                         height: parent.height

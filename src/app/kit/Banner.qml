@@ -12,6 +12,9 @@ Rectangle {
     property color detailColor: Gate.text.secondary
     property bool alert: false
     property bool busy: false
+    // The system's banners draw their line strongly while the desktop asks
+    // for more contrast.
+    property bool systemLine: false
     default property alias trailing: trailingRow.data
 
     implicitWidth: 600
@@ -80,5 +83,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
     }
-    HairlineBorder { bottomEdge: true; color: Gate.line.subtle }
+    HairlineBorder {
+        objectName: "bannerLine"
+        bottomEdge: true
+        color: banner.systemLine && Gate.highContrast ? Gate.line.strong : Gate.line.subtle
+    }
 }

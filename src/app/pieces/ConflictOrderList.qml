@@ -108,7 +108,7 @@ Item {
                 visible: entry.lit
                 color: Gate.surface.hover
             }
-            Hairline { visible: entry.index > 0; anchors.top: parent.top }
+            SystemHairline { visible: entry.index > 0; anchors.top: parent.top }
             Row {
                 id: face
                 x: 8

@@ -66,12 +66,11 @@ Rectangle {
         Item {
             implicitWidth: 12
             implicitHeight: 9
-            Rectangle {
+            SystemHairline {
+                objectName: "menuSeparator"
                 x: 6
                 y: 4
                 width: parent.width - 12
-                height: 1
-                color: Gate.line.subtle
             }
         }
     }

@@ -128,7 +128,7 @@ Item {
             Item {
                 width: parent.width
                 height: 5
-                Hairline { y: 2 }
+                SystemHairline { y: 2 }
             }
             Text {
                 textFormat: Text.PlainText

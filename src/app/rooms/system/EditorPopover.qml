@@ -42,7 +42,7 @@ FocusScope {
             width: parent.width - 32
             spacing: 10
         }
-        Hairline { y: 0 }
+        SystemHairline { y: 0 }
     }
 
     component Note: Text {
@@ -353,7 +353,7 @@ FocusScope {
                     objectName: "editorFooter"
                     width: 360
                     height: footerRow.implicitHeight + 20
-                    Hairline { y: 0 }
+                    SystemHairline { y: 0 }
                     GateButton {
                         id: pauseButton
                         objectName: popoverModel.paused ? "resumeEditor" : "pauseEditor"

@@ -146,11 +146,10 @@ Column {
                             height: Math.max(36, rowText.implicitHeight + 12)
                             Accessible.role: Accessible.StaticText
                             Accessible.name: modelData.accessible
-                            Rectangle {
+                            SystemHairline {
+                                objectName: "relinkRowLine"
                                 visible: index > 0
                                 width: parent.width
-                                height: 1
-                                color: Gate.line.subtle
                             }
                             Item {
                                 id: stateMark
@@ -218,6 +217,8 @@ Column {
     }
 
     SheetFooter {
+        objectName: "relinkFoot"
+        systemLine: true
         leading: [
             Text {
                 text: "Unmatched takes stay offline. Notes on them are kept."

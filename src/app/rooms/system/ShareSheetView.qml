@@ -198,6 +198,8 @@ Column {
     }
 
     SheetFooter {
+        objectName: "shareFoot"
+        systemLine: true
         trailing: [
             GateButton {
                 id: otherCut

@@ -52,6 +52,7 @@ Column {
         id: offlineRow
         Item {
             Banner {
+                systemLine: true
                 id: offlineBanner
                 objectName: "offlineBanner"
                 anchors.fill: parent
@@ -85,6 +86,7 @@ Column {
     Component {
         id: missingRow
         Banner {
+            systemLine: true
             objectName: "missingBanner"
             alert: true
             icon: "exclamationmark.triangle"
