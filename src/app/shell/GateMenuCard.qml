@@ -11,8 +11,9 @@ Rectangle {
     property var entries: []
     property string highlighted: ""
     property real minWidth: 0
-    // As wide as its longest row, up to this; a longer title ends in an ellipsis.
-    property real maxWidth: 440
+    // As wide as its longest row; where its host has less room than that, as
+    // wide as the room, a longer title ending in an ellipsis.
+    property real maxWidth: Number.POSITIVE_INFINITY
     property int litIndex: -1
     // The rows' own widths, read from what each draws, not from the column
     // that takes the card's width.
@@ -127,6 +128,7 @@ Rectangle {
             }
             Text {
                 id: titleText
+                objectName: "menuRowTitle"
                 x: 33
                 width: Math.min(implicitWidth, row.width - 33 - 24 - (row.hint !== "" ? hintText.implicitWidth : 0) - 10)
                 elide: Text.ElideRight
