@@ -5,7 +5,7 @@ import Korvessan.Kit
 // A right-click menu drawn in the kit's look: rows with icons and key hints,
 // the rows titled `highlighted` (or the row at `litIndex`) lit as if under
 // the pointer. It only draws; the kit's menu pop-up chooses from it.
-Rectangle {
+Item {
     id: card
     objectName: "menuCard"
     property var entries: []
@@ -38,10 +38,12 @@ Rectangle {
     implicitHeight: column.implicitHeight + 10
     width: implicitWidth
     height: implicitHeight
-    radius: 12
-    color: Gate.surface.raised
-    border.width: 1
-    border.color: Gate.line.strong
+
+    // The system's floating card: its fill, stroke, lip and shadow.
+    SystemPopBackground {
+        anchors.fill: parent
+        radius: 12
+    }
 
     Column {
         id: column

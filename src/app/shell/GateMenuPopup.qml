@@ -84,7 +84,6 @@ T.Popup {
         Keys.onEnterPressed: menu.choose(menu.lit)
         Keys.onSpacePressed: menu.choose(menu.lit)
 
-        GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
         GateMenuCard {
             id: card
             objectName: "kitMenuCard"

@@ -129,6 +129,15 @@ TEST(ShellScenes, TheThreeMenuCards) {
     EXPECT_EQ(titles, c.titles);
     EXPECT_EQ(disabled, c.disabled);
     EXPECT_EQ(lit, c.lit);
+    // On the system's floating card, the whole card: stroked, with its lip.
+    const auto backs = all(card, "systemPopBackground");
+    ASSERT_EQ(backs.size(), 1u);
+    for (const char* side : {"x", "y", "width", "height"})
+      EXPECT_EQ(backs[0]->value(side, -1.0), card.value(side, 0.0));
+    const auto fills = all(*backs[0], "popCard");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0]->value("borderWidth", 0), 1);
+    EXPECT_EQ(all(*backs[0], "popLip").size(), 1u);
   }
   // The scene card opens with its scene's header.
   auto headers = all(named(drawn.tree, "sceneMenuCard"), "menuHeader");
