@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.System
@@ -125,13 +124,12 @@ Column {
             width: parent.width
             height: Math.min(290, rowsColumn.implicitHeight + 8)
             fill: Gate.surface.sunken
-            Flickable {
+            KitScrollView {
+                objectName: "relinkScroll"
                 anchors.fill: parent
                 anchors.topMargin: 4
                 anchors.bottomMargin: 4
-                clip: true
                 contentHeight: rowsColumn.implicitHeight
-                ScrollBar.vertical: KitScrollIndicator {}
                 Column {
                     id: rowsColumn
                     x: 14

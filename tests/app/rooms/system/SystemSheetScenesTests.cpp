@@ -161,6 +161,10 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   // Fourteen rows in 290 points: the list's indicator shows its thumb at rest.
   const auto lists = allNamed(drawn, "relinkList");
   ASSERT_EQ(lists.size(), 1u);
+  // The kit's scroll view, which stops at its ends.
+  const auto scrolls = allNamed(*lists.front(), "relinkScroll");
+  ASSERT_EQ(scrolls.size(), 1u);
+  EXPECT_EQ((*scrolls.front())["type"], "KitScrollView");
   const auto thumbs = allNamed(*lists.front(), "scrollThumb");
   ASSERT_EQ(thumbs.size(), 1u) << "no scroll indicator on the list";
   EXPECT_GT((*thumbs.front())["opacity"].get<double>(), 0.3);
