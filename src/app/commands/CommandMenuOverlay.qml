@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
@@ -190,16 +189,13 @@ Item {
                 }
 
                 // The results.
-                Flickable {
+                KitScrollView {
                     id: list
                     objectName: "commandList"
                     visible: !commands.hasHelp
                     width: parent.width
                     height: Math.min(listColumn.height, 400)
                     contentHeight: listColumn.height
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    T.ScrollBar.vertical: KitScrollIndicator {}
 
                     function reveal(index) {
                         const row = listColumn.rowItem(index)
