@@ -238,10 +238,12 @@ Item {
                                 height: 36
                                 spacing: 12
                                 KitIcon {
+                                    objectName: "noMatchesSymbol"
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 15
                                     symbol: "magnifyingglass"
                                     pixels: 13
+                                    font.weight: Font.Medium
                                     color: Gate.text.disabled
                                 }
                                 Text {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFont>
 #include <QTest>
 
 #include <functional>
@@ -125,6 +126,21 @@ TEST(CommandPaletteHelp, TheCardsBodyStartsUnderItsTitle) {
   const int lines = body->property("lineCount").toInt();
   ASSERT_GT(lines, 0);
   EXPECT_NEAR(body->height(), lines * (probe->implicitHeight() + 3.38), 0.01);
+}
+
+// Nothing matched: the magnifying glass of the no-matches line stands in
+// medium weight before the query.
+TEST(CommandPaletteHelp, TheNoMatchesLineLeadsWithAMediumMagnifyingGlass) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(paletteScene, QSize(1200, 800), "commands");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  type(view.window(), "qqxzzq");
+  auto* symbol = qobject_cast<QQuickItem*>(view.object("noMatchesSymbol"));
+  ASSERT_TRUE(symbol);
+  EXPECT_TRUE(view.runUntil([&] { return symbol->isVisible(); })) << "the query matched something";
+  EXPECT_EQ(symbol->property("font").value<QFont>().weight(), QFont::Medium);
 }
 
 // Assistive technology hears which row is the chosen one: the selected row
