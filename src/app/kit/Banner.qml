@@ -15,6 +15,7 @@ Rectangle {
     // The system's banners draw their line strongly while the desktop asks
     // for more contrast.
     property bool systemLine: false
+    property int iconWeight: Font.Normal
     default property alias trailing: trailingRow.data
 
     implicitWidth: 600
@@ -29,6 +30,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         symbol: banner.icon
         pixels: 12
+        font.weight: banner.iconWeight
         visible: !banner.busy
         color: banner.alert ? Gate.state.alert : Gate.text.secondary
     }
@@ -84,7 +86,7 @@ Rectangle {
         spacing: 10
     }
     HairlineBorder {
-        objectName: "bannerLine"
+        objectName: "bannerRule"
         bottomEdge: true
         color: banner.systemLine && Gate.highContrast ? Gate.line.strong : Gate.line.subtle
     }

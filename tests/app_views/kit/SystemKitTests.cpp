@@ -196,7 +196,7 @@ TEST(SystemKitLines, TheSystemsSheetsBannersPaletteAndMenusDrawTheirLinesStrongl
     const char* scene;
     std::set<std::string> lines;
   } cases[] = {
-      {"52-media-missing", {"relinkRowLine", "relinkFoot", "bannerLine"}},
+      {"52-media-missing", {"relinkRowLine", "relinkFoot", "bannerRule"}},
       {"39-share", {"shareFoot"}},
       {"49-command", {"paletteInputLine", "paletteFooterLine"}},
       {"53-menus", {"menuSeparator"}},

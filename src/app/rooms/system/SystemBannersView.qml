@@ -53,6 +53,7 @@ Column {
         Item {
             Banner {
                 systemLine: true
+                iconWeight: Font.Medium
                 id: offlineBanner
                 objectName: "offlineBanner"
                 anchors.fill: parent
@@ -87,6 +88,7 @@ Column {
         id: missingRow
         Banner {
             systemLine: true
+            iconWeight: Font.Medium
             objectName: "missingBanner"
             alert: true
             icon: "exclamationmark.triangle"
