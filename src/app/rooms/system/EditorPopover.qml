@@ -55,13 +55,18 @@ FocusScope {
 
     Component {
         id: idlePage
-        Rectangle {
+        Item {
             objectName: "editorIdlePage"
             width: 360
             height: popoverModel.connecting ? connectPage.height : page.implicitHeight
-            color: Gate.surface.panel
             Accessible.role: Accessible.Grouping
             Accessible.name: "Editor"
+            // Inside the kit's popover, the panel takes its rounded corners.
+            ClippedFill {
+                objectName: "editorIdleFill"
+                anchors.fill: parent
+                color: Gate.surface.panel
+            }
 
             Column {
                 id: page
