@@ -49,6 +49,13 @@ TEST(ShellScenes, TheFilmWindowsTitlebar) {
   std::vector<std::string> crumb;
   for (auto* n : all(drawn.tree, "crumbText")) crumb.push_back(n->value("text", ""));
   EXPECT_EQ(crumb, (std::vector<std::string>{"Launch film", "Cut 3"}));
+  // Their chevrons small and semibold.
+  const auto chevrons = all(drawn.tree, "crumbChevron");
+  ASSERT_EQ(chevrons.size(), 2u);
+  for (auto* c : chevrons) {
+    EXPECT_EQ(c->value("fontWeight", 0), 600);
+    EXPECT_EQ(c->value("fontPixels", 0.0), 8);
+  }
 
   std::vector<std::string> rooms, helps;
   each(named(drawn.tree, "roomSwitcher"), [&](const JSONValue& n) {
