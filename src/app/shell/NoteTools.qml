@@ -33,10 +33,12 @@ Row {
             color: tool.on ? Gate.voice.directorWash : "transparent"
         }
         KitIcon {
+            objectName: "toolSymbol"
             anchors.centerIn: parent
             visible: tool.symbol !== ""
             symbol: tool.symbol
             pixels: 12
+            font.weight: Font.Medium
             color: tool.on ? Gate.voice.director : Gate.text.secondary
         }
         MouseArea {

@@ -49,6 +49,13 @@ TEST(ShellScenes, TheFilmWindowsTitlebar) {
   std::vector<std::string> crumb;
   for (auto* n : all(drawn.tree, "crumbText")) crumb.push_back(n->value("text", ""));
   EXPECT_EQ(crumb, (std::vector<std::string>{"Launch film", "Cut 3"}));
+  // The note tools' symbols at 12 in medium weight.
+  const auto symbols = all(named(drawn.tree, "noteTools"), "toolSymbol");
+  ASSERT_EQ(symbols.size(), 3u);
+  for (auto* t : symbols) {
+    EXPECT_EQ(t->value("fontWeight", 0), 500);
+    EXPECT_EQ(t->value("fontPixels", 0.0), 12);
+  }
   // Their chevrons small and semibold.
   const auto chevrons = all(drawn.tree, "crumbChevron");
   ASSERT_EQ(chevrons.size(), 2u);
