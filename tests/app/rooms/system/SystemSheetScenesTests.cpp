@@ -91,6 +91,12 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
       EXPECT_NE(rest, std::string::npos) << markup;
       EXPECT_LT(lead, rest) << markup;
     }
+    // The link row's symbol at 11 in medium weight.
+    for (const auto* symbol : allNamed(drawn, "linkSymbol")) {
+      EXPECT_EQ(symbol->value("fontWeight", 0), 500);
+      EXPECT_EQ(symbol->value("fontPixels", 0.0), 11);
+    }
+    EXPECT_EQ(allNamed(drawn, "linkSymbol").size(), std::string(c.scene) == "39-share" ? 1u : 0u);
   }
 }
 
