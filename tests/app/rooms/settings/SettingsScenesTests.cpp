@@ -277,6 +277,15 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
       EXPECT_GT(box, 0);
       EXPECT_LT(box, 789);
       EXPECT_EQ(countNamed(root, "recordingBox"), 1);
+      // The search field's magnifying glass at 11 in medium weight.
+      int glasses = 0;
+      walkVisible(root, [&](const JSONValue& node) {
+        if (node.value("objectName", "") != "shortcutsSearchGlass") return;
+        ++glasses;
+        EXPECT_EQ(node.value("fontWeight", 0), 500);
+        EXPECT_EQ(node.value("fontPixels", 0.0), 11);
+      });
+      EXPECT_EQ(glasses, 1);
     }
     if (scene == "48-settings-sharing") {
       // A disabled button is drawn at 0.4; its holder carries the help.
