@@ -117,6 +117,8 @@ Item {
                 spacing: 10
                 Accessible.ignored: true
                 KitIcon {
+                    objectName: "gripSymbol"
+                    font.weight: Font.Medium
                     symbol: "line.3.horizontal"
                     pixels: 11
                     color: Gate.text.disabled

@@ -121,6 +121,8 @@ Item {
                     size: 11
                 }
                 KitIcon {
+                    objectName: "menuRowSymbol"
+                    font.weight: Font.Medium
                     anchors.centerIn: parent
                     // The pin is the kit's own mark, no glyph.
                     symbol: row.e.icon && row.e.icon !== "mark" ? row.e.icon : ""

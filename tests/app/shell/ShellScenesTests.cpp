@@ -152,6 +152,11 @@ TEST(ShellScenes, TheThreeMenuCards) {
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0]->value("borderWidth", 0), 1);
     EXPECT_EQ(all(*backs[0], "popLip").size(), 1u);
+    // The rows' symbols at 12 in medium weight.
+    for (auto* symbol : all(card, "menuRowSymbol")) {
+      EXPECT_EQ(symbol->value("fontWeight", 0), 500);
+      EXPECT_EQ(symbol->value("fontPixels", 0.0), 12);
+    }
   }
   // The scene card opens with its scene's header.
   auto headers = all(named(drawn.tree, "sceneMenuCard"), "menuHeader");
