@@ -32,6 +32,15 @@ Row {
             radius: 8
             color: tool.on ? Gate.voice.directorWash : "transparent"
         }
+        // A ghost button's fill under the pointer.
+        Rectangle {
+            objectName: "toolHover"
+            anchors.fill: parent
+            radius: 8
+            color: Gate.surface.raised
+            opacity: area.containsMouse ? 1 : 0
+            MotionBehavior on opacity { motion: "snap" }
+        }
         KitIcon {
             objectName: "toolSymbol"
             anchors.centerIn: parent
