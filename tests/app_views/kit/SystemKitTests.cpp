@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QJSValue>
+#include <QQmlListReference>
 #include <QQuickItem>
 
 #include <functional>
@@ -225,6 +227,30 @@ TEST(SystemKitLines, TheSystemsSheetsBannersPaletteAndMenusDrawTheirLinesStrongl
       }
     }
   }
+}
+
+// The sweep across the film window is the kit's prism: its four colours at
+// the prism's own places.
+TEST(FilmWindowSweep, TheBandIsThePrismAtItsOwnStops) {
+  registerApplicationViews();
+  const SceneFrames scenes = Snapshots::registry();
+  ASSERT_TRUE(scenes.count("00-shell"));
+  const SnapshotScene scene = scenes.at("00-shell")();
+  KitView view(QString::fromUtf8(sceneHost), scene.size.toSize(), QStringLiteral("shell"));
+  ASSERT_TRUE(view.root());
+  const QString file = QStringLiteral(KORVESSAN_APP_SOURCE "/") + scene.view.path().section('/', 2);
+  QVariant status;
+  QMetaObject::invokeMethod(view.root(), "load", Q_RETURN_ARG(QVariant, status),
+                            Q_ARG(QVariant, QUrl::fromLocalFile(file).toString()), Q_ARG(QVariant, scene.properties));
+  QObject* band = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (band = view.object(QStringLiteral("sweepBand"))) != nullptr; }));
+  // A rectangle's gradient is a script value holding the Gradient object.
+  QObject* gradient = band->property("gradient").value<QJSValue>().toQObject();
+  ASSERT_TRUE(gradient);
+  QQmlListReference stops(gradient, "stops");
+  ASSERT_EQ(stops.count(), 4);
+  const double places[] = {0, 0.34, 0.66, 1};
+  for (qsizetype i = 0; i < 4; ++i) EXPECT_NEAR(stops.at(i)->property("position").toDouble(), places[i], 1e-9) << i;
 }
 
 TEST(GateStepperRule, StepsClampAtTheBoundsWithoutSnappingToTheGrid) {
