@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -352,10 +354,10 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
 
 // A picture-locked film starts its finishing run with the real Claude Code
 // against the stand-in: the pill counts the editor's items from the start,
-// through the program's own finishing pass too, and while the colour pass
-// reports how far it is over some seconds, its bar moves with it,
-// "Finishing 1 of n" all along.
-TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarMovesWithTheOneUnderWay) {
+// through the program's own finishing pass too, "Finishing 1 of n" while the
+// colour pass reports how far it is over some seconds; its bar fills by the
+// items finished, never sweeping and never following the one under way.
+TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarFillsByTheItemsFinished) {
   ASSERT_TRUE(fs::exists(agentBin / "claude")) << "scripts/install-deps installs the agents into tests/agents";
   LoopDesk desk;
   desk.model.play = finishingEditor;
@@ -373,9 +375,9 @@ TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarMovesWithTheOneUnder
   // a machine running the whole suite takes minutes.
   std::vector<double> fills;
   std::string said;
-  // Trees where the pill said it finishes over a bar neither filled nor
-  // sweeping, as it stood over the program's own pass before any item.
-  int standing = 0;
+  // Trees where the pill said "Finishing k of n" over a bar that swept, or
+  // whose fill was not the k − 1 items finished (all n at the last) of n.
+  std::vector<std::string> offCount;
   std::set<std::string> steps;
   std::vector<std::string> seenTexts;
   // The pass takes what the machine gives it: the wait is bounded by how
@@ -391,11 +393,19 @@ TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarMovesWithTheOneUnder
         if (text == "Captioning the cut" || text == "Rolling the credits in the cut" ||
             text == "Setting the loudness of the mix")
           steps.insert(text);
-        if (text.rfind("Finishing ", 0) == 0) {
+        int k = 0;
+        int n = 0;
+        if (std::sscanf(text.c_str(), "Finishing %d of %d", &k, &n) == 2 && n > 0) {
           if (said.empty()) said = text;
           if (fill && (fills.empty() || fills.back() != *fill)) fills.push_back(*fill);
           const JSONValue* meter = named(tree, "meter-working");
-          standing += !fill && !(meter && named(*meter, "sweep"));
+          const JSONValue* track = meter ? named(*meter, "track") : nullptr;
+          const JSONValue* sweep = meter ? named(*meter, "sweep") : nullptr;
+          const double width = track ? track->value("width", 0.0) : 0;
+          const double shown = fill.value_or(0);
+          const bool counted = std::abs(shown - width * (k - 1) / n) < 0.5 || (k == n && std::abs(shown - width) < 0.5);
+          if (!track || (sweep && sweep->value("visible", true)) || !counted)
+            offCount.push_back(text + " over " + std::to_string(shown) + " of " + std::to_string(width));
         }
         const std::string finishing =
             desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.finishing') FROM directing WHERE key = 'state'");
@@ -411,11 +421,8 @@ TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarMovesWithTheOneUnder
   EXPECT_EQ(said.rfind("Finishing 1 of ", 0), 0u) << said;
   EXPECT_TRUE(steps.empty()) << "the pill told the program's own finishing steps: "
                              << ::testing::PrintToString(seenTexts);
-  // At work at a fifth, a half and four fifths of the item, then done: the
-  // fill grows through them, never standing still over the pass.
-  std::set<double> moving(fills.begin(), fills.end());
-  moving.erase(0);
-  EXPECT_GE(moving.size(), 3u) << ::testing::PrintToString(fills);
+  // At work at a fifth, a half and four fifths of the colour, the bar still
+  // counts the items finished, and only grows.
+  EXPECT_TRUE(offCount.empty()) << ::testing::PrintToString(offCount);
   EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << ::testing::PrintToString(fills);
-  EXPECT_EQ(standing, 0) << "the pill's bar stood empty while it said it finishes";
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
@@ -142,7 +141,8 @@ Item {
                             text: commands.context
                         }
                     }
-                    Hairline {
+                    SystemHairline {
+                        objectName: "paletteInputLine"
                         anchors.bottom: parent.bottom
                         width: parent.width
                     }
@@ -179,23 +179,23 @@ Item {
                         wrapMode: Text.Wrap
                         font: Gate.font.body
                         color: Gate.text.secondary
+                        // 3.38 between lines and half of it above the first;
+                        // Qt puts each line's leading under it, so none stays
+                        // under the last.
                         lineSpacing: 3.38
                         topPadding: 1.69
-                        bottomPadding: 1.69
+                        bottomPadding: -1.69
                     }
                 }
 
                 // The results.
-                Flickable {
+                KitScrollView {
                     id: list
                     objectName: "commandList"
                     visible: !commands.hasHelp
                     width: parent.width
                     height: Math.min(listColumn.height, 400)
                     contentHeight: listColumn.height
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    T.ScrollBar.vertical: KitScrollIndicator {}
 
                     function reveal(index) {
                         const row = listColumn.rowItem(index)
@@ -238,10 +238,12 @@ Item {
                                 height: 36
                                 spacing: 12
                                 KitIcon {
+                                    objectName: "noMatchesSymbol"
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 15
                                     symbol: "magnifyingglass"
                                     pixels: 13
+                                    font.weight: Font.Medium
                                     color: Gate.text.disabled
                                 }
                                 Text {
@@ -329,7 +331,7 @@ Item {
                 Item {
                     width: parent.width
                     height: 36
-                    Hairline { width: parent.width }
+                    SystemHairline { objectName: "paletteFooterLine"; width: parent.width }
                     Row {
                         x: 16
                         height: parent.height

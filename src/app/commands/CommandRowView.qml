@@ -51,6 +51,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Text {
+                id: number
                 objectName: "commandNumber"
                 visible: row.number !== ""
                 anchors.verticalCenter: parent.verticalCenter
@@ -63,6 +64,9 @@ Item {
                 objectName: "commandTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 size: 13
+                // What the icon and the number leave of the row, the title
+                // ending there in an ellipsis.
+                elideWidth: Math.max(0, leading.width - 15 - 12 - (number.visible ? number.implicitWidth + 6 : 0))
                 runs: (row.runs || []).map(r => ({
                     text: r.text,
                     weight: r.hit ? 600 : 400,

@@ -12,6 +12,10 @@ Rectangle {
     property color detailColor: Gate.text.secondary
     property bool alert: false
     property bool busy: false
+    // The system's banners draw their line strongly while the desktop asks
+    // for more contrast.
+    property bool systemLine: false
+    property int iconWeight: Font.Normal
     default property alias trailing: trailingRow.data
 
     implicitWidth: 600
@@ -26,6 +30,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         symbol: banner.icon
         pixels: 12
+        font.weight: banner.iconWeight
         visible: !banner.busy
         color: banner.alert ? Gate.state.alert : Gate.text.secondary
     }
@@ -80,5 +85,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
     }
-    HairlineBorder { bottomEdge: true; color: Gate.line.subtle }
+    HairlineBorder {
+        objectName: "bannerRule"
+        bottomEdge: true
+        color: banner.systemLine && Gate.highContrast ? Gate.line.strong : Gate.line.subtle
+    }
 }

@@ -205,13 +205,25 @@ T.Popup {
             anchors.fill: parent
             radius: 10
             color: Gate.surface.raised
-            border.color: Gate.line.strong
-            border.width: 1
             GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 10 }
         }
-        Item {
+        // The content's own fills take the card's corners; nothing else of
+        // it is cut.
+        RoundedClip {
             id: holder
+            objectName: "popoverContent"
             anchors.fill: parent
+            radius: 10
+            clip: false
+        }
+        // The card's outline, over what it holds.
+        Rectangle {
+            objectName: "cardOutline"
+            anchors.fill: parent
+            radius: 10
+            color: "transparent"
+            border.color: Gate.line.strong
+            border.width: 1
         }
     }
 }

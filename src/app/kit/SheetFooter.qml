@@ -7,6 +7,9 @@ Item {
     id: footer
     property alias leading: leadingRow.data
     property alias trailing: trailingRow.data
+    // A system sheet's foot draws its line strongly while the desktop asks
+    // for more contrast.
+    property bool systemLine: false
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: leadingRow.width + trailingRow.width + 8 + 44
@@ -26,5 +29,9 @@ Item {
         y: 14 + (Math.max(leadingRow.height, trailingRow.height) - height) / 2
         spacing: 8
     }
-    HairlineBorder { topEdge: true; color: Gate.line.subtle }
+    HairlineBorder {
+        objectName: "footLine"
+        topEdge: true
+        color: footer.systemLine && Gate.highContrast ? Gate.line.strong : Gate.line.subtle
+    }
 }

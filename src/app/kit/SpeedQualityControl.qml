@@ -19,9 +19,11 @@ Column {
         selection: control.quality
         onPicked: value => control.picked(value)
     }
-    Text {
+    // 2.99 points between its lines and half that above and below them: Qt
+    // puts each line's leading under it, so half of it moves above the first
+    // line and none stays under the last.
+    GateText {
         objectName: "sentence"
-        FontMetrics { id: metrics; font: Gate.uiFont(11.5, 400) }
         width: control.width
         text: {
             for (const q of control.qualities)
@@ -29,13 +31,11 @@ Column {
                     return q.sentence;
             return "";
         }
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Gate.uiFont(11.5, 400)
         color: Gate.text.tertiary
-        lineHeightMode: Text.FixedHeight
-        lineHeight: metrics.height + 2.99
+        lineSpacing: 2.99
         topPadding: 1.495
-        bottomPadding: 1.495
+        bottomPadding: -1.495
     }
 }

@@ -95,22 +95,13 @@ EditorPillState FilmQueries::pill() const {
     // before the agent starts as much as the agent's work after it.
     int n = 0;
     int f = 0;
-    const FinishingItem* underWay = nullptr;
     for (const auto& item : finishing)
       if (byEditor(item)) {
         ++n;
         f += item.state == "done" || item.state == "needsYou";
-        if (item.state == "working" && !underWay) underWay = &item;
       }
-    // The item under way moves the bar as it goes; one that doesn't tell how
-    // far it is, or the program's own pass before any item is under way,
-    // sweeps the bar rather than leave it standing empty over a long pass.
-    std::optional<double> progress = n > 0 ? std::optional(double(f) / n) : std::nullopt;
-    if (underWay && underWay->progress)
-      progress = (f + std::clamp(*underWay->progress, 0.0, 1.0)) / n;
-    else if (underWay || f == 0)
-      progress = std::nullopt;
-    if (n > 0) return Pill::withText(C::working, "Finishing " + of(std::min(f + 1, n), n), progress);
+    // The bar counts the items through, the one under way not yet among them.
+    if (n > 0) return Pill::withText(C::working, "Finishing " + of(std::min(f + 1, n), n), double(f) / n);
   }
   // A "working" item that no run works on any more is not shown at work.
   if (film_.directing().pictureLocked && finishingAtWork())

@@ -108,7 +108,7 @@ Item {
                 visible: entry.lit
                 color: Gate.surface.hover
             }
-            Hairline { visible: entry.index > 0; anchors.top: parent.top }
+            SystemHairline { visible: entry.index > 0; anchors.top: parent.top }
             Row {
                 id: face
                 x: 8
@@ -117,6 +117,8 @@ Item {
                 spacing: 10
                 Accessible.ignored: true
                 KitIcon {
+                    objectName: "gripSymbol"
+                    font.weight: Font.Medium
                     symbol: "line.3.horizontal"
                     pixels: 11
                     color: Gate.text.disabled

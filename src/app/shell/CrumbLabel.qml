@@ -40,8 +40,10 @@ Item {
             id: chevronIcon
             anchors.verticalCenter: parent.verticalCenter
             visible: crumb.chevron
+            objectName: "crumbChevron"
             symbol: "chevron.down"
             pixels: 8
+            font.weight: Font.DemiBold
             color: Gate.text.disabled
         }
     }

@@ -5,14 +5,15 @@ import Korvessan.Kit
 // A right-click menu drawn in the kit's look: rows with icons and key hints,
 // the rows titled `highlighted` (or the row at `litIndex`) lit as if under
 // the pointer. It only draws; the kit's menu pop-up chooses from it.
-Rectangle {
+Item {
     id: card
     objectName: "menuCard"
     property var entries: []
     property string highlighted: ""
     property real minWidth: 0
-    // As wide as its longest row, up to this; a longer title ends in an ellipsis.
-    property real maxWidth: 440
+    // As wide as its longest row; where its host has less room than that, as
+    // wide as the room, a longer title ending in an ellipsis.
+    property real maxWidth: Number.POSITIVE_INFINITY
     property int litIndex: -1
     // The rows' own widths, read from what each draws, not from the column
     // that takes the card's width.
@@ -37,10 +38,12 @@ Rectangle {
     implicitHeight: column.implicitHeight + 10
     width: implicitWidth
     height: implicitHeight
-    radius: 12
-    color: Gate.surface.raised
-    border.width: 1
-    border.color: Gate.line.strong
+
+    // The system's floating card: its fill, stroke, lip and shadow.
+    SystemPopBackground {
+        anchors.fill: parent
+        radius: 12
+    }
 
     Column {
         id: column
@@ -66,12 +69,11 @@ Rectangle {
         Item {
             implicitWidth: 12
             implicitHeight: 9
-            Rectangle {
+            SystemHairline {
+                objectName: "menuSeparator"
                 x: 6
                 y: 4
                 width: parent.width - 12
-                height: 1
-                color: Gate.line.subtle
             }
         }
     }
@@ -119,6 +121,8 @@ Rectangle {
                     size: 11
                 }
                 KitIcon {
+                    objectName: "menuRowSymbol"
+                    font.weight: Font.Medium
                     anchors.centerIn: parent
                     // The pin is the kit's own mark, no glyph.
                     symbol: row.e.icon && row.e.icon !== "mark" ? row.e.icon : ""
@@ -128,6 +132,7 @@ Rectangle {
             }
             Text {
                 id: titleText
+                objectName: "menuRowTitle"
                 x: 33
                 width: Math.min(implicitWidth, row.width - 33 - 24 - (row.hint !== "" ? hintText.implicitWidth : 0) - 10)
                 elide: Text.ElideRight

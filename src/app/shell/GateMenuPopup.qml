@@ -44,6 +44,9 @@ T.Popup {
 
     x: 0
     y: parent ? parent.height + 4 : 0
+    // As large as its card, so that the window's margins hold it in.
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     margins: 8
     padding: 0
     modal: false
@@ -81,12 +84,14 @@ T.Popup {
         Keys.onEnterPressed: menu.choose(menu.lit)
         Keys.onSpacePressed: menu.choose(menu.lit)
 
-        GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
         GateMenuCard {
             id: card
             objectName: "kitMenuCard"
             entries: menu.entries
             minWidth: menu.minWidth
+            // Never wider than the window, inside its margins.
+            maxWidth: menu.parent && menu.parent.Window.window ? menu.parent.Window.width - 2 * menu.margins
+                                                                : Number.POSITIVE_INFINITY
             litIndex: menu.lit
         }
         MouseArea {

@@ -32,11 +32,22 @@ Row {
             radius: 8
             color: tool.on ? Gate.voice.directorWash : "transparent"
         }
+        // A ghost button's fill under the pointer.
+        Rectangle {
+            objectName: "toolHover"
+            anchors.fill: parent
+            radius: 8
+            color: Gate.surface.raised
+            opacity: area.containsMouse ? 1 : 0
+            MotionBehavior on opacity { motion: "snap" }
+        }
         KitIcon {
+            objectName: "toolSymbol"
             anchors.centerIn: parent
             visible: tool.symbol !== ""
             symbol: tool.symbol
             pixels: 12
+            font.weight: Font.Medium
             color: tool.on ? Gate.voice.director : Gate.text.secondary
         }
         MouseArea {

@@ -57,9 +57,11 @@ Item {
                     anchors.centerIn: parent
                     spacing: 4
                     KitIcon {
+                        objectName: "backChevron"
                         anchors.verticalCenter: parent.verticalCenter
                         symbol: "chevron.left"
                         pixels: 9
+                        font.weight: Font.DemiBold
                         color: Gate.text.disabled
                     }
                     Text {

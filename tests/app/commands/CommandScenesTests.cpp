@@ -82,7 +82,9 @@ TEST(CommandScenes, ThePaletteSearchingForLock) {
   EXPECT_NE(std::find(help, order.end(), "What does locking a scene do?"), order.end());
   EXPECT_EQ(order.front(), "section:Actions");
 
-  // The results carry the desktop's indicator; they all fit here, so its thumb hides.
+  // The results scroll in the kit's scroll view, with the desktop's
+  // indicator; they all fit here, so its thumb hides.
+  EXPECT_EQ(named(tree, "commandList").value("type", ""), "KitScrollView");
   bool indicator = false;
   each(named(tree, "commandList"), [&](const JSONValue& n) {
     if (n.value("objectName", "") != "scrollThumb") return;

@@ -171,8 +171,15 @@ TEST(KitOverlayScenes, SliderStopsAndNamesSitWhereTheyShould) {
   EXPECT_NEAR(numberOf(third, "x") + numberOf(third, "width") / 2 - left, 8 + 344.0 * 2 / 3, 1e-6);
   EXPECT_EQ(third.value("fontWeight", 0), 500);
   EXPECT_EQ(first.value("fontWeight", 0), 400);
-  EXPECT_EQ((*find(named(tree, "quality"), "sentence"))["text"],
+  const auto& sentence = *find(named(tree, "quality"), "sentence");
+  EXPECT_EQ(sentence["text"],
             "The editor takes its time cutting and answering notes, and moves quickly through the rest.");
+  // Its lines 2.99 points further apart than the font's own (a name's line at
+  // the same size), the spacing counted once: half above the first line, half
+  // below the last.
+  const int lines = sentence.value("lineCount", 0);
+  EXPECT_GE(lines, 2);
+  EXPECT_NEAR(numberOf(sentence, "height"), lines * (numberOf(first, "height") + 2.99), 0.01);
 
   // One stop: the knob at the leading end and its name leading.
   const auto& one = named(tree, "one-stop");

@@ -819,7 +819,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          run.state = EditorRunState::starting;
          f.runs().setRuns({run});
        },
-       EditorPillState::withText(C::working, "Finishing 1 of 4", std::nullopt), "Finishing 1 of 4"},
+       EditorPillState::withText(C::working, "Finishing 1 of 4", 0.0), "Finishing 1 of 4"},
       {"the sound mix under way",
        [&](FilmModel& f) {
          f.state().setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));
@@ -851,7 +851,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          run.state = EditorRunState::working;
          f.runs().setRuns({run});
        },
-       EditorPillState::withText(C::working, "Finishing 2 of 4", 0.375), "Finishing 2 of 4"},
+       EditorPillState::withText(C::working, "Finishing 2 of 4", 0.25), "Finishing 2 of 4"},
       {"the editor finishing, captions under way without a measure",
        [&](FilmModel& f) {
          f.state().setDirecting(locked(
@@ -862,7 +862,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          run.state = EditorRunState::working;
          f.runs().setRuns({run});
        },
-       EditorPillState::withText(C::working, "Finishing 2 of 4", std::nullopt), "Finishing 2 of 4"},
+       EditorPillState::withText(C::working, "Finishing 2 of 4", 0.25), "Finishing 2 of 4"},
       {"a new film's delivered assembly",
        [&](FilmModel& f) {
          f.state().setCuts({cut("cut-1", "Assembly", 1)});

@@ -49,6 +49,20 @@ TEST(ShellScenes, TheFilmWindowsTitlebar) {
   std::vector<std::string> crumb;
   for (auto* n : all(drawn.tree, "crumbText")) crumb.push_back(n->value("text", ""));
   EXPECT_EQ(crumb, (std::vector<std::string>{"Launch film", "Cut 3"}));
+  // The note tools' symbols at 12 in medium weight.
+  const auto symbols = all(named(drawn.tree, "noteTools"), "toolSymbol");
+  ASSERT_EQ(symbols.size(), 3u);
+  for (auto* t : symbols) {
+    EXPECT_EQ(t->value("fontWeight", 0), 500);
+    EXPECT_EQ(t->value("fontPixels", 0.0), 12);
+  }
+  // Their chevrons small and semibold.
+  const auto chevrons = all(drawn.tree, "crumbChevron");
+  ASSERT_EQ(chevrons.size(), 2u);
+  for (auto* c : chevrons) {
+    EXPECT_EQ(c->value("fontWeight", 0), 600);
+    EXPECT_EQ(c->value("fontPixels", 0.0), 8);
+  }
 
   std::vector<std::string> rooms, helps;
   each(named(drawn.tree, "roomSwitcher"), [&](const JSONValue& n) {
@@ -129,6 +143,20 @@ TEST(ShellScenes, TheThreeMenuCards) {
     EXPECT_EQ(titles, c.titles);
     EXPECT_EQ(disabled, c.disabled);
     EXPECT_EQ(lit, c.lit);
+    // On the system's floating card, the whole card: stroked, with its lip.
+    const auto backs = all(card, "systemPopBackground");
+    ASSERT_EQ(backs.size(), 1u);
+    for (const char* side : {"x", "y", "width", "height"})
+      EXPECT_EQ(backs[0]->value(side, -1.0), card.value(side, 0.0));
+    const auto fills = all(*backs[0], "popCard");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0]->value("borderWidth", 0), 1);
+    EXPECT_EQ(all(*backs[0], "popLip").size(), 1u);
+    // The rows' symbols at 12 in medium weight.
+    for (auto* symbol : all(card, "menuRowSymbol")) {
+      EXPECT_EQ(symbol->value("fontWeight", 0), 500);
+      EXPECT_EQ(symbol->value("fontPixels", 0.0), 12);
+    }
   }
   // The scene card opens with its scene's header.
   auto headers = all(named(drawn.tree, "sceneMenuCard"), "menuHeader");

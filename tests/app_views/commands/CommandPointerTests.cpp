@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFont>
 #include <QTest>
 
 #include <functional>
@@ -118,6 +119,28 @@ TEST(CommandPaletteHelp, TheCardsBodyStartsUnderItsTitle) {
   EXPECT_DOUBLE_EQ(bodyAt.x() + body->width(), cardAt.x() + card->width() - 18);
   EXPECT_LE(body->property("contentWidth").toDouble(), body->width() - 25);
   EXPECT_EQ(body->property("text").toString(), palette->helpBody());
+  // Its lines 3.38 further apart than the font's own, the spacing counted
+  // once: as high as its lines stand apart.
+  QQuickItem* probe = body->findChild<QQuickItem*>();
+  ASSERT_TRUE(probe);
+  const int lines = body->property("lineCount").toInt();
+  ASSERT_GT(lines, 0);
+  EXPECT_NEAR(body->height(), lines * (probe->implicitHeight() + 3.38), 0.01);
+}
+
+// Nothing matched: the magnifying glass of the no-matches line stands in
+// medium weight before the query.
+TEST(CommandPaletteHelp, TheNoMatchesLineLeadsWithAMediumMagnifyingGlass) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(paletteScene, QSize(1200, 800), "commands");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  type(view.window(), "qqxzzq");
+  auto* symbol = qobject_cast<QQuickItem*>(view.object("noMatchesSymbol"));
+  ASSERT_TRUE(symbol);
+  EXPECT_TRUE(view.runUntil([&] { return symbol->isVisible(); })) << "the query matched something";
+  EXPECT_EQ(symbol->property("font").value<QFont>().weight(), QFont::Medium);
 }
 
 // Assistive technology hears which row is the chosen one: the selected row

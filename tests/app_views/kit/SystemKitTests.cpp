@@ -4,6 +4,7 @@
 // outlined chip, the switch without a label and the composed line of runs.
 #include "app/kit/GateStepperRule.hpp"
 #include "app/kit/TextRun.hpp"
+#include "app/snapshots/Snapshots.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #pragma push_macro("signals")
@@ -14,6 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QJSValue>
+#include <QQmlListReference>
+#include <QQuickItem>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace korvessan::testing {
 namespace {
@@ -142,6 +152,105 @@ TEST(SystemKitLines, HairlinesAndCardOutlinesStrengthenUnderIncreasedContrast) {
   ASSERT_EQ(view.get(QStringLiteral("rule"), "color").value<QColor>(), subtle);
   HighContrast on(true);
   EXPECT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("rule"), "color").value<QColor>() == strong; }));
+}
+
+// A scene of the application's as the snapshot runner builds it, loaded in
+// this window.
+const char* sceneHost = R"(
+import QtQuick
+Item {
+    Loader { id: loader; anchors.fill: parent }
+    function load(url, properties) { loader.setSource(url, properties); return loader.status; }
+}
+)";
+
+// Every shown line item of the given names under `root`; an item that is no
+// line stands for the edges its hairline border draws.
+std::map<std::string, std::vector<QColor>> linesIn(QQuickItem* root, const std::set<std::string>& names) {
+  std::map<std::string, std::vector<QColor>> out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    const std::string name = item->objectName().toStdString();
+    if (names.count(name)) {
+      if (item->inherits("QQuickRectangle") && item->property("height").toDouble() <= 1)
+        out[name].push_back(item->property("color").value<QColor>());
+      else
+        for (QQuickItem* edge : item->findChildren<QQuickItem*>())
+          if (edge->isVisible() && edge->objectName().startsWith(QStringLiteral("hairline")) &&
+              edge->objectName() != QStringLiteral("hairlineBorder"))
+            out[name].push_back(edge->property("color").value<QColor>());
+    }
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(root);
+  return out;
+}
+
+// The system's own lines (the sheet's foot, the relink rows, the banners,
+// the palette's and the menu card's rules) strengthen with the desktop's
+// contrast as the system hairline does.
+TEST(SystemKitLines, TheSystemsSheetsBannersPaletteAndMenusDrawTheirLinesStronglyUnderIncreasedContrast) {
+  registerApplicationViews();
+  const QColor subtle = kitLine("subtle");
+  const QColor strong = kitLine("strong");
+  const SceneFrames scenes = Snapshots::registry();
+  struct Case {
+    const char* scene;
+    std::set<std::string> lines;
+  } cases[] = {
+      {"52-media-missing", {"relinkRowLine", "relinkFoot", "bannerRule"}},
+      {"39-share", {"shareFoot"}},
+      {"49-command", {"paletteInputLine", "paletteFooterLine"}},
+      {"53-menus", {"menuSeparator"}},
+  };
+  for (const bool contrast : {false, true}) {
+    HighContrast setting(contrast);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.scene) + (contrast ? ", increased contrast" : ", standard contrast"));
+      ASSERT_TRUE(scenes.count(c.scene));
+      const SnapshotScene scene = scenes.at(c.scene)();
+      KitView view(QString::fromUtf8(sceneHost), scene.size.toSize(), QStringLiteral("shell"));
+      ASSERT_TRUE(view.root());
+      // The application's views as this build's source holds them.
+      const QString file = QStringLiteral(KORVESSAN_APP_SOURCE "/") + scene.view.path().section('/', 2);
+      QVariant status;
+      QMetaObject::invokeMethod(view.root(), "load", Q_RETURN_ARG(QVariant, status),
+                                Q_ARG(QVariant, QUrl::fromLocalFile(file).toString()),
+                                Q_ARG(QVariant, scene.properties));
+      const auto found = [&] { return linesIn(view.root(), c.lines); };
+      EXPECT_TRUE(view.runUntil([&] { return found().size() == c.lines.size(); }))
+          << ::testing::PrintToString(found()) << ", status " << status.toInt();
+      for (const auto& [name, colours] : found()) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(colours.empty());
+        for (const QColor& colour : colours) EXPECT_EQ(colour, contrast ? strong : subtle);
+      }
+    }
+  }
+}
+
+// The sweep across the film window is the kit's prism: its four colours at
+// the prism's own places.
+TEST(FilmWindowSweep, TheBandIsThePrismAtItsOwnStops) {
+  registerApplicationViews();
+  const SceneFrames scenes = Snapshots::registry();
+  ASSERT_TRUE(scenes.count("00-shell"));
+  const SnapshotScene scene = scenes.at("00-shell")();
+  KitView view(QString::fromUtf8(sceneHost), scene.size.toSize(), QStringLiteral("shell"));
+  ASSERT_TRUE(view.root());
+  const QString file = QStringLiteral(KORVESSAN_APP_SOURCE "/") + scene.view.path().section('/', 2);
+  QVariant status;
+  QMetaObject::invokeMethod(view.root(), "load", Q_RETURN_ARG(QVariant, status),
+                            Q_ARG(QVariant, QUrl::fromLocalFile(file).toString()), Q_ARG(QVariant, scene.properties));
+  QObject* band = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (band = view.object(QStringLiteral("sweepBand"))) != nullptr; }));
+  // A rectangle's gradient is a script value holding the Gradient object.
+  QObject* gradient = band->property("gradient").value<QJSValue>().toQObject();
+  ASSERT_TRUE(gradient);
+  QQmlListReference stops(gradient, "stops");
+  ASSERT_EQ(stops.count(), 4);
+  const double places[] = {0, 0.34, 0.66, 1};
+  for (qsizetype i = 0; i < 4; ++i) EXPECT_NEAR(stops.at(i)->property("position").toDouble(), places[i], 1e-9) << i;
 }
 
 TEST(GateStepperRule, StepsClampAtTheBoundsWithoutSnappingToTheGrid) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QQuickItem>
 #include <QTest>
 
@@ -79,6 +80,23 @@ TEST(SettingsPanesLive, NotificationsFollowTheDesktopsSwitchOnFocusAndActivation
     const auto each = groups->childItems();
     ASSERT_GE(each.size(), 2);
     EXPECT_DOUBLE_EQ(each[1]->y(), each[0]->y() + each[0]->height());
+    // On the system card: the panel's fill in a shape of radius 10 with its
+    // one-point stroke inside; the button 14 in from the end, the text a
+    // flexible 8 and the two spacings short of it.
+    KitView tokens(
+        "import QtQuick\nimport Korvessan.Kit\nItem { property color panel: Gate.surface.panel; "
+        "property color line: Gate.line.subtle }");
+    EXPECT_EQ(banner->property("color").value<QColor>(), tokens.get("panel").value<QColor>());
+    EXPECT_EQ(banner->property("radius").toDouble(), 10);
+    QObject* stroke = banner->property("border").value<QObject*>();
+    ASSERT_TRUE(stroke);
+    EXPECT_EQ(stroke->property("width").toDouble(), 1);
+    EXPECT_EQ(stroke->property("color").value<QColor>(), tokens.get("line").value<QColor>());
+    auto* button = qobject_cast<QQuickItem*>(view.object(QStringLiteral("openNotificationSettings")));
+    auto* text = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notificationsBannerText")));
+    ASSERT_TRUE(button && text);
+    EXPECT_DOUBLE_EQ(button->x() + button->width(), banner->width() - 14);
+    EXPECT_LE(text->x() + text->width(), button->x() - 28);
   }
   EXPECT_EQ(view.get(QStringLiteral("notifyOutsideSelect"), "shown").toString().toStdString(), "Once a day")
       << "dimmed, a row still shows its choice";

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QQuickItem>
 #include <QTest>
+
+#include <functional>
 
 namespace korvessan::testing {
 namespace {
@@ -133,6 +137,26 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
 }
 
 // The row the palette or a button names is lit, and the name is let go.
+// The sidebar's glyphs stand in medium weight, every tab's alike.
+TEST(SettingsViewLive, TheSidebarsGlyphsStandInMediumWeight) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  auto* sidebar = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsSidebar")));
+  ASSERT_TRUE(sidebar);
+  int glyphs = 0;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == QStringLiteral("settingsTabGlyph") && item->isVisible()) {
+      ++glyphs;
+      EXPECT_EQ(item->property("font").value<QFont>().weight(), QFont::Medium);
+    }
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(sidebar);
+  EXPECT_EQ(glyphs, 9) << "every tab but the editor's, whose glyph is drawn";
+}
+
 TEST(SettingsViewLive, TheLibraryTabsSummaryRowOpensTheWholeLibraryAndItsBackBarReturns) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

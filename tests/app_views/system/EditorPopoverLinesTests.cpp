@@ -1,7 +1,8 @@
 // The editor popover's texts on the lines their sizes ask, 1.45 times the
 // size from one line to the next: the font's own line and the spacing over
-// it, half of that above and half below, read from the texts as laid out
-// against a plain text of the same font.
+// it, half of that above the first line, and each text as high as its lines
+// stand apart, read from the texts as laid out against a plain text of the
+// same font.
 
 #include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -73,13 +74,17 @@ TEST(EditorPopoverLines, ItsTextsStandOneAndAHalfTimesTheirSizeApart) {
       severalLines = severalLines || lines > 1;
       const double top = text->property("topPadding").toDouble();
       const double bottom = text->property("bottomPadding").toDouble();
+      // Qt puts each line's leading under it: half moves above the first
+      // line and none stays under the last, so the text is as high as its
+      // lines stand apart.
       EXPECT_NEAR(top, c.spacing / 2, 0.01);
-      EXPECT_NEAR(bottom, c.spacing / 2, 0.01);
+      EXPECT_NEAR(bottom, -c.spacing / 2, 0.01);
       // A text edit's content leaves its padding out.
       const bool edit = text->inherits("QQuickTextEdit");
       const double laid =
           text->property(edit ? "contentHeight" : "implicitHeight").toDouble() - (edit ? 0 : top + bottom);
       EXPECT_NEAR(laid / lines, natural + c.spacing, 0.5);
+      EXPECT_NEAR(text->property("implicitHeight").toDouble() / lines, natural + c.spacing, 0.5);
     }
     // The sentence wraps; a single line of a row stands on the same height.
     if (std::string(c.name) == "statusSentence") {

@@ -8,6 +8,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QFont>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,24 @@ Item {
     EXPECT_DOUBLE_EQ(second->x(), first->x() + first->width() + 10);
     EXPECT_DOUBLE_EQ(first->parentItem()->x() + first->x(), line->x() + line->width() + 10);
   }
+}
+
+// The offline banner's symbol in medium weight, its rule along the bottom.
+TEST(SystemBannersView, TheOfflineSymbolStandsInMediumWeight) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(bannersScene, QSize(1440, 200), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  film->layers().setOffline(true);
+  ASSERT_TRUE(view.runUntil([&] { return view.object("offlineBanner") != nullptr; }));
+  QObject* banner = view.object("offlineBanner");
+  QQuickItem* symbol = nullptr;
+  for (QQuickItem* child : qobject_cast<QQuickItem*>(banner)->childItems())
+    if (child->objectName() == QStringLiteral("icon")) symbol = child;
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->property("font").value<QFont>().weight(), QFont::Medium);
+  film->layers().setOffline(false);
 }
 
 }  // namespace

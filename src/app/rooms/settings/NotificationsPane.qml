@@ -29,42 +29,42 @@ SettingsPane {
         visible: permission.bannerShown
         width: parent.width
         height: 16 + 36
-        Rectangle {
+        SystemCardBackground {
             objectName: "notificationsBanner"
             y: 16
             width: parent.width
             height: 36
             radius: 10
-            color: Gate.surface.panel
-            Row {
+            fill: Gate.surface.panel
+            // Symbol, text, a flexible space of at least 8 and the button,
+            // 10 apart, 14 in from either end.
+            KitIcon {
+                id: bell
                 x: 14
-                width: parent.width - 28
-                height: parent.height
-                spacing: 10
-                KitIcon {
-                    symbol: "bell.slash"
-                    pixels: 12
-                    color: Gate.text.secondary
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    objectName: "notificationsBannerText"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - x - openSettings.width - 10
-                    text: permission.bannerText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Gate.uiFont(12.5, 400)
-                    color: Gate.text.primary
-                }
-                GateButton {
-                    id: openSettings
-                    objectName: "openNotificationSettings"
-                    anchors.verticalCenter: parent.verticalCenter
-                    size: "small"
-                    text: permission.bannerButton
-                    onClicked: permission.openSettings()
-                }
+                symbol: "bell.slash"
+                pixels: 12
+                color: Gate.text.secondary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "notificationsBannerText"
+                x: bell.x + bell.width + 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, openSettings.x - 10 - 8 - 10 - x))
+                text: permission.bannerText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Gate.uiFont(12.5, 400)
+                color: Gate.text.primary
+            }
+            GateButton {
+                id: openSettings
+                objectName: "openNotificationSettings"
+                x: parent.width - 14 - width
+                anchors.verticalCenter: parent.verticalCenter
+                size: "small"
+                text: permission.bannerButton
+                onClicked: permission.openSettings()
             }
         }
     }

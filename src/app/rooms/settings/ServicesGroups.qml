@@ -147,6 +147,8 @@ Column {
                                     color: Gate.text.secondary
                                 }
                                 KitIcon {
+                                    objectName: "getKeySymbol"
+                                    font.weight: Font.Medium
                                     anchors.verticalCenter: parent.verticalCenter
                                     symbol: "arrow.up.right.square"
                                     pixels: 10

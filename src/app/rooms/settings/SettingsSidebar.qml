@@ -54,10 +54,12 @@ Rectangle {
                             color: row.selected ? Gate.text.primary : Gate.text.secondary
                         }
                         KitIcon {
+                            objectName: "settingsTabGlyph"
                             visible: row.modelData.id !== "editor"
                             anchors.centerIn: parent
                             symbol: row.modelData.icon
                             pixels: 13
+                            font.weight: Font.Medium
                             color: row.selected ? Gate.text.primary : Gate.text.secondary
                         }
                     }

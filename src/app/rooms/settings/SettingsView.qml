@@ -81,7 +81,7 @@ Rectangle {
             font: Gate.uiFont(13, 600)
             color: Gate.text.secondary
         }
-        Hairline { anchors.bottom: parent.bottom; width: parent.width }
+        SystemHairline { anchors.bottom: parent.bottom; width: parent.width }
     }
 
     SettingsSidebar {

@@ -44,6 +44,8 @@ SettingsPane {
                     border.color: Gate.line.strong
                     border.width: 1
                     KitIcon {
+                        objectName: "accountSymbol"
+                        font.weight: Font.Medium
                         anchors.centerIn: parent
                         symbol: "person"
                         pixels: 13

@@ -59,10 +59,12 @@ Item {
             GateFieldBackground { anchors.fill: parent }
             KitIcon {
                 id: glass
+                objectName: "shortcutsSearchGlass"
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "magnifyingglass"
                 pixels: 11
+                font.weight: Font.Medium
                 color: Gate.text.tertiary
             }
             TextInput {

@@ -45,6 +45,8 @@ SettingsPane {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     KitIcon {
+                        objectName: "locationSymbol"
+                        font.weight: Font.Medium
                         anchors.verticalCenter: parent.verticalCenter
                         symbol: "folder"
                         pixels: 11

@@ -58,27 +58,28 @@ Item {
         }
 
         Text {
+            objectName: "connectExplanation"
             width: parent.width
             textFormat: Text.PlainText
             text: "Your editor is an agent like Claude Code or Codex. Add Korvessan to it as an MCP server, then ask it to open this film."
             font: Gate.font.small
             color: Gate.text.secondary
             wrapMode: Text.Wrap
-            // 1.45 at 12: half the spacing over the font's line above and below.
+            // 1.45 at 12, the lines as high as they stand apart: Qt puts each
+            // line's leading under it, so half of the spacing over the font's
+            // own line moves above the first and none stays under the last.
             lineHeight: 12 * 1.45
             lineHeightMode: Text.FixedHeight
             topPadding: 1.56
-            bottomPadding: 1.56
+            bottomPadding: -1.56
         }
 
-        Rectangle {
+        SystemCardBackground {
             objectName: "mcpConfigBox"
             width: parent.width
             height: config.implicitHeight + 20
             radius: 8
-            color: Gate.surface.sunken
-            border.width: 1
-            border.color: Gate.line.subtle
+            fill: Gate.surface.sunken
             Flickable {
                 x: 10
                 y: 10
@@ -128,7 +129,7 @@ Item {
             Item {
                 width: parent.width
                 height: 5
-                Hairline { y: 2 }
+                SystemHairline { y: 2 }
             }
             Text {
                 textFormat: Text.PlainText

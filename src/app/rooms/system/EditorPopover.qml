@@ -42,7 +42,7 @@ FocusScope {
             width: parent.width - 32
             spacing: 10
         }
-        Hairline { y: 0 }
+        SystemHairline { y: 0 }
     }
 
     component Note: Text {
@@ -55,13 +55,18 @@ FocusScope {
 
     Component {
         id: idlePage
-        Rectangle {
+        Item {
             objectName: "editorIdlePage"
             width: 360
             height: popoverModel.connecting ? connectPage.height : page.implicitHeight
-            color: Gate.surface.panel
             Accessible.role: Accessible.Grouping
             Accessible.name: "Editor"
+            // Inside the kit's popover, the panel takes its rounded corners.
+            ClippedFill {
+                objectName: "editorIdleFill"
+                anchors.fill: parent
+                color: Gate.surface.panel
+            }
 
             Column {
                 id: page
@@ -108,10 +113,12 @@ FocusScope {
                         text: popoverModel.sentence
                         font: Gate.font.small
                         color: Gate.text.secondary
-                        // 1.45 at 12 points: 3.12 points between lines, half of it above and below.
+                        // 1.45 at 12 points: 3.12 points between lines, half of it above
+                        // the first; Qt puts each line's leading under it, so none
+                        // stays under the last.
                         lineSpacing: 3.12
                         topPadding: 1.56
-                        bottomPadding: 1.56
+                        bottomPadding: -1.56
                         wrapMode: Text.Wrap
                         width: parent.width
                     }
@@ -243,7 +250,8 @@ FocusScope {
                                     Column {
                                         width: rowContent.width - dot.width - 10
                                         // 1.45 at 13 and at 11.5: 3.38 and 2.99 points
-                                        // between lines, half of it above and below.
+                                        // between lines, half of it above the first
+                                        // and none under the last (Qt's leading).
                                         GateText {
                                             objectName: "latitudeTitle"
                                             text: row.modelData.title
@@ -251,7 +259,7 @@ FocusScope {
                                             color: Gate.text.primary
                                             lineSpacing: 3.38
                                             topPadding: 1.69
-                                            bottomPadding: 1.69
+                                            bottomPadding: -1.69
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
@@ -262,7 +270,7 @@ FocusScope {
                                             color: Gate.text.tertiary
                                             lineSpacing: 2.99
                                             topPadding: 1.495
-                                            bottomPadding: 1.495
+                                            bottomPadding: -1.495
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
@@ -323,7 +331,7 @@ FocusScope {
                                 width: parent.width - x - 8 - stamp.implicitWidth
                                 lineHeight: 12.5 * 1.45
                                 topPadding: 1.625
-                                bottomPadding: 1.625
+                                bottomPadding: -1.625
                                 runs: [
                                     { text: recentRow.modelData.lead,
                                       color: Gate.text.primary, font: Gate.uiFont(12.5, 500) },
@@ -353,7 +361,7 @@ FocusScope {
                     objectName: "editorFooter"
                     width: 360
                     height: footerRow.implicitHeight + 20
-                    Hairline { y: 0 }
+                    SystemHairline { y: 0 }
                     GateButton {
                         id: pauseButton
                         objectName: popoverModel.paused ? "resumeEditor" : "pauseEditor"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.System
@@ -125,13 +124,12 @@ Column {
             width: parent.width
             height: Math.min(290, rowsColumn.implicitHeight + 8)
             fill: Gate.surface.sunken
-            Flickable {
+            KitScrollView {
+                objectName: "relinkScroll"
                 anchors.fill: parent
                 anchors.topMargin: 4
                 anchors.bottomMargin: 4
-                clip: true
                 contentHeight: rowsColumn.implicitHeight
-                ScrollBar.vertical: KitScrollIndicator {}
                 Column {
                     id: rowsColumn
                     x: 14
@@ -146,11 +144,10 @@ Column {
                             height: Math.max(36, rowText.implicitHeight + 12)
                             Accessible.role: Accessible.StaticText
                             Accessible.name: modelData.accessible
-                            Rectangle {
+                            SystemHairline {
+                                objectName: "relinkRowLine"
                                 visible: index > 0
                                 width: parent.width
-                                height: 1
-                                color: Gate.line.subtle
                             }
                             Item {
                                 id: stateMark
@@ -218,6 +215,8 @@ Column {
     }
 
     SheetFooter {
+        objectName: "relinkFoot"
+        systemLine: true
         leading: [
             Text {
                 text: "Unmatched takes stay offline. Notes on them are kept."

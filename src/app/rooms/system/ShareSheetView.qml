@@ -82,10 +82,12 @@ Column {
                 GateFieldBackground { anchors.fill: parent; focused: false; error: false }
                 KitIcon {
                     id: linkIcon
+                    objectName: "linkSymbol"
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "link"
                     pixels: 11
+                    font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
                 Text {
@@ -198,6 +200,8 @@ Column {
     }
 
     SheetFooter {
+        objectName: "shareFoot"
+        systemLine: true
         trailing: [
             GateButton {
                 id: otherCut

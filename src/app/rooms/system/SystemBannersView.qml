@@ -52,6 +52,8 @@ Column {
         id: offlineRow
         Item {
             Banner {
+                systemLine: true
+                iconWeight: Font.Medium
                 id: offlineBanner
                 objectName: "offlineBanner"
                 anchors.fill: parent
@@ -85,6 +87,8 @@ Column {
     Component {
         id: missingRow
         Banner {
+            systemLine: true
+            iconWeight: Font.Medium
             objectName: "missingBanner"
             alert: true
             icon: "exclamationmark.triangle"

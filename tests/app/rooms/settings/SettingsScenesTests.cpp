@@ -223,6 +223,28 @@ TEST(SettingsScenes, TheEditorPaneWithTheMiddleCardChosenAndTheFactoryOrder) {
   EXPECT_EQ(countNamed(root, "unbuilt"), 0);
 }
 
+// The account badge's person and the library location's folder stand in
+// medium weight.
+TEST(SettingsScenes, ThePanesSymbolsStandInMediumWeight) {
+  const struct {
+    const char* scene;
+    const char* symbol;
+    double pixels;
+  } cases[] = {{"48-settings-sharing", "accountSymbol", 13}, {"47-settings-storage", "locationSymbol", 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue root = drawnScene(c.scene, "940x789");
+    int found = 0;
+    walkVisible(root, [&](const JSONValue& node) {
+      if (node.value("objectName", "") != c.symbol) return;
+      ++found;
+      EXPECT_EQ(node.value("fontWeight", 0), 500);
+      EXPECT_EQ(node.value("fontPixels", 0.0), c.pixels);
+    });
+    EXPECT_EQ(found, 1);
+  }
+}
+
 TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
   struct Case {
     const char* scene;
@@ -277,6 +299,15 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
       EXPECT_GT(box, 0);
       EXPECT_LT(box, 789);
       EXPECT_EQ(countNamed(root, "recordingBox"), 1);
+      // The search field's magnifying glass at 11 in medium weight.
+      int glasses = 0;
+      walkVisible(root, [&](const JSONValue& node) {
+        if (node.value("objectName", "") != "shortcutsSearchGlass") return;
+        ++glasses;
+        EXPECT_EQ(node.value("fontWeight", 0), 500);
+        EXPECT_EQ(node.value("fontPixels", 0.0), 11);
+      });
+      EXPECT_EQ(glasses, 1);
     }
     if (scene == "48-settings-sharing") {
       // A disabled button is drawn at 0.4; its holder carries the help.

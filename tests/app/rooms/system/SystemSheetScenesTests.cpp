@@ -91,6 +91,12 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
       EXPECT_NE(rest, std::string::npos) << markup;
       EXPECT_LT(lead, rest) << markup;
     }
+    // The link row's symbol at 11 in medium weight.
+    for (const auto* symbol : allNamed(drawn, "linkSymbol")) {
+      EXPECT_EQ(symbol->value("fontWeight", 0), 500);
+      EXPECT_EQ(symbol->value("fontPixels", 0.0), 11);
+    }
+    EXPECT_EQ(allNamed(drawn, "linkSymbol").size(), std::string(c.scene) == "39-share" ? 1u : 0u);
   }
 }
 
@@ -161,6 +167,10 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   // Fourteen rows in 290 points: the list's indicator shows its thumb at rest.
   const auto lists = allNamed(drawn, "relinkList");
   ASSERT_EQ(lists.size(), 1u);
+  // The kit's scroll view, which stops at its ends.
+  const auto scrolls = allNamed(*lists.front(), "relinkScroll");
+  ASSERT_EQ(scrolls.size(), 1u);
+  EXPECT_EQ((*scrolls.front())["type"], "KitScrollView");
   const auto thumbs = allNamed(*lists.front(), "scrollThumb");
   ASSERT_EQ(thumbs.size(), 1u) << "no scroll indicator on the list";
   EXPECT_GT((*thumbs.front())["opacity"].get<double>(), 0.3);

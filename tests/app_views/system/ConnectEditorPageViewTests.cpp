@@ -1,0 +1,49 @@
+// The page that tells how to connect an editor of one's own: its sentence on
+// lines 1.45 times its size apart and as high, and the configuration on the
+// system's card.
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QQuickItem>
+
+namespace korvessan::testing {
+namespace {
+
+const char* pageScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    property color sunken: Gate.surface.sunken
+    property color subtle: Gate.line.subtle
+    ConnectEditorPage { }
+}
+)";
+
+TEST(ConnectEditorPageView, TheSentenceStandsOnItsLinesAndTheConfigurationOnTheSystemCard) {
+  registerApplicationViews();
+  KitView view(pageScene, QSize(400, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  auto* sentence = qobject_cast<QQuickItem*>(view.object(QStringLiteral("connectExplanation")));
+  ASSERT_TRUE(sentence);
+  const int lines = sentence->property("lineCount").toInt();
+  EXPECT_GE(lines, 2) << "a sentence long enough to wrap in 328 points";
+  EXPECT_NEAR(sentence->height(), lines * 12 * 1.45, 0.01);
+  EXPECT_NEAR(sentence->property("topPadding").toDouble(), (12 * 1.45 - 12 * 1.19) / 2, 0.01);
+
+  QObject* box = view.object(QStringLiteral("mcpConfigBox"));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->property("radius").toDouble(), 8);
+  EXPECT_EQ(box->property("color").value<QColor>(), view.get("sunken").value<QColor>());
+  QObject* stroke = box->property("border").value<QObject*>();
+  ASSERT_TRUE(stroke);
+  EXPECT_EQ(stroke->property("width").toDouble(), 1);
+  EXPECT_EQ(stroke->property("color").value<QColor>(), view.get("subtle").value<QColor>());
+  EXPECT_TRUE(QString::fromLatin1(box->metaObject()->className()).startsWith(QStringLiteral("SystemCardBackground")))
+      << box->metaObject()->className();
+}
+
+}  // namespace
+}  // namespace korvessan::testing
