@@ -1,6 +1,7 @@
 // A sound's detail on screen over a temporary shelf: clicking "Sound effect"
 // in the kind choice rewrites the item's kind in the shelf's index, and the
-// choice then shows it.
+// choice then shows it. A song's detail weighs what is typed against what the
+// library holds now, not what it held when the song was opened.
 #include "app/AppTestSupport.hpp"
 #include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -63,6 +64,55 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, ShelfItem::Kind::effect);
     EXPECT_EQ(kind->property("selection").toString(), "effect");
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+void makeSound(const fs::path& out) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", out.string()};
+  const ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+}
+
+TEST(LibrarySongDetailView, ANoteTypedAndClearedAgainLeavesTheSongWithoutANote) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  makeSound(root / "Sounds" / "Mix.wav");
+  makeSound(root / "Sounds" / "Beat.wav");
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
+  shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  const auto notes = [&] {
+    std::vector<std::optional<std::string>> out;
+    for (const ShelfItem& item : MediaLibrary::sounds().items()) out.push_back(item.note);
+    return out;
+  };
+  {
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibrarySongDetail { objectName: "detail"; width: 340; height: 760; entryID: "song:Night Drive" }
+}
+)",
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QObject* note = view.object("librarySongNote");
+    ASSERT_TRUE(note);
+    note->setProperty("text", "a");
+    view.run();
+    EXPECT_EQ(notes(), (std::vector<std::optional<std::string>>{"a", "a"}));
+    note->setProperty("text", "");
+    view.run();
+    EXPECT_EQ(notes(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}))
+        << "the cleared note stays in the library";
   }
   LibraryModel::shared().setEntries(saved);
 }

@@ -12,7 +12,14 @@ Item {
     id: detail
     property string entryID
     signal chose(string id)
-    readonly property var card: LibraryModel.detail(entryID)
+    // Read again whenever the cards change, so a note or source typed here
+    // is weighed against what the library now holds.
+    property int cardsRevision: 0
+    readonly property var card: { cardsRevision; return LibraryModel.detail(entryID); }
+    Connections {
+        target: LibraryModel
+        function onEntriesChanged() { detail.cardsRevision++; }
+    }
     readonly property var parts: card.parts || []
     property string shownName
     property bool trashing: false
@@ -132,6 +139,7 @@ Item {
                 Heading { text: "When to use it" }
                 GateTextArea {
                     id: note
+                    objectName: "librarySongNote"
                     width: parent.width
                     minHeight: 56
                     placeholder: "0:00 soft intro · 0:32 drums come in · 1:04 the big part"
