@@ -117,5 +117,42 @@ Item {
   LibraryModel::shared().setEntries(saved);
 }
 
+TEST(LibrarySongDetailView, ALongSongNameEndsInAnEllipsisInsideItsLine) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  makeSound(root / "Sounds" / "Mix.wav");
+  makeSound(root / "Sounds" / "Beat.wav");
+  const std::string name = "A Night Drive Through The Long Hills Past The Sleeping Towns";
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", name, std::string("Full mix"));
+  shelf.setSong("Beat.wav", name, std::string("Drums"));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(QString::fromStdString(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibrarySongDetail { objectName: "detail"; width: 340; height: 760; entryID: "song:)" +
+                                        name + R"(" }
+}
+)"),
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    auto* field = qobject_cast<QQuickItem*>(view.object("librarySongName"));
+    auto* shown = qobject_cast<QQuickItem*>(view.object("librarySongNameShown"));
+    ASSERT_TRUE(field && shown);
+    EXPECT_EQ(field->property("text").toString().toStdString(), name);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->property("truncated").toBool()) << "the name runs on uncut";
+    EXPECT_LE(shown->width(), field->width());
+    EXPECT_EQ(field->property("color").value<QColor>().alpha(), 0) << "the field's own text shows under the name";
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

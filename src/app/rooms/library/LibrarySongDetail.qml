@@ -79,11 +79,23 @@ Item {
                         id: nameField
                         objectName: "librarySongName"
                         width: column.width - 40
-                        // A long name scrolls inside its own line, never over the icon.
+                        // A long name scrolls inside its own line while it is
+                        // edited, never over the icon; else the name shows
+                        // whole or ending in an ellipsis, drawn over it.
                         clip: true
                         font: Gate.font.title
-                        color: Gate.text.primary
+                        color: activeFocus ? Gate.text.primary : "transparent"
                         Accessible.name: "Name"
+                        Text {
+                            objectName: "librarySongNameShown"
+                            visible: !nameField.activeFocus
+                            width: parent.width
+                            text: nameField.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: nameField.font
+                            color: Gate.text.primary
+                        }
                         onAccepted: {
                             const id = LibraryModel.renameCard(detail.entryID, text)
                             if (id !== "") detail.chose(id)
