@@ -65,7 +65,7 @@ Item {
                 anchors.right: parent.right
                 anchors.margins: 7
             }
-            HUDTag {
+            DailiesDurationTag {
                 objectName: "durationTag"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom

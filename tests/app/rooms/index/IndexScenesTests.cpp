@@ -106,6 +106,8 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
   const auto cards = startingWith(panel, "searchResult-");
   ASSERT_EQ(cards.size(), 9u);
   EXPECT_EQ(named(*cards[0], "durationTag").value("text", ""), "00:36:04\u201300:46:00");
+  // The shot's stretch stands on the same pill as a take's length in the dailies.
+  for (const JSONValue* card : cards) EXPECT_EQ(named(*card, "durationTag").value("type", ""), "DailiesDurationTag");
   // Each card's matched text is one line that ends at the card's edge.
   for (const JSONValue* card : cards) {
     SCOPED_TRACE(card->value("objectName", ""));
