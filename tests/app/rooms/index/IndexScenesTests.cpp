@@ -108,6 +108,18 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
   EXPECT_EQ(named(*cards[0], "durationTag").value("text", ""), "00:36:04\u201300:46:00");
   // The shot's stretch stands on the same pill as a take's length in the dailies.
   for (const JSONValue* card : cards) EXPECT_EQ(named(*card, "durationTag").value("type", ""), "DailiesDurationTag");
+  // A circled take's ring covers the first 1.5 points outside the picture.
+  int rings = 0;
+  for (const JSONValue* card : cards) {
+    const JSONValue& ring = named(*card, "circleRing");
+    if (!ring.value("visible", false)) continue;
+    ++rings;
+    const JSONValue& picture = named(*card, "keyframe");
+    EXPECT_DOUBLE_EQ(ring["x"].get<double>(), picture["x"].get<double>() - 1.5);
+    EXPECT_DOUBLE_EQ(ring["y"].get<double>(), picture["y"].get<double>() - 1.5);
+    EXPECT_DOUBLE_EQ(ring["width"].get<double>(), picture["width"].get<double>() + 3);
+  }
+  EXPECT_GE(rings, 1) << "no circled take among the hits";
   // Each card's matched text is one line that ends at the card's edge.
   for (const JSONValue* card : cards) {
     SCOPED_TRACE(card->value("objectName", ""));
