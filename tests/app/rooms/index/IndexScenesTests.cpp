@@ -69,6 +69,22 @@ TEST(IndexScenes, TheOpenTakeShowsItsFourShotsWithTheSecondUnderThePlayhead) {
     EXPECT_EQ(named(*cards[i], "keyframeBorder").value("borderWidth", 0.0), i == 1 ? 1.5 : 1.0);
   }
   EXPECT_EQ(indexTexts(*cards[1])[0], "Push in to a medium. Window light on her face.");
+  // Each card's time keeps its figures' width; the words that set a shot
+  // apart follow in the plain face, a little larger.
+  int worded = 0;
+  for (const JSONValue* card : cards) {
+    SCOPED_TRACE(card->value("objectName", ""));
+    const JSONValue& time = named(*card, "shotMetaTime");
+    const JSONValue& words = named(*card, "shotMetaWords");
+    if (!words.value("visible", false)) continue;
+    ++worded;
+    EXPECT_TRUE(words.value("text", "").starts_with(" \u00B7 ")) << words.value("text", "");
+    EXPECT_NEAR(words["fontPixels"].get<double>() / time["fontPixels"].get<double>(), 11.5 / 11, 0.001);
+    EXPECT_NE(words.value("fontFamily", ""), time.value("fontFamily", "")) << "the words are set in the figures' face";
+    EXPECT_LE(words["x"].get<double>() + words["width"].get<double>(),
+              (*card)["x"].get<double>() + (*card)["width"].get<double>() + 0.5);
+  }
+  EXPECT_GE(worded, 1) << "no card sets its shot apart";
   // The lane: three cuts, six stretches of speech and one of laughter.
   const auto& lane = named(tree, "dailiesIndexLane");
   EXPECT_EQ(startingWith(lane, "cutMark").size(), 3u);
