@@ -154,5 +154,36 @@ Item {
   LibraryModel::shared().setEntries(saved);
 }
 
+// Every view of the library that scrolls does so in the kit's scroll view,
+// with the desktop's indicator and no overshoot past its ends.
+TEST(LibraryScrolling, TheLibrarysViewsScrollInTheKitsScrollView) {
+  registerApplicationViews();
+  const struct {
+    const char* view;
+    const char* scroller;
+  } cases[] = {
+      {"LibraryItemDetail { width: 340; height: 500; entryID: \"\" }", "libraryItemScroll"},
+      {"LibrarySongDetail { width: 340; height: 500; entryID: \"\" }", "librarySongScroll"},
+      {"LibraryDetail { objectName: \"libraryDetailScroll\"; width: 340; height: 500; entryID: \"\" }",
+       "libraryDetailScroll"},
+      {"LibraryPane { width: 600; height: 500; preview: true }", "libraryPane"},
+      {"LibraryWindow { width: 900; height: 600 }", "libraryCardsScroll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem {\n    ") + QString::fromUtf8(c.view) +
+                     QStringLiteral("\n}\n"),
+                 QSize(900, 600), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QObject* scroller = view.object(QString::fromUtf8(c.scroller));
+    ASSERT_TRUE(scroller);
+    bool kits = false;
+    for (const QMetaObject* type = scroller->metaObject(); type; type = type->superClass())
+      kits = kits || QString::fromUtf8(type->className()).startsWith("KitScrollView");
+    EXPECT_TRUE(kits) << scroller->metaObject()->className();
+    EXPECT_EQ(scroller->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

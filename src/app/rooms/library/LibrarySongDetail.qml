@@ -49,11 +49,11 @@ Item {
         color: Gate.text.primary
     }
 
-    Flickable {
+    KitScrollView {
+        objectName: "librarySongScroll"
         anchors.fill: parent
+        contentWidth: width
         contentHeight: column.implicitHeight + 36
-        clip: true
-        ScrollBar.vertical: KitScrollIndicator {}
         Column {
             id: column
             x: 18
