@@ -286,7 +286,8 @@ Item {
 
 // The aside speaks as the editor does in the dailies: its heading carries the
 // editor's gem in upper case, and its two lines are the editor's say lines,
-// in the primary colour and without the steel diamond.
+// in the primary colour and without the steel diamond; it scrolls in the
+// kit's scroll view.
 TEST(LoggingPageView, TheAsideHeadsWithTheEditorsLabelAndSpeaksInSayLines) {
   registerApplicationViews();
   FilmModel film;  // a preview
@@ -300,6 +301,11 @@ TEST(LoggingPageView, TheAsideHeadsWithTheEditorsLabelAndSpeaksInSayLines) {
 
   ASSERT_TRUE(view.object("loggingEditorLabel"));
   EXPECT_EQ(view.get("editorLabelText", "text").toString(), "WHAT THE EDITOR IS FINDING");
+  // The aside scrolls in the kit's scroll view, stopping at its ends.
+  QObject* aside = view.object("loggingAsideScroll");
+  ASSERT_TRUE(aside);
+  EXPECT_TRUE(QString::fromUtf8(aside->metaObject()->className()).startsWith("KitScrollView"));
+  EXPECT_EQ(aside->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
   const QColor primary = view.get("loggingTitle", "color").value<QColor>();
   const struct {
     const char* name;

@@ -255,11 +255,11 @@ FocusScope {
         width: 360
         color: Gate.surface.sunken
         Rectangle { anchors.left: parent.left; height: parent.height; width: 1; color: Gate.line.subtle }
-        Flickable {
+        KitScrollView {
+            objectName: "loggingAsideScroll"
             anchors.fill: parent
+            contentWidth: width
             contentHeight: asideColumn.implicitHeight
-            clip: true
-            ScrollBar.vertical: KitScrollIndicator {}
             Column {
                 id: asideColumn
                 width: parent.width
