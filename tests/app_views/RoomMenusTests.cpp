@@ -198,19 +198,41 @@ Item {
 }
 )";
 
-// The brief's reference card menu: a divider before "Remove".
-TEST(RoomMenus, TheBriefsReferenceCardMenuHasItsDividerBeforeRemove) {
+// The brief's reference card menu: a divider after a video's "Make a Style
+// from This…" and before "Remove", which is drawn as destructive.
+TEST(RoomMenus, TheBriefsReferenceCardMenuHasItsDividersAndADestructiveRemove) {
   registerApplicationViews();
-  KitView view(referenceScene, QSize(600, 400), "rooms/onboarding");
-  ASSERT_TRUE(view.root());
-  view.click(view.centre("referenceMore"));
-  (void)view.window().grabWindow();
-  QQuickItem* menu = shownMenu(view.window());
-  EXPECT_EQ(menuRows(menu), (QStringList{"Move Up (off)", "Move Down", "Show in Files", "—", "Remove"}));
-  QQuickItem* remove = menuRow(menu, "Remove");
-  ASSERT_TRUE(remove);
-  view.click(middle(remove));
-  EXPECT_EQ(view.get("acted").toString(), "remove");
+  const struct {
+    bool video;
+    QStringList rows;
+    const char* pick;
+    const char* acted;
+  } cases[] = {
+      {false, {"Move Up (off)", "Move Down", "Show in Files", "\u2014", "Remove"}, "Remove", "remove"},
+      {true,
+       {"Make a Style from This\u2026", "\u2014", "Move Up (off)", "Move Down", "Show in Files", "\u2014", "Remove"},
+       "Move Down",
+       "down"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.video ? "a video" : "a still");
+    KitView view(referenceScene, QSize(600, 400), "rooms/onboarding");
+    ASSERT_TRUE(view.root());
+    QObject* card = view.object("briefReferenceCard");
+    ASSERT_TRUE(card);
+    card->setProperty("info", QVariantMap{{"video", c.video}});
+    view.click(view.centre("referenceMore"));
+    (void)view.window().grabWindow();
+    QQuickItem* menu = shownMenu(view.window());
+    EXPECT_EQ(menuRows(menu), c.rows);
+    QQuickItem* remove = menuRow(menu, "Remove");
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->property("modelData").toMap().value("destructive").toBool()) << "Remove is not destructive";
+    QQuickItem* pick = menuRow(menu, QString::fromUtf8(c.pick));
+    ASSERT_TRUE(pick);
+    view.click(middle(pick));
+    EXPECT_EQ(view.get("acted").toString().toStdString(), c.acted);
+  }
 }
 
 // No room draws a menu of Qt's own: it would be the desktop style's light

@@ -1,6 +1,10 @@
 // The films screen's bar and welcome in windows of their own: the pill
 // names the program the editor's set-up chooses, following a change of it,
-// and "Start from" draws its chevron after its label.
+// "Start from" draws its chevron after its label, and the welcome's steps
+// read as a container of one element a step, and a long search that matches
+// no film is cut short inside the screen's margins.
+#include "app/AppTestSupport.hpp"
+#include "app/models/AppModel.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -117,6 +121,97 @@ Rectangle {
   const int ink = brightest(shown);
   const int face = brightest(shown.translated(0, 60));
   EXPECT_GT(ink, face + 60) << "the chevron's place is as dark as the plain button's face";
+}
+
+QString accessibleNameOf(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (child->inherits("QQuickAccessibleAttached")) return child->property("name").toString();
+  return {};
+}
+
+bool accessibleIgnored(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (child->inherits("QQuickAccessibleAttached")) return child->property("ignored").toBool();
+  return false;
+}
+
+TEST(FilmsWelcomeView, TheStepsStripReadsAsAContainerOfOneElementAStep) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    FilmsWelcome { anchors.fill: parent }
+}
+)"),
+               QSize(1100, 800), QStringLiteral("rooms/films"));
+  QQuickItem* strip = filmsItem(view.root(), "howItWorks");
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(accessibleNameOf(strip), "How it works, 4 items");
+  const struct {
+    const char* name;
+    const char* spoken;
+  } steps[] = {
+      {"step-1", "1, Brief, A few sentences on how it should feel."},
+      {"step-2", "2, Footage, The editor logs and transcribes every take."},
+      {"step-3", "3, First look, It assembles a cut. You see it before anyone."},
+      {"step-4", "4, Notes, Watch, mark, give notes. It recuts."},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    QQuickItem* item = filmsItem(strip, step.name);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(accessibleNameOf(item).toStdString(), step.spoken);
+    // Its texts are read only as the step's.
+    std::function<void(QQuickItem*)> texts = [&](QQuickItem* at) {
+      for (QQuickItem* child : at->childItems()) {
+        if (child->inherits("QQuickText"))
+          EXPECT_TRUE(accessibleIgnored(child)) << child->property("text").toString().toStdString();
+        texts(child);
+      }
+    };
+    texts(item);
+  }
+}
+
+TEST(FilmsScreenView, ALongSearchThatMatchesNothingIsCutInsideTheMargins) {
+  Films::registerTypes();
+  registerApplicationViews();
+  AppPlaces places;
+  FakePlatform platform;
+  AppModel app{platform, {"korvessan-app"}};
+  FilmSummary one;
+  one.id = one.path = "/films/Launch film.korvessan";
+  one.name = "Launch film";
+  one.status = "New film";
+  app.setPreviewFilms(std::vector<FilmSummary>{one});
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var app: null
+    FilmsView { objectName: "screen"; anchors.fill: parent; app: parent.app }
+}
+)"),
+               QSize(900, 600), QStringLiteral("rooms/films"));
+  ASSERT_TRUE(view.root());
+  view.set("app", QVariant::fromValue<QObject*>(&app));
+  QObject* screen = view.object("screen");
+  ASSERT_TRUE(screen);
+  auto* model = screen->property("model").value<QObject*>();
+  ASSERT_TRUE(model);
+  const QString search = QString(40, QChar('z')) + " nothing here is the name of any film at all " + QString(40, 'q');
+  model->setProperty("search", search);
+  view.run();
+  auto* text = qobject_cast<QQuickItem*>(view.object("noMatchText"));
+  ASSERT_TRUE(text && text->isVisible());
+  EXPECT_EQ(text->property("text").toString(),
+            QStringLiteral("No films match \u201C") + search + QStringLiteral("\u201D."));
+  EXPECT_TRUE(text->property("truncated").toBool()) << "the search runs on uncut";
+  const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+  EXPECT_GE(box.left(), 40 - 0.5);
+  EXPECT_LE(box.right(), 900 - 40 + 0.5);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A sound's detail on screen over a temporary shelf: clicking "Sound effect"
 // in the kind choice rewrites the item's kind in the shelf's index, and the
-// choice then shows it.
+// choice then shows it. A song's detail weighs what is typed against what the
+// library holds now, not what it held when the song was opened.
 #include "app/AppTestSupport.hpp"
 #include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -65,6 +66,123 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
     EXPECT_EQ(kind->property("selection").toString(), "effect");
   }
   LibraryModel::shared().setEntries(saved);
+}
+
+void makeSound(const fs::path& out) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", out.string()};
+  const ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+}
+
+TEST(LibrarySongDetailView, ANoteTypedAndClearedAgainLeavesTheSongWithoutANote) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  makeSound(root / "Sounds" / "Mix.wav");
+  makeSound(root / "Sounds" / "Beat.wav");
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
+  shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  const auto notes = [&] {
+    std::vector<std::optional<std::string>> out;
+    for (const ShelfItem& item : MediaLibrary::sounds().items()) out.push_back(item.note);
+    return out;
+  };
+  {
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibrarySongDetail { objectName: "detail"; width: 340; height: 760; entryID: "song:Night Drive" }
+}
+)",
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QObject* note = view.object("librarySongNote");
+    ASSERT_TRUE(note);
+    note->setProperty("text", "a");
+    view.run();
+    EXPECT_EQ(notes(), (std::vector<std::optional<std::string>>{"a", "a"}));
+    note->setProperty("text", "");
+    view.run();
+    EXPECT_EQ(notes(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}))
+        << "the cleared note stays in the library";
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+TEST(LibrarySongDetailView, ALongSongNameEndsInAnEllipsisInsideItsLine) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  makeSound(root / "Sounds" / "Mix.wav");
+  makeSound(root / "Sounds" / "Beat.wav");
+  const std::string name = "A Night Drive Through The Long Hills Past The Sleeping Towns";
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", name, std::string("Full mix"));
+  shelf.setSong("Beat.wav", name, std::string("Drums"));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(QString::fromStdString(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibrarySongDetail { objectName: "detail"; width: 340; height: 760; entryID: "song:)" +
+                                        name + R"(" }
+}
+)"),
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    auto* field = qobject_cast<QQuickItem*>(view.object("librarySongName"));
+    auto* shown = qobject_cast<QQuickItem*>(view.object("librarySongNameShown"));
+    ASSERT_TRUE(field && shown);
+    EXPECT_EQ(field->property("text").toString().toStdString(), name);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->property("truncated").toBool()) << "the name runs on uncut";
+    EXPECT_LE(shown->width(), field->width());
+    EXPECT_EQ(field->property("color").value<QColor>().alpha(), 0) << "the field's own text shows under the name";
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+// Every view of the library that scrolls does so in the kit's scroll view,
+// with the desktop's indicator and no overshoot past its ends.
+TEST(LibraryScrolling, TheLibrarysViewsScrollInTheKitsScrollView) {
+  registerApplicationViews();
+  const struct {
+    const char* view;
+    const char* scroller;
+  } cases[] = {
+      {"LibraryItemDetail { width: 340; height: 500; entryID: \"\" }", "libraryItemScroll"},
+      {"LibrarySongDetail { width: 340; height: 500; entryID: \"\" }", "librarySongScroll"},
+      {"LibraryDetail { objectName: \"libraryDetailScroll\"; width: 340; height: 500; entryID: \"\" }",
+       "libraryDetailScroll"},
+      {"LibraryPane { width: 600; height: 500; preview: true }", "libraryPane"},
+      {"LibraryWindow { width: 900; height: 600 }", "libraryCardsScroll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem {\n    ") + QString::fromUtf8(c.view) +
+                     QStringLiteral("\n}\n"),
+                 QSize(900, 600), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QObject* scroller = view.object(QString::fromUtf8(c.scroller));
+    ASSERT_TRUE(scroller);
+    bool kits = false;
+    for (const QMetaObject* type = scroller->metaObject(); type; type = type->superClass())
+      kits = kits || QString::fromUtf8(type->className()).startsWith("KitScrollView");
+    EXPECT_TRUE(kits) << scroller->metaObject()->className();
+    EXPECT_EQ(scroller->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
+  }
 }
 
 }  // namespace

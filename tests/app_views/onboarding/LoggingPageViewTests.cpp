@@ -284,5 +284,47 @@ Item {
   EXPECT_NEAR(buttonBox.left() - textBox.right(), 12, 0.5) << "the button's gap";
 }
 
+// The aside speaks as the editor does in the dailies: its heading carries the
+// editor's gem in upper case, and its two lines are the editor's say lines,
+// in the primary colour and without the steel diamond; it scrolls in the
+// kit's scroll view.
+TEST(LoggingPageView, TheAsideHeadsWithTheEditorsLabelAndSpeaksInSayLines) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  Project project;
+  project.name = "Untitled film";
+  film.state().setProject(project);
+  KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("onboardingLogging"));
+
+  ASSERT_TRUE(view.object("loggingEditorLabel"));
+  EXPECT_EQ(view.get("editorLabelText", "text").toString(), "WHAT THE EDITOR IS FINDING");
+  // The aside scrolls in the kit's scroll view, stopping at its ends.
+  QObject* aside = view.object("loggingAsideScroll");
+  ASSERT_TRUE(aside);
+  EXPECT_TRUE(QString::fromUtf8(aside->metaObject()->className()).startsWith("KitScrollView"));
+  EXPECT_EQ(aside->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
+  const QColor primary = view.get("loggingTitle", "color").value<QColor>();
+  const struct {
+    const char* name;
+    QString text;
+  } lines[] = {
+      {"loggingFinding", "Nothing placed yet. I'm reading the footage first."},
+      {"loggingScriptLine", "No script found. I'll build one from the transcript for the Script room."},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.name);
+    QObject* say = view.object(line.name);
+    ASSERT_TRUE(say);
+    EXPECT_TRUE(QString::fromUtf8(say->metaObject()->className()).startsWith("DailiesSayLine"))
+        << say->metaObject()->className();
+    EXPECT_EQ(say->property("steelDiamond"), QVariant(false));
+    EXPECT_EQ(say->property("color").value<QColor>().rgba(), primary.rgba());
+    EXPECT_EQ(say->property("text").toString(), line.text);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

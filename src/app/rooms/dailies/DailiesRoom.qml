@@ -187,20 +187,27 @@ Rectangle {
         width: 0
         height: 0
         z: 10
-        Rectangle {
+        // The take's own picture, turned and lifted off the room by its shadow.
+        Item {
+            objectName: "dragPicture"
             visible: (ghost.value.takeID || "") !== ""
             x: 140
             y: -3
             width: 168
             height: 94.5
-            radius: 7
             rotation: -3
             opacity: 0.92
-            color: Gate.surface.sunken
-            FootageArtView {
+            GateShadow { blur: 30; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 7 }
+            DailiesTakeThumb {
+                objectName: "dragThumb"
                 anchors.fill: parent
-                art: ghost.value.art || "room"
                 cornerRadius: 7
+                assetID: ghost.value.assetID || ""
+                path: ghost.value.path || ""
+                thumbnailPath: ghost.value.thumbnailPath || ""
+                duration: ghost.value.duration || 0
+                art: ghost.value.art || "room"
+                preview: ghost.value.preview === true
             }
         }
         Rectangle {
@@ -213,12 +220,13 @@ Rectangle {
             color: Gate.steel[5]
             border.width: 1
             border.color: Gate.line.strong
+            GateShadow { blur: 10; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 7 }
             Text {
                 id: dragText
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
                 text: ghost.value.label || ""
-                font.pixelSize: 12
+                font: Gate.uiFont(12, 400)
                 wrapMode: Text.NoWrap
                 color: Gate.text.primary
             }

@@ -233,6 +233,13 @@ QVariantMap DailiesRoomView::dragGhost() const {
     ghost["label"] = q("Move to " + scenes[i].label());
     ghost["takeID"] = take;
     ghost["art"] = take.isEmpty() ? QString() : q(footageArtName(preview_.artFor(*film_, take.toStdString())));
+    ghost["preview"] = film_->isPreview();
+    if (const auto asset = take.isEmpty() ? std::nullopt : film_->queries().asset(take.toStdString())) {
+      ghost["assetID"] = q(asset->id);
+      ghost["path"] = q(asset->path);
+      ghost["thumbnailPath"] = asset->thumbnailPath ? q(*asset->thumbnailPath) : QString();
+      ghost["duration"] = asset->duration.seconds();
+    }
     return ghost;
   }
   return ghost;

@@ -258,9 +258,13 @@ Item {
                 visible: films.films.length === 0
                 anchors.centerIn: parent
                 spacing: 12
+                // A long search is cut in its middle inside the screen's
+                // margins, so the closing quote still ends the line.
                 Text {
                     objectName: "noMatchText"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, list.width - 80)
+                    elide: Text.ElideMiddle
                     textFormat: Text.PlainText
                     text: "No films match “" + films.search + "”."
                     font: Gate.font.body

@@ -164,7 +164,9 @@ Item {
     RoundedClip {
         id: strip
         objectName: "howItWorks"
-        readonly property string accessibleName: "How it works, 4 items"
+        // Read as a container of its steps.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "How it works, 4 items"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 44

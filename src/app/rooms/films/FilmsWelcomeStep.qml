@@ -11,6 +11,9 @@ Item {
     objectName: "step-" + number
     width: 220
     implicitHeight: content.implicitHeight + 32
+    // One element that reads its number, title and line together.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: number + ", " + title + ", " + line
 
     // The first and last steps take the strip's rounded corners.
     ClippedFill { anchors.fill: parent; color: Gate.surface.ground }
@@ -24,6 +27,7 @@ Item {
         Row {
             spacing: 8
             Text {
+                Accessible.ignored: true
                 textFormat: Text.PlainText
                 text: String(step.number)
                 font: Gate.uiFont(10.5, 600, true)
@@ -32,6 +36,7 @@ Item {
             }
             Text {
                 id: stepTitle
+                Accessible.ignored: true
                 textFormat: Text.PlainText
                 text: step.title
                 font: Gate.uiFont(13, 600)
@@ -40,6 +45,7 @@ Item {
         }
         GateText {
             objectName: "welcomeStepLine"
+            Accessible.ignored: true
             width: parent.width
             wrapMode: Text.WordWrap
             lineSpacing: 2.5

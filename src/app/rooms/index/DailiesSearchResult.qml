@@ -30,8 +30,9 @@ Item {
             Rectangle {
                 objectName: "circleRing"
                 visible: result.card.circled
+                // The first 1.5 points outside the picture, as on a take's card.
                 anchors.fill: parent
-                anchors.margins: -3
+                anchors.margins: -1.5
                 radius: 8.5
                 color: "transparent"
                 border.width: 1.5
@@ -65,7 +66,7 @@ Item {
                 anchors.right: parent.right
                 anchors.margins: 7
             }
-            HUDTag {
+            DailiesDurationTag {
                 objectName: "durationTag"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom

@@ -52,15 +52,34 @@ Item {
             font: Gate.uiFont(12, 400)
             color: !shotCard.card.described ? Gate.text.disabled : shotCard.card.on ? Gate.text.primary : Gate.text.secondary
         }
-        Text {
+        // The time in figures that keep their width, then the words that set
+        // the shot apart in the plain face, cut short at the card's edge.
+        Row {
             objectName: "shotMeta"
             width: 168
-            textFormat: Text.PlainText
-            text: shotCard.card.meta
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font: Gate.uiFont(11, 400, true)
-            color: Gate.text.tertiary
+            Text {
+                id: metaTime
+                objectName: "shotMetaTime"
+                width: Math.min(implicitWidth, 168)
+                textFormat: Text.PlainText
+                text: shotCard.card.metaTime
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Gate.uiFont(11, 400, true)
+                color: Gate.text.tertiary
+            }
+            Text {
+                objectName: "shotMetaWords"
+                visible: text !== ""
+                anchors.baseline: metaTime.baseline
+                width: Math.max(0, 168 - metaTime.width)
+                textFormat: Text.PlainText
+                text: shotCard.card.metaWords
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Gate.uiFont(11.5, 400)
+                color: Gate.text.tertiary
+            }
         }
     }
     MouseArea {

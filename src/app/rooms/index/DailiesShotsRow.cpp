@@ -62,10 +62,14 @@ std::optional<size_t> DailiesShotsRow::under(double time, const std::vector<Shot
   return std::nullopt;
 }
 
-std::string DailiesShotsRow::meta(const Shot& shot, const Common& common) {
+std::string DailiesShotsRow::metaTime(const Shot& shot) {
   const double length = shot.end - shot.start;
-  std::string text = Timecode::duration(shot.start) + " \u00B7 " +
-                     (length < 10 ? fmt::format("{:.1f} s", length) : fmt::format("{} s", std::lround(length)));
+  return Timecode::duration(shot.start) + " \u00B7 " +
+         (length < 10 ? fmt::format("{:.1f} s", length) : fmt::format("{} s", std::lround(length)));
+}
+
+std::string DailiesShotsRow::metaWords(const Shot& shot, const Common& common) {
+  std::string text;
   if (!shot.look) return text;
   std::vector<std::string> words;
   if (shot.look->size && lowerCase(*shot.look->size) != common.size.value_or(""))
@@ -74,6 +78,10 @@ std::string DailiesShotsRow::meta(const Shot& shot, const Common& common) {
     if (!common.flags.count(lowerCase(flag))) words.push_back(lowerCase(flag));
   for (const auto& w : words) text += " \u00B7 " + w;
   return text;
+}
+
+std::string DailiesShotsRow::meta(const Shot& shot, const Common& common) {
+  return metaTime(shot) + metaWords(shot, common);
 }
 
 std::optional<int> DailiesShotsRow::colorStep(SoundKind kind) {
@@ -206,6 +214,8 @@ QVariantList DailiesShotsRow::cards() const {
         {"description", shot.look ? q(description) : undescribed},
         {"on", on && *on == i},
         {"meta", q(meta(shot, shared))},
+        {"metaTime", q(metaTime(shot))},
+        {"metaWords", q(metaWords(shot, shared))},
         {"help", q(help)},
         {"accessibleName", q("Shot " + std::to_string(shot.number) + ", " + range + ". " + description)},
     });

@@ -84,6 +84,9 @@ public:
   static std::optional<size_t> under(double time, const std::vector<Shot>& shots, double fps);
   // Start and length, then what this shot has that not all do.
   static std::string meta(const Shot& shot, const Common& common);
+  // The meta line's two faces: the start and length, then what sets the shot apart.
+  static std::string metaTime(const Shot& shot);
+  static std::string metaWords(const Shot& shot, const Common& common);
   // The grey step a sound is drawn in; none is not drawn.
   static std::optional<int> colorStep(SoundKind kind);
   // Where a time sits along a lane, 0 to 1; 0 for a take without length.

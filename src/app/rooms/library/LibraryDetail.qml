@@ -7,13 +7,13 @@ import Korvessan.Pieces
 // A built-in's or technique's detail: its sample, name and where it comes
 // from, what it does, a technique's sections, variants and source, and how a
 // note names it.
-Flickable {
+KitScrollView {
     id: detail
+    objectName: "libraryDetailScroll"
     property string entryID
     readonly property var card: LibraryModel.detail(entryID)
     contentHeight: column.implicitHeight + 36
-    clip: true
-    ScrollBar.vertical: KitScrollIndicator {}
+    contentWidth: width
 
     component Section: Column {
         property string title

@@ -86,11 +86,11 @@ Item {
         }
     }
 
-    Flickable {
+    KitScrollView {
+        objectName: "libraryItemScroll"
         anchors.fill: parent
+        contentWidth: width
         contentHeight: column.implicitHeight + 36
-        clip: true
-        ScrollBar.vertical: KitScrollIndicator {}
         Column {
             id: column
             x: 18

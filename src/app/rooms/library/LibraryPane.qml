@@ -6,7 +6,7 @@ import Korvessan.Library
 
 // Settings › Library: the summary row that opens the Library, the techniques,
 // and the three folders with their paths.
-Flickable {
+KitScrollView {
     id: pane
     objectName: "libraryPane"
     property var app: null
@@ -14,8 +14,7 @@ Flickable {
     // Asks Settings to push the embedded Library.
     signal openLibrary
     contentHeight: column.implicitHeight + 40
-    clip: true
-    ScrollBar.vertical: KitScrollIndicator {}
+    contentWidth: width
 
     LibraryPaneModel {
         id: paneModel

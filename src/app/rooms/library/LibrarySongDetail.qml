@@ -12,7 +12,14 @@ Item {
     id: detail
     property string entryID
     signal chose(string id)
-    readonly property var card: LibraryModel.detail(entryID)
+    // Read again whenever the cards change, so a note or source typed here
+    // is weighed against what the library now holds.
+    property int cardsRevision: 0
+    readonly property var card: { cardsRevision; return LibraryModel.detail(entryID); }
+    Connections {
+        target: LibraryModel
+        function onEntriesChanged() { detail.cardsRevision++; }
+    }
     readonly property var parts: card.parts || []
     property string shownName
     property bool trashing: false
@@ -42,11 +49,11 @@ Item {
         color: Gate.text.primary
     }
 
-    Flickable {
+    KitScrollView {
+        objectName: "librarySongScroll"
         anchors.fill: parent
+        contentWidth: width
         contentHeight: column.implicitHeight + 36
-        clip: true
-        ScrollBar.vertical: KitScrollIndicator {}
         Column {
             id: column
             x: 18
@@ -72,11 +79,23 @@ Item {
                         id: nameField
                         objectName: "librarySongName"
                         width: column.width - 40
-                        // A long name scrolls inside its own line, never over the icon.
+                        // A long name scrolls inside its own line while it is
+                        // edited, never over the icon; else the name shows
+                        // whole or ending in an ellipsis, drawn over it.
                         clip: true
                         font: Gate.font.title
-                        color: Gate.text.primary
+                        color: activeFocus ? Gate.text.primary : "transparent"
                         Accessible.name: "Name"
+                        Text {
+                            objectName: "librarySongNameShown"
+                            visible: !nameField.activeFocus
+                            width: parent.width
+                            text: nameField.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: nameField.font
+                            color: Gate.text.primary
+                        }
                         onAccepted: {
                             const id = LibraryModel.renameCard(detail.entryID, text)
                             if (id !== "") detail.chose(id)
@@ -132,6 +151,7 @@ Item {
                 Heading { text: "When to use it" }
                 GateTextArea {
                     id: note
+                    objectName: "librarySongNote"
                     width: parent.width
                     minHeight: 56
                     placeholder: "0:00 soft intro · 0:32 drums come in · 1:04 the big part"

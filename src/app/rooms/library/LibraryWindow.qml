@@ -226,14 +226,14 @@ Rectangle {
             }
         }
         // Cards
-        Flickable {
+        KitScrollView {
             id: area
+            objectName: "libraryCardsScroll"
             y: problem.y + problem.height
             width: parent.width
             height: parent.height - y
-            clip: true
+            contentWidth: width
             contentHeight: grid.height + 40 + (notice.visible ? notice.height + 60 : 0)
-            ScrollBar.vertical: KitScrollIndicator {}
             readonly property real inner: width - 40
             readonly property int columns: Math.max(1, Math.floor((inner + 14) / (196 + 14)))
             readonly property real cardWidth: Math.min(260, (inner - 14 * (columns - 1)) / columns)

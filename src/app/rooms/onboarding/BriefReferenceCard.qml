@@ -26,10 +26,10 @@ Rectangle {
     readonly property var menuItems: {
         const items = [];
         if (video) items.push({ title: "Make a Style from This…", action: "makeStyle", enabled: info.learning !== true });
-        items.push({ title: "Move Up", action: "up", enabled: canMoveUp });
+        items.push({ title: "Move Up", action: "up", enabled: canMoveUp, separatorBefore: video });
         items.push({ title: "Move Down", action: "down", enabled: canMoveDown });
         if (reference.hasPath && !reference.link) items.push({ title: "Show in Files", action: "show", enabled: true });
-        items.push({ title: "Remove", action: "remove", enabled: true, separatorBefore: true });
+        items.push({ title: "Remove", action: "remove", enabled: true, separatorBefore: true, destructive: true });
         return items;
     }
 

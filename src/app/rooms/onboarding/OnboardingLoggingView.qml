@@ -255,11 +255,11 @@ FocusScope {
         width: 360
         color: Gate.surface.sunken
         Rectangle { anchors.left: parent.left; height: parent.height; width: 1; color: Gate.line.subtle }
-        Flickable {
+        KitScrollView {
+            objectName: "loggingAsideScroll"
             anchors.fill: parent
+            contentWidth: width
             contentHeight: asideColumn.implicitHeight
-            clip: true
-            ScrollBar.vertical: KitScrollIndicator {}
             Column {
                 id: asideColumn
                 width: parent.width
@@ -268,14 +268,11 @@ FocusScope {
                 topPadding: 24
                 bottomPadding: 24
                 spacing: 16
-                SectionLabel { text: "What the editor is finding" }
-                Text {
+                DailiesEditorLabel { objectName: "loggingEditorLabel"; text: "What the editor is finding" }
+                DailiesSayLine {
                     objectName: "loggingFinding"
                     width: asideColumn.width - 44
                     text: logging.findingLine
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Gate.uiFont(13, 400)
                     color: Gate.text.primary
                 }
                 Repeater {
@@ -345,12 +342,10 @@ FocusScope {
                     }
                 }
                 Hairline { width: asideColumn.width - 44 }
-                Text {
+                DailiesSayLine {
+                    objectName: "loggingScriptLine"
                     width: asideColumn.width - 44
                     text: "No script found. I'll build one from the transcript for the Script room."
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Gate.uiFont(13, 400)
                     color: Gate.text.primary
                 }
             }

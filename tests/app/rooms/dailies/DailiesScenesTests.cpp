@@ -89,6 +89,15 @@ TEST(DailiesScenes, ADraggedTakeIsPicturedBesideTheSceneItIsOver) {
   EXPECT_EQ(texts(label), std::vector<std::string>{"Move to 4 Building it"});
   EXPECT_DOUBLE_EQ(label.value("x", 0.0) - room.value("x", 0.0), 8 + 164);
   EXPECT_DOUBLE_EQ(label.value("y", 0.0) - room.value("y", 0.0), 50 + 93 + 101);
+  // The take's own thumbnail, and both pieces cast their shadows.
+  const auto& picture = named(tree, "dragPicture");
+  EXPECT_TRUE(picture.value("visible", false));
+  EXPECT_EQ(named(picture, "dragThumb").value("type", ""), "korvessan::DailiesTakeThumb");
+  for (const JSONValue* piece : {&picture, &label}) {
+    bool shadow = false;
+    for (const auto& child : (*piece)["children"]) shadow = shadow || child.value("type", "") == "GateShadow";
+    EXPECT_TRUE(shadow) << piece->value("objectName", "") << " casts no shadow";
+  }
   // Scene 4 is the drop target; the Unsorted bin is the one shown.
   EXPECT_EQ(named(tree, "row-scene-4").value("borderWidth", 0.0), 1.5);
   EXPECT_EQ(named(tree, "row-dailies:unsorted").value("borderWidth", 0.0), 1.0);

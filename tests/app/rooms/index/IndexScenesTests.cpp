@@ -69,6 +69,22 @@ TEST(IndexScenes, TheOpenTakeShowsItsFourShotsWithTheSecondUnderThePlayhead) {
     EXPECT_EQ(named(*cards[i], "keyframeBorder").value("borderWidth", 0.0), i == 1 ? 1.5 : 1.0);
   }
   EXPECT_EQ(indexTexts(*cards[1])[0], "Push in to a medium. Window light on her face.");
+  // Each card's time keeps its figures' width; the words that set a shot
+  // apart follow in the plain face, a little larger.
+  int worded = 0;
+  for (const JSONValue* card : cards) {
+    SCOPED_TRACE(card->value("objectName", ""));
+    const JSONValue& time = named(*card, "shotMetaTime");
+    const JSONValue& words = named(*card, "shotMetaWords");
+    if (!words.value("visible", false)) continue;
+    ++worded;
+    EXPECT_TRUE(words.value("text", "").starts_with(" \u00B7 ")) << words.value("text", "");
+    EXPECT_NEAR(words["fontPixels"].get<double>() / time["fontPixels"].get<double>(), 11.5 / 11, 0.001);
+    EXPECT_NE(words.value("fontFamily", ""), time.value("fontFamily", "")) << "the words are set in the figures' face";
+    EXPECT_LE(words["x"].get<double>() + words["width"].get<double>(),
+              (*card)["x"].get<double>() + (*card)["width"].get<double>() + 0.5);
+  }
+  EXPECT_GE(worded, 1) << "no card sets its shot apart";
   // The lane: three cuts, six stretches of speech and one of laughter.
   const auto& lane = named(tree, "dailiesIndexLane");
   EXPECT_EQ(startingWith(lane, "cutMark").size(), 3u);
@@ -106,6 +122,20 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
   const auto cards = startingWith(panel, "searchResult-");
   ASSERT_EQ(cards.size(), 9u);
   EXPECT_EQ(named(*cards[0], "durationTag").value("text", ""), "00:36:04\u201300:46:00");
+  // The shot's stretch stands on the same pill as a take's length in the dailies.
+  for (const JSONValue* card : cards) EXPECT_EQ(named(*card, "durationTag").value("type", ""), "DailiesDurationTag");
+  // A circled take's ring covers the first 1.5 points outside the picture.
+  int rings = 0;
+  for (const JSONValue* card : cards) {
+    const JSONValue& ring = named(*card, "circleRing");
+    if (!ring.value("visible", false)) continue;
+    ++rings;
+    const JSONValue& picture = named(*card, "keyframe");
+    EXPECT_DOUBLE_EQ(ring["x"].get<double>(), picture["x"].get<double>() - 1.5);
+    EXPECT_DOUBLE_EQ(ring["y"].get<double>(), picture["y"].get<double>() - 1.5);
+    EXPECT_DOUBLE_EQ(ring["width"].get<double>(), picture["width"].get<double>() + 3);
+  }
+  EXPECT_GE(rings, 1) << "no circled take among the hits";
   // Each card's matched text is one line that ends at the card's edge.
   for (const JSONValue* card : cards) {
     SCOPED_TRACE(card->value("objectName", ""));
