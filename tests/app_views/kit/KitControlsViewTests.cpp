@@ -1,9 +1,16 @@
 // The kit's small controls as they are drawn: the progress bar's sweep at
-// the track's rounded ends.
+// the track's rounded ends; a button's label colour and key cap, a check
+// box's and a chip's labels in the room they are given.
+#include "app/kit/Gate.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QQuickItem>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -12,10 +19,10 @@
 namespace korvessan::testing {
 namespace {
 
-int redness(QRgb p) {
+int kitRedness(QRgb p) {
   return std::abs(qRed(p) - 255) + qGreen(p) + qBlue(p);
 }
-int distance(QRgb a, QRgb b) {
+int kitDistance(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
@@ -61,13 +68,86 @@ Rectangle {
     const QImage lit = at(end.start);
     for (int y : {9, 38}) {
       SCOPED_TRACE(::testing::Message() << "corner row " << y);
-      EXPECT_LT(distance(lit.pixel(end.cornerX, y), away.pixel(end.cornerX, y)), 30)
+      EXPECT_LT(kitDistance(lit.pixel(end.cornerX, y), away.pixel(end.cornerX, y)), 30)
           << "the segment's square corner shows past the track's curve";
     }
-    EXPECT_GT(redness(lit.pixel(end.middleX, 24)), 40) << "the segment does not light the track's end";
+    EXPECT_GT(kitRedness(lit.pixel(end.middleX, 24)), 40) << "the segment does not light the track's end";
     EXPECT_NE(lit.pixel(end.middleX, 24), away.pixel(end.middleX, 24)) << "the end looks as it does with no segment";
   }
   KitClock::pin(std::nullopt);
+}
+
+// The text item under `in` that shows `text`.
+QQuickItem* kitText(QQuickItem* in, const QString& text) {
+  if (!in) return nullptr;
+  if (in->inherits("QQuickText") && in->property("text").toString() == text) return in;
+  for (auto* c : in->childItems())
+    if (auto* found = kitText(c, text)) return found;
+  return nullptr;
+}
+
+// A button's label takes a colour of its own while its key hint, as a key
+// cap, is monospaced in the disabled colour; a check box and a chip laid out
+// narrower than their labels end them in an ellipsis inside their width, the
+// check box in the font it is given.
+TEST(KitControls, LabelsTakeTheColourFontAndRoomTheyAreGiven) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Column {
+    GateButton { objectName: "button"; kind: "ghost"; text: "Circle"; keyHint: "C"; keyHintCap: true; labelColor: "#00ff00" }
+    GateButton { objectName: "plain"; kind: "ghost"; text: "Watch"; keyHint: "W" }
+    GateCheck { objectName: "check"; width: 160; font: Gate.font.small; text: "Learn from how The Long Afternoon Rough Cut is cut" }
+    Chip { objectName: "chip"; maxWidth: 80; style: "director"; mono: true; text: "Rows 1, 2, 3, 4, 5, 6, 7, 8, 9, 10" }
+}
+)",
+               QSize(400, 200));
+  ASSERT_TRUE(view.root());
+  Gate gate;
+  const auto token = [&](const char* group, const char* name) {
+    return gate.property(group).toMap().value(name).value<QColor>().rgba();
+  };
+  // As a view draws it, eight bits a channel.
+  const auto colour = [](QQuickItem* i) { return i->property("color").value<QColor>().rgba(); };
+  const auto item = [&](const char* name) { return qobject_cast<QQuickItem*>(view.object(name)); };
+
+  QQuickItem* label = kitText(item("button"), "Circle");
+  QQuickItem* cap = kitText(item("button"), "C");
+  ASSERT_TRUE(label && cap);
+  EXPECT_EQ(colour(label), QColor("#00ff00").rgba());
+  EXPECT_EQ(colour(cap), token("text", "disabled"));
+  EXPECT_EQ(cap->opacity(), 1);
+  const QFont capFont = cap->property("font").value<QFont>(), mono = Gate::uiFont(11, 500, true);
+  EXPECT_EQ(capFont.family(), mono.family());
+  EXPECT_EQ(capFont.pixelSize(), mono.pixelSize());
+  // Left alone, the label keeps the kind's ink and the hint its dimmed ink.
+  QQuickItem* plainLabel = kitText(item("plain"), "Watch");
+  QQuickItem* plainHint = kitText(item("plain"), "W");
+  ASSERT_TRUE(plainLabel && plainHint);
+  EXPECT_EQ(colour(plainLabel), token("text", "secondary"));
+  EXPECT_LT(plainHint->opacity(), 1);
+  EXPECT_NE(plainHint->property("font").value<QFont>().family(), mono.family());
+
+  struct Narrowed {
+    const char* name;
+    const char* label;
+    double room;  // the label's width at most
+  };
+  for (const Narrowed& n : {Narrowed{"check", "Learn from how The Long Afternoon Rough Cut is cut", 160 - 15 - 8},
+                            Narrowed{"chip", "Rows 1, 2, 3, 4, 5, 6, 7, 8, 9, 10", 80 - 14}}) {
+    SCOPED_TRACE(n.name);
+    QQuickItem* shown = kitText(item(n.name), n.label);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->property("truncated").toBool()) << "the label does not end in an ellipsis";
+    EXPECT_LE(shown->width(), n.room + 0.5);
+    EXPECT_LE(item(n.name)->width(), n.room + (std::string(n.name) == "check" ? 23 : 14) + 0.5);
+  }
+  const QFont checkFont = kitText(item("check"), "Learn from how The Long Afternoon Rough Cut is cut")
+                              ->property("font")
+                              .value<QFont>(),
+              small = gate.property("font").toMap().value("small").value<QFont>();
+  EXPECT_EQ(checkFont.pixelSize(), small.pixelSize());
+  EXPECT_EQ(checkFont.weight(), small.weight());
 }
 
 }  // namespace
