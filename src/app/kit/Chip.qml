@@ -1,10 +1,12 @@
 import QtQuick
 import Korvessan.Kit
 
-// A small one-line label marking a state or a voice.
+// A small one-line label marking a state or a voice; given a greatest
+// width, a longer text ends in an ellipsis.
 Rectangle {
     id: chip
     property string text
+    property real maxWidth: Infinity
     property string style: "plain"  // plain, director, agent, ok, bad, label
     property string icon
     property bool mono: false
@@ -16,7 +18,7 @@ Rectangle {
             "bad": [Gate.state.alert, Gate.state.alertWash, false],
             "label": [Gate.text.tertiary, "transparent", true]
         })[style]
-    implicitWidth: row.implicitWidth + 14
+    implicitWidth: Math.min(maxWidth, iconMark.shownWidth + chipText.implicitWidth + 14)
     implicitHeight: 20
     radius: 6
     color: colors[1]
@@ -27,6 +29,8 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 5
         KitIcon {
+            id: iconMark
+            readonly property real shownWidth: visible ? width + row.spacing : 0
             visible: chip.icon !== ""
             anchors.verticalCenter: parent.verticalCenter
             symbol: chip.icon
@@ -34,7 +38,10 @@ Rectangle {
             color: chip.colors[0]
         }
         Text {
+            id: chipText
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, chip.width - 14 - iconMark.shownWidth))
+            elide: Text.ElideRight
             text: chip.text
             textFormat: Text.PlainText
             color: chip.colors[0]

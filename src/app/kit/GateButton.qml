@@ -14,6 +14,10 @@ Item {
     property string icon
     property string count
     property string keyHint
+    // The key hint as a key cap's legend: monospaced, in the disabled colour.
+    property bool keyHintCap: false
+    // The label's own colour where it differs from the kind's ink.
+    property color labelColor: ink
     // A small symbol after the label, as a pull-down's chevron.
     property string trailingIcon
     property real trailingIconPixels: 9
@@ -202,7 +206,7 @@ Item {
                 text: button.text
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: button.ink
+                color: button.labelColor
                 font: Gate.uiFont(button.metrics.font, button.steel && button.size !== "small" ? 600 : 500)
                 Behavior on color { ColorAnimation { duration: button.motion.duration } }
             }
@@ -220,6 +224,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.keyHint
                 ink: button.ink
+                cap: button.keyHintCap
             }
             KitIcon {
                 id: trailingMark

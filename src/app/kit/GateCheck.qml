@@ -2,9 +2,11 @@ import QtQuick
 import Korvessan.Kit
 
 // A check box and its label; a click anywhere on the row asks to flip it.
+// Laid out narrower than its label, the label ends in an ellipsis.
 Item {
     id: row
     property string text
+    property font font: Gate.font.body
     property bool on: false
     // The label's line, in points; the font's own when 0.
     property real lineHeight: 0
@@ -14,12 +16,13 @@ Item {
     Keys.onSpacePressed: (event) => {
         if (!event.isAutoRepeat) row.toggled(!row.on);
     }
-    implicitWidth: content.implicitWidth
+    implicitWidth: box.width + content.spacing + label.implicitWidth
     implicitHeight: content.implicitHeight
     Row {
         id: content
         spacing: 8
         Rectangle {
+            id: box
             objectName: "box"
             anchors.verticalCenter: parent.verticalCenter
             width: 15
@@ -38,12 +41,16 @@ Item {
             }
         }
         Text {
+            id: label
             objectName: "checkLabel"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, row.width - box.width - content.spacing))
             text: row.text
             textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
             color: Gate.text.primary
-            font: Gate.font.body
+            font: row.font
             lineHeightMode: row.lineHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
             lineHeight: row.lineHeight > 0 ? row.lineHeight : 1
         }

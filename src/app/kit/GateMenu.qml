@@ -8,7 +8,8 @@ import Korvessan.Kit
 // or it is clicked. An item may also carry `enabled: false` (the same as
 // disabled), `separatorBefore: true` (a divider above it), `checked` (a toggle:
 // the list keeps a column for its check mark), `icon` (a symbol before its
-// title) and `destructive` (drawn in the alert colour); one without an id
+// title), `destructive` (drawn in the alert colour) and `key` (the key it
+// answers to, or a submenu's current value, shown at the row's end); one without an id
 // takes its position in its own list. A disabled entry is drawn dimmed and a
 // click on it leaves the menu open; a submenu with no items is disabled. Choosing an item closes the menu and emits `chosen` with its id.
 // `titles` (with `enabledFlags`) is the short form of a menu of items alone,
@@ -60,7 +61,8 @@ Item {
                 out.push({ "divider": true });
             const item = { "title": e.title, "id": e.id !== undefined ? e.id : i,
                            "disabled": e.disabled === true || e.enabled === false, "checked": e.checked,
-                           "icon": e.icon, "destructive": e.destructive === true };
+                           "icon": e.icon, "destructive": e.destructive === true,
+                           "key": typeof e.key === "string" ? e.key : "" };
             if (e.entries !== undefined)
                 item.entries = normalized(e.entries);
             out.push(item);
@@ -264,7 +266,11 @@ Item {
                                         && ((inSub ? menu.subCurrent : menu.current) === index
                                             || (submenu && menu.subRow === row && sub.visible))
             objectName: divider ? "menuDivider" : ""
-            readonly property real natural: divider ? 0 : lead + label.implicitWidth + 20 + (submenu ? 18 : 0)
+            // At the row's end: the entry's key, and a submenu's "›" after it.
+            readonly property string key: divider ? "" : (modelData.key || "")
+            readonly property string hint: submenu ? (key !== "" ? key + " ›" : "›") : key
+            readonly property real natural: divider ? 0 : lead + label.implicitWidth + 20
+                                                           + (hint !== "" ? 24 + keyText.implicitWidth : 0)
             width: card ? card.width - 8 : natural
             height: divider ? 9 : 24
             radius: 5
@@ -311,14 +317,16 @@ Item {
                 font: Gate.uiFont(12.5, 400)
             }
             Text {
-                visible: row.submenu
+                id: keyText
+                objectName: "menuKey"
+                visible: row.hint !== ""
                 anchors.right: parent.right
-                anchors.rightMargin: 8
+                anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                text: "›"
+                text: row.hint
                 textFormat: Text.PlainText
-                color: row.usable ? Gate.text.secondary : Gate.text.disabled
-                font: Gate.uiFont(13, 400)
+                color: Gate.text.disabled
+                font: Gate.uiFont(12, 400)
             }
             MouseArea {
                 id: pick

@@ -4,6 +4,7 @@
 // through the sqlite3 shell.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/Gate.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
@@ -15,6 +16,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"
 
+#include <QColor>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
@@ -269,6 +271,42 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
   view.click(view.centre("take-t2"), Qt::ShiftModifier);
   EXPECT_FALSE(film->layers().openTakeID());
   EXPECT_TRUE(texts(item(view, "selectionBar")).contains("2 takes"));
+  {
+    // "Circle" in the director's colour, the others in the primary text's;
+    // every key cap monospaced in the disabled colour.
+    Gate gate;
+    const auto token = [&](const char* group, const char* name) {
+      return gate.property(group).toMap().value(name).value<QColor>().rgba();
+    };
+    std::function<QQuickItem*(QQuickItem*, const QString&)> shown = [&](QQuickItem* in,
+                                                                        const QString& text) -> QQuickItem* {
+      if (in->inherits("QQuickText") && in->isVisible() && in->property("text").toString() == text) return in;
+      for (auto* c : in->childItems())
+        if (QQuickItem* found = shown(c, text)) return found;
+      return nullptr;
+    };
+    const QString mono = Gate::uiFont(11, 500, true).family();
+    const struct {
+      const char* button;
+      const char* label;
+      const char* cap;
+      QRgb colour;
+    } buttons[] = {{"barCircle", "Circle", "C", token("voice", "director")},
+                   {"barMiddle", "Move…", "M", token("text", "primary")},
+                   {"barUsable", "Not Usable", "X", token("text", "primary")}};
+    for (const auto& b : buttons) {
+      SCOPED_TRACE(b.button);
+      QQuickItem* button = item(view, b.button);
+      ASSERT_TRUE(button);
+      QQuickItem* label = shown(button, b.label);
+      QQuickItem* cap = shown(button, b.cap);
+      ASSERT_TRUE(label && cap) << texts(button).join(" | ").toStdString();
+      EXPECT_EQ(label->property("color").value<QColor>().rgba(), b.colour);
+      EXPECT_EQ(cap->property("color").value<QColor>().rgba(), token("text", "disabled"));
+      EXPECT_EQ(cap->opacity(), 1);
+      EXPECT_EQ(cap->property("font").value<QFont>().family(), mono);
+    }
+  }
   auto* grid = item(view, "dailiesSceneView")->property("grid").value<QObject*>();
   ASSERT_TRUE(grid);
   EXPECT_EQ(grid->property("pickedShown").toStringList(), (QStringList{"t1", "t2"}));

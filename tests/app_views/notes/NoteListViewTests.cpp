@@ -9,6 +9,7 @@
 #include "app/models/SubModels.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QColor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,70 @@ TEST(NoteListView, ARowsMenuIsTheKitsAtThePointerAndUnderItsMoreButton) {
   ASSERT_TRUE(menu) << "no kit menu opened under the More button";
   EXPECT_GE(menu->mapToScene(QPointF(0, 0)).y(), more->mapToScene(QPointF(0, more->height())).y());
   EXPECT_EQ(noteMenuTitles(menu), titles);
+}
+
+// The row's menu ends each entry with the key it answers to, right-aligned in
+// the dimmed colour, and its Kind row with the note's kind before the "›".
+TEST(NoteListView, ARowsMenuShowsTheKeysItsEntriesAnswerTo) {
+  registerApplicationViews();
+  FilmModel film;
+  ReviewComment note;
+  note.id = "note-1";
+  note.number = 1;
+  note.text = "Hold the wide longer";
+  note.noteState = NoteState::written;
+  note.status = "open";
+  note.kind = NoteKind::feeling;
+  note.time = MediaTime::fromSeconds(2);
+  film.state().setNotes({note});
+  KitView view(listScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = qobject_cast<QQuickItem*>(view.object("noteRow-note-1"));
+    return row && row->height() > 0;
+  }));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, row->mapToScene(QPointF(120, row->height() / 2)).toPoint());
+  view.run();
+  QQuickItem* menu = openNoteMenu(view);
+  ASSERT_TRUE(menu) << "no kit menu opened on the right click";
+  const auto named = [](QQuickItem* in, const char* name) -> QQuickItem* {
+    for (auto* c : in->childItems())
+      if (c->objectName() == QLatin1String(name)) return c;
+    return nullptr;
+  };
+  // A disabled entry's title is drawn in the dimmed colour the keys take.
+  QQuickItem* dimmed = menuRow(menu, "Show Its Answer");
+  ASSERT_TRUE(dimmed);
+  QColor disabled;
+  for (auto* c : dimmed->childItems())
+    if (c->inherits("QQuickText") && c->property("text").toString() == "Show Its Answer")
+      disabled = c->property("color").value<QColor>();
+  ASSERT_TRUE(disabled.isValid());
+  const struct {
+    const char* title;
+    const char* key;  // empty: none shown
+  } rows[] = {
+      {"Play from Note", "Space"}, {"Edit Note", "↩"}, {"Kind", "Feeling ›"}, {"Copy Time", ""}, {"Remove Note", "⌫"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.title);
+    QQuickItem* entry = menuRow(menu, r.title);
+    ASSERT_TRUE(entry);
+    QQuickItem* key = named(entry, "menuKey");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->isVisible(), *r.key != '\0');
+    if (*r.key == '\0') continue;
+    EXPECT_EQ(key->property("text").toString(), QString::fromUtf8(r.key));
+    EXPECT_NEAR(key->x() + key->width(), entry->width() - 10, 1) << "the key does not end at the row's right";
+    EXPECT_EQ(key->property("color").value<QColor>(), disabled);
+    // The title and the key never meet.
+    QQuickItem* title = nullptr;
+    for (auto* c : entry->childItems())
+      if (c->inherits("QQuickText") && c->property("text").toString() == r.title) title = c;
+    ASSERT_TRUE(title);
+    EXPECT_GE(key->x() - (title->x() + title->width()), 24 - 0.5);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The style-from-video sheet and the keep-rule popover's neighbours on
 // screen: what a new sheet shows, typing a link, adding and removing rows,
 // Escape; the brief's style field on a preview film.
+#include "app/kit/Gate.hpp"
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -171,6 +173,34 @@ TEST(StylePopoversView, KeepARuleAndMakeAStyleOnAPreviewFilm) {
   EXPECT_FALSE(view.object("keepRuleKeep")->property("enabled").toBool()) << "no words yet";
   EXPECT_FALSE(view.object("makeStyleAsk")->property("enabled").toBool()) << "no cuts and no request";
   EXPECT_FALSE(view.object("makeStyleFromFilm")->property("visible").toBool());
+}
+
+// With a cut to learn from, the check box names it in the small font on one
+// line, ending in an ellipsis inside the popover when the cut's name is long.
+TEST(StylePopoversView, LearningFromALongNamedCutEndsInAnEllipsisInsideThePopover) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setCuts(
+      {ReviewCut("cut-3", "The Long Afternoon at the Lake House, Second Assembly With Notes", 8, "sequence-1", 200)});
+  KitView view(popoversScene, QSize(500, 900), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* popover = qobject_cast<QQuickItem*>(view.object("makeStylePopover"));
+  auto* check = qobject_cast<QQuickItem*>(view.object("makeStyleFromFilm"));
+  ASSERT_TRUE(popover && check);
+  ASSERT_TRUE(check->isVisible());
+  auto* label = qobject_cast<QQuickItem*>(view.object("checkLabel"));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->property("text").toString(),
+            "Learn from how The Long Afternoon at the Lake House, Second Assembly With Notes is cut");
+  EXPECT_TRUE(label->property("truncated").toBool()) << "the label does not end in an ellipsis";
+  EXPECT_LE(label->mapToItem(popover, QPointF(label->width(), 0)).x(), popover->width() - 16 + 0.5)
+      << "the label runs past the popover's margin";
+  Gate gate;
+  const QFont small = gate.property("font").toMap().value("small").value<QFont>();
+  const QFont shown = label->property("font").value<QFont>();
+  EXPECT_EQ(shown.pixelSize(), small.pixelSize());
+  EXPECT_EQ(shown.weight(), small.weight());
 }
 
 }  // namespace

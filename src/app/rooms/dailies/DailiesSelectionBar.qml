@@ -14,9 +14,10 @@ Item {
 
     component BarItem: GateButton {
         property string keyCap
-        property color ink: Gate.text.primary
         kind: "ghost"
         keyHint: keyCap
+        keyHintCap: true
+        labelColor: Gate.text.primary
     }
 
     GlassBackground {
@@ -46,6 +47,7 @@ Item {
                 objectName: "barCircle"
                 text: bar.value.circle ?? "Circle"
                 keyCap: "C"
+                labelColor: Gate.voice.director
                 enabled: bar.value.circleEnabled === true
                 onClicked: bar.grid.circlePicked()
             }

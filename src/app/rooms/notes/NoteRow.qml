@@ -58,12 +58,12 @@ Item {
             if (e.kind === "separator")
                 return {divider: true};
             const item = {title: e.title, id: e.id, disabled: e.disabled || e.kind === "header",
-                          icon: e.icon, destructive: e.destructive};
+                          icon: e.icon, destructive: e.destructive, key: e.key};
             if (e.checked)
                 item.checked = true;
             if (e.kind === "submenu")
                 item.entries = e.entries.map(c => ({title: c.title, id: [e.id, c.id], disabled: c.disabled,
-                                                    icon: c.icon, destructive: c.destructive,
+                                                    icon: c.icon, destructive: c.destructive, key: c.key,
                                                     checked: c.checked ? true : undefined}));
             return item;
         });

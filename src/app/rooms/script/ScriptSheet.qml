@@ -262,6 +262,8 @@ Rectangle {
                 objectName: "composerChip"
                 visible: (composer.c.chip || "") !== ""
                 anchors.verticalCenter: parent.verticalCenter
+                // The rows it names may be many: it ends in an ellipsis at the sheet's edge.
+                maxWidth: composer.width - composer.leftPadding - composer.rightPadding - x
                 text: composer.c.chip || ""
                 style: "director"
                 mono: true

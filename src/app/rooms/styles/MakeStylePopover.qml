@@ -52,6 +52,8 @@ FocusScope {
         GateCheck {
             objectName: "makeStyleFromFilm"
             visible: ask.learnLabel !== ""
+            width: parent.width
+            font: Gate.font.small
             text: ask.learnLabel
             on: ask.fromFilm
             onToggled: value => ask.fromFilm = value

@@ -1,0 +1,53 @@
+// The script's notes sheet on screen: the composer's chip naming the rows a
+// note will be on stays inside the sheet however many rows it names.
+#include "app_views/KitViewHarness.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+TEST(ScriptSheetView, TheComposersChipForManyRowsEndsInAnEllipsisInsideTheSheet) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    ScriptSheet {
+        objectName: "sheet"
+        width: 320
+        height: 500
+        film: null
+        page: QtObject {
+            signal changed
+            property string tab: "notes"
+            property string asking: ""
+            property string noteText: ""
+            property string noteKind: ""
+            property var sheet: ({ "composer": {
+                "line": "Note 3 on",
+                "chip": "Rows 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35",
+                "canSend": false } })
+        }
+    }
+}
+)",
+               QSize(400, 520), "rooms/script");
+  ASSERT_TRUE(view.root());
+  auto* sheet = qobject_cast<QQuickItem*>(view.object("sheet"));
+  auto* chip = qobject_cast<QQuickItem*>(view.object("composerChip"));
+  ASSERT_TRUE(sheet && chip);
+  ASSERT_TRUE(chip->isVisible());
+  EXPECT_LE(chip->mapToItem(sheet, QPointF(chip->width(), 0)).x(), sheet->width() - 16 + 0.5)
+      << "the chip runs past the sheet's margin";
+  QQuickItem* text = nullptr;
+  for (auto* c : chip->findChildren<QQuickItem*>())
+    if (c->inherits("QQuickText")) text = c;
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->property("truncated").toBool()) << "the rows' names do not end in an ellipsis";
+}
+
+}  // namespace
+}  // namespace korvessan::testing
