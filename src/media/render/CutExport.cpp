@@ -187,40 +187,50 @@ struct Muxer {
 CodecPtr openPictureEncoder(const Preset& preset, const AVCodec* videoCodec, Muxer& mux, int width, int height,
                             FrameRate rate, AVStream*& videoStream) {
   const bool prores = std::string(preset.name) == "prores";
-  CodecPtr encoder(avcodec_alloc_context3(videoCodec));
-  encoder->width = width;
-  encoder->height = height;
-  encoder->time_base = AVRational{rate.denominator, rate.numerator};
-  encoder->framerate = AVRational{rate.numerator, rate.denominator};
-  encoder->color_primaries = AVCOL_PRI_BT709;
-  encoder->color_trc = AVCOL_TRC_BT709;
-  encoder->colorspace = AVCOL_SPC_BT709;
-  encoder->color_range = AVCOL_RANGE_MPEG;
+  const auto open = [&](int threads, CodecPtr& encoder) {
+    encoder.reset(avcodec_alloc_context3(videoCodec));
+    encoder->width = width;
+    encoder->height = height;
+    encoder->time_base = AVRational{rate.denominator, rate.numerator};
+    encoder->framerate = AVRational{rate.numerator, rate.denominator};
+    encoder->color_primaries = AVCOL_PRI_BT709;
+    encoder->color_trc = AVCOL_TRC_BT709;
+    encoder->colorspace = AVCOL_SPC_BT709;
+    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->thread_count = threads;
+    AVDictionary* options = nullptr;
+    if (prores) {
+      encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
+      av_dict_set(&options, "profile", "2", 0);
+    } else {
+      encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+      av_dict_set(&options, "preset", "medium", 0);
+      if (std::string(preset.name) == "h264") {
+        av_dict_set(&options, "crf", "18", 0);
+        av_dict_set(&options, "profile", "high", 0);
+      } else {
+        av_dict_set(&options, "crf", "20", 0);
+        av_dict_set(&options, "profile", "main", 0);
+        av_dict_set(&options, "x265-params", "log-level=error", 0);
+        encoder->codec_tag = MKTAG('h', 'v', 'c', '1');
+      }
+    }
+    if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int opened = avcodec_open2(encoder.get(), videoCodec, &options);
+    av_dict_free(&options);
+    return opened;
+  };
   // The encoders run on threads of their own, as many as the machine has;
   // under a limit on the user's threads, a share of what it leaves.
-  encoder->thread_count =
-      ThreadRoom::left() ? static_cast<int>(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16))
-                         : 0;
-  AVDictionary* options = nullptr;
-  if (prores) {
-    encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
-    av_dict_set(&options, "profile", "2", 0);
-  } else {
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    av_dict_set(&options, "preset", "medium", 0);
-    if (std::string(preset.name) == "h264") {
-      av_dict_set(&options, "crf", "18", 0);
-      av_dict_set(&options, "profile", "high", 0);
-    } else {
-      av_dict_set(&options, "crf", "20", 0);
-      av_dict_set(&options, "profile", "main", 0);
-      av_dict_set(&options, "x265-params", "log-level=error", 0);
-      encoder->codec_tag = MKTAG('h', 'v', 'c', '1');
-    }
-  }
-  if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int opened = avcodec_open2(encoder.get(), videoCodec, &options);
-  av_dict_free(&options);
+  const bool limited = ThreadRoom::left().has_value();
+  const int threads =
+      limited ? static_cast<int>(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16)) : 0;
+  CodecPtr encoder;
+  int opened = open(threads, encoder);
+  // x264 and x265 start their threads themselves and say only "external
+  // library" when one is refused: under a limit, once more on the calling
+  // thread alone, which starts none.
+  if (opened == AVERROR_EXTERNAL && limited && threads != 1) opened = open(1, encoder);
   check(opened, "Couldn't start the picture encoder");
   videoStream = avformat_new_stream(mux.context, nullptr);
   check(avcodec_parameters_from_context(videoStream->codecpar, encoder.get()), "Couldn't start the picture track");
