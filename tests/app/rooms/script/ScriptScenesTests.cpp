@@ -212,6 +212,25 @@ TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
   EXPECT_EQ(open[0].rfind("The river  The river path, lamp to lamp.", 0), 0u) << open[0];
 }
 
+// The outline beside the script scrolls, where it runs past the window, with
+// the desktop's indicator.
+TEST(ScriptScenes, TheOutlineScrollsWithTheDesktopsIndicator) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "77-script-find");
+  const JSONValue* outline = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "scriptOutline") outline = n;
+  ASSERT_TRUE(outline);
+  bool indicator = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    indicator = indicator || node.value("type", "") == "KitScrollIndicator";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*outline);
+  EXPECT_TRUE(indicator) << "the outline scrolls without the desktop's indicator";
+}
+
 TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
