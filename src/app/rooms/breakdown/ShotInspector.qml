@@ -72,17 +72,15 @@ Rectangle {
         }
     }
 
-    Flickable {
+    KitScrollView {
         id: body
         objectName: "inspectorBody"
         x: 1
         y: header.height
         width: parent.width - 1
         height: parent.height - header.height - composer.height
-        clip: true
         contentWidth: width
         contentHeight: sections.implicitHeight + 32
-        ScrollBar.vertical: KitScrollIndicator {}
 
         Column {
             id: sections

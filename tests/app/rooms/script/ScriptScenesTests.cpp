@@ -250,6 +250,18 @@ TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedSho
 // takes have none, and their scenes are numbered by their setups.
 // The editor's words under the breakdown's head and its question on a shot
 // that didn't come in wrap beside their gem inside their column.
+// The inspector's body is the kit's scroll view: it stops at its ends, with
+// the desktop's indicator.
+TEST(BreakdownScenes, TheInspectorsBodyIsTheKitsScrollView) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  const JSONValue* body = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "inspectorBody") body = n;
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->value("type", ""), "KitScrollView");
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
