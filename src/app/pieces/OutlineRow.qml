@@ -47,8 +47,10 @@ Item {
         color: row.on ? Gate.text.primary : Gate.text.secondary
         anchors.left: row.icon !== "" ? glyph.right : parent.left
         anchors.leftMargin: 9
+        // The row's 9 on each side of a gap of at least 4, before the figure
+        // or the trailing inset.
         anchors.right: figure.visible ? figure.left : parent.right
-        anchors.rightMargin: figure.visible ? 4 : 9
+        anchors.rightMargin: figure.visible ? 9 + 4 + 9 : 9 + 4 + 9 + 9
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {

@@ -231,6 +231,31 @@ TEST(ScriptScenes, TheOutlineScrollsWithTheDesktopsIndicator) {
   EXPECT_TRUE(indicator) << "the outline scrolls without the desktop's indicator";
 }
 
+// An outline row's title gives way 9 points before the gap of at least 4
+// and 9 more before its figure (or the row's trailing inset without one).
+TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "77-script-find");
+  int rows = 0;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name.rfind("section-", 0) != 0 && name.rfind("filter-", 0) != 0) continue;
+    const JSONValue* title = nullptr;
+    const JSONValue* figure = nullptr;
+    for (const JSONValue* c : shown(*n)) {
+      if (c->value("objectName", "") == "outlineTitle") title = c;
+      if (c->value("objectName", "") == "outlineCount") figure = c;
+    }
+    if (!title) continue;
+    ++rows;
+    SCOPED_TRACE(name);
+    const double end = title->value("x", 0.0) + title->value("width", 0.0);
+    const double limit = figure ? figure->value("x", 0.0) : n->value("x", 0.0) + n->value("width", 0.0) - 9;
+    EXPECT_LE(end, limit - 9 - 4 - 9 + 0.5);
+  }
+  EXPECT_GE(rows, 6);
+}
+
 TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
