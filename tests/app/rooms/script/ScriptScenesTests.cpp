@@ -287,6 +287,34 @@ TEST(BreakdownScenes, TheInspectorsBodyIsTheKitsScrollView) {
   EXPECT_EQ(body->value("type", ""), "KitScrollView");
 }
 
+// The inspector's fields stand 6 points closer to their labels than its
+// sections stand apart.
+TEST(BreakdownScenes, TheInspectorsFieldsStandCloseUnderTheirLabels) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  std::map<std::string, const JSONValue*> labels;
+  std::map<std::string, const JSONValue*> fields;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("type", "") == "SectionLabel") labels[n->value("text", "")] = n;
+    const std::string name = n->value("objectName", "");
+    if (name == "whatField" || name == "howField" || name == "whyText") fields[name] = n;
+  }
+  for (const auto& [label, field] : std::vector<std::pair<std::string, std::string>>{
+           {"What we see", "whatField"}, {"How to shoot it", "howField"}, {"What it\u2019s for", "whyText"}}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(labels.count(label) && fields.count(field));
+    const double below = labels[label]->value("y", 0.0) + labels[label]->value("height", 0.0);
+    EXPECT_NEAR(fields[field]->value("y", 0.0) - below, 8, 0.5);
+  }
+  const JSONValue* why = fields["whyText"];
+  const JSONValue* framing = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "framingSelect") framing = n;
+  ASSERT_TRUE(why && framing);
+  EXPECT_GT(framing->value("y", 0.0), why->value("y", 0.0) + why->value("height", 0.0) + 8)
+      << "the sections after a field keep their spacing";
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
