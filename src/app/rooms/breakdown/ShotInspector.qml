@@ -261,6 +261,18 @@ Rectangle {
                                 color: Gate.surface.raised
                                 border.width: on ? 1.5 : 1
                                 border.color: on ? Gate.text.primary : Gate.line.subtle
+                                // A choice is a control: Tab stops on it, Space
+                                // or Return marks it, a reader names it.
+                                readonly property bool tabStop: true
+                                Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) shot.decide(modelData.value); }
+                                Keys.onReturnPressed: shot.decide(modelData.value)
+                                Keys.onEnterPressed: shot.decide(modelData.value)
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: modelData.label
+                                Accessible.description: modelData.detail
+                                Accessible.checked: on
+                                Accessible.onPressAction: shot.decide(modelData.value)
+                                FocusRing {}
                                 Row {
                                     id: choiceRow
                                     x: 10

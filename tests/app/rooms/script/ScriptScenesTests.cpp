@@ -315,6 +315,30 @@ TEST(BreakdownScenes, TheInspectorsFieldsStandCloseUnderTheirLabels) {
       << "the sections after a field keep their spacing";
 }
 
+// Each missing-shot choice is a control a reader names and the keyboard
+// reaches, as the editor's question's choices are.
+TEST(BreakdownScenes, TheMissingShotsChoicesAreNamedControls) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  std::map<std::string, std::string> names;
+  std::set<std::string> rings;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name.rfind("missing-", 0) != 0) continue;
+    names[name] = n->value("accessibleName", "");
+    std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+      if (node.value("objectName", "") == "focusRing") rings.insert(name);
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) walk(child);
+    };
+    walk(*n);
+  }
+  EXPECT_EQ(names,
+            (std::map<std::string, std::string>{
+                {"missing-make", "Make it"}, {"missing-pickup", "Pick it up"}, {"missing-without", "Do without it"}}));
+  EXPECT_EQ(rings.size(), 3u) << "the keyboard's focus on a choice shows nowhere";
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
