@@ -44,6 +44,52 @@ TEST(PrepViews, ARowQuestionSendsTheRecommendedOrTheClickedChoiceOncePerPress) {
   EXPECT_EQ(view.get("presses").toInt(), 2);
 }
 
+// Tab walks a question's choices, then its Answer button; Space or Return
+// picks the choice the keyboard is at, and its ring shows where that is.
+TEST(PrepViews, TabWalksARowQuestionsChoicesWhichSpaceAndReturnPick) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Column {
+    id: root
+    property var sent: "nothing yet"
+    TextInput { objectName: "before"; width: 200; height: 20; text: "Lamp" }
+    RowQuestion {
+        objectName: "card"
+        width: 360
+        question: ({text: "Which take of the lamp?", choices: [{id: "t1", label: "Take 1"}, {id: "t2", label: "Take 2"}]})
+        onAnswered: (id) => root.sent = id
+    }
+}
+)",
+               QSize(400, 400), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  const auto item = [&](const char* name) { return qobject_cast<QQuickItem*>(view.object(name)); };
+  const auto ringShows = [&](const char* name) {
+    for (QQuickItem* child : item(name)->findChildren<QQuickItem*>())
+      if (child->objectName() == "focusRing") return child->isVisible();
+    return false;
+  };
+  view.window().requestActivate();
+  item("before")->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(item("choice-t1")->hasActiveFocus()) << "Tab passed the first choice by";
+  EXPECT_TRUE(ringShows("choice-t1"));
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(item("choice-t2")->hasActiveFocus());
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(view.get("card", "picked").toString(), "t2");
+  view.key(Qt::Key_Backtab);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("card", "picked").toString(), "t1");
+  view.key(Qt::Key_Tab);
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(item("answerButton")->hasActiveFocus());
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("sent").toString(), "t1");
+}
+
 TEST(PrepViews, ARowQuestionWithoutARecommendationOrChoices) {
   registerApplicationViews();
   {
