@@ -339,6 +339,27 @@ TEST(BreakdownScenes, TheMissingShotsChoicesAreNamedControls) {
   EXPECT_EQ(rings.size(), 3u) << "the keyboard's focus on a choice shows nowhere";
 }
 
+// The head's question chip is a button a reader names by its words, with
+// the keyboard's ring of the kit's buttons.
+TEST(BreakdownScenes, TheQuestionChipIsANamedButton) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "74-breakdown-draft");
+  const JSONValue* chip = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "questionChip") chip = n;
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->value("accessibleName", ""), "1 question");
+  EXPECT_EQ(chip->value("accessibleDescription", ""), "Go to the first shot the editor is asking about");
+  bool ring = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    ring = ring || node.value("objectName", "") == "focusRing";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*chip);
+  EXPECT_TRUE(ring) << "the keyboard's focus on it shows nowhere";
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
