@@ -18,6 +18,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.onPressAction: row.activated()
+    // A button: Tab stops on it, Space or Return runs it.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.activated(); }
+    Keys.onReturnPressed: row.activated()
+    Keys.onEnterPressed: row.activated()
+    FocusRing { radius: 10 }
 
     Rectangle {
         anchors.fill: parent

@@ -148,6 +148,38 @@ Item {
   EXPECT_FALSE(child(plain, "outlineCount")->isVisible());
 }
 
+// Tab reaches an outline row as it does the kit's buttons, its ring shows,
+// and Space or Return runs it.
+TEST(PrepViews, TabReachesAnOutlineRowWhichSpaceAndReturnRun) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Column {
+    property int runs: 0
+    TextInput { objectName: "before"; width: 160; height: 20; text: "Find" }
+    OutlineRow { objectName: "row"; width: 160; title: "With notes"; count: "3"; onActivated: parent.runs += 1 }
+}
+)",
+               QSize(200, 100), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  auto* row = qobject_cast<QQuickItem*>(view.object("row"));
+  ASSERT_TRUE(row);
+  const auto ringShows = [&] {
+    for (QQuickItem* child : row->findChildren<QQuickItem*>())
+      if (child->objectName() == "focusRing") return child->isVisible();
+    return false;
+  };
+  view.window().requestActivate();
+  qobject_cast<QQuickItem*>(view.object("before"))->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(row->hasActiveFocus()) << "Tab passed the row by";
+  EXPECT_TRUE(ringShows());
+  view.key(Qt::Key_Space);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("runs").toInt(), 2);
+}
+
 TEST(PrepViews, TheWritersNotesShowHeadingsAndParagraphsInOrder) {
   registerApplicationViews();
   KitView view(R"(
