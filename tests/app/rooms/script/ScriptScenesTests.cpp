@@ -190,6 +190,26 @@ TEST(ScriptScenes, TheWritersNotesButtonIsUnderlinedInTheStrongLine) {
             button->value("y", 0.0) + button->value("height", 0.0) + 2);
 }
 
+// The writer's notes button wears the kit's keyboard ring, named by its
+// words for a reader.
+TEST(ScriptScenes, TheWritersNotesButtonShowsTheKeyboardsRing) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "78-script-story");
+  const JSONValue* button = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "writersNotesButton") button = n;
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->value("accessibleName", ""), "Writer\u2019s notes");
+  bool ring = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    ring = ring || node.value("objectName", "") == "focusRing";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*button);
+  EXPECT_TRUE(ring) << "the keyboard's focus on it shows nowhere";
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
