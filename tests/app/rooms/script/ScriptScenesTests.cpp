@@ -380,6 +380,22 @@ TEST(BreakdownScenes, TheQuestionChipIsANamedButton) {
   EXPECT_TRUE(ring) << "the keyboard's focus on it shows nowhere";
 }
 
+// The board's label is set at 3.6 % of the board's width, not rounded to a
+// whole pixel.
+TEST(BreakdownScenes, TheBoardsLabelIsSetToTheBoardsWidth) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  const JSONValue* picture = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "inspectorPicture") picture = n;
+  ASSERT_TRUE(picture);
+  const JSONValue* label = nullptr;
+  for (const JSONValue* n : shown(*picture))
+    if (n->value("objectName", "") == "boardLabel") label = n;
+  ASSERT_TRUE(label);
+  EXPECT_NEAR(label->value("fontPixels", 0.0), picture->value("width", 0.0) * 0.036, 0.02);
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
