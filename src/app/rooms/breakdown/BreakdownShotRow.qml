@@ -73,10 +73,12 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 choice: row.item.picture || ({})
             }
+            // The gaps between the items shown: the footage stage shows one
+            // column fewer (the takes in place of the plays and the length).
             Column {
                 id: words
                 width: parent.width - 34 - row.picture.width - (row.footage ? 164 : row.sized([210, 255, 300]) + 40)
-                       - (row.footage ? 110 : 86) - 14 * 5
+                       - (row.footage ? 110 : 86) - 14 * (row.footage ? 4 : 5)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: row.sized([3, 4, 5])
                 Text {

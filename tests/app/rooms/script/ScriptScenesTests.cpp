@@ -396,6 +396,26 @@ TEST(BreakdownScenes, TheBoardsLabelIsSetToTheBoardsWidth) {
   EXPECT_NEAR(label->value("fontPixels", 0.0), picture->value("width", 0.0) * 0.036, 0.02);
 }
 
+// In the footage stage a shot row's words take all the width the takes strip
+// and the status leave, so the status ends at the row's trailing inset.
+TEST(BreakdownScenes, AShotRowsStatusEndsAtTheRowsTrailingInset) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  int rows = 0;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("type", "") != "BreakdownShotRow") continue;
+    const JSONValue* status = nullptr;
+    for (const JSONValue* c : shown(*n))
+      if (c->value("objectName", "") == "shotStatus") status = c;
+    if (!status) continue;
+    ++rows;
+    SCOPED_TRACE(n->value("objectName", ""));
+    EXPECT_NEAR(status->value("x", 0.0) + status->value("width", 0.0), n->value("x", 0.0) + n->value("width", 0.0) - 8,
+                0.5);
+  }
+  EXPECT_GE(rows, 4);
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
