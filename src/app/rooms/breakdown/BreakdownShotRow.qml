@@ -19,6 +19,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: (item.code || "") + " " + (item.what || "")
     Accessible.onPressAction: row.chosen()
+    // A button: Tab stops on it, Space or Return selects the shot.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.chosen(); }
+    Keys.onReturnPressed: row.chosen()
+    Keys.onEnterPressed: row.chosen()
+    FocusRing { radius: 11 }
 
     Rectangle {
         anchors.fill: parent

@@ -416,6 +416,22 @@ TEST(BreakdownScenes, AShotRowsStatusEndsAtTheRowsTrailingInset) {
   EXPECT_GE(rows, 4);
 }
 
+// Each shot row, a button, wears the kit's keyboard ring for where Tab has
+// brought the keyboard.
+TEST(BreakdownScenes, EachShotRowWearsTheKeyboardsRing) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  int rows = 0, rings = 0;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("type", "") != "BreakdownShotRow") continue;
+    ++rows;
+    if (n->contains("children"))
+      for (const auto& child : (*n)["children"]) rings += child.value("objectName", "") == "focusRing";
+  }
+  EXPECT_GE(rows, 4);
+  EXPECT_EQ(rings, rows);
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
