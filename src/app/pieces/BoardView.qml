@@ -57,8 +57,12 @@ Item {
             visible: board.label !== "" && frame.width >= 160
             text: board.label.toUpperCase()
             textFormat: Text.PlainText
-            font.family: Gate.uiFont(12, 500, true).family
-            font.pixelSize: Math.max(1, Math.round(frame.width * 0.036))
+            // A point size, so the label keeps the board's own proportion
+            // rather than a whole pixel's.
+            readonly property font base: Gate.uiFont(12, 500, true)
+            font.family: base.family
+            readonly property real dpi: Screen.logicalPixelDensity > 0 ? Screen.logicalPixelDensity * 25.4 : 96
+            font.pointSize: Math.max(1, frame.width * 0.036) * 72 / dpi
             font.weight: Font.Medium
             font.letterSpacing: 0.6
             color: Gate.text.secondary

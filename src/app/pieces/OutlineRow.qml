@@ -18,6 +18,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.onPressAction: row.activated()
+    // A button: Tab stops on it, Space or Return runs it.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.activated(); }
+    Keys.onReturnPressed: row.activated()
+    Keys.onEnterPressed: row.activated()
+    FocusRing { radius: 10 }
 
     Rectangle {
         anchors.fill: parent
@@ -47,8 +53,10 @@ Item {
         color: row.on ? Gate.text.primary : Gate.text.secondary
         anchors.left: row.icon !== "" ? glyph.right : parent.left
         anchors.leftMargin: 9
+        // The row's 9 on each side of a gap of at least 4, before the figure
+        // or the trailing inset.
         anchors.right: figure.visible ? figure.left : parent.right
-        anchors.rightMargin: figure.visible ? 4 : 9
+        anchors.rightMargin: figure.visible ? 9 + 4 + 9 : 9 + 4 + 9 + 9
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {

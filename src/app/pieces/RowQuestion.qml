@@ -68,6 +68,12 @@ Rectangle {
                     Accessible.name: modelData.label
                     Accessible.checked: isPicked
                     Accessible.onPressAction: card.choice = modelData.id
+                    // Tab stops on a choice; Space or Return picks it.
+                    readonly property bool tabStop: true
+                    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) card.choice = modelData.id; }
+                    Keys.onReturnPressed: card.choice = modelData.id
+                    Keys.onEnterPressed: card.choice = modelData.id
+                    FocusRing {}
                     RadioDot {
                         id: dot
                         on: choiceButton.isPicked

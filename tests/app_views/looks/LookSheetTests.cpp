@@ -11,6 +11,7 @@
 #include "media/render/RenderWorker.hpp"
 #include "support/TestFolder.hpp"
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,23 @@ TEST(LookSheetParts, FilterRowsSpeakAndStepOnlyWhenOn) {
   EXPECT_DOUBLE_EQ(shown.looks().draft().filters.at("halation"), 0.01);
   EXPECT_EQ(row("grain").value("options").toList().size(), 3);
   EXPECT_EQ(row("grain").value("optionName").toString(), "Grain size");
+}
+
+// A filter's row is one element for a reader: named by the filter, its
+// switch, words, slider and figure not told apart.
+TEST(LookSheetParts, AFilterRowIsOneElementForAReader) {
+  Shown shown;
+  for (const char* key : {"filter-halation", "filter-fade"}) {
+    SCOPED_TRACE(key);
+    auto* row = qobject_cast<QQuickItem*>(shown.view->object(QString::fromUtf8(key)));
+    ASSERT_TRUE(row);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->childCount(), 0);
+  }
+  QAccessibleInterface* halation =
+      QAccessible::queryAccessibleInterface(shown.view->object(QStringLiteral("filter-halation")));
+  EXPECT_EQ(halation->text(QAccessible::Name).toStdString(), "Halation");
 }
 
 }  // namespace

@@ -44,6 +44,52 @@ TEST(PrepViews, ARowQuestionSendsTheRecommendedOrTheClickedChoiceOncePerPress) {
   EXPECT_EQ(view.get("presses").toInt(), 2);
 }
 
+// Tab walks a question's choices, then its Answer button; Space or Return
+// picks the choice the keyboard is at, and its ring shows where that is.
+TEST(PrepViews, TabWalksARowQuestionsChoicesWhichSpaceAndReturnPick) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Column {
+    id: root
+    property var sent: "nothing yet"
+    TextInput { objectName: "before"; width: 200; height: 20; text: "Lamp" }
+    RowQuestion {
+        objectName: "card"
+        width: 360
+        question: ({text: "Which take of the lamp?", choices: [{id: "t1", label: "Take 1"}, {id: "t2", label: "Take 2"}]})
+        onAnswered: (id) => root.sent = id
+    }
+}
+)",
+               QSize(400, 400), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  const auto item = [&](const char* name) { return qobject_cast<QQuickItem*>(view.object(name)); };
+  const auto ringShows = [&](const char* name) {
+    for (QQuickItem* child : item(name)->findChildren<QQuickItem*>())
+      if (child->objectName() == "focusRing") return child->isVisible();
+    return false;
+  };
+  view.window().requestActivate();
+  item("before")->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(item("choice-t1")->hasActiveFocus()) << "Tab passed the first choice by";
+  EXPECT_TRUE(ringShows("choice-t1"));
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(item("choice-t2")->hasActiveFocus());
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(view.get("card", "picked").toString(), "t2");
+  view.key(Qt::Key_Backtab);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("card", "picked").toString(), "t1");
+  view.key(Qt::Key_Tab);
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(item("answerButton")->hasActiveFocus());
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("sent").toString(), "t1");
+}
+
 TEST(PrepViews, ARowQuestionWithoutARecommendationOrChoices) {
   registerApplicationViews();
   {
@@ -100,6 +146,38 @@ Item {
   QQuickItem* plain = qobject_cast<QQuickItem*>(view.object("plain"));
   EXPECT_DOUBLE_EQ(child(plain, "outlineTitle")->x(), 9);
   EXPECT_FALSE(child(plain, "outlineCount")->isVisible());
+}
+
+// Tab reaches an outline row as it does the kit's buttons, its ring shows,
+// and Space or Return runs it.
+TEST(PrepViews, TabReachesAnOutlineRowWhichSpaceAndReturnRun) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Column {
+    property int runs: 0
+    TextInput { objectName: "before"; width: 160; height: 20; text: "Find" }
+    OutlineRow { objectName: "row"; width: 160; title: "With notes"; count: "3"; onActivated: parent.runs += 1 }
+}
+)",
+               QSize(200, 100), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  auto* row = qobject_cast<QQuickItem*>(view.object("row"));
+  ASSERT_TRUE(row);
+  const auto ringShows = [&] {
+    for (QQuickItem* child : row->findChildren<QQuickItem*>())
+      if (child->objectName() == "focusRing") return child->isVisible();
+    return false;
+  };
+  view.window().requestActivate();
+  qobject_cast<QQuickItem*>(view.object("before"))->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(row->hasActiveFocus()) << "Tab passed the row by";
+  EXPECT_TRUE(ringShows());
+  view.key(Qt::Key_Space);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("runs").toInt(), 2);
 }
 
 TEST(PrepViews, TheWritersNotesShowHeadingsAndParagraphsInOrder) {

@@ -46,7 +46,16 @@ Column {
                 icon: "diamond"
                 text: head.values.question ? head.values.question.text : ""
                 readonly property string help: "Go to the first shot the editor is asking about"
+                // A plain button: Tab stops on it, Space or Return presses it.
+                readonly property bool tabStop: visible
+                Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) head.page.chooseQuestion(); }
+                Keys.onReturnPressed: head.page.chooseQuestion()
+                Keys.onEnterPressed: head.page.chooseQuestion()
+                Accessible.role: Accessible.Button
+                Accessible.name: text
                 Accessible.description: help
+                Accessible.onPressAction: head.page.chooseQuestion()
+                FocusRing {}
                 MouseArea {
                     anchors.fill: parent
                     hoverEnabled: true

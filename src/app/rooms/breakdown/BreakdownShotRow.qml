@@ -19,6 +19,12 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: (item.code || "") + " " + (item.what || "")
     Accessible.onPressAction: row.chosen()
+    // A button: Tab stops on it, Space or Return selects the shot.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.chosen(); }
+    Keys.onReturnPressed: row.chosen()
+    Keys.onEnterPressed: row.chosen()
+    FocusRing { radius: 11 }
 
     Rectangle {
         anchors.fill: parent
@@ -73,10 +79,12 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 choice: row.item.picture || ({})
             }
+            // The gaps between the items shown: the footage stage shows one
+            // column fewer (the takes in place of the plays and the length).
             Column {
                 id: words
                 width: parent.width - 34 - row.picture.width - (row.footage ? 164 : row.sized([210, 255, 300]) + 40)
-                       - (row.footage ? 110 : 86) - 14 * 5
+                       - (row.footage ? 110 : 86) - 14 * (row.footage ? 4 : 5)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: row.sized([3, 4, 5])
                 Text {

@@ -72,17 +72,15 @@ Rectangle {
         }
     }
 
-    Flickable {
+    KitScrollView {
         id: body
         objectName: "inspectorBody"
         x: 1
         y: header.height
         width: parent.width - 1
         height: parent.height - header.height - composer.height
-        clip: true
         contentWidth: width
         contentHeight: sections.implicitHeight + 32
-        ScrollBar.vertical: KitScrollIndicator {}
 
         Column {
             id: sections
@@ -263,6 +261,18 @@ Rectangle {
                                 color: Gate.surface.raised
                                 border.width: on ? 1.5 : 1
                                 border.color: on ? Gate.text.primary : Gate.line.subtle
+                                // A choice is a control: Tab stops on it, Space
+                                // or Return marks it, a reader names it.
+                                readonly property bool tabStop: true
+                                Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) shot.decide(modelData.value); }
+                                Keys.onReturnPressed: shot.decide(modelData.value)
+                                Keys.onEnterPressed: shot.decide(modelData.value)
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: modelData.label
+                                Accessible.description: modelData.detail
+                                Accessible.checked: on
+                                Accessible.onPressAction: shot.decide(modelData.value)
+                                FocusRing {}
                                 Row {
                                     id: choiceRow
                                     x: 10
@@ -310,47 +320,55 @@ Rectangle {
                 onAnswered: choiceID => shot.answer(choiceID)
             }
 
-            SectionLabel { text: "What we see" }
-            GateTextArea {
-                id: whatField
-                objectName: "whatField"
+            // Each field stands 6 closer to its label than the sections
+            // stand apart.
+            Column {
                 width: parent.width
-                minHeight: 40
-                text: shot.what
-                onEdited: text => shot.what = text
-                onSubmitted: shot.commitWhat()
-                onFocusedChanged: if (!focused) shot.commitWhat()
+                spacing: 8
+                SectionLabel { text: "What we see" }
+                GateTextArea {
+                    id: whatField
+                    objectName: "whatField"
+                    width: parent.width
+                    minHeight: 40
+                    text: shot.what
+                    onEdited: text => shot.what = text
+                    onSubmitted: shot.commitWhat()
+                    onFocusedChanged: if (!focused) shot.commitWhat()
+                }
             }
 
-            SectionLabel {
-                visible: text !== ""
-                text: inspector.v.howLabel || ""
-            }
-            GateTextArea {
-                objectName: "howField"
+            Column {
                 visible: (inspector.v.howLabel || "") !== ""
                 width: parent.width
-                minHeight: 40
-                text: shot.how
-                placeholder: inspector.v.howPlaceholder || ""
-                onEdited: text => shot.how = text
-                onSubmitted: shot.commitHow()
-                onFocusedChanged: if (!focused) shot.commitHow()
+                spacing: 8
+                SectionLabel { text: inspector.v.howLabel || "" }
+                GateTextArea {
+                    objectName: "howField"
+                    width: parent.width
+                    minHeight: 40
+                    text: shot.how
+                    placeholder: inspector.v.howPlaceholder || ""
+                    onEdited: text => shot.how = text
+                    onSubmitted: shot.commitHow()
+                    onFocusedChanged: if (!focused) shot.commitHow()
+                }
             }
 
-            SectionLabel {
-                visible: inspector.v.why !== undefined && inspector.v.why !== null
-                text: "What it\u2019s for"
-            }
-            Text {
-                objectName: "whyText"
+            Column {
                 visible: inspector.v.why !== undefined && inspector.v.why !== null
                 width: parent.width
-                text: inspector.v.why || ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Gate.uiFont(13, 400)
-                color: Gate.text.secondary
+                spacing: 8
+                SectionLabel { text: "What it\u2019s for" }
+                Text {
+                    objectName: "whyText"
+                    width: parent.width
+                    text: inspector.v.why || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Gate.uiFont(13, 400)
+                    color: Gate.text.secondary
+                }
             }
 
             InspectorField {

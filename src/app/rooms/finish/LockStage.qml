@@ -102,7 +102,8 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // Many short scenes make the row wider than the bar; it then scrolls.
+    KitScrollView {
         id: bar
         objectName: "lockBar"
         x: 24
@@ -110,7 +111,7 @@ Rectangle {
         width: parent.width - 48
         height: 84
         contentWidth: tiles.width
-        clip: true
+        contentHeight: height
         interactive: contentWidth > width
         Accessible.role: Accessible.Grouping
         Accessible.name: "Scenes"

@@ -28,7 +28,9 @@ Column {
                     Accessible.onPressAction: section.looks.setOn(entry.modelData.key, !entry.modelData.lit)
                     Accessible.onIncreaseAction: section.looks.stepAmount(entry.modelData.key, 0.05)
                     Accessible.onDecreaseAction: section.looks.stepAmount(entry.modelData.key, -0.05)
+                    // One element for a reader: its parts are not told apart.
                     GateSwitch {
+                        Accessible.ignored: true
                         width: 32
                         anchors.verticalCenter: parent.verticalCenter
                         on: entry.modelData.lit
@@ -36,6 +38,7 @@ Column {
                     }
                     Text {
                         id: filterLabel
+                        Accessible.ignored: true
                         x: 42
                         width: entry.modelData.slider ? 92 : implicitWidth
                         anchors.verticalCenter: parent.verticalCenter
@@ -46,6 +49,7 @@ Column {
                         elide: Text.ElideRight
                     }
                     LookSlider {
+                        Accessible.ignored: true
                         visible: entry.modelData.slider
                         x: 42 + 92 + 10
                         width: section.width - x - 6 - 10 - 30
@@ -57,6 +61,7 @@ Column {
                     Text {
                         visible: entry.modelData.slider
                         objectName: "percent-" + entry.modelData.key
+                        Accessible.ignored: true
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         width: 30

@@ -274,14 +274,24 @@ FocusScope {
                         visible: lookView.ownLookNote !== ""
                         anchors.verticalCenter: parent.verticalCenter
                         Label { text: lookView.ownLookNote }
+                        // A plain button: Tab stops on it, Space or Return
+                        // presses it, and a reader names it by its words.
                         Text {
+                            id: filmLook
                             objectName: "useFilmLook"
                             text: "Use the film’s look"
                             textFormat: Text.PlainText
-                            font.family: Gate.uiFont(12, 400).family
-                            font.pixelSize: 12
-                            font.underline: true
+                            font: Qt.font({ family: Gate.font.small.family, pointSize: Gate.font.small.pointSize,
+                                            weight: Gate.font.small.weight, underline: true })
                             color: Gate.text.primary
+                            readonly property bool tabStop: visible
+                            Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) lookView.chooseFilmLook(); }
+                            Keys.onReturnPressed: lookView.chooseFilmLook()
+                            Keys.onEnterPressed: lookView.chooseFilmLook()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            Accessible.onPressAction: lookView.chooseFilmLook()
+                            FocusRing { radius: 4 }
                             MouseArea { anchors.fill: parent; onClicked: lookView.chooseFilmLook() }
                         }
                     }

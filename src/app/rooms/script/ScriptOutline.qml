@@ -17,13 +17,12 @@ Item {
         height: parent.height
         color: Gate.line.subtle
     }
-    Flickable {
+    KitScrollView {
         anchors.fill: parent
         anchors.topMargin: 14
         anchors.bottomMargin: 14
+        contentWidth: width
         contentHeight: list.implicitHeight
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
         Column {
             id: list
             x: 8

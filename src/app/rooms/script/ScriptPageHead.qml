@@ -73,7 +73,14 @@ Column {
                 FontMetrics { id: notesMetrics; font: notesButton.font }
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.onPressAction: notes.presented = true
                 readonly property string help: "What the writer wrote around the beats. The editor reads it with them."
+                // A plain button: Tab stops on it, Space or Return opens the notes.
+                readonly property bool tabStop: visible
+                Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) notes.presented = true; }
+                Keys.onReturnPressed: notes.presented = true
+                Keys.onEnterPressed: notes.presented = true
+                FocusRing { radius: 4 }
                 MouseArea {
                     id: notesArea
                     anchors.fill: parent

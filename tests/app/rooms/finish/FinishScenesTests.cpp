@@ -348,3 +348,13 @@ TEST(FinishScenes, EachLockTilesTimeKeepsItsRoomBesideTheLockMark) {
   }
   EXPECT_GE(marked, 3) << "three scenes locked and one offered";
 }
+
+// A row of tiles wider than the bar scrolls in the kit's scroll view, stopping
+// at its ends, with the desktop's indicator.
+TEST(FinishScenes, TheLockBarScrollsInTheKitsScrollView) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "34-lock-scenes");
+  const JSONValue& bar = named(tree, "lockBar");
+  EXPECT_EQ(bar.value("type", ""), "KitScrollView");
+  EXPECT_EQ(bar.value("height", 0.0), 84);
+}

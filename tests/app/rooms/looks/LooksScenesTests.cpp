@@ -101,6 +101,36 @@ TEST(LooksScenes, ALongGroupNameEndsInsideThePanel) {
   EXPECT_EQ(names.front()->value("truncated", 1), 0) << "a short name is cut";
 }
 
+// The footer's way back to the film's look is a button: named for the
+// screen reader by its words, and a stop of the keyboard's Tab.
+TEST(LooksScenes, TheFilmsLookLinkIsAButton) {
+  SnapshotRun run;
+  const std::string scene = "63-look";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue root = json::parse(readText(tree));
+  const JSONValue* link = nullptr;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (node.value("objectName", "") == "useFilmLook") link = &node;
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(root);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->value("accessibleName", ""), "Use the film\u2019s look");
+  EXPECT_EQ(link->value("fontPixels", 0.0), 12) << "the small type";
+  bool ring = false;
+  walk = [&](const JSONValue& node) {
+    ring = ring || node.value("objectName", "") == "focusRing";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*link);
+  EXPECT_TRUE(ring) << "the keyboard's focus on it shows nowhere";
+}
+
 TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   SnapshotRun run;
   const std::string scene = "63-look";

@@ -190,6 +190,26 @@ TEST(ScriptScenes, TheWritersNotesButtonIsUnderlinedInTheStrongLine) {
             button->value("y", 0.0) + button->value("height", 0.0) + 2);
 }
 
+// The writer's notes button wears the kit's keyboard ring, named by its
+// words for a reader.
+TEST(ScriptScenes, TheWritersNotesButtonShowsTheKeyboardsRing) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "78-script-story");
+  const JSONValue* button = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "writersNotesButton") button = n;
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->value("accessibleName", ""), "Writer\u2019s notes");
+  bool ring = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    ring = ring || node.value("objectName", "") == "focusRing";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*button);
+  EXPECT_TRUE(ring) << "the keyboard's focus on it shows nowhere";
+}
+
 // A closed beat shows its title alone, in medium weight, not bold; an open
 // one runs the title and its words together as plain text.
 TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
@@ -212,6 +232,50 @@ TEST(ScriptScenes, ABeatsTitleIsInMediumWeight) {
   EXPECT_EQ(open[0].rfind("The river  The river path, lamp to lamp.", 0), 0u) << open[0];
 }
 
+// The outline beside the script scrolls, where it runs past the window, with
+// the desktop's indicator.
+TEST(ScriptScenes, TheOutlineScrollsWithTheDesktopsIndicator) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "77-script-find");
+  const JSONValue* outline = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "scriptOutline") outline = n;
+  ASSERT_TRUE(outline);
+  bool indicator = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    indicator = indicator || node.value("type", "") == "KitScrollIndicator";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*outline);
+  EXPECT_TRUE(indicator) << "the outline scrolls without the desktop's indicator";
+}
+
+// An outline row's title gives way 9 points before the gap of at least 4
+// and 9 more before its figure (or the row's trailing inset without one).
+TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "77-script-find");
+  int rows = 0;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name.rfind("section-", 0) != 0 && name.rfind("filter-", 0) != 0) continue;
+    const JSONValue* title = nullptr;
+    const JSONValue* figure = nullptr;
+    for (const JSONValue* c : shown(*n)) {
+      if (c->value("objectName", "") == "outlineTitle") title = c;
+      if (c->value("objectName", "") == "outlineCount") figure = c;
+    }
+    if (!title) continue;
+    ++rows;
+    SCOPED_TRACE(name);
+    const double end = title->value("x", 0.0) + title->value("width", 0.0);
+    const double limit = figure ? figure->value("x", 0.0) : n->value("x", 0.0) + n->value("width", 0.0) - 9;
+    EXPECT_LE(end, limit - 9 - 4 - 9 + 0.5);
+  }
+  EXPECT_GE(rows, 6);
+}
+
 TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
@@ -231,6 +295,143 @@ TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedSho
 // takes have none, and their scenes are numbered by their setups.
 // The editor's words under the breakdown's head and its question on a shot
 // that didn't come in wrap beside their gem inside their column.
+// The inspector's body is the kit's scroll view: it stops at its ends, with
+// the desktop's indicator.
+TEST(BreakdownScenes, TheInspectorsBodyIsTheKitsScrollView) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  const JSONValue* body = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "inspectorBody") body = n;
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->value("type", ""), "KitScrollView");
+}
+
+// The inspector's fields stand 6 points closer to their labels than its
+// sections stand apart.
+TEST(BreakdownScenes, TheInspectorsFieldsStandCloseUnderTheirLabels) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  std::map<std::string, const JSONValue*> labels;
+  std::map<std::string, const JSONValue*> fields;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("type", "") == "SectionLabel") labels[n->value("text", "")] = n;
+    const std::string name = n->value("objectName", "");
+    if (name == "whatField" || name == "howField" || name == "whyText") fields[name] = n;
+  }
+  for (const auto& [label, field] : std::vector<std::pair<std::string, std::string>>{
+           {"What we see", "whatField"}, {"How to shoot it", "howField"}, {"What it\u2019s for", "whyText"}}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(labels.count(label) && fields.count(field));
+    const double below = labels[label]->value("y", 0.0) + labels[label]->value("height", 0.0);
+    EXPECT_NEAR(fields[field]->value("y", 0.0) - below, 8, 0.5);
+  }
+  const JSONValue* why = fields["whyText"];
+  const JSONValue* framing = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "framingSelect") framing = n;
+  ASSERT_TRUE(why && framing);
+  EXPECT_GT(framing->value("y", 0.0), why->value("y", 0.0) + why->value("height", 0.0) + 8)
+      << "the sections after a field keep their spacing";
+}
+
+// Each missing-shot choice is a control a reader names and the keyboard
+// reaches, as the editor's question's choices are.
+TEST(BreakdownScenes, TheMissingShotsChoicesAreNamedControls) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  std::map<std::string, std::string> names;
+  std::set<std::string> rings;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name.rfind("missing-", 0) != 0) continue;
+    names[name] = n->value("accessibleName", "");
+    std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+      if (node.value("objectName", "") == "focusRing") rings.insert(name);
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) walk(child);
+    };
+    walk(*n);
+  }
+  EXPECT_EQ(names,
+            (std::map<std::string, std::string>{
+                {"missing-make", "Make it"}, {"missing-pickup", "Pick it up"}, {"missing-without", "Do without it"}}));
+  EXPECT_EQ(rings.size(), 3u) << "the keyboard's focus on a choice shows nowhere";
+}
+
+// The head's question chip is a button a reader names by its words, with
+// the keyboard's ring of the kit's buttons.
+TEST(BreakdownScenes, TheQuestionChipIsANamedButton) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "74-breakdown-draft");
+  const JSONValue* chip = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "questionChip") chip = n;
+  ASSERT_TRUE(chip);
+  EXPECT_EQ(chip->value("accessibleName", ""), "1 question");
+  EXPECT_EQ(chip->value("accessibleDescription", ""), "Go to the first shot the editor is asking about");
+  bool ring = false;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    ring = ring || node.value("objectName", "") == "focusRing";
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(*chip);
+  EXPECT_TRUE(ring) << "the keyboard's focus on it shows nowhere";
+}
+
+// The board's label is set at 3.6 % of the board's width, not rounded to a
+// whole pixel.
+TEST(BreakdownScenes, TheBoardsLabelIsSetToTheBoardsWidth) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  const JSONValue* picture = nullptr;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "inspectorPicture") picture = n;
+  ASSERT_TRUE(picture);
+  const JSONValue* label = nullptr;
+  for (const JSONValue* n : shown(*picture))
+    if (n->value("objectName", "") == "boardLabel") label = n;
+  ASSERT_TRUE(label);
+  EXPECT_NEAR(label->value("fontPixels", 0.0), picture->value("width", 0.0) * 0.036, 0.02);
+}
+
+// In the footage stage a shot row's words take all the width the takes strip
+// and the status leave, so the status ends at the row's trailing inset.
+TEST(BreakdownScenes, AShotRowsStatusEndsAtTheRowsTrailingInset) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  int rows = 0;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("type", "") != "BreakdownShotRow") continue;
+    const JSONValue* status = nullptr;
+    for (const JSONValue* c : shown(*n))
+      if (c->value("objectName", "") == "shotStatus") status = c;
+    if (!status) continue;
+    ++rows;
+    SCOPED_TRACE(n->value("objectName", ""));
+    EXPECT_NEAR(status->value("x", 0.0) + status->value("width", 0.0), n->value("x", 0.0) + n->value("width", 0.0) - 8,
+                0.5);
+  }
+  EXPECT_GE(rows, 4);
+}
+
+// Each shot row, a button, wears the kit's keyboard ring for where Tab has
+// brought the keyboard.
+TEST(BreakdownScenes, EachShotRowWearsTheKeyboardsRing) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  int rows = 0, rings = 0;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("type", "") != "BreakdownShotRow") continue;
+    ++rows;
+    if (n->contains("children"))
+      for (const auto& child : (*n)["children"]) rings += child.value("objectName", "") == "focusRing";
+  }
+  EXPECT_GE(rows, 4);
+  EXPECT_EQ(rings, rows);
+}
+
 TEST(BreakdownScenes, TheEditorsWordsBesideAGemWrapInsideTheirColumn) {
   SnapshotRun run;
   for (const auto& [scene, name] :
