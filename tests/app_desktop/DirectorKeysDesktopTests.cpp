@@ -320,12 +320,24 @@ TEST(DirectorKeysDesktop, TheStyleListOpensAfreshAndAPointerAtRestLeavesTheKeysC
     });
   });
   ASSERT_TRUE(bravo);
-  for (int dy : {-3, 0}) {
-    ChildRun moved = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*bravo).first),
-                                          std::to_string(centre(*bravo).second + dy)});
-    EXPECT_EQ(moved.termination.status, 0);
-  }
-  EXPECT_TRUE(waitFor([&] { return keysStyleRows(desk.items()).second == "Bravo Harbour"; }, 20s));
+  // The row is found again at each try: on a busy machine the list may still
+  // be settling where it opened when the pointer first goes there.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const JSONValue items = desk.items();
+        const JSONValue* row = findItem(items, [](const JSONValue& n) {
+          return n.value("objectName", "") == "styleRow" && withText(n, "Bravo Harbour") != nullptr;
+        });
+        if (!row) return false;
+        for (int dy : {-3, 0}) {
+          ChildRun moved =
+              desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(centre(*row).first),
+                                   std::to_string(centre(*row).second + dy)});
+          if (moved.termination.status != 0) return false;
+        }
+        return keysStyleRows(desk.items()).second == "Bravo Harbour";
+      },
+      20s));
 }
 
 namespace {

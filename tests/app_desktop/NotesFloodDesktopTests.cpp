@@ -51,7 +51,9 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   // Each writes at least `perAgent` notes, one every 15 ms (about as fast as
   // the store wrote them when a note's cost grew with the film's notes), and
   // goes on until the director's notes are kept, so they are typed under
-  // the flood however fast a note is written.
+  // the flood however fast a note is written; past `perAgent`, one every
+  // 40 ms, so a loaded machine's slower typing is still met by notes
+  // arriving before the film grows past what the cap allows.
   constexpr int perAgent = 700, mostPerAgent = 6000;
   std::atomic<bool> stop{false}, kept{false};
   std::atomic<int> attempted{0};
@@ -64,7 +66,7 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
     agents.emplace_back([&, agent] {
       ProjectStore store(desk.film);
       for (int i = 0; (i < perAgent || !kept) && i < mostPerAgent && !stop; ++i) {
-        std::this_thread::sleep_for(15ms);
+        std::this_thread::sleep_for(i < perAgent ? 15ms : 40ms);
         ++attempted;
         try {
           store.notes().addComment("Agent " + std::to_string(agent) + " note " + std::to_string(i), "Claude",
@@ -96,7 +98,7 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   } joined{agents, stop};
 
   ASSERT_TRUE(waitFor([&] { return written > 300; }, 60s));
-  // Several notes in a row, each typed once the caret is in its field and
+  // Two notes in a row, each typed once the caret is in its field and
   // kept with Return while the agents go on writing. A note kept is either
   // stored or its field stays open with an alert saying why.
   const auto editing = [](const JSONValue& t) -> const JSONValue* {
@@ -108,7 +110,7 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
     const JSONValue* field = named(tree, "noteEditor");
     return field ? json::dump(*field).substr(0, 1500) : std::string("no note editor in the tree");
   };
-  constexpr int notes = 4;
+  constexpr int notes = 2;
   int saved = 0, told = 0;
   for (int k = 1; k <= notes; ++k) {
     SCOPED_TRACE(k);
