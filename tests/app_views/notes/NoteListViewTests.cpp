@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvessan::testing {
 namespace {
@@ -166,6 +167,56 @@ Item {
     if (item->inherits("QQuickScrollBar") && item->isVisible()) indicator = item;
   EXPECT_TRUE(indicator) << "no indicator shows";
   EXPECT_EQ(list->property("boundsBehavior").toInt(), 0) << "the list runs past its ends";
+}
+
+// A card's sender line stays on its one line inside the card's inset however
+// long the name, and its words stand on the body's 18.85-point lines.
+TEST(NoteListView, AnOutsideCardKeepsItsSenderLineInsideAndItsWordsOnTheirLines) {
+  registerApplicationViews();
+  FilmModel film;
+  ReviewComment note;
+  note.id = "outside-1";
+  note.text = "The harbour reads cold here and the ridge comes too late; hold the wide before the cut to her face";
+  note.authorRole = "outside";
+  note.person = Person{"Maximiliana Aurelia Vandenberghe-Castellanos of the Northern Distribution Office",
+                       std::string("Executive producer")};
+  note.author = note.person->name;
+  note.createdAt = 1000;
+  film.state().setNotes({note});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    OutsideInbox { id: inbox; film: root.film }
+    OutsideTab { width: 380; height: 300; inbox: inbox }
+}
+)",
+               QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    (void)view.window().grabWindow();
+    card = qobject_cast<QQuickItem*>(view.object("outsideCard"));
+    return card && card->height() > 0;
+  }));
+  const double inset = card->mapToScene(QPointF(card->width() - 16, 0)).x();
+  for (const char* name : {"sender", "meta"}) {
+    SCOPED_TRACE(name);
+    auto* text = qobject_cast<QQuickItem*>(view.object(name));
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->mapToScene(QPointF(text->width(), 0)).x(), inset + 0.5) << "runs past the card's inset";
+  }
+  EXPECT_TRUE(view.object("sender")->property("truncated").toBool()) << "the name isn't cut with an ellipsis";
+  auto* words = qobject_cast<QQuickItem*>(view.object("words"));
+  ASSERT_TRUE(words);
+  ASSERT_GT(words->property("lineCount").toInt(), 1);
+  // The lines are set a turn after the words.
+  view.runUntil([&] { return std::abs(words->height() / words->property("lineCount").toInt() - 18.85) < 0.5; });
+  EXPECT_NEAR(words->height() / words->property("lineCount").toInt(), 18.85, 0.5);
 }
 
 // The visible items of the kit's menu list, their titles in order.
