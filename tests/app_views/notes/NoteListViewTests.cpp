@@ -9,6 +9,7 @@
 #include "app/models/SubModels.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,85 @@ Item {
   // The lines are set a turn after the words.
   view.runUntil([&] { return std::abs(words->height() / words->property("lineCount").toInt() - 18.85) < 0.5; });
   EXPECT_NEAR(words->height() / words->property("lineCount").toInt(), 18.85, 0.5);
+}
+
+// A note that leaves the sheet's list, or a card the Outside tab's, fades
+// out before it goes: its row is seen below full opacity before it leaves.
+TEST(NoteListView, ARowThatGoesFadesOut) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    const char* scene;
+    const char* row;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"notes", listScene, "noteRow-note-2", false},
+      {"outside", R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    OutsideInbox { id: inbox; film: root.film }
+    OutsideTab { width: 380; height: 300; inbox: inbox }
+}
+)",
+       "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;
+    std::vector<ReviewComment> notes;
+    for (int n = 1; n <= 3; ++n) {
+      ReviewComment note;
+      note.id = "note-" + std::to_string(n);
+      note.text = "Hold the wide longer, take " + std::to_string(n);
+      note.createdAt = 1000 + n;
+      if (c.outside) {
+        note.authorRole = "outside";
+        note.author = "Ines";
+      } else {
+        note.number = n;
+        note.noteState = NoteState::written;
+        note.status = "open";
+      }
+      notes.push_back(note);
+    }
+    film.state().setNotes(notes);
+    KitView view(c.scene, QSize(400, 320), "rooms/notes");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    // The row of the second note.
+    const auto find = [&]() -> QQuickItem* {
+      if (!c.outside) return qobject_cast<QQuickItem*>(view.object(c.row));
+      std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+        if (at->objectName() == "outsideCard" &&
+            at->property("note").toMap().value("id").toString() == QLatin1String("note-2"))
+          return at;
+        for (auto* child : at->childItems())
+          if (QQuickItem* found = walk(child)) return found;
+        return nullptr;
+      };
+      return walk(view.root());
+    };
+    QPointer<QQuickItem> row;
+    ASSERT_TRUE(view.runUntil([&] {
+      (void)view.window().grabWindow();
+      row = find();
+      return row && row->height() > 0 && row->opacity() == 1;
+    }));
+    double least = row->opacity();
+    QObject::connect(row, &QQuickItem::opacityChanged, row, [&] { least = std::min(least, row->opacity()); });
+    notes.erase(notes.begin() + 1);
+    film.state().setNotes(notes);
+    EXPECT_TRUE(view.runUntil([&] {
+      (void)view.window().grabWindow();
+      return !row || !row->isVisible();
+    })) << "the row stays";
+    EXPECT_LT(least, 1.0) << "the row went without fading";
+  }
 }
 
 // The visible items of the kit's menu list, their titles in order.
