@@ -12,10 +12,10 @@
 namespace korvessan::testing {
 namespace {
 
-QQuickItem* namedIn(QQuickItem* at, const QString& name) {
+QQuickItem* activityPart(QQuickItem* at, const QString& name) {
   if (at->isVisible() && at->objectName() == name) return at;
   for (auto* c : at->childItems())
-    if (QQuickItem* found = namedIn(c, name)) return found;
+    if (QQuickItem* found = activityPart(c, name)) return found;
   return nullptr;
 }
 
@@ -58,14 +58,14 @@ Item {
     view.set("film", QVariant::fromValue<QObject*>(&film));
     view.run();
     const QString id = QStringLiteral("activityRow-") + QString::number(steps[1].id);
-    QQuickItem* row = namedIn(view.root(), id);
+    QQuickItem* row = activityPart(view.root(), id);
     ASSERT_TRUE(row) << id.toStdString();
-    QQuickItem* part = namedIn(row, QString::fromLatin1(c.cut));
+    QQuickItem* part = activityPart(row, QString::fromLatin1(c.cut));
     ASSERT_TRUE(part);
     // Inside the row's 8 points of padding.
     const double end = row->mapToScene(QPointF(row->width() - 8, 0)).x();
     for (const char* name : {"rowVerb", "rowObject", "rowExtras"})
-      if (QQuickItem* t = namedIn(row, QString::fromLatin1(name)))
+      if (QQuickItem* t = activityPart(row, QString::fromLatin1(name)))
         EXPECT_LE(t->mapToScene(QPointF(t->width(), 0)).x(), end + 0.5) << name << " runs past the padding";
     EXPECT_TRUE(part->property("truncated").toBool()) << "no ellipsis";
   }
