@@ -83,5 +83,53 @@ TEST(AnsweredSentence, TheChangesNumberAndUnitStayOnOneLineAtEveryWidth) {
   }
 }
 
+QQuickItem* namedIn(QQuickItem* at, const QString& name) {
+  if (at->isVisible() && at->objectName() == name) return at;
+  for (auto* c : at->childItems())
+    if (QQuickItem* found = namedIn(c, name)) return found;
+  return nullptr;
+}
+
+// While the picture is locked an answer still to look at offers no actions,
+// and its row ends at its reply line and its inset, with no empty line below.
+TEST(AnsweredSentence, ARowWithoutActionsEndsAtItsReplyLine) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setCuts({ReviewCut("cut-4", "Cut 4", 8, "sequence-1", 200)});
+  ReviewComment n;
+  n.id = "note-5";
+  n.number = 5;
+  n.text = "Open on the team";
+  n.noteState = NoteState::answered;
+  n.status = "answered";
+  NoteAnswer a;
+  a.cutID = "cut-4";
+  a.summary = "Moved 4C T2, the team at the table, to open scene 4.";
+  a.delta = "0.0 s";
+  a.state = "unreviewed";
+  n.answers = {a};
+  film.state().setNotes({n});
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "open");
+    DirectingState directing = film.directing();
+    directing.pictureLocked = locked;
+    film.state().setDirecting(directing);
+    KitView view(sentenceScene, QSize(460, 400), "rooms/cut");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    view.run();
+    QQuickItem* row = namedIn(view.root(), QStringLiteral("answeredNoteRow"));
+    QQuickItem* reply = namedIn(view.root(), QStringLiteral("answeredReplyLine"));
+    ASSERT_TRUE(row && reply);
+    const double replyEnd = reply->mapToItem(row, QPointF(0, reply->height())).y();
+    QQuickItem* actions = namedIn(view.root(), QStringLiteral("answeredActions"));
+    EXPECT_EQ(actions != nullptr, !locked);
+    if (actions)
+      EXPECT_DOUBLE_EQ(row->height(), actions->mapToItem(row, QPointF(0, actions->height())).y() + 13);
+    else
+      EXPECT_DOUBLE_EQ(row->height(), replyEnd + 13) << "an empty line stands under the reply line";
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

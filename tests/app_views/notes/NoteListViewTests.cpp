@@ -10,11 +10,13 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <QColor>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvessan::testing {
 namespace {
@@ -167,6 +169,135 @@ Item {
     if (item->inherits("QQuickScrollBar") && item->isVisible()) indicator = item;
   EXPECT_TRUE(indicator) << "no indicator shows";
   EXPECT_EQ(list->property("boundsBehavior").toInt(), 0) << "the list runs past its ends";
+}
+
+// A card's sender line stays on its one line inside the card's inset however
+// long the name, and its words stand on the body's 18.85-point lines.
+TEST(NoteListView, AnOutsideCardKeepsItsSenderLineInsideAndItsWordsOnTheirLines) {
+  registerApplicationViews();
+  FilmModel film;
+  ReviewComment note;
+  note.id = "outside-1";
+  note.text = "The harbour reads cold here and the ridge comes too late; hold the wide before the cut to her face";
+  note.authorRole = "outside";
+  note.person = Person{"Maximiliana Aurelia Vandenberghe-Castellanos of the Northern Distribution Office",
+                       std::string("Executive producer")};
+  note.author = note.person->name;
+  note.createdAt = 1000;
+  film.state().setNotes({note});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    OutsideInbox { id: inbox; film: root.film }
+    OutsideTab { width: 380; height: 300; inbox: inbox }
+}
+)",
+               QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    (void)view.window().grabWindow();
+    card = qobject_cast<QQuickItem*>(view.object("outsideCard"));
+    return card && card->height() > 0;
+  }));
+  const double inset = card->mapToScene(QPointF(card->width() - 16, 0)).x();
+  for (const char* name : {"sender", "meta"}) {
+    SCOPED_TRACE(name);
+    auto* text = qobject_cast<QQuickItem*>(view.object(name));
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->mapToScene(QPointF(text->width(), 0)).x(), inset + 0.5) << "runs past the card's inset";
+  }
+  EXPECT_TRUE(view.object("sender")->property("truncated").toBool()) << "the name isn't cut with an ellipsis";
+  auto* words = qobject_cast<QQuickItem*>(view.object("words"));
+  ASSERT_TRUE(words);
+  ASSERT_GT(words->property("lineCount").toInt(), 1);
+  // The lines are set a turn after the words.
+  view.runUntil([&] { return std::abs(words->height() / words->property("lineCount").toInt() - 18.85) < 0.5; });
+  EXPECT_NEAR(words->height() / words->property("lineCount").toInt(), 18.85, 0.5);
+}
+
+// A note that leaves the sheet's list, or a card the Outside tab's, fades
+// out before it goes: its row is seen below full opacity before it leaves.
+TEST(NoteListView, ARowThatGoesFadesOut) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    const char* scene;
+    const char* row;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"notes", listScene, "noteRow-note-2", false},
+      {"outside", R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    OutsideInbox { id: inbox; film: root.film }
+    OutsideTab { width: 380; height: 300; inbox: inbox }
+}
+)",
+       "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;
+    std::vector<ReviewComment> notes;
+    for (int n = 1; n <= 3; ++n) {
+      ReviewComment note;
+      note.id = "note-" + std::to_string(n);
+      note.text = "Hold the wide longer, take " + std::to_string(n);
+      note.createdAt = 1000 + n;
+      if (c.outside) {
+        note.authorRole = "outside";
+        note.author = "Ines";
+      } else {
+        note.number = n;
+        note.noteState = NoteState::written;
+        note.status = "open";
+      }
+      notes.push_back(note);
+    }
+    film.state().setNotes(notes);
+    KitView view(c.scene, QSize(400, 320), "rooms/notes");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    // The row of the second note.
+    const auto find = [&]() -> QQuickItem* {
+      if (!c.outside) return qobject_cast<QQuickItem*>(view.object(c.row));
+      std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+        if (at->objectName() == "outsideCard" &&
+            at->property("note").toMap().value("id").toString() == QLatin1String("note-2"))
+          return at;
+        for (auto* child : at->childItems())
+          if (QQuickItem* found = walk(child)) return found;
+        return nullptr;
+      };
+      return walk(view.root());
+    };
+    QPointer<QQuickItem> row;
+    ASSERT_TRUE(view.runUntil([&] {
+      (void)view.window().grabWindow();
+      row = find();
+      return row && row->height() > 0 && row->opacity() == 1;
+    }));
+    double least = row->opacity();
+    QObject::connect(row, &QQuickItem::opacityChanged, row, [&] { least = std::min(least, row->opacity()); });
+    notes.erase(notes.begin() + 1);
+    film.state().setNotes(notes);
+    EXPECT_TRUE(view.runUntil([&] {
+      (void)view.window().grabWindow();
+      return !row || !row->isVisible();
+    })) << "the row stays";
+    EXPECT_LT(least, 1.0) << "the row went without fading";
+  }
 }
 
 // The visible items of the kit's menu list, their titles in order.

@@ -211,6 +211,16 @@ Rectangle {
                                 height: Math.max(labelLead.implicitHeight, 22) + 4
                                 Row {
                                     id: labelLead
+                                    // The width of every visible part but the
+                                    // description, with the spacing before each.
+                                    readonly property real others: {
+                                        let sum = 0;
+                                        for (let i = 0; i < children.length; ++i) {
+                                            const part = children[i];
+                                            if (part.objectName !== "abDetail" && part.visible) sum += part.width + spacing;
+                                        }
+                                        return sum;
+                                    }
                                     x: 4
                                     spacing: 8
                                     Text {
@@ -222,8 +232,13 @@ Rectangle {
                                         color: Gate.text.primary
                                     }
                                     Text {
+                                        objectName: "abDetail"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        width: Math.min(implicitWidth, Math.max(0, card.width - 200))
+                                        // What the title, the chips beside it and the
+                                        // length at the end leave, 8 points apart.
+                                        width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 8
+                                                        - labelLead.x - labelLead.others
+                                                        - (delta.visible ? delta.width + 8 : 0)))
                                         text: card.modelData.detail
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
@@ -255,6 +270,8 @@ Rectangle {
                                     }
                                 }
                                 Text {
+                                    id: delta
+                                    objectName: "abDelta"
                                     anchors.right: parent.right
                                     anchors.rightMargin: 4
                                     anchors.verticalCenter: labelLead.verticalCenter

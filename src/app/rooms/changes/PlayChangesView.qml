@@ -401,17 +401,41 @@ Rectangle {
             height: parent.height
             spacing: 10
             Item { width: 62; height: 1; anchors.verticalCenter: parent.verticalCenter }
+            // Long names end in an ellipsis, the least gap of 12 points and the
+            // row's spacing before the pill; the film's name keeps at least half
+            // of what the names may take, and what the reel shows stays whole.
             Row {
+                id: crumbs
                 objectName: "reelCrumbs"
+                readonly property real room: Math.max(0, root.width - barLead.x - 62 - 10 - 10 - 12 - 10
+                                                          - barTrail.width - 12)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
+                function allowance(index) {
+                    const parts = [];
+                    for (let i = 0; i < crumbRepeater.count; ++i)
+                        parts.push(crumbRepeater.itemAt(i));
+                    if (parts.some(p => !p) || index >= 2)
+                        return Infinity;
+                    let names = room - spacing * (parts.length - 1);
+                    for (let i = 1; i < parts.length; ++i)
+                        names -= parts[i].separatorWidth;
+                    for (let i = 2; i < parts.length; ++i)
+                        names -= parts[i].wants;
+                    const film = Math.min(parts[0].wants, Math.max(names / 2, names - (parts.length > 1 ? parts[1].wants : 0)));
+                    return index === 0 ? film : Math.max(0, names - film);
+                }
                 Repeater {
+                    id: crumbRepeater
                     model: root.reel.crumbs
                     delegate: Row {
                         required property string modelData
                         required property int index
+                        readonly property real separatorWidth: index > 0 ? separator.implicitWidth + spacing : 0
+                        readonly property real wants: crumb.implicitWidth
                         spacing: 2
                         Text {
+                            id: separator
                             visible: index > 0
                             leftPadding: 2
                             rightPadding: 2
@@ -421,7 +445,10 @@ Rectangle {
                             color: Gate.text.disabled
                         }
                         Text {
+                            id: crumb
                             objectName: "reelCrumb"
+                            width: Math.min(implicitWidth, crumbs.allowance(index))
+                            elide: Text.ElideRight
                             leftPadding: 7
                             rightPadding: 7
                             text: modelData
@@ -435,6 +462,8 @@ Rectangle {
             }
         }
         Row {
+            id: barTrail
+            objectName: "reelTopBarTrailing"
             anchors.right: parent.right
             anchors.rightMargin: 12
             height: parent.height

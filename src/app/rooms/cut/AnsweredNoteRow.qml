@@ -212,11 +212,14 @@ Item {
                         place: "answer"
                     }
                 }
-                // The actions, while still to look at.
+                // The actions, while still to look at; with none to offer (the
+                // picture locked, an older cut watched) the row ends above.
                 Item {
-                    visible: row.toLook
+                    visible: row.toLook && (row.note.replying || row.note.showsActions)
                     width: parent.width
-                    height: visible ? actions.height : 0
+                    // The chip stands in the buttons' line, so the row keeps its
+                    // height as the conversation opens under it.
+                    height: actions.height
                     Chip {
                         objectName: "replyingChip"
                         visible: row.note.replying

@@ -41,13 +41,22 @@ Item {
         Item { width: 62; height: 1; anchors.verticalCenter: parent.verticalCenter }
 
         // The title takes no clicks: drags and double clicks reach the drag area.
+        // Long names end in an ellipsis, the least gap of 12 points and the
+        // row's spacing before the trailing buttons, the film's name keeping
+        // at least half of what is left.
         Row {
+            id: title
             objectName: "watchTitle"
+            readonly property real room: Math.max(0, bar.width - leading.x - 62 - 10 - 10 - 12 - 10 - trailing.width - 12)
+            readonly property real names: Math.max(0, room - separator.width - 2 * spacing)
             anchors.verticalCenter: parent.verticalCenter
             enabled: false
             spacing: 2
             Text {
+                id: filmName
                 objectName: "watchFilmName"
+                width: Math.min(implicitWidth, Math.max(title.names / 2, title.names - cutName.implicitWidth))
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: bar.texts.filmName || "Film"
                 leftPadding: 7
@@ -57,6 +66,7 @@ Item {
                 color: Gate.text.primary
             }
             Text {
+                id: separator
                 textFormat: Text.PlainText
                 text: "/"
                 leftPadding: 2
@@ -65,7 +75,10 @@ Item {
                 color: Gate.text.disabled
             }
             Text {
+                id: cutName
                 objectName: "watchCutName"
+                width: Math.min(implicitWidth, title.names - filmName.width)
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: bar.texts.cutName || "Working cut"
                 leftPadding: 7

@@ -30,13 +30,20 @@ Item {
             properties: ({ film: list.sheet.film })
             sourceComponent: list.answered
         }
-        // Rows fade in as they come and slide to their new places.
+        // Rows fade in as they come, fade out as they go and slide to their new places.
         add: Transition {
             MotionAnimation {
                 motion: "settle"
                 property: "opacity"
                 from: 0
                 to: 1
+            }
+        }
+        remove: Transition {
+            MotionAnimation {
+                motion: "settle"
+                property: "opacity"
+                to: 0
             }
         }
         displaced: Transition {

@@ -76,6 +76,9 @@ Item {
                         objectName: "notesSheetBack"
                         visible: model.showsBack
                         anchors.verticalCenter: parent.verticalCenter
+                        // A latest cut of a long name ends in an ellipsis,
+                        // leaving the title half the line.
+                        width: Math.min(implicitWidth, head.width / 2)
                         kind: "ghost"
                         size: "small"
                         text: model.backTitle

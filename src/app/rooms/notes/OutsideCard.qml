@@ -48,12 +48,19 @@ Item {
             width: row.width - 32
             spacing: 6
 
-            Row {
+            // Kept to one line inside the card's inset: a long name gives way
+            // first, keeping at least half the line for the role and time.
+            Item {
+                id: senderLine
+                objectName: "senderLine"
+                width: parent.width
                 height: 22
-                spacing: 6
                 Text {
+                    id: sender
                     objectName: "sender"
                     anchors.baseline: meta.baseline
+                    width: Math.min(implicitWidth,
+                                    senderLine.width - 6 - Math.min(meta.implicitWidth, senderLine.width / 2))
                     text: card.note.sender
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -64,9 +71,12 @@ Item {
                 Text {
                     id: meta
                     objectName: "meta"
+                    x: sender.width + 6
+                    width: Math.min(implicitWidth, senderLine.width - x)
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.note.meta
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Gate.text.tertiary
                     font: Gate.font.small
@@ -100,6 +110,7 @@ Item {
                 width: parent.width
                 text: card.note.words
                 footage: card.inbox.footage
+                lineHeight: 18.85
             }
 
             Row {

@@ -77,19 +77,35 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: KitScrollIndicator {}
-        model: tab.inbox.cards
+        // Known by their ids, so a card lives on while the inbox changes around it.
+        model: KeyedRows { source: tab.inbox.cards }
         delegate: OutsideCard {
-            required property var modelData
+            required property var row
             width: list.width
-            note: modelData
+            note: row
             inbox: tab.inbox
         }
+        // Cards fade in as they come, fade out as they go, and those below
+        // slide to their new places.
         add: Transition {
             MotionAnimation {
                 motion: "settle"
                 property: "opacity"
                 from: 0
                 to: 1
+            }
+        }
+        remove: Transition {
+            MotionAnimation {
+                motion: "settle"
+                property: "opacity"
+                to: 0
+            }
+        }
+        displaced: Transition {
+            MotionAnimation {
+                motion: "settle"
+                property: "y"
             }
         }
     }

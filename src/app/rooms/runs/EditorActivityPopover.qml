@@ -308,34 +308,45 @@ Item {
                     }
                 }
             }
+            // One line: what runs past the row's padding ends in an ellipsis,
+            // in whichever of its parts reaches the edge.
             Item {
+                id: sentence
                 width: parent.width - 52 - 8
                 height: parent.height
-                clip: true
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
+                        id: verb
                         objectName: "rowVerb"
+                        width: Math.min(implicitWidth, sentence.width)
                         text: row.modelData.verb
                         rightPadding: 3.5
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font: Gate.uiFont(12.5, 500)
                         color: Gate.text.primary
                     }
                     Text {
+                        id: objectText
                         objectName: "rowObject"
-                        anchors.baseline: parent.children[0].baseline
+                        anchors.baseline: verb.baseline
+                        width: Math.min(implicitWidth, sentence.width - verb.width)
+                        visible: width > 0
                         text: row.modelData.object
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font: row.modelData.mono ? Gate.uiFont(11.5, 400, true) : Gate.uiFont(12.5, 400)
                         color: Gate.text.secondary
                     }
                     Text {
                         objectName: "rowExtras"
-                        visible: row.modelData.extras !== ""
-                        anchors.baseline: parent.children[0].baseline
+                        visible: row.modelData.extras !== "" && width > 0
+                        anchors.baseline: verb.baseline
+                        width: Math.min(implicitWidth, sentence.width - verb.width - objectText.width)
                         text: " · " + row.modelData.extras
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         font: Gate.uiFont(12.5, 400)
                         color: Gate.text.secondary
                     }
