@@ -62,21 +62,9 @@ Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::
     throw KorvessanError("corrupt_project", "The film's revision number can't grow further.");
   document.editRevision += 1;
   const int64_t revision = document.editRevision;
-  // The payload is bound from one value that moves between the two rows:
-  // a film of thousands of clips is megabytes, not worth copying.
-  SQLArguments stateRow;
-  stateRow.reserve(2);
-  stateRow.emplace_back(memo ? Blob{memo->encode(document)} : store::payload(document));
-  stateRow.emplace_back(revision);
-  db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", stateRow);
-  SQLArguments revisionRow;
-  revisionRow.reserve(4);
-  revisionRow.emplace_back(revision);
-  revisionRow.push_back(std::move(stateRow[0]));
-  revisionRow.emplace_back(summary);
-  revisionRow.emplace_back(store::now());
-  db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", revisionRow);
-  if (memo) memo->keep(std::move(revisionRow[1]).takeBytes());
+  std::string bytes = store::writeDocument(db, revision, memo ? memo->encode(document) : store::payload(document).bytes,
+                                           summary, store::now());
+  if (memo) memo->keep(std::move(bytes));
   db.execute("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)", {key, Blob{request}, revision});
   store::writeEvent(db, "edit.committed", revision, summary);
   if (memo) memo->noteWritten(db);

@@ -176,20 +176,7 @@ EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std:
     run.result.committed = true;
     run.result.editRevision = revision;
     run.result.createdAt = at;
-    // One value of the document's bytes moves between the two rows and back to the memo.
-    SQLArguments stateRow;
-    stateRow.reserve(2);
-    stateRow.emplace_back(Blob{store_.memo().encode(run.project)});
-    stateRow.emplace_back(revision);
-    db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", stateRow);
-    SQLArguments revisionRow;
-    revisionRow.reserve(4);
-    revisionRow.emplace_back(revision);
-    revisionRow.push_back(std::move(stateRow[0]));
-    revisionRow.emplace_back(batch.summary);
-    revisionRow.emplace_back(at);
-    db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", revisionRow);
-    store_.memo().keep(std::move(revisionRow[1]).takeBytes());
+    store_.memo().keep(store::writeDocument(db, revision, store_.memo().encode(run.project), batch.summary, at));
     db.execute("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)",
                {batch.idempotencyKey, Blob{bytes}, revision});
     db.execute("INSERT INTO edit_changes (revision, payload) VALUES (?, ?)", {revision, store::payload(run.result)});
@@ -250,10 +237,7 @@ std::optional<std::string> DirectingValues::valueBytes(Database& db, const std::
 void EditStore::record(Database& db, const Project& project, const EditResult& result, const std::string& summary,
                        double now) {
   const int64_t revision = project.editRevision;
-  Blob document = store::payload(project);
-  db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {document, revision});
-  db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)",
-             {revision, document, summary, now});
+  store::writeDocument(db, revision, store::payload(project).bytes, summary, now);
   db.execute("INSERT INTO edit_changes (revision, payload) VALUES (?, ?)", {revision, store::payload(result)});
   store::writeEvent(db, "edit.committed", revision, summary);
 }

@@ -29,6 +29,23 @@ int64_t currentRevision(Database& db) {
   return v && v->kind() == SQLValue::Kind::integer ? v->integer() : 0;
 }
 
+std::string writeDocument(Database& db, int64_t revision, std::string bytes, std::string_view summary,
+                          double createdAt) {
+  SQLArguments stateRow;
+  stateRow.reserve(2);
+  stateRow.emplace_back(Blob{std::move(bytes)});
+  stateRow.emplace_back(revision);
+  db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", stateRow);
+  SQLArguments revisionRow;
+  revisionRow.reserve(4);
+  revisionRow.emplace_back(revision);
+  revisionRow.push_back(std::move(stateRow[0]));
+  revisionRow.emplace_back(summary);
+  revisionRow.emplace_back(createdAt);
+  db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", revisionRow);
+  return std::move(revisionRow[1]).takeBytes();
+}
+
 int64_t writeEvent(Database& db, std::string_view kind, int64_t revision, std::string_view summary) {
   db.execute("INSERT INTO events (kind, revision, summary, created_at) VALUES (?, ?, ?, ?)",
              {kind, revision, KorvessanLog::redact(summary), now()});

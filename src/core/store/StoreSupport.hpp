@@ -39,6 +39,12 @@ T decodePayload(const std::string& bytes) {
 // "SELECT revision FROM state WHERE id = 1", 0 when there is no row.
 int64_t currentRevision(Database& db);
 
+// The film document's bytes as its state row and its revision's row, one
+// value moved between the two (megabytes, not worth copying); the bytes are
+// handed back.
+std::string writeDocument(Database& db, int64_t revision, std::string bytes, std::string_view summary,
+                          double createdAt);
+
 // Appends one row to the event table and returns its id.
 int64_t writeEvent(Database& db, std::string_view kind, int64_t revision, std::string_view summary);
 
