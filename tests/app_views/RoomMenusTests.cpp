@@ -207,14 +207,14 @@ TEST(RoomMenus, TheBriefsReferenceCardMenuHasItsDividersAndADestructiveRemove) {
     QStringList rows;
     const char* pick;
     const char* acted;
-  } cases[] = {
+  } menus[] = {
       {false, {"Move Up (off)", "Move Down", "Show in Files", "\u2014", "Remove"}, "Remove", "remove"},
       {true,
        {"Make a Style from This\u2026", "\u2014", "Move Up (off)", "Move Down", "Show in Files", "\u2014", "Remove"},
        "Move Down",
        "down"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : menus) {
     SCOPED_TRACE(c.video ? "a video" : "a still");
     KitView view(referenceScene, QSize(600, 400), "rooms/onboarding");
     ASSERT_TRUE(view.root());
