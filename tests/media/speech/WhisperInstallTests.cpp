@@ -24,7 +24,7 @@ using testing::TestFolder;
 
 TEST(WhisperInstall, TheLineInstallsAWhisperThatHears) {
   const testing::HubModel& tiny = testing::whisperTiny();
-  if (tiny.model.empty()) GTEST_SKIP() << tiny.reason;
+  ASSERT_FALSE(tiny.model.empty()) << tiny.reason;
   // What the line's first part installs from Debian.
   ASSERT_EQ(std::system("dpkg-query -W -f='${Status}' python3-venv | grep -q 'install ok installed'"), 0)
       << "python3-venv is the Debian package the line installs first";

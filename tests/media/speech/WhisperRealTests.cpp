@@ -32,7 +32,7 @@ struct WhisperReal : ::testing::Test {
     auto env = testing::pythonEnvironment();
     if (!env) FAIL() << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
     const testing::HubModel& tiny = testing::whisperTiny();
-    if (tiny.model.empty()) GTEST_SKIP() << tiny.reason;
+    ASSERT_FALSE(tiny.model.empty()) << tiny.reason;
     model = tiny.model;
     const char* old = std::getenv("PATH");
     path.emplace("PATH", (*env / "bin").string() + ":" + (old ? old : "/usr/bin:/bin"));
