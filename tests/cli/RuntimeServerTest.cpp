@@ -1250,7 +1250,12 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
     // Another program of the user's takes all but two of the threads the
     // limit leaves: the server's pools, sized as it started, find none.
     SCOPED_TRACE("with the limit taken by another program");
-    const long holding = static_cast<long>(limit) - 2 - threadsOfUser(user);
+    // Other cases of the same user may hold its threads a while on a busy
+    // machine: the room this one takes is waited for.
+    long holding = 0;
+    for (auto until = Clock::now() + 180s;
+         (holding = static_cast<long>(limit) - 2 - threadsOfUser(user)) <= 0 && Clock::now() < until;)
+      std::this_thread::sleep_for(100ms);
     ASSERT_GT(holding, 0);
     std::vector<std::string> argv;
     if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
