@@ -1252,19 +1252,31 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
     SCOPED_TRACE("with the limit taken by another program");
     // Other cases of the same user may hold its threads a while on a busy
     // machine: the room this one takes is waited for.
-    long holding = 0;
-    for (auto until = Clock::now() + 180s;
-         (holding = static_cast<long>(limit) - 2 - threadsOfUser(user)) <= 0 && Clock::now() < until;)
+    const long held = static_cast<long>(limit) - 2;
+    for (auto until = Clock::now() + 180s; threadsOfUser(user) >= held && Clock::now() < until;)
       std::this_thread::sleep_for(100ms);
-    ASSERT_GT(holding, 0);
+    ASSERT_LT(threadsOfUser(user), held);
+    // The other program tops the user's threads up as other cases end theirs,
+    // so the room stays taken while the batch runs.
     std::vector<std::string> argv;
     if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     argv.insert(argv.end(), {"/usr/bin/python3", "-c",
-                             "import sys, threading, time\n"
-                             "for _ in range(int(sys.argv[1])): threading.Thread(target=time.sleep, args=(600,), "
-                             "daemon=True).start()\n"
-                             "time.sleep(600)\n",
-                             std::to_string(holding)});
+                             "import os, sys, threading, time\n"
+                             "uid, target, end = os.getuid(), int(sys.argv[1]), time.time() + 600\n"
+                             "def count():\n"
+                             "  total = 0\n"
+                             "  for p in filter(str.isdigit, os.listdir('/proc')):\n"
+                             "    try:\n"
+                             "      f = dict(l.split(':', 1) for l in open('/proc/' + p + '/status') if ':' in l)\n"
+                             "    except OSError: continue\n"
+                             "    if int(f['Uid'].split()[0]) == uid: total += int(f['Threads'])\n"
+                             "  return total\n"
+                             "while time.time() < end:\n"
+                             "  for _ in range(target - count()):\n"
+                             "    try: threading.Thread(target=time.sleep, args=(600,), daemon=True).start()\n"
+                             "    except RuntimeError: break\n"
+                             "  time.sleep(0.05)\n",
+                             std::to_string(held)});
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -1277,11 +1289,10 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
         ::waitpid(pid, nullptr, 0);
       }
     } ended{holder};
-    for (auto until = Clock::now() + 30s; Clock::now() < until && threadsOfUser(user) < static_cast<long>(limit) - 2;)
+    for (auto until = Clock::now() + 30s; Clock::now() < until && threadsOfUser(user) < held;)
       std::this_thread::sleep_for(20ms);
-    ASSERT_GE(threadsOfUser(user), static_cast<long>(limit) - 2) << "the other program never held its threads";
-    auto held = readBatch(1024);
-    EXPECT_GT(held["threads_unavailable"], 0);
+    ASSERT_GE(threadsOfUser(user), held) << "the other program never held its threads";
+    EXPECT_GT(readBatch(1024)["threads_unavailable"], 0);
   }
   {
     SCOPED_TRACE("once the other program has ended");
