@@ -723,6 +723,37 @@ TEST(RuntimeServer, AnEndingWhileAnotherProcessHoldsTheWriteLockTakesSecondsHowe
   }
 }
 
+// A note while another program holds the film's write lock: refused once
+// the store's 10 s have passed, not after a second wait of the same length
+// for the line of the editor's activity that names it, and in words that
+// tell the editor what happened.
+TEST(RuntimeServer, ANoteWhileAnotherProgramHoldsTheFilmWaitsOnceAndSaysWhy) {
+  HeldFilm film;
+  const std::filesystem::path database = std::filesystem::path(film.path) / "project.sqlite";
+  LiveServer server(film.path);
+  handshake(server);
+  ASSERT_EQ(addComment(server, 1, "before"), (JSONValue{{"ok", true}}));
+  OtherConnection lock(database, OtherConnection::Holding::writeLock);
+  const auto start = Clock::now();
+  server.send(callLine(2, "korvessan_add_comment", JSONValue{{"text", "late"}}));
+  auto line = server.readLine(120s);
+  const auto waited = Clock::now() - start;
+  ASSERT_TRUE(line) << "the note was not answered";
+  const JSONValue answer = json::parse(*line);
+  EXPECT_EQ(answer["result"]["isError"], true) << *line;
+  const JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_EQ(value["code"], "database_busy");
+  EXPECT_EQ(value["message"],
+            "Another program held the film past 10 seconds, so this call wasn’t done. Call it again in a moment.");
+  // Two waits of the store's limit take 20 s; one, ten and a little.
+  EXPECT_LT(waited, 16s);
+  lock.release();
+  EXPECT_EQ(addComment(server, 3, "after"), (JSONValue{{"ok", true}}));
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+  EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
+}
+
 // Whether the process has ended (a zombie not yet waited for, whose id can't
 // be taken by another process meanwhile).
 bool hasEnded(pid_t pid) {

@@ -80,6 +80,8 @@ bool damage(const DatabaseError& e) {
 // inside it: when the current wait began, and whether the ending cut it short.
 thread_local std::chrono::steady_clock::time_point busySince;
 thread_local bool busyGivenUp = false;
+// A bound a WaitsAtMost puts on this thread's waits.
+thread_local std::optional<std::chrono::milliseconds> waitsAtMost;
 
 // SQLite's busy handler, waiting up to a limit of real time: SQLite's own
 // counts the sleeps it meant, which signals cut short. Its argument holds
@@ -99,8 +101,9 @@ int waitWhileBusy(void* limit, int count) {
     busyGivenUp = true;
     return 0;
   }
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::milliseconds(packed >> 1) - (now - busySince));
+  std::chrono::milliseconds limitMS(packed >> 1);
+  if (waitsAtMost) limitMS = std::min(limitMS, *waitsAtMost);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limitMS - (now - busySince));
   if (left.count() <= 0) return 0;
   // SQLite's own first steps, then short ones, so an ending is seen soon.
   constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
@@ -129,6 +132,14 @@ KorvessanError endingRefusal(bool writing) {
 }
 
 }  // namespace
+
+DatabaseQueue::WaitsAtMost::WaitsAtMost(std::chrono::milliseconds limit) : before_(waitsAtMost) {
+  waitsAtMost = before_ ? std::min(*before_, limit) : limit;
+}
+
+DatabaseQueue::WaitsAtMost::~WaitsAtMost() {
+  waitsAtMost = before_;
+}
 
 DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)
     : path_(path),

@@ -75,6 +75,20 @@ public:
   // Closes the connection without any checkpoint, for a file that was
   // refused: nothing is written into it.
   void abandon() noexcept;
+  // While one is held, the calls this thread makes on any queue wait for
+  // another connection's lock at most `limit`, not the queue's whole busy
+  // timeout: for writes that are worth little once late.
+  class WaitsAtMost {
+  public:
+    explicit WaitsAtMost(std::chrono::milliseconds limit);
+    ~WaitsAtMost();
+    WaitsAtMost(const WaitsAtMost&) = delete;
+    WaitsAtMost& operator=(const WaitsAtMost&) = delete;
+
+  private:
+    std::optional<std::chrono::milliseconds> before_;
+  };
+
   // Whether the connection was closed because its files changed under it:
   // every call now throws whenFileReplaced, and only opening the film again
   // reaches it.

@@ -1,5 +1,6 @@
 #include "tools/runtime/ActivityRecording.hpp"
 
+#include "core/db/DatabaseQueue.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
@@ -74,6 +75,9 @@ void record(const std::string& tool, const JSONValue& arguments, ProjectStore& s
     Context context = loadContext(store);
     auto line = activity(tool, arguments, context);
     if (!line) return;
+    // Another program holding the film's write lock would otherwise make the
+    // call wait its own write's whole limit twice, once for this line.
+    DatabaseQueue::WaitsAtMost shortly(std::chrono::seconds(1));
     store.runs().recordActivity(*line, run, store::now());
   } catch (...) {
     // A line that cannot be written is left out; the call goes on.

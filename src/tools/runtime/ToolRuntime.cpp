@@ -1,6 +1,7 @@
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/db/Database.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
@@ -73,6 +74,14 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
     return dispatch(name, arguments, checked);
   } catch (const CancellationError&) {
     throw CancellationError();
+  } catch (const DatabaseError& e) {
+    KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");
+    // SQLite's own words name no film; the code stays what callers know.
+    if (e.isBusy())
+      throw KorvessanError("database_busy",
+                           "Another program held the film past 10 seconds, so this call wasn’t done. Call it again "
+                           "in a moment.");
+    throw;
   } catch (const KorvessanError& e) {
     KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");
     throw;
