@@ -9,6 +9,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
+#include "core/support/Shortage.hpp"
 #include "core/support/ThreadRoom.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
@@ -70,9 +71,13 @@ void startReaper() {
 // a thread a processor each otherwise, take what it leaves them: libvips a
 // share, since a thread it can't start fails the one picture; BLAS and
 // OpenMP none beside the caller's, since one they can't start ends the
-// process (OpenBLAS raises SIGINT, OpenMP exits). They read it as they load,
+// process (OpenBLAS raises SIGINT, OpenMP exits). Under a limit on the
+// address space the same: each BLAS thread reserves its stack and buffers, and
+// a gigabyte runs out before the pool has started. They read it as they load,
 // after this; set before any other thread runs.
 void shareLibraryPools() {
+  if (Shortage::addressSpaceLimited())
+    for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"}) ::setenv(pool, "1", 0);
   if (!ThreadRoom::left()) return;
   const std::string each = std::to_string(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16));
   ::setenv("VIPS_CONCURRENCY", each.c_str(), 0);

@@ -1710,6 +1710,42 @@ std::set<pid_t> childGroupsOf(pid_t parent) {
 // own ending, or, killed outright, by its reaper. Stopped where they stand
 // (SIGSTOP), they would otherwise outlive it for good. The test takes them
 // in when the server goes, to see.
+// Under a small limit on its address space the server starts (its libraries'
+// pools don't reserve the limit away), and a frame is drawn or answered as
+// the machine's shortage, never as a computer without drivers or a renderer
+// that failed; with two gigabytes, drawn.
+TEST(RuntimeServer, AFrameUnderASmallAddressSpaceIsDrawnOrAnsweredAsTheShortage) {
+  WritingFilm film;
+  const struct {
+    rlim_t megabytes;
+    bool drawn;
+  } cases[] = {{700, false}, {1000, false}, {2000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.megabytes) + " MB");
+    Confinement confined{RLIM_INFINITY, ::getuid(), thisEnvironment()};
+    confined.addressSpace = c.megabytes << 20;
+    LiveServer server(film.path, confined);
+    handshake(server);
+    server.send(callLine(1, "korvessan_frame", JSONValue{{"time", 1}}));
+    auto line = server.readLine(120s);
+    ASSERT_TRUE(line) << "the frame was not answered; the server ended with " << server.waitForExit(5s);
+    const JSONValue result = json::parse(*line)["result"];
+    const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+    if (c.drawn) {
+      EXPECT_EQ(result["isError"], false) << json::dump(value);
+    } else if (result["isError"] == true) {
+      const std::string code = value["code"].get<std::string>();
+      EXPECT_TRUE(code == "busy" || code == "threads_unavailable") << json::dump(value);
+    }
+    server.send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server.readLine(60s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
 TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   WritingFilm film;

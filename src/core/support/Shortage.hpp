@@ -11,6 +11,7 @@
 #include "core/support/ProcessEnding.hpp"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstddef>
 #include <string>
@@ -50,12 +51,19 @@ inline bool isNoThread(const std::system_error& error) {
 // After a library failed without saying why: whether the process has no
 // room left for a modest allocation (a limit on its address space), which
 // is then the likeliest why. Reserves and frees address space only.
-inline bool memoryTight() {
-  constexpr size_t probe = size_t(64) << 20;
+inline bool memoryTight(size_t probe = size_t(64) << 20) {
   void* room = ::mmap(nullptr, probe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return true;
   ::munmap(room, probe);
   return false;
+}
+
+// Whether the process (and every child it starts) is held to a limit on its
+// address space, under which a library's reservations fail long before memory
+// runs out.
+inline bool addressSpaceLimited() {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 // Whether `error` is one of these, to be passed on unchanged.

@@ -1,5 +1,7 @@
 #include "media/read/MediaReader.hpp"
 
+#include "core/support/Shortage.hpp"
+
 #include <fmt/format.h>
 
 extern "C" {
@@ -30,8 +32,11 @@ PacketPtr MediaReader::copyNext() {
     status_ = Status::completed;
   } else {
     status_ = Status::failed;
-    error_ = KorvessanError("media_error",
-                            fmt::format("Couldn't read {}: {}.", input->path().filename().string(), avErrorText(err)));
+    // No memory for the packet is the machine's shortage, not the footage's fault.
+    error_ = err == AVERROR(ENOMEM)
+                 ? Shortage::ofMemory()
+                 : KorvessanError("media_error", fmt::format("Couldn't read {}: {}.", input->path().filename().string(),
+                                                             avErrorText(err)));
   }
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/Shortage.hpp"
 #include "core/support/ThreadRoom.hpp"
 #include "media/render/SharedFrames.hpp"
 #include "media/render/WorkerModel.hpp"
@@ -276,7 +277,7 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   const auto given = [&](const char* name) { return how.environment.count(name) || std::getenv(name); };
   if (!given("LP_NUM_THREADS"))
     how.environment["LP_NUM_THREADS"] = std::to_string(ThreadRoom::share(size_t(usableCores()), 12));
-  if (ThreadRoom::left())
+  if (ThreadRoom::left() || Shortage::addressSpaceLimited())
     for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"})
       if (!given(pool)) how.environment[pool] = "1";
   how.input = ChildStream::pipe;
@@ -313,7 +314,12 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
     child.reset();  // killed on the way out
     throw;
   }
-  if (!hello) throw KorvessanError("render_failed", "The renderer stopped before it started.");
+  // The worker takes this process's limit on its address space with it; one
+  // that can't load its libraries or start its threads within it ends.
+  if (!hello) {
+    if (Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
+    throw KorvessanError("render_failed", "The renderer stopped before it started.");
+  }
   if (const JSONValue& error = json::member(hello->header, "error"); error.is_object())
     throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
                          json::asString(json::member(error, "message")).value_or("The renderer failed."));

@@ -71,7 +71,17 @@ int serve(int in, int out) {
   try {
     device = std::make_unique<GLDevice>();
   } catch (const KorvessanError& e) {
-    WorkerWire::write(out, errorHeader(e));
+    // Under a limit on the address space, drivers that couldn't be mapped
+    // read as no drivers at all; llvmpipe needs hundreds of megabytes of it.
+    const bool noRoom = Shortage::addressSpaceLimited() && Shortage::memoryTight(size_t(512) << 20);
+    WorkerWire::write(out, errorHeader(noRoom ? Shortage::ofMemory() : e));
+    return 3;
+  } catch (const std::bad_alloc&) {
+    WorkerWire::write(out, errorHeader(Shortage::ofMemory()));
+    return 3;
+  } catch (const std::system_error& e) {
+    WorkerWire::write(out, errorHeader(Shortage::isNoThread(e) ? Shortage::ofThreadsFor("the render worker", e.code())
+                                                               : KorvessanError("render_failed", e.what())));
     return 3;
   }
   JSONValue hello = JSONValue::object();

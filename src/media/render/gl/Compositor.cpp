@@ -1,6 +1,7 @@
 #include "media/render/gl/Compositor.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/ffmpeg/PackedPicture.hpp"
 #include "media/looks/LUTCache.hpp"
 #include "media/looks/LookPipeline.hpp"
@@ -1163,7 +1164,9 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
   SwsContext* sws =
       sws_getContext(W, H, AV_PIX_FMT_RGBA, out.width, out.height, bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24,
                      fit < 1 ? SWS_AREA : SWS_POINT, nullptr, nullptr, nullptr);
-  if (!sws) throw KorvessanError("render_failed", "Cannot allocate a video render buffer.");
+  if (!sws)
+    throw Shortage::memoryTight() ? Shortage::ofMemory()
+                                  : KorvessanError("render_failed", "Cannot allocate a video render buffer.");
   const uint8_t* src[4] = {rows.data(), nullptr, nullptr, nullptr};
   int srcStride[4] = {W * 4, 0, 0, 0};
   scalePacked(sws, src, srcStride, H, out.rgb.data(), out.width, out.height, bands);

@@ -1,6 +1,7 @@
 #include "media/render/gl/Filters.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/render/gl/ColorMath.hpp"
 
 #include "media/render/gl/GLDevice.hpp"
@@ -216,8 +217,10 @@ void Filters::clearToTransparent(const GLImage& image) {
 void Filters::draw(unsigned p, const GLImage& out, const std::vector<GLImage>& inputs) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out.texture(), 0);
+  // The driver's own buffers, under a limit on the address space, are the first to go.
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    throw KorvessanError("render_failed", "Cannot allocate a video render buffer.");
+    throw Shortage::memoryTight() ? Shortage::ofMemory()
+                                  : KorvessanError("render_failed", "Cannot allocate a video render buffer.");
   glViewport(0, 0, out.width(), out.height());
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
