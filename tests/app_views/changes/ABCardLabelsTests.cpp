@@ -1,8 +1,11 @@
 // A version's card keeps its label row on one line: a long description ends
 // in an ellipsis before the editor's pick and the change's length, which
 // stand whole and apart.
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
+#include "app/models/MadeModel.hpp"
+#include "app/models/SubModels.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -62,6 +65,75 @@ Item {
   EXPECT_LE(detail->mapToScene(QPointF(detail->width(), 0)).x(), chip->mapToScene(QPointF(0, 0)).x());
   EXPECT_LE(chip->mapToScene(QPointF(chip->width(), 0)).x() + 8, delta->mapToScene(QPointF(0, 0)).x() + 0.5)
       << "the pick runs into the change's length";
+}
+
+// Puts the preview's table of revisions back however the test ends.
+struct PreviewRevisionsKept {
+  ~PreviewRevisionsKept() { CutProjects::preview().clear(); }
+};
+
+TEST(ABCardLabels, TheMadeTagEndsTheRowAfterTheLength) {
+  registerApplicationViews();
+  PreviewRevisionsKept kept;
+  auto film = ChangesFixtures::options();
+  // Option A's own version holds a made piece of note 2.
+  auto notes = film->notes();
+  for (auto& note : notes)
+    if (note.id == "note-2" && note.answers)
+      for (auto& answer : *note.answers)
+        if (answer.options)
+          for (auto& option : *answer.options)
+            if (option.label == "A") option.revision = 901;
+  film->state().setNotes(std::move(notes));
+  Project version("Option A");
+  version.editRevision = 901;
+  Sequence sequence;
+  sequence.id = "sequence-a";
+  Clip clip;
+  clip.id = "clip-made";
+  clip.assetID = "made-hold";
+  sequence.clips.push_back(clip);
+  version.sequences.push_back(sequence);
+  CutProjects::preview()[901] = version;
+  MadeRecord record;
+  record.assetID = "made-hold";
+  record.noteID = "note-2";
+  record.service = "openrouter";
+  record.versionName = "Lyria 3 Clip";
+  film->made().setRecords({record});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)",
+               QSize(1000, 560), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* card = nullptr;
+  QQuickItem* chip = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abCardA")));
+    chip = card ? cardPart(card, QStringLiteral("madeChip")) : nullptr;
+    return chip && chip->width() > 0;
+  }));
+  QQuickItem* delta = cardPart(card, QStringLiteral("abDelta"));
+  QQuickItem* detail = cardPart(card, QStringLiteral("abDetail"));
+  ASSERT_TRUE(delta && detail);
+  const auto left = [](QQuickItem* i) { return i->mapToScene(QPointF(0, 0)).x(); };
+  const auto right = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width(), 0)).x(); };
+  EXPECT_GE(left(chip) + 0.5, right(delta) + 8) << "the made tag stands before the change's length";
+  // Inside the card's 8 and the row's 4.
+  EXPECT_NEAR(right(chip), right(card) - 12, 0.5);
+  // At least 4 points of space, with the row's 8 either side, before the row's end.
+  EXPECT_LE(right(detail) + 20, left(delta) + 0.5);
 }
 
 }  // namespace

@@ -235,10 +235,12 @@ Rectangle {
                                         objectName: "abDetail"
                                         anchors.verticalCenter: parent.verticalCenter
                                         // What the title, the chips beside it and the
-                                        // length at the end leave, 8 points apart.
-                                        width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 8
+                                        // length and made tag at the end leave: 8
+                                        // points apart, and at least 4 of space with
+                                        // 8 either side before the end.
+                                        width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 4
                                                         - labelLead.x - labelLead.others
-                                                        - (delta.visible ? delta.width + 8 : 0)))
+                                                        - (labelEnd.width > 0 ? labelEnd.width + 20 : 0)))
                                         text: card.modelData.detail
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
@@ -254,13 +256,6 @@ Rectangle {
                                         style: "agent"
                                         Accessible.name: "Editor recommends " + card.modelData.letter
                                     }
-                                    MadeChip {
-                                        visible: (card.modelData.madeAssetID || "") !== ""
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        made: stage.made
-                                        assetID: card.modelData.madeAssetID || ""
-                                        place: "option"
-                                    }
                                     Chip {
                                         objectName: "usingChip"
                                         visible: card.modelData.using
@@ -269,17 +264,31 @@ Rectangle {
                                         style: "ok"
                                     }
                                 }
-                                Text {
-                                    id: delta
-                                    objectName: "abDelta"
+                                // The row's end: the change's length, then the made tag.
+                                Row {
+                                    id: labelEnd
+                                    objectName: "abLabelEnd"
                                     anchors.right: parent.right
                                     anchors.rightMargin: 4
                                     anchors.verticalCenter: labelLead.verticalCenter
-                                    visible: card.modelData.delta !== undefined && card.modelData.delta !== null
-                                    text: visible ? card.modelData.delta : ""
-                                    textFormat: Text.PlainText
-                                    font: Gate.font.mono
-                                    color: Gate.text.tertiary
+                                    spacing: 8
+                                    Text {
+                                        id: delta
+                                        objectName: "abDelta"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        visible: card.modelData.delta !== undefined && card.modelData.delta !== null
+                                        text: visible ? card.modelData.delta : ""
+                                        textFormat: Text.PlainText
+                                        font: Gate.font.mono
+                                        color: Gate.text.tertiary
+                                    }
+                                    MadeChip {
+                                        visible: (card.modelData.madeAssetID || "") !== ""
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        made: stage.made
+                                        assetID: card.modelData.madeAssetID || ""
+                                        place: "option"
+                                    }
                                 }
                             }
                         }
