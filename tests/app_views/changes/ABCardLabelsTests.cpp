@@ -136,5 +136,51 @@ Item {
   EXPECT_LE(right(detail) + 20, left(delta) + 0.5);
 }
 
+TEST(ABCardLabels, TheCardsSitInTheirPaddingAndTheLinkIsAButton) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::options();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)",
+               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* cards = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    cards = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abCards")));
+    return cards && cards->height() > 0;
+  }));
+  // Centred between 24 points above and 10 below.
+  const double above = cards->y() - 24;
+  const double below = cards->parentItem()->height() - 10 - (cards->y() + cards->height());
+  EXPECT_GT(above, 0);
+  EXPECT_NEAR(above, below, 0.5);
+
+  auto* stage = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abStage")));
+  auto* play = qobject_cast<QQuickItem*>(view.object(QStringLiteral("playBoth")));
+  auto* link = qobject_cast<QQuickItem*>(view.object(QStringLiteral("syncButton")));
+  ASSERT_TRUE(stage && play && link);
+  QObject* playback = stage->property("playback").value<QObject*>();
+  ASSERT_TRUE(playback);
+  const bool synced = playback->property("synced").toBool();
+  play->forceActiveFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 6 && !link->hasActiveFocus(); ++i) view.key(Qt::Key_Tab);
+  ASSERT_TRUE(link->hasActiveFocus()) << "Tab never reaches the link";
+  view.key(Qt::Key_Space);
+  EXPECT_NE(playback->property("synced").toBool(), synced);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(playback->property("synced").toBool(), synced);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -48,7 +48,8 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        // The cards take what the foot and transport leave, centred.
+        // The cards take what the foot and transport leave, centred inside
+        // their 24 points above and 10 below.
         Item {
             width: parent.width
             height: Math.max(0, parent.height - footHolder.height - transport.height)
@@ -59,7 +60,7 @@ Rectangle {
                 Accessible.role: Accessible.Grouping
                 Accessible.name: stage.stage.groupLabel
                 x: 24
-                anchors.verticalCenter: parent.verticalCenter
+                y: 24 + Math.max(0, (parent.height - 34 - height) / 2)
                 spacing: 14
                 readonly property real cardWidth: stage.sides.length > 1 ? (parent.width - 48 - 14) / 2 : (parent.width - 48) / 2
                 readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 28)) 
@@ -377,6 +378,17 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 90
                     height: 20
+                    // A button: Tab stops on it, Space or Return flips the link.
+                    readonly property bool tabStop: true
+                    readonly property real radius: 4
+                    Accessible.role: Accessible.Button
+                    Accessible.name: linked ? "Synced" : "Unlinked"
+                    Accessible.description: help
+                    Accessible.onPressAction: stage.playback.toggleSync()
+                    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) stage.playback.toggleSync(); }
+                    Keys.onReturnPressed: stage.playback.toggleSync()
+                    Keys.onEnterPressed: stage.playback.toggleSync()
+                    FocusRing {}
                     Row {
                         id: linkRow
                         anchors.verticalCenter: parent.verticalCenter
