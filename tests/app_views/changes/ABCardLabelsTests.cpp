@@ -9,6 +9,10 @@
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,6 +184,41 @@ Item {
   EXPECT_NE(playback->property("synced").toBool(), synced);
   view.key(Qt::Key_Return);
   EXPECT_EQ(playback->property("synced").toBool(), synced);
+}
+
+TEST(ABCardLabels, TheOptionsQuoteNamesTheNoteInMediumType) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::options();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: OptionsStage { film: root.film; noteID: "note-2" }
+    }
+}
+)",
+               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* quote = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    quote = qobject_cast<QQuickItem*>(view.object(QStringLiteral("optionsQuote")));
+    return quote && quote->property("plainText").toString().startsWith(QStringLiteral("Note 2"));
+  }));
+  auto* document = quote->property("textDocument").value<QQuickTextDocument*>();
+  ASSERT_TRUE(document);
+  std::vector<std::pair<QString, int>> runs;
+  for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      runs.emplace_back(it.fragment().text(), it.fragment().charFormat().font().weight());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[0].first, QStringLiteral("Note 2 \u00B7 Feeling."));
+  EXPECT_EQ(runs[0].second, QFont::Medium);
+  EXPECT_EQ(runs[1].second, QFont::Normal);
 }
 
 }  // namespace
