@@ -312,7 +312,6 @@ Rectangle {
                         kind: "steel"
                         icon: "checkmark"
                         text: "Accept"
-                        keyHint: "Ctrl+↩"
                         Accessible.name: root.decision.acceptLabel
                         onClicked: root.reel.accept()
                     }
@@ -340,7 +339,8 @@ Rectangle {
                     objectName: "endCardText"
                     x: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, parent.width - 4 - 8 - endRow.width)
+                    // At least 8 points of space, with the row's 10 either side, before the buttons.
+                    width: Math.max(0, parent.width - 4 - 28 - endRow.width)
                     text: root.reel.endCard
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -362,7 +362,6 @@ Rectangle {
                         objectName: "endBackToNotes"
                         kind: "steel"
                         text: "Back to notes"
-                        keyHint: "Ctrl+↩"
                         onClicked: root.reel.closeReel()
                     }
                 }
