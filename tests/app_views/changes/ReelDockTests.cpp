@@ -64,5 +64,49 @@ Item {
   EXPECT_LE(words->mapToScene(QPointF(words->width(), 0)).x() + 28, again->mapToScene(QPointF(0, 0)).x() + 0.5);
 }
 
+TEST(ReelDock, ALongSentenceEndsInAnEllipsisOnItsOneLineBeforeTheDots) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::playing();
+  auto notes = film->notes();
+  for (auto& note : notes)
+    if (note.answers)
+      for (auto& answer : *note.answers)
+        answer.summary =
+            "Reframed to a third of the frame on Mara, the sky kept, the long walk along the harbour wall "
+            "at dusk held to the end, and the cut to the ridge moved later by a second";
+  film->state().setNotes(std::move(notes));
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        width: 1200
+        height: 700
+        active: root.film !== null
+        sourceComponent: PlayChangesView { view: window }
+    }
+}
+)",
+               QSize(1200, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* sentence = nullptr;
+  QQuickItem* dots = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    sentence = qobject_cast<QQuickItem*>(view.object("reelSentence"));
+    dots = qobject_cast<QQuickItem*>(view.object("reelDots"));
+    return sentence && dots && sentence->isVisible() && sentence->width() > 0;
+  }));
+  ASSERT_TRUE(view.runUntil([&] { return sentence->property("cut").toBool(); }))
+      << "the sentence isn't cut short with an ellipsis";
+  EXPECT_TRUE(sentence->property("plainText").toString().startsWith(QStringLiteral("The ridge. Reframed")));
+  EXPECT_EQ(sentence->property("lineCount").toInt(), 1);
+  EXPECT_LE(sentence->mapToScene(QPointF(sentence->width(), 0)).x() + 28, dots->mapToScene(QPointF(0, 0)).x() + 0.5);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

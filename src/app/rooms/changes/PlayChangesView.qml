@@ -150,7 +150,8 @@ Rectangle {
                     id: topLead
                     x: 4
                     spacing: 10
-                    width: Math.max(0, parent.width - 4 - 8 - topTail.width)
+                    // At least 8 points of space, with the row's 10 either side, before the dots.
+                    width: Math.max(0, parent.width - 4 - 28 - topTail.width)
                     anchors.verticalCenter: parent.verticalCenter
                     GemMark {
                         objectName: "reelGem"
@@ -173,9 +174,8 @@ Rectangle {
                         visible: root.hasLine
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(0, topLead.width - x)
-                        height: Math.min(implicitHeight, 20)
-                        clip: true
-                        wrapMode: TextEdit.NoWrap
+                        // One line, a longer sentence ending in an ellipsis.
+                        lineCap: 1
                         font: Gate.uiFont(13, Font.Normal)
                         runs: root.hasLine ? [{ "text": root.line.title, "color": Gate.text.primary, "font": Gate.uiFont(13, Font.Medium) },
                                               { "text": root.line.summary, "color": Gate.text.secondary }]
