@@ -186,6 +186,57 @@ Item {
   EXPECT_EQ(playback->property("synced").toBool(), synced);
 }
 
+TEST(ABCardLabels, TheTransportsPartsStandTwelvePointsApartAtTheirOwnSizes) {
+  registerApplicationViews();
+  for (const double at : {48.0, 3725.0}) {
+    SCOPED_TRACE(at);
+    auto film = ChangesFixtures::options();
+    // Past an hour the time reads longer.
+    film->playback().setPosition(at);
+    KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)",
+                 QSize(1000, 700), QStringLiteral("rooms/changes"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* strip = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      strip = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abStrip")));
+      return strip && strip->width() > 0;
+    }));
+    auto* play = qobject_cast<QQuickItem*>(view.object(QStringLiteral("playBoth")));
+    auto* time = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abTime")));
+    auto* link = qobject_cast<QQuickItem*>(view.object(QStringLiteral("syncButton")));
+    ASSERT_TRUE(play && time && link);
+    const auto left = [](QQuickItem* i) { return i->mapToScene(QPointF(0, 0)).x(); };
+    const auto right = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width(), 0)).x(); };
+    std::vector<QQuickItem*> shown;
+    for (QQuickItem* part : time->childItems())
+      if (part->isVisible()) shown.push_back(part);
+    ASSERT_EQ(shown.size(), 1u);
+    // The time's words reach no further than its place, whatever they read.
+    EXPECT_LE(right(shown.front()), right(time) + 0.5);
+    EXPECT_NEAR(left(time), right(play) + 12, 0.5);
+    EXPECT_NEAR(left(strip), right(time) + 12, 0.5);
+    EXPECT_NEAR(left(link), right(strip) + 12, 0.5);
+    EXPECT_NEAR(right(link), 1000 - 24, 0.5);
+    // The link as wide as its symbol and word.
+    auto* words = qobject_cast<QQuickItem*>(view.object(QStringLiteral("syncRow")));
+    ASSERT_TRUE(words);
+    EXPECT_NEAR(link->width(), words->width(), 0.5);
+  }
+}
+
 TEST(ABCardLabels, TheOptionsQuoteNamesTheNoteInMediumType) {
   registerApplicationViews();
   auto film = ChangesFixtures::options();

@@ -337,24 +337,37 @@ Rectangle {
                         if (stage.preview) stage.stage.flipPreviewPlaying()
                     }
                 }
+                // The time at its own size, held at its widest (the total's
+                // own length) so the strip beside it keeps its width as it plays.
                 Item {
-                    width: 110
+                    id: timeHolder
+                    objectName: "abTime"
+                    width: Math.max(time.width, widest.width)
                     height: time.implicitHeight
                     anchors.verticalCenter: parent.verticalCenter
-                TimecodeLabel {
-                    id: time
-                    anchors.verticalCenter: parent.verticalCenter
-                    time: stage.shownPosition
-                    total: stage.stage.duration
-                    fps: stage.stage.fps
-                }
+                    TimecodeLabel {
+                        id: time
+                        anchors.verticalCenter: parent.verticalCenter
+                        time: stage.shownPosition
+                        total: stage.stage.duration
+                        fps: stage.stage.fps
+                    }
+                    TimecodeLabel {
+                        id: widest
+                        visible: false
+                        time: stage.stage.duration
+                        total: stage.stage.duration
+                        fps: stage.stage.fps
+                    }
                 }
                 // Made once the row has its width, so no hatched tile is ever
                 // laid out narrower than it first was.
                 Loader {
                     id: stripLoader
+                    objectName: "abStrip"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(80, transportRow.width - 28 - 110 - 90 - 3 * 12)
+                    // What the play button, the time and the link leave at their own sizes.
+                    width: Math.max(80, transportRow.width - playBoth.width - timeHolder.width - link.width - 3 * 12)
                     height: item ? item.implicitHeight : 0
                     active: transportRow.width > 200
                     sourceComponent: SceneStrip {
@@ -376,7 +389,7 @@ Rectangle {
                     readonly property string help: linked ? "Both pictures follow one playhead. Click to scrub the sound side alone."
                                                           : "Only the side with sound plays. Click to link them again."
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 90
+                    width: linkRow.width
                     height: 20
                     // A button: Tab stops on it, Space or Return flips the link.
                     readonly property bool tabStop: true
@@ -391,6 +404,7 @@ Rectangle {
                     FocusRing {}
                     Row {
                         id: linkRow
+                        objectName: "syncRow"
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         KitIcon {
