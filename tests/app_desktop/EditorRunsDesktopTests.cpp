@@ -442,6 +442,37 @@ TEST(EditorRunsDesktop, TheWhoIsEditingSheetThatOpensByItselfAnswersEscape) {
   EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
 }
 
+// The sheet's start-work choice stands in a settings row on the settings
+// card, and a click on "Ask me first" there picks it in the running window.
+TEST(EditorRunsDesktop, TheWhoIsEditingSheetsStartWorkRowTakesAClick) {
+  Desk desk;
+  {
+    fs::path take = makeRunsTake(desk.root.path(), 60);
+    auto made = filmOfOneTake(desk.film, take, 60);
+  }
+  desk.start();
+  auto sheet = desk.waitForItem([](const JSONValue& t) { return named(t, "startWorkRow"); });
+  ASSERT_TRUE(sheet) << "the sheet shows no start-work row";
+  const JSONValue* ask = withText(*sheet, "Ask me first");
+  const JSONValue* away = withText(*sheet, "Right away");
+  ASSERT_TRUE(ask && away);
+  const std::string chosenInk = away->value("color", "");
+  const std::string otherInk = ask->value("color", "");
+  ASSERT_NE(chosenInk, otherInk) << "the choice shows no chosen segment";
+  desk.click(*ask);
+  EXPECT_TRUE(desk.waitForItem(
+      [&](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* row = named(t, "startWorkRow");
+        const JSONValue* now = row ? withText(*row, "Ask me first") : nullptr;
+        const JSONValue* before = row ? withText(*row, "Right away") : nullptr;
+        return now && before && now->value("color", "") == chosenInk && before->value("color", "") == otherInk
+                   ? now
+                   : nullptr;
+      },
+      20s))
+      << "a click on Ask me first left Right away chosen";
+}
+
 // After Escape on "Who’s editing?", the popover tells the work the pill
 // tells (footage still to log), in the pill's own words, and nothing there
 // says a cut is being made.

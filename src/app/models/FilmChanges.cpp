@@ -118,7 +118,8 @@ void FilmChanges::stopChanges() {
 }
 
 void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
-  film_.rooms().go(Room::cut, true);
+  // A film with no kept cut has no cut room to open the reel in.
+  if (film_.room() != Room::cut) film_.rooms().go(Room::cut, false);
   if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
   setReplyingNoteID(std::nullopt);
   setComparingNoteID(std::nullopt);

@@ -22,6 +22,8 @@ Item {
         objectName: "stopBody"
         width: body.width
         selectByMouse: body.mono
+        // A press takes the keyboard, so Ctrl+C copies what the pointer selected.
+        activeFocusOnPress: body.mono
         lineHeight: body.mono ? 16.675 : 18.85
         runs: body.mono
               ? [{ "text": body.text, "color": Gate.text.secondary, "font": Gate.uiFont(11.5, 400, true) }]

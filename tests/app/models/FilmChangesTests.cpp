@@ -103,6 +103,14 @@ TEST_F(FilmChangesTest, OpeningTheReelAtANotesAnswer) {
   EXPECT_FALSE(film->changes().playingChanges());
 }
 
+TEST(FilmChangesReel, AFilmWithoutAKeptCutStaysInItsRoomAndOpensNoReel) {
+  FilmModel film;
+  film.state().setRoom(Room::dailies);
+  film.changes().openChangesReel(std::nullopt);
+  EXPECT_EQ(film.room(), Room::dailies);
+  EXPECT_FALSE(film.changes().reelOpen());
+}
+
 TEST_F(FilmChangesTest, AcceptAndReplyUndoOnlyWhatTheStoreTook) {
   film->changes().acceptAnswer(answered[0]);
   EXPECT_EQ(stateOf(answered[0]), "accepted");

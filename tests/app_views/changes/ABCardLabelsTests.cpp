@@ -1,10 +1,17 @@
 // A version's card keeps its label row on one line: a long description ends
 // in an ellipsis before the editor's pick and the change's length, which
 // stand whole and apart.
+#include "app/models/CutProjects.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
+#include "app/models/MadeModel.hpp"
+#include "app/models/SubModels.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
+
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +69,207 @@ Item {
   EXPECT_LE(detail->mapToScene(QPointF(detail->width(), 0)).x(), chip->mapToScene(QPointF(0, 0)).x());
   EXPECT_LE(chip->mapToScene(QPointF(chip->width(), 0)).x() + 8, delta->mapToScene(QPointF(0, 0)).x() + 0.5)
       << "the pick runs into the change's length";
+}
+
+// Puts the preview's table of revisions back however the test ends.
+struct PreviewRevisionsKept {
+  ~PreviewRevisionsKept() { CutProjects::preview().clear(); }
+};
+
+TEST(ABCardLabels, TheMadeTagEndsTheRowAfterTheLength) {
+  registerApplicationViews();
+  PreviewRevisionsKept kept;
+  auto film = ChangesFixtures::options();
+  // Option A's own version holds a made piece of note 2.
+  auto notes = film->notes();
+  for (auto& note : notes)
+    if (note.id == "note-2" && note.answers)
+      for (auto& answer : *note.answers)
+        if (answer.options)
+          for (auto& option : *answer.options)
+            if (option.label == "A") option.revision = 901;
+  film->state().setNotes(std::move(notes));
+  Project version("Option A");
+  version.editRevision = 901;
+  Sequence sequence;
+  sequence.id = "sequence-a";
+  Clip clip;
+  clip.id = "clip-made";
+  clip.assetID = "made-hold";
+  sequence.clips.push_back(clip);
+  version.sequences.push_back(sequence);
+  CutProjects::preview()[901] = version;
+  MadeRecord record;
+  record.assetID = "made-hold";
+  record.noteID = "note-2";
+  record.service = "openrouter";
+  record.versionName = "Lyria 3 Clip";
+  film->made().setRecords({record});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)",
+               QSize(1000, 560), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* card = nullptr;
+  QQuickItem* chip = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abCardA")));
+    chip = card ? cardPart(card, QStringLiteral("madeChip")) : nullptr;
+    return chip && chip->width() > 0;
+  }));
+  QQuickItem* delta = cardPart(card, QStringLiteral("abDelta"));
+  QQuickItem* detail = cardPart(card, QStringLiteral("abDetail"));
+  ASSERT_TRUE(delta && detail);
+  const auto left = [](QQuickItem* i) { return i->mapToScene(QPointF(0, 0)).x(); };
+  const auto right = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width(), 0)).x(); };
+  EXPECT_GE(left(chip) + 0.5, right(delta) + 8) << "the made tag stands before the change's length";
+  // Inside the card's 8 and the row's 4.
+  EXPECT_NEAR(right(chip), right(card) - 12, 0.5);
+  // At least 4 points of space, with the row's 8 either side, before the row's end.
+  EXPECT_LE(right(detail) + 20, left(delta) + 0.5);
+}
+
+TEST(ABCardLabels, TheCardsSitInTheirPaddingAndTheLinkIsAButton) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::options();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)",
+               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* cards = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    cards = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abCards")));
+    return cards && cards->height() > 0;
+  }));
+  // Centred between 24 points above and 10 below.
+  const double above = cards->y() - 24;
+  const double below = cards->parentItem()->height() - 10 - (cards->y() + cards->height());
+  EXPECT_GT(above, 0);
+  EXPECT_NEAR(above, below, 0.5);
+
+  auto* stage = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abStage")));
+  auto* play = qobject_cast<QQuickItem*>(view.object(QStringLiteral("playBoth")));
+  auto* link = qobject_cast<QQuickItem*>(view.object(QStringLiteral("syncButton")));
+  ASSERT_TRUE(stage && play && link);
+  QObject* playback = stage->property("playback").value<QObject*>();
+  ASSERT_TRUE(playback);
+  const bool synced = playback->property("synced").toBool();
+  play->forceActiveFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 6 && !link->hasActiveFocus(); ++i) view.key(Qt::Key_Tab);
+  ASSERT_TRUE(link->hasActiveFocus()) << "Tab never reaches the link";
+  view.key(Qt::Key_Space);
+  EXPECT_NE(playback->property("synced").toBool(), synced);
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(playback->property("synced").toBool(), synced);
+}
+
+TEST(ABCardLabels, TheTransportsPartsStandTwelvePointsApartAtTheirOwnSizes) {
+  registerApplicationViews();
+  for (const double at : {48.0, 3725.0}) {
+    SCOPED_TRACE(at);
+    auto film = ChangesFixtures::options();
+    // Past an hour the time reads longer.
+    film->playback().setPosition(at);
+    KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)",
+                 QSize(1000, 700), QStringLiteral("rooms/changes"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* strip = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      strip = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abStrip")));
+      return strip && strip->width() > 0;
+    }));
+    auto* play = qobject_cast<QQuickItem*>(view.object(QStringLiteral("playBoth")));
+    auto* time = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abTime")));
+    auto* link = qobject_cast<QQuickItem*>(view.object(QStringLiteral("syncButton")));
+    ASSERT_TRUE(play && time && link);
+    const auto left = [](QQuickItem* i) { return i->mapToScene(QPointF(0, 0)).x(); };
+    const auto right = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width(), 0)).x(); };
+    std::vector<QQuickItem*> shown;
+    for (QQuickItem* part : time->childItems())
+      if (part->isVisible()) shown.push_back(part);
+    ASSERT_EQ(shown.size(), 1u);
+    // The time's words reach no further than its place, whatever they read.
+    EXPECT_LE(right(shown.front()), right(time) + 0.5);
+    EXPECT_NEAR(left(time), right(play) + 12, 0.5);
+    EXPECT_NEAR(left(strip), right(time) + 12, 0.5);
+    EXPECT_NEAR(left(link), right(strip) + 12, 0.5);
+    EXPECT_NEAR(right(link), 1000 - 24, 0.5);
+    // The link as wide as its symbol and word.
+    auto* words = qobject_cast<QQuickItem*>(view.object(QStringLiteral("syncRow")));
+    ASSERT_TRUE(words);
+    EXPECT_NEAR(link->width(), words->width(), 0.5);
+  }
+}
+
+TEST(ABCardLabels, TheOptionsQuoteNamesTheNoteInMediumType) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::options();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: OptionsStage { film: root.film; noteID: "note-2" }
+    }
+}
+)",
+               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* quote = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    quote = qobject_cast<QQuickItem*>(view.object(QStringLiteral("optionsQuote")));
+    return quote && quote->property("plainText").toString().startsWith(QStringLiteral("Note 2"));
+  }));
+  auto* document = quote->property("textDocument").value<QQuickTextDocument*>();
+  ASSERT_TRUE(document);
+  std::vector<std::pair<QString, int>> runs;
+  for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      runs.emplace_back(it.fragment().text(), it.fragment().charFormat().font().weight());
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[0].first, QStringLiteral("Note 2 \u00B7 Feeling."));
+  EXPECT_EQ(runs[0].second, QFont::Medium);
+  EXPECT_EQ(runs[1].second, QFont::Normal);
 }
 
 }  // namespace

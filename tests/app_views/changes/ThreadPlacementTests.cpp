@@ -139,6 +139,63 @@ TEST(AnswerThreadPlaced, ARightClickOffersTheAnswersMenuWorkedOutAsItOpens) {
   EXPECT_EQ(titles[5], "—");
 }
 
+void threadItemsNamed(QQuickItem* at, const QString& name, std::vector<QQuickItem*>& out) {
+  if (!at->isVisible()) return;
+  if (at->objectName() == name) out.push_back(at);
+  for (auto* c : at->childItems()) threadItemsNamed(c, name, out);
+}
+
+TEST(AnswerThreadPlaced, QuickRepliesAreButtonsTheMarksSitInTheirFramesAndTheFootKeepsItsGap) {
+  Shown shown;
+  shown.film->changes().setDraft("note-3", "");
+  std::vector<QQuickItem*> quick;
+  ASSERT_TRUE(shown.view->runUntil([&] {
+    quick.clear();
+    threadItemsNamed(shown.view->root(), QStringLiteral("quickReply"), quick);
+    return quick.size() == 4;
+  }));
+  auto* field = qobject_cast<QQuickItem*>(shown.view->object("replyField"));
+  ASSERT_TRUE(field);
+  // The field takes the keyboard once the thread has settled in.
+  ASSERT_TRUE(shown.view->runUntil([&] { return field->property("focused").toBool(); }));
+  // Back from the field, Tab stops on the last quick reply, and Space inserts it.
+  QTest::keyClick(&shown.view->window(), Qt::Key_Tab, Qt::ShiftModifier);
+  shown.view->run();
+  ASSERT_TRUE(quick.back()->hasActiveFocus()) << "Shift+Tab from the field passes the quick replies by";
+  QTest::keyClick(&shown.view->window(), Qt::Key_Space);
+  shown.view->run();
+  EXPECT_EQ(shown.film->changes().drafts().at("note-3"), "Put it back the way it was.");
+  shown.film->changes().setDraft("note-3", "");
+  ASSERT_TRUE(shown.view->runUntil([&] {
+    quick.clear();
+    threadItemsNamed(shown.view->root(), QStringLiteral("quickReply"), quick);
+    return quick.size() == 4;
+  }));
+  quick.front()->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(&shown.view->window(), Qt::Key_Return);
+  shown.view->run();
+  EXPECT_EQ(shown.film->changes().drafts().at("note-3"), "Not quite. ");
+
+  // Each speaker's mark in a 14-point square, 2 points down from its row's top.
+  std::vector<QQuickItem*> marks;
+  threadItemsNamed(shown.view->root(), QStringLiteral("messageMark"), marks);
+  ASSERT_FALSE(marks.empty());
+  for (QQuickItem* mark : marks) {
+    EXPECT_EQ(mark->y(), 2);
+    EXPECT_EQ(mark->width(), 14);
+    EXPECT_EQ(mark->height(), 14);
+  }
+  // The foot's words end at least 8 points, with the row's 8 either side, before Cancel.
+  auto* cancel = qobject_cast<QQuickItem*>(shown.view->object("cancelReply"));
+  auto* foot = qobject_cast<QQuickItem*>(shown.view->object("threadFoot"));
+  ASSERT_TRUE(cancel && foot);
+  QQuickItem* words = nullptr;
+  for (auto* c : foot->childItems())
+    if (c->property("text").toString() == QStringLiteral("Goes into your next turnover")) words = c;
+  ASSERT_TRUE(words);
+  EXPECT_LE(words->mapToScene(QPointF(words->width(), 0)).x() + 24, cancel->mapToScene(QPointF(0, 0)).x() + 0.5);
+}
+
 // The reel's key: it presses the shown button ahead of a window shortcut,
 // and passes the key on while no button it presses shows or a sheet is open.
 const char* windowShortcut = R"(

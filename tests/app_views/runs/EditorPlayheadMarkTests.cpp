@@ -1,8 +1,12 @@
 // The editor's playhead mark in a window of its own: its two-second showing
 // time on the kit's clock, the held value of still pictures, and where it
 // stands while motion is held. The copy mark of a command, per press.
+#include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app_views/KitViewHarness.hpp"
+
+#include <QJSValue>
+#include <QQmlListReference>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,24 @@ TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
   view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference - 60}, {"hold", true}});
   EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 1);
   KitClock::pin(std::nullopt);
+}
+
+TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners) {
+  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  ASSERT_TRUE(view.root());
+  auto* edge = view.object(QStringLiteral("editorPlayheadEdge"));
+  auto* fill = view.object(QStringLiteral("editorPlayheadFill"));
+  ASSERT_TRUE(edge && fill);
+  // The 9-point square's corners, on the edge one point outside it too.
+  EXPECT_DOUBLE_EQ(edge->property("radius").toDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(fill->property("radius").toDouble(), 1.5);
+  // Qt 6 hands a rectangle's gradient over as a script value.
+  QObject* gradient = fill->property("gradient").value<QJSValue>().toQObject();
+  ASSERT_TRUE(gradient);
+  QQmlListReference stops(gradient, "stops");
+  ASSERT_EQ(stops.count(), qsizetype(GateTokens::prismLocations.size()));
+  for (qsizetype i = 0; i < stops.count(); ++i)
+    EXPECT_DOUBLE_EQ(stops.at(i)->property("position").toDouble(), GateTokens::prismLocations[size_t(i)]) << i;
 }
 
 TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {

@@ -57,4 +57,35 @@ TEST(WhoEditsLines, TheTitleAndTheStatusStandOnLinesOf1_26And1_21) {
   }
 }
 
+QQuickItem* whoEditsPart(QQuickItem* at, const QString& name) {
+  if (at->objectName() == name) return at;
+  for (auto* c : at->childItems())
+    if (QQuickItem* found = whoEditsPart(c, name)) return found;
+  return nullptr;
+}
+
+TEST(WhoEditsLines, StartWorkIsASettingsRowDimmedForYourOwnSession) {
+  WhoEditsChoiceKept kept;
+  registerApplicationViews();
+  for (const char* runsOn : {"claudeCode", "yourOwn"}) {
+    SCOPED_TRACE(runsOn);
+    EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::string(runsOn));
+    KitView view(whoEditsView, QSize(560, 200), QStringLiteral("rooms/runs"));
+    auto* row = qobject_cast<QQuickItem*>(view.object(QStringLiteral("startWorkRow")));
+    ASSERT_TRUE(row);
+    QQuickItem* label = whoEditsPart(row, QStringLiteral("rowLabel"));
+    QQuickItem* detail = whoEditsPart(row, QStringLiteral("rowDetail"));
+    ASSERT_TRUE(label && detail) << "the row is no settings row";
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Start work"));
+    EXPECT_EQ(detail->property("text").toString(), QStringLiteral("When notes are turned over or footage arrives."));
+    // The settings rows' lines: 1.45 times 13 points, 1.4 times 11.5.
+    EXPECT_NEAR(label->height(), 13 * 1.45, 0.01);
+    EXPECT_NEAR(detail->height(), 11.5 * 1.4, 0.01);
+    EXPECT_TRUE(whoEditsPart(row, QStringLiteral("rowHairline"))->isVisible());
+    const bool own = std::string(runsOn) == "yourOwn";
+    EXPECT_EQ(row->isEnabled(), !own);
+    EXPECT_DOUBLE_EQ(row->opacity(), own ? 0.5 : 1);
+  }
+}
+
 }  // namespace

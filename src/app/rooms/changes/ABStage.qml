@@ -48,7 +48,8 @@ Rectangle {
 
     Column {
         anchors.fill: parent
-        // The cards take what the foot and transport leave, centred.
+        // The cards take what the foot and transport leave, centred inside
+        // their 24 points above and 10 below.
         Item {
             width: parent.width
             height: Math.max(0, parent.height - footHolder.height - transport.height)
@@ -59,7 +60,7 @@ Rectangle {
                 Accessible.role: Accessible.Grouping
                 Accessible.name: stage.stage.groupLabel
                 x: 24
-                anchors.verticalCenter: parent.verticalCenter
+                y: 24 + Math.max(0, (parent.height - 34 - height) / 2)
                 spacing: 14
                 readonly property real cardWidth: stage.sides.length > 1 ? (parent.width - 48 - 14) / 2 : (parent.width - 48) / 2
                 readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 28)) 
@@ -235,10 +236,12 @@ Rectangle {
                                         objectName: "abDetail"
                                         anchors.verticalCenter: parent.verticalCenter
                                         // What the title, the chips beside it and the
-                                        // length at the end leave, 8 points apart.
-                                        width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 8
+                                        // length and made tag at the end leave: 8
+                                        // points apart, and at least 4 of space with
+                                        // 8 either side before the end.
+                                        width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 4
                                                         - labelLead.x - labelLead.others
-                                                        - (delta.visible ? delta.width + 8 : 0)))
+                                                        - (labelEnd.width > 0 ? labelEnd.width + 20 : 0)))
                                         text: card.modelData.detail
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
@@ -254,13 +257,6 @@ Rectangle {
                                         style: "agent"
                                         Accessible.name: "Editor recommends " + card.modelData.letter
                                     }
-                                    MadeChip {
-                                        visible: (card.modelData.madeAssetID || "") !== ""
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        made: stage.made
-                                        assetID: card.modelData.madeAssetID || ""
-                                        place: "option"
-                                    }
                                     Chip {
                                         objectName: "usingChip"
                                         visible: card.modelData.using
@@ -269,17 +265,31 @@ Rectangle {
                                         style: "ok"
                                     }
                                 }
-                                Text {
-                                    id: delta
-                                    objectName: "abDelta"
+                                // The row's end: the change's length, then the made tag.
+                                Row {
+                                    id: labelEnd
+                                    objectName: "abLabelEnd"
                                     anchors.right: parent.right
                                     anchors.rightMargin: 4
                                     anchors.verticalCenter: labelLead.verticalCenter
-                                    visible: card.modelData.delta !== undefined && card.modelData.delta !== null
-                                    text: visible ? card.modelData.delta : ""
-                                    textFormat: Text.PlainText
-                                    font: Gate.font.mono
-                                    color: Gate.text.tertiary
+                                    spacing: 8
+                                    Text {
+                                        id: delta
+                                        objectName: "abDelta"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        visible: card.modelData.delta !== undefined && card.modelData.delta !== null
+                                        text: visible ? card.modelData.delta : ""
+                                        textFormat: Text.PlainText
+                                        font: Gate.font.mono
+                                        color: Gate.text.tertiary
+                                    }
+                                    MadeChip {
+                                        visible: (card.modelData.madeAssetID || "") !== ""
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        made: stage.made
+                                        assetID: card.modelData.madeAssetID || ""
+                                        place: "option"
+                                    }
                                 }
                             }
                         }
@@ -327,24 +337,37 @@ Rectangle {
                         if (stage.preview) stage.stage.flipPreviewPlaying()
                     }
                 }
+                // The time at its own size, held at its widest (the total's
+                // own length) so the strip beside it keeps its width as it plays.
                 Item {
-                    width: 110
+                    id: timeHolder
+                    objectName: "abTime"
+                    width: Math.max(time.width, widest.width)
                     height: time.implicitHeight
                     anchors.verticalCenter: parent.verticalCenter
-                TimecodeLabel {
-                    id: time
-                    anchors.verticalCenter: parent.verticalCenter
-                    time: stage.shownPosition
-                    total: stage.stage.duration
-                    fps: stage.stage.fps
-                }
+                    TimecodeLabel {
+                        id: time
+                        anchors.verticalCenter: parent.verticalCenter
+                        time: stage.shownPosition
+                        total: stage.stage.duration
+                        fps: stage.stage.fps
+                    }
+                    TimecodeLabel {
+                        id: widest
+                        visible: false
+                        time: stage.stage.duration
+                        total: stage.stage.duration
+                        fps: stage.stage.fps
+                    }
                 }
                 // Made once the row has its width, so no hatched tile is ever
                 // laid out narrower than it first was.
                 Loader {
                     id: stripLoader
+                    objectName: "abStrip"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(80, transportRow.width - 28 - 110 - 90 - 3 * 12)
+                    // What the play button, the time and the link leave at their own sizes.
+                    width: Math.max(80, transportRow.width - playBoth.width - timeHolder.width - link.width - 3 * 12)
                     height: item ? item.implicitHeight : 0
                     active: transportRow.width > 200
                     sourceComponent: SceneStrip {
@@ -366,10 +389,22 @@ Rectangle {
                     readonly property string help: linked ? "Both pictures follow one playhead. Click to scrub the sound side alone."
                                                           : "Only the side with sound plays. Click to link them again."
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 90
+                    width: linkRow.width
                     height: 20
+                    // A button: Tab stops on it, Space or Return flips the link.
+                    readonly property bool tabStop: true
+                    readonly property real radius: 4
+                    Accessible.role: Accessible.Button
+                    Accessible.name: linked ? "Synced" : "Unlinked"
+                    Accessible.description: help
+                    Accessible.onPressAction: stage.playback.toggleSync()
+                    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) stage.playback.toggleSync(); }
+                    Keys.onReturnPressed: stage.playback.toggleSync()
+                    Keys.onEnterPressed: stage.playback.toggleSync()
+                    FocusRing {}
                     Row {
                         id: linkRow
+                        objectName: "syncRow"
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         KitIcon {

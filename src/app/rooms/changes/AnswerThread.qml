@@ -65,9 +65,12 @@ Rectangle {
                     spacing: 9
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.who + ", " + modelData.text
+                    // The mark's 14-point frame, 2 points down from the row's top.
                     Item {
+                        objectName: "messageMark"
+                        y: 2
                         width: 14
-                        height: 16
+                        height: 14
                         GemMark {
                             objectName: "messageGem"
                             visible: message.modelData.editor
@@ -120,8 +123,24 @@ Rectangle {
                     required property var modelData
                     objectName: "quickReply"
                     readonly property string help: modelData.help
+                    readonly property real radius: chip.radius
                     implicitWidth: chip.implicitWidth
                     implicitHeight: chip.implicitHeight
+                    // A button: Tab stops on it, Space or Return inserts the reply.
+                    readonly property bool tabStop: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.chip
+                    Accessible.description: modelData.help
+                    Accessible.onPressAction: insert()
+                    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) quick.insert(); }
+                    Keys.onReturnPressed: quick.insert()
+                    Keys.onEnterPressed: quick.insert()
+                    function insert() {
+                        thread.model.draft = quick.modelData.inserts
+                        thread.focused = false
+                        thread.focused = true
+                    }
+                    FocusRing {}
                     Chip {
                         id: chip
                         text: quick.modelData.chip
@@ -131,11 +150,7 @@ Rectangle {
                         id: quickArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: {
-                            thread.model.draft = quick.modelData.inserts
-                            thread.focused = false
-                            thread.focused = true
-                        }
+                        onClicked: quick.insert()
                     }
                 }
             }
@@ -160,7 +175,9 @@ Rectangle {
             Text {
                 id: footNote
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, parent.width - footButtons.width - 8)
+                // At least 8 points of space between it and Cancel, with the
+                // row's 8 on either side of that space.
+                width: Math.max(0, parent.width - footButtons.width - 24)
                 text: "Goes into your next turnover"
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

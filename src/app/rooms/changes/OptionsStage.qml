@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Changes
-import Korvessan.Notes
 
 // An answer's options compared side by side: the A/B stage over the two
 // versions, and a foot quoting the note with a button per option, "Change
@@ -53,7 +52,7 @@ Item {
                         lineSpacing: 3
                         lineCap: 2
                         font: Gate.uiFont(13, Font.Normal)
-                        runs: [{ "text": options.model.quoteLead, "color": Gate.text.primary },
+                        runs: [{ "text": options.model.quoteLead, "color": Gate.text.primary, "font": Gate.uiFont(13, Font.Medium) },
                                { "text": options.model.quoteRest, "color": Gate.text.secondary }]
                     }
                     Row {

@@ -150,7 +150,8 @@ Rectangle {
                     id: topLead
                     x: 4
                     spacing: 10
-                    width: Math.max(0, parent.width - 4 - 8 - topTail.width)
+                    // At least 8 points of space, with the row's 10 either side, before the dots.
+                    width: Math.max(0, parent.width - 4 - 28 - topTail.width)
                     anchors.verticalCenter: parent.verticalCenter
                     GemMark {
                         objectName: "reelGem"
@@ -173,9 +174,8 @@ Rectangle {
                         visible: root.hasLine
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(0, topLead.width - x)
-                        height: Math.min(implicitHeight, 20)
-                        clip: true
-                        wrapMode: TextEdit.NoWrap
+                        // One line, a longer sentence ending in an ellipsis.
+                        lineCap: 1
                         font: Gate.uiFont(13, Font.Normal)
                         runs: root.hasLine ? [{ "text": root.line.title, "color": Gate.text.primary, "font": Gate.uiFont(13, Font.Medium) },
                                               { "text": root.line.summary, "color": Gate.text.secondary }]
@@ -312,7 +312,6 @@ Rectangle {
                         kind: "steel"
                         icon: "checkmark"
                         text: "Accept"
-                        keyHint: "Ctrl+↩"
                         Accessible.name: root.decision.acceptLabel
                         onClicked: root.reel.accept()
                     }
@@ -340,7 +339,8 @@ Rectangle {
                     objectName: "endCardText"
                     x: 4
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, parent.width - 4 - 8 - endRow.width)
+                    // At least 8 points of space, with the row's 10 either side, before the buttons.
+                    width: Math.max(0, parent.width - 4 - 28 - endRow.width)
                     text: root.reel.endCard
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -362,7 +362,6 @@ Rectangle {
                         objectName: "endBackToNotes"
                         kind: "steel"
                         text: "Back to notes"
-                        keyHint: "Ctrl+↩"
                         onClicked: root.reel.closeReel()
                     }
                 }

@@ -51,30 +51,23 @@ SettingsRow {
                         width: parent.width
                         height: list.height
                         radius: 10
-                        ClippedFill { anchors.fill: parent; color: Gate.surface.panel }
+                        SystemCardBackground {
+                            anchors.fill: parent
+                            radius: 10
+                            fill: Gate.surface.panel
+                        }
                         ConflictOrderList {
                             id: list
                             width: parent.width
                             order: whoEdits
                         }
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: 10
-                            color: "transparent"
-                            border.width: 1
-                            border.color: Gate.line.subtle
-                        }
                     }
                     Row {
                         width: parent.width
                         spacing: 8
-                        Text {
+                        SettingsNote {
                             width: parent.width - restore.width - 8
                             text: "The higher kind wins, and the editor tells you in the read-back. Drag to reorder. The default follows a film editor’s well-known ranking of what matters most in a cut, feeling first."
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            font: Gate.uiFont(11.5, 400)
-                            color: Gate.text.tertiary
                         }
                         GateButton {
                             id: restore

@@ -99,24 +99,27 @@ Item {
         height: 9
         rotation: 45
         Rectangle {
+            objectName: "editorPlayheadEdge"
             x: -1
             y: -1
             width: 11
             height: 11
-            radius: 2
+            radius: 1.5
             color: "transparent"
             border.width: 1
             border.color: Qt.rgba(0, 0, 0, 0.6)
         }
+        // The prism gradient of the editor's voice, at its own stops.
         Rectangle {
+            objectName: "editorPlayheadFill"
             anchors.fill: parent
             radius: 1.5
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Gate.prismStops[0] }
-                GradientStop { position: 0.33; color: Gate.prismStops[1] }
-                GradientStop { position: 0.66; color: Gate.prismStops[2] }
-                GradientStop { position: 1; color: Gate.prismStops[3] }
+                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
             }
         }
     }

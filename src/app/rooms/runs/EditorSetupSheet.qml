@@ -98,7 +98,9 @@ Item {
                     height: visible ? Math.max(stepText.height, stepButtons.height) : 0
                     Item {
                         id: stepText
-                        width: parent.width - stepButtons.width - 18
+                        objectName: "signInWords"
+                        // At least 8 points of space, with the row's 10 either side.
+                        width: parent.width - stepButtons.width - 28
                         height: setup.signInStep.kind === "signIn" ? signInBody.height : reasonText.height
                         anchors.verticalCenter: parent.verticalCenter
                         EditorStopBody {
@@ -143,66 +145,39 @@ Item {
                         }
                     }
                 }
-                Rectangle {
+                // The settings card: two settings rows on the kit's card.
+                RoundedClip {
                     objectName: "setupSettings"
                     width: sheet.width - 44
-                    height: settingsColumn.height
+                    height: settingsColumn.implicitHeight
                     radius: 10
-                    color: Gate.surface.panel
+                    clip: false
+                    SystemCardBackground {
+                        anchors.fill: parent
+                        radius: 10
+                        fill: Gate.surface.panel
+                    }
                     Column {
                         id: settingsColumn
                         width: parent.width
-                        Item {
-                            width: parent.width
-                            height: 48
-                            Text {
-                                x: 14
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "Start work"
-                                textFormat: Text.PlainText
-                                font: Gate.font.body
-                                color: Gate.text.primary
-                            }
+                        SettingsRow {
+                            objectName: "startWorkRow"
+                            label: "Start work"
+                            first: true
+                            minHeight: 48
                             GateSegmented {
-                                anchors.right: parent.right
-                                anchors.rightMargin: 14
-                                anchors.verticalCenter: parent.verticalCenter
                                 options: [{ "value": false, "title": "Right away" }, { "value": true, "title": "Ask me first" }]
                                 selection: setup.asksFirst
                                 onChosen: value => setup.asksFirst = value
                             }
                         }
-                        Item {
-                            width: parent.width
-                            height: Math.max(64, qualityWords.height + 20)
-                            Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
-                            Column {
-                                id: qualityWords
-                                x: 14
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width - 28 - 250 - 16
-                                spacing: 2
-                                Text {
-                                    text: "Speed and quality"
-                                    textFormat: Text.PlainText
-                                    font: Gate.font.body
-                                    color: Gate.text.primary
-                                }
-                                Text {
-                                    objectName: "qualityDetail"
-                                    width: parent.width
-                                    text: setup.qualityDetail
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
-                                    font: Gate.uiFont(11.5, 400)
-                                    color: Gate.text.tertiary
-                                }
-                            }
+                        SettingsRow {
+                            objectName: "qualityRow"
+                            label: "Speed and quality"
+                            detail: setup.qualityDetail
+                            minHeight: 64
                             StopSlider {
                                 width: 250
-                                anchors.right: parent.right
-                                anchors.rightMargin: 14
-                                anchors.verticalCenter: parent.verticalCenter
                                 label: "Speed and quality"
                                 stops: [{ "value": 0, "name": "Fastest" }, { "value": 1, "name": "Faster" },
                                         { "value": 2, "name": "Balanced" }, { "value": 3, "name": "Best" }]
@@ -212,15 +187,11 @@ Item {
                         }
                     }
                 }
-                Text {
+                SettingsNote {
                     width: sheet.width - 44
                     leftPadding: 2
                     rightPadding: 2
                     text: "Change the speed and quality anytime the editor isn’t working, from the editor button at the top of the window."
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font: Gate.uiFont(11.5, 400)
-                    color: Gate.text.tertiary
                 }
             }
             SheetFooter {
@@ -345,6 +316,14 @@ Item {
                         objectName: "backToChooser"
                         width: backRow.width
                         height: 26
+                        readonly property bool tabStop: true
+                        readonly property real radius: 4
+                        Keys.onSpacePressed: setup.ownSession = false
+                        Keys.onReturnPressed: setup.ownSession = false
+                        Keys.onEnterPressed: setup.ownSession = false
+                        Accessible.role: Accessible.Link
+                        Accessible.name: "Who’s editing?"
+                        FocusRing {}
                         Row {
                             id: backRow
                             anchors.verticalCenter: parent.verticalCenter

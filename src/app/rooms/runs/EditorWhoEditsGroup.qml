@@ -106,33 +106,12 @@ SettingsGroup {
             Accessible.name: "Editor runs on"
         }
     }
-    Item {
+    SettingsRow {
         objectName: "startWorkRow"
-        width: parent.width
-        height: 44
+        label: "Start work"
+        detail: "When notes are turned over or footage arrives."
         enabled: who.runsOn !== "yourOwn"
-        opacity: enabled ? 1 : 0.5
-        Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
-        Column {
-            x: 14
-            anchors.verticalCenter: parent.verticalCenter
-            Text {
-                text: "Start work"
-                textFormat: Text.PlainText
-                font: Gate.font.body
-                color: Gate.text.primary
-            }
-            Text {
-                text: "When notes are turned over or footage arrives."
-                textFormat: Text.PlainText
-                font: Gate.uiFont(11.5, 400)
-                color: Gate.text.tertiary
-            }
-        }
         GateSelect {
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
             options: [{ "value": false, "title": "Right away" }, { "value": true, "title": "Ask me first" }]
             selection: who.asksFirst
             onChosen: value => who.asksFirst = value

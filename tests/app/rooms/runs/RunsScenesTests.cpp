@@ -203,4 +203,45 @@ TEST(RunsScenes, TheSetUpSheetShowsWhatWasFound) {
   }
 }
 
+TEST(RunsScenes, TheSetUpSheetsSettingsAreSettingsRowsOnTheKitsCard) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "56-editor-setup");
+  const JSONValue* settings = visibleNamed(tree, "setupSettings");
+  ASSERT_TRUE(settings);
+  const JSONValue* card = visibleNamed(*settings, "systemCardBackground");
+  ASSERT_TRUE(card) << "the settings stand on no card of the kit's";
+  EXPECT_EQ(card->value("borderColor", ""), "#14ffffff");
+  std::vector<std::pair<std::string, double>> labels, details;
+  int hairlines = 0;
+  walkVisible(*settings, [&](const JSONValue& node) {
+    const std::string name = node.value("objectName", "");
+    if (name == "rowLabel") labels.emplace_back(node.value("text", ""), node.value("height", 0.0));
+    if (name == "rowDetail") details.emplace_back(node.value("text", ""), node.value("height", 0.0));
+    if (name == "rowHairline") ++hairlines;
+  });
+  // The settings rows' lines: 1.45 times the label's 13 points.
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].first, "Start work");
+  EXPECT_EQ(labels[1].first, "Speed and quality");
+  for (const auto& label : labels) EXPECT_NEAR(label.second, 13 * 1.45, 0.01) << label.first;
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0].first,
+            "The editor takes its time cutting and answering notes, and moves quickly through the rest.");
+  EXPECT_EQ(hairlines, 1);  // between the rows, not above the first
+  const JSONValue* sheet = visibleNamed(tree, "editorSetupSheet");
+  ASSERT_TRUE(sheet);
+  const JSONValue* note = visibleNamed(*sheet, "groupNote");
+  ASSERT_TRUE(note) << "the sheet's note is no settings note";
+  EXPECT_EQ(note->value("text", ""),
+            "Change the speed and quality anytime the editor isn’t working, from the editor button at the top of the "
+            "window.");
+
+  // The sign-in step's words leave at least 8 points, with the row's 10 either side, before its buttons.
+  const JSONValue signIn = drawn(run, "56-editor-not-signed-in");
+  const JSONValue* words = visibleNamed(signIn, "signInWords");
+  const JSONValue* again = visibleNamed(signIn, "checkSignInAgain");
+  ASSERT_TRUE(words && again);
+  EXPECT_LE((*words)["x"].get<double>() + (*words)["width"].get<double>() + 28, (*again)["x"].get<double>() + 0.5);
+}
+
 }  // namespace korvessan::testing::runsscenestests

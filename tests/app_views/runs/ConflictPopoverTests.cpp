@@ -1,0 +1,48 @@
+// The conflict order's popover: the list on the kit's settings card, and the
+// note beside "Restore default" on the settings notes' own lines.
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+QQuickItem* conflictPart(QQuickItem* at, const QString& name) {
+  if (at->isVisible() && at->objectName() == name) return at;
+  for (auto* c : at->childItems())
+    if (QQuickItem* found = conflictPart(c, name)) return found;
+  return nullptr;
+}
+
+TEST(ConflictPopover, TheListStandsOnTheSettingsCardAndTheNoteOnItsLines) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    ConflictOrderRow { x: 20; y: 20; width: 560 }
+})",
+               QSize(600, 600), "rooms/runs");
+  ASSERT_TRUE(view.root());
+  view.click(view.centre("changeConflictOrder"));
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = qobject_cast<QQuickItem*>(view.object("conflictOrderCard"));
+    return card && card->height() > 100;
+  }));
+  QQuickItem* background = conflictPart(card, QStringLiteral("systemCardBackground"));
+  ASSERT_TRUE(background) << "the list stands on no settings card";
+  EXPECT_EQ(background->property("radius").toDouble(), 10);
+  QQuickItem* note = conflictPart(card->parentItem(), QStringLiteral("groupNote"));
+  ASSERT_TRUE(note) << "the popover's note is no settings note";
+  EXPECT_TRUE(note->property("text").toString().startsWith(
+      QStringLiteral("The higher kind wins, and the editor tells you in the read-back. Drag to reorder.")));
+  const int lines = note->property("lineCount").toInt();
+  ASSERT_GE(lines, 2);
+  EXPECT_NEAR(note->height(), lines * 11.5 * 1.45, 0.05);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
