@@ -58,6 +58,13 @@ Notice {
             border.width: 1
             visible: opacity > 0
             opacity: segment.lit
+            GateShadow {
+                objectName: "conflictSegmentShadow"
+                blur: 1
+                offsetY: 1
+                color: Qt.rgba(0, 0, 0, 0.5)
+                cornerRadius: 7
+            }
         }
         Row {
             id: segmentRow
