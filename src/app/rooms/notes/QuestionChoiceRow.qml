@@ -14,7 +14,9 @@ Rectangle {
     signal picked
     signal play
 
-    implicitHeight: Math.max(36, words.implicitHeight) + 16
+    // As tall as its tallest part, the picture or the words, and 8 above
+    // and below.
+    implicitHeight: Math.max(15, picture.visible || split.visible ? 36 : 0, words.implicitHeight) + 16
     radius: 8
     color: Gate.surface.raised
     border.color: on ? Gate.text.primary : Gate.line.subtle
@@ -39,6 +41,7 @@ Rectangle {
             on: row.on
         }
         TakeThumb {
+            id: picture
             visible: row.choice.hasTake || false
             anchors.verticalCenter: parent.verticalCenter
             width: 64
@@ -51,6 +54,8 @@ Rectangle {
             }
         }
         Rectangle {
+            id: split
+            objectName: "choiceSplit"
             visible: !row.choice.hasTake && (row.choice.both || false)
             anchors.verticalCenter: parent.verticalCenter
             width: 64
@@ -73,6 +78,7 @@ Rectangle {
                 width: parent.width
                 text: row.choice.label || ""
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font: Gate.uiFont(12.5, 500)
                 color: Gate.text.primary
                 lineHeightMode: Text.FixedHeight

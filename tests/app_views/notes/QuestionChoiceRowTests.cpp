@@ -1,0 +1,69 @@
+// An editor's choice row as tall as its tallest part and 8 above and below:
+// a row without a picture as its words, one with the take or the split
+// picture as the picture; a long label wraps inside the row's padding.
+#include "app_views/KitViewHarness.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+QQuickItem* choiceRowPart(QQuickItem* from, const QString& name) {
+  if (!from) return nullptr;
+  if (from->objectName() == name) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = choiceRowPart(child, name)) return found;
+  return nullptr;
+}
+
+TEST(QuestionChoiceRowView, TheRowIsAsTallAsItsTallestPartAndALongLabelWraps) {
+  registerApplicationViews();
+  struct Case {
+    const char* what;
+    const char* choice;
+    int lines;       // of the label; 0 for two or more
+    double picture;  // the tallest part besides the words
+  };
+  const Case cases[] = {
+      {"words alone", R"({ "label": "Keep the wide", "on": false })", 1, 0},
+      {"a long label",
+       R"({ "label": "Hold the wide on the harbour until the ferry has left the frame and the water is still again", "on": true })",
+       0, 0},
+      {"the split picture", R"({ "label": "Use both cameras", "both": true, "on": false })", 1, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    QuestionChoiceRow { objectName: "choiceRow"; width: 320; choice: %1 }
+}
+)")
+                     .arg(QString::fromUtf8(c.choice)),
+                 QSize(340, 300), QStringLiteral("rooms/notes"));
+    ASSERT_TRUE(view.root());
+    view.run();
+    QQuickItem* row = choiceRowPart(view.root(), "choiceRow");
+    ASSERT_TRUE(row);
+    QQuickItem* label = choiceRowPart(row, "choiceLabel");
+    ASSERT_TRUE(label);
+    const int lines = label->property("lineCount").toInt();
+    if (c.lines > 0)
+      EXPECT_EQ(lines, c.lines);
+    else
+      EXPECT_GE(lines, 2) << "the long label doesn't wrap";
+    const double words = lines * 18.125;
+    EXPECT_NEAR(row->height(), std::max(c.picture, words) + 16, 0.01);
+    const QRectF at = label->mapRectToItem(row, QRectF(0, 0, label->width(), label->height()));
+    EXPECT_LE(at.left() + label->property("contentWidth").toDouble(), row->width() - 10 + 0.5)
+        << "the label runs past the row's padding";
+    EXPECT_GE(at.top(), 8 - 0.5);
+    EXPECT_LE(at.bottom(), row->height() - 8 + 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::testing
