@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace korvessan::testing {
 namespace {
 
@@ -63,6 +66,70 @@ Item {
     EXPECT_GE(at.top(), 8 - 0.5);
     EXPECT_LE(at.bottom(), row->height() - 8 + 0.5);
   }
+}
+
+// Tab walks a question card's choices, its words field and then Answer, and
+// back with Shift+Tab; Space or Return picks the choice the keyboard is at,
+// its ring showing where that is.
+TEST(QuestionChoiceRowView, TabWalksTheCardsChoicesItsWordsAndAnswer) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var picks: []
+    property int answers: 0
+    QtObject {
+        id: questions
+        function pick(question, choice) { root.picks = root.picks.concat([choice]); }
+        function setWords(question, words) {}
+        function answer(question) { root.answers += 1; }
+        function play(question, choice) {}
+    }
+    QuestionCard {
+        width: 360
+        questions: questions
+        card: ({ id: "q", age: "just now", text: "The wide or the close?", holds: [], keepsCutting: false,
+                 allowsText: true, words: "", canAnswer: true,
+                 choices: [{ id: "w", label: "The wide one", on: false }, { id: "c", label: "The close one", on: false }] })
+    }
+}
+)",
+               QSize(400, 500), QStringLiteral("rooms/notes"));
+  ASSERT_TRUE(view.root());
+  view.run();
+  std::vector<QQuickItem*> rows;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == "questionChoice") rows.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(view.root());
+  ASSERT_EQ(rows.size(), 2u);
+  QQuickItem* words = choiceRowPart(view.root(), "questionWords");
+  QQuickItem* answer = choiceRowPart(view.root(), "questionAnswer");
+  ASSERT_TRUE(words && answer);
+  const auto ringShows = [](QQuickItem* at) {
+    QQuickItem* ring = choiceRowPart(at, "focusRing");
+    return ring && ring->isVisible();
+  };
+  view.window().requestActivate();
+  words->forceActiveFocus();
+  view.key(Qt::Key_Backtab);
+  ASSERT_TRUE(rows[1]->hasActiveFocus()) << "Shift+Tab from the words passed the last choice by";
+  EXPECT_TRUE(ringShows(rows[1]));
+  view.key(Qt::Key_Space);
+  view.key(Qt::Key_Backtab);
+  ASSERT_TRUE(rows[0]->hasActiveFocus());
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("picks").toStringList(), (QStringList{"c", "w"}));
+  view.key(Qt::Key_Tab);
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(words->hasActiveFocus()) << "Tab passed the words field by";
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(answer->hasActiveFocus());
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("answers").toInt(), 1);
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ Rectangle {
     Accessible.name: choice.label || ""
     Accessible.checked: on
     Accessible.onPressAction: row.picked()
+    // Tab stops on a choice; Space or Return picks it.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.picked(); }
+    Keys.onReturnPressed: row.picked()
+    Keys.onEnterPressed: row.picked()
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent
