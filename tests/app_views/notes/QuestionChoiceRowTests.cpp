@@ -132,5 +132,48 @@ Item {
   EXPECT_EQ(view.get("answers").toInt(), 1);
 }
 
+// A choice's play button follows its row in the order Tab walks; Space on
+// it plays the take and Space on the row picks the choice.
+TEST(QuestionChoiceRowView, TabReachesAChoicesPlayButtonAfterItsRow) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Column {
+    id: root
+    property int picks: 0
+    property int plays: 0
+    TextInput { objectName: "before"; width: 200; height: 20; text: "Lamp"; activeFocusOnTab: true }
+    QuestionChoiceRow {
+        objectName: "choiceRow"
+        width: 320
+        choice: ({ label: "Use T5", hasTake: true, scene: 2, on: false })
+        onPicked: root.picks += 1
+        onPlay: root.plays += 1
+    }
+}
+)",
+               QSize(340, 200), QStringLiteral("rooms/notes"));
+  ASSERT_TRUE(view.root());
+  view.run();
+  QQuickItem* before = choiceRowPart(view.root(), "before");
+  QQuickItem* row = choiceRowPart(view.root(), "choiceRow");
+  QQuickItem* play = choiceRowPart(view.root(), "choicePlay");
+  ASSERT_TRUE(before && row && play);
+  view.window().requestActivate();
+  before->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(row->hasActiveFocus());
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(view.get("picks").toInt(), 1);
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(play->hasActiveFocus()) << "Tab passed the play button by";
+  QQuickItem* ring = choiceRowPart(play, "focusRing");
+  EXPECT_TRUE(ring && ring->isVisible());
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(view.get("plays").toInt(), 1);
+  EXPECT_EQ(view.get("picks").toInt(), 1);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -108,7 +108,15 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 14
             height: 14
+            objectName: "choicePlay"
             readonly property string help: "Play this take"
+            // A button of its own after its row in the order Tab walks.
+            readonly property bool tabStop: true
+            readonly property real radius: 4
+            Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.play(); }
+            Keys.onReturnPressed: row.play()
+            Keys.onEnterPressed: row.play()
+            FocusRing {}
             Accessible.role: Accessible.Button
             Accessible.name: "Play " + (row.choice.label || "")
             KitIcon {
