@@ -175,5 +175,27 @@ Column {
   EXPECT_EQ(view.get("picks").toInt(), 1);
 }
 
+// A choice's take is drawn from its thumbnail file when the row has one.
+TEST(QuestionChoiceRowView, TheTakeIsDrawnFromItsThumbnailFile) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    QuestionChoiceRow {
+        width: 320
+        choice: ({ label: "Use T5", hasTake: true, scene: 4, thumbnail: "/films/thumbs/asset-1.jpg", on: false })
+    }
+}
+)",
+               QSize(340, 200), QStringLiteral("rooms/notes"));
+  ASSERT_TRUE(view.root());
+  view.run();
+  QQuickItem* take = choiceRowPart(view.root(), "choiceTake");
+  ASSERT_TRUE(take);
+  EXPECT_EQ(take->property("path").toString().toStdString(), "/films/thumbs/asset-1.jpg");
+  EXPECT_EQ(take->property("art").toString().toStdString(), "hands");
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -48,11 +48,13 @@ Rectangle {
         }
         TakeThumb {
             id: picture
+            objectName: "choiceTake"
             visible: row.choice.hasTake || false
             anchors.verticalCenter: parent.verticalCenter
             width: 64
             height: 36
             scene: row.choice.scene || 2
+            thumbnailPath: row.choice.thumbnail || ""
             Accessible.name: row.choice.takeCode || ""
             MouseArea {
                 anchors.fill: parent
