@@ -134,6 +134,74 @@ TEST_F(CuttingPanelView, AQuestionTakesTheConflictAwayWithItsSentenceShownUntilT
   EXPECT_TRUE(view.runUntil([&] { return cuttingItem(root, "questionCard") != nullptr; }));
 }
 
+// The followed note's half of the choice stands raised on its shadow, black
+// at half strength a point below it; the other half has none.
+TEST_F(CuttingPanelView, TheFollowedHalfOfTheChoiceStandsOnItsShadow) {
+  KitView view(cuttingPanelView, QSize(380, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  std::vector<QQuickItem*> halves;
+  ASSERT_TRUE(view.runUntil([&] {
+    halves.clear();
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->objectName() == "conflictSegment") halves.push_back(item);
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return halves.size() == 2 && halves[0]->property("selected").toBool();
+  })) << "the conflict's choice never showed its two halves";
+  view.runUntil([] { return false; }, {}, 300);
+  for (QQuickItem* half : halves) {
+    const bool selected = half->property("selected").toBool();
+    SCOPED_TRACE(selected ? "the followed half" : "the other half");
+    QQuickItem* shadow = cuttingItem(half, "conflictSegmentShadow");
+    if (!selected) {
+      EXPECT_FALSE(shadow) << "the other half stands raised";
+      continue;
+    }
+    ASSERT_TRUE(shadow) << "the followed half has no shadow";
+    EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(shadow->property("offsetY").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(shadow->property("offsetX").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(shadow->property("cornerRadius").toDouble(), 7);
+    const QColor ink = shadow->property("color").value<QColor>();
+    EXPECT_EQ(ink.red() + ink.green() + ink.blue(), 0);
+    EXPECT_NEAR(ink.alphaF(), 0.5, 0.01);
+  }
+}
+
+// Tab goes from the card's dismiss button to the two halves of its choice;
+// Space on the other half makes the editor follow that note.
+TEST_F(CuttingPanelView, TabReachesTheConflictsHalvesAndSpaceFollowsTheOther) {
+  KitView view(cuttingPanelView, QSize(380, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  std::vector<QQuickItem*> halves;
+  QQuickItem* dismiss = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    halves.clear();
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->objectName() == "conflictSegment") halves.push_back(item);
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    dismiss = cuttingItem(root, "conflictDismiss");
+    return halves.size() == 2 && dismiss && halves[0]->property("selected").toBool();
+  })) << "the conflict's card never showed";
+  view.runUntil([] { return false; }, {}, 300);
+  view.window().requestActivate();
+  dismiss->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(halves[0]->hasActiveFocus()) << "Tab passed the choice by";
+  QQuickItem* ring = cuttingItem(halves[0], "focusRing");
+  EXPECT_TRUE(ring) << "no ring shows where the keyboard is";
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(halves[1]->hasActiveFocus());
+  view.key(Qt::Key_Space);
+  const Turnover after = store->turnovers().turnover(turnoverID);
+  EXPECT_EQ(after.flipped, std::vector<std::string>{ids[1]}) << "Space didn't switch the conflict";
+}
+
 // The help under the choice on its 17.4-point lines; a can't-do choice
 // without a take as tall as its words and 8 above and below, its label
 // centred on the row, one with a take as tall as the take and 16.

@@ -208,6 +208,17 @@ Item {
             compare(field.height, 160);
         }
 
+        function test_wordsPastTheGreatestHeightShowTheScrollIndicator() {
+            type("a");
+            const indicator = findChild(field, "verticalIndicator");
+            verify(indicator !== null, "the field has no scroll indicator");
+            verify(!indicator.visible);
+            for (let i = 0; i < 30; ++i) keyClick(Qt.Key_Return, Qt.ShiftModifier);
+            compare(field.height, 160);
+            tryVerify(() => indicator.visible);
+            verify(indicator.height > 0 && indicator.x >= field.width - indicator.width - 0.5);
+        }
+
         function test_mentionsAreDrawnWithTheirSymbols() {
             field.text = "@Scene 12 then @12A Take 3 and @Scene 12x";
             tryVerify(() => findChild(field, "mentionGlyph") !== null);

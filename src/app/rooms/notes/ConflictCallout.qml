@@ -65,11 +65,26 @@ Rectangle {
         }
     }
     MouseArea {
+        objectName: "conflictCalloutArea"
         anchors.fill: parent
         enabled: !callout.readOnly
+        hoverEnabled: true
+        // "Flip it" is a link: the pointing hand over its words.
+        readonly property bool overLink: containsMouse && atLink(mouseX, mouseY)
+        // Over one of the link's letters, not the blank beside or below it.
+        function atLink(x, y) {
+            const p = mapToItem(sentence, x, y);
+            const at = sentence.positionAt(p.x, p.y);
+            for (const c of [at - 1, at]) {
+                if (c < callout.flipAt || c >= sentence.length) continue;
+                const a = sentence.positionToRectangle(c), b = sentence.positionToRectangle(c + 1);
+                if (a.y === b.y && p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= a.y + a.height) return true;
+            }
+            return false;
+        }
+        cursorShape: overLink ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: mouse => {
-            const p = mapToItem(sentence, mouse.x, mouse.y);
-            if (sentence.positionAt(p.x, p.y) >= callout.flipAt) callout.flip();
+            if (atLink(mouse.x, mouse.y)) callout.flip();
         }
     }
 }

@@ -49,6 +49,16 @@ Notice {
         Accessible.role: Accessible.Button
         Accessible.name: entry ? entry.label : ""
         Accessible.checked: selected
+        // A button of the card: Tab stops on it, Space or Return follows its note.
+        readonly property bool tabStop: true
+        readonly property real radius: 7
+        function press() {
+            if (segment.entry) notice.cutting.follow(segment.entry.noteID);
+        }
+        Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) segment.press(); }
+        Keys.onReturnPressed: segment.press()
+        Keys.onEnterPressed: segment.press()
+        FocusRing {}
         Rectangle {
             objectName: "conflictSegmentHighlight"
             anchors.fill: parent
@@ -58,6 +68,13 @@ Notice {
             border.width: 1
             visible: opacity > 0
             opacity: segment.lit
+            GateShadow {
+                objectName: "conflictSegmentShadow"
+                blur: 1
+                offsetY: 1
+                color: Qt.rgba(0, 0, 0, 0.5)
+                cornerRadius: 7
+            }
         }
         Row {
             id: segmentRow
@@ -90,7 +107,7 @@ Notice {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: if (segment.entry) notice.cutting.follow(segment.entry.noteID)
+            onClicked: segment.press()
         }
     }
 

@@ -106,13 +106,13 @@ Item {
         error: false
     }
 
-    Flickable {
+    // Past its greatest height the words scroll, the desktop's indicator
+    // showing how far.
+    KitScrollView {
         id: flick
         anchors.fill: parent
-        clip: true
         contentWidth: width
         contentHeight: edit.height
-        boundsBehavior: Flickable.StopAtBounds
         interactive: field.contentHeight > field.maxHeight
         function ensureVisible(r) {
             if (contentY >= r.y) contentY = r.y;

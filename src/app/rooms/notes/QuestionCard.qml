@@ -157,6 +157,8 @@ Rectangle {
                 text: card.card.words
                 onTextEdited: card.questions.setWords(card.card.id, text)
                 onAccepted: card.submit()
+                // Between the choices and Answer in the order Tab walks.
+                activeFocusOnTab: true
                 font: Gate.font.body
                 color: Gate.text.primary
                 clip: true

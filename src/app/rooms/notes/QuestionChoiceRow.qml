@@ -14,7 +14,9 @@ Rectangle {
     signal picked
     signal play
 
-    implicitHeight: Math.max(36, words.implicitHeight) + 16
+    // As tall as its tallest part, the picture or the words, and 8 above
+    // and below.
+    implicitHeight: Math.max(15, picture.visible || split.visible ? 36 : 0, words.implicitHeight) + 16
     radius: 8
     color: Gate.surface.raised
     border.color: on ? Gate.text.primary : Gate.line.subtle
@@ -23,6 +25,12 @@ Rectangle {
     Accessible.name: choice.label || ""
     Accessible.checked: on
     Accessible.onPressAction: row.picked()
+    // Tab stops on a choice; Space or Return picks it.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.picked(); }
+    Keys.onReturnPressed: row.picked()
+    Keys.onEnterPressed: row.picked()
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent
@@ -39,11 +47,14 @@ Rectangle {
             on: row.on
         }
         TakeThumb {
+            id: picture
+            objectName: "choiceTake"
             visible: row.choice.hasTake || false
             anchors.verticalCenter: parent.verticalCenter
             width: 64
             height: 36
             scene: row.choice.scene || 2
+            thumbnailPath: row.choice.thumbnail || ""
             Accessible.name: row.choice.takeCode || ""
             MouseArea {
                 anchors.fill: parent
@@ -51,6 +62,8 @@ Rectangle {
             }
         }
         Rectangle {
+            id: split
+            objectName: "choiceSplit"
             visible: !row.choice.hasTake && (row.choice.both || false)
             anchors.verticalCenter: parent.verticalCenter
             width: 64
@@ -73,6 +86,7 @@ Rectangle {
                 width: parent.width
                 text: row.choice.label || ""
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font: Gate.uiFont(12.5, 500)
                 color: Gate.text.primary
                 lineHeightMode: Text.FixedHeight
@@ -96,7 +110,15 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 14
             height: 14
+            objectName: "choicePlay"
             readonly property string help: "Play this take"
+            // A button of its own after its row in the order Tab walks.
+            readonly property bool tabStop: true
+            readonly property real radius: 4
+            Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.play(); }
+            Keys.onReturnPressed: row.play()
+            Keys.onEnterPressed: row.play()
+            FocusRing {}
             Accessible.role: Accessible.Button
             Accessible.name: "Play " + (row.choice.label || "")
             KitIcon {

@@ -4,6 +4,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/pieces/NotesParts.hpp"
 #include "app/pieces/QuestionAnswers.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/CuttingRules.hpp"
@@ -170,7 +171,10 @@ QVariantList QuestionsModel::cards() const {
       row["on"] = picked == c.id;
       row["hasTake"] = bool(c.assetID);
       const DailiesScene* filed = c.assetID ? film_->dailies().scene(c.assetID) : nullptr;
-      row["scene"] = filed ? int(filed->number) : (cant ? 2 : heldScene);
+      // The take's own thumbnail where it has one, else its scene's art.
+      const TakePicture picture = takePicture(*film_, c.assetID, cant ? 2 : heldScene);
+      row["scene"] = int(picture.scene);
+      row["thumbnail"] = picture.path ? q(*picture.path) : QString();
       row["takeCode"] = q(takeCode(*film_, c.assetID).value_or(c.label));
       row["both"] = !c.assetID && containsFolded(c.label, "both");
       row["recommended"] = c.recommended;

@@ -31,12 +31,14 @@ Item {
         border.color: Gate.line.strong
         border.width: 1
     }
+    // The playhead goes to the note's moment under the pointer, the line
+    // being corrected too; a click opens a line not yet open.
     MouseArea {
+        objectName: "readBackLineArea"
         anchors.fill: parent
         hoverEnabled: true
-        enabled: !line.editing
         onEntered: line.readBack.hover(line.row.id)
-        onClicked: if (!line.readOnly) line.readBack.begin(line.row.id)
+        onClicked: if (!line.readOnly && !line.editing) line.readBack.begin(line.row.id)
     }
     Row {
         id: content

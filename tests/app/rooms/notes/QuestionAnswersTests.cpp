@@ -151,6 +151,32 @@ TEST_F(QuestionAnswersTest, AnUnlockThatFailsLeavesTheQuestionOpenWithItsPick) {
   EXPECT_FALSE(ui().confirmingUnlock());
 }
 
+// A choice's take shows its own thumbnail file when it has one, filed under
+// its scene's art; a take without one, and a choice without a take, have none.
+TEST_F(QuestionAnswersTest, AChoicesTakeCarriesItsThumbnailAndItsScene) {
+  const auto hall = store->dailies().addScene("Hall");
+  store->dailies().setTakeScene("asset-1", hall.id);
+  store->update(store->revision(), "thumb", "r", "Thumbnail",
+                [](Project& p) { p.assets[0].thumbnailPath = "/films/thumbs/asset-1.jpg"; });
+  for (const char* kind : {"question", "cant"}) {
+    SCOPED_TRACE(kind);
+    film.reset();
+    ask({QuestionChoice("a", "Use T2", std::nullopt, std::string("asset-1"), false),
+         QuestionChoice("b", "Skip it", std::nullopt, std::nullopt, false)},
+        {held[0]}, kind);
+    QuestionsModel model;
+    model.setFilm(film.get());
+    ASSERT_FALSE(model.cards().isEmpty());
+    const QVariantList choices = model.cards().back().toMap().value("choices").toList();
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_EQ(choices[0].toMap().value("thumbnail").toString().toStdString(), "/films/thumbs/asset-1.jpg");
+    EXPECT_EQ(choices[0].toMap().value("scene").toInt(), hall.number);
+    EXPECT_TRUE(choices[1].toMap().value("thumbnail").toString().isEmpty());
+    store->turnovers().answerQuestion(model.cards().back().toMap().value("id").toString().toStdString(), "b",
+                                      std::nullopt);
+  }
+}
+
 TEST_F(QuestionAnswersTest, TheCutRoomsArrowsPickAndReturnAnswersTheWaitingQuestion) {
   const auto q = ask({QuestionChoice("a", "Use T2", std::nullopt, std::nullopt, false),
                       QuestionChoice("b", "Use T5", std::nullopt, std::nullopt, false)},
