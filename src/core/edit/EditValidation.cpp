@@ -5,7 +5,8 @@
 #include <map>
 #include <set>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 namespace korvessan {
 
@@ -41,14 +42,51 @@ bool audioWithinRange(const AudioSettings& s) {
          within(std::fabs(s.effects.trebleDB), 0, 24) && within(s.effects.thresholdDB, -60, 0);
 }
 
-void checkClip(const Project& project, const Clip& clip) {
+// The film's assets by id, the first of a repeated id as `Project::asset`
+// finds it: a film holds hundreds, and every clip asks.
+class AssetIndex {
+public:
+  explicit AssetIndex(const Project& project) : project_(project) {
+    byID_.reserve(project.assets.size());
+    for (const MediaAsset& asset : project.assets) byID_.emplace(asset.id, &asset);
+  }
+  const MediaAsset& operator[](std::string_view id) const {
+    auto it = byID_.find(id);
+    return it != byID_.end() ? *it->second : project_.asset(id);  // the latter throws its own refusal
+  }
+
+private:
+  const Project& project_;
+  std::unordered_map<std::string_view, const MediaAsset*> byID_;
+};
+
+// Whether two of the clips share an id: one table of slots, no allocation
+// per id.
+bool anyRepeated(const std::vector<Clip>& clips) {
+  size_t slots = 16;
+  while (slots < clips.size() * 2) slots <<= 1;
+  std::vector<const std::string*> table(slots, nullptr);
+  const std::hash<std::string_view> hash;
+  for (const Clip& clip : clips) {
+    for (size_t at = hash(clip.id) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+      if (!table[at]) {
+        table[at] = &clip.id;
+        break;
+      }
+      if (*table[at] == clip.id) return true;
+    }
+  }
+  return false;
+}
+
+void checkClip(const AssetIndex& assets, const Clip& clip) {
   bool timing = measurable(clip.start) && clip.start.seconds() >= 0 && clip.sourceRange.isValid() &&
                 within(clip.speed, 0.1, 8) && clip.layer >= 0 && clip.layer <= 1000;
   if (!timing) fail("invalid_clip", "Invalid clip range, speed, or layer.");
   if (clip.hold && !(measurable(*clip.hold) && clip.hold->seconds() > 0))
     fail("invalid_clip", "A freeze needs a length.");
   if (clip.assetID) {
-    const MediaAsset& asset = project.asset(*clip.assetID);
+    const MediaAsset& asset = assets[*clip.assetID];
     if (!asset.isImage) {
       MediaTime end = clip.sourceRange.end();
       if (!(end.timescale >= 1 && asset.duration.timescale >= 1 &&
@@ -130,17 +168,15 @@ void EditReducer::validate(const Project& project) {
       fail("invalid_asset", "Asset duration must be positive.");
     for (const AudioStream& stream : asset.audio) validateAudio(stream.settings);
   }
+  const AssetIndex assets(project);
   for (const Sequence& sequence : project.sequences) {
     const FrameRate& rate = sequence.frameRate;
     bool format = sequence.width % 2 == 0 && sequence.width >= 16 && sequence.width <= 7680 &&
                   sequence.height % 2 == 0 && sequence.height >= 16 && sequence.height <= 7680 && rate.numerator >= 1 &&
                   rate.denominator >= 1 && within(static_cast<double>(rate.numerator) / rate.denominator, 1, 120);
     if (!format) fail("invalid_format", "Use even canvas dimensions from 16 to 7680 and a frame rate from 1 to 120.");
-    std::unordered_set<std::string_view> ids;
-    ids.reserve(sequence.clips.size());
-    for (const Clip& clip : sequence.clips)
-      if (!ids.insert(clip.id).second) fail("duplicate_clip_id", "Clip IDs must be unique within a sequence.");
-    for (const Clip& clip : sequence.clips) checkClip(project, clip);
+    if (anyRepeated(sequence.clips)) fail("duplicate_clip_id", "Clip IDs must be unique within a sequence.");
+    for (const Clip& clip : sequence.clips) checkClip(assets, clip);
     checkOverlaps(sequence);
   }
 }
