@@ -388,6 +388,30 @@ TEST_F(DailiesTakeGridLive, TheSceneAndSortMenusDrawTheirDividersAndDisabledEntr
             (QStringList{"✓ Longest Takes First", "Hide Not Usable", "—", "Move Selected Takes… (off)"}));
 }
 
+// A setup's long description ends in an ellipsis 8 points short of its count.
+TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsEightPointsShortOfItsCount) {
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "describe", [&](Dailies& d) {
+    for (auto& scene : d.scenes)
+      if (scene.id == kitchen)
+        scene.setups = {{"A",
+                         "Wide on the kitchen table from the window, the kettle in the foreground and the whole "
+                         "family coming in one after another for breakfast, then the dog, then the neighbour with the "
+                         "parcel that came for them yesterday"}};
+  });
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *description = nullptr, *count = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    description = item(view, "setupDescription");
+    count = item(view, "setupCount");
+    return description && count && count->width() > 0 && description->property("truncated").toBool();
+  }));
+  view.run();
+  const double end = description->mapToScene(QPointF(description->width(), 0)).x();
+  EXPECT_NEAR(count->mapToScene(QPointF(0, 0)).x() - end, 8, 0.01);
+}
+
 TEST_F(DailiesTakeGridLive, SelectModeFadesThePickMarksInAndOutOnTheSnap) {
   KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));

@@ -183,6 +183,7 @@ Item {
                             id: heading
                             spacing: 10
                             Text {
+                                id: setupCode
                                 objectName: "setupCode"
                                 textFormat: Text.PlainText
                                 text: block.modelData.code
@@ -192,7 +193,9 @@ Item {
                             Text {
                                 objectName: "setupDescription"
                                 readonly property string help: block.modelData.description
-                                width: Math.min(implicitWidth, block.width - 160)
+                                // Ends in an ellipsis 8 points short of the count.
+                                width: Math.max(0, Math.min(implicitWidth, block.width - setupCode.width
+                                                            - heading.spacing - 8 - setupCount.width))
                                 textFormat: Text.PlainText
                                 text: block.modelData.description
                                 elide: Text.ElideRight
@@ -201,6 +204,7 @@ Item {
                             }
                         }
                         Text {
+                            id: setupCount
                             objectName: "setupCount"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
