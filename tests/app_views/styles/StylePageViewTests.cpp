@@ -84,6 +84,16 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
     ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("moveToTrash")) != nullptr; }));
     view.click(view.centre(QStringLiteral("moveToTrash")));
     ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
+    // The question keeps the keys: a letter reaches no field behind it, and Escape answers Cancel.
+    QTest::keyClick(&view.window(), 'x');
+    view.run();
+    EXPECT_EQ(view.get(QStringLiteral("nameField"), "text").toString(), QStringLiteral("Desk Talk Fast"));
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    ASSERT_TRUE(view.runUntil([&] { return !view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
+    EXPECT_EQ(view.get("depth").toInt(), 1) << "Escape left the page";
+    EXPECT_TRUE(fs::exists(saved.url));
+    view.click(view.centre(QStringLiteral("moveToTrash")));
+    ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
     EXPECT_EQ(view.get(QStringLiteral("trashQuestion"), "text").toString(),
               QStringLiteral("Move “Desk Talk Fast” to the Trash?"));
     view.click(view.centre(QStringLiteral("trashConfirm")));

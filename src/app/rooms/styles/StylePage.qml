@@ -95,6 +95,13 @@ Item {
         anchors.fill: parent
         z: 10
         color: "#80000000"
+        // The question takes the keys while it stands: Escape answers Cancel,
+        // and nothing typed reaches the page behind it.
+        onVisibleChanged: if (visible) forceActiveFocus()
+        // Before the settings window's own Escape, which would leave the page.
+        Keys.onShortcutOverride: (event) => event.accepted = event.key === Qt.Key_Escape
+        Keys.onEscapePressed: page.confirmingTrash = false
+        Keys.onPressed: (event) => event.accepted = true
         MouseArea { anchors.fill: parent }
         Rectangle {
             anchors.centerIn: parent
