@@ -32,25 +32,13 @@ KitScrollView {
             width: parent.width
             label: "Library"
             note: "Kept outside any film, for every film. A note names one with @ and the editor brings that film its own copy, so a film keeps playing whatever happens here."
-            SettingsRow {
-                id: summaryRow
+            SettingsLinkRow {
                 objectName: "librarySummaryRow"
                 width: parent.width
                 label: "Library"
                 detail: paneModel.summary
                 first: true
-                Text {
-                    text: Gate.glyph("chevron.right")
-                    textFormat: Text.PlainText
-                    font.family: Gate.iconFamily
-                    font.pixelSize: 14
-                    color: Gate.text.tertiary
-                }
-                MouseArea {
-                    parent: summaryRow
-                    anchors.fill: parent
-                    onClicked: pane.openLibrary()
-                }
+                onOpened: pane.openLibrary()
             }
         }
         TechniquesGroup {
