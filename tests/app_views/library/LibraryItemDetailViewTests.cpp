@@ -9,6 +9,8 @@
 #include "core/support/ChildProcesses.hpp"
 #include "support/TestFolder.hpp"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -64,6 +66,56 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, ShelfItem::Kind::effect);
     EXPECT_EQ(kind->property("selection").toString(), "effect");
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+// The trash question over a sound keeps the keys: a letter reaches no field
+// behind it, and Escape answers Cancel before the window's own Escape.
+TEST(LibraryItemDetailView, TheTrashQuestionTakesTheKeysAndEscapeCancelsIt) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v",
+                   "error",
+                   "-y",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "sine=frequency=300:duration=1",
+                   (root / "Sounds" / "Door.wav").string()};
+  const ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    property int escapes: 0
+    Shortcut { sequence: "Escape"; onActivated: parent.escapes += 1 }
+    LibraryItemDetail { objectName: "detail"; width: 340; height: 760; entryID: "sound:Door.wav" }
+}
+)",
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    auto* name = qobject_cast<QQuickItem*>(view.object("libraryItemName"));
+    ASSERT_TRUE(name);
+    name->forceActiveFocus();
+    view.click(view.centre("libraryItemTrash"));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("libraryTrashConfirm", "visible").toBool(); }));
+    QTest::keyClick(&view.window(), 'x');
+    view.run();
+    EXPECT_EQ(name->property("text").toString(), "Door") << "the letter reached the name behind the question";
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    EXPECT_TRUE(view.runUntil([&] { return !view.get("libraryTrashConfirm", "visible").toBool(); }));
+    EXPECT_EQ(view.get("escapes").toInt(), 0) << "the window's Escape went first";
+    EXPECT_TRUE(fs::exists(root / "Sounds" / "Door.wav"));
   }
   LibraryModel::shared().setEntries(saved);
 }

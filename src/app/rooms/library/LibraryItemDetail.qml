@@ -249,6 +249,7 @@ Item {
                     onClicked: LibraryModel.showCardInFiles(detail.entryID)
                 }
                 GateButton {
+                    objectName: "libraryItemTrash"
                     anchors.right: parent.right
                     text: "Move to Trash…"
                     kind: "ghostDanger"

@@ -12,7 +12,13 @@ Rectangle {
     signal accepted
     signal cancelled
     color: Qt.rgba(0, 0, 0, 0.5)
+    // The question takes the keys while it stands: Escape answers Cancel
+    // before any Escape of the window's (which would leave the page), and
+    // nothing typed reaches the fields behind it.
+    onVisibleChanged: if (visible) forceActiveFocus()
+    Keys.onShortcutOverride: (event) => event.accepted = event.key === Qt.Key_Escape
     Keys.onEscapePressed: confirm.cancelled()
+    Keys.onPressed: (event) => event.accepted = true
     MouseArea { anchors.fill: parent }
 
     Rectangle {
