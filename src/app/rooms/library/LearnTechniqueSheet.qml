@@ -156,7 +156,8 @@ Rectangle {
                 width: parent.width
                 minHeight: 64
                 placeholder: "The grid transition it opens with, and the clicks under it."
-                onTextChanged: learning.ask = text
+                text: learning.ask
+                onEdited: words => learning.ask = words
             }
         }
         Text {

@@ -1,0 +1,58 @@
+// The learn-a-technique sheet on a preview film: a link and a typed request
+// make "Learn" pressable, by a click or by Ctrl+Return from the request's
+// field, and pressing it closes the sheet.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+const char* learnSheetScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        sourceComponent: LearnTechniqueSheet { film: root.film }
+    }
+}
+)";
+
+// The sheet with a link typed and the keys in the request's field, after typing it.
+QQuickItem* typeLinkAndRequest(KitView& view) {
+  auto* link = qobject_cast<QQuickItem*>(view.object("learnLink"));
+  auto* ask = qobject_cast<QQuickItem*>(view.object("learnAsk"));
+  if (!link || !ask) return nullptr;
+  link->forceActiveFocus();
+  for (QChar c : QString("https://vimeo.com/1")) QTest::keyClick(&view.window(), c.toLatin1());
+  auto* editor = ask->findChild<QQuickItem*>("editor");
+  if (!editor) return nullptr;
+  editor->forceActiveFocus();
+  for (QChar c : QString("The grid")) QTest::keyClick(&view.window(), c.toLatin1());
+  view.run();
+  return editor;
+}
+
+TEST(LearnTechniqueSheetView, ATypedRequestMakesLearnPressable) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(typeLinkAndRequest(view));
+  ASSERT_TRUE(view.get("learnStart", "enabled").toBool()) << "the typed request didn't reach the sheet";
+  view.click(view.centre("learnStart"));
+  EXPECT_FALSE(film.sheet().has_value());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
