@@ -54,5 +54,20 @@ TEST(LearnTechniqueSheetView, ATypedRequestMakesLearnPressable) {
   EXPECT_FALSE(film.sheet().has_value());
 }
 
+TEST(LearnTechniqueSheetView, ControlReturnInTheRequestPressesLearn) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* editor = typeLinkAndRequest(view);
+  ASSERT_TRUE(editor);
+  QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+  view.run();
+  EXPECT_FALSE(film.sheet().has_value()) << "Ctrl+Return in the request didn't press Learn";
+  EXPECT_EQ(editor->property("text").toString(), "The grid") << "Ctrl+Return went into the request";
+}
+
 }  // namespace
 }  // namespace korvessan::testing

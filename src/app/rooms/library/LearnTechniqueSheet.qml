@@ -16,11 +16,11 @@ Rectangle {
     color: Gate.surface.ground
     focus: true
     Keys.onEscapePressed: learning.cancel()
-    Keys.onPressed: event => {
-        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
-            if (learning.ready) learning.learn()
-            event.accepted = true
-        }
+    // Wherever the keys are in the sheet, the request's field included.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: learning.ready
+        onActivated: learning.learn()
     }
 
     LearnTechnique {
