@@ -120,6 +120,60 @@ Item {
   LibraryModel::shared().setEntries(saved);
 }
 
+// What the director types under "When to use it" is kept in the shelf, for
+// a sound and for every part of a song.
+TEST(LibraryItemDetailView, ANoteTypedUnderWhenToUseItIsKept) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  for (const char* file : {"Door.wav", "Mix.wav", "Beat.wav"}) {
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {
+        "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", (root / "Sounds" / file).string()};
+    const ChildRun made = ChildProcesses::run(how);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
+  shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  const auto noteOf = [&](const std::string& file) {
+    for (const ShelfItem& item : MediaLibrary::sounds().items())
+      if (item.file == file) return item.note.value_or("");
+    return std::string();
+  };
+  struct Case {
+    const char* view;
+    const char* field;
+    std::vector<std::string> files;
+  };
+  for (const Case& c : {Case{"LibraryItemDetail { width: 340; height: 760; entryID: \"sound:Door.wav\" }",
+                             "libraryItemNote",
+                             {"Door.wav"}},
+                        Case{"LibrarySongDetail { width: 340; height: 760; entryID: \"song:Night Drive\" }",
+                             "librarySongNote",
+                             {"Mix.wav", "Beat.wav"}}}) {
+    SCOPED_TRACE(c.field);
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem {\n    ") + QString::fromUtf8(c.view) +
+                     QStringLiteral("\n}\n"),
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    auto* area = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(c.field)));
+    ASSERT_TRUE(area);
+    auto* editor = area->findChild<QQuickItem*>("editor");
+    ASSERT_TRUE(editor);
+    editor->forceActiveFocus();
+    for (char ch : std::string("Intro")) QTest::keyClick(&view.window(), ch);
+    view.run();
+    for (const std::string& file : c.files) EXPECT_EQ(noteOf(file), "Intro") << file;
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
 void makeSound(const fs::path& out) {
   ChildLaunch how;
   how.program = "ffmpeg";
