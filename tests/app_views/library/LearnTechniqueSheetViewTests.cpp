@@ -8,6 +8,11 @@
 #include <QQuickItem>
 #include <QTest>
 
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -67,6 +72,28 @@ TEST(LearnTechniqueSheetView, ControlReturnInTheRequestPressesLearn) {
   view.run();
   EXPECT_FALSE(film.sheet().has_value()) << "Ctrl+Return in the request didn't press Learn";
   EXPECT_EQ(editor->property("text").toString(), "The grid") << "Ctrl+Return went into the request";
+}
+
+// The foot is parted from the body by the desktop's separator, the strong
+// line while the desktop asks for more contrast.
+TEST(LearnTechniqueSheetView, TheFootsLineIsStrongUnderHighContrast) {
+  registerApplicationViews();
+  GSettings* a11y = g_settings_new("org.gnome.desktop.a11y.interface");
+  g_settings_set_boolean(a11y, "high-contrast", true);
+  FilmModel film;
+  {
+    KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    KitView tokens("import QtQuick\nimport Korvessan.Kit\nItem { property color c: Gate.line.strong }");
+    const QColor strong = tokens.get("c").value<QColor>();
+    EXPECT_TRUE(view.runUntil([&] {
+      auto* line = qobject_cast<QQuickItem*>(view.object("learnFootLine"));
+      return line && line->property("color").value<QColor>() == strong;
+    })) << "the foot's line is not the strong one";
+  }
+  g_settings_reset(a11y, "high-contrast");
+  g_object_unref(a11y);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ Rectangle {
         y: body.y + body.implicitHeight
         width: parent.width
         height: 28 + 28
-        Hairline {}
+        SystemHairline { objectName: "learnFootLine" }
         Row {
             anchors.right: parent.right
             anchors.rightMargin: 20
