@@ -3,12 +3,14 @@
 // choice then shows it. A song's detail weighs what is typed against what the
 // library holds now, not what it held when the song was opened.
 #include "app/AppTestSupport.hpp"
+#include "app/kit/Gate.hpp"
 #include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "support/TestFolder.hpp"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,27 @@ TEST(LibraryItemDetailView, ANoteTypedUnderWhenToUseItIsKept) {
     for (const std::string& file : c.files) EXPECT_EQ(noteOf(file), "Intro") << file;
   }
   LibraryModel::shared().setEntries(saved);
+}
+
+// A part's length keeps its digits one width, so the lengths of a song's
+// parts line up under one another.
+TEST(LibraryPartRowView, APartsLengthHasDigitsOfOneWidth) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryPartRow { width: 320; song: "Night Drive"; part: ({ "label": "Drums", "file": "Beat.wav", "length": "1:11" }) }
+}
+)",
+               QSize(340, 60), "rooms/library");
+  ASSERT_TRUE(view.root());
+  auto* length = qobject_cast<QQuickItem*>(view.object("partLength"));
+  ASSERT_TRUE(length);
+  const QFontMetricsF metrics(length->property("font").value<QFont>());
+  EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("1:11"), metrics.horizontalAdvance("0:00"));
+  // The caption's size.
+  EXPECT_DOUBLE_EQ(length->property("font").value<QFont>().pointSizeF(), Gate::uiFont(11, 400, false).pointSizeF());
 }
 
 void makeSound(const fs::path& out) {
