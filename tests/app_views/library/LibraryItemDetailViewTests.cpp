@@ -4,6 +4,7 @@
 // library holds now, not what it held when the song was opened.
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Gate.hpp"
+#include "app/kit/KitGrain.hpp"
 #include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
@@ -11,6 +12,7 @@
 #include "support/TestFolder.hpp"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,43 @@ Item {
   EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("1:11"), metrics.horizontalAdvance("0:00"));
   // The caption's size.
   EXPECT_DOUBLE_EQ(length->property("font").value<QFont>().pointSizeF(), Gate::uiFont(11, 400, false).pointSizeF());
+}
+
+// An image's picture in its detail is kept clear of the window's grain.
+TEST(LibraryItemDetailView, AnImagesPictureIsClearOfTheGrain) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Images");
+  QImage logo(320, 180, QImage::Format_RGB32);
+  logo.fill(QColor(0, 160, 0));
+  ASSERT_TRUE(logo.save(QString::fromStdString((root / "Images" / "Logo.png").string())));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryItemDetail { objectName: "detail"; width: 340; height: 760; entryID: "image:Logo.png" }
+}
+)",
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QQuickItem* picture = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      for (auto* image : view.root()->findChildren<QQuickItem*>())
+        if (image->inherits("QQuickImage") && image->isVisible() && image->property("status").toInt() == 1)
+          picture = image;
+      return picture != nullptr;
+    })) << "the picture never showed";
+    view.run();
+    const QRectF shown = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+    const std::vector<QRectF> holes = ClearOfGrain::holes(&view.window());
+    EXPECT_NE(std::find(holes.begin(), holes.end(), shown), holes.end()) << "the grain lies over the picture";
+  }
+  LibraryModel::shared().setEntries(saved);
 }
 
 void makeSound(const fs::path& out) {
