@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <fstream>
@@ -104,6 +105,43 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
   EXPECT_EQ(nameIn(trashed), "Desk Talk Fast");
   EXPECT_TRUE(fs::exists(folder / "data" / "Trash" / "info" / (saved.id + ".trashinfo")));
   EXPECT_TRUE(StyleLibrary::list(styles).empty());
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
+// A save that fails says why, 8 points under the editor.
+TEST(StylesSettingsView, AFailedSaveSaysWhyEightPointsUnderTheEditor) {
+  registerApplicationViews();
+  TestFolder folder;
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  StyleDraft draft = StyleDraft::makeNew();
+  draft.name = "Desk Talk";
+  const Style saved = draft.save(styles);
+  {
+    KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
+    view.click(view.centre(QStringLiteral("styleRow")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; }));
+    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", field->property("text").toString().size());
+    // The style's folder goes from under the page: its next save fails.
+    fs::remove_all(saved.url);
+    QTest::keyClick(&view.window(), 'X');
+    auto* error = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleError")));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(view.runUntil([&] { return error->isVisible(); })) << "the failed save said nothing";
+    QQuickItem* editor = nullptr;
+    for (QQuickItem* at = field; at; at = at->parentItem())
+      if (at->objectName() == QStringLiteral("styleEditor")) editor = at;
+    ASSERT_TRUE(editor);
+    (void)view.window().grabWindow();  // laid out as drawn
+    const double editorBottom = editor->mapToScene(QPointF(0, editor->height())).y();
+    const double firstBaseline = error->mapToScene(QPointF(0, error->baselineOffset())).y();
+    const QFontMetricsF metrics(error->property("font").value<QFont>());
+    EXPECT_NEAR(firstBaseline - metrics.ascent() - editorBottom, 8, 0.5);
+  }
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 

@@ -63,6 +63,7 @@ Item {
             objectName: "styleError"
             visible: page.model.error !== ""
             width: parent.width
+            topPadding: 8
             text: page.model.error
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
