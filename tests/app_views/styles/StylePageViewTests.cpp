@@ -89,6 +89,17 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
     QTest::keyClick(&view.window(), 'x');
     view.run();
     EXPECT_EQ(view.get(QStringLiteral("nameField"), "text").toString(), QStringLiteral("Desk Talk Fast"));
+    // Tab walks the question's two buttons and stays among them.
+    const auto focused = [&] {
+      QQuickItem* at = view.window().activeFocusItem();
+      return at ? at->objectName() : QString();
+    };
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("trashCancel"));
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("trashConfirm"));
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("trashCancel"));
     QTest::keyClick(&view.window(), Qt::Key_Escape);
     ASSERT_TRUE(view.runUntil([&] { return !view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
     EXPECT_EQ(view.get("depth").toInt(), 1) << "Escape left the page";
