@@ -75,7 +75,8 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
 }
 
 // The trash question over a sound keeps the keys: a letter reaches no field
-// behind it, and Escape answers Cancel before the window's own Escape.
+// behind it, Tab walks its buttons, and Escape answers Cancel before the
+// window's own Escape.
 TEST(LibraryItemDetailView, TheTrashQuestionTakesTheKeysAndEscapeCancelsIt) {
   registerApplicationViews();
   TestFolder root;
@@ -116,6 +117,15 @@ Item {
     QTest::keyClick(&view.window(), 'x');
     view.run();
     EXPECT_EQ(name->property("text").toString(), "Door") << "the letter reached the name behind the question";
+    // Tab walks the question's two buttons and stays among them.
+    const auto focused = [&] {
+      QQuickItem* at = view.window().activeFocusItem();
+      return at ? at->objectName() : QString();
+    };
+    for (const char* next : {"libraryTrashCancel", "libraryTrashConfirmButton", "libraryTrashCancel"}) {
+      QTest::keyClick(&view.window(), Qt::Key_Tab);
+      EXPECT_EQ(focused(), QString::fromUtf8(next));
+    }
     QTest::keyClick(&view.window(), Qt::Key_Escape);
     EXPECT_TRUE(view.runUntil([&] { return !view.get("libraryTrashConfirm", "visible").toBool(); }));
     EXPECT_EQ(view.get("escapes").toInt(), 0) << "the window's Escape went first";
