@@ -55,5 +55,35 @@ TEST(LibrarySettingsView, TheLibraryRowLightsUnderThePointerAndItsPageGoesBackBy
   EXPECT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 0; }));
 }
 
+// The Library tab lays its groups out as the Styles tab does: the first one
+// at the same place and width, the next ones straight under it.
+TEST(LibrarySettingsView, TheLibraryTabsGroupsStandWhereTheStylesTabsDo) {
+  registerApplicationViews();
+  const auto firstGroupOf = [](const char* tab, const char* group) {
+    const QString scene =
+        QString::fromUtf8(librarySettingsScene).replace("tab: \"library\"", QStringLiteral("tab: \"%1\"").arg(tab));
+    KitView view(scene, QSize(940, 700), QStringLiteral("rooms/settings"));
+    QQuickItem* found = nullptr;
+    EXPECT_TRUE(view.runUntil([&] { return (found = librarySettingsItem(view.root(), group)) != nullptr; }));
+    (void)view.window().grabWindow();
+    return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height())) : QRectF();
+  };
+  const QRectF styles = firstGroupOf("styles", "everyFilm");
+  const QRectF library = firstGroupOf("library", "libraryGroup");
+  ASSERT_FALSE(styles.isEmpty());
+  EXPECT_EQ(library.topLeft(), styles.topLeft());
+  EXPECT_EQ(library.width(), styles.width());
+
+  KitView view(QString::fromUtf8(librarySettingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QQuickItem *first = nullptr, *techniques = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    first = librarySettingsItem(view.root(), "libraryGroup");
+    techniques = librarySettingsItem(view.root(), "techniquesGroup");
+    return first && techniques;
+  }));
+  (void)view.window().grabWindow();
+  EXPECT_EQ(techniques->mapToScene(QPointF(0, 0)).y(), first->mapToScene(QPointF(0, first->height())).y());
+}
+
 }  // namespace
 }  // namespace korvessan::testing
