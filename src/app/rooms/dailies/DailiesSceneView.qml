@@ -80,11 +80,12 @@ Item {
                 id: header
                 width: parent.width
                 height: Math.max(titleBlock.height, controls.height)
-                // A long title ends in an ellipsis short of the controls beside it.
+                // A long title ends in an ellipsis short of the controls beside
+                // it: the row's spacing on each side of a spacer of at least 12.
                 Column {
                     id: titleBlock
                     anchors.bottom: parent.bottom
-                    width: Math.max(0, header.width - controls.width - 16)
+                    width: Math.max(0, header.width - controls.width - 16 - 12 - 16)
                     spacing: 6
                     Row {
                         spacing: 8
