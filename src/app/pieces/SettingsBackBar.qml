@@ -33,7 +33,10 @@ Item {
             size: "small"
             anchors.verticalCenter: parent.verticalCenter
             width: backLabel.width + 2 * metrics.padding
-            help: "Back to " + (bar.pages ? bar.pages.backTitle : "the section") + " (esc)"
+            // The level's own name, where the button says only "Back" for a
+            // page named as the tab it stands on.
+            help: "Back to " + (!bar.pages ? "the section" : bar.pages.count <= 1 ? bar.pages.root
+                                                                                  : bar.pages.backTitle) + " (esc)"
             Accessible.role: Accessible.Button
             Accessible.name: bar.backTitle
             onClicked: if (bar.pages) bar.pages.back()

@@ -388,6 +388,50 @@ TEST_F(DailiesTakeGridLive, TheSceneAndSortMenusDrawTheirDividersAndDisabledEntr
             (QStringList{"✓ Longest Takes First", "Hide Not Usable", "—", "Move Selected Takes… (off)"}));
 }
 
+// A setup's long description ends in an ellipsis 8 points short of its count.
+TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsEightPointsShortOfItsCount) {
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "describe", [&](Dailies& d) {
+    for (auto& scene : d.scenes)
+      if (scene.id == kitchen)
+        scene.setups = {{"A",
+                         "Wide on the kitchen table from the window, the kettle in the foreground and the whole "
+                         "family coming in one after another for breakfast, then the dog, then the neighbour with the "
+                         "parcel that came for them yesterday"}};
+  });
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *description = nullptr, *count = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    description = item(view, "setupDescription");
+    count = item(view, "setupCount");
+    return description && count && count->width() > 0 && description->property("truncated").toBool();
+  }));
+  view.run();
+  const double end = description->mapToScene(QPointF(description->width(), 0)).x();
+  EXPECT_NEAR(count->mapToScene(QPointF(0, 0)).x() - end, 8, 0.01);
+}
+
+// A long scene title ends in an ellipsis with the row's spacing, a spacer
+// of at least 12 and the spacing again before the filter.
+TEST_F(DailiesTakeGridLive, ALongSceneTitleEndsFortyFourPointsShortOfTheFilter) {
+  store->dailies().renameScene(kitchen,
+                               "The kitchen at breakfast on the morning the whole family came home for the "
+                               "wedding, the dog and the neighbour with the parcel included");
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *title = nullptr, *filter = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    title = item(view, "shownTitle");
+    filter = item(view, "takeFilter");
+    return title && filter && title->property("truncated").toBool();
+  }));
+  view.run();
+  const double end = title->mapToScene(QPointF(title->width(), 0)).x();
+  EXPECT_NEAR(filter->mapToScene(QPointF(0, 0)).x() - end, 44, 0.01);
+}
+
 TEST_F(DailiesTakeGridLive, SelectModeFadesThePickMarksInAndOutOnTheSnap) {
   KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));

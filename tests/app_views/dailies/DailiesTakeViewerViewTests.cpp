@@ -261,6 +261,11 @@ TEST_F(DailiesTakeViewerView, TheTranscriptGlidesToTheCurrentLineAndItsWordsSitT
   ASSERT_GE(lines, 2) << "the first line didn't wrap";
   const double perLine = (text->implicitHeight() - 3) / lines;
   EXPECT_NEAR(perLine, text->property("naturalLine").toDouble() + 3, 0.02);
+  // The line's time stands on the first baseline of its words.
+  auto* time = first->findChild<QQuickItem*>("lineTime");
+  ASSERT_TRUE(time);
+  EXPECT_NEAR(time->mapToItem(first, QPointF(0, time->baselineOffset())).y(),
+              text->mapToItem(first, QPointF(0, text->baselineOffset())).y(), 0.01);
 
   // Seeking far on, the pane moves there over several frames, only down.
   auto* flick = qobject_cast<QQuickItem*>(view.object("dailiesTranscript"))->childItems().at(0);

@@ -3,11 +3,17 @@
 // choice then shows it. A song's detail weighs what is typed against what the
 // library holds now, not what it held when the song was opened.
 #include "app/AppTestSupport.hpp"
+#include "app/kit/Gate.hpp"
+#include "app/kit/KitGrain.hpp"
 #include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "support/TestFolder.hpp"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +70,178 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, ShelfItem::Kind::effect);
     EXPECT_EQ(kind->property("selection").toString(), "effect");
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+// The trash question over a sound keeps the keys: a letter reaches no field
+// behind it, Tab walks its buttons, and Escape answers Cancel before the
+// window's own Escape.
+TEST(LibraryItemDetailView, TheTrashQuestionTakesTheKeysAndEscapeCancelsIt) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v",
+                   "error",
+                   "-y",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   "sine=frequency=300:duration=1",
+                   (root / "Sounds" / "Door.wav").string()};
+  const ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    property int escapes: 0
+    Shortcut { sequence: "Escape"; onActivated: parent.escapes += 1 }
+    LibraryItemDetail { objectName: "detail"; width: 340; height: 760; entryID: "sound:Door.wav" }
+}
+)",
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    auto* name = qobject_cast<QQuickItem*>(view.object("libraryItemName"));
+    ASSERT_TRUE(name);
+    name->forceActiveFocus();
+    view.click(view.centre("libraryItemTrash"));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("libraryTrashConfirm", "visible").toBool(); }));
+    QTest::keyClick(&view.window(), 'x');
+    view.run();
+    EXPECT_EQ(name->property("text").toString(), "Door") << "the letter reached the name behind the question";
+    // Tab walks the question's two buttons and stays among them.
+    const auto focused = [&] {
+      QQuickItem* at = view.window().activeFocusItem();
+      return at ? at->objectName() : QString();
+    };
+    for (const char* next : {"libraryTrashCancel", "libraryTrashConfirmButton", "libraryTrashCancel"}) {
+      QTest::keyClick(&view.window(), Qt::Key_Tab);
+      EXPECT_EQ(focused(), QString::fromUtf8(next));
+    }
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    EXPECT_TRUE(view.runUntil([&] { return !view.get("libraryTrashConfirm", "visible").toBool(); }));
+    EXPECT_EQ(view.get("escapes").toInt(), 0) << "the window's Escape went first";
+    EXPECT_TRUE(fs::exists(root / "Sounds" / "Door.wav"));
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+// What the director types under "When to use it" is kept in the shelf, for
+// a sound and for every part of a song.
+TEST(LibraryItemDetailView, ANoteTypedUnderWhenToUseItIsKept) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  for (const char* file : {"Door.wav", "Mix.wav", "Beat.wav"}) {
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {
+        "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", (root / "Sounds" / file).string()};
+    const ChildRun made = ChildProcesses::run(how);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
+  shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  const auto noteOf = [&](const std::string& file) {
+    for (const ShelfItem& item : MediaLibrary::sounds().items())
+      if (item.file == file) return item.note.value_or("");
+    return std::string();
+  };
+  struct Case {
+    const char* view;
+    const char* field;
+    std::vector<std::string> files;
+  };
+  for (const Case& c : {Case{"LibraryItemDetail { width: 340; height: 760; entryID: \"sound:Door.wav\" }",
+                             "libraryItemNote",
+                             {"Door.wav"}},
+                        Case{"LibrarySongDetail { width: 340; height: 760; entryID: \"song:Night Drive\" }",
+                             "librarySongNote",
+                             {"Mix.wav", "Beat.wav"}}}) {
+    SCOPED_TRACE(c.field);
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem {\n    ") + QString::fromUtf8(c.view) +
+                     QStringLiteral("\n}\n"),
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    auto* area = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(c.field)));
+    ASSERT_TRUE(area);
+    auto* editor = area->findChild<QQuickItem*>("editor");
+    ASSERT_TRUE(editor);
+    editor->forceActiveFocus();
+    for (char ch : std::string("Intro")) QTest::keyClick(&view.window(), ch);
+    view.run();
+    for (const std::string& file : c.files) EXPECT_EQ(noteOf(file), "Intro") << file;
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+// A part's length keeps its digits one width, so the lengths of a song's
+// parts line up under one another.
+TEST(LibraryPartRowView, APartsLengthHasDigitsOfOneWidth) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryPartRow { width: 320; song: "Night Drive"; part: ({ "label": "Drums", "file": "Beat.wav", "length": "1:11" }) }
+}
+)",
+               QSize(340, 60), "rooms/library");
+  ASSERT_TRUE(view.root());
+  auto* length = qobject_cast<QQuickItem*>(view.object("partLength"));
+  ASSERT_TRUE(length);
+  const QFontMetricsF metrics(length->property("font").value<QFont>());
+  EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("1:11"), metrics.horizontalAdvance("0:00"));
+  // The caption's size.
+  EXPECT_DOUBLE_EQ(length->property("font").value<QFont>().pointSizeF(), Gate::uiFont(11, 400, false).pointSizeF());
+}
+
+// An image's picture in its detail is kept clear of the window's grain.
+TEST(LibraryItemDetailView, AnImagesPictureIsClearOfTheGrain) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Images");
+  QImage logo(320, 180, QImage::Format_RGB32);
+  logo.fill(QColor(0, 160, 0));
+  ASSERT_TRUE(logo.save(QString::fromStdString((root / "Images" / "Logo.png").string())));
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryItemDetail { objectName: "detail"; width: 340; height: 760; entryID: "image:Logo.png" }
+}
+)",
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QQuickItem* picture = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      for (auto* image : view.root()->findChildren<QQuickItem*>())
+        if (image->inherits("QQuickImage") && image->isVisible() && image->property("status").toInt() == 1)
+          picture = image;
+      return picture != nullptr;
+    })) << "the picture never showed";
+    view.run();
+    const QRectF shown = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+    const std::vector<QRectF> holes = ClearOfGrain::holes(&view.window());
+    EXPECT_NE(std::find(holes.begin(), holes.end(), shown), holes.end()) << "the grain lies over the picture";
   }
   LibraryModel::shared().setEntries(saved);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <fstream>
@@ -84,6 +85,27 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
     ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("moveToTrash")) != nullptr; }));
     view.click(view.centre(QStringLiteral("moveToTrash")));
     ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
+    // The question keeps the keys: a letter reaches no field behind it, and Escape answers Cancel.
+    QTest::keyClick(&view.window(), 'x');
+    view.run();
+    EXPECT_EQ(view.get(QStringLiteral("nameField"), "text").toString(), QStringLiteral("Desk Talk Fast"));
+    // Tab walks the question's two buttons and stays among them.
+    const auto focused = [&] {
+      QQuickItem* at = view.window().activeFocusItem();
+      return at ? at->objectName() : QString();
+    };
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("trashCancel"));
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("trashConfirm"));
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("trashCancel"));
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    ASSERT_TRUE(view.runUntil([&] { return !view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
+    EXPECT_EQ(view.get("depth").toInt(), 1) << "Escape left the page";
+    EXPECT_TRUE(fs::exists(saved.url));
+    view.click(view.centre(QStringLiteral("moveToTrash")));
+    ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
     EXPECT_EQ(view.get(QStringLiteral("trashQuestion"), "text").toString(),
               QStringLiteral("Move “Desk Talk Fast” to the Trash?"));
     view.click(view.centre(QStringLiteral("trashConfirm")));
@@ -94,6 +116,43 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
   EXPECT_EQ(nameIn(trashed), "Desk Talk Fast");
   EXPECT_TRUE(fs::exists(folder / "data" / "Trash" / "info" / (saved.id + ".trashinfo")));
   EXPECT_TRUE(StyleLibrary::list(styles).empty());
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
+// A save that fails says why, 8 points under the editor.
+TEST(StylesSettingsView, AFailedSaveSaysWhyEightPointsUnderTheEditor) {
+  registerApplicationViews();
+  TestFolder folder;
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  StyleDraft draft = StyleDraft::makeNew();
+  draft.name = "Desk Talk";
+  const Style saved = draft.save(styles);
+  {
+    KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
+    view.click(view.centre(QStringLiteral("styleRow")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; }));
+    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", field->property("text").toString().size());
+    // The style's folder goes from under the page: its next save fails.
+    fs::remove_all(saved.url);
+    QTest::keyClick(&view.window(), 'X');
+    auto* error = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleError")));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(view.runUntil([&] { return error->isVisible(); })) << "the failed save said nothing";
+    QQuickItem* editor = nullptr;
+    for (QQuickItem* at = field; at; at = at->parentItem())
+      if (at->objectName() == QStringLiteral("styleEditor")) editor = at;
+    ASSERT_TRUE(editor);
+    (void)view.window().grabWindow();  // laid out as drawn
+    const double editorBottom = editor->mapToScene(QPointF(0, editor->height())).y();
+    const double firstBaseline = error->mapToScene(QPointF(0, error->baselineOffset())).y();
+    const QFontMetricsF metrics(error->property("font").value<QFont>());
+    EXPECT_NEAR(firstBaseline - metrics.ascent() - editorBottom, 8, 0.5);
+  }
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 

@@ -12,6 +12,11 @@
 
 #include <QTest>
 
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 namespace korvessan::testing {
 namespace {
 
@@ -135,6 +140,29 @@ TEST(StyleFromVideoSheetView, ANewSheetThenALinkAnotherRowAndEscape) {
   first->forceActiveFocus();
   view.key(Qt::Key_Escape);
   EXPECT_EQ(view.get("closed").toInt(), 1);
+}
+
+// The sheet's foot is parted from its content by the desktop's separator,
+// the strong line while the desktop asks for more contrast.
+TEST(StyleFromVideoSheetView, TheFootsLineIsStrongUnderHighContrast) {
+  registerApplicationViews();
+  GSettings* a11y = g_settings_new("org.gnome.desktop.a11y.interface");
+  g_settings_set_boolean(a11y, "high-contrast", true);
+  FilmModel film;
+  {
+    KitView view(sheetScene, QSize(600, 700), "rooms/styles");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    KitView tokens("import QtQuick\nimport Korvessan.Kit\nItem { property color c: Gate.line.strong }");
+    const QColor strong = tokens.get("c").value<QColor>();
+    QQuickItem* line = nullptr;
+    EXPECT_TRUE(view.runUntil([&] {
+      line = qobject_cast<QQuickItem*>(view.object("styleFromVideoFootLine"));
+      return line && line->property("color").value<QColor>() == strong;
+    })) << "the foot's line is not the strong one";
+  }
+  g_settings_reset(a11y, "high-contrast");
+  g_object_unref(a11y);
 }
 
 TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {

@@ -80,11 +80,12 @@ Item {
                 id: header
                 width: parent.width
                 height: Math.max(titleBlock.height, controls.height)
-                // A long title ends in an ellipsis short of the controls beside it.
+                // A long title ends in an ellipsis short of the controls beside
+                // it: the row's spacing on each side of a spacer of at least 12.
                 Column {
                     id: titleBlock
                     anchors.bottom: parent.bottom
-                    width: Math.max(0, header.width - controls.width - 16)
+                    width: Math.max(0, header.width - controls.width - 16 - 12 - 16)
                     spacing: 6
                     Row {
                         spacing: 8
@@ -183,6 +184,7 @@ Item {
                             id: heading
                             spacing: 10
                             Text {
+                                id: setupCode
                                 objectName: "setupCode"
                                 textFormat: Text.PlainText
                                 text: block.modelData.code
@@ -192,7 +194,9 @@ Item {
                             Text {
                                 objectName: "setupDescription"
                                 readonly property string help: block.modelData.description
-                                width: Math.min(implicitWidth, block.width - 160)
+                                // Ends in an ellipsis 8 points short of the count.
+                                width: Math.max(0, Math.min(implicitWidth, block.width - setupCode.width
+                                                            - heading.spacing - 8 - setupCount.width))
                                 textFormat: Text.PlainText
                                 text: block.modelData.description
                                 elide: Text.ElideRight
@@ -201,6 +205,7 @@ Item {
                             }
                         }
                         Text {
+                            id: setupCount
                             objectName: "setupCount"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter

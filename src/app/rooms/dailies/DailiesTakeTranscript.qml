@@ -164,7 +164,7 @@ Item {
                     readonly property bool isCurrent: index === pane.current
                     readonly property bool past: pane.current >= 0 && index < pane.current
                     width: column.width
-                    height: Math.max(time.implicitHeight, words.height)
+                    height: Math.max(time.y + time.implicitHeight, words.height)
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.accessible
                     Accessible.selected: isCurrent
@@ -172,7 +172,8 @@ Item {
                         id: time
                         objectName: "lineTime"
                         width: 52
-                        y: 1.5
+                        // On the first line's baseline of the words beside it.
+                        y: words.y + lineWords.y + lineWords.baselineOffset - baselineOffset
                         textFormat: Text.PlainText
                         text: row.modelData.time
                         font: Gate.font.mono
@@ -184,6 +185,7 @@ Item {
                         width: row.width - 62
                         spacing: 4
                         GateText {
+                            id: lineWords
                             objectName: "lineText"
                             width: parent.width
                             topPadding: 1.5

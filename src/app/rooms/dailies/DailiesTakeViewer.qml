@@ -551,7 +551,13 @@ Item {
                         font.weight: Font.DemiBold
                         color: Gate.voice.director
                     }
-                    Kbd { anchors.verticalCenter: parent.verticalCenter; text: "C" }
+                    // The key cap keeps a little more room from the words than the mark does.
+                    Item {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 4 + circleKey.width
+                        height: circleKey.height
+                        Kbd { id: circleKey; objectName: "takeCircleKey"; x: 4; text: "C" }
+                    }
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -27,35 +27,40 @@ Rectangle {
         x: 6
         y: 6
         spacing: 8
-        Row {
-            leftPadding: 4
-            rightPadding: 4
-            topPadding: 2
-            spacing: 8
+        Item {
+            id: header
+            readonly property real line: Math.max(label.implicitHeight, count.implicitHeight)
+            width: 628
+            height: 2 + line
             Text {
+                id: label
                 objectName: "sheetLabel"
+                x: 4
+                y: 2 + (header.line - implicitHeight) / 2
                 textFormat: Text.PlainText
                 text: view.sheet.label
                 font: Gate.font.bodyMedium
                 color: Gate.text.primary
             }
             Text {
+                id: count
                 objectName: "sheetCount"
-                anchors.baseline: parent.children[0].baseline
+                x: label.x + label.implicitWidth + 8
+                y: 2 + (header.line - implicitHeight) / 2
                 textFormat: Text.PlainText
                 text: view.sheet.countLine
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
         }
-        Item {
+        // The cells at the corners take the sheet's curve, pictures and fill alike.
+        RoundedClip {
             objectName: "sheetArea"
             width: 628
             height: view.sheet.sheetHeight
-            clip: true
-            Rectangle {
+            radius: 6
+            ClippedFill {
                 anchors.fill: parent
-                radius: 6
                 color: Gate.surface.canvas
             }
             Repeater {

@@ -16,11 +16,11 @@ Rectangle {
     color: Gate.surface.ground
     focus: true
     Keys.onEscapePressed: learning.cancel()
-    Keys.onPressed: event => {
-        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
-            if (learning.ready) learning.learn()
-            event.accepted = true
-        }
+    // Wherever the keys are in the sheet, the request's field included.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: learning.ready
+        onActivated: learning.learn()
     }
 
     LearnTechnique {
@@ -156,7 +156,8 @@ Rectangle {
                 width: parent.width
                 minHeight: 64
                 placeholder: "The grid transition it opens with, and the clicks under it."
-                onTextChanged: learning.ask = text
+                text: learning.ask
+                onEdited: words => learning.ask = words
             }
         }
         Text {
@@ -175,7 +176,7 @@ Rectangle {
         y: body.y + body.implicitHeight
         width: parent.width
         height: 28 + 28
-        Hairline {}
+        SystemHairline { objectName: "learnFootLine" }
         Row {
             anchors.right: parent.right
             anchors.rightMargin: 20

@@ -170,10 +170,13 @@ Item {
                 label: "When to use it"
                 GateTextArea {
                     id: note
+                    objectName: "libraryItemNote"
                     width: parent.width
                     minHeight: 56
                     placeholder: detail.image ? "In the corner from the first chapter on"
                                               : "Under the opening, out on the first cut"
+                    // What is typed becomes the text, and each change is saved.
+                    onEdited: words => note.text = words
                     onTextChanged: if (text !== (detail.card.note || "")) LibraryModel.setCardNote(detail.entryID, text)
                 }
             }
@@ -249,6 +252,7 @@ Item {
                     onClicked: LibraryModel.showCardInFiles(detail.entryID)
                 }
                 GateButton {
+                    objectName: "libraryItemTrash"
                     anchors.right: parent.right
                     text: "Move to Trash…"
                     kind: "ghostDanger"

@@ -31,6 +31,8 @@ Item {
         visible: tile.image && status === Image.Ready
         source: tile.image ? LibraryModel.imageURL(tile.entry.id) : ""
         fillMode: Image.PreserveAspectFit
+        // A picture, like footage, shows without the window's grain over it.
+        ClearOfGrain.clear: true
     }
     LibraryWaveform {
         anchors.fill: parent

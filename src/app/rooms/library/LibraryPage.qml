@@ -9,14 +9,15 @@ Item {
     property bool preview: false
     // Drawn for a still picture: nothing moves or plays.
     property bool still: false
+    // The presenter's own way back; the bar goes back through the settings' stack.
     signal back
     signal openPage(string id, string title)
 
-    LibraryBackBar {
+    // The settings' own bar: back to the pane by its name, Escape's help.
+    SettingsBackBar {
         id: bar
         width: parent.width
         title: "Library"
-        onBack: page.back()
     }
     LibraryWindow {
         y: bar.height

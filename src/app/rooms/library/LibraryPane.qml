@@ -13,7 +13,7 @@ KitScrollView {
     property bool preview: false
     // Asks Settings to push the embedded Library.
     signal openLibrary
-    contentHeight: column.implicitHeight + 40
+    contentHeight: column.height
     contentWidth: width
 
     LibraryPaneModel {
@@ -22,35 +22,22 @@ KitScrollView {
         Component.onCompleted: load()
     }
 
-    Column {
+    // The settings' own padded column, its groups spacing themselves.
+    SettingsPane {
         id: column
-        x: 20
-        y: 20
-        width: Math.min(520, pane.width - 40)
-        spacing: 22
+        width: pane.width
         SettingsGroup {
+            objectName: "libraryGroup"
             width: parent.width
             label: "Library"
             note: "Kept outside any film, for every film. A note names one with @ and the editor brings that film its own copy, so a film keeps playing whatever happens here."
-            SettingsRow {
-                id: summaryRow
+            SettingsLinkRow {
                 objectName: "librarySummaryRow"
                 width: parent.width
                 label: "Library"
                 detail: paneModel.summary
                 first: true
-                Text {
-                    text: Gate.glyph("chevron.right")
-                    textFormat: Text.PlainText
-                    font.family: Gate.iconFamily
-                    font.pixelSize: 14
-                    color: Gate.text.tertiary
-                }
-                MouseArea {
-                    parent: summaryRow
-                    anchors.fill: parent
-                    onClicked: pane.openLibrary()
-                }
+                onOpened: pane.openLibrary()
             }
         }
         TechniquesGroup {
@@ -60,6 +47,7 @@ KitScrollView {
             onReveal: path => paneModel.showFolder(path)
         }
         SettingsGroup {
+            objectName: "libraryFoldersGroup"
             width: parent.width
             label: "Where they live"
             Repeater {

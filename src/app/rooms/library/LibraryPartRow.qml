@@ -52,9 +52,11 @@ Item {
         id: length
         x: row.width - 4 - width
         anchors.verticalCenter: parent.verticalCenter
+        objectName: "partLength"
         text: row.part.length || ""
         textFormat: Text.PlainText
-        font: Gate.font.caption
+        // The caption's size, its digits all one width.
+        font: Gate.uiFont(11, 400, true)
         color: Gate.text.tertiary
     }
 }

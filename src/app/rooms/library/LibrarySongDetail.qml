@@ -155,6 +155,8 @@ Item {
                     width: parent.width
                     minHeight: 56
                     placeholder: "0:00 soft intro · 0:32 drums come in · 1:04 the big part"
+                    // What is typed becomes the text, and each change is saved.
+                    onEdited: words => note.text = words
                     onTextChanged: if (text !== (detail.card.note || "")) LibraryModel.setCardNote(detail.entryID, text)
                 }
             }

@@ -200,7 +200,7 @@ FocusScope {
         y: content.y + content.height + 20
         width: parent.width
         height: Math.max(cancelButton.height, makeButton.height) + 28
-        Hairline { width: parent.width }
+        SystemHairline { objectName: "styleFromVideoFootLine"; width: parent.width }
         Row {
             x: parent.width - 20 - width
             anchors.verticalCenter: parent.verticalCenter

@@ -63,6 +63,7 @@ Item {
             objectName: "styleError"
             visible: page.model.error !== ""
             width: parent.width
+            topPadding: 8
             text: page.model.error
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
@@ -95,54 +96,67 @@ Item {
         anchors.fill: parent
         z: 10
         color: "#80000000"
+        // The question takes the keys while it stands: Escape answers Cancel,
+        // Tab walks its two buttons, and nothing typed reaches the page behind it.
+        onVisibleChanged: if (visible) trashCard.forceActiveFocus()
+        // Before the settings window's own Escape, which would leave the page.
+        Keys.onShortcutOverride: (event) => event.accepted = event.key === Qt.Key_Escape
+        Keys.onEscapePressed: page.confirmingTrash = false
+        Keys.onPressed: (event) => event.accepted = true
         MouseArea { anchors.fill: parent }
-        Rectangle {
-            anchors.centerIn: parent
-            width: 360
-            height: confirmWords.height + 40
-            radius: 12
-            color: Gate.surface.panel
-            border.width: 1
-            border.color: Gate.line.strong
-            Column {
-                id: confirmWords
-                x: 20
-                y: 20
-                width: parent.width - 40
-                spacing: 10
-                Text {
-                    objectName: "trashQuestion"
-                    width: parent.width
-                    text: page.model.trashQuestion
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Gate.uiFont(13, 600)
-                    color: Gate.text.primary
-                }
-                Text {
-                    width: parent.width
-                    text: "Films that use it keep their own copy."
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Gate.font.small
-                    color: Gate.text.secondary
-                }
-                Row {
-                    anchors.right: parent.right
-                    spacing: 8
-                    GateButton {
-                        objectName: "trashCancel"
-                        kind: "normal"
-                        text: "Cancel"
-                        onClicked: page.confirmingTrash = false
+        FocusScope {
+            // Tab goes to its first button even from the card itself.
+            property bool tabForm: true
+            anchors.fill: parent
+            Rectangle {
+                id: trashCard
+                anchors.centerIn: parent
+                width: 360
+                height: confirmWords.height + 40
+                radius: 12
+                color: Gate.surface.panel
+                border.width: 1
+                border.color: Gate.line.strong
+                Column {
+                    id: confirmWords
+                    x: 20
+                    y: 20
+                    width: parent.width - 40
+                    spacing: 10
+                    Text {
+                        objectName: "trashQuestion"
+                        width: parent.width
+                        text: page.model.trashQuestion
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font: Gate.uiFont(13, 600)
+                        color: Gate.text.primary
                     }
-                    GateButton {
-                        objectName: "trashConfirm"
-                        kind: "danger"
-                        text: "Move to Trash"
-                        onClicked: {
-                            page.confirmingTrash = false;
-                            if (page.model.trash() && page.pages) page.pages.back();
+                    Text {
+                        width: parent.width
+                        text: "Films that use it keep their own copy."
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font: Gate.font.small
+                        color: Gate.text.secondary
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 8
+                        GateButton {
+                            objectName: "trashCancel"
+                            kind: "normal"
+                            text: "Cancel"
+                            onClicked: page.confirmingTrash = false
+                        }
+                        GateButton {
+                            objectName: "trashConfirm"
+                            kind: "danger"
+                            text: "Move to Trash"
+                            onClicked: {
+                                page.confirmingTrash = false;
+                                if (page.model.trash() && page.pages) page.pages.back();
+                            }
                         }
                     }
                 }

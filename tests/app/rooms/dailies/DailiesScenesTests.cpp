@@ -278,6 +278,11 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
     // The scene stays current in the sidebar; the viewer takes the main area.
     EXPECT_EQ(named(tree, "row-scene-2").value("borderWidth", 0.0), 1.0);
     EXPECT_EQ(cards(tree).size(), 0u);
+    // The circle's key cap stands 4 points further from its words than the mark does.
+    const auto& circleText = named(tree, "takeCircleText");
+    EXPECT_DOUBLE_EQ(
+        named(tree, "takeCircleKey").value("x", 0.0) - (circleText.value("x", 0.0) + circleText.value("width", 0.0)),
+        14);
   }
 }
 

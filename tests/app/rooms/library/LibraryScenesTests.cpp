@@ -164,7 +164,7 @@ TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
   {
     const DrawnScene drawn = run.draw("settings-library-page");
     EXPECT_EQ(drawn.size, "940x789");
-    EXPECT_EQ(only(drawn.tree, "libraryBackTitle").value("text", ""), "Library");
+    EXPECT_EQ(only(drawn.tree, "barTitle").value("text", ""), "Library");
     // Inside the settings window, as the director reaches it.
     EXPECT_EQ(visibleNamed(drawn.tree, "settingsLibraryPage").size(), 1u);
     EXPECT_EQ(visibleNamed(drawn.tree, "settingsSidebar").size(), 1u);

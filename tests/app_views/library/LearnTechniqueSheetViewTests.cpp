@@ -1,0 +1,100 @@
+// The learn-a-technique sheet on a preview film: a link and a typed request
+// make "Learn" pressable, by a click or by Ctrl+Return from the request's
+// field, and pressing it closes the sheet.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+const char* learnSheetScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        sourceComponent: LearnTechniqueSheet { film: root.film }
+    }
+}
+)";
+
+// The sheet with a link typed and the keys in the request's field, after typing it.
+QQuickItem* typeLinkAndRequest(KitView& view) {
+  auto* link = qobject_cast<QQuickItem*>(view.object("learnLink"));
+  auto* ask = qobject_cast<QQuickItem*>(view.object("learnAsk"));
+  if (!link || !ask) return nullptr;
+  link->forceActiveFocus();
+  for (QChar c : QString("https://vimeo.com/1")) QTest::keyClick(&view.window(), c.toLatin1());
+  auto* editor = ask->findChild<QQuickItem*>("editor");
+  if (!editor) return nullptr;
+  editor->forceActiveFocus();
+  for (QChar c : QString("The grid")) QTest::keyClick(&view.window(), c.toLatin1());
+  view.run();
+  return editor;
+}
+
+TEST(LearnTechniqueSheetView, ATypedRequestMakesLearnPressable) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(typeLinkAndRequest(view));
+  ASSERT_TRUE(view.get("learnStart", "enabled").toBool()) << "the typed request didn't reach the sheet";
+  view.click(view.centre("learnStart"));
+  EXPECT_FALSE(film.sheet().has_value());
+}
+
+TEST(LearnTechniqueSheetView, ControlReturnInTheRequestPressesLearn) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* editor = typeLinkAndRequest(view);
+  ASSERT_TRUE(editor);
+  QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+  view.run();
+  EXPECT_FALSE(film.sheet().has_value()) << "Ctrl+Return in the request didn't press Learn";
+  EXPECT_EQ(editor->property("text").toString(), "The grid") << "Ctrl+Return went into the request";
+}
+
+// The foot is parted from the body by the desktop's separator, the strong
+// line while the desktop asks for more contrast.
+TEST(LearnTechniqueSheetView, TheFootsLineIsStrongUnderHighContrast) {
+  registerApplicationViews();
+  GSettings* a11y = g_settings_new("org.gnome.desktop.a11y.interface");
+  g_settings_set_boolean(a11y, "high-contrast", true);
+  FilmModel film;
+  {
+    KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    KitView tokens("import QtQuick\nimport Korvessan.Kit\nItem { property color c: Gate.line.strong }");
+    const QColor strong = tokens.get("c").value<QColor>();
+    EXPECT_TRUE(view.runUntil([&] {
+      auto* line = qobject_cast<QQuickItem*>(view.object("learnFootLine"));
+      return line && line->property("color").value<QColor>() == strong;
+    })) << "the foot's line is not the strong one";
+  }
+  g_settings_reset(a11y, "high-contrast");
+  g_object_unref(a11y);
+}
+
+}  // namespace
+}  // namespace korvessan::testing

@@ -1,0 +1,89 @@
+// The Library tab of the settings on its sample content: the Library row is
+// a link row, lit under the pointer, that opens the Library page, whose bar
+// is the settings' own and goes back to the pane.
+#include "app_views/KitViewHarness.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+const char* librarySettingsScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+import Korvessan.Settings
+Item {
+    id: root
+    property var pages: SettingsPages { root: "Library" }
+    readonly property int depth: pages.count
+    SettingsView { width: 940; height: 700; tab: "library"; preview: true; pages: root.pages; panes: SettingsPanes {} }
+}
+)";
+
+QQuickItem* librarySettingsItem(QQuickItem* from, const QString& name) {
+  if (!from || !from->isVisible()) return nullptr;
+  if (from->objectName() == name) return from;
+  for (QQuickItem* child : from->childItems())
+    if (QQuickItem* found = librarySettingsItem(child, name)) return found;
+  return nullptr;
+}
+
+TEST(LibrarySettingsView, TheLibraryRowLightsUnderThePointerAndItsPageGoesBackByTheSettingsBar) {
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(librarySettingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (row = librarySettingsItem(view.root(), "librarySummaryRow")) != nullptr; }));
+  const QPointF over = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+  QTest::mouseMove(&view.window(), over.toPoint());
+  EXPECT_TRUE(view.runUntil([&] { return librarySettingsItem(row, "linkHover") != nullptr; }))
+      << "the row doesn't light under the pointer";
+
+  view.click(over);
+  ASSERT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 1; }));
+  QQuickItem* page = nullptr;
+  ASSERT_TRUE(
+      view.runUntil([&] { return (page = librarySettingsItem(view.root(), "settingsLibraryPage")) != nullptr; }));
+  QQuickItem* back = librarySettingsItem(page, "settingsBack");
+  ASSERT_TRUE(back) << "the page's bar is not the settings' own";
+  // A page named as its tab: the button says only "Back", its help where it goes.
+  EXPECT_EQ(librarySettingsItem(back, "backText")->property("text").toString(), QStringLiteral("Back"));
+  EXPECT_EQ(back->property("help").toString(), QStringLiteral("Back to Library (esc)"));
+  view.click(back->mapToScene(QPointF(back->width() / 2, back->height() / 2)));
+  EXPECT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 0; }));
+}
+
+// The Library tab lays its groups out as the Styles tab does: the first one
+// at the same place and width, the next ones straight under it.
+TEST(LibrarySettingsView, TheLibraryTabsGroupsStandWhereTheStylesTabsDo) {
+  registerApplicationViews();
+  const auto firstGroupOf = [](const char* tab, const char* group) {
+    const QString scene =
+        QString::fromUtf8(librarySettingsScene).replace("tab: \"library\"", QStringLiteral("tab: \"%1\"").arg(tab));
+    KitView view(scene, QSize(940, 700), QStringLiteral("rooms/settings"));
+    QQuickItem* found = nullptr;
+    EXPECT_TRUE(view.runUntil([&] { return (found = librarySettingsItem(view.root(), group)) != nullptr; }));
+    (void)view.window().grabWindow();
+    return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height())) : QRectF();
+  };
+  const QRectF styles = firstGroupOf("styles", "everyFilm");
+  const QRectF library = firstGroupOf("library", "libraryGroup");
+  ASSERT_FALSE(styles.isEmpty());
+  EXPECT_EQ(library.topLeft(), styles.topLeft());
+  EXPECT_EQ(library.width(), styles.width());
+
+  KitView view(QString::fromUtf8(librarySettingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QQuickItem *first = nullptr, *techniques = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    first = librarySettingsItem(view.root(), "libraryGroup");
+    techniques = librarySettingsItem(view.root(), "techniquesGroup");
+    return first && techniques;
+  }));
+  (void)view.window().grabWindow();
+  EXPECT_EQ(techniques->mapToScene(QPointF(0, 0)).y(), first->mapToScene(QPointF(0, first->height())).y());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
