@@ -240,7 +240,11 @@ TEST(SettingsPanesLive, EachPaneThatScrollsShowsTheDesktopsIndicator) {
       for (auto* item : view.root()->findChildren<QQuickItem*>())
         if (item->objectName() == QString::fromUtf8(name) && item->isVisible()) scroller = item;
     ASSERT_TRUE(scroller);
-    ASSERT_GT(scroller->property("contentHeight").toDouble(), scroller->height()) << "the pane fits";
+    // A busy machine lays the pane's rows out over several turns of the loop.
+    const bool scrolls =
+        QTest::qWaitFor([&] { return scroller->property("contentHeight").toDouble() > scroller->height(); }, 20000);
+    ASSERT_TRUE(scrolls) << "the pane fits: " << scroller->property("contentHeight").toDouble() << " of "
+                         << scroller->height();
     QQuickItem* indicator = indicatorIn(scroller);
     ASSERT_TRUE(indicator) << "no indicator shows";
     const QPointF right = indicator->mapToItem(scroller, QPointF(indicator->width(), 0));
