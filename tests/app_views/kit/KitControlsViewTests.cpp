@@ -77,6 +77,37 @@ Rectangle {
   KitClock::pin(std::nullopt);
 }
 
+// A rounded banner's bottom rule is cut by its corners: below the curve the
+// ground shows, while the rule runs along the middle of the edge. Drawn four
+// times over, so the curve spans pixels.
+TEST(KitBanner, ARoundedBannersRuleKeepsInsideItsCorners) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "#0000ff"
+    Item {
+        scale: 4
+        transformOrigin: Item.TopLeft
+        Banner { objectName: "banner"; width: 200; radius: 10; title: "Less than 10 GB free."; alert: true }
+    }
+}
+)",
+               QSize(800, 144));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage picture = view.window().grabWindow().copy();
+  keepGrab(view.window(), "banner-rounded-rule");
+  const QRgb ground = qRgb(0, 0, 255);
+  // The bottom edge's row of pixels, 4 high, from 140 to 144.
+  for (int x : {2, 8, 791, 797}) {
+    SCOPED_TRACE(x);
+    EXPECT_LT(kitDistance(picture.pixel(x, 142), ground), 8) << "the rule runs square past the rounded corner";
+  }
+  // Just above the rule, the banner's own fill: the rule is drawn on it.
+  EXPECT_GT(kitDistance(picture.pixel(400, 142), picture.pixel(400, 130)), 8) << "the rule is not drawn";
+}
+
 // The text item under `in` that shows `text`.
 QQuickItem* kitText(QQuickItem* in, const QString& text) {
   if (!in) return nullptr;
