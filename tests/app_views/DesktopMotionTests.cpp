@@ -6,6 +6,9 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <gio/gio.h>
+#include <QAnimationDriver>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,88 @@ TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightTheWelcomeMarksRiseAndTheMark
     EXPECT_EQ(screening.get("markToast", "entry").toDouble(), c.desktopAnimates ? 8 : 0);
   }
   AppPreferences::remove("reduceMotion");
+}
+
+// Time for the animations that moves only when the test steps it.
+class SteppedTime : public QAnimationDriver {
+public:
+  SteppedTime() { install(); }
+  ~SteppedTime() override { uninstall(); }
+  SteppedTime(const SteppedTime&) = delete;
+  SteppedTime& operator=(const SteppedTime&) = delete;
+  qint64 elapsed() const override { return now_; }
+  void step(int milliseconds) {
+    now_ += milliseconds;
+    advance();
+  }
+
+private:
+  qint64 now_ = 0;
+};
+
+// The interface's preference at "system" follows the desktop: a slider and a
+// kit motion made before the desktop's setting changed take the new one from
+// their next move. After 180 ms the knob's ease-out of 160 ms and the glide
+// of 360 ms stand at, or short of, their ends; the reduced motion's 220 ms
+// stand short of both.
+TEST(DesktopMotion, TheSlidersKnobAndTheKitsMotionsFollowADesktopChangeMadeAfterThem) {
+  AppPreferences::remove("reduceMotion");
+  SteppedTime time;
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property var chosen: 1
+    property real fade: 1
+    StopSlider {
+        x: 20; y: 20; width: 232
+        label: "Pace"
+        stops: [{value: 1, name: "One"}, {value: 2, name: "Two"}, {value: 3, name: "Three"}, {value: 4, name: "Four"}]
+        selection: parent.chosen
+        onPicked: value => parent.chosen = value
+    }
+    Rectangle {
+        objectName: "fader"
+        width: 10; height: 10
+        opacity: parent.fade
+        MotionBehavior on opacity { motion: "glide" }
+    }
+}
+)");
+  ASSERT_TRUE(view.root());
+  auto* knob = view.object("knob");
+  auto* fader = view.object("fader");
+  ASSERT_TRUE(knob && fader);
+  struct Case {
+    bool desktopAnimates;
+    bool knobThere, fadeThere;  // after 180 ms
+  };
+  int value = 1;
+  double opacity = 1;
+  for (const Case& c : {Case{true, true, false}, Case{false, false, false}, Case{true, true, false}}) {
+    SCOPED_TRACE(c.desktopAnimates ? "desktop animates" : "desktop reduces");
+    DesktopAnimations desktop(c.desktopAnimates);
+    const double from = knob->property("x").toDouble();
+    view.set("chosen", ++value);
+    opacity = opacity == 1 ? 0.5 : 1;
+    const double fadeFrom = fader->property("opacity").toDouble();
+    view.set("fade", opacity);
+    time.step(0);
+    time.step(180);
+    const double moved = knob->property("x").toDouble() - from;
+    // The stops stand 72 apart.
+    if (c.knobThere)
+      EXPECT_NEAR(moved, 72, 0.01);
+    else
+      EXPECT_NEAR(moved, 72 * 180.0 / 220, 2);
+    const double faded = std::abs(fader->property("opacity").toDouble() - fadeFrom) / 0.5;
+    if (c.desktopAnimates)
+      EXPECT_LT(faded, 0.9) << "the glide of 360 ms ran as the reduced motion";
+    else
+      EXPECT_NEAR(faded, 180.0 / 220, 0.02);
+    // Both to their ends before the next change.
+    time.step(400);
+  }
 }
 
 }  // namespace
