@@ -6,8 +6,6 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <gio/gio.h>
-#include <QAnimationDriver>
-
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -79,23 +77,6 @@ TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightTheWelcomeMarksRiseAndTheMark
   AppPreferences::remove("reduceMotion");
 }
 
-// Time for the animations that moves only when the test steps it.
-class SteppedTime : public QAnimationDriver {
-public:
-  SteppedTime() { install(); }
-  ~SteppedTime() override { uninstall(); }
-  SteppedTime(const SteppedTime&) = delete;
-  SteppedTime& operator=(const SteppedTime&) = delete;
-  qint64 elapsed() const override { return now_; }
-  void step(int milliseconds) {
-    now_ += milliseconds;
-    advance();
-  }
-
-private:
-  qint64 now_ = 0;
-};
-
 // The interface's preference at "system" follows the desktop: a slider and a
 // kit motion made before the desktop's setting changed take the new one from
 // their next move. After 180 ms the knob's ease-out of 160 ms and the glide
@@ -103,7 +84,7 @@ private:
 // stand short of both.
 TEST(DesktopMotion, TheSlidersKnobAndTheKitsMotionsFollowADesktopChangeMadeAfterThem) {
   AppPreferences::remove("reduceMotion");
-  SteppedTime time;
+  SteppedAnimationTime time;
   KitView view(R"(
 import QtQuick
 import Korvessan.Kit

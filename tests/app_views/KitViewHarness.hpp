@@ -44,6 +44,24 @@ inline void registerApplicationViews() {
   (void)done;
 }
 
+// Time for the animations that moves only when the test steps it, so a
+// case reads a motion part of the way through without a clock.
+class SteppedAnimationTime : public QAnimationDriver {
+public:
+  SteppedAnimationTime() { install(); }
+  ~SteppedAnimationTime() override { uninstall(); }
+  SteppedAnimationTime(const SteppedAnimationTime&) = delete;
+  SteppedAnimationTime& operator=(const SteppedAnimationTime&) = delete;
+  qint64 elapsed() const override { return now_; }
+  void step(int milliseconds) {
+    now_ += milliseconds;
+    advance();
+  }
+
+private:
+  qint64 now_ = 0;
+};
+
 class KitView {
 public:
   // `folder`: where under the application's source the view's QML sits, so
