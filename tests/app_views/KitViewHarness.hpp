@@ -48,18 +48,25 @@ inline void registerApplicationViews() {
 // case reads a motion part of the way through without a clock.
 class SteppedAnimationTime : public QAnimationDriver {
 public:
-  SteppedAnimationTime() { install(); }
+  // Time counts from each start of the driver, as the animation timer expects.
+  SteppedAnimationTime() {
+    QObject::connect(this, &QAnimationDriver::started, [this] { start_ = now_; });
+    install();
+  }
   ~SteppedAnimationTime() override { uninstall(); }
   SteppedAnimationTime(const SteppedAnimationTime&) = delete;
   SteppedAnimationTime& operator=(const SteppedAnimationTime&) = delete;
-  qint64 elapsed() const override { return now_; }
+  qint64 elapsed() const override { return now_ - start_; }
   void step(int milliseconds) {
     now_ += milliseconds;
-    advance();
+    // A driver at rest has nothing to move; ticking it anyway runs the timer
+    // ahead of the animations that start later.
+    if (isRunning()) advance();
   }
 
 private:
   qint64 now_ = 0;
+  qint64 start_ = 0;
 };
 
 class KitView {
