@@ -142,5 +142,32 @@ Item {
   }
 }
 
+// A kit motion standing ready (a list's transition, a presence's fade)
+// takes a change of reduce motion, the preference's or the desktop's, before
+// it next runs, with no host to read it again.
+TEST(DesktopMotion, AKitMotionFollowsReduceMotionAsItChanges) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    readonly property int length: glide.duration
+    MotionAnimation { id: glide; motion: "glide" }
+}
+)");
+  ASSERT_TRUE(view.root());
+  EXPECT_EQ(view.get("length").toInt(), 360);
+  AppPreferences::set("reduceMotion", std::string("on"));
+  EXPECT_EQ(view.get("length").toInt(), 220);
+  // Following the desktop: its setting turned off, then on again.
+  AppPreferences::remove("reduceMotion");
+  EXPECT_EQ(view.get("length").toInt(), 360);
+  {
+    DesktopAnimations desktop(false);
+    EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 220; })) << view.get("length").toInt();
+  }
+  EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 360; })) << view.get("length").toInt();
+}
+
 }  // namespace
 }  // namespace korvessan::testing
