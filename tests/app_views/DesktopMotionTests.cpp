@@ -6,7 +6,9 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <gio/gio.h>
+
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,72 @@ Item {
     EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 220; })) << view.get("length").toInt();
   }
   EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 360; })) << view.get("length").toInt();
+}
+
+// The editor's shimmer stands still, and the titlebar's menus open and
+// close without their fade, once reduce motion turns on while they show.
+TEST(DesktopMotion, TheShimmerAndTheTitlebarMenusFadeFollowReduceMotionAsItChanges) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  SteppedAnimationTime time;
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    ShimmerBorder { objectName: "border"; width: 80; height: 28 }
+    Item {
+        width: 100; height: 20
+        GateMenuPopup { objectName: "menu"; entries: [{ "kind": "item", "id": 1, "title": "Dailies" }] }
+    }
+}
+)",
+               QSize(400, 200), "shell");
+  ASSERT_TRUE(view.root());
+  auto* menu = view.root()->findChild<QObject*>(QStringLiteral("menu"));
+  ASSERT_TRUE(menu);
+  // The menu's opacity 60 ms after it opens, and 45 ms after it starts to close.
+  const auto fading = [&]() -> std::pair<double, double> {
+    QMetaObject::invokeMethod(menu, "open");
+    view.run();
+    time.step(0);
+    time.step(60);
+    const double opening = menu->property("opacity").toDouble();
+    time.step(200);
+    QMetaObject::invokeMethod(menu, "close");
+    view.run();
+    time.step(0);
+    time.step(45);
+    const double closing = menu->property("opacity").toDouble();
+    time.step(200);
+    view.run();
+    return {opening, closing};
+  };
+  struct Case {
+    std::optional<std::string> preference;  // none: the desktop decides
+    bool desktopAnimates;
+    bool still;
+  };
+  for (const Case& c : {Case{"off", true, false}, Case{"on", true, true}, Case{std::nullopt, true, false},
+                        Case{std::nullopt, false, true}, Case{"off", false, false}}) {
+    SCOPED_TRACE(c.preference.value_or("system") + (c.desktopAnimates ? ", desktop animates" : ", desktop reduces"));
+    DesktopAnimations desktop(c.desktopAnimates);
+    if (c.preference)
+      AppPreferences::set("reduceMotion", *c.preference);
+    else
+      AppPreferences::remove("reduceMotion");
+    EXPECT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("border"), "still").toBool() == c.still; }));
+    const auto [opening, closing] = fading();
+    if (c.still) {
+      EXPECT_EQ(opening, 1) << "the menu faded in with motion reduced";
+    } else {
+      EXPECT_GT(opening, 0);
+      EXPECT_LT(opening, 1) << "the menu showed at once";
+      EXPECT_GT(closing, 0);
+      EXPECT_LT(closing, 1) << "the menu went at once";
+    }
+  }
+  AppPreferences::remove("reduceMotion");
 }
 
 }  // namespace
