@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,10 @@ Item {
     EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 220; })) << view.get("length").toInt();
   }
   EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 360; })) << view.get("length").toInt();
+  // Written from another thread, it is told on the application's.
+  std::thread([] { AppPreferences::set("reduceMotion", std::string("on")); }).join();
+  EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 220; })) << view.get("length").toInt();
+  AppPreferences::remove("reduceMotion");
 }
 
 // The editor's shimmer stands still, and the titlebar's menus open and

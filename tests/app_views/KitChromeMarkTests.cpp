@@ -91,8 +91,8 @@ ChromeMark { objectName: "mark"; size: 64 }
   EXPECT_EQ(view.get(QStringLiteral("mark"), "renderedPixels").toInt(), plain) << "the light went on moving";
   AppPreferences::set("reduceMotion", std::string("off"));
   EXPECT_EQ(view.get(QStringLiteral("mark"), "renderedPixels").toInt(), 64) << "the light stayed out";
-  KitClock::pin(std::nullopt);
   AppPreferences::remove("reduceMotion");
+  KitClock::pin(std::nullopt);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class ChromeMark : public QQuickPaintedItem {
 
 public:
   explicit ChromeMark(QQuickItem* parent = nullptr);
+  ~ChromeMark() override;
   void paint(QPainter* painter) override;
 
   double size() const { return size_; }

@@ -4,6 +4,9 @@
 
 #include <gio/gio.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -83,6 +86,14 @@ std::vector<std::function<void()>*>& motionWatchers() {
 }  // namespace
 
 void motionPreferenceChanged() {
+  // A write from another thread is told on the application's, where the
+  // watchers and the views they move live.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(
+        app, [] { motionPreferenceChanged(); }, Qt::QueuedConnection);
+    return;
+  }
   // A copy: a watcher told may make or end another.
   const auto told = motionWatchers();
   for (auto* changed : told)

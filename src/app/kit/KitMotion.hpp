@@ -40,7 +40,8 @@ public:
 };
 
 // Tells every living `MotionWatch` that the interface's reduce-motion
-// preference was written. Main thread only.
+// preference was written, on the application's thread whichever thread
+// wrote it.
 void motionPreferenceChanged();
 
 // Calls `changed` each time the reduce-motion preference is written or the
