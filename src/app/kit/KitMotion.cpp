@@ -79,8 +79,9 @@ ContrastWatch::ContrastWatch(std::function<void()> changed)
 namespace {
 
 std::vector<std::function<void()>*>& motionWatchers() {
-  static std::vector<std::function<void()>*> all;
-  return all;
+  // Never destroyed: a watch may end after the process's statics have.
+  static auto* all = new std::vector<std::function<void()>*>;
+  return *all;
 }
 
 }  // namespace
