@@ -7,6 +7,10 @@
 
 #include <gio/gio.h>
 
+#include <cmath>
+#include <optional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -72,6 +76,168 @@ TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightTheWelcomeMarksRiseAndTheMark
     KitView screening(toastScene, QSize(400, 120), "rooms/cut");
     ASSERT_TRUE(screening.root());
     EXPECT_EQ(screening.get("markToast", "entry").toDouble(), c.desktopAnimates ? 8 : 0);
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
+// The interface's preference at "system" follows the desktop: a slider and a
+// kit motion made before the desktop's setting changed take the new one from
+// their next move. After 180 ms the knob's ease-out of 160 ms and the glide
+// of 360 ms stand at, or short of, their ends; the reduced motion's 220 ms
+// stand short of both.
+TEST(DesktopMotion, TheSlidersKnobAndTheKitsMotionsFollowADesktopChangeMadeAfterThem) {
+  AppPreferences::remove("reduceMotion");
+  SteppedAnimationTime time;
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property var chosen: 1
+    property real fade: 1
+    StopSlider {
+        x: 20; y: 20; width: 232
+        label: "Pace"
+        stops: [{value: 1, name: "One"}, {value: 2, name: "Two"}, {value: 3, name: "Three"}, {value: 4, name: "Four"}]
+        selection: parent.chosen
+        onPicked: value => parent.chosen = value
+    }
+    Rectangle {
+        objectName: "fader"
+        width: 10; height: 10
+        opacity: parent.fade
+        MotionBehavior on opacity { motion: "glide" }
+    }
+}
+)");
+  ASSERT_TRUE(view.root());
+  auto* knob = view.object("knob");
+  auto* fader = view.object("fader");
+  ASSERT_TRUE(knob && fader);
+  struct Case {
+    bool desktopAnimates;
+    bool knobThere, fadeThere;  // after 180 ms
+  };
+  int value = 1;
+  double opacity = 1;
+  for (const Case& c : {Case{true, true, false}, Case{false, false, false}, Case{true, true, false}}) {
+    SCOPED_TRACE(c.desktopAnimates ? "desktop animates" : "desktop reduces");
+    DesktopAnimations desktop(c.desktopAnimates);
+    const double from = knob->property("x").toDouble();
+    view.set("chosen", ++value);
+    opacity = opacity == 1 ? 0.5 : 1;
+    const double fadeFrom = fader->property("opacity").toDouble();
+    view.set("fade", opacity);
+    time.step(0);
+    time.step(180);
+    const double moved = knob->property("x").toDouble() - from;
+    // The stops stand 72 apart.
+    if (c.knobThere)
+      EXPECT_NEAR(moved, 72, 0.01);
+    else
+      EXPECT_NEAR(moved, 72 * 180.0 / 220, 2);
+    const double faded = std::abs(fader->property("opacity").toDouble() - fadeFrom) / 0.5;
+    if (c.desktopAnimates)
+      EXPECT_LT(faded, 0.9) << "the glide of 360 ms ran as the reduced motion";
+    else
+      EXPECT_NEAR(faded, 180.0 / 220, 0.02);
+    // Both to their ends before the next change.
+    time.step(400);
+  }
+}
+
+// A kit motion standing ready (a list's transition, a presence's fade)
+// takes a change of reduce motion, the preference's or the desktop's, before
+// it next runs, with no host to read it again.
+TEST(DesktopMotion, AKitMotionFollowsReduceMotionAsItChanges) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    readonly property int length: glide.duration
+    MotionAnimation { id: glide; motion: "glide" }
+}
+)");
+  ASSERT_TRUE(view.root());
+  EXPECT_EQ(view.get("length").toInt(), 360);
+  AppPreferences::set("reduceMotion", std::string("on"));
+  EXPECT_EQ(view.get("length").toInt(), 220);
+  // Following the desktop: its setting turned off, then on again.
+  AppPreferences::remove("reduceMotion");
+  EXPECT_EQ(view.get("length").toInt(), 360);
+  {
+    DesktopAnimations desktop(false);
+    EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 220; })) << view.get("length").toInt();
+  }
+  EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 360; })) << view.get("length").toInt();
+  // Written from another thread, it is told on the application's.
+  std::thread([] { AppPreferences::set("reduceMotion", std::string("on")); }).join();
+  EXPECT_TRUE(view.runUntil([&] { return view.get("length").toInt() == 220; })) << view.get("length").toInt();
+  AppPreferences::remove("reduceMotion");
+}
+
+// The editor's shimmer stands still, and the titlebar's menus open and
+// close without their fade, once reduce motion turns on while they show.
+TEST(DesktopMotion, TheShimmerAndTheTitlebarMenusFadeFollowReduceMotionAsItChanges) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  SteppedAnimationTime time;
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    ShimmerBorder { objectName: "border"; width: 80; height: 28 }
+    Item {
+        width: 100; height: 20
+        GateMenuPopup { objectName: "menu"; entries: [{ "kind": "item", "id": 1, "title": "Dailies" }] }
+    }
+}
+)",
+               QSize(400, 200), "shell");
+  ASSERT_TRUE(view.root());
+  auto* menu = view.root()->findChild<QObject*>(QStringLiteral("menu"));
+  ASSERT_TRUE(menu);
+  // The menu's opacity 60 ms after it opens, and 45 ms after it starts to close.
+  const auto fading = [&]() -> std::pair<double, double> {
+    QMetaObject::invokeMethod(menu, "open");
+    view.run();
+    time.step(0);
+    time.step(60);
+    const double opening = menu->property("opacity").toDouble();
+    time.step(200);
+    QMetaObject::invokeMethod(menu, "close");
+    view.run();
+    time.step(0);
+    time.step(45);
+    const double closing = menu->property("opacity").toDouble();
+    time.step(200);
+    view.run();
+    return {opening, closing};
+  };
+  struct Case {
+    std::optional<std::string> preference;  // none: the desktop decides
+    bool desktopAnimates;
+    bool still;
+  };
+  for (const Case& c : {Case{"off", true, false}, Case{"on", true, true}, Case{std::nullopt, true, false},
+                        Case{std::nullopt, false, true}, Case{"off", false, false}}) {
+    SCOPED_TRACE(c.preference.value_or("system") + (c.desktopAnimates ? ", desktop animates" : ", desktop reduces"));
+    DesktopAnimations desktop(c.desktopAnimates);
+    if (c.preference)
+      AppPreferences::set("reduceMotion", *c.preference);
+    else
+      AppPreferences::remove("reduceMotion");
+    EXPECT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("border"), "still").toBool() == c.still; }));
+    const auto [opening, closing] = fading();
+    if (c.still) {
+      EXPECT_EQ(opening, 1) << "the menu faded in with motion reduced";
+    } else {
+      EXPECT_GT(opening, 0);
+      EXPECT_LT(opening, 1) << "the menu showed at once";
+      EXPECT_GT(closing, 0);
+      EXPECT_LT(closing, 1) << "the menu went at once";
+    }
   }
   AppPreferences::remove("reduceMotion");
 }

@@ -3,6 +3,10 @@
 #include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QColor>
+
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace korvessan;
@@ -195,6 +199,51 @@ TEST(KitTabStops, TabReachesTheKitsButtonsAndSwitchesWhichSpaceAndReturnPress) {
   view.key(Qt::Key_N);
   EXPECT_EQ(view.get("heard").toString().toStdString(), "nn");
   EXPECT_EQ(view.get("presses").toInt(), 2);
+}
+
+// A tap on the switch slides its knob and turns the track's and the knob's
+// colours within the one motion: half way through, all three stand between
+// their ends.
+TEST(KitSwitch, ATapTurnsTheKnobsAndTracksColoursWithItsSlide) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  SteppedAnimationTime time;
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property bool on: false
+    GateSwitch { objectName: "toggle"; x: 20; y: 20; on: parent.on; onToggled: value => parent.on = value }
+}
+)");
+  ASSERT_TRUE(view.root());
+  QQuickItem* knob = nullptr;
+  QQuickItem* track = nullptr;
+  for (auto* item : qobject_cast<QQuickItem*>(view.object("toggle"))->findChildren<QQuickItem*>()) {
+    if (item->objectName() == "knob") knob = item;
+    if (item->objectName() == "switch") track = item->childItems().value(1);
+  }
+  ASSERT_TRUE(knob && track);
+  const auto colour = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
+  const QColor knobOff = colour(knob), trackOff = colour(track);
+  view.click({20 + 16, 20 + 9});
+  ASSERT_TRUE(view.get("on").toBool());
+  time.step(0);
+  time.step(60);
+  const double x = knob->x();
+  EXPECT_GT(x, 2);
+  EXPECT_LT(x, 16);
+  const QColor knobHalf = colour(knob), trackHalf = colour(track);
+  time.step(200);
+  EXPECT_EQ(knob->x(), 16);
+  const QColor knobOn = colour(knob), trackOn = colour(track);
+  for (const auto& [name, off, half, on] :
+       {std::tuple{"knob", knobOff, knobHalf, knobOn}, std::tuple{"track", trackOff, trackHalf, trackOn}}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(off, on);
+    EXPECT_NE(half, off) << "the colour waits for the slide's end";
+    EXPECT_NE(half, on) << "the colour turns at once while the knob slides";
+  }
+  AppPreferences::remove("reduceMotion");
 }
 
 TEST(KitAttachedSheet, TheScrimAndEscapeAskToCloseTheCanvasDoesNot) {

@@ -1,5 +1,7 @@
 // The chrome mark's light moves only where a frame costs the machine little.
 #include "app/kit/BrandAssets.hpp"
+#include "app/kit/KitClock.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QThreadPool>
@@ -67,6 +69,30 @@ Rectangle {
   for (int y = 0; y < made.height(); ++y)
     for (int x = 0; x < made.width(); ++x) differ += made.pixel(x, y) != lit.pixel(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+// Under a pinned clock the light stands lit, as anywhere: reduce motion
+// turned on while it shows puts the plain mark in its place at once, and
+// turned off again lights it again.
+TEST(KitChromeMark, TheLightFollowsReduceMotionTurnedOnAndOffWhileItShows) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  KitClock::pin(3);
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+ChromeMark { objectName: "mark"; size: 64 }
+)");
+  ASSERT_TRUE(view.root());
+  const int plain = BrandAssets::mark().width();
+  ASSERT_GT(plain, 0);
+  ASSERT_NE(plain, 64);
+  EXPECT_EQ(view.get(QStringLiteral("mark"), "renderedPixels").toInt(), 64) << "the light";
+  AppPreferences::set("reduceMotion", std::string("on"));
+  EXPECT_EQ(view.get(QStringLiteral("mark"), "renderedPixels").toInt(), plain) << "the light went on moving";
+  AppPreferences::set("reduceMotion", std::string("off"));
+  EXPECT_EQ(view.get(QStringLiteral("mark"), "renderedPixels").toInt(), 64) << "the light stayed out";
+  AppPreferences::remove("reduceMotion");
+  KitClock::pin(std::nullopt);
 }
 
 }  // namespace

@@ -44,6 +44,31 @@ inline void registerApplicationViews() {
   (void)done;
 }
 
+// Time for the animations that moves only when the test steps it, so a
+// case reads a motion part of the way through without a clock.
+class SteppedAnimationTime : public QAnimationDriver {
+public:
+  // Time counts from each start of the driver, as the animation timer expects.
+  SteppedAnimationTime() {
+    QObject::connect(this, &QAnimationDriver::started, [this] { start_ = now_; });
+    install();
+  }
+  ~SteppedAnimationTime() override { uninstall(); }
+  SteppedAnimationTime(const SteppedAnimationTime&) = delete;
+  SteppedAnimationTime& operator=(const SteppedAnimationTime&) = delete;
+  qint64 elapsed() const override { return now_ - start_; }
+  void step(int milliseconds) {
+    now_ += milliseconds;
+    // A driver at rest has nothing to move; ticking it anyway runs the timer
+    // ahead of the animations that start later.
+    if (isRunning()) advance();
+  }
+
+private:
+  qint64 now_ = 0;
+  qint64 start_ = 0;
+};
+
 class KitView {
 public:
   // `folder`: where under the application's source the view's QML sits, so

@@ -85,9 +85,26 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
     }
+    readonly property color ruleColor: banner.systemLine && Gate.highContrast ? Gate.line.strong : Gate.line.subtle
     HairlineBorder {
         objectName: "bannerRule"
+        visible: banner.radius <= 0
         bottomEdge: true
-        color: banner.systemLine && Gate.highContrast ? Gate.line.strong : Gate.line.subtle
+        color: banner.ruleColor
+    }
+    // A rounded banner's rule is cut by its corners as the banner is, and
+    // does not run square past them.
+    RoundedClip {
+        objectName: "bannerRoundedRule"
+        visible: banner.radius > 0
+        anchors.fill: parent
+        radius: banner.radius
+        ClippedFill {
+            objectName: "bannerRoundedLine"
+            y: parent.height - 1
+            width: parent.width
+            height: 1
+            color: banner.ruleColor
+        }
     }
 }

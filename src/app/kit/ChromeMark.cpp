@@ -56,6 +56,13 @@ ChromeMark::ChromeMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
   connect(this, &QQuickItem::windowChanged, this, &ChromeMark::refresh);
 }
 
+ChromeMark::~ChromeMark() {
+  // The item's own teardown tells of its window going: this mark, half gone
+  // by then, must not answer by lighting itself again.
+  disconnect(this, &QQuickItem::windowChanged, this, &ChromeMark::refresh);
+  ticker_.stop();
+}
+
 void ChromeMark::setSize(double v) {
   if (v == size_) return;
   size_ = v;

@@ -5,6 +5,8 @@
 // frames a second drawn on a worker; the plain mark with reduced motion or
 // where the window is drawn by the processor.
 
+#include "app/kit/KitMotion.hpp"
+
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QTimer>
@@ -28,6 +30,7 @@ class ChromeMark : public QQuickPaintedItem {
 
 public:
   explicit ChromeMark(QQuickItem* parent = nullptr);
+  ~ChromeMark() override;
   void paint(QPainter* painter) override;
 
   double size() const { return size_; }
@@ -68,6 +71,9 @@ private:
   // Counts the refreshes: a frame asked for before the last one is dropped
   // when it lands, so a still set after it is kept.
   int generation_ = 0;
+  // Reduce motion turned on or off while the mark shows: the light stops on
+  // the plain mark, or moves again.
+  KitMotion::MotionWatch motion_{[this] { refresh(); }};
 
   double displayScale() const;
   void refresh();

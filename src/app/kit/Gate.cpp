@@ -40,6 +40,10 @@ Gate::~Gate() = default;
 
 Gate::Gate(QObject* parent) : QObject(parent) {
   contrast_ = std::make_unique<KitMotion::ContrastWatch>([this] { Q_EMIT highContrastChanged(); });
+  motionWatch_ = std::make_unique<KitMotion::MotionWatch>([this] {
+    ++motionSetting_;
+    Q_EMIT motionSettingChanged();
+  });
   std::map<std::string, QVariantMap*> groups = {{"surface", &surface_}, {"text", &text_},   {"line", &line_},
                                                 {"voice", &voice_},     {"state", &state_}, {"material", &material_},
                                                 {"button", &button_}};

@@ -13,7 +13,8 @@
 
 namespace korvessan::KitMotion {
 class ContrastWatch;
-}
+class MotionWatch;
+}  // namespace korvessan::KitMotion
 
 namespace korvessan {
 
@@ -35,6 +36,9 @@ class Gate : public QObject {
   Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
   // The desktop's increased contrast, followed as it changes.
   Q_PROPERTY(bool highContrast READ increasedContrast NOTIFY highContrastChanged)
+  // Counts the changes of reduce motion, the preference's and the desktop's:
+  // a binding that reads it with `reducesMotion()` or `animation()` follows them.
+  Q_PROPERTY(int motionSetting READ motionSetting NOTIFY motionSettingChanged)
 
 public:
   explicit Gate(QObject* parent = nullptr);
@@ -75,14 +79,19 @@ public:
   // lightness `multiply`: the tone a toned picture takes, for what lies in it.
   Q_INVOKABLE static QColor toned(const QColor& color, double greyscale, double multiply);
 
+  int motionSetting() const { return motionSetting_; }
+
   static QString uiFamily();
   static QString monoFamily();
 
 Q_SIGNALS:
   void highContrastChanged();
+  void motionSettingChanged();
 
 private:
   std::unique_ptr<KitMotion::ContrastWatch> contrast_;
+  std::unique_ptr<KitMotion::MotionWatch> motionWatch_;
+  int motionSetting_ = 0;
   QVariantList steel_, prismStops_, prismLocations_, prismLine_;
   QVariantMap surface_, text_, line_, voice_, state_, material_, button_, motion_, font_;
 };

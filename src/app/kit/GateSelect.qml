@@ -41,10 +41,12 @@ Rectangle {
     // After the title, or at the trailing edge once a minimum width is given.
     KitIcon {
         id: chevron
+        objectName: "selectChevron"
         x: select.minWidth > 0 ? select.width - 8 - width : title.x + title.width + 8
         anchors.verticalCenter: parent.verticalCenter
         symbol: "chevron.down"
-        pixels: 10
+        pixels: 8
+        font.weight: Font.DemiBold
         color: Gate.text.tertiary
     }
     MouseArea {

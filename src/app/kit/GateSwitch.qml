@@ -66,7 +66,14 @@ Item {
             color: row.on ? Gate.steel[9] : Gate.surface.hover
             border.color: row.on ? "transparent" : Gate.line.strong
             border.width: row.on ? 0 : 1
-            Behavior on color { enabled: track.sliding; ColorAnimation { duration: row.motion.duration } }
+            Behavior on color {
+                enabled: track.sliding
+                ColorAnimation {
+                    duration: row.motion.duration
+                    easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
+                    easing.bezierCurve: row.motion.curve
+                }
+            }
         }
         Rectangle {
             objectName: "knob"
@@ -77,6 +84,15 @@ Item {
             x: row.on ? track.width - 16 : 2
             color: row.on ? Gate.steel[2] : Gate.steel[8]
             GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 7 }
+            // The knob's colour turns with its slide, as the track's does.
+            Behavior on color {
+                enabled: track.sliding
+                ColorAnimation {
+                    duration: row.motion.duration
+                    easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
+                    easing.bezierCurve: row.motion.curve
+                }
+            }
             Behavior on x {
                 enabled: track.sliding
                 NumberAnimation {

@@ -6,7 +6,11 @@ import Korvessan.Kit
 Behavior {
     id: behaviour
     property string motion: "settle"
+    // The motion is read as each change starts: reduce motion turned on or
+    // off, here or on the desktop, holds from the next change.
+    onTargetValueChanged: animation.refresh()
     MotionAnimation {
+        id: animation
         motion: behaviour.motion
     }
 }

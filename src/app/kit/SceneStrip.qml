@@ -116,13 +116,20 @@ SceneStripCore {
                     }
                 }
             }
-            Rectangle {
+            // Across the whole top edge, cut by the tile's rounded corners:
+            // the band is the top of a tile-shaped prism.
+            Item {
                 objectName: "changed"
                 visible: tile.scene.changed === true
-                x: 1
-                width: parent.width - 2
+                width: parent.width
                 height: 2
-                gradient: Prism {}
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: Math.max(6, tile.height)
+                    radius: 3
+                    gradient: Prism {}
+                }
             }
             Rectangle {
                 objectName: "border"

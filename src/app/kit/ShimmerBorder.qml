@@ -8,9 +8,8 @@ import Korvessan.Kit
 ShimmerRing {
     id: border
     readonly property bool held: MotionHeld.value
-    // Read when the border is made and whenever holding changes.
-    property bool reduced: Gate.reducesMotion()
-    onHeldChanged: reduced = Gate.reducesMotion()
+    // Follows reduce motion as it changes, here or on the desktop.
+    readonly property bool reduced: (Gate.motionSetting, Gate.reducesMotion())
 
     still: held || reduced
     clock: Gate.clock()

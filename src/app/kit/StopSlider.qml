@@ -97,9 +97,12 @@ Item {
             color: Gate.steel[9]
             GateShadow { blur: 1.5; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: 8 }
             Behavior on x {
+                // Read again as the knob starts to move, so a change of the
+                // preference or of the desktop's setting holds at once.
+                onTargetValueChanged: glide.motion = Gate.reducesMotion() ? Gate.animation("reduced") : null
                 NumberAnimation {
-                    // Read as the knob starts to move.
-                    property var motion: Gate.reducesMotion() ? Gate.animation("reduced") : null
+                    id: glide
+                    property var motion: null
                     duration: motion ? motion.duration : 160
                     easing.type: motion ? Easing.Linear : Easing.Bezier
                     easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]

@@ -1,5 +1,6 @@
 #include "app/models/AppPreferences.hpp"
 
+#include "app/kit/KitMotion.hpp"
 #include "app/models/PreferenceSignals.hpp"
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace {
 
 void announce(std::string_view key) {
   Q_EMIT PreferenceSignals::instance().changed(QString::fromUtf8(key.data(), qsizetype(key.size())));
+  // The kit's motions read reduce motion in their bindings, not from here.
+  if (key == "reduceMotion") KitMotion::motionPreferenceChanged();
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ Item {
     // places and the focused row keeps its focus.
     ListModel { id: rows }
     function sync() {
+        // Whether the rows slide is read as they move, so reduce motion
+        // turned on or off while the list shows holds from the next move.
+        slide = list.slideLength();
         const kinds = order.conflictKinds;
         if (rows.count !== kinds.length) {
             rows.clear();
@@ -50,7 +53,8 @@ Item {
 
     // How long a row slides, in milliseconds: the settle's, none at all
     // while motion is reduced.
-    readonly property int slide: Gate.reducesMotion() ? 0 : Gate.animation("settle").duration
+    function slideLength() { return Gate.reducesMotion() ? 0 : Gate.animation("settle").duration; }
+    property int slide: slideLength()
 
     ListView {
         id: view
@@ -158,16 +162,16 @@ Item {
 
             // What follows the pointer: the kind's name on a small pop
             // surface, carrying the raw value as text.
-            Rectangle {
+            Item {
                 id: preview
                 objectName: "conflictDragPreview"
                 visible: grab.active
                 width: previewName.implicitWidth + 16
                 height: previewName.implicitHeight + 16
-                radius: 8
-                color: Gate.surface.raised
-                border.width: 1
-                border.color: Gate.line.subtle
+                SystemPopBackground {
+                    anchors.fill: parent
+                    radius: 8
+                }
                 Drag.active: grab.active
                 Drag.keys: ["text/plain"]
                 readonly property string dragText: entry.kind

@@ -60,7 +60,7 @@ T.Popup {
             property: "opacity"
             from: 0
             to: 1
-            duration: Gate.reducesMotion() ? 0 : 120
+            duration: (Gate.motionSetting, Gate.reducesMotion()) ? 0 : 120
         }
     }
     exit: Transition {
@@ -68,7 +68,7 @@ T.Popup {
             property: "opacity"
             from: 1
             to: 0
-            duration: Gate.reducesMotion() ? 0 : 90
+            duration: (Gate.motionSetting, Gate.reducesMotion()) ? 0 : 90
         }
     }
 

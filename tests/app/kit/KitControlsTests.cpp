@@ -114,6 +114,13 @@ TEST(KitControls, TheSmallPiecesHaveTheirSizes) {
   for (const char* h28 : {"segmented", "segmented-none", "select", "select-wide", "select-empty"})
     EXPECT_EQ(height(named(tree, h28)), 28) << h28;
   EXPECT_EQ(width(named(tree, "select-wide")), 200);
+  // The select's chevron: the symbol at 8, semibold, as the titlebar's crumbs draw theirs.
+  for (const char* s : {"select", "select-wide", "select-empty"}) {
+    const JSONValue* chevron = find(named(tree, s), "selectChevron");
+    ASSERT_TRUE(chevron) << s;
+    EXPECT_NEAR(chevron->value("fontPixels", 0.0), 8, 0.01) << s;
+    EXPECT_EQ(chevron->value("fontWeight", 0), 600) << s;
+  }
   for (const char* s : {"switch-off", "switch-on"}) {
     const auto& track = *find(named(tree, s), "switch");
     EXPECT_EQ(width(track), 32);

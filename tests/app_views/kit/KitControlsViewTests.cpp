@@ -77,6 +77,74 @@ Rectangle {
   KitClock::pin(std::nullopt);
 }
 
+// A rounded banner's bottom rule is cut by its corners: below the curve the
+// ground shows, while the rule runs along the middle of the edge. Drawn four
+// times over, so the curve spans pixels.
+TEST(KitBanner, ARoundedBannersRuleKeepsInsideItsCorners) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "#0000ff"
+    Item {
+        scale: 4
+        transformOrigin: Item.TopLeft
+        Banner { objectName: "banner"; width: 200; radius: 10; title: "Less than 10 GB free."; alert: true }
+    }
+}
+)",
+               QSize(800, 144));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage picture = view.window().grabWindow().copy();
+  keepGrab(view.window(), "banner-rounded-rule");
+  const QRgb ground = qRgb(0, 0, 255);
+  // The bottom edge's row of pixels, 4 high, from 140 to 144.
+  for (int x : {2, 8, 791, 797}) {
+    SCOPED_TRACE(x);
+    EXPECT_LT(kitDistance(picture.pixel(x, 142), ground), 8) << "the rule runs square past the rounded corner";
+  }
+  // Just above the rule, the banner's own fill: the rule is drawn on it.
+  EXPECT_GT(kitDistance(picture.pixel(400, 142), picture.pixel(400, 130)), 8) << "the rule is not drawn";
+}
+
+// A changed scene's prism band runs along the tile's whole top edge and is
+// cut by its rounded corners: it neither stops a point short of the ends
+// nor runs square past the curve.
+TEST(KitSceneStrip, AChangedTilesBandFollowsItsRoundedTop) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "#0000ff"
+    Item {
+        scale: 8
+        transformOrigin: Item.TopLeft
+        SceneStrip {
+            width: 100
+            duration: 10
+            showsNames: false
+            scenes: [{ id: "s1", number: 1, title: "", start: 0, end: 10, art: "night", changed: true }]
+        }
+    }
+}
+)",
+               QSize(800, 352));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage picture = view.window().grabWindow().copy();
+  keepGrab(view.window(), "strip-changed-band");
+  // Points of the tile (its top-left corner at 0, 8 in the strip) in pixels.
+  const auto at = [&](double x, double y) { return picture.pixel(int(8 * x), int(8 * (8 + y))); };
+  const QRgb band = at(3, 1);
+  EXPECT_LT(kitDistance(at(0.7, 1.5), band), 40) << "the band stops short of the tile's end";
+  EXPECT_LT(kitDistance(at(99.3, 1.5), at(97, 1)), 40) << "the band stops short of the tile's end";
+  // The curve's first point of the top row is mostly the ground (the scene
+  // is drawn at its own size, then scaled: a point is a block of pixels).
+  EXPECT_GT(kitDistance(at(1.2, 0.2), band), 150) << "the band runs square past the rounded corner";
+  EXPECT_GT(kitDistance(at(98.8, 0.2), at(97, 1)), 150) << "the band runs square past the rounded corner";
+}
+
 // The text item under `in` that shows `text`.
 QQuickItem* kitText(QQuickItem* in, const QString& text) {
   if (!in) return nullptr;

@@ -279,5 +279,34 @@ TEST_F(EditorPaneView, TheRowsSlideUnlessMotionIsReduced) {
   }
 }
 
+// Reduce motion turned on or off while the list shows holds from the next
+// move; the row dragged shows its name on the system's pop surface.
+TEST_F(EditorPaneView, TheRowsTakeAChangeOfReducedMotionAtTheNextMoveAndTheDragShowsAPopCard) {
+  AppPreferences::set("reduceMotion", SettingsStore::Value(std::string("off")));
+  KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
+  view.click(view.centre(QStringLiteral("changeConflictOrder")));
+  auto* list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("conflictOrderList")));
+  ASSERT_TRUE(list);
+  const auto row = [&](const char* kind) { return below(list, QStringLiteral("conflictRow-") + QLatin1String(kind)); };
+  ASSERT_TRUE(view.runUntil([&] { return row("feeling") && row("feeling")->isVisible(); }));
+  row("feeling")->forceActiveFocus();
+  view.run();
+  for (const auto& [setting, slide] : {std::pair{"on", 0}, std::pair{"off", 220}, std::pair{"on", 0}}) {
+    SCOPED_TRACE(setting);
+    AppPreferences::set("reduceMotion", SettingsStore::Value(std::string(setting)));
+    const std::string before = AppPreferences::text("conflictOrder").value_or("");
+    QTest::keyClick(&view.window(), before.rfind("feeling", 0) == 0 ? Qt::Key_Down : Qt::Key_Up, Qt::AltModifier);
+    view.run();
+    EXPECT_NE(AppPreferences::text("conflictOrder").value_or(""), before) << "the row did not move";
+    EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "slide").toInt(), slide);
+  }
+  auto* preview = below(row("sound"), QStringLiteral("conflictDragPreview"));
+  ASSERT_TRUE(preview);
+  auto* card = below(preview, QStringLiteral("systemPopBackground"));
+  ASSERT_TRUE(card) << "the drag preview is no pop card";
+  EXPECT_EQ(card->property("radius").toDouble(), 8);
+  EXPECT_EQ(card->size(), preview->size());
+}
+
 }  // namespace
 }  // namespace korvessan::testing

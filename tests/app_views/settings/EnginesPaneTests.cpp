@@ -26,6 +26,22 @@ Flickable {
 }
 )";
 
+// The shared suite is made once per process, in whichever folder the first
+// reader saw: each case gives it a file of its own folder, and puts the
+// process's back after.
+class OwnSharedSettings {
+public:
+  explicit OwnSharedSettings(const std::filesystem::path& folder) : before_(SharedSettings::defaults()) {
+    SharedSettings::setDefaults(std::make_shared<SettingsStore>(folder / "shared.json"));
+  }
+  ~OwnSharedSettings() { SharedSettings::setDefaults(before_); }
+  OwnSharedSettings(const OwnSharedSettings&) = delete;
+  OwnSharedSettings& operator=(const OwnSharedSettings&) = delete;
+
+private:
+  std::shared_ptr<SettingsStore> before_;
+};
+
 std::optional<std::string> sharedText(std::string_view key) {
   return SharedSettings::defaults()->text(key);
 }
@@ -33,6 +49,7 @@ std::optional<std::string> sharedText(std::string_view key) {
 TEST(EnginesPaneView, UseRecommendedStoresTheAdviceAndTheRowThenReadsInUse) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  OwnSharedSettings shared(folder.path());
   // Who edits is the director's own session: the advice names no editor.
   EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", SettingsStore::Value(std::string("yourOwn")));
   SharedSettings::defaults()->set(SharedSettings::IndexKey::detail, std::string("standard"));
@@ -73,6 +90,7 @@ TEST(EnginesPaneView, UseRecommendedStoresTheAdviceAndTheRowThenReadsInUse) {
 TEST(EnginesPaneView, TheGroupStandsAtItsHeightBeforeTheLookEnds) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  OwnSharedSettings shared(folder.path());
   registerApplicationViews();
   KitView view(QString::fromUtf8(enginesScene), QSize(760, 700), QStringLiteral("rooms/settings"));
   auto* group = qobject_cast<ThisMacGroup*>(view.object(QStringLiteral("thisMacModel")));
@@ -97,6 +115,7 @@ TEST(EnginesPaneView, TheGroupStandsAtItsHeightBeforeTheLookEnds) {
 TEST(EnginesPaneView, AStillShowsTheSampleAdviceAndStoresNothing) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  OwnSharedSettings shared(folder.path());
   registerApplicationViews();
   KitView view(QString::fromUtf8(enginesScene), QSize(760, 700), QStringLiteral("rooms/settings"));
   view.set("still", true);
@@ -117,6 +136,7 @@ TEST(EnginesPaneView, AStillShowsTheSampleAdviceAndStoresNothing) {
 TEST(EnginesPaneView, ChoosingWhisperShowsWhatItStillNeeds) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", (folder / "config").string());
+  OwnSharedSettings shared(folder / "config");
   // Nowhere it looks holds mlx-whisper.
   ScopedEnv home("HOME", (folder / "home").string());
   ScopedEnv path("PATH", (folder / "bin").string());

@@ -138,6 +138,45 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
 
 // The row the palette or a button names is lit, and the name is let go.
 // The sidebar's glyphs stand in medium weight, every tab's alike.
+// Reduce motion turned on while the window is open holds from the next
+// pane: it shows at once, where before it faded in over 0.16 s.
+TEST(SettingsViewLive, APaneFadesInUnlessMotionIsReducedAsItComes) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::remove(AppPreferences::Key::settingsTab);
+  AppPreferences::set("reduceMotion", std::string("off"));
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  const auto paneOpacity = [&] {
+    auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+    return pane ? pane->opacity() : -1.0;
+  };
+  struct Case {
+    const char* reduceMotion;
+    Qt::Key key;
+    bool fades;
+  };
+  for (const Case& c : {Case{"off", Qt::Key_7, true}, Case{"on", Qt::Key_4, false}, Case{"off", Qt::Key_1, true}}) {
+    SCOPED_TRACE(std::string(c.reduceMotion) + ", Ctrl+" + char('0' + (c.key - Qt::Key_0)));
+    AppPreferences::set("reduceMotion", std::string(c.reduceMotion));
+    QTest::keyClick(&view.window(), c.key, Qt::ControlModifier);
+    view.run();
+    time.step(0);
+    time.step(80);
+    const double half = paneOpacity();
+    if (c.fades) {
+      EXPECT_GT(half, 0);
+      EXPECT_LT(half, 1) << "the pane showed at once";
+    } else {
+      EXPECT_EQ(half, 1) << "the pane faded in with motion reduced";
+    }
+    time.step(200);
+    EXPECT_EQ(paneOpacity(), 1);
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 TEST(SettingsViewLive, TheSidebarsGlyphsStandInMediumWeight) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

@@ -2,13 +2,21 @@ import QtQuick
 import Korvessan.Kit
 
 // A pane or page coming on screen fades in over 0.16 s, eased out; at once
-// when motion is held back, and in a still.
+// when motion is held back, and in a still. `play(item)` fades the item that
+// came (the loader tells of it before a binding to its item would follow) and
+// reads reduce motion then, so a change made in the window holds from the
+// next pane.
 NumberAnimation {
     property bool instant: false
-    readonly property bool still: instant || Gate.reducesMotion()
+    function play(item) {
+        stop();
+        target = item;
+        if (instant || Gate.reducesMotion()) item.opacity = 1;
+        else start();
+    }
     property: "opacity"
-    from: still ? 1 : 0
+    from: 0
     to: 1
-    duration: still ? 0 : 160
+    duration: 160
     easing.type: Easing.OutCubic
 }

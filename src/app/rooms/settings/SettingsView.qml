@@ -120,7 +120,7 @@ Rectangle {
             // Later: the page going may be the one whose button asked.
             onPageChanged: Qt.callLater(show)
             Component.onCompleted: show()
-            onItemChanged: if (item) fade.start()
+            onItemChanged: if (item) fade.play(item)
             function show() {
                 if (!view.paged) {
                     sourceComponent = null;
@@ -140,7 +140,7 @@ Rectangle {
                                 : page.place === SettingsPages.LibraryEntryPage ? panes.libraryEntryPage : unbuiltPage;
             }
         }
-        PaneFade { id: fade; target: pageLoader.item; instant: view.preview }
+        PaneFade { id: fade; instant: view.preview }
         PanelPlace {
             id: paneLoader
             objectName: "settingsPane"
@@ -149,9 +149,9 @@ Rectangle {
             // Kept under an open page, so it comes back as it was.
             visible: !view.paged
             sourceComponent: view.paneFor(view.tab)
-            onItemChanged: if (item) fade2.start()
+            onItemChanged: if (item) fade2.play(item)
         }
-        PaneFade { id: fade2; target: paneLoader.item; instant: view.preview }
+        PaneFade { id: fade2; instant: view.preview }
     }
 
     GrainLayer {}
