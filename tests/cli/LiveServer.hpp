@@ -27,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -60,8 +61,8 @@ struct HeldFilm {
 };
 
 // A server started under a limit on the threads its user may have. Root is
-// not held by that limit, so as root the server runs as nobody, with the
-// test's folder handed over to it. Under a limit on the size of the files it
+// not held by that limit, so as root the server runs as another user
+// (`confinedUser`), with the test's folder handed over to it. Under a limit on the size of the files it
 // writes too, and on its address space, when one is given.
 struct Confinement {
   rlim_t threads;
@@ -70,6 +71,19 @@ struct Confinement {
   rlim_t fileSize = RLIM_INFINITY;
   rlim_t addressSpace = RLIM_INFINITY;
 };
+
+// Whom a confined server runs as: as root, a user no other process has (a
+// limit on a user's threads counts every process of that user, and a second
+// run of the suite, or another case, would take this one's room), the shared
+// nobody where the system doesn't map so high a user; else the test's own.
+inline uid_t confinedUser() {
+  if (::getuid() != 0) return ::getuid();
+  const uid_t own = 200000 + static_cast<uid_t>(::getpid());
+  std::ifstream map("/proc/self/uid_map");
+  for (unsigned long inside = 0, outside = 0, count = 0; map >> inside >> outside >> count;)
+    if (own >= inside && own - inside < count) return own;
+  return 65534;
+}
 
 // This process's environment, for a confined server.
 inline std::vector<std::string> thisEnvironment() {

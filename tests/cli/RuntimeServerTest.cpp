@@ -521,9 +521,8 @@ TEST(RuntimeServer, ADamagedFilmIsRefusedAtOpenAndNothingIsWrittenIntoIt) {
 // drops a call: each is answered with the job or with a plain refusal.
 TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAProcessLimit) {
   HeldFilm film;
-  const uid_t nobody = 65534;
   const bool root = ::getuid() == 0;
-  const uid_t user = root ? nobody : ::getuid();
+  const uid_t user = confinedUser();
   const std::filesystem::path home = film.folder / "home";
   std::filesystem::create_directories(home / "tmp");
   std::vector<std::string> environment = {
@@ -539,7 +538,7 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
       "KORVESSAN_CACHE_DIR=" + (film.folder / "caches").string(),
       "KORVESSAN_LIBRARY_PATH=" + (film.folder / "projects.sqlite").string(),
   };
-  // The folders above the film let nobody pass (the test's own temporary
+  // The folders above the film let the confined user pass (the test's own temporary
   // folder is its owner's only), as they were again at the end.
   struct Passable {
     std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> opened;
@@ -554,9 +553,9 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
       passable.opened.emplace_back(folder, perms);
       std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     }
-    ASSERT_EQ(::chown(film.folder.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(film.folder.path().c_str(), user, user), 0);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(film.folder.path()))
-      ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+      ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
   }
   const int calls = 1000;
   struct Case {
@@ -1173,7 +1172,7 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
 TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
   WritingFilm film;
   const bool root = ::getuid() == 0;
-  const uid_t user = root ? 65534 : ::getuid();
+  const uid_t user = confinedUser();
   const std::filesystem::path home = film.folder / "home";
   std::filesystem::create_directories(home / "tmp");
   const std::vector<std::string> environment = {
@@ -1189,7 +1188,7 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
       "KORVESSAN_CACHE_DIR=" + (film.folder / "caches").string(),
       "KORVESSAN_LIBRARY_PATH=" + (film.folder / "projects.sqlite").string(),
   };
-  // As root the server runs as nobody, whom the folders above the film let pass.
+  // As root the server runs as a user of its own, whom the folders above the film let pass.
   struct Reopened {
     std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> folders;
     ~Reopened() {
@@ -1290,7 +1289,8 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
     // The other program tops the user's threads up as other cases end theirs,
     // so the room stays taken while the batch runs.
     std::vector<std::string> argv;
-    if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (root)
+      argv = {"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user), "--clear-groups"};
     argv.insert(argv.end(), {"/usr/bin/python3", "-c",
                              "import os, sys, threading, time\n"
                              "uid, target, end = os.getuid(), int(sys.argv[1]), time.time() + 600\n"
@@ -1339,11 +1339,11 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
 }
 
 // A film whose server runs under a limit on its user's threads: as root,
-// as nobody, whom the folders above the film then let pass, with the film
+// as a user of its own, whom the folders above the film then let pass, with the film
 // handed over to it; as another user, as that user.
 struct ConfinedFilm : WritingFilm {
   bool root = ::getuid() == 0;
-  uid_t user = root ? 65534 : ::getuid();
+  uid_t user = confinedUser();
   std::filesystem::path home = folder / "home";
   std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> reopened;
   ConfinedFilm() {

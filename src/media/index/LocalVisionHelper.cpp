@@ -21,7 +21,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 namespace korvessan {
@@ -35,7 +38,15 @@ namespace detail {
 // sleeps; CLOCK_BOOTTIME runs on.
 class ClockTimer {
 public:
-  ClockTimer(clockid_t clock, double seconds, std::function<void()> fire) : state_(std::make_shared<State>()) {
+  ClockTimer(clockid_t clock, double seconds, std::function<void()> fire)
+      : ClockTimer(clock, seconds, false, [fire = std::move(fire)] {
+          fire();
+          return false;
+        }) {}
+  // With `repeating`, `fire` is asked again each `seconds` for as long as it
+  // answers true.
+  ClockTimer(clockid_t clock, double seconds, bool repeating, std::function<bool()> fire)
+      : state_(std::make_shared<State>()) {
     state_->timer = ::timerfd_create(clock, TFD_CLOEXEC);
     state_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     itimerspec when{};
@@ -44,6 +55,7 @@ public:
     when.it_value.tv_nsec = long((std::max(seconds, 0.0) - whole) * 1e9);
     // A zero time would disarm the timer: fire at once instead.
     if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+    if (repeating) when.it_interval = when.it_value;
     ::timerfd_settime(state_->timer, 0, &when, nullptr);
     std::thread([state = state_, fire = std::move(fire)] {
       for (;;) {
@@ -53,9 +65,11 @@ public:
           return;
         }
         if (state->cancelled || (fds[1].revents & POLLIN)) return;
-        if (fds[0].revents & POLLIN) break;
+        if (!(fds[0].revents & POLLIN)) continue;
+        uint64_t expirations = 0;
+        [[maybe_unused]] ssize_t n = ::read(state->timer, &expirations, sizeof expirations);
+        if (state->cancelled || !fire()) return;
       }
-      if (!state->cancelled) fire();
     }).detach();
   }
   ~ClockTimer() { cancel(); }
@@ -93,6 +107,22 @@ KorvessanError cancelled() {
 
 KorvessanError failed(const std::string& message) {
   return KorvessanError("vision_helper_failed", message);
+}
+
+// The processor time `pid` has used, all its threads together, in seconds;
+// none once it has ended.
+std::optional<double> processorSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const size_t after = line.rfind(')');
+  if (after == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(after + 2));
+  std::string skipped;
+  for (int i = 3; i < 14; ++i) fields >> skipped;  // state through cmajflt
+  unsigned long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return std::nullopt;
+  return double(user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
 double bootSeconds() {
@@ -345,7 +375,20 @@ JSONValue LocalVisionHelper::send(JSONValue request, std::stop_token stop) {
   }
   input.reset();
 
-  ClockTimer limit(CLOCK_BOOTTIME, timeout, [child] { child->signal(SIGTERM); });
+  // The limit follows the work: a helper still drawing on the processor
+  // when it comes (a busy machine gives it a share of a core) is given
+  // another, up to four more; one that used next to none meanwhile is
+  // waiting on nothing and is stopped.
+  auto last = std::make_shared<std::optional<double>>(processorSeconds(child->pid()));
+  auto turns = std::make_shared<int>(0);
+  ClockTimer limit(CLOCK_BOOTTIME, timeout, true, [child, last, turns, timeout] {
+    const std::optional<double> now = processorSeconds(child->pid());
+    const bool working = now && *last && *now - **last >= std::max(0.05, timeout * 0.01);
+    *last = now;
+    if (working && ++*turns <= 4) return true;
+    child->signal(SIGTERM);
+    return false;
+  });
   for (;;) {
     std::optional<std::string> got = reader->next();
     if (stop.stop_requested()) {

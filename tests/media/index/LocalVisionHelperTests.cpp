@@ -104,6 +104,10 @@ while True:
     ident = request["id"]
     if mode == "slowfirst" and starts == 1:
         continue
+    if mode == "workfirst" and starts == 1 and ident == 1:
+        until = time.time() + 3
+        while time.time() < until:
+            pass
     if mode == "error":
         out(json.dumps({"id": ident, "error": "out of memory"}))
         continue
@@ -235,6 +239,16 @@ TEST_F(FakeHelper, ARequestPastItsTimeLimitStopsTheProcessAndTheNextStartsAnothe
   EXPECT_EQ(h->ask({}, "second", 160), "reply 2");
   EXPECT_EQ(processes(), 2u);
   EXPECT_THAT(in(2), HasSubstr("\"id\":2,"));
+}
+
+// A helper still working when its limit comes (a busy machine gives it a
+// share of a core) is given more time; one waiting on nothing isn't (above).
+TEST_F(FakeHelper, ARequestStillWorkedOnPastItsTimeLimitIsAnswered) {
+  auto h = helper("workfirst", 1.0);
+  EXPECT_EQ(h->ask({}, "first", 160), "reply 1");
+  EXPECT_TRUE(h->isRunning());
+  EXPECT_EQ(processes(), 1u);
+  h->stop();
 }
 
 TEST_F(FakeHelper, AQuietHelperIsStoppedAndIdsGoOn) {
