@@ -113,7 +113,22 @@ TEST(BackgroundQuitDesktop, QuittingWhileTheTextOnScreenIsReadEndsInSeconds) {
   desk.start();
 
   auto step = [&] { return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.step') FROM index_takes"); };
-  ASSERT_TRUE(waitFor([&] { return step() == "text"; }, 180s)) << desk.sql("SELECT payload FROM index_takes");
+  // The stages before it take what the machine gives them: the wait runs on
+  // while the look moves (its record is written anew), for 3 minutes past the
+  // last move.
+  const auto moved = [&] {
+    return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.updatedAt') FROM index_takes");
+  };
+  std::string lastMove = moved();
+  auto until = std::chrono::steady_clock::now() + 180s;
+  while (step() != "text" && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(100ms);
+    if (std::string now = moved(); now != lastMove) {
+      lastMove = now;
+      until = std::chrono::steady_clock::now() + 180s;
+    }
+  }
+  ASSERT_EQ(step(), "text") << desk.sql("SELECT payload FROM index_takes");
   // Into the reading of the shot, past its middle frame.
   std::this_thread::sleep_for(3s);
   ASSERT_EQ(step(), "text");

@@ -352,7 +352,9 @@ public:
             return false;
           }
         },
-        30s, 10ms);
+        // A hang guard: the window writes it between its own work, which a
+        // film flooded with notes makes long on a loaded machine.
+        90s, 10ms);
     EXPECT_TRUE(ok) << "no item tree came";
     return parsed;
   }

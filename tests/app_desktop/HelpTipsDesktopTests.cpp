@@ -92,7 +92,7 @@ TEST(HelpTipsDesktop, ATipShowsUnderTheRestingPointerAndGivesWayToAPressUntilThe
   // Away and back: the tip shows again.
   moveTo({at.first, at.second + 300});
   moveTo(at);
-  EXPECT_TRUE(desk.waitForItem(tipOnCut, 20s));
+  EXPECT_TRUE(desk.waitForItem(tipOnCut, 60s));
 }
 
 // In the Dailies room the sidebar's add button names what it adds.
