@@ -20,6 +20,22 @@
 namespace korvessan::testing {
 namespace {
 
+// The A/B stage of note 2's options, on the film the case sets.
+constexpr const char* abStageScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
+    }
+}
+)";
+
 QQuickItem* cardPart(QQuickItem* at, const QString& name) {
   if (at->isVisible() && at->objectName() == name) return at;
   for (auto* c : at->childItems())
@@ -38,21 +54,7 @@ TEST(ABCardLabels, ALongDescriptionEndsBeforeThePickAndTheLength) {
           for (auto& option : *answer.options)
             option.summary = "The window, then back to her face, then the long walk along the harbour wall at dusk";
   film->state().setNotes(std::move(notes));
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
-    }
-}
-)",
-               QSize(1000, 560), QStringLiteral("rooms/changes"));
+  KitView view(abStageScene, QSize(1000, 560), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* chip = nullptr;
   ASSERT_TRUE(view.runUntil([&] {
@@ -105,21 +107,7 @@ TEST(ABCardLabels, TheMadeTagEndsTheRowAfterTheLength) {
   record.service = "openrouter";
   record.versionName = "Lyria 3 Clip";
   film->made().setRecords({record});
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
-    }
-}
-)",
-               QSize(1000, 560), QStringLiteral("rooms/changes"));
+  KitView view(abStageScene, QSize(1000, 560), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* card = nullptr;
   QQuickItem* chip = nullptr;
@@ -143,21 +131,7 @@ Item {
 TEST(ABCardLabels, TheCardsSitInTheirPaddingAndTheLinkIsAButton) {
   registerApplicationViews();
   auto film = ChangesFixtures::options();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
-    }
-}
-)",
-               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  KitView view(abStageScene, QSize(1000, 700), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* cards = nullptr;
   ASSERT_TRUE(view.runUntil([&] {
@@ -193,21 +167,7 @@ TEST(ABCardLabels, TheTransportsPartsStandTwelvePointsApartAtTheirOwnSizes) {
     auto film = ChangesFixtures::options();
     // Past an hour the time reads longer.
     film->playback().setPosition(at);
-    KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: "note-2" } }
-    }
-}
-)",
-                 QSize(1000, 700), QStringLiteral("rooms/changes"));
+    KitView view(abStageScene, QSize(1000, 700), QStringLiteral("rooms/changes"));
     view.set("film", QVariant::fromValue<QObject*>(film.get()));
     QQuickItem* strip = nullptr;
     ASSERT_TRUE(view.runUntil([&] {

@@ -30,6 +30,28 @@ Item {
 }
 )";
 
+// Shelves of the case's own: the sound and image folders in a test folder,
+// and the shared library's entries put back however the case ends.
+struct OwnShelves {
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  OwnShelves() {
+    fs::create_directories(root / "Sounds");
+    fs::create_directories(root / "Images");
+  }
+  ~OwnShelves() { LibraryModel::shared().setEntries(saved); }
+};
+
+void makeSound(const fs::path& out) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", out.string()};
+  const ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+}
+
 QQuickItem* textItem(QQuickItem* under, const QString& text) {
   if (under->isVisible() && under->property("text").toString() == text) return under;
   for (QQuickItem* child : under->childItems())
@@ -39,23 +61,9 @@ QQuickItem* textItem(QQuickItem* under, const QString& text) {
 
 TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
   registerApplicationViews();
-  TestFolder root;
-  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
-  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
-  fs::create_directories(root / "Sounds");
-  ChildLaunch how;
-  how.program = "ffmpeg";
-  how.arguments = {"-v",
-                   "error",
-                   "-y",
-                   "-f",
-                   "lavfi",
-                   "-i",
-                   "sine=frequency=300:duration=1",
-                   (root / "Sounds" / "Door.wav").string()};
-  const ChildRun made = ChildProcesses::run(how);
-  ASSERT_EQ(made.termination.status, 0) << made.errors;
-  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  OwnShelves own;
+  TestFolder& root = own.root;
+  makeSound(root / "Sounds" / "Door.wav");
   LibraryModel::shared().load();
   {
     KitView view(detailView, QSize(360, 780), "rooms/library");
@@ -71,7 +79,6 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
     EXPECT_EQ(items[0].kind, ShelfItem::Kind::effect);
     EXPECT_EQ(kind->property("selection").toString(), "effect");
   }
-  LibraryModel::shared().setEntries(saved);
 }
 
 // The trash question over a sound keeps the keys: a letter reaches no field
@@ -79,23 +86,9 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
 // window's own Escape.
 TEST(LibraryItemDetailView, TheTrashQuestionTakesTheKeysAndEscapeCancelsIt) {
   registerApplicationViews();
-  TestFolder root;
-  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
-  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
-  fs::create_directories(root / "Sounds");
-  ChildLaunch how;
-  how.program = "ffmpeg";
-  how.arguments = {"-v",
-                   "error",
-                   "-y",
-                   "-f",
-                   "lavfi",
-                   "-i",
-                   "sine=frequency=300:duration=1",
-                   (root / "Sounds" / "Door.wav").string()};
-  const ChildRun made = ChildProcesses::run(how);
-  ASSERT_EQ(made.termination.status, 0) << made.errors;
-  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  OwnShelves own;
+  TestFolder& root = own.root;
+  makeSound(root / "Sounds" / "Door.wav");
   LibraryModel::shared().load();
   {
     KitView view(R"(
@@ -131,29 +124,18 @@ Item {
     EXPECT_EQ(view.get("escapes").toInt(), 0) << "the window's Escape went first";
     EXPECT_TRUE(fs::exists(root / "Sounds" / "Door.wav"));
   }
-  LibraryModel::shared().setEntries(saved);
 }
 
 // What the director types under "When to use it" is kept in the shelf, for
 // a sound and for every part of a song.
 TEST(LibraryItemDetailView, ANoteTypedUnderWhenToUseItIsKept) {
   registerApplicationViews();
-  TestFolder root;
-  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
-  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
-  fs::create_directories(root / "Sounds");
-  for (const char* file : {"Door.wav", "Mix.wav", "Beat.wav"}) {
-    ChildLaunch how;
-    how.program = "ffmpeg";
-    how.arguments = {
-        "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", (root / "Sounds" / file).string()};
-    const ChildRun made = ChildProcesses::run(how);
-    ASSERT_EQ(made.termination.status, 0) << made.errors;
-  }
+  OwnShelves own;
+  TestFolder& root = own.root;
+  for (const char* file : {"Door.wav", "Mix.wav", "Beat.wav"}) makeSound(root / "Sounds" / file);
   const MediaLibrary shelf = MediaLibrary::sounds();
   shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
   shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
-  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
   LibraryModel::shared().load();
   const auto noteOf = [&](const std::string& file) {
     for (const ShelfItem& item : MediaLibrary::sounds().items())
@@ -185,7 +167,6 @@ TEST(LibraryItemDetailView, ANoteTypedUnderWhenToUseItIsKept) {
     view.run();
     for (const std::string& file : c.files) EXPECT_EQ(noteOf(file), "Intro") << file;
   }
-  LibraryModel::shared().setEntries(saved);
 }
 
 // A part's length keeps its digits one width, so the lengths of a song's
@@ -212,14 +193,11 @@ Item {
 // An image's picture in its detail is kept clear of the window's grain.
 TEST(LibraryItemDetailView, AnImagesPictureIsClearOfTheGrain) {
   registerApplicationViews();
-  TestFolder root;
-  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
-  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
-  fs::create_directories(root / "Images");
+  OwnShelves own;
+  TestFolder& root = own.root;
   QImage logo(320, 180, QImage::Format_RGB32);
   logo.fill(QColor(0, 160, 0));
   ASSERT_TRUE(logo.save(QString::fromStdString((root / "Images" / "Logo.png").string())));
-  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
   LibraryModel::shared().load();
   {
     KitView view(R"(
@@ -243,29 +221,17 @@ Item {
     const std::vector<QRectF> holes = ClearOfGrain::holes(&view.window());
     EXPECT_NE(std::find(holes.begin(), holes.end(), shown), holes.end()) << "the grain lies over the picture";
   }
-  LibraryModel::shared().setEntries(saved);
-}
-
-void makeSound(const fs::path& out) {
-  ChildLaunch how;
-  how.program = "ffmpeg";
-  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1", out.string()};
-  const ChildRun made = ChildProcesses::run(how);
-  ASSERT_EQ(made.termination.status, 0) << made.errors;
 }
 
 TEST(LibrarySongDetailView, ANoteTypedAndClearedAgainLeavesTheSongWithoutANote) {
   registerApplicationViews();
-  TestFolder root;
-  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
-  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
-  fs::create_directories(root / "Sounds");
+  OwnShelves own;
+  TestFolder& root = own.root;
   makeSound(root / "Sounds" / "Mix.wav");
   makeSound(root / "Sounds" / "Beat.wav");
   const MediaLibrary shelf = MediaLibrary::sounds();
   shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
   shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
-  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
   LibraryModel::shared().load();
   const auto notes = [&] {
     std::vector<std::optional<std::string>> out;
@@ -292,22 +258,18 @@ Item {
     EXPECT_EQ(notes(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}))
         << "the cleared note stays in the library";
   }
-  LibraryModel::shared().setEntries(saved);
 }
 
 TEST(LibrarySongDetailView, ALongSongNameEndsInAnEllipsisInsideItsLine) {
   registerApplicationViews();
-  TestFolder root;
-  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
-  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
-  fs::create_directories(root / "Sounds");
+  OwnShelves own;
+  TestFolder& root = own.root;
   makeSound(root / "Sounds" / "Mix.wav");
   makeSound(root / "Sounds" / "Beat.wav");
   const std::string name = "A Night Drive Through The Long Hills Past The Sleeping Towns";
   const MediaLibrary shelf = MediaLibrary::sounds();
   shelf.setSong("Mix.wav", name, std::string("Full mix"));
   shelf.setSong("Beat.wav", name, std::string("Drums"));
-  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
   LibraryModel::shared().load();
   {
     KitView view(QString::fromStdString(R"(
@@ -329,7 +291,6 @@ Item {
     EXPECT_LE(shown->width(), field->width());
     EXPECT_EQ(field->property("color").value<QColor>().alpha(), 0) << "the field's own text shows under the name";
   }
-  LibraryModel::shared().setEntries(saved);
 }
 
 // Every view of the library that scrolls does so in the kit's scroll view,
