@@ -12,6 +12,8 @@ Item {
     property bool iconOnly: false
     property string text
     property string icon
+    // The icon's size in points; the kit's buttons draw theirs at 12.
+    property real iconPixels: 12
     property string count
     property string keyHint
     // The key hint as a key cap's legend: monospaced, in the disabled colour.
@@ -195,7 +197,7 @@ Item {
                 visible: button.icon !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.icon
-                pixels: 12
+                pixels: button.iconPixels
                 color: button.ink
             }
             Text {

@@ -64,6 +64,46 @@ Item {
   EXPECT_LE(words->mapToScene(QPointF(words->width(), 0)).x() + 28, again->mapToScene(QPointF(0, 0)).x() + 0.5);
 }
 
+// Play and pause draw their symbol at 16 points, Reply its arrow at 10; the
+// kit's buttons otherwise at 12.
+TEST(ReelDock, PlayAndReplyDrawTheirSymbolsAtTheirOwnSizes) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::playing();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        width: 1200
+        height: 700
+        active: root.film !== null
+        sourceComponent: PlayChangesView { view: window }
+    }
+}
+)",
+               QSize(1200, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* reply = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    reply = qobject_cast<QQuickItem*>(view.object("replyButton"));
+    return reply && reply->isVisible() && reply->width() > 0;
+  }));
+  const auto iconPixels = [&](const char* name) {
+    auto* button = qobject_cast<QQuickItem*>(view.object(name));
+    std::vector<QQuickItem*> icons;
+    if (button) reelTypesIn(button, "KitIcon", icons);
+    return icons.empty() ? 0.0 : icons.front()->property("pixels").toDouble();
+  };
+  EXPECT_EQ(iconPixels("playPause"), 16);
+  EXPECT_EQ(iconPixels("replyButton"), 10);
+  EXPECT_EQ(iconPixels("previousChange"), 12);
+}
+
 TEST(ReelDock, ALongSentenceEndsInAnEllipsisOnItsOneLineBeforeTheDots) {
   registerApplicationViews();
   auto film = ChangesFixtures::playing();

@@ -188,6 +188,16 @@ TEST_F(CuttingPanelView, TabReachesTheConflictsHalvesAndSpaceFollowsTheOther) {
     dismiss = cuttingItem(root, "conflictDismiss");
     return halves.size() == 2 && dismiss && halves[0]->property("selected").toBool();
   })) << "the conflict's card never showed";
+  // Its dismiss mark is drawn at 9 points, under the kit's 12.
+  const std::function<QQuickItem*(QQuickItem*)> iconIn = [&](QQuickItem* at) -> QQuickItem* {
+    if (QString::fromLatin1(at->metaObject()->className()).startsWith(QLatin1String("KitIcon"))) return at;
+    for (QQuickItem* child : at->childItems())
+      if (QQuickItem* found = iconIn(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* mark = iconIn(dismiss);
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->property("pixels").toDouble(), 9);
   view.runUntil([] { return false; }, {}, 300);
   view.window().requestActivate();
   dismiss->forceActiveFocus();

@@ -237,6 +237,7 @@ Rectangle {
                     kind: "ghost"
                     iconOnly: true
                     icon: root.reel.playing ? "pause.fill" : "play.fill"
+                    iconPixels: 16
                     Accessible.name: root.reel.playing ? "Pause" : "Play"
                     onClicked: root.reel.togglePlayback()
                 }
@@ -284,6 +285,7 @@ Rectangle {
                         kind: "ghost"
                         size: "small"
                         icon: "arrowshape.turn.up.left"
+                        iconPixels: 10
                         text: "Reply"
                         onClicked: root.reel.reply()
                     }

@@ -136,6 +136,7 @@ Notice {
             size: "small"
             iconOnly: true
             icon: "xmark"
+            iconPixels: 9
             readonly property string help: "Dismiss. The decision stays."
             onClicked: notice.cutting.dismissConflict()
         }

@@ -29,6 +29,7 @@ Item {
         size: "small"
         iconOnly: true
         icon: "ellipsis"
+        iconPixels: 13
         Accessible.name: more.label
         onClicked: {
             if (more.build)

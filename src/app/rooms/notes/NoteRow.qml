@@ -225,6 +225,7 @@ Item {
             size: "small"
             iconOnly: true
             icon: "xmark"
+            iconPixels: 10
             readonly property string help: row.note.removeHelp
             Accessible.name: row.note.removeLabel
             onClicked: row.sheet.drop(row.note.id)

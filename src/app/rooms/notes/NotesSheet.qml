@@ -83,6 +83,7 @@ Item {
                         size: "small"
                         text: model.backTitle
                         icon: "arrow.uturn.backward"
+                        iconPixels: 9
                         readonly property string help: "Back to the latest cut (esc)"
                         onClicked: model.back()
                     }
