@@ -499,12 +499,14 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
   }
   drain.reset();
   endReports();
-  if (stop.stop_requested()) throw cancelled();
+  // A cancel that came once every file had arrived leaves the model whole,
+  // and it is told as downloaded.
   if (end.reason == ChildTermination::Reason::exit && end.status == 0) {
     removeLeftovers(tier.repo);
     if (progress) progress(1.0);
     return;
   }
+  if (stop.stop_requested()) throw cancelled();
   std::string last;
   std::stringstream lines(decodedOrEmpty(errors));
   // A line of blanks says no more than an empty one.
