@@ -12,16 +12,8 @@
 namespace korvessan::testing {
 namespace {
 
-void reelTypesIn(QQuickItem* at, const char* type, std::vector<QQuickItem*>& out) {
-  if (!at->isVisible()) return;
-  if (QString::fromLatin1(at->metaObject()->className()).startsWith(QLatin1String(type))) out.push_back(at);
-  for (auto* c : at->childItems()) reelTypesIn(c, type, out);
-}
-
-TEST(ReelDock, AcceptAndTheEndCardsWayBackCarryNoKeyHintAndTheWordsKeepTheirGap) {
-  registerApplicationViews();
-  auto film = ChangesFixtures::playing();
-  KitView view(R"(
+// The reel of changes in a film window, on the film the case sets.
+constexpr const char* reelScene = R"(
 import QtQuick
 import Korvessan
 import Korvessan.Shell
@@ -37,8 +29,18 @@ Item {
         sourceComponent: PlayChangesView { view: window }
     }
 }
-)",
-               QSize(1200, 700), QStringLiteral("rooms/changes"));
+)";
+
+void reelTypesIn(QQuickItem* at, const char* type, std::vector<QQuickItem*>& out) {
+  if (!at->isVisible()) return;
+  if (QString::fromLatin1(at->metaObject()->className()).startsWith(QLatin1String(type))) out.push_back(at);
+  for (auto* c : at->childItems()) reelTypesIn(c, type, out);
+}
+
+TEST(ReelDock, AcceptAndTheEndCardsWayBackCarryNoKeyHintAndTheWordsKeepTheirGap) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::playing();
+  KitView view(reelScene, QSize(1200, 700), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* accept = nullptr;
   ASSERT_TRUE(view.runUntil([&] {
@@ -69,24 +71,7 @@ Item {
 TEST(ReelDock, PlayAndReplyDrawTheirSymbolsAtTheirOwnSizes) {
   registerApplicationViews();
   auto film = ChangesFixtures::playing();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Shell
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    FilmWindowView { id: window; film: root.film }
-    Loader {
-        width: 1200
-        height: 700
-        active: root.film !== null
-        sourceComponent: PlayChangesView { view: window }
-    }
-}
-)",
-               QSize(1200, 700), QStringLiteral("rooms/changes"));
+  KitView view(reelScene, QSize(1200, 700), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* reply = nullptr;
   ASSERT_TRUE(view.runUntil([&] {
@@ -115,24 +100,7 @@ TEST(ReelDock, ALongSentenceEndsInAnEllipsisOnItsOneLineBeforeTheDots) {
             "Reframed to a third of the frame on Mara, the sky kept, the long walk along the harbour wall "
             "at dusk held to the end, and the cut to the ridge moved later by a second";
   film->state().setNotes(std::move(notes));
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Shell
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    FilmWindowView { id: window; film: root.film }
-    Loader {
-        width: 1200
-        height: 700
-        active: root.film !== null
-        sourceComponent: PlayChangesView { view: window }
-    }
-}
-)",
-               QSize(1200, 700), QStringLiteral("rooms/changes"));
+  KitView view(reelScene, QSize(1200, 700), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* sentence = nullptr;
   QQuickItem* dots = nullptr;

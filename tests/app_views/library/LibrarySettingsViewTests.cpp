@@ -1,6 +1,7 @@
 // The Library tab of the settings on its sample content: the Library row is
 // a link row, lit under the pointer, that opens the Library page, whose bar
 // is the settings' own and goes back to the pane.
+#include "app/kit/HelpTips.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QTest>
@@ -50,8 +51,13 @@ TEST(LibrarySettingsView, TheLibraryRowLightsUnderThePointerAndItsPageGoesBackBy
   ASSERT_TRUE(back) << "the page's bar is not the settings' own";
   // A page named as its tab: the button says only "Back", its help where it goes.
   EXPECT_EQ(librarySettingsItem(back, "backText")->property("text").toString(), QStringLiteral("Back"));
-  EXPECT_EQ(back->property("help").toString(), QStringLiteral("Back to Library (esc)"));
-  view.click(back->mapToScene(QPointF(back->width() / 2, back->height() / 2)));
+  // Under the resting pointer, the tip the kit shows says it.
+  const QPointF onBack = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+  view.move(onBack);
+  EXPECT_TRUE(view.runUntil(
+      [&] { return Kit::HelpTips::instance()->shownOn(back) == QStringLiteral("Back to Library (esc)"); }, {}, 3000))
+      << "the tip shows \"" << Kit::HelpTips::instance()->shownOn(back).toStdString() << "\"";
+  view.click(onBack);
   EXPECT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 0; }));
 }
 
