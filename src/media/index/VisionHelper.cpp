@@ -500,8 +500,9 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
   drain.reset();
   endReports();
   // A cancel that came once every file had arrived leaves the model whole,
-  // and it is told as downloaded.
-  if (end.reason == ChildTermination::Reason::exit && end.status == 0) {
+  // and it is told as downloaded: the tier's status already says so.
+  const bool exited = end.reason == ChildTermination::Reason::exit && end.status == 0;
+  if (exited || (stop.stop_requested() && isDownloaded(tier.repo))) {
     removeLeftovers(tier.repo);
     if (progress) progress(1.0);
     return;

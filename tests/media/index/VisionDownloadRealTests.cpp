@@ -71,6 +71,12 @@ TEST_F(VisionDownloadReal, ATierArrivesWholeWithItsProgress) {
   EXPECT_GT(VisionHelper::downloadedBytes(smallRepo), 80'000'000);
   EXPECT_TRUE(incomplete().empty());
 
+  // A cancel that finds every file already here is no cancel: the tier is
+  // whole and said to be, as its status says.
+  std::stop_source stop;
+  EXPECT_NO_THROW(VisionHelper::download(tier, [&](double) { stop.request_stop(); }, stop.get_token()));
+  EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::downloaded);
+
   // More memory than this computer has: the tier says so, whole as it is.
   SharedSettings::LookDetail large = tier;
   large.minimumMemory = SharedSettings::physicalMemory() + 1;
