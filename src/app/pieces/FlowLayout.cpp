@@ -63,9 +63,13 @@ void FlowLayout::setLineSpacing(qreal v) {
   Q_EMIT lineSpacingChanged();
 }
 
+// Placed at once, not at the next polish: a list that builds this in a
+// delegate takes the delegate's height as it stands when made, and a row
+// growing by its chips only afterwards pushed the rows past the list's end,
+// which it then dropped and built again, for good.
 void FlowLayout::componentComplete() {
   QQuickItem::componentComplete();
-  polish();
+  arrange();
 }
 
 void FlowLayout::watch(QQuickItem* child) {
@@ -99,7 +103,9 @@ std::vector<QQuickItem*> FlowLayout::shown() const {
   return items;
 }
 
-void FlowLayout::updatePolish() {
+void FlowLayout::updatePolish() { arrange(); }
+
+void FlowLayout::arrange() {
   const auto items = shown();
   std::vector<QSizeF> sizes;
   sizes.reserve(items.size());

@@ -75,6 +75,7 @@ private:
   int lineCount_ = 0;
   bool placing_ = false;
 
+  void arrange();
   void watch(QQuickItem* child);
   std::vector<QQuickItem*> shown() const;
 };

@@ -62,5 +62,37 @@ Item {
   EXPECT_EQ(item(view, "a")->size(), QSizeF(120, 20));
 }
 
+// Made inside a list's delegate, the layout has its height once made: a row
+// that grew at the next frame made the note list drop and build it again
+// without end.
+TEST(FlowLayoutViewTest, HasItsSizeAsSoonAsItIsMade) {
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan.Pieces
+Item {
+    property real madeHeight: -1
+    property real madeWidth: -1
+    Component {
+        id: made
+        FlowLayout {
+            width: 100
+            spacing: 5
+            lineSpacing: 4
+            Rectangle { implicitWidth: 90; implicitHeight: 20 }
+            Rectangle { implicitWidth: 60; implicitHeight: 30 }
+        }
+    }
+    Component.onCompleted: {
+        const flow = made.createObject(this);
+        madeHeight = flow.implicitHeight;
+        madeWidth = flow.children[1].x + flow.children[1].width;
+    }
+})"),
+               QSize(200, 200), QStringLiteral("rooms/notes"));
+  ASSERT_TRUE(view.root());
+  EXPECT_EQ(view.root()->property("madeHeight").toReal(), 54);
+  EXPECT_EQ(view.root()->property("madeWidth").toReal(), 60);
+}
+
 }  // namespace
 }  // namespace korvessan::testing
