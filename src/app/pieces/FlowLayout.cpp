@@ -103,7 +103,9 @@ std::vector<QQuickItem*> FlowLayout::shown() const {
   return items;
 }
 
-void FlowLayout::updatePolish() { arrange(); }
+void FlowLayout::updatePolish() {
+  arrange();
+}
 
 void FlowLayout::arrange() {
   const auto items = shown();

@@ -74,7 +74,8 @@ TEST_F(VisionDownloadReal, ATierArrivesWholeWithItsProgress) {
   // A cancel that finds every file already here is no cancel: the tier is
   // whole and said to be, as its status says.
   std::stop_source stop;
-  EXPECT_NO_THROW(VisionHelper::download(tier, [&](double) { stop.request_stop(); }, stop.get_token()));
+  EXPECT_NO_THROW(VisionHelper::download(
+      tier, [&](double) { stop.request_stop(); }, stop.get_token()));
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::downloaded);
 
   // More memory than this computer has: the tier says so, whole as it is.
