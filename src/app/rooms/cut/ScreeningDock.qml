@@ -50,6 +50,7 @@ Item {
                 size: "regular"
                 iconOnly: true
                 icon: dock.texts.playIcon || "play.fill"
+                iconPixels: 16
                 onClicked: dock.screening.togglePlayback()
             }
         }

@@ -45,6 +45,17 @@ TEST(ScreeningScenes, ThePlayingScreeningShowsItsRunningTimeMarksAndHint) {
     EXPECT_EQ(text(tree, "watchFilmName"), "Launch film");
     EXPECT_EQ(named(tree, "quietLabels").value("opacity", 1.0), 0.0);
     EXPECT_EQ(named(tree, "markToast").value("opacity", 1.0), 0.0);
+    // The dock's play symbol at 16, volume and full screen at 12.
+    const auto symbolPixels = [&](const JSONValue& control) {
+      double pixels = 0;
+      each(control, [&](const JSONValue& n) {
+        if (n.value("type", "") == "KitIcon" && n.value("visible", false)) pixels = n.value("fontPixels", 0.0);
+      });
+      return pixels;
+    };
+    EXPECT_EQ(symbolPixels(named(tree, "screeningPlay")), 16);
+    EXPECT_EQ(symbolPixels(named(tree, "screeningVolume")), 12);
+    EXPECT_EQ(symbolPixels(named(tree, "screeningFullScreen")), 12);
   }
   {
     SCOPED_TRACE("14-screening-quiet");
