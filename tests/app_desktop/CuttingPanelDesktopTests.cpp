@@ -5,6 +5,7 @@
 // comes in above the rows, which glide under its card, never over it, and
 // nothing the panel showed leaves the screen while it comes; a switch of the
 // conflict's note changes its sentence and its choice together.
+#include "core/directing/AnswerInput.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
@@ -711,4 +712,49 @@ TEST(CuttingPanelDesktop, TheReadBackOffersItsActionsOnlyWithItsLines) {
   EXPECT_EQ(desk.grab("root", lines), "");
   keepShot(lines);
   EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.readBackApproved') FROM turnovers"), "0");
+}
+
+// Accepting every answer at once asks first, in the window's one alert with
+// the cut room's words; Return there accepts the two that need no pick and
+// leaves the one with two options waiting.
+TEST(CuttingPanelDesktop, AcceptingEveryAnswerAsksInTheWindowsAlertAndReturnAccepts) {
+  DesktopSession desk;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    for (const char* text : {"Open on the harbour", "Hold the ferry longer", "Louder gulls"})
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, NoteFields{})
+                        .id);
+    NoteOption a, b;
+    a.label = "A";
+    a.summary = "Option A";
+    b.label = "B";
+    b.summary = "Option B";
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    store->turnovers().completeTurnover(
+        t.id, std::nullopt, std::nullopt,
+        {AnswerInput(ids[0], "Opened wide.", std::nullopt, 0.5, 1.0),
+         AnswerInput(ids[1], "Two ways.", std::nullopt, 1.5, 2.0, std::vector{a, b}, "B"),
+         AnswerInput(ids[2], "Louder.", std::nullopt, 2.5, 3.0)});
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "answeredHeader"); }))
+      << "the sheet listed no answers";
+
+  desk.key("ctrl+shift+a");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Accept 2 answers?"); }, 30s))
+      << "no question before accepting every answer";
+  const auto tree = desk.items();
+  EXPECT_TRUE(named(tree, "desktopAlertPanel")) << "the question is not the window's alert";
+  EXPECT_TRUE(withText(tree, "Accept 2"));
+  EXPECT_TRUE(withText(tree, "Cancel"));
+  desk.key("Return");
+  EXPECT_TRUE(waitFor(
+      [&] { return desk.sql("SELECT COUNT(*) FROM events WHERE summary LIKE 'Accepted an answer%';") == "2"; }, 60s))
+      << desk.sql("SELECT summary FROM events;");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Accept 2 answers?") ? nullptr : &t; }, 30s));
 }

@@ -1076,6 +1076,37 @@ TEST(DirectorKeysDesktop, TabWalksEveryFieldAndControlOfTheBriefInReadingOrder) 
   (void)keysShot(desk, "brief-tab-walk");
 }
 
+// A must-keep's remove mark is a button to the keyboard: Tab reaches it,
+// its ring shows, and Space takes the line out of the brief.
+TEST(DirectorKeysDesktop, TabReachesAMustKeepsRemoveMarkAndSpaceTakesTheLineOut) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Untitled film");
+    Brief brief;
+    brief.mustKeep = {"Her first line."};
+    store->brief().saveBrief(brief, desk.root / "data" / "Styles");
+  }
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "titleField"); });
+  ASSERT_TRUE(title) << "the brief step never showed";
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "mustKeepChip"); })) << "no must-keep chip";
+  desk.click(*title);
+  std::string at;
+  for (int i = 0; i < 24 && at.rfind("removeMustKeep@", 0) != 0; ++i) at = walk(desk, "Tab", 1).back();
+  ASSERT_EQ(at.rfind("removeMustKeep@", 0), 0u) << "Tab never reached the remove mark, last at " << at;
+  EXPECT_TRUE(desk.shows(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* mark = named(t, "removeMustKeep");
+        return mark ? named(*mark, "focusRing") : nullptr;
+      },
+      20s))
+      << "the remove mark shows no ring";
+  (void)keysShot(desk, "brief-must-keep-remove-focused");
+  desk.key("space");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "mustKeepChip") ? nullptr : &t; }, 20s))
+      << "Space left the line in the brief";
+}
+
 // Tab leaves the note composer for the next control, its words untouched;
 // in the turnover sheet and the look sheet, which hold the keyboard without
 // a field, Tab walks their own controls, and in Settings › General it walks

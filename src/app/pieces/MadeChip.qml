@@ -28,10 +28,17 @@ Item {
     Accessible.name: state_.title || ""
     Accessible.description: "Shows what the editor asked for and what it cost"
     Accessible.onPressAction: chip.made.toggleChip(chip.place, chip.assetID)
+    // A button: Tab stops on it, Space or Return opens or closes its card.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) chip.made.toggleChip(chip.place, chip.assetID); }
+    Keys.onReturnPressed: chip.made.toggleChip(chip.place, chip.assetID)
+    Keys.onEnterPressed: chip.made.toggleChip(chip.place, chip.assetID)
+    readonly property real radius: 6
+    FocusRing {}
 
     Rectangle {
         anchors.fill: parent
-        radius: 6
+        radius: chip.radius
         color: chip.open ? Gate.surface.hover : Gate.surface.raised
         border.width: 1
         border.color: chip.open ? Gate.line.strong : Gate.line.subtle

@@ -189,6 +189,7 @@ Column {
                 kind: "ghost"
                 size: "small"
                 icon: provenance.card.playing ? "stop.fill" : "play.fill"
+                iconPixels: 9
                 text: provenance.card.playing ? "Stop" : "Play it alone"
                 readonly property string help: "Plays only what was made, from its start"
                 onClicked: provenance.made.playAlone(provenance.assetID)
@@ -201,6 +202,7 @@ Column {
                 kind: "ghost"
                 size: "small"
                 icon: "square.grid.2x2"
+                iconPixels: 10
                 text: "Show in Dailies"
                 onClicked: provenance.made.showInDailies(provenance.assetID)
             }

@@ -99,6 +99,20 @@ TEST(AnsweredMadeChip, OnlyTheRowAMadePieceAnswersCarriesItAndAClickOpensItsCard
   EXPECT_TRUE(chip->property("open").toBool());
   view.click(chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)));
   EXPECT_FALSE(film.made().provenanceID().has_value());
+
+  // A button to the keyboard too: its ring shows, Space opens, Return closes.
+  view.window().requestActivate();
+  chip->forceActiveFocus();
+  ASSERT_TRUE(chip->hasActiveFocus());
+  EXPECT_TRUE(chip->property("tabStop").toBool());
+  bool ring = false;
+  for (QQuickItem* child : chip->childItems())
+    if (child->objectName() == "focusRing") ring = child->isVisible();
+  EXPECT_TRUE(ring);
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(film.made().provenanceID().value_or(""), "answer:made-piano");
+  view.key(Qt::Key_Return);
+  EXPECT_FALSE(film.made().provenanceID().has_value());
 }
 
 }  // namespace

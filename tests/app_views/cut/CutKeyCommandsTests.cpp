@@ -8,8 +8,10 @@
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/graphics/GraphicStageView.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "core/directing/AnswerInput.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 #include <QTest>
 
@@ -79,6 +81,53 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   QTest::keyClick(&view.window(), Qt::Key_Backspace, Qt::ControlModifier);
   view.run();
   EXPECT_EQ(film->changes().revertNoteID(), "note-7");
+}
+
+// Ctrl+Shift+A on a delivered cut with two plain answers and one offering
+// two options: the question is the window's one alert, with the room's
+// texts; Cancel leaves every answer, "Accept 2" takes the two plain ones.
+TEST_F(CutKeyCommandsTest, AcceptingEveryAnswerAsksTheWindowsAlert) {
+  std::vector<std::string> ids;
+  for (const char* text : {"Tighter", "Warmer", "Louder"}) ids.push_back(note(text).id);
+  NoteOption a, b;
+  a.label = "A";
+  a.summary = "Option A";
+  b.label = "B";
+  b.summary = "Option B";
+  auto turnover = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt,
+                                      {AnswerInput(ids[0], "Cut.", std::nullopt, 2.0, 3.0),
+                                       AnswerInput(ids[1], "Two ways.", std::nullopt, 8.0, 9.0, std::vector{a, b}, "B"),
+                                       AnswerInput(ids[2], "Louder.", std::nullopt, 14.0, 15.0)});
+  film->refresh(true);
+  ASSERT_EQ(film->verdicts().acceptableRemaining().size(), 2u);
+  FakePlatform platform;
+  film->platform = &platform;
+  KitView view(commandsView, QSize(200, 100), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto accepted = [&] { return cli("SELECT COUNT(*) FROM events WHERE summary LIKE 'Accepted an answer%';"); };
+
+  struct Case {
+    int answer;
+    std::string accepted;
+  };
+  for (const Case& c : {Case{1, "0\n"}, Case{0, "2\n"}}) {
+    SCOPED_TRACE(c.answer);
+    platform.alerts.clear();
+    platform.alertAnswer = c.answer;
+    QTest::keyClick(&view.window(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(view.runUntil([&] { return !platform.alerts.empty(); }));
+    view.run();
+    ASSERT_EQ(platform.alerts.size(), 1u);
+    const AlertRequest& alert = platform.alerts.front();
+    EXPECT_EQ(alert.message, "Accept 2 answers?");
+    EXPECT_EQ(alert.informative,
+              "They stay in " + film->queries().watchedCut()->name + ". Answers with two options wait for your pick.");
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Accept 2", "Cancel"}));
+    EXPECT_FALSE(alert.destructive);
+    EXPECT_FALSE(film->changes().confirmAcceptAll());
+    EXPECT_EQ(accepted(), c.accepted);
+  }
 }
 
 }  // namespace

@@ -658,6 +658,49 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
   EXPECT_FALSE(film->index().openAt());
 }
 
+// The move picker for one take whose guessed scene has a long name: the name
+// ends in an ellipsis 8 short of the editor's guess, inside the row's padding.
+TEST(DailiesMovePickerView, ALongSceneNameEndsEightShortOfTheGuess) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    DailiesMovePicker {
+        grid: QtObject {
+            readonly property string moveTitle: "Move take to"
+            readonly property var moveRows: [
+                { "id": "scene-3", "title": "Scene 3 \u2014 the long kitchen argument at night, both of them at the sink", "guess": true },
+                { "id": "scene-4", "title": "Scene 4 \u2014 the hallway after the argument, the door left open behind her", "guess": false },
+                { "id": "", "title": "Unsorted", "guess": false }
+            ]
+            function moveTo(id) {}
+        }
+    }
+}
+)",
+               QSize(300, 200), QStringLiteral("rooms/dailies"));
+  ASSERT_TRUE(view.root());
+  view.run();
+  auto titleOf = [&](const char* row) -> QQuickItem* {
+    auto* r = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(row)));
+    if (!r) return nullptr;
+    for (QQuickItem* child : r->childItems())
+      if (child->objectName() == "moveRowTitle") return child;
+    return nullptr;
+  };
+  QQuickItem* guessed = titleOf("moveRow-scene-3");
+  QQuickItem* plain = titleOf("moveRow-scene-4");
+  auto* mark = qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorsGuess")));
+  ASSERT_TRUE(guessed && plain && mark);
+  QQuickItem* row = guessed->parentItem();
+  EXPECT_TRUE(guessed->property("truncated").toBool());
+  const double markStart = mark->parentItem()->mapToItem(row, QPointF(0, 0)).x();
+  EXPECT_LE(guessed->x() + guessed->width(), markStart - 8);
+  EXPECT_TRUE(plain->property("truncated").toBool());
+  EXPECT_LE(plain->x() + plain->width(), row->width() - 10);
+}
+
 }  // namespace
 
 }  // namespace korvessan::testing::dailiestakegridviewtests

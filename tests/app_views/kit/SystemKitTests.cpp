@@ -187,8 +187,8 @@ std::map<std::string, std::vector<QColor>> linesIn(QQuickItem* root, const std::
 }
 
 // The system's own lines (the sheet's foot, the relink rows, the banners,
-// the palette's and the menu card's rules) strengthen with the desktop's
-// contrast as the system hairline does.
+// the palette's and the menu card's rules, the spending meter's) strengthen
+// with the desktop's contrast as the system hairline does.
 TEST(SystemKitLines, TheSystemsSheetsBannersPaletteAndMenusDrawTheirLinesStronglyUnderIncreasedContrast) {
   registerApplicationViews();
   const QColor subtle = kitLine("subtle");
@@ -202,6 +202,7 @@ TEST(SystemKitLines, TheSystemsSheetsBannersPaletteAndMenusDrawTheirLinesStrongl
       {"39-share", {"shareFoot"}},
       {"49-command", {"paletteInputLine", "paletteFooterLine"}},
       {"53-menus", {"menuSeparator"}},
+      {"54-settings-engines", {"spendMeterLine"}},
   };
   for (const bool contrast : {false, true}) {
     HighContrast setting(contrast);

@@ -244,6 +244,20 @@ TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
   view.click(view.centre(QStringLiteral("getKey")));
   ASSERT_EQ(pane.platform.opened.size(), 1u);
   EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/keys");
+  // A button to the keyboard too: Shift+Tab from the field stops on it, its
+  // ring shows, and Space opens the page.
+  qobject_cast<QQuickItem*>(field)->forceActiveFocus();
+  QTest::keyClick(&view.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  view.run();
+  auto* getKey = qobject_cast<QQuickItem*>(view.object(QStringLiteral("getKey")));
+  ASSERT_TRUE(getKey->hasActiveFocus()) << "Shift+Tab passed \"Get a key\" by";
+  bool ring = false;
+  for (QQuickItem* child : getKey->childItems())
+    if (child->objectName() == "focusRing") ring = child->isVisible();
+  EXPECT_TRUE(ring);
+  view.key(Qt::Key_Space);
+  ASSERT_EQ(pane.platform.opened.size(), 2u);
+  EXPECT_EQ(pane.platform.opened[1].string(), pane.fake.root() + "settings/keys");
   view.click(view.centre(QStringLiteral("cancelKey")));
   EXPECT_TRUE(view.runUntil([&] { return !pane.visible("keyEditor"); }));
   EXPECT_TRUE(pane.visible("addKey"));

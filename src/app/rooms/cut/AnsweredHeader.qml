@@ -22,7 +22,17 @@ Item {
         readonly property string help: header.answers.foldHelp
         Accessible.role: header.answers.allDone ? Accessible.Button : Accessible.Heading
         Accessible.name: header.answers.spoken
+        Accessible.onPressAction: if (header.answers.allDone) header.answers.toggleShowAll()
+        // A button once nothing is left to look at: Tab stops on it, Space or
+        // Return folds or shows the answers.
+        readonly property bool tabStop: header.answers.allDone
+        Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat && header.answers.allDone) header.answers.toggleShowAll(); }
+        Keys.onReturnPressed: if (header.answers.allDone) header.answers.toggleShowAll()
+        Keys.onEnterPressed: if (header.answers.allDone) header.answers.toggleShowAll()
+        onTabStopChanged: if (!tabStop && activeFocus) header.forceActiveFocus()
+        FocusRing { radius: 8 }
         Row {
+            id: line
             x: 16
             width: parent.width - 32
             height: parent.height
@@ -34,12 +44,17 @@ Item {
             Text {
                 objectName: "answeredTitle"
                 anchors.verticalCenter: parent.verticalCenter
+                // A long cut name gives way to the count and the chevron.
+                width: Math.max(0, Math.min(implicitWidth, line.width - 6 - count.implicitWidth - 16
+                                            - (chevron.visible ? chevron.implicitWidth + 8 : 0)))
+                elide: Text.ElideRight
                 text: header.answers.title
                 textFormat: Text.PlainText
                 font: Gate.uiFont(11.5, Font.DemiBold)
                 color: Gate.text.secondary
             }
             Text {
+                id: count
                 objectName: "answeredCount"
                 anchors.verticalCenter: parent.verticalCenter
                 text: header.answers.countLine
@@ -51,6 +66,7 @@ Item {
             }
         }
         KitIcon {
+            id: chevron
             objectName: "answeredChevron"
             visible: header.answers.allDone
             symbol: header.answers.chevron === "" ? "chevron.down" : header.answers.chevron

@@ -10,8 +10,9 @@ import Korvessan.Cut
 // The room where the director watches the cut and gives notes: the stage on
 // the left, the 380-point side on the right with a hairline on its leading
 // edge, the reel of changes over both (reaching 52 points up over the
-// titlebar) while it is open, and the accept-all question. The room holds
-// the keyboard and takes it back whenever an overlay that held it ends.
+// titlebar) while it is open; the accept-all question is the window's one
+// alert. The room holds the keyboard and takes it back whenever an overlay
+// that held it ends.
 Item {
     id: room
     objectName: "cutRoom"
@@ -202,76 +203,6 @@ Item {
         motion: "glide"
         shown: room.cut.reelOpen
         sourceComponent: room.changesReel
-    }
-
-    // The accept-all question.
-    Rectangle {
-        objectName: "acceptAllAlert"
-        z: 20
-        y: -52
-        width: room.width
-        height: room.height + 52
-        visible: room.cut.confirmAcceptAll
-        color: Gate.surface.scrim
-        MouseArea { anchors.fill: parent }
-        // Return accepts, Escape cancels; nothing else reaches the room.
-        Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Escape) room.cut.confirmAcceptAll = false
-            else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) room.cut.acceptAll()
-            event.accepted = true
-        }
-        onVisibleChanged: visible ? forceActiveFocus() : room.forceActiveFocus()
-        Rectangle {
-            anchors.centerIn: parent
-            width: 340
-            height: alertColumn.implicitHeight + 36
-            radius: 12
-            color: Gate.surface.raised
-            border.width: 1
-            border.color: Gate.line.strong
-            Column {
-                id: alertColumn
-                x: 18
-                y: 18
-                width: parent.width - 36
-                spacing: 10
-                Text {
-                    objectName: "acceptAllTitle"
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                    text: room.cut.alertTitle
-                    font: Gate.font.title
-                    color: Gate.text.primary
-                }
-                Text {
-                    objectName: "acceptAllMessage"
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                    text: room.cut.alertMessage
-                    font: Gate.font.body
-                    color: Gate.text.secondary
-                }
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 8
-                    GateButton {
-                        objectName: "acceptAllCancel"
-                        kind: "ghost"
-                        text: "Cancel"
-                        onClicked: room.cut.confirmAcceptAll = false
-                    }
-                    GateButton {
-                        objectName: "acceptAllAccept"
-                        text: room.cut.alertAccept
-                        onClicked: room.cut.acceptAll()
-                    }
-                }
-            }
-        }
     }
 
     CutKeyCommands {

@@ -3,6 +3,7 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/models/PlatformServices.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/cut/CutPrimary.hpp"
@@ -10,6 +11,7 @@
 #include "app/rooms/cut/RevertPopover.hpp"
 
 #include <QQmlEngine>
+#include <QTimer>
 
 namespace korvessan {
 
@@ -37,6 +39,7 @@ void CutRoomView::setFilm(FilmModel* film) {
     knownNotes_.clear();
     for (const auto& note : film_->notes()) knownNotes_.insert(note.id);
     follow();
+    questionAcceptAll();
   }
   Q_EMIT filmChanged();
   Q_EMIT changed();
@@ -69,6 +72,7 @@ void CutRoomView::follow() {
     links_.push_back(connect(&changes, signal, this, tell));
   for (auto signal : {&FilmChanges::replyingNoteIDChanged, &FilmChanges::reelOpenChanged})
     links_.push_back(connect(&changes, signal, this, [this] { react(); }));
+  links_.push_back(connect(&changes, &FilmChanges::confirmAcceptAllChanged, this, [this] { questionAcceptAll(); }));
   auto& notes = f->writing().notesUI();
   for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::selectedOutsideIDChanged})
     links_.push_back(connect(&notes, signal, this, tell));
@@ -190,26 +194,36 @@ void CutRoomView::setConfirmAcceptAll(bool value) {
   if (film_) film_->changes().setConfirmAcceptAll(value);
 }
 
-QString CutRoomView::alertTitle() const {
-  return film_ ? q(CutRoomRules::acceptAllAlert(*film_).title) : QString();
-}
-
-QString CutRoomView::alertAccept() const {
-  return film_ ? q(CutRoomRules::acceptAllAlert(*film_).accept) : QString();
-}
-
-QString CutRoomView::alertMessage() const {
-  return film_ ? q(CutRoomRules::acceptAllAlert(*film_).message) : QString();
-}
-
 void CutRoomView::leave() {
   if (film_) CutRoomRules::leave(*film_);
 }
 
-void CutRoomView::acceptAll() {
-  if (!film_) return;
-  film_->changes().setConfirmAcceptAll(false);
-  film_->verdicts().acceptAllRemaining();
+void CutRoomView::questionAcceptAll() {
+  if (!film_ || asking_ || !film_->changes().confirmAcceptAll()) return;
+  asking_ = true;
+  // Asked from a key press or a click: the alert's own loop runs after it.
+  QTimer::singleShot(0, this, [this] { questionAcceptAllNow(); });
+}
+
+void CutRoomView::questionAcceptAllNow() {
+  QPointer<FilmModel> film = film_;
+  if (!film || !film->changes().confirmAcceptAll() || !film->platform) {
+    asking_ = false;
+    return;
+  }
+  const auto question = CutRoomRules::acceptAllAlert(*film);
+  AlertRequest alert;
+  alert.message = question.title;
+  alert.informative = question.message;
+  alert.buttons = {question.accept, "Cancel"};
+  // The alert runs an event loop of its own: the film or the room may be gone when it ends.
+  QPointer<CutRoomView> self = this;
+  const int chosen = film->platform->alert(alert);
+  if (film) {
+    film->changes().setConfirmAcceptAll(false);
+    if (chosen == 0) film->verdicts().acceptAllRemaining();
+  }
+  if (self) asking_ = false;
 }
 
 bool CutRoomView::key(int key, const QString& text, int modifiers, bool autoRepeat, bool textHasFocus) {

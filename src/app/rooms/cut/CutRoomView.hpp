@@ -37,9 +37,6 @@ class CutRoomView : public QObject {
   Q_PROPERTY(bool reelOpen READ reelOpen NOTIFY changed)
   Q_PROPERTY(bool watchingCut READ watchingCut NOTIFY changed)
   Q_PROPERTY(bool confirmAcceptAll READ confirmAcceptAll WRITE setConfirmAcceptAll NOTIFY changed)
-  Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY changed)
-  Q_PROPERTY(QString alertAccept READ alertAccept NOTIFY changed)
-  Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY changed)
 
 public:
   using QObject::QObject;
@@ -61,14 +58,9 @@ public:
   bool watchingCut() const;
   bool confirmAcceptAll() const;
   void setConfirmAcceptAll(bool value);
-  QString alertTitle() const;
-  QString alertAccept() const;
-  QString alertMessage() const;
 
   // The room left the screen.
   Q_INVOKABLE void leave();
-  // The accept-all question's "Accept n".
-  Q_INVOKABLE void acceptAll();
 
   // A key press that reached the room; true when the room took it.
   Q_INVOKABLE bool key(int key, const QString& text, int modifiers, bool autoRepeat, bool textHasFocus);
@@ -90,6 +82,9 @@ private:
   // Notes the film gained from outside (the editor's tools, another program
   // writing the film) are listed where the Notes tab counts them.
   void listArrivals();
+  // The accept-all question, as the window's one alert, once the film asks it.
+  void questionAcceptAll();
+  void questionAcceptAllNow();
 
   QPointer<FilmModel> film_;
   std::vector<QMetaObject::Connection> links_;
@@ -101,6 +96,7 @@ private:
   bool wasReelOpen_ = false;
   bool wasWatching_ = false;
   bool pending_ = false;
+  bool asking_ = false;
   // Every note of the film as last seen, by id.
   std::set<std::string> knownNotes_;
 };

@@ -196,18 +196,22 @@ Column {
                     spacing: 6
                     GateButton {
                         id: watchThrough
+                        objectName: "watchThrough"
                         kind: "ghost"
                         size: "small"
                         icon: "play.fill"
+                        iconPixels: 8
                         text: "Watch through"
                         onClicked: popover.view.watchCutThrough(cut.row.id)
                     }
                     GateButton {
+                        objectName: "compareWith"
                         visible: cut.row.compareTitle !== ""
                         width: Math.min(implicitWidth, content.width - 26 - watchThrough.width - 6)
                         kind: "ghost"
                         size: "small"
                         icon: "rectangle.split.2x1"
+                        iconPixels: 9
                         text: cut.row.compareTitle
                         help: "Both cuts side by side, on one playhead"
                         onClicked: popover.view.compareCut(cut.row.id)

@@ -50,6 +50,7 @@ Item {
                 size: "regular"
                 iconOnly: true
                 icon: dock.texts.playIcon || "play.fill"
+                iconPixels: 16
                 onClicked: dock.screening.togglePlayback()
             }
         }
@@ -187,15 +188,49 @@ Item {
                         icon: dock.texts.muteIcon || "speaker.wave.2"
                         onClicked: dock.screening.toggleMute()
                     }
+                    // The small slider in the house's tones: a 4-point track,
+                    // its steel fill and a 16-point knob.
                     Slider {
+                        id: volumeSlider
                         objectName: "screeningVolumeSlider"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 140
+                        implicitHeight: 18
+                        padding: 0
                         from: 0
                         to: 1
                         value: dock.screening.volume
                         Accessible.name: "Volume"
                         onMoved: dock.screening.setVolumeFromSlider(value)
+                        background: Item {
+                            x: volumeSlider.leftPadding
+                            y: volumeSlider.topPadding + (volumeSlider.availableHeight - height) / 2
+                            width: volumeSlider.availableWidth
+                            height: 4
+                            Rectangle {
+                                objectName: "volumeTrack"
+                                anchors.fill: parent
+                                radius: 2
+                                color: Gate.surface.hover
+                            }
+                            Rectangle {
+                                objectName: "volumeFill"
+                                width: volumeSlider.visualPosition * parent.width
+                                height: parent.height
+                                radius: 2
+                                color: Gate.steel[8]
+                            }
+                        }
+                        handle: Rectangle {
+                            objectName: "volumeKnob"
+                            x: volumeSlider.leftPadding + volumeSlider.visualPosition * (volumeSlider.availableWidth - width)
+                            y: volumeSlider.topPadding + (volumeSlider.availableHeight - height) / 2
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: Gate.steel[9]
+                            GateShadow { blur: 1.5; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: 8 }
+                        }
                     }
                 }
             }

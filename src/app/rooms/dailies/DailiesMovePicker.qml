@@ -35,7 +35,11 @@ Column {
                 radius: 6
                 color: rowArea.containsMouse || rowArea.pressed ? Gate.surface.hover : "transparent"
                 Text {
+                    objectName: "moveRowTitle"
                     x: 10
+                    // A long scene name ends in an ellipsis 8 short of the guess, inside the padding.
+                    width: Math.min(implicitWidth, parent.width - 20 - (guess.visible ? guess.width + 8 : 0))
+                    elide: Text.ElideRight
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: parent.parent.modelData.title
@@ -43,6 +47,7 @@ Column {
                     color: Gate.text.primary
                 }
                 Row {
+                    id: guess
                     visible: parent.parent.modelData.guess === true
                     anchors.right: parent.right
                     anchors.rightMargin: 10

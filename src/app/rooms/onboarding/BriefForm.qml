@@ -383,11 +383,20 @@ Column {
                                 color: Gate.text.primary
                             }
                             Item {
+                                objectName: "removeMustKeep"
                                 width: 12
                                 height: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 Accessible.role: Accessible.Button
                                 Accessible.name: "Remove " + chip.modelData
+                                Accessible.onPressAction: brief.form.removeTag(chip.index)
+                                // A button: Tab stops on it, Space or Return removes the line.
+                                readonly property bool tabStop: true
+                                Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) brief.form.removeTag(chip.index); }
+                                Keys.onReturnPressed: brief.form.removeTag(chip.index)
+                                Keys.onEnterPressed: brief.form.removeTag(chip.index)
+                                readonly property real radius: 6
+                                FocusRing {}
                                 KitIcon {
                                     anchors.centerIn: parent
                                     symbol: "xmark"

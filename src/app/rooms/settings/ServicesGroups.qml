@@ -135,6 +135,13 @@ Column {
                             readonly property string help: "Opens " + servicesModel.keyPage
                             Accessible.role: Accessible.Link
                             Accessible.name: "Get a key"
+                            Accessible.onPressAction: servicesModel.openKeyPage()
+                            // A button: Tab stops on it, Space or Return opens the page.
+                            readonly property bool tabStop: visible
+                            Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) servicesModel.openKeyPage(); }
+                            Keys.onReturnPressed: servicesModel.openKeyPage()
+                            Keys.onEnterPressed: servicesModel.openKeyPage()
+                            FocusRing { radius: 6 }
                             Row {
                                 id: getKeyRow
                                 anchors.verticalCenter: parent.verticalCenter

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // The month's spending across all films: the total (against the cap when
@@ -17,11 +18,7 @@ Item {
     Accessible.name: "Spent this month"
     Accessible.description: meter.spoken
 
-    Rectangle {
-        width: parent.width
-        height: 1
-        color: Gate.line.subtle
-    }
+    SystemHairline { objectName: "spendMeterLine" }
     Column {
         id: column
         x: 14

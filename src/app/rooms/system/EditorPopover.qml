@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
+import Korvessan.Pieces
 import Korvessan.Runs
 import Korvessan.System
 
@@ -23,8 +24,22 @@ FocusScope {
     focus: true
 
     EditorPopoverModel { id: popoverModel; film: popover.film }
+    // The failed run's ways on, as the banner offers them.
+    EditorStopModel {
+        id: stopModel
+        film: popover.film
+        source: "current"
+        inTurnover: false
+    }
 
     Keys.onEscapePressed: popoverModel.escape()
+    // Return presses the state's one default button, if it has one.
+    Keys.onReturnPressed: popover.pressDefault()
+    Keys.onEnterPressed: popover.pressDefault()
+    function pressDefault() {
+        const actions = popoverModel.actions
+        if (!popoverModel.connecting && actions.length > 0 && actions[0].isDefault) popoverModel.act(0)
+    }
 
     Loader {
         id: content
@@ -193,12 +208,33 @@ FocusScope {
                             }
                         }
                     }
-                    Note {
+                    // The hint leads its row, the link to connecting at its end.
+                    Item {
+                        objectName: "editorHintRow"
                         visible: popoverModel.hint
-                        text: "No editor has opened this film yet."
+                        width: parent.width
+                        height: Math.max(hintText.implicitHeight, hintConnect.implicitHeight)
+                        Note {
+                            id: hintText
+                            objectName: "editorHint"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.width - hintConnect.width - 4)
+                            text: "No editor has opened this film yet."
+                        }
+                        GateButton {
+                            id: hintConnect
+                            objectName: "editorHintConnect"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            kind: "ghost"
+                            size: "small"
+                            text: popoverModel.actions.length > 0 ? popoverModel.actions[0].title : ""
+                            onClicked: popoverModel.act(0)
+                        }
                     }
                     Flow {
-                        visible: popoverModel.actions.length > 0
+                        objectName: "editorActions"
+                        visible: popoverModel.actions.length > 0 && !popoverModel.hint
                         width: parent.width
                         spacing: 8
                         Repeater {
@@ -206,11 +242,18 @@ FocusScope {
                             GateButton {
                                 required property var modelData
                                 required property int index
-                                kind: modelData.isDefault ? "normal" : "ghost"
+                                objectName: "editorAction-" + index
+                                visible: !modelData.stops
+                                kind: modelData.kind
                                 size: "small"
                                 text: modelData.title
                                 onClicked: popoverModel.act(index)
                             }
+                        }
+                        EditorStopActions {
+                            visible: popoverModel.actions.length > 0 && popoverModel.actions[0].stops === true
+                            stop: stopModel
+                            small: true
                         }
                     }
                 }

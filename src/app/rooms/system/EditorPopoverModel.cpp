@@ -108,9 +108,14 @@ QVariantList EditorPopoverModel::actions() const {
   QVariantList out;
   if (!film_) return out;
   const auto row = EditorStatusActions::row(*film_);
-  for (size_t i = 0; i < row.actions.size(); ++i)
-    out.push_back(
-        QVariantMap{{"title", q(EditorStatusActions::title(row.actions[i]))}, {"isDefault", row.hasDefault && i == 0}});
+  for (size_t i = 0; i < row.actions.size(); ++i) {
+    const auto action = row.actions[i];
+    // Only the link to connecting is a ghost; a failed run shows its own stop actions.
+    out.push_back(QVariantMap{{"title", q(EditorStatusActions::title(action))},
+                              {"isDefault", row.hasDefault && i == 0},
+                              {"kind", action == EditorStatusActions::Action::connect ? "ghost" : "normal"},
+                              {"stops", action == EditorStatusActions::Action::stopActions}});
+  }
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -189,6 +190,18 @@ TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
     const auto texts = visibleTexts(*list[0]);
     EXPECT_TRUE(has(texts, "Every cut is kept.")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(texts, "Cut 4")) << ::testing::PrintToString(texts);
+    // The watched row's actions: "Watch through" with its play symbol at 8,
+    // "Compare with" and the cut before with its split symbol at 9.
+    std::map<std::string, double> symbols;
+    each(*list[0], [&](const JSONValue& n) {
+      if (n.value("type", "") != "GateButton" || !n.value("visible", false)) return;
+      const std::string title = n.value("text", "");
+      each(n, [&](const JSONValue& c) {
+        if (c.value("type", "") == "KitIcon" && c.value("visible", false))
+          symbols[title.rfind("Compare with", 0) == 0 ? "compare" : title] = c.value("fontPixels", 0.0);
+      });
+    });
+    EXPECT_EQ(symbols, (std::map<std::string, double>{{"Watch through", 8}, {"compare", 9}}));
   }
   {
     SCOPED_TRACE("33b-every-answer");

@@ -52,7 +52,8 @@ TEST(CutScenes, TheTallCutStandsNineBySixteenInTheCutRoom) {
   EXPECT_EQ(num(named(tree, "cutStageArea"), "width"), 1440 - 380);
   EXPECT_TRUE(find(tree, "regionSlot"));
   EXPECT_FALSE(named(tree, "reelLayer").value("visible", true));
-  EXPECT_FALSE(named(tree, "acceptAllAlert").value("visible", true));
+  // The accept-all question is the window's one alert, never one of the room's own.
+  EXPECT_FALSE(find(tree, "acceptAllAlert"));
 
   // The picture stands 9:16 and the shape tag says so.
   const auto& picture = named(tree, "picture");

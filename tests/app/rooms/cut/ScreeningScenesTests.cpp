@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace korvessan {
@@ -45,6 +46,17 @@ TEST(ScreeningScenes, ThePlayingScreeningShowsItsRunningTimeMarksAndHint) {
     EXPECT_EQ(text(tree, "watchFilmName"), "Launch film");
     EXPECT_EQ(named(tree, "quietLabels").value("opacity", 1.0), 0.0);
     EXPECT_EQ(named(tree, "markToast").value("opacity", 1.0), 0.0);
+    // The dock's play symbol at 16, volume and full screen at 12.
+    const auto symbolPixels = [&](const JSONValue& control) {
+      double pixels = 0;
+      each(control, [&](const JSONValue& n) {
+        if (n.value("type", "") == "KitIcon" && n.value("visible", false)) pixels = n.value("fontPixels", 0.0);
+      });
+      return pixels;
+    };
+    EXPECT_EQ(symbolPixels(named(tree, "screeningPlay")), 16);
+    EXPECT_EQ(symbolPixels(named(tree, "screeningVolume")), 12);
+    EXPECT_EQ(symbolPixels(named(tree, "screeningFullScreen")), 12);
   }
   {
     SCOPED_TRACE("14-screening-quiet");
@@ -67,6 +79,36 @@ TEST(ScreeningScenes, ThePlayingScreeningShowsItsRunningTimeMarksAndHint) {
     const auto tree = draw(run, "16-watch-back");
     EXPECT_FALSE(present(tree, "screeningStage"));
   }
+}
+
+// The volume popover's slider is small and in the house's tones: a 4-point
+// track and a 16-point steel knob, where Qt's own drew a 28-point white one.
+TEST(ScreeningScenes, TheVolumeSliderIsTheHousesSmallSlider) {
+  SnapshotRun run;
+  const JSONValue before = draw(run, "13-screening");
+  const JSONValue& volume = named(before, "screeningVolume");
+  const int x = int(volume.value("x", 0.0) + volume.value("width", 0.0) / 2),
+            y = int(volume.value("y", 0.0) + volume.value("height", 0.0) / 2);
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  auto tree = run.folder / "volume.json";
+  auto png = run.folder / "volume.png";
+  auto result = run.app({"--snapshot", "13-screening", png.string()},
+                        {{"KORVESSAN_SNAPSHOT_TREE", tree.string()},
+                         {"KORVESSAN_SNAPSHOT_EVENTS", "move " + at + "|press " + at + "|release " + at}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue open = JSONValue::parse(readText(tree));
+  const JSONValue& slider = named(open, "screeningVolumeSlider");
+  ASSERT_TRUE(slider.value("visible", false)) << "the volume popover did not open";
+  EXPECT_EQ(slider.value("width", 0.0), 140);
+  double tallest = 0;
+  each(slider, [&](const JSONValue& n) {
+    if (&n != &slider && n.value("type", "") == "Rectangle" && n.value("visible", false))
+      tallest = std::max(tallest, n.value("height", 0.0));
+  });
+  EXPECT_EQ(tallest, 16);
+  const JSONValue& knob = named(slider, "volumeKnob");
+  EXPECT_EQ(knob.value("width", 0.0), 16);
+  EXPECT_EQ(named(slider, "volumeTrack").value("height", 0.0), 4);
 }
 
 // The pill over the picture opens the editor's status, as the film window's does.

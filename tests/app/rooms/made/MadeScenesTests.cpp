@@ -62,6 +62,17 @@ TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
     }
   EXPECT_EQ(visibleNamed(root, "playAloneButton").size(), 1u);
   EXPECT_EQ(visibleNamed(root, "showInDailiesButton").size(), 1u);
+  // Their symbols are small: the play mark at 9, the grid at 10.
+  const auto symbolPixels = [&](const char* button) {
+    double pixels = 0;
+    for (const auto* found : visibleNamed(root, button))
+      for (const auto* icon : visibleNamed(*found, "")) {
+        if (icon->value("type", "") == "KitIcon") pixels = icon->value("fontPixels", 0.0);
+      }
+    return pixels;
+  };
+  EXPECT_EQ(symbolPixels("playAloneButton"), 9);
+  EXPECT_EQ(symbolPixels("showInDailiesButton"), 10);
 }
 
 TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {

@@ -1,0 +1,158 @@
+// The editor popover's row of actions as drawn: Return presses the state's
+// one default button, and a run that failed offers its own ways on, never a
+// button without a name.
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "editor/programs/EditorSetup.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace korvessan::testing {
+namespace {
+
+const char* actionsScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        objectName: "slot"
+        width: 360
+        active: parent.film !== null
+        sourceComponent: EditorPopover { film: parent.parent.film }
+    }
+}
+)";
+
+// The shown kit buttons of the popover's status section, by their texts.
+std::vector<QString> shownButtons(QQuickItem* root) {
+  std::vector<QString> out;
+  std::function<void(QQuickItem*, bool)> walk = [&](QQuickItem* item, bool inStatus) {
+    if (!item->isVisible()) return;
+    inStatus = inStatus || item->objectName() == QStringLiteral("statusSection");
+    if (inStatus && item->property("iconOnly").isValid() && item->property("kind").isValid()) {
+      out.push_back(item->property("text").toString());
+      return;
+    }
+    for (QQuickItem* child : item->childItems()) walk(child, inStatus);
+  };
+  walk(root, false);
+  return out;
+}
+
+TEST(EditorPopoverActions, ReturnPressesTheDefaultButton) {
+  registerApplicationViews();
+  FilmModel film;
+  Turnover t;
+  t.id = "t1";
+  t.kind = "notes";
+  t.state = TurnoverState::cutting;
+  t.noteIDs = {"n1"};
+  film.state().setTurnovers({t});
+  EditorQuestion question;
+  question.id = "q1";
+  question.kind = "question";
+  film.state().setQuestions({question});
+  film.layers().setShowEditorPopover(true);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.runUntil([&] { return !shownButtons(view.root()).empty(); }));
+  EXPECT_EQ(shownButtons(view.root()), (std::vector<QString>{"Answer"}));
+  view.window().requestActivate();
+  QQuickItem* popover = qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorStatusPopover")));
+  ASSERT_TRUE(popover);
+  popover->forceActiveFocus();
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(film.writing().notesTab(), NotesTab::questions);
+  EXPECT_FALSE(film.layers().showEditorPopover());
+}
+
+TEST(EditorPopoverActions, AFailedRunOffersItsOwnWaysOn) {
+  registerApplicationViews();
+  auto film = NotesFixtures::cuttingFilm({{1, NoteProgress::done}, {3, NoteProgress::working}}, {1}, 60, std::nullopt);
+  film->runs().setPreviewStarts(true);
+  EditorRun run = RunsFixtures::run(EditorRunState::failed, EditorRunReason::notSignedIn);
+  run.program = "codex";
+  film->runs().setRuns({run});
+  ASSERT_EQ(film->queries().pill().kind, EditorPillState::Case::stopped);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return !shownButtons(view.root()).empty(); }));
+  EXPECT_EQ(shownButtons(view.root()), (std::vector<QString>{"Open a terminal", "Try again"}));
+}
+
+// The director's own agent with notes turned over: the copy button is a
+// normal one, not a ghost.
+TEST(EditorPopoverActions, TheCopyRequestIsANormalButton) {
+  registerApplicationViews();
+  FilmModel film;
+  film.runs().setPreviewStarts(false);
+  Turnover t;
+  t.id = "t1";
+  t.kind = "notes";
+  t.state = TurnoverState::waiting;
+  t.noteIDs = {"n1"};
+  film.state().setTurnovers({t});
+  ASSERT_EQ(film.queries().pill().kind, EditorPillState::Case::waiting);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* copy = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->isVisible() && item->property("text").toString() == "Copy request for your editor" &&
+          item->property("kind").isValid())
+        copy = item;
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(view.root());
+    return copy != nullptr;
+  }));
+  EXPECT_EQ(copy->property("kind").toString(), "normal");
+}
+
+// A film no editor has opened, run by the director's own agent: the hint and
+// "Connect an editor…" share one row, the button at its end.
+class EditorPopoverHint : public DirectingFixture {
+protected:
+  AppPlaces places;
+};
+
+TEST_F(EditorPopoverHint, TheHintAndConnectShareARow) {
+  registerApplicationViews();
+  FilmModel film{std::filesystem::path(folder())};
+  film.runs().setChoice(EditorRunsOn::yourOwn);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem *hint = nullptr, *connect = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      const QString text = item->property("text").toString();
+      if (text == "No editor has opened this film yet.") hint = item;
+      if (text == QString::fromUtf8("Connect an editor…") && item->property("kind").isValid()) connect = item;
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(view.root());
+    return hint && connect;
+  })) << film.queries().pill().words();
+  const QPointF hintAt = hint->mapToItem(view.root(), QPointF(0, hint->height() / 2));
+  const QPointF connectAt = connect->mapToItem(view.root(), QPointF(0, connect->height() / 2));
+  EXPECT_NEAR(hintAt.y(), connectAt.y(), 1) << "the hint and the button stand on two lines";
+  EXPECT_GE(connectAt.x(), hint->mapToItem(view.root(), QPointF(hint->width(), 0)).x() + 4);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
