@@ -8,7 +8,9 @@
 // store, read back with sqlite3. The menus' Ctrl+W closes the window as the
 // one holding the keyboard, leaving the film open. On General the keys walk
 // the "When Korvessan opens" menu: Down lights each choice, Return stores
-// the lit one, Esc closes the menu and leaves the window.
+// the lit one, Esc closes the menu and leaves the window. On Engines, with
+// the director's own session chosen, a click on "How to connect" shows the
+// "Connect an editor" alert over the settings window, and Done closes it.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "editor/programs/EditorSetup.hpp"
@@ -150,6 +152,61 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
       },
       20s))
       << "the recommended row still offers the advice";
+}
+
+TEST(SettingsDesktop, HowToConnectShowsTheConnectAlertOverTheSettingsWindow) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  const std::string engines = desk.keyUntilWindow("ctrl+3", "Engines", settings);
+  ASSERT_EQ(engines, settings);
+
+  // A click while the pane still lays out its groups can be lost: it is
+  // tried again where the words are then.
+  std::optional<JSONValue> alert;
+  for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
+    std::optional<std::pair<int, int>> words;
+    waitFor(
+        [&] {
+          const auto tree = desk.windowItems("Engines");
+          if (const JSONValue* found = tree ? named(*tree, "howToConnect") : nullptr) words = centre(*found);
+          return words.has_value();
+        },
+        20s);
+    ASSERT_TRUE(words) << "the Who edits group shows no How to connect";
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(words->first),
+                                            std::to_string(words->second), "click", "1"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    waitFor(
+        [&] {
+          const auto tree = desk.windowItems("Engines");
+          if (const JSONValue* found = tree ? named(*tree, "desktopAlert") : nullptr) alert = *found;
+          return alert.has_value();
+        },
+        15s);
+  }
+  ASSERT_TRUE(alert) << "How to connect showed no alert over the settings window";
+  EXPECT_TRUE(withText(*alert, "Connect an editor"));
+  const JSONValue* done = named(*alert, "desktopAlertButton2");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(json::asString(json::member(*done, "text")), "Done");
+  const auto at = centre(*done);
+  ChildRun closed = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first),
+                                         std::to_string(at.second), "click", "1"});
+  ASSERT_EQ(closed.termination.status, 0) << closed.errors;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("Engines");
+        return tree && !named(*tree, "desktopAlert");
+      },
+      20s))
+      << "Done left the alert up";
 }
 
 TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {

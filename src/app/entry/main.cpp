@@ -4,6 +4,7 @@
 #include "app/kit/KitTypes.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/LibraryModel.hpp"
 #include "app/pieces/SystemNotifications.hpp"
@@ -259,6 +260,7 @@ int runApplication(int argc, char** argv) {
   Films::registerTypes();
   Notes::registerFieldTypes();
   LibraryModel::shared().setPlatform(&platform);
+  EditorConnection::setDesktop(&platform);
   // Loaded at start, so the first "@" and the Library window find their cards.
   LibraryModel::shared().load();
   Changes::registerTypes();

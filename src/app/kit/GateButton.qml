@@ -23,6 +23,8 @@ Item {
     // A small symbol after the label, as a pull-down's chevron.
     property string trailingIcon
     property real trailingIconPixels: 9
+    // The room between its parts (icon, label, count, key hint, mark).
+    property real gap: 6
     // Shown as the kit's tooltip under a resting pointer, also while the
     // button is disabled: there it says why.
     property string help
@@ -191,7 +193,7 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 6
+            spacing: button.gap
             KitIcon {
                 id: iconMark
                 visible: button.icon !== ""

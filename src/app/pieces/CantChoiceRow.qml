@@ -21,8 +21,15 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: choice.label || ""
     Accessible.description: choice.recommended ? "The editor would pick this" : ""
-    Accessible.checked: on
+    Accessible.selectable: true
+    Accessible.selected: on
     Accessible.onPressAction: row.picked()
+    // Tab stops on a way out; Space or Return picks it.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.picked(); }
+    Keys.onReturnPressed: row.picked()
+    Keys.onEnterPressed: row.picked()
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent
@@ -35,11 +42,13 @@ Rectangle {
         width: row.width - 20
         spacing: 10
         TakeThumb {
+            objectName: "cantChoiceTake"
             visible: row.choice.hasTake || false
             anchors.verticalCenter: parent.verticalCenter
             width: 64
             height: 36
-            scene: 2
+            scene: row.choice.scene || 2
+            thumbnailPath: row.choice.thumbnail || ""
         }
         Column {
             id: words

@@ -34,8 +34,9 @@ Notice {
         }
         Row {
             id: chipRow
+            objectName: "cantChips"
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
+            spacing: 8
             Repeater {
                 model: notice.card.chips
                 delegate: Chip {

@@ -50,6 +50,7 @@ Rectangle {
                 width: 64
                 height: 36
                 scene: row.choice.thumbScene || 3
+                thumbnailPath: row.choice.thumbnail || ""
                 transform: Scale {
                     origin.x: 64 * 0.39
                     origin.y: 36 * 0.6

@@ -40,7 +40,6 @@ QtObject {
             app: settings.app
             preview: settings.preview
             still: settings.preview
-            onBack: settings.pages.back()
             onOpenPage: (id, title) => settings.pages.open("library:" + id, title, SettingsPages.LibraryEntryPage)
         }
     }
@@ -51,10 +50,11 @@ QtObject {
             objectName: "settingsLibraryEntryPage"
             required property var settings
             required property string shownID
-            LibraryBackBar {
+            // The settings' own bar, no title and no actions: back goes
+            // through the settings' stack, as on every page of theirs.
+            SettingsBackBar {
                 id: entryBar
                 width: parent.width
-                onBack: entry.settings.pages.back()
             }
             LibraryEntryPage {
                 y: entryBar.height

@@ -125,6 +125,10 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
     if (qstrcmp(kind, "QQuickAccessibleAttached") == 0) {
       if (QString name = child->property("name").toString(); !name.isEmpty()) o["accessibleName"] = name;
       if (QString hint = child->property("description").toString(); !hint.isEmpty()) o["accessibleDescription"] = hint;
+      // The states a reader is told, where they are set.
+      for (const char* state : {"checked", "selected"})
+        if (child->property(state).toBool())
+          o[QStringLiteral("accessible") + QChar(QLatin1Char(state[0])).toUpper() + QLatin1String(state + 1)] = true;
     } else if (resting && qstrcmp(kind, "QQuickToolTipAttached") == 0) {
       if (QString tip = child->property("text").toString(); !tip.isEmpty()) o["toolTip"] = tip;
     }

@@ -1,8 +1,11 @@
 // The Library tab of the settings on its sample content: the Library row is
 // a link row, lit under the pointer, that opens the Library page, whose bar
 // is the settings' own and goes back to the pane.
+#include "app/AppTestSupport.hpp"
 #include "app/kit/HelpTips.hpp"
+#include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "support/TestFolder.hpp"
 
 #include <QTest>
 
@@ -59,6 +62,52 @@ TEST(LibrarySettingsView, TheLibraryRowLightsUnderThePointerAndItsPageGoesBackBy
       << "the tip shows \"" << Kit::HelpTips::instance()->shownOn(back).toStdString() << "\"";
   view.click(onBack);
   EXPECT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 0; }));
+}
+
+// A card's page, pushed from the Library page, stands under the settings'
+// own bar with no title, its detail 10 in, and its back button goes back to
+// the Library page.
+TEST(LibrarySettingsView, ACardsPageStandsUnderTheSettingsBarWhichGoesBack) {
+  registerApplicationViews();
+  // Empty shelves of the case's own: the built-in cards alone, the shared
+  // library's entries put back however the case ends.
+  TestFolder root;
+  ScopedEnv sounds("KORVESSAN_SOUNDS_PATH", (root / "Sounds").string());
+  ScopedEnv images("KORVESSAN_IMAGES_PATH", (root / "Images").string());
+  struct EntriesKept {
+    std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+    ~EntriesKept() { LibraryModel::shared().setEntries(saved); }
+  } kept;
+  std::filesystem::create_directories(root / "Sounds");
+  std::filesystem::create_directories(root / "Images");
+  LibraryModel::shared().load();
+  KitView view(QString::fromUtf8(librarySettingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (row = librarySettingsItem(view.root(), "librarySummaryRow")) != nullptr; }));
+  view.click(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    QQuickItem* page = librarySettingsItem(view.root(), "settingsLibraryPage");
+    return page && (card = librarySettingsItem(page, "libraryCard")) != nullptr && card->width() > 0;
+  }));
+  view.click(card->mapToScene(QPointF(card->width() / 2, card->height() / 2)));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    return view.get("depth").toInt() == 2 &&
+           (entry = librarySettingsItem(view.root(), "settingsLibraryEntryPage")) != nullptr;
+  })) << "the card pushed no page";
+  QQuickItem* bar = librarySettingsItem(entry, "settingsBackBar");
+  ASSERT_TRUE(bar) << "the card's page stands under no settings bar";
+  EXPECT_EQ(librarySettingsItem(entry, "libraryBackBar"), nullptr);
+  EXPECT_EQ(librarySettingsItem(bar, "barTitle"), nullptr) << "the bar has a title";
+  EXPECT_DOUBLE_EQ(bar->height(), 44);
+  QQuickItem* back = librarySettingsItem(bar, "settingsBack");
+  ASSERT_TRUE(back);
+  // One level down from the Library page, the button names it.
+  EXPECT_EQ(librarySettingsItem(back, "backText")->property("text").toString(), QStringLiteral("Library"));
+  view.click(back->mapToScene(QPointF(back->width() / 2, back->height() / 2)));
+  EXPECT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 1; }));
+  EXPECT_TRUE(view.runUntil([&] { return librarySettingsItem(view.root(), "settingsLibraryPage") != nullptr; }));
 }
 
 // The Library tab lays its groups out as the Styles tab does: the first one

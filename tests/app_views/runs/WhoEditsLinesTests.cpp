@@ -1,7 +1,11 @@
 // The "Editor runs on" row of the Who edits group in a window of its own:
 // its title and its status on web-style lines, with the editor on a program
-// not yet looked for and on the director's own session.
+// not yet looked for and on the director's own session, whose "How to
+// connect" asks for the alert that tells how.
+#include "app/AppTestSupport.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/EditorSetup.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -86,6 +90,71 @@ TEST(WhoEditsLines, StartWorkIsASettingsRowDimmedForYourOwnSession) {
     EXPECT_EQ(row->isEnabled(), !own);
     EXPECT_DOUBLE_EQ(row->opacity(), own ? 0.5 : 1);
   }
+}
+
+// A click on the director's own session's line, or on its "How to
+// connect", asks the film's desktop for the alert, or the application's with
+// no film; a click beside the line asks nothing.
+TEST(WhoEditsLines, HowToConnectAsksForTheConnectAlert) {
+  WhoEditsChoiceKept kept;
+  registerApplicationViews();
+  EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::string("yourOwn"));
+  FakePlatform filmDesktop;
+  FakePlatform appDesktop;
+  // The alert answered with its last button, Done.
+  filmDesktop.alertAnswer = appDesktop.alertAnswer = 2;
+  FilmModel film;
+  film.platform = &filmDesktop;
+  EditorConnection::setDesktop(&appDesktop);
+  struct DesktopKept {
+    ~DesktopKept() { EditorConnection::setDesktop(nullptr); }
+  } desktopKept;
+  struct Case {
+    const char* what;
+    FilmModel* film;
+    const char* at;  // the part clicked
+    FakePlatform* asked;
+  };
+  const Case cases[] = {{"on the words, a film open", &film, "howToConnect", &filmDesktop},
+                        {"on the line before them", &film, "whoEditsStatus", &filmDesktop},
+                        {"no film", nullptr, "howToConnect", &appDesktop}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    filmDesktop.alerts.clear();
+    appDesktop.alerts.clear();
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    EditorWhoEditsGroup { width: 560; preview: true; film: parent.film }
+}
+)",
+                 QSize(560, 200), QStringLiteral("rooms/runs"));
+    view.set("film", QVariant::fromValue<QObject*>(c.film));
+    auto* words = qobject_cast<QQuickItem*>(view.object(QStringLiteral("howToConnect")));
+    ASSERT_TRUE(words);
+    ASSERT_TRUE(words->isVisible());
+    EXPECT_EQ(words->property("text").toString(), QStringLiteral("How to connect"));
+    view.click(view.centre(QString::fromLatin1(c.at)));
+    ASSERT_EQ(c.asked->alerts.size(), 1u) << "the click asked for no alert";
+    EXPECT_EQ(c.asked->alerts[0].message, "Connect an editor");
+    EXPECT_EQ(c.asked->alerts[0].buttons,
+              (std::vector<std::string>{"Copy Configuration", "Copy Claude Code Command", "Done"}));
+    EXPECT_EQ(filmDesktop.alerts.size() + appDesktop.alerts.size(), 1u) << "both desktops were asked";
+    // Done copies nothing.
+    EXPECT_TRUE(c.asked->clipboard.empty());
+  }
+  // Beside the line, under the title, nothing is asked.
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item { EditorWhoEditsGroup { width: 560; preview: true } }
+)",
+               QSize(560, 200), QStringLiteral("rooms/runs"));
+  appDesktop.alerts.clear();
+  view.click(view.centre(QStringLiteral("runsOnTitle")));
+  EXPECT_TRUE(appDesktop.alerts.empty());
 }
 
 }  // namespace

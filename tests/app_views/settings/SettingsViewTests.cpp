@@ -209,7 +209,8 @@ TEST(SettingsViewLive, TheLibraryTabsSummaryRowOpensTheWholeLibraryAndItsBackBar
   ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) != nullptr; }));
   EXPECT_EQ(pages->count(), 1);
   EXPECT_EQ(view.get("title").toString(), QStringLiteral("Library"));
-  QMetaObject::invokeMethod(view.object(QStringLiteral("settingsLibraryPage")), "back");
+  // Its bar's back button, the settings' own, goes back through their stack.
+  view.click(view.centre(QStringLiteral("settingsBack")));
   EXPECT_TRUE(view.runUntil([&] { return pages->count() == 0; }));
   EXPECT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) == nullptr; }));
 }

@@ -9,8 +9,6 @@ Item {
     property bool preview: false
     // Drawn for a still picture: nothing moves or plays.
     property bool still: false
-    // The presenter's own way back; the bar goes back through the settings' stack.
-    signal back
     signal openPage(string id, string title)
 
     // The settings' own bar: back to the pane by its name, Escape's help.

@@ -187,6 +187,7 @@ Item {
                                     size: "small"
                                     text: "Update line"
                                     keyHint: "↩"
+                                    gap: 5
                                     enabled: line.readBack.canUpdate
                                     readonly property bool disabled: !enabled
                                     onClicked: { line.readBack.send(line.row.id); line.leave(); }

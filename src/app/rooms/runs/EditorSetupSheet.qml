@@ -369,7 +369,8 @@ Item {
         border.color: modelData.selected ? Gate.text.primary : Gate.line.subtle
         Accessible.role: Accessible.Button
         Accessible.name: modelData.name
-        Accessible.checked: modelData.selected
+        Accessible.selectable: true
+        Accessible.selected: modelData.selected
         // An installed program's card is a stop of the sheet's tab order;
         // Space or Return picks it.
         readonly property bool tabStop: modelData.installed

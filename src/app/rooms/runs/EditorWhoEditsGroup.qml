@@ -46,6 +46,7 @@ SettingsGroup {
                 bottomPadding: -lineSpacing / 2
             }
             Row {
+                id: statusRow
                 spacing: 8
                 width: parent.width
                 GateText {
@@ -76,6 +77,9 @@ SettingsGroup {
                     topPadding: lineSpacing / 2
                     bottomPadding: -lineSpacing / 2
                     color: Gate.text.secondary
+                    Accessible.role: Accessible.Link
+                    Accessible.name: "How to connect"
+                    Accessible.onPressAction: who.howToConnect()
                 }
                 GateSpinner { visible: who.status.spinner }
                 GateButton {
@@ -94,6 +98,17 @@ SettingsGroup {
                     onClicked: who.copyInstallCommand()
                 }
             }
+        }
+        // Your own session's line and its "How to connect" are one text: a
+        // click anywhere on them asks for the alert.
+        MouseArea {
+            objectName: "howToConnectArea"
+            visible: howToConnect.visible
+            x: runsOnWords.x + statusRow.x
+            y: runsOnWords.y + statusRow.y
+            width: howToConnect.x + howToConnect.width
+            height: statusRow.height
+            onClicked: who.howToConnect()
         }
         GateSelect {
             id: select

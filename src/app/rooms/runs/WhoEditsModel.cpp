@@ -1,6 +1,7 @@
 #include "app/rooms/runs/WhoEditsModel.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/EditorProgramsWatch.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
@@ -121,6 +122,11 @@ void WhoEditsModel::copyInstallCommand() {
   if (!program || !film_ || !film_->platform) return;
   film_->platform->setClipboard(EditorStopActions::installCommand(
       *program, EditorStopActions::claudeInstaller(AppPreferences::text("claudeInstaller"))));
+}
+
+void WhoEditsModel::howToConnect() {
+  PlatformServices* platform = film_ && film_->platform ? film_->platform : EditorConnection::desktop();
+  if (platform) EditorConnection::presentAlert(*platform);
 }
 
 QString WhoEditsModel::conflictOrder() const {

@@ -53,6 +53,9 @@ public:
   Q_INVOKABLE void choose(const QString& runsOn);
   Q_INVOKABLE void checkAgain();
   Q_INVOKABLE void copyInstallCommand();
+  // "How to connect": the alert that tells how to connect an agent of the
+  // director's own, asked on the film's desktop, else the application's.
+  Q_INVOKABLE void howToConnect();
   // Moves a kind of the conflict order to another place.
   Q_INVOKABLE void moveConflictKind(int from, int to);
   Q_INVOKABLE void restoreConflictOrder();

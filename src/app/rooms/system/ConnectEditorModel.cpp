@@ -1,8 +1,8 @@
 #include "app/rooms/system/ConnectEditorModel.hpp"
 
+#include "app/models/EditorConnection.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/system/EditorConnection.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

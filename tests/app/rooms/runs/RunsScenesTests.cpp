@@ -203,6 +203,40 @@ TEST(RunsScenes, TheSetUpSheetShowsWhatWasFound) {
   }
 }
 
+// A reader is told the chosen card as selected, as a button and not as a
+// checked box, and the others as neither; each card names its program, and
+// Claude Code's and Codex's draw their pictures 20 square beside the name.
+TEST(RunsScenes, TheSetUpSheetsChosenCardIsToldAsSelectedAndTheCardsDrawTheirPictures) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "56-editor-setup");
+  struct Case {
+    const char* card;
+    const char* name;
+    bool selected;
+    bool picture;
+  };
+  for (const Case& c : {Case{"card-claudeCode", "Claude Code", true, true}, Case{"card-codex", "Codex", false, true},
+                        Case{"card-gemini", "Gemini CLI", false, false}}) {
+    SCOPED_TRACE(c.card);
+    const JSONValue* card = visibleNamed(tree, c.card);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->value("accessibleName", ""), c.name);
+    EXPECT_EQ(card->value("accessibleSelected", false), c.selected);
+    EXPECT_FALSE(card->value("accessibleChecked", false));
+    const JSONValue* picture = nullptr;
+    walkVisible(*card, [&](const JSONValue& node) {
+      if (&node != card && node.value("accessibleName", "") == c.name) picture = &node;
+    });
+    if (!c.picture) {
+      EXPECT_FALSE(picture) << "Gemini CLI has no picture";
+      continue;
+    }
+    ASSERT_TRUE(picture) << "the card draws no picture of its program";
+    EXPECT_DOUBLE_EQ(picture->value("width", 0.0), 20);
+    EXPECT_DOUBLE_EQ(picture->value("height", 0.0), 20);
+  }
+}
+
 TEST(RunsScenes, TheSetUpSheetsSettingsAreSettingsRowsOnTheKitsCard) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "56-editor-setup");

@@ -2,9 +2,9 @@
 // one shows "Copied" and for how long, and what a film with a store adds.
 
 #include "app/AppTestSupport.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/system/ConnectEditorModel.hpp"
-#include "app/rooms/system/EditorConnection.hpp"
 #include "core/store/ProjectStore.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // and a real JSON reader.
 
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/system/EditorConnection.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "core/json/Json.hpp"
 #include "core/support/ChildProcesses.hpp"
 

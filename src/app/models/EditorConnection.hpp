@@ -3,7 +3,8 @@
 // The texts that connect an agent of the director's own to Korvessan's tool
 // server: the Claude Code and Codex commands and an MCP client's
 // configuration, each naming the companion program with the one argument
-// "mcp". Shown in the "Connect an editor" alert and the popover's page.
+// "mcp". Shown in the "Connect an editor" alert, which the menus and the
+// settings' Who edits group ask for, and the popover's page.
 
 #include <filesystem>
 #include <string>
@@ -37,6 +38,10 @@ inline constexpr const char* notBundledNote =
 
 // The alert: the configuration to select and copy, and the two copy buttons.
 void presentAlert(PlatformServices& platform);
+// The desktop that asks when no film's does (the settings window with no
+// film open), set as the application starts; none in tests that don't.
+void setDesktop(PlatformServices* platform);
+PlatformServices* desktop();
 void presentAlert(PlatformServices& platform, const std::filesystem::path& companion, bool bundled);
 
 }  // namespace EditorConnection

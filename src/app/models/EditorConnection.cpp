@@ -1,4 +1,4 @@
-#include "app/rooms/system/EditorConnection.hpp"
+#include "app/models/EditorConnection.hpp"
 
 #include "app/models/PlatformServices.hpp"
 #include "editor/jobs/EditorJobs.hpp"
@@ -70,6 +70,21 @@ std::string mcpConfig() {
 
 void presentAlert(PlatformServices& platform) {
   presentAlert(platform, companionPath(), isBundled());
+}
+
+namespace {
+PlatformServices*& applicationDesktop() {
+  static PlatformServices* platform = nullptr;
+  return platform;
+}
+}  // namespace
+
+void setDesktop(PlatformServices* platform) {
+  applicationDesktop() = platform;
+}
+
+PlatformServices* desktop() {
+  return applicationDesktop();
 }
 
 void presentAlert(PlatformServices& platform, const std::filesystem::path& companion, bool bundled) {
