@@ -541,8 +541,9 @@ TEST_F(Runner, QuitStopsEveryGroupBeforeItIsDoneAndADeafAgentGetsSigterm) {
   }
   ASSERT_TRUE(until([&] { return done; }));
   EXPECT_TRUE(allGone);
-  EXPECT_EQ(deafAgent.termination(), (ChildTermination{ChildTermination::Reason::signal, SIGTERM}));
-  EXPECT_EQ(other.termination(), (ChildTermination{ChildTermination::Reason::signal, SIGINT}));
+  // Gone by its pidfd before the reaper has taken its status: that is waited for.
+  EXPECT_EQ(deafAgent.waitFor(std::chrono::seconds(30)), (ChildTermination{ChildTermination::Reason::signal, SIGTERM}));
+  EXPECT_EQ(other.waitFor(std::chrono::seconds(30)), (ChildTermination{ChildTermination::Reason::signal, SIGINT}));
 }
 
 // A turnover made as the application quits queues a run after the quit
@@ -653,7 +654,8 @@ TEST_F(Runner, AGeminiAgentWithoutASessionIsStoppedAfterTwoMinutes) {
   loop.advance(1);
   EXPECT_EQ(run->failures, std::vector<std::string>{"Gemini CLI didn\u2019t open a session within 120 seconds."});
   ASSERT_TRUE(until([&] { return !isLive("g1"); }));
-  EXPECT_EQ(run->process->termination(), (ChildTermination{ChildTermination::Reason::signal, SIGTERM}));
+  EXPECT_EQ(run->process->waitFor(std::chrono::seconds(30)),
+            (ChildTermination{ChildTermination::Reason::signal, SIGTERM}));
   EXPECT_EQ(stored(a, "g1").state, S::failed);
   EXPECT_EQ(stored(a, "g1").detail, "Gemini CLI didn\u2019t open a session within 120 seconds.");
 }
@@ -681,7 +683,8 @@ TEST_F(Runner, StoppingAGeminiAgentWithASessionCancelsItsTurnFirst) {
   EXPECT_TRUE(run->process->isRunning());
   loop.advance(0.1);
   ASSERT_TRUE(until([&] { return !isLive("g1"); }));
-  EXPECT_EQ(run->process->termination(), (ChildTermination{ChildTermination::Reason::signal, SIGINT}));
+  EXPECT_EQ(run->process->waitFor(std::chrono::seconds(30)),
+            (ChildTermination{ChildTermination::Reason::signal, SIGINT}));
   EXPECT_EQ(stored(a, "g1").state, S::stopped);
   EXPECT_EQ(stored(a, "g1").reason, R::stoppedByYou);
 }
