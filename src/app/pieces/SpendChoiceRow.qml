@@ -20,10 +20,21 @@ Rectangle {
     color: Gate.surface.raised
     border.color: on ? Gate.text.primary : Gate.line.subtle
     border.width: on ? 1.5 : 1
-    Accessible.role: Accessible.RadioButton
+    // One element, as the card's other choices: a button, selected when it
+    // is the one chosen.
+    Accessible.role: Accessible.Button
     Accessible.name: choice.label || ""
-    Accessible.checked: on
+    Accessible.description: [choice.recommended ? "The editor would pick this" : "",
+        (choice.detailRuns || []).map(run => run.text).join("")].filter(part => part !== "").join(". ")
+    Accessible.selectable: true
+    Accessible.selected: on
     Accessible.onPressAction: row.picked()
+    // Tab stops on a choice; Space or Return picks it.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.picked(); }
+    Keys.onReturnPressed: row.picked()
+    Keys.onEnterPressed: row.picked()
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent
@@ -35,7 +46,9 @@ Rectangle {
         width: row.width - 20
         height: row.height - 16
         spacing: 10
+        // The row is one element for a reader: its parts are not told apart.
         RadioDot {
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             on: row.on
         }
@@ -68,6 +81,7 @@ Rectangle {
             radius: 4
             color: Gate.surface.sunken
             KitIcon {
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 symbol: "magnifyingglass"
                 pixels: 11
@@ -82,6 +96,7 @@ Rectangle {
                 spacing: 7
                 Text {
                     objectName: "choiceLabel"
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     // A long label wraps inside the row, the gem after it.
                     width: Math.min(implicitWidth, words.width - (row.choice.recommended ? 14 : 0))
@@ -98,14 +113,14 @@ Rectangle {
                     visible: row.choice.recommended || false
                     anchors.verticalCenter: parent.verticalCenter
                     size: 7
-                    Accessible.ignored: false
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "The editor would pick this"
+                    // Told in the row's description.
+                    Accessible.ignored: true
                     readonly property string help: "I’d pick this"
                 }
             }
             RunsText {
                 objectName: "choiceDetail"
+                Accessible.ignored: true
                 visible: (row.choice.detailRuns || []).length > 0
                 width: parent.width
                 color: Gate.text.tertiary

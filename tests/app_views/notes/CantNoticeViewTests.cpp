@@ -6,6 +6,7 @@
 
 #include "support/TestFolder.hpp"
 
+#include <QAccessible>
 #include <QImage>
 #include <QQuickItem>
 
@@ -135,6 +136,71 @@ Item {
   ASSERT_EQ(thumbs.size(), 1u);
   EXPECT_TRUE(view.runUntil([&] { return thumbs[0]->property("showsPicture").toBool(); }))
       << "the take's thumbnail file isn't shown";
+}
+
+// A spend question's choices are stops of Tab that Space or Return picks, a
+// ring showing where the keyboard is; a reader hears each as one button, the
+// chosen one selected, not as a radio button checked.
+TEST(CantNoticeView, SpendChoicesAreTabStopsThatSpaceOrReturnPicksAndAreToldAsSelectedButtons) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Column {
+    id: root
+    property var picks: []
+    width: 420
+    spacing: 8
+    Repeater {
+        model: [
+            { id: "make", label: "Make it", on: true, hasTake: false, searches: false, recommended: true,
+              detailRuns: [{ text: "About ", money: false }, { text: "$0.40", money: true }] },
+            { id: "find", label: "Find one in the takes", on: false, hasTake: false, searches: true,
+              recommended: false, detailRuns: [] }
+        ]
+        delegate: SpendChoiceRow {
+            required property var modelData
+            width: 420
+            choice: modelData
+            onPicked: root.picks = root.picks.concat([modelData.id])
+        }
+    }
+}
+)"),
+               QSize(440, 200), QStringLiteral("pieces"));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const auto rows = cantNamed(view.root(), "spendChoice");
+  ASSERT_EQ(rows.size(), 2u);
+
+  const struct {
+    int row;
+    bool selected;
+    const char* description;
+  } told[] = {{0, true, "The editor would pick this. About $0.40"}, {1, false, ""}};
+  for (const auto& c : told) {
+    SCOPED_TRACE(c.row);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(rows[c.row]);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+    EXPECT_EQ(spoken->state().selected, c.selected);
+    EXPECT_FALSE(spoken->state().checked) << "told as a checked radio button";
+    EXPECT_EQ(spoken->childCount(), 0) << "not one element";
+    EXPECT_EQ(spoken->text(QAccessible::Description).toStdString(), c.description);
+  }
+
+  view.window().requestActivate();
+  rows[0]->forceActiveFocus();
+  view.key(Qt::Key_Tab);
+  ASSERT_TRUE(rows[1]->hasActiveFocus()) << "Tab passed the second choice by";
+  const auto ring = cantNamed(rows[1], "focusRing");
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_TRUE(ring[0]->isVisible());
+  view.key(Qt::Key_Space);
+  view.key(Qt::Key_Return);
+  EXPECT_TRUE(view.runUntil([&] {
+    return view.root()->property("picks").toStringList() == QStringList{"find", "find"};
+  })) << "Space and Return didn't pick the choice";
 }
 
 }  // namespace

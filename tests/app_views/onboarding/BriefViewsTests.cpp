@@ -18,6 +18,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace korvessan::testing {
 namespace {
 
@@ -192,6 +194,38 @@ TEST_F(BriefViews, AFieldThatTakesTheKeyboardScrollsIntoView) {
   const double top = avoid->mapToItem(flick, QPointF(0, 0)).y();
   EXPECT_GE(top, 0);
   EXPECT_LE(top + avoid->height(), flick->height());
+}
+
+// The must-keeps' chips and their Add button stand 6 apart, the Add button
+// as near the last chip as the chips are to one another.
+TEST_F(BriefViews, TheMustKeepsChipsAndAddStandSixApart) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Harbour"));
+  OnboardingSession& session = OnboardingSession::of(film);
+  Brief brief = session.brief();
+  brief.mustKeep = {"The bell at dawn.", "the ferry"};
+  session.setBrief(brief);
+  KitView view(scene, QSize(1440, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* flow = qobject_cast<QQuickItem*>(view.object("mustKeep"));
+  ASSERT_TRUE(flow);
+  std::vector<QQuickItem*> placed;
+  EXPECT_TRUE(view.runUntil([&] {
+    placed.clear();
+    for (QQuickItem* item : flow->childItems())
+      if (item->isVisible() && (item->objectName() == "mustKeepChip" || item->objectName() == "addMustKeep"))
+        placed.push_back(item);
+    return placed.size() == 3 && placed[1]->x() > 0;
+  }));
+  ASSERT_EQ(placed.size(), 3u);
+  std::sort(placed.begin(), placed.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+  ASSERT_EQ(placed[2]->objectName().toStdString(), "addMustKeep");
+  for (size_t i = 1; i < placed.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(placed[i]->y(), placed[0]->y());
+    EXPECT_NEAR(placed[i]->x() - (placed[i - 1]->x() + placed[i - 1]->width()), 6, 0.01);
+  }
 }
 
 QQuickItem* findItem(QQuickItem* item, const QString& name) {

@@ -12,8 +12,10 @@ Item {
 
     function relayout() {
         const kids = [];
+        // A repeater among the chips is visible but holds no room: no
+        // spacing is kept for it.
         for (let i = 0; i < children.length; ++i)
-            if (children[i].visible) kids.push(children[i]);
+            if (children[i].visible && !(children[i] instanceof Repeater)) kids.push(children[i]);
         const sizes = kids.map(k => ({ width: k.implicitWidth, height: k.implicitHeight }));
         const placed = form.flow(sizes, spacing, width);
         for (let i = 0; i < kids.length; ++i) {
