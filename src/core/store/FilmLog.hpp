@@ -37,7 +37,16 @@ struct Standing {
     bool operator==(const Event&) const = default;
   };
   std::optional<Event> event;
+  // Rows of the tables nothing ever deletes from, in `grownTables` order: a
+  // log's page older than the database's own would drop some, without
+  // touching the newest event.
+  std::vector<int64_t> rows;
+  // Through a log: the events numbered up to the database's own newest.
+  int64_t eventsSoFar = 0;
 };
+
+// The tables whose rows only grow.
+extern const std::vector<std::string> grownTables;
 
 // The processes holding a lock on a file, from the kernel's list: asked
 // without a descriptor of our own, whose close would drop every lock this
@@ -49,12 +58,13 @@ std::vector<pid_t> lockHolders(const struct stat& file);
 bool hasFrames(const std::filesystem::path& log);
 
 // The film as its database file alone holds it, the log beside it unread,
-// or nothing when it can't be read so. `whole` asks SQLite's quick check too.
+// or nothing when it can't be read so. `whole` asks SQLite's integrity check
+// too, the measure a log read through is held to.
 std::optional<Standing> alone(const std::filesystem::path& database, bool whole);
 
-// The film as an open connection reads it, through its log, with the event
-// numbered `event`.
-std::optional<Standing> through(DatabaseQueue& database, int64_t event);
+// The film as an open connection reads it, through its log, against what the
+// database alone holds; nothing when it isn't whole so.
+std::optional<Standing> through(DatabaseQueue& database, const Standing& alone);
 
 // Why a log read through gives the film another standing than its own, or
 // nothing when it may be replayed: another film's id, or an older state than

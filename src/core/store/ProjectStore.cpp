@@ -384,7 +384,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
       checkIsAFilm(url, *database_);
       if (alone)
         if (auto id = FilmManifest::projectID(url))
-          if ((notItsOwn = FilmLog::notItsOwn(*alone, *id, FilmLog::through(*database_, alone->lastEvent))))
+          if ((notItsOwn = FilmLog::notItsOwn(*alone, *id, FilmLog::through(*database_, *alone))))
             if (!FilmLog::alone(databasePath, true)) notItsOwn.reset();
     } catch (const KorvessanError& e) {
       // Damaged through its log, the film may still be whole without it.
