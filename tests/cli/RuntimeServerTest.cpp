@@ -298,6 +298,59 @@ TEST(RuntimeServer, AServerKilledAtAnyMomentLeavesALogTheNextOpenReplays) {
   }
 }
 
+// Servers started together on a film left with another film's log beside
+// it (copied in while no program held it): the log is read once, by the
+// first of them, and set aside; the others wait for that, every server
+// starts, and every note any of them acknowledged is in the film, on the
+// film's own notes.
+TEST(RuntimeServer, ServersOpeningAFilmTogetherReadItsForeignLogOnce) {
+  const auto notesInto = [](ProjectStore& store, int count, const std::string& lead) {
+    for (int i = 0; i < count; ++i)
+      store.notes().addComment(lead + " " + std::to_string(i), "director", std::nullopt, store.revision(), std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt);
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    HeldFilm film;
+    const std::filesystem::path folder = film.path;
+    notesInto(*std::make_unique<ProjectStore>(film.path), 30, "ours");
+    {
+      const std::filesystem::path other = film.folder / "Other.korvessan";
+      ProjectStore::create(other, "Other");
+      auto store = std::make_unique<ProjectStore>(other);
+      notesInto(*store, 60, "theirs");
+      std::filesystem::copy_file(other / "project.sqlite-wal", folder / "project.sqlite-wal");
+    }
+    std::vector<std::unique_ptr<LiveServer>> servers;
+    for (int i = 0; i < 4; ++i) servers.push_back(std::make_unique<LiveServer>(film.path));
+    for (auto& server : servers) handshake(*server);
+    std::set<std::string> acknowledged;
+    int id = 1;
+    for (int n = 0; n < 5; ++n)
+      for (size_t i = 0; i < servers.size(); ++i) {
+        const std::string text = fmt::format("server {} note {}", i, n);
+        const JSONValue answer = addComment(*servers[i], id++, text);
+        EXPECT_EQ(answer, (JSONValue{{"ok", true}})) << text;
+        if (answer.contains("ok")) acknowledged.insert(text);
+      }
+    for (auto& server : servers) {
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(30s), 0);
+    }
+    std::set<std::string> stored;
+    for (const auto& note : ProjectStore(film.path).notes().notes()) {
+      EXPECT_NE(note.text.rfind("theirs", 0), 0u) << note.text;
+      stored.insert(note.text);
+    }
+    EXPECT_EQ(stored.size(), 30 + acknowledged.size());
+    for (const auto& text : acknowledged) EXPECT_TRUE(stored.count(text)) << text;
+    int setAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      setAside += entry.path().filename().string().rfind("project.sqlite-wal.set-aside-", 0) == 0;
+    EXPECT_EQ(setAside, 1);
+  }
+}
+
 // The film's log deleted under a running server: no write after it is
 // acknowledged into the deleted log. The first is refused as gone; what the
 // server answers after that, and every comment acknowledged before, is in

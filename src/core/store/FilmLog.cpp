@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -181,6 +182,18 @@ std::optional<std::string> notItsOwn(const Standing& alone, const std::string& m
     if (through->rows[i] < alone.rows[i]) return "is older than the film’s database and would have taken the film back";
   if (through->event != alone.event) return "isn’t the film’s own and would have replaced what its database holds";
   return std::nullopt;
+}
+
+FirstReading::FirstReading(const fs::path& folder) {
+  fd_ = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Without a manifest the open is refused before it reads anything.
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FirstReading::~FirstReading() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 fs::path setAside(const fs::path& database) {

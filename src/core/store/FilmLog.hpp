@@ -72,6 +72,23 @@ std::optional<Standing> through(DatabaseQueue& database, const Standing& alone);
 std::optional<std::string> notItsOwn(const Standing& alone, const std::string& manifestID,
                                      const std::optional<Standing>& through);
 
+// Held by a program while it reads a film's log for the first time and
+// perhaps sets it aside: two programs opening the film after a crash at once
+// would otherwise both read it, and the second would move aside the log the
+// first had just begun to write, or fail to find the log the first had moved.
+// A lock of the manifest's, which SQLite never opens: a descriptor of the
+// database or its index, closed, would drop SQLite's own locks on them.
+class FirstReading {
+public:
+  explicit FirstReading(const std::filesystem::path& folder);
+  ~FirstReading();
+  FirstReading(const FirstReading&) = delete;
+  FirstReading& operator=(const FirstReading&) = delete;
+
+private:
+  int fd_ = -1;
+};
+
 // Moves the log aside under a name of its own beside the database (never
 // over another file) and removes the index built from it; returns the new
 // path. Only when no program holds the film.

@@ -368,6 +368,10 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   // A refused film is left as it was found: without the log and index that
   // reading it made beside it.
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
+  // Another program reading the same log first is waited for: it then holds
+  // the film, its log read and kept or set aside.
+  std::optional<FilmLog::FirstReading> firstReading;
+  if (!creating && FilmLog::hasFrames(logPath)) firstReading.emplace(url);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
   // The first program to open the film after a crash replays its log: what
