@@ -6,6 +6,7 @@
 #include "Subprocess.hpp"
 
 #include "../support/TestFolder.hpp"
+#include "core/db/Database.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/store/JobStore.hpp"
@@ -1420,8 +1421,8 @@ struct ConfinedFilm : WritingFilm {
   ~ConfinedFilm() {
     for (const auto& [above, perms] : reopened) std::filesystem::permissions(above, perms);
   }
-  // A server under a limit that leaves the user `room` threads more than it has now.
-  std::unique_ptr<LiveServer> serve(long room) {
+  // A server under a limit that leaves the user `room` threads more than it has now, and on its address space.
+  std::unique_ptr<LiveServer> serve(long room, rlim_t addressSpace = RLIM_INFINITY) {
     const std::vector<std::string> environment = {
         "KORVESSAN_TESTING=1",
         "PATH=/usr/bin:/bin",
@@ -1436,7 +1437,9 @@ struct ConfinedFilm : WritingFilm {
         "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
     };
     const rlim_t limit = static_cast<rlim_t>(threadsOfUser(user) + room);
-    return std::make_unique<LiveServer>(path, Confinement{limit, user, environment});
+    Confinement confined{limit, user, environment};
+    confined.addressSpace = addressSpace;
+    return std::make_unique<LiveServer>(path, confined);
   }
 };
 
@@ -1796,6 +1799,36 @@ TEST(RuntimeServer, AFrameUnderASmallAddressSpaceIsDrawnOrAnsweredAsTheShortage)
     EXPECT_EQ(json::parse(*pong)["id"], "after");
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
+// Under a small address space and a limit on the user's threads at once,
+// the render worker starts on the few threads it is given, and its decoder,
+// short of memory for its pictures, drops them without a word: each frame is
+// answered as the machine's shortage, never as a source frame missing from
+// the edit.
+TEST(RuntimeServer, AFrameShortOfMemoryUnderAThreadLimitIsAnsweredAsTheShortage) {
+  for (long room : {20L, 40L, 80L}) {
+    SCOPED_TRACE(std::to_string(room) + " threads");
+    ConfinedFilm film;
+    auto server = film.serve(room, rlim_t(700) << 20);
+    handshake(*server);
+    for (int time = 0; time < 4; ++time) {
+      server->send(callLine(time + 1, "korvessan_frame", JSONValue{{"time", time}}));
+      auto line = server->readLine(180s);
+      ASSERT_TRUE(line) << "the frame was not answered; the server ended with " << server->waitForExit(5s);
+      const JSONValue result = json::parse(*line)["result"];
+      if (result["isError"] != true) continue;
+      const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      const std::string code = value["code"].get<std::string>();
+      EXPECT_TRUE(code == "busy" || code == "threads_unavailable") << json::dump(value);
+    }
+    server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server->readLine(60s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(30s), 0);
   }
 }
 
