@@ -422,6 +422,9 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
       }
     }
   }
+  // This connection now holds the index: a program opening the film from
+  // here on finds the log read.
+  firstReading.reset();
   OpenFilms::note(database_);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from
