@@ -807,6 +807,24 @@ TEST(RuntimeServer, ANoteWhileAnotherProgramHoldsTheFilmWaitsOnceAndSaysWhy) {
   EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
 }
 
+// A server started on a film another program holds past the store's limit
+// ends before serving, as any film that doesn't open, saying so in the
+// film's words, not SQLite's.
+TEST(RuntimeServer, AServerStartedWhileAnotherProgramHoldsTheFilmSaysWhyItEnds) {
+  HeldFilm film;
+  OtherConnection lock(std::filesystem::path(film.path) / "project.sqlite", OtherConnection::Holding::writeLock);
+  // Its input stays open until it ends: an input that ends gives the wait up.
+  const auto run = subprocess::runProgram({kBinary, "mcp", "--project", film.path}, [](int input) {
+    pollfd ended{input, 0, 0};
+    ::poll(&ended, 1, 120000);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "korvessan mcp: Another program held the film at " + film.path +
+                         " past 10 seconds, so it wasn’t opened. Start the server again in a moment.\n");
+  lock.release();
+  EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), std::set<std::string>());
+}
+
 // Whether the process has ended (a zombie not yet waited for, whose id can't
 // be taken by another process meanwhile).
 bool hasEnded(pid_t pid) {
