@@ -825,6 +825,41 @@ TEST(RuntimeServer, AServerStartedWhileAnotherProgramHoldsTheFilmSaysWhyItEnds) 
   EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), std::set<std::string>());
 }
 
+// A server without a film of its own opening one another program holds
+// past the store's limit refuses the call in the film's words, as it does
+// a call on a film it has open, and opens the film once it is let go.
+TEST(RuntimeServer, AFilmTheRouterOpensWhileAnotherProgramHoldsItIsRefusedInTheFilmsWords) {
+  HeldFilm film;
+  LiveServer server("");
+  handshake(server);
+  OtherConnection lock(std::filesystem::path(film.path) / "project.sqlite", OtherConnection::Holding::writeLock);
+  const auto answerTo = [&](int id, const std::string& tool, const JSONValue& arguments) {
+    server.send(callLine(id, tool, arguments));
+    auto line = server.readLine(120s);
+    EXPECT_TRUE(line) << tool << " was not answered";
+    return line ? json::parse(*line)["result"] : JSONValue();
+  };
+  const struct {
+    const char* tool;
+    JSONValue arguments;
+  } calls[] = {{"korvessan_open_project", {{"path", film.path}}}, {"korvessan_inspect", {{"projectPath", film.path}}}};
+  int id = 0;
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.tool);
+    const JSONValue result = answerTo(++id, call.tool, call.arguments);
+    ASSERT_EQ(result["isError"], true) << json::dump(result);
+    EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>()),
+              (JSONValue{{"code", "database_busy"},
+                         {"message",
+                          "Another program held the film past 10 seconds, so this call wasn’t done. Call it again "
+                          "in a moment."}}));
+  }
+  lock.release();
+  EXPECT_EQ(answerTo(++id, "korvessan_inspect", JSONValue{{"projectPath", film.path}})["isError"], false);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
 // Whether the process has ended (a zombie not yet waited for, whose id can't
 // be taken by another process meanwhile).
 bool hasEnded(pid_t pid) {
