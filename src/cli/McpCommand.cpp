@@ -4,6 +4,7 @@
 #include "cli/FilmEndings.hpp"
 #include "cli/ToolsModuleLoader.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/db/Database.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -118,6 +119,12 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
     // films are closed; the making it stopped failing is no failure to report.
     if (ProcessEnding::begun())
       for (;;) ::pause();
+    // SQLite's own words name no film.
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database && database->isBusy()) {
+      std::cerr << "korvessan mcp: Another program held the film at " << project
+                << " past 10 seconds, so it wasn’t opened. Start the server again in a moment.\n";
+      return 1;
+    }
     std::cerr << "korvessan mcp: " << e.what() << "\n";
     return 1;
   }

@@ -6,6 +6,7 @@
 #include "Subprocess.hpp"
 
 #include "../support/TestFolder.hpp"
+#include "core/db/Database.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/store/JobStore.hpp"
@@ -295,6 +296,59 @@ TEST(RuntimeServer, AServerKilledAtAnyMomentLeavesALogTheNextOpenReplays) {
     for (const auto& entry : std::filesystem::directory_iterator(film.path))
       EXPECT_EQ(entry.path().filename().string().find("set-aside"), std::string::npos) << entry.path();
     acknowledged = stored;
+  }
+}
+
+// Servers started together on a film left with another film's log beside
+// it (copied in while no program held it): the log is read once, by the
+// first of them, and set aside; the others wait for that, every server
+// starts, and every note any of them acknowledged is in the film, on the
+// film's own notes.
+TEST(RuntimeServer, ServersOpeningAFilmTogetherReadItsForeignLogOnce) {
+  const auto notesInto = [](ProjectStore& store, int count, const std::string& lead) {
+    for (int i = 0; i < count; ++i)
+      store.notes().addComment(lead + " " + std::to_string(i), "director", std::nullopt, store.revision(), std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt);
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    HeldFilm film;
+    const std::filesystem::path folder = film.path;
+    notesInto(*std::make_unique<ProjectStore>(film.path), 30, "ours");
+    {
+      const std::filesystem::path other = film.folder / "Other.korvessan";
+      ProjectStore::create(other, "Other");
+      auto store = std::make_unique<ProjectStore>(other);
+      notesInto(*store, 60, "theirs");
+      std::filesystem::copy_file(other / "project.sqlite-wal", folder / "project.sqlite-wal");
+    }
+    std::vector<std::unique_ptr<LiveServer>> servers;
+    for (int i = 0; i < 4; ++i) servers.push_back(std::make_unique<LiveServer>(film.path));
+    for (auto& server : servers) handshake(*server);
+    std::set<std::string> acknowledged;
+    int id = 1;
+    for (int n = 0; n < 5; ++n)
+      for (size_t i = 0; i < servers.size(); ++i) {
+        const std::string text = fmt::format("server {} note {}", i, n);
+        const JSONValue answer = addComment(*servers[i], id++, text);
+        EXPECT_EQ(answer, (JSONValue{{"ok", true}})) << text;
+        if (answer.contains("ok")) acknowledged.insert(text);
+      }
+    for (auto& server : servers) {
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(30s), 0);
+    }
+    std::set<std::string> stored;
+    for (const auto& note : ProjectStore(film.path).notes().notes()) {
+      EXPECT_NE(note.text.rfind("theirs", 0), 0u) << note.text;
+      stored.insert(note.text);
+    }
+    EXPECT_EQ(stored.size(), 30 + acknowledged.size());
+    for (const auto& text : acknowledged) EXPECT_TRUE(stored.count(text)) << text;
+    int setAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      setAside += entry.path().filename().string().rfind("project.sqlite-wal.set-aside-", 0) == 0;
+    EXPECT_EQ(setAside, 1);
   }
 }
 
@@ -751,6 +805,59 @@ TEST(RuntimeServer, ANoteWhileAnotherProgramHoldsTheFilmWaitsOnceAndSaysWhy) {
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
   EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
+}
+
+// A server started on a film another program holds past the store's limit
+// ends before serving, as any film that doesn't open, saying so in the
+// film's words, not SQLite's.
+TEST(RuntimeServer, AServerStartedWhileAnotherProgramHoldsTheFilmSaysWhyItEnds) {
+  HeldFilm film;
+  OtherConnection lock(std::filesystem::path(film.path) / "project.sqlite", OtherConnection::Holding::writeLock);
+  // Its input stays open until it ends: an input that ends gives the wait up.
+  const auto run = subprocess::runProgram({kBinary, "mcp", "--project", film.path}, [](int input) {
+    pollfd ended{input, 0, 0};
+    ::poll(&ended, 1, 120000);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "korvessan mcp: Another program held the film at " + film.path +
+                         " past 10 seconds, so it wasn’t opened. Start the server again in a moment.\n");
+  lock.release();
+  EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), std::set<std::string>());
+}
+
+// A server without a film of its own opening one another program holds
+// past the store's limit refuses the call in the film's words, as it does
+// a call on a film it has open, and opens the film once it is let go.
+TEST(RuntimeServer, AFilmTheRouterOpensWhileAnotherProgramHoldsItIsRefusedInTheFilmsWords) {
+  HeldFilm film;
+  LiveServer server("");
+  handshake(server);
+  OtherConnection lock(std::filesystem::path(film.path) / "project.sqlite", OtherConnection::Holding::writeLock);
+  const auto answerTo = [&](int id, const std::string& tool, const JSONValue& arguments) {
+    server.send(callLine(id, tool, arguments));
+    auto line = server.readLine(120s);
+    EXPECT_TRUE(line) << tool << " was not answered";
+    return line ? json::parse(*line)["result"] : JSONValue();
+  };
+  const struct {
+    const char* tool;
+    JSONValue arguments;
+  } calls[] = {{"korvessan_open_project", {{"path", film.path}}}, {"korvessan_inspect", {{"projectPath", film.path}}}};
+  int id = 0;
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.tool);
+    const JSONValue result = answerTo(++id, call.tool, call.arguments);
+    ASSERT_EQ(result["isError"], true) << json::dump(result);
+    EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>()),
+              (JSONValue{{"code", "database_busy"},
+                         {"message",
+                          "Another program held the film past 10 seconds, so this call wasn’t done. Call it again "
+                          "in a moment."}}));
+  }
+  lock.release();
+  EXPECT_EQ(answerTo(++id, "korvessan_inspect", JSONValue{{"projectPath", film.path}})["isError"], false);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
 // Whether the process has ended (a zombie not yet waited for, whose id can't
@@ -1367,8 +1474,8 @@ struct ConfinedFilm : WritingFilm {
   ~ConfinedFilm() {
     for (const auto& [above, perms] : reopened) std::filesystem::permissions(above, perms);
   }
-  // A server under a limit that leaves the user `room` threads more than it has now.
-  std::unique_ptr<LiveServer> serve(long room) {
+  // A server under a limit that leaves the user `room` threads more than it has now, and on its address space.
+  std::unique_ptr<LiveServer> serve(long room, rlim_t addressSpace = RLIM_INFINITY) {
     const std::vector<std::string> environment = {
         "KORVESSAN_TESTING=1",
         "PATH=/usr/bin:/bin",
@@ -1383,7 +1490,9 @@ struct ConfinedFilm : WritingFilm {
         "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
     };
     const rlim_t limit = static_cast<rlim_t>(threadsOfUser(user) + room);
-    return std::make_unique<LiveServer>(path, Confinement{limit, user, environment});
+    Confinement confined{limit, user, environment};
+    confined.addressSpace = addressSpace;
+    return std::make_unique<LiveServer>(path, confined);
   }
 };
 
@@ -1743,6 +1852,36 @@ TEST(RuntimeServer, AFrameUnderASmallAddressSpaceIsDrawnOrAnsweredAsTheShortage)
     EXPECT_EQ(json::parse(*pong)["id"], "after");
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
+// Under a small address space and a limit on the user's threads at once,
+// the render worker starts on the few threads it is given, and its decoder,
+// short of memory for its pictures, drops them without a word: each frame is
+// answered as the machine's shortage, never as a source frame missing from
+// the edit.
+TEST(RuntimeServer, AFrameShortOfMemoryUnderAThreadLimitIsAnsweredAsTheShortage) {
+  for (long room : {20L, 40L, 80L}) {
+    SCOPED_TRACE(std::to_string(room) + " threads");
+    ConfinedFilm film;
+    auto server = film.serve(room, rlim_t(700) << 20);
+    handshake(*server);
+    for (int time = 0; time < 4; ++time) {
+      server->send(callLine(time + 1, "korvessan_frame", JSONValue{{"time", time}}));
+      auto line = server->readLine(180s);
+      ASSERT_TRUE(line) << "the frame was not answered; the server ended with " << server->waitForExit(5s);
+      const JSONValue result = json::parse(*line)["result"];
+      if (result["isError"] != true) continue;
+      const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      const std::string code = value["code"].get<std::string>();
+      EXPECT_TRUE(code == "busy" || code == "threads_unavailable") << json::dump(value);
+    }
+    server->send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server->readLine(60s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(30s), 0);
   }
 }
 

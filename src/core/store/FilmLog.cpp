@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ constexpr const char* standingSQL =
     "SELECT (SELECT json_extract(CAST(payload AS TEXT), '$.id') FROM state WHERE id = 1), "
     "(SELECT revision FROM state WHERE id = 1), (SELECT COALESCE(MAX(id), 0) FROM events)";
 constexpr const char* eventSQL = "SELECT kind, summary, created_at FROM events WHERE id = ?";
+constexpr const char* eventsSoFarSQL = "SELECT COUNT(*) FROM events WHERE id <= ?";
 
 // A path as a URI's path: every byte but the unreserved ones and "/" escaped,
 // so a film named with "?", "#" or "%" reads its own file.
@@ -43,6 +45,12 @@ std::string uriPath(const std::string& path) {
 }
 
 }  // namespace
+
+// No program of this film deletes a row of these; a table a film doesn't
+// have yet counts none.
+const std::vector<std::string> grownTables = {"revisions", "events",      "idempotency", "comments",
+                                              "cuts",      "transcripts", "jobs",        "directing",
+                                              "turnovers", "questions",   "editor_runs", "editor_activity"};
 
 std::vector<pid_t> lockHolders(const struct stat& file) {
   std::vector<pid_t> holders;
@@ -91,7 +99,7 @@ std::optional<Standing> alone(const fs::path& database, bool whole) {
     sqlite3_finalize(statement);
     return row;
   };
-  if (whole && !step("PRAGMA quick_check(1)", [](sqlite3_stmt* s) {
+  if (whole && !step("PRAGMA integrity_check(1)", [](sqlite3_stmt* s) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         return text && std::string_view(text) == "ok";
       }))
@@ -116,17 +124,41 @@ std::optional<Standing> alone(const fs::path& database, bool whole) {
     standing.event = Standing::Event{text(0), text(1), sqlite3_column_double(statement, 2)};
   }
   sqlite3_finalize(statement);
+  for (const std::string& table : grownTables) {
+    int64_t count = 0;
+    step(("SELECT COUNT(*) FROM " + table).c_str(), [&](sqlite3_stmt* s) {
+      count = sqlite3_column_int64(s, 0);
+      return true;
+    });
+    standing.rows.push_back(count);
+  }
+  step("SELECT COUNT(*) FROM events", [&](sqlite3_stmt* s) {
+    standing.eventsSoFar = sqlite3_column_int64(s, 0);
+    return true;
+  });
   return standing;
 }
 
-std::optional<Standing> through(DatabaseQueue& database, int64_t event) {
+std::optional<Standing> through(DatabaseQueue& database, const Standing& alone) {
   try {
     return database.read([&](Database& db) -> std::optional<Standing> {
+      // A page of an older state among newer ones reads well page by page
+      // (SQLite's quick check passes it): only the tables against their
+      // indexes show it.
+      auto whole = db.fetchValue("PRAGMA integrity_check(1)");
+      if (!whole || whole->kind() != SQLValue::Kind::text || whole->bytes() != "ok") return std::nullopt;
       auto row = db.fetchOne(standingSQL);
       if (!row || row->at(0).kind() != SQLValue::Kind::text) return std::nullopt;
-      Standing standing{row->at(0).bytes(), row->at(1).integer(), row->at(2).integer(), std::nullopt};
-      if (auto found = db.fetchOne(eventSQL, {event}))
+      Standing standing{row->at(0).bytes(), row->at(1).integer(), row->at(2).integer(), std::nullopt, {}, 0};
+      if (auto found = db.fetchOne(eventSQL, {alone.lastEvent}))
         standing.event = Standing::Event{found->text("kind"), found->text("summary"), found->real("created_at")};
+      for (const std::string& table : grownTables) {
+        const bool exists =
+            db.fetchValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {table})->integer() >
+            0;
+        standing.rows.push_back(exists ? db.fetchValue("SELECT COUNT(*) FROM " + table)->integer() : 0);
+      }
+      standing.eventsSoFar = db.fetchValue(eventsSoFarSQL, {alone.lastEvent})->integer();
       return standing;
     });
   } catch (const KorvessanError&) {
@@ -142,11 +174,26 @@ std::optional<std::string> notItsOwn(const Standing& alone, const std::string& m
   if (!through) return "would leave the film unreadable";
   if (through->projectID != manifestID) return "is another film’s and would have given this one its notes and document";
   // A film's own log only adds to what its database holds: revisions and
-  // events only grow.
-  if (through->revision < alone.revision || through->lastEvent < alone.lastEvent)
+  // events only grow, and no row of the grown tables goes.
+  if (through->revision < alone.revision || through->lastEvent < alone.lastEvent ||
+      through->eventsSoFar != alone.eventsSoFar)
     return "is older than the film’s database and would have taken the film back";
+  for (size_t i = 0; i < alone.rows.size() && i < through->rows.size(); ++i)
+    if (through->rows[i] < alone.rows[i]) return "is older than the film’s database and would have taken the film back";
   if (through->event != alone.event) return "isn’t the film’s own and would have replaced what its database holds";
   return std::nullopt;
+}
+
+FirstReading::FirstReading(const fs::path& folder) {
+  fd_ = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Without a manifest the open is refused before it reads anything.
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FirstReading::~FirstReading() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 fs::path setAside(const fs::path& database) {

@@ -37,7 +37,16 @@ struct Standing {
     bool operator==(const Event&) const = default;
   };
   std::optional<Event> event;
+  // Rows of the tables nothing ever deletes from, in `grownTables` order: a
+  // log's page older than the database's own would drop some, without
+  // touching the newest event.
+  std::vector<int64_t> rows;
+  // Through a log: the events numbered up to the database's own newest.
+  int64_t eventsSoFar = 0;
 };
+
+// The tables whose rows only grow.
+extern const std::vector<std::string> grownTables;
 
 // The processes holding a lock on a file, from the kernel's list: asked
 // without a descriptor of our own, whose close would drop every lock this
@@ -49,18 +58,36 @@ std::vector<pid_t> lockHolders(const struct stat& file);
 bool hasFrames(const std::filesystem::path& log);
 
 // The film as its database file alone holds it, the log beside it unread,
-// or nothing when it can't be read so. `whole` asks SQLite's quick check too.
+// or nothing when it can't be read so. `whole` asks SQLite's integrity check
+// too, the measure a log read through is held to.
 std::optional<Standing> alone(const std::filesystem::path& database, bool whole);
 
-// The film as an open connection reads it, through its log, with the event
-// numbered `event`.
-std::optional<Standing> through(DatabaseQueue& database, int64_t event);
+// The film as an open connection reads it, through its log, against what the
+// database alone holds; nothing when it isn't whole so.
+std::optional<Standing> through(DatabaseQueue& database, const Standing& alone);
 
 // Why a log read through gives the film another standing than its own, or
 // nothing when it may be replayed: another film's id, or an older state than
 // the database already holds.
 std::optional<std::string> notItsOwn(const Standing& alone, const std::string& manifestID,
                                      const std::optional<Standing>& through);
+
+// Held by a program while it reads a film's log for the first time and
+// perhaps sets it aside: two programs opening the film after a crash at once
+// would otherwise both read it, and the second would move aside the log the
+// first had just begun to write, or fail to find the log the first had moved.
+// A lock of the manifest's, which SQLite never opens: a descriptor of the
+// database or its index, closed, would drop SQLite's own locks on them.
+class FirstReading {
+public:
+  explicit FirstReading(const std::filesystem::path& folder);
+  ~FirstReading();
+  FirstReading(const FirstReading&) = delete;
+  FirstReading& operator=(const FirstReading&) = delete;
+
+private:
+  int fd_ = -1;
+};
 
 // Moves the log aside under a name of its own beside the database (never
 // over another file) and removes the index built from it; returns the new

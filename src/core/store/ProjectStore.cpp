@@ -368,6 +368,10 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   // A refused film is left as it was found: without the log and index that
   // reading it made beside it.
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
+  // Another program reading the same log first is waited for: it then holds
+  // the film, its log read and kept or set aside.
+  std::optional<FilmLog::FirstReading> firstReading;
+  if (!creating && FilmLog::hasFrames(logPath)) firstReading.emplace(url);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
   // The first program to open the film after a crash replays its log: what
@@ -384,7 +388,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
       checkIsAFilm(url, *database_);
       if (alone)
         if (auto id = FilmManifest::projectID(url))
-          if ((notItsOwn = FilmLog::notItsOwn(*alone, *id, FilmLog::through(*database_, alone->lastEvent))))
+          if ((notItsOwn = FilmLog::notItsOwn(*alone, *id, FilmLog::through(*database_, *alone))))
             if (!FilmLog::alone(databasePath, true)) notItsOwn.reset();
     } catch (const KorvessanError& e) {
       // Damaged through its log, the film may still be whole without it.
@@ -418,6 +422,9 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
       }
     }
   }
+  // This connection now holds the index: a program opening the film from
+  // here on finds the log read.
+  firstReading.reset();
   OpenFilms::note(database_);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from

@@ -382,6 +382,10 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
       if (!answer) {
         child_.reset();
         if (attempt == 0) continue;
+        // As at its start: under a limit on the address space, a worker that
+        // dies twice on one frame ran out of it, which llvmpipe and the
+        // decoders meet with an abort rather than an error.
+        if (Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
         throw KorvessanError("render_failed", "The renderer stopped while drawing the frame.");
       }
       if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())

@@ -1,6 +1,7 @@
 #include "tools/runtime/ProjectRouter.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/db/Database.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/text/Unicode.hpp"
@@ -62,6 +63,16 @@ void ProjectRouter::checkJobSet(const std::string& name) {
 }
 
 ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arguments) {
+  try {
+    return route(name, arguments);
+  } catch (const DatabaseError& e) {
+    // Opening a film another program holds waits the store's limit too.
+    if (e.isBusy()) throw ToolRuntime::heldByAnother();
+    throw;
+  }
+}
+
+ToolResponse ProjectRouter::route(const std::string& name, const JSONValue& arguments) {
   const CheckedCall call = CheckedCall::check(name, arguments);
   checkJobSet(name);
   if (bound_) return invokeBound(call);

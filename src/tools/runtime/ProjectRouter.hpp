@@ -34,6 +34,7 @@ public:
   std::shared_ptr<ToolRuntime> cached(const std::filesystem::path& film);
 
 private:
+  ToolResponse route(const std::string& name, const JSONValue& arguments);
   ToolResponse invokeBound(const CheckedCall& call);
   // The bound film's runtime, opened again after it was dropped.
   std::shared_ptr<ToolRuntime> boundRuntime();

@@ -69,6 +69,12 @@ CheckedCall CheckedCall::check(const std::string& name, const JSONValue& argumen
   return CheckedCall(name, arguments);
 }
 
+KorvessanError ToolRuntime::heldByAnother() {
+  return KorvessanError("database_busy",
+                        "Another program held the film past 10 seconds, so this call wasn’t done. Call it again in a "
+                        "moment.");
+}
+
 ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& arguments, bool checked) {
   try {
     return dispatch(name, arguments, checked);
@@ -76,11 +82,8 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
     throw CancellationError();
   } catch (const DatabaseError& e) {
     KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");
-    // SQLite's own words name no film; the code stays what callers know.
-    if (e.isBusy())
-      throw KorvessanError("database_busy",
-                           "Another program held the film past 10 seconds, so this call wasn’t done. Call it again "
-                           "in a moment.");
+    // The code stays what callers know.
+    if (e.isBusy()) throw heldByAnother();
     throw;
   } catch (const KorvessanError& e) {
     KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");

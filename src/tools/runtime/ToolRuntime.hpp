@@ -8,6 +8,7 @@
 // Calls run on their callers' threads and may overlap; the runtime's own
 // fields are guarded by one lock that no tool holds while it works.
 
+#include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/MediaTime.hpp"
@@ -75,6 +76,9 @@ public:
   // A tool's one-line summary: its description up to the first ". ", held
   // to 200 characters.
   static std::string toolSummary(const std::string& description);
+  // What a call is told when another program held the film past the store's
+  // limit: SQLite's own words name no film.
+  static KorvessanError heldByAnother();
 
   // The main cut's mix of the film at `revision` (none: as it now stands),
   // measured and judged against the loudness target and the −1 dBTP ceiling;

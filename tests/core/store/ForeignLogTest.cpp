@@ -4,6 +4,7 @@
 // its own database.
 
 #include "core/store/FilmManifest.hpp"
+#include "core/store/IndexStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -104,6 +105,36 @@ TEST(ForeignLog, ALogThatIsNotTheFilmsOwnIsSetAsideAndTheFilmOpensOnItsOwnDataba
          return old;
        },
        30, "ours", true},
+      // The footage index rebuilt once leaves free pages, which the later
+      // run's new leaves take: the old log's pages are then leaves the later
+      // run went on filling, its newest event on a page the log never held.
+      {"an older log of the same film, replayed after a crash, whose pages a later run went on filling",
+       [](const fs::path& film, const fs::path& temp) {
+         {
+           ProjectStore store(film);
+           writeNotes(store, 100, "ours");
+           std::vector<IndexSearchRow> rows;
+           for (int i = 0; i < 400; ++i)
+             rows.push_back(IndexSearchRow{"shot-" + std::to_string(i), "asset-a", IndexSearchRow::Kind::words,
+                                           std::string(300, 'a'), double(i), std::nullopt});
+           store.index().replaceSearchRows("asset-a", rows);
+           store.index().replaceSearchRows("asset-a", {});
+         }
+         const fs::path crashed = temp / "Crashed.korvessan";
+         auto store = std::make_unique<ProjectStore>(film);
+         writeNotes(*store, 1, "ours");
+         const std::string old = bytesOf(film / "project.sqlite-wal");
+         fs::create_directory(crashed);
+         for (const char* name : {"manifest.json", "project.sqlite", "project.sqlite-wal"})
+           fs::copy_file(film / name, crashed / name);
+         store.reset();
+         fs::remove_all(film);
+         fs::rename(crashed, film);
+         writeNotes(*std::make_unique<ProjectStore>(film), 80, "ours");
+         putLog(film, old);
+         return old;
+       },
+       181, "ours", true},
       {"the film's own log, left by a crash",
        [](const fs::path& film, const fs::path& temp) {
          const fs::path crashed = temp / "Crashed.korvessan";

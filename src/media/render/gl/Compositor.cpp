@@ -624,7 +624,12 @@ Compositor::Source Compositor::sourceOf(const RenderLayer& layer, const MediaTim
   std::optional<ExactTime> at = segment ? exactSourceTime(*segment, time) : std::nullopt;
   if (!at) throw KorvessanError("missing_frame", "A source frame is unavailable for this edit.");
   const AVFrame* frame = decoded(*track, *at);
-  if (!frame) throw KorvessanError("missing_frame", "A source frame is unavailable for this edit.");
+  // A decoder short of memory for its pictures drops them without a word:
+  // under a limit on the address space that is the likeliest why.
+  if (!frame)
+    throw Shortage::addressSpaceLimited() && Shortage::memoryTight()
+        ? Shortage::ofMemory()
+        : KorvessanError("missing_frame", "A source frame is unavailable for this edit.");
   if (planarEightBit(frame->format)) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     int cw = AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w), ch = AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
