@@ -157,4 +157,46 @@ Item {
   EXPECT_TRUE(between) << "the popover came at once";
 }
 
+// Accepted, the stage's card shows the label in the kit's label style: its
+// mark 6 from its word.
+TEST(GraphicAnswerStage, TheAcceptedLabelSetsItsMarkSixFromItsWord) {
+  registerApplicationViews();
+  Shell::registerTypes();
+  UndoManager undo;
+  auto film = GraphicsFixtures::changesGraphic();
+  film->setUndoManager(&undo);
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        active: parent.film !== null
+        sourceComponent: ChangesScene { film: parent.parent.film; part: "window" }
+    }
+}
+)qml"),
+               QSize(1440, 900), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QObject* accept = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (accept = view.object("acceptButton")) != nullptr; }, {}, 10000));
+  auto* stage = view.object("graphicAnswerStage");
+  ASSERT_TRUE(stage);
+  // The note accepted as the store gives it back.
+  const QString noteID = stage->property("model").value<QObject*>()->property("noteID").toString();
+  std::vector<ReviewComment> notes = film->state().notes();
+  for (auto& n : notes)
+    if (n.id == noteID.toStdString()) n.status = "accepted";
+  film->state().setNotes(notes);
+  QQuickItem* label = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    label = qobject_cast<QQuickItem*>(view.object("acceptedLabel"));
+    return label && label->isVisible();
+  }));
+  const auto parts = label->childItems();
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[1]->property("text").toString(), "Accepted");
+  EXPECT_DOUBLE_EQ(parts[1]->x() - (parts[0]->x() + parts[0]->width()), 6);
+}
+
 }  // namespace korvessan::testing::wordspopovertests

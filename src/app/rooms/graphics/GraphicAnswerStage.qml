@@ -114,7 +114,7 @@ Rectangle {
                 objectName: "acceptedLabel"
                 visible: stage.model.accepted
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 5
+                spacing: 6
                 KitIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "checkmark"
