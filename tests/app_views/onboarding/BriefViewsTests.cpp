@@ -228,6 +228,26 @@ TEST_F(BriefViews, TheMustKeepsChipsAndAddStandSixApart) {
   }
 }
 
+// The references header's accessory is 17 high; the kit's small button
+// stands centred on it, not hanging 5 below.
+TEST_F(BriefViews, TheReferencesAddStandsCentredOnItsAccessory) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Harbour"));
+  KitView view(scene, QSize(1440, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* add = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    add = qobject_cast<QQuickItem*>(view.object("addReference"));
+    return add && add->isVisible() && add->height() > 0;
+  }));
+  QQuickItem* slot = add->parentItem();
+  ASSERT_TRUE(slot);
+  EXPECT_DOUBLE_EQ(slot->height(), 17);
+  // Centred to the whole pixel, as anchors place it.
+  EXPECT_NEAR(add->y() + add->height() / 2, slot->height() / 2, 0.5);
+}
+
 QQuickItem* findItem(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
   for (auto* child : item->childItems())

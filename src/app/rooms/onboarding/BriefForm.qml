@@ -483,8 +483,10 @@ Column {
         id: refs
         title: "References"
         note: "Drop clips, stills or links. Say why."
+        // The small button stands centred on the header's 17-point accessory.
         accessory: GateButton {
             objectName: "addReference"
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             kind: "ghost"
             size: "small"
             text: "Add…"
