@@ -89,8 +89,17 @@ TEST(HelpTipsDesktop, ATipShowsUnderTheRestingPointerAndGivesWayToAPressUntilThe
     std::this_thread::sleep_for(250ms);
   }
 
-  // Away and back: the tip shows again.
+  // Away and back: the tip shows again. The way back waits until the window
+  // has seen the pointer leave: on a busy machine the two moves arrive as one.
   moveTo({at.first, at.second + 300});
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const JSONValue t = desk.items();
+        const JSONValue* c = named(t, "room-cut");
+        return c && !c->value("hovered", false);
+      },
+      30s))
+      << "the window never saw the pointer leave Cut";
   moveTo(at);
   EXPECT_TRUE(desk.waitForItem(tipOnCut, 60s));
 }

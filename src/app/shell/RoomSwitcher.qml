@@ -34,6 +34,7 @@ Rectangle {
                 property string help: modelData.help
                 property bool selected: modelData.selected
                 property bool enabled_: modelData.enabled
+                readonly property bool hovered: area.containsMouse
                 width: label.implicitWidth + 22
                 height: 24
                 Accessible.role: Accessible.Button
