@@ -120,12 +120,15 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
     if (ProcessEnding::begun())
       for (;;) ::pause();
     // SQLite's own words name no film.
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&e); database && database->isBusy()) {
-      std::cerr << "korvessan mcp: Another program held the film at " << project
-                << " past 10 seconds, so it wasn’t opened. Start the server again in a moment.\n";
-      return 1;
-    }
-    std::cerr << "korvessan mcp: " << e.what() << "\n";
+    const auto* database = dynamic_cast<const DatabaseError*>(&e);
+    const std::string why = database && database->isBusy()
+                                ? "Another program held the film at " + project +
+                                      " past 10 seconds, so it wasn’t opened. Start the server again in a moment."
+                                : std::string(e.what());
+    // Kept in the log; the one line on standard error is all the client that
+    // started the server sees of why it ended before serving.
+    KorvessanLog::error(why, "tools");
+    std::cerr << "korvessan mcp: " << why << "\n";
     return 1;
   }
   applyTestLimit();
