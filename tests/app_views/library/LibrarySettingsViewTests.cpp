@@ -105,7 +105,13 @@ TEST(LibrarySettingsView, ACardsPageStandsUnderTheSettingsBarWhichGoesBack) {
   ASSERT_TRUE(back);
   // One level down from the Library page, the button names it.
   EXPECT_EQ(librarySettingsItem(back, "backText")->property("text").toString(), QStringLiteral("Library"));
-  view.click(back->mapToScene(QPointF(back->width() / 2, back->height() / 2)));
+  // And under the resting pointer the kit's tip says where it goes.
+  const QPointF onBack = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+  view.move(onBack);
+  EXPECT_TRUE(view.runUntil(
+      [&] { return Kit::HelpTips::instance()->shownOn(back) == QStringLiteral("Back to Library (esc)"); }, {}, 3000))
+      << "the tip shows \"" << Kit::HelpTips::instance()->shownOn(back).toStdString() << "\"";
+  view.click(onBack);
   EXPECT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 1; }));
   EXPECT_TRUE(view.runUntil([&] { return librarySettingsItem(view.root(), "settingsLibraryPage") != nullptr; }));
 }
