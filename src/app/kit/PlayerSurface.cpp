@@ -1,5 +1,9 @@
 #include "app/kit/PlayerSurface.hpp"
 
+#include "app/kit/RoundedClip.hpp"
+
+#include <QPainter>
+
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRectangleNode>
@@ -68,6 +72,28 @@ void PlayerSurface::show(QImage frame) {
   Q_EMIT frameShown();
 }
 
+// The frame with what falls outside `clip` (in the item's coordinates,
+// the frame standing at `placed`) made clear, at the size it is shown: a
+// corner cut at the frame's own size is lost when a small frame is drawn large.
+QImage PlayerSurface::cutTo(const QPainterPath& clip, const QRectF& placed) const {
+  if (placed.isEmpty() || clip.contains(placed)) return frame_;
+  const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+  const QSize shown = (placed.size() * ratio).toSize().expandedTo(QSize(1, 1));
+  QImage cut = frame_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QTransform toFrame;
+  toFrame.scale(cut.width() / placed.width(), cut.height() / placed.height());
+  toFrame.translate(-placed.x(), -placed.y());
+  QPainterPath outside;
+  outside.addRect(QRectF(cut.rect()));
+  outside = outside.subtracted(toFrame.map(clip));
+  QPainter painter(&cut);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setCompositionMode(QPainter::CompositionMode_Clear);
+  painter.fillPath(outside, Qt::transparent);
+  return cut;
+}
+
 QRectF PlayerSurface::fitted(QSizeF frame, QSizeF box) {
   if (frame.isEmpty() || box.isEmpty()) return {};
   QSizeF size = frame.scaled(box, Qt::KeepAspectRatio);
@@ -80,6 +106,10 @@ QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root = window()->createRectangleNode();
     root->setColor(Qt::black);
   }
+  // Under the kit's rounded clip the surface cuts itself to it, as the
+  // painted pictures do: the scene graph's clip is square at the corners.
+  const QPainterPath clip = RoundedClip::shapeFor(this);
+  root->setColor(clip.isEmpty() ? QColor(Qt::black) : QColor(Qt::transparent));
   root->setRect(boundingRect());
   auto* picture = static_cast<QSGImageNode*>(root->firstChild());
   if (frame_.isNull()) {
@@ -96,11 +126,13 @@ QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     picture->setFiltering(QSGTexture::Linear);
     fresh_ = true;
   }
-  if (fresh_) {
-    picture->setTexture(window()->createTextureFromImage(frame_));
+  const QRectF placed = fitted(QSizeF(frame_.size()), size());
+  if (fresh_ || clip != cut_) {
+    picture->setTexture(window()->createTextureFromImage(clip.isEmpty() ? frame_ : cutTo(clip, placed)));
+    cut_ = clip;
     fresh_ = false;
   }
-  picture->setRect(fitted(QSizeF(frame_.size()), size()));
+  picture->setRect(placed);
   // Appended only once it has its texture: the software renderer reads the
   // texture of a node the moment it joins the tree.
   if (added) root->appendChildNode(picture);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -72,10 +73,13 @@ private:
   QPointer<FrameMailbox> source_;
   QMetaObject::Connection arrivals_;
   QImage frame_;
+  // The rounded clip the last texture was cut to (empty: none).
+  QPainterPath cut_;
   bool fresh_ = false;
   int shown_ = 0;
   void collect();
   void show(QImage frame);
+  QImage cutTo(const QPainterPath& clip, const QRectF& placed) const;
 };
 
 }  // namespace korvessan

@@ -86,7 +86,7 @@ Column {
         height: visible ? picture.height + 14 : 0
         readonly property real aspect: provenance.card.aspect > 0 ? provenance.card.aspect : 16 / 9
         readonly property real fullHeight: (width - 32) / aspect
-        Rectangle {
+        RoundedClip {
             id: picture
             height: provenance.maxHeight > 0
                     ? Math.max(40, Math.min(player.fullHeight, provenance.maxHeight - provenance.restHeight - 14))
@@ -94,9 +94,11 @@ Column {
             width: height * player.aspect
             x: (parent.width - width) / 2
             radius: 2
-            color: "black"
-            clip: true
             ClearOfGrain.clear: true
+            ClippedFill {
+                anchors.fill: parent
+                color: "black"
+            }
             PlayerSurface {
                 objectName: "madePlayerSurface"
                 anchors.fill: parent

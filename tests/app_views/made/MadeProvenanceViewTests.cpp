@@ -86,6 +86,16 @@ TEST_F(MadeProvenanceView, APictureMadeAloneIsDrawnInTheCardWhileItPlays) {
   const double width = view.get("madePlayerSurface", "width").toDouble();
   EXPECT_DOUBLE_EQ(width, 320 - 32);
   EXPECT_DOUBLE_EQ(view.get("madePlayerSurface", "height").toDouble(), width * 1080 / 1920);
+  // The picture takes its frame's round corners: the corner pixel isn't the
+  // shot's red, a pixel inside is.
+  auto* surface = qobject_cast<QQuickItem*>(view.object("madePlayerSurface"));
+  ASSERT_TRUE(surface);
+  const QPoint corner = surface->mapToScene(QPointF(0, 0)).toPoint();
+  const QImage shown = view.window().grabWindow();
+  const QColor inside = shown.pixelColor(corner + QPoint(6, 6));
+  const QColor atCorner = shown.pixelColor(corner);
+  EXPECT_GT(inside.red(), 150) << inside.name().toStdString();
+  EXPECT_LT(atCorner.red(), inside.red() / 2) << "the corner is square: " << atCorner.name().toStdString();
 
   view.click(view.centre("playAloneButton"));
   EXPECT_EQ(film.made().playingID(), std::nullopt);

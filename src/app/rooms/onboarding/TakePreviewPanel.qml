@@ -66,7 +66,7 @@ FocusScope {
             font: Gate.font.small
             color: Gate.text.tertiary
         }
-        Rectangle {
+        RoundedClip {
             id: picture
             objectName: "takePreviewPicture"
             x: 16
@@ -74,8 +74,10 @@ FocusScope {
             width: card.width - 32
             height: Math.min(width * 9 / 16, panel.height - 160)
             radius: 4
-            color: "black"
-            clip: true
+            ClippedFill {
+                anchors.fill: parent
+                color: "black"
+            }
             PlayerSurface {
                 objectName: "takePreviewSurface"
                 anchors.fill: parent
