@@ -79,6 +79,25 @@ struct Shown {
   }
 };
 
+// The cut room's window over the film, its answer being the graphic.
+std::unique_ptr<KitView> answerStage(FilmModel& film) {
+  Shell::registerTypes();
+  auto view = std::make_unique<KitView>(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        active: parent.film !== null
+        sourceComponent: ChangesScene { film: parent.parent.film; part: "window" }
+    }
+}
+)qml"),
+                                        QSize(1440, 900), QStringLiteral("rooms/changes"));
+  view->set("film", QVariant::fromValue<QObject*>(&film));
+  return view;
+}
+
 }  // namespace
 
 TEST(WordsPopover, TypingGoesToTheModelCutToTheSlotAndReturnSendsWithAnUndo) {
@@ -118,25 +137,13 @@ TEST(WordsPopover, EscapeClosesWithoutSending) {
 // still there part way, gone at the end, and fades in again when they open.
 TEST(WordsPopover, OnTheAnswerStageItFadesOutAndIn) {
   registerApplicationViews();
-  Shell::registerTypes();
   UndoManager undo;
   auto film = GraphicsFixtures::changesGraphic();
   film->setUndoManager(&undo);
   const auto note = film->graphics().wordsNoteID();
   ASSERT_TRUE(note);
-  KitView view(QStringLiteral(R"qml(
-import QtQuick
-import Korvessan
-Item {
-    property var film: null
-    Loader {
-        active: parent.film !== null
-        sourceComponent: ChangesScene { film: parent.parent.film; part: "window" }
-    }
-}
-)qml"),
-               QSize(1440, 900), QStringLiteral("rooms/changes"));
-  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto stageView = answerStage(*film);
+  KitView& view = *stageView;
   ASSERT_TRUE(view.runUntil([&] { return view.object("wordInput") != nullptr; }, {}, 10000));
   auto* presence = qobject_cast<QQuickItem*>(view.object("wordsPopoverPresence"));
   ASSERT_NE(presence, nullptr);
@@ -161,23 +168,11 @@ Item {
 // mark 6 from its word.
 TEST(GraphicAnswerStage, TheAcceptedLabelSetsItsMarkSixFromItsWord) {
   registerApplicationViews();
-  Shell::registerTypes();
   UndoManager undo;
   auto film = GraphicsFixtures::changesGraphic();
   film->setUndoManager(&undo);
-  KitView view(QStringLiteral(R"qml(
-import QtQuick
-import Korvessan
-Item {
-    property var film: null
-    Loader {
-        active: parent.film !== null
-        sourceComponent: ChangesScene { film: parent.parent.film; part: "window" }
-    }
-}
-)qml"),
-               QSize(1440, 900), QStringLiteral("rooms/changes"));
-  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto stageView = answerStage(*film);
+  KitView& view = *stageView;
   QObject* accept = nullptr;
   ASSERT_TRUE(view.runUntil([&] { return (accept = view.object("acceptButton")) != nullptr; }, {}, 10000));
   auto* stage = view.object("graphicAnswerStage");
