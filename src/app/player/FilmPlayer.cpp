@@ -151,7 +151,8 @@ void FilmPlayer::start(play::PlaybackEngine::Clock clock,
                                       QMetaObject::invokeMethod(
                                           self.data(),
                                           [self, item] {
-                                            if (self) Q_EMIT self->itemEnded(item);
+                                            // Played again before this arrived: the end is past.
+                                            if (self && self->rate() == 0) Q_EMIT self->itemEnded(item);
                                           },
                                           Qt::QueuedConnection);
                                     },

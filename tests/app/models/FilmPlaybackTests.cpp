@@ -11,8 +11,10 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace korvessan {
 namespace {
@@ -178,6 +180,24 @@ TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
   EXPECT_EQ(film->playback().player()->rate(), 1);
   film->playback().togglePlayback();
   EXPECT_FALSE(film->playback().playing());
+}
+
+// The end the player reached comes on the main thread later; played again
+// from the start before it arrives, the cut plays on.
+TEST_F(FilmPlaybackTest, AnEndThatArrivesAfterPlayingAgainDoesNotStopIt) {
+  ASSERT_TRUE(seekShowing(1.9));
+  film->playback().togglePlayback();
+  // Without the event loop the end's message waits in the queue.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (film->playback().player()->rate() != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(film->playback().player()->rate(), 0);
+  film->playback().seek(0);
+  film->playback().togglePlayback();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_TRUE(film->playback().playing());
+  EXPECT_EQ(film->playback().player()->rate(), 1);
+  film->playback().togglePlayback();
 }
 
 // Leaving the room stops the player itself: its next tick would otherwise read
