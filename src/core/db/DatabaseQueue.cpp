@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -163,6 +164,7 @@ void DatabaseQueue::openConnection(int flags) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_handler(db_, waitWhileBusy, busyLimit(busyTimeout_, true));
+  sqlite3_wal_hook(db_, &DatabaseQueue::afterCommit, this);
   if (whenFileReplaced_) {
     if (auto now = statOf(path_)) {
       file_ = FileSeen{now->st_dev, now->st_ino, now->st_size};
@@ -529,6 +531,59 @@ bool DatabaseQueue::logHoldsItsIndex() const {
   checked.frames = frames;
   logChecked_ = checked;
   return true;
+}
+
+int DatabaseQueue::afterCommit(void* queue, sqlite3* db, const char* name, int frames) {
+  if (std::string_view(name) == "main") static_cast<DatabaseQueue*>(queue)->committedFrames_ = uint32_t(frames);
+  // What SQLite's own hook does, which this one takes the place of.
+  constexpr int checkpointAfterFrames = 1000;
+  if (frames >= checkpointAfterFrames) sqlite3_wal_checkpoint(db, name);
+  return SQLITE_OK;
+}
+
+std::optional<DatabaseQueue::LogCount> DatabaseQueue::logCount() const {
+  const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
+  if (!index) return std::nullopt;
+  auto header = indexHeader(index);
+  if (!header || (*header)[12] == 0) return std::nullopt;
+  LogCount count;
+  std::memcpy(&count.frames, header->data() + 16, sizeof count.frames);
+  std::copy(header->begin() + 32, header->begin() + 40, count.salts.begin());
+  return count;
+}
+
+void DatabaseQueue::vouchForOwnFrames(const std::optional<LogCount>& before) {
+  const std::optional<uint32_t> last = std::exchange(committedFrames_, std::nullopt);
+  const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
+  if (!last || !before || !index) return;
+  auto header = indexHeader(index);
+  if (!header || (*header)[12] == 0) return;
+  LogChecked checked;
+  std::memcpy(&checked.frames, header->data() + 16, sizeof checked.frames);
+  std::copy(header->begin() + 32, header->begin() + 40, checked.salts.begin());
+  // Another writer has committed since the lock was let go: its frames are for the next check.
+  if (checked.frames != *last || checked.frames == 0) return;
+  uint16_t pageField = 0;
+  std::memcpy(&pageField, header->data() + 14, sizeof pageField);
+  checked.pageSize = (pageField & 0xfe00) + ((pageField & 0x0001) << 16);
+  checked.bigEndianWords = (*header)[13] != 0;
+  std::memcpy(checked.sum, header->data() + 24, sizeof checked.sum);
+  // Every frame before this commit's was checked under the write lock, or
+  // the commit started the log over and wrote all there is.
+  const bool startedOver = before->frames == 0 || before->salts != checked.salts;
+  const bool checkedUpTo = logChecked_ && logChecked_->salts == checked.salts &&
+                           logChecked_->pageSize == checked.pageSize && logChecked_->frames == before->frames;
+  if (!startedOver && !checkedUpTo) return;
+  sqlite3_file* log = logFile(db_);
+  if (!log) return;
+  const int64_t at = 32 + (int64_t(checked.frames) - 1) * (checked.pageSize + 24);
+  if (log->pMethods->xRead(log, checked.lastHeader.data(), int(checked.lastHeader.size()), at) != SQLITE_OK) return;
+  // The file's last frame is the one the index ends on.
+  if (std::memcmp(checked.lastHeader.data() + 8, checked.salts.data(), 8) != 0 ||
+      bigEndian(checked.lastHeader.data() + 16) != checked.sum[0] ||
+      bigEndian(checked.lastHeader.data() + 20) != checked.sum[1])
+    return;
+  logChecked_ = checked;
 }
 
 DatabaseQueue::Harm DatabaseQueue::harm(bool lockHeld) {
@@ -906,12 +961,17 @@ void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>&
             settle(found);
           }
         work(db);
-        if (whenFileReplaced_)
+        std::optional<LogCount> before;
+        if (whenFileReplaced_) {
           if (Harm found = harm(true); found != Harm::none) {
             rollbackQuietly(db_);
             settle(found);
           }
+          before = logCount();
+        }
+        committedFrames_.reset();
         runSQL(db_, "COMMIT");
+        if (whenFileReplaced_) vouchForOwnFrames(before);
       } catch (...) {
         if (db_) rollbackQuietly(db_);
         throw;

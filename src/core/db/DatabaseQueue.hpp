@@ -167,6 +167,21 @@ private:
     std::array<unsigned char, 24> lastHeader{};
   };
   mutable std::optional<LogChecked> logChecked_;
+  // The log as the index counts it: its frames and salts.
+  struct LogCount {
+    uint32_t frames = 0;
+    std::array<unsigned char, 8> salts{};
+  };
+  std::optional<LogCount> logCount() const;
+  // After this connection's own commit: the frames it wrote are taken as
+  // checked, so the next write's check reads what others wrote since, not
+  // the megabytes it wrote itself. `before` is the count just before the
+  // commit, when the check had read every frame up to it.
+  void vouchForOwnFrames(const std::optional<LogCount>& before);
+  // The last frame of this connection's last commit, told by SQLite while
+  // the commit still held the write lock.
+  std::optional<uint32_t> committedFrames_;
+  static int afterCommit(void* queue, sqlite3* db, const char* name, int frames);
   void noteFile(bool written, bool transacted);
   // The database file as this connection last knew it unchanged: its change
   // time, the checkpoints the index had counted then, and a digest of its

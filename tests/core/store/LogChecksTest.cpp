@@ -1,6 +1,7 @@
-// What a write's checks of the film's log read: the frames written since
-// the last check, not the whole log, however long a reader holding a read
-// open lets it grow; and a log overwritten in place is still met.
+// What a write's checks of the film's log read: the frames others wrote
+// since the last check, not the whole log, however long a reader holding a
+// read open lets it grow, nor what it wrote itself; and a log overwritten in
+// place is still met.
 
 #include "core/store/CountedFiles.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -52,8 +53,8 @@ TEST(LogChecks, AWriteReadsWhatWasWrittenSinceNotTheWholeLog) {
     writeNote(*store);
     const int64_t read = files.logBytesRead() - before;
     const auto written = fs::file_size(log) - length;
-    // The frames the last write added, and a frame's header or two.
-    EXPECT_LT(read, int64_t(4 * written + 4096)) << read << " bytes read of a log of " << length;
+    // Its own last frames are not read again: a frame's header or two.
+    EXPECT_LT(read, 4096) << read << " bytes read of a log of " << length << " after writing " << written;
   }
   // Every frame overwritten in place, the log's header kept: the next write
   // is refused, and nothing of the overwritten frames reaches the file.
@@ -65,4 +66,34 @@ TEST(LogChecks, AWriteReadsWhatWasWrittenSinceNotTheWholeLog) {
     bytes.write(noise.data(), static_cast<std::streamsize>(noise.size()));
   }
   EXPECT_EQ(failure([&] { writeNote(*store); }).code(), ProjectStore::goneCode);
+}
+
+TEST(LogChecks, WhatAnotherConnectionWroteIsReadAndItsFramesOverwrittenAreMet) {
+  TempFolder temp;
+  const fs::path film = temp / "Film.korvessan";
+  ProjectStore::create(film, "Film");
+  CountedFiles files;
+  auto store = std::make_unique<ProjectStore>(film);
+  auto other = std::make_unique<ProjectStore>(film);
+  const fs::path log = film / "project.sqlite-wal";
+  HeldRead reader(film / "project.sqlite");
+  writeNote(*store);
+  const auto length = fs::file_size(log);
+  writeNote(*other);
+  const auto written = fs::file_size(log) - length;
+  ASSERT_GT(written, 4096u);
+  int64_t before = files.logBytesRead();
+  writeNote(*store);
+  EXPECT_GE(files.logBytesRead() - before, int64_t(written) - 4096);
+  // The other's next frames, their first page overwritten in place and
+  // the last frame's header kept: what the log holds can't be saved.
+  const auto start = fs::file_size(log);
+  writeNote(*other);
+  {
+    std::fstream bytes(log, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(static_cast<std::streamoff>(start + 24));
+    const std::string noise(4096, '\xA5');
+    bytes.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  EXPECT_EQ(failure([&] { writeNote(*store); }).code(), ProjectStore::damagedCode);
 }
