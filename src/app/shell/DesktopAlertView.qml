@@ -178,12 +178,11 @@ FocusScope {
                     border.color: Gate.line.subtle
                     border.width: 1
                     // Cut inside the margin, which lies wholly within the curve.
-                    Flickable {
+                    KitScrollView {
+                        objectName: "desktopAlertAccessoryScroll"
                         anchors.fill: parent
                         anchors.margins: 8
-                        clip: true
                         contentHeight: accessoryText.implicitHeight
-                        boundsBehavior: Flickable.StopAtBounds
                         TextEdit {
                             id: accessoryText
                             objectName: "desktopAlertAccessoryText"

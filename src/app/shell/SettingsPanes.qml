@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Pieces
+import Korvessan.Kit
 
 // The other rooms' panes, pages and groups the settings window shows, for
 // the settings view's `panes`: the styles and library tabs and their pages,
@@ -10,10 +11,9 @@ import Korvessan.Pieces
 // `shownModel`), a group the film and preview of the pane it stands in.
 QtObject {
     readonly property Component stylesPane: Component {
-        Flickable {
+        KitScrollView {
+            objectName: "stylesPaneScroll"
             contentHeight: stylesPane.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
             StylesPane { id: stylesPane; width: parent.width }
         }
     }

@@ -43,6 +43,16 @@ TEST(ConnectEditorPageView, TheSentenceStandsOnItsLinesAndTheConfigurationOnTheS
   EXPECT_EQ(stroke->property("color").value<QColor>(), view.get("subtle").value<QColor>());
   EXPECT_TRUE(QString::fromLatin1(box->metaObject()->className()).startsWith(QStringLiteral("SystemCardBackground")))
       << box->metaObject()->className();
+
+  // Wider than the card, the configuration scrolls sideways under the kit's indicator.
+  auto* scroll = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigScroll")));
+  ASSERT_TRUE(scroll);
+  ASSERT_GT(scroll->property("contentWidth").toDouble(), scroll->width());
+  (void)view.window().grabWindow();
+  auto* indicator = scroll->findChild<QQuickItem*>(QStringLiteral("horizontalIndicator"));
+  ASSERT_TRUE(indicator);
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_FALSE(scroll->findChild<QQuickItem*>(QStringLiteral("verticalIndicator"))->isVisible());
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ Rectangle {
             }
         }
 
-        Flickable {
+        KitScrollView {
             id: list
             objectName: "sidebarList"
             width: parent.width - 16

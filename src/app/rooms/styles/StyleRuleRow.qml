@@ -38,7 +38,7 @@ Item {
         spacing: 12
         // The words grow from one line to eight, 3 points more apart than
         // the font's own; past eight they scroll.
-        Flickable {
+        KitScrollView {
             id: ruleScroll
             objectName: "ruleScroll"
             width: line.width - (from.visible ? from.width + 12 : 0) - trash.width - 12

@@ -80,7 +80,8 @@ Item {
             height: config.implicitHeight + 20
             radius: 8
             fill: Gate.surface.sunken
-            Flickable {
+            KitScrollView {
+                objectName: "mcpConfigScroll"
                 x: 10
                 y: 10
                 width: parent.width - 20
@@ -88,8 +89,6 @@ Item {
                 contentWidth: config.implicitWidth
                 contentHeight: config.implicitHeight
                 flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
                 TextEdit {
                     id: config
                     objectName: "mcpConfig"
