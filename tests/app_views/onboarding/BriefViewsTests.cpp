@@ -196,6 +196,26 @@ TEST_F(BriefViews, AFieldThatTakesTheKeyboardScrollsIntoView) {
   EXPECT_LE(top + avoid->height(), flick->height());
 }
 
+// The step and the sheet scroll the brief to its ends and no further, as
+// the kit's scroll view does.
+TEST_F(BriefViews, TheStepAndTheSheetStopAtTheirEnds) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Harbour"));
+  film.state().setSheet(ActiveSheet::brief);
+  for (bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "the sheet" : "the step");
+    KitView view(scene, QSize(900, 900), "rooms/onboarding");
+    ASSERT_TRUE(view.root());
+    view.set("sheet", sheet);
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    ASSERT_TRUE(view.object("avoidField"));
+    QQuickItem* flick = qobject_cast<QQuickItem*>(view.object("avoidField"))->parentItem();
+    while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+    ASSERT_TRUE(flick);
+    EXPECT_EQ(flick->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
+  }
+}
+
 // The must-keeps' chips and their Add button stand 6 apart, the Add button
 // as near the last chip as the chips are to one another.
 TEST_F(BriefViews, TheMustKeepsChipsAndAddStandSixApart) {

@@ -306,6 +306,9 @@ TEST(LoggingPageView, TheAsideHeadsWithTheEditorsLabelAndSpeaksInSayLines) {
   ASSERT_TRUE(aside);
   EXPECT_TRUE(QString::fromUtf8(aside->metaObject()->className()).startsWith("KitScrollView"));
   EXPECT_EQ(aside->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
+  // As do the takes' rows.
+  ASSERT_TRUE(view.object("loggingRows"));
+  EXPECT_EQ(view.get("loggingRows", "boundsBehavior").toInt(), 0) << "the rows overshoot their ends";
   const QColor primary = view.get("loggingTitle", "color").value<QColor>();
   const struct {
     const char* name;

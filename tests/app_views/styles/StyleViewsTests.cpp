@@ -180,6 +180,14 @@ TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {
   shown = texts(view.root());
   EXPECT_TRUE(shown.contains("None"));
   EXPECT_TRUE(shown.contains("Your house style, the brief and your notes."));
+  // Its list scrolls to its ends and no further, as the kit's scroll view does.
+  view.object("briefStylePicker")->setProperty("open", true);
+  ASSERT_TRUE(view.runUntil([&] { return view.object("styleListScroll") != nullptr; }));
+  auto* list = qobject_cast<QQuickItem*>(view.object("styleListScroll"));
+  ASSERT_TRUE(list);
+  QObject* flick = list->property("contentItem").value<QObject*>();
+  ASSERT_TRUE(flick);
+  EXPECT_EQ(flick->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
 }
 
 TEST(StylePopoversView, KeepARuleAndMakeAStyleOnAPreviewFilm) {

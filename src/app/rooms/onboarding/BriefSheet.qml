@@ -35,6 +35,8 @@ Column {
         height: Math.min(600, body.implicitHeight + 36)
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Stops at its ends, as the kit's scroll view does: Qt's overshoots them.
+        Binding { target: scroller.contentItem; property: "boundsBehavior"; value: Flickable.StopAtBounds }
         // The desktop's indicator, where the plain scroll bar stood.
         ScrollBar.vertical: KitScrollIndicator {
             parent: scroller

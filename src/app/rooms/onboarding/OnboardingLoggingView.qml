@@ -200,6 +200,7 @@ FocusScope {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 clip: true
+                boundsBehavior: Flickable.StopAtBounds
                 model: logging.rows
                 ScrollBar.vertical: KitScrollIndicator {}
                 delegate: LoggingTakeRow {

@@ -99,11 +99,14 @@ FocusScope {
 
     ScrollView {
         id: scroller
+        objectName: "styleListScroll"
         y: bar.height
         width: parent.width
         height: Math.min(340, column.implicitHeight + 12)
         clip: true
         contentWidth: availableWidth
+        // Stops at its ends, as the kit's scroll view does: Qt's overshoots them.
+        Binding { target: scroller.contentItem; property: "boundsBehavior"; value: Flickable.StopAtBounds }
         // The desktop's indicator, where the plain scroll bar stood.
         ScrollBar.vertical: KitScrollIndicator {
             parent: scroller
