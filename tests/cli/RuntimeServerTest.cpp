@@ -5,6 +5,7 @@
 #include "LiveServer.hpp"
 #include "Subprocess.hpp"
 
+#include "../support/ProcFile.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/db/Database.hpp"
 #include "core/json/Json.hpp"
@@ -55,10 +56,11 @@ using Clock = std::chrono::steady_clock;
 const char* kBinary = KORVESSAN_BINARY;
 
 // Threads of every process of `uid`, from /proc: RLIMIT_NPROC counts them all.
+// Another program may end between the listing and the read.
 long threadsOfUser(uid_t uid) {
   long total = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream status(entry.path() / "status");
+    std::istringstream status(korvessan::testing::readProcFile(entry.path() / "status"));
     std::string line;
     bool mine = false;
     while (std::getline(status, line)) {
@@ -70,7 +72,7 @@ long threadsOfUser(uid_t uid) {
 }
 
 long threadsOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(korvessan::testing::readProcFile("/proc/" + std::to_string(pid) + "/status"));
   std::string line;
   while (std::getline(status, line))
     if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
@@ -1326,12 +1328,10 @@ TEST(RuntimeServer, ABatchUnderATightThreadLimitIsAnsweredAndRefusedAtOnce) {
   ASSERT_TRUE(framed) << "the frame was not answered";
   long workerThreads = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    const std::string words = korvessan::testing::readProcFile(entry.path() / "cmdline");
     if (words.find(std::string("\0render-worker", 14)) == std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = korvessan::testing::readProcFile(entry.path() / "stat");
+    if (line.rfind(')') == std::string::npos) continue;
     std::istringstream rest(line.substr(line.rfind(')') + 2));
     char state = 0;
     pid_t parent = 0;
@@ -1499,12 +1499,10 @@ struct ConfinedFilm : WritingFilm {
 // The render worker `server` started, or 0.
 pid_t renderWorkerOf(pid_t server) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    const std::string words = korvessan::testing::readProcFile(entry.path() / "cmdline");
     if (words.find(std::string("\0render-worker", 14)) == std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = korvessan::testing::readProcFile(entry.path() / "stat");
+    if (line.rfind(')') == std::string::npos) continue;
     std::istringstream rest(line.substr(line.rfind(')') + 2));
     char state = 0;
     pid_t parent = 0;
@@ -1807,8 +1805,7 @@ std::set<pid_t> childGroupsOf(pid_t parent) {
     pid_t ppid = 0, group = 0;
     if (!(rest >> state >> ppid >> group) || ppid != parent || group == ::getpgid(parent)) continue;
     // The server's own reaper is no program of its calls.
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+    const std::string words = korvessan::testing::readProcFile(entry.path() / "cmdline");
     if (words.find(std::string("\0reap\0", 6)) != std::string::npos) continue;
     groups.insert(group);
   }
