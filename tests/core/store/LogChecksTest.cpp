@@ -35,16 +35,23 @@ struct HeldRead {
   sqlite3* db = nullptr;
 };
 
-}  // namespace
-
-TEST(LogChecks, AWriteReadsWhatWasWrittenSinceNotTheWholeLog) {
+// A film whose log's reads are counted, open in this program, with another
+// program's read held on it.
+class LogChecks : public ::testing::Test {
+protected:
   TempFolder temp;
   const fs::path film = temp / "Film.korvessan";
-  ProjectStore::create(film, "Film");
+  // Made before the counting starts and the store opens it.
+  const bool made = ProjectStore::create(film, "Film") != nullptr;
   CountedFiles files;
-  auto store = std::make_unique<ProjectStore>(film);
+  std::unique_ptr<ProjectStore> store = std::make_unique<ProjectStore>(film);
   const fs::path log = film / "project.sqlite-wal";
-  HeldRead reader(film / "project.sqlite");
+  HeldRead reader{film / "project.sqlite"};
+};
+
+}  // namespace
+
+TEST_F(LogChecks, AWriteReadsWhatWasWrittenSinceNotTheWholeLog) {
   while (fs::file_size(log) < 3u * 1024 * 1024) writeNote(*store);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -68,15 +75,8 @@ TEST(LogChecks, AWriteReadsWhatWasWrittenSinceNotTheWholeLog) {
   EXPECT_EQ(failure([&] { writeNote(*store); }).code(), ProjectStore::goneCode);
 }
 
-TEST(LogChecks, WhatAnotherConnectionWroteIsReadAndItsFramesOverwrittenAreMet) {
-  TempFolder temp;
-  const fs::path film = temp / "Film.korvessan";
-  ProjectStore::create(film, "Film");
-  CountedFiles files;
-  auto store = std::make_unique<ProjectStore>(film);
+TEST_F(LogChecks, WhatAnotherConnectionWroteIsReadAndItsFramesOverwrittenAreMet) {
   auto other = std::make_unique<ProjectStore>(film);
-  const fs::path log = film / "project.sqlite-wal";
-  HeldRead reader(film / "project.sqlite");
   writeNote(*store);
   const auto length = fs::file_size(log);
   writeNote(*other);
