@@ -7,9 +7,11 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -96,4 +98,27 @@ TEST_F(LogChecks, WhatAnotherConnectionWroteIsReadAndItsFramesOverwrittenAreMet)
     bytes.write(noise.data(), static_cast<std::streamsize>(noise.size()));
   }
   EXPECT_EQ(failure([&] { writeNote(*store); }).code(), ProjectStore::damagedCode);
+}
+
+// Two connections writing at once, each taking its own frames as checked:
+// neither ever takes the other's for harm, and every note is kept.
+TEST_F(LogChecks, TwoConnectionsWritingAtOnceKeepEveryNote) {
+  auto other = std::make_unique<ProjectStore>(film);
+  constexpr int each = 100;
+  std::atomic<int> refused{0};
+  auto writes = [&](ProjectStore& to) {
+    for (int i = 0; i < each; ++i) try {
+        writeNote(to);
+      } catch (const std::exception&) {
+        ++refused;
+      }
+  };
+  std::thread one([&] { writes(*store); });
+  std::thread two([&] { writes(*other); });
+  one.join();
+  two.join();
+  EXPECT_EQ(refused, 0);
+  const int64_t notes = store->database().read(
+      [](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM events WHERE kind = 'test.note'")->integer(); });
+  EXPECT_EQ(notes, 2 * each);
 }
