@@ -8,6 +8,7 @@
 #include "app/kit/KeyedRows.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/kit/KitOverlays.hpp"
+#include "app/kit/KitPicture.hpp"
 #include "app/kit/KitShadow.hpp"
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PanelPlace.hpp"
@@ -48,6 +49,7 @@ void registerTypes() {
                                     [](QQmlEngine*, QJSEngine*) -> QObject* { return new KitTime; });
   qmlRegisterType<FootageArtView>("Korvessan.Kit", 1, 0, "FootageArtView");
   qmlRegisterType<Thumbnail>("Korvessan.Kit", 1, 0, "Thumbnail");
+  qmlRegisterType<KitPicture>("Korvessan.Kit", 1, 0, "KitPicture");
   qmlRegisterType<PlayerSurface>("Korvessan.Kit", 1, 0, "PlayerSurface");
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");

@@ -29,7 +29,7 @@ QQuickItem* filmsItem(QQuickItem* from, const QString& name) {
 // The program the pill's picture stands for, and the name it is known by.
 QQuickItem* pillPicture(QQuickItem* pill) {
   std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-    if (item->property("program").isValid() && item->inherits("QQuickImage")) return item;
+    if (item->property("program").isValid() && item->inherits("korvessan::KitPicture")) return item;
     for (QQuickItem* child : item->childItems())
       if (QQuickItem* found = walk(child)) return found;
     return nullptr;
