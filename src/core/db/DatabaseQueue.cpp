@@ -464,17 +464,27 @@ bool DatabaseQueue::rewrittenInPlace(const struct stat& now) {
   return false;
 }
 
-bool DatabaseQueue::logHoldsItsIndex() const {
+std::optional<DatabaseQueue::LogChecked> DatabaseQueue::logIndexed() const {
   const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
-  if (!index) return true;
+  if (!index) return std::nullopt;
   auto header = indexHeader(index);
-  if (!header || (*header)[12] == 0) return true;  // being written, or not made yet: nothing to hold to
-  uint32_t frames = 0;
+  if (!header || (*header)[12] == 0) return std::nullopt;  // being written, or not made yet
+  LogChecked indexed;
   uint16_t pageField = 0;
-  std::memcpy(&frames, header->data() + 16, sizeof frames);
+  std::memcpy(&indexed.frames, header->data() + 16, sizeof indexed.frames);
   std::memcpy(&pageField, header->data() + 14, sizeof pageField);
-  if (frames == 0) return true;
-  const int64_t pageSize = (pageField & 0xfe00) + ((pageField & 0x0001) << 16);
+  indexed.pageSize = (pageField & 0xfe00) + ((pageField & 0x0001) << 16);
+  indexed.bigEndianWords = (*header)[13] != 0;
+  std::memcpy(indexed.sum, header->data() + 24, sizeof indexed.sum);
+  std::copy(header->begin() + 32, header->begin() + 40, indexed.salts.begin());
+  return indexed;
+}
+
+bool DatabaseQueue::logHoldsItsIndex() const {
+  const std::optional<LogChecked> indexed = logIndexed();
+  if (!indexed || indexed->frames == 0) return true;  // nothing to hold to
+  const uint32_t frames = indexed->frames;
+  const int64_t pageSize = indexed->pageSize;
   sqlite3_file* log = logFile(db_);
   if (!log) return false;
   sqlite3_int64 size = 0;
@@ -483,17 +493,17 @@ bool DatabaseQueue::logHoldsItsIndex() const {
   unsigned char start[32];
   if (log->pMethods->xRead(log, start, sizeof start, 0) != SQLITE_OK) return false;
   if ((bigEndian(start) & 0xfffffffe) != 0x377f0682 || int64_t(bigEndian(start + 8)) != pageSize ||
-      std::memcmp(start + 16, header->data() + 32, 8) != 0)
+      std::memcmp(start + 16, indexed->salts.data(), 8) != 0)
     return false;
   // The running checksum from the log's header through every frame the
   // index counts ends where the index says: frames overwritten in place,
   // their header kept, don't. The frames read by an earlier check are taken
   // on from where it got to, once the last of them still carries the header
   // it had then, so a check costs what was written since, not the log.
-  const bool bigEndianWords = (*header)[13] != 0;
+  const bool bigEndianWords = indexed->bigEndianWords;
   const int64_t frameSize = pageSize + 24;
   LogChecked checked;
-  std::copy(header->begin() + 32, header->begin() + 40, checked.salts.begin());
+  checked.salts = indexed->salts;
   checked.pageSize = pageSize;
   checked.bigEndianWords = bigEndianWords;
   int64_t from = 0;
@@ -525,9 +535,7 @@ bool DatabaseQueue::logHoldsItsIndex() const {
     std::copy(chunk.data() + (count - 1) * frameSize, chunk.data() + (count - 1) * frameSize + 24,
               checked.lastHeader.begin());
   }
-  uint32_t expected[2];
-  std::memcpy(expected, header->data() + 24, sizeof expected);
-  if (checked.sum[0] != expected[0] || checked.sum[1] != expected[1]) return false;
+  if (checked.sum[0] != indexed->sum[0] || checked.sum[1] != indexed->sum[1]) return false;
   checked.frames = frames;
   logChecked_ = checked;
   return true;
@@ -541,47 +549,26 @@ int DatabaseQueue::afterCommit(void* queue, sqlite3* db, const char* name, int f
   return SQLITE_OK;
 }
 
-std::optional<DatabaseQueue::LogCount> DatabaseQueue::logCount() const {
-  const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
-  if (!index) return std::nullopt;
-  auto header = indexHeader(index);
-  if (!header || (*header)[12] == 0) return std::nullopt;
-  LogCount count;
-  std::memcpy(&count.frames, header->data() + 16, sizeof count.frames);
-  std::copy(header->begin() + 32, header->begin() + 40, count.salts.begin());
-  return count;
-}
-
-void DatabaseQueue::vouchForOwnFrames(const std::optional<LogCount>& before) {
+void DatabaseQueue::vouchForOwnFrames(const std::optional<LogChecked>& before) {
   const std::optional<uint32_t> last = std::exchange(committedFrames_, std::nullopt);
-  const volatile unsigned char* index = shm_ ? indexStart(db_) : nullptr;
-  if (!last || !before || !index) return;
-  auto header = indexHeader(index);
-  if (!header || (*header)[12] == 0) return;
-  LogChecked checked;
-  std::memcpy(&checked.frames, header->data() + 16, sizeof checked.frames);
-  std::copy(header->begin() + 32, header->begin() + 40, checked.salts.begin());
+  std::optional<LogChecked> checked = logIndexed();
+  if (!last || !before || !checked) return;
   // Another writer has committed since the lock was let go: its frames are for the next check.
-  if (checked.frames != *last || checked.frames == 0) return;
-  uint16_t pageField = 0;
-  std::memcpy(&pageField, header->data() + 14, sizeof pageField);
-  checked.pageSize = (pageField & 0xfe00) + ((pageField & 0x0001) << 16);
-  checked.bigEndianWords = (*header)[13] != 0;
-  std::memcpy(checked.sum, header->data() + 24, sizeof checked.sum);
+  if (checked->frames != *last || checked->frames == 0) return;
   // Every frame before this commit's was checked under the write lock, or
   // the commit started the log over and wrote all there is.
-  const bool startedOver = before->frames == 0 || before->salts != checked.salts;
-  const bool checkedUpTo = logChecked_ && logChecked_->salts == checked.salts &&
-                           logChecked_->pageSize == checked.pageSize && logChecked_->frames == before->frames;
+  const bool startedOver = before->frames == 0 || before->salts != checked->salts;
+  const bool checkedUpTo = logChecked_ && logChecked_->salts == checked->salts &&
+                           logChecked_->pageSize == checked->pageSize && logChecked_->frames == before->frames;
   if (!startedOver && !checkedUpTo) return;
   sqlite3_file* log = logFile(db_);
   if (!log) return;
-  const int64_t at = 32 + (int64_t(checked.frames) - 1) * (checked.pageSize + 24);
-  if (log->pMethods->xRead(log, checked.lastHeader.data(), int(checked.lastHeader.size()), at) != SQLITE_OK) return;
+  const int64_t at = 32 + (int64_t(checked->frames) - 1) * (checked->pageSize + 24);
+  if (log->pMethods->xRead(log, checked->lastHeader.data(), int(checked->lastHeader.size()), at) != SQLITE_OK) return;
   // The file's last frame is the one the index ends on.
-  if (std::memcmp(checked.lastHeader.data() + 8, checked.salts.data(), 8) != 0 ||
-      bigEndian(checked.lastHeader.data() + 16) != checked.sum[0] ||
-      bigEndian(checked.lastHeader.data() + 20) != checked.sum[1])
+  if (std::memcmp(checked->lastHeader.data() + 8, checked->salts.data(), 8) != 0 ||
+      bigEndian(checked->lastHeader.data() + 16) != checked->sum[0] ||
+      bigEndian(checked->lastHeader.data() + 20) != checked->sum[1])
     return;
   logChecked_ = checked;
 }
@@ -961,13 +948,13 @@ void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>&
             settle(found);
           }
         work(db);
-        std::optional<LogCount> before;
+        std::optional<LogChecked> before;
         if (whenFileReplaced_) {
           if (Harm found = harm(true); found != Harm::none) {
             rollbackQuietly(db_);
             settle(found);
           }
-          before = logCount();
+          before = logIndexed();
         }
         committedFrames_.reset();
         runSQL(db_, "COMMIT");

@@ -167,17 +167,14 @@ private:
     std::array<unsigned char, 24> lastHeader{};
   };
   mutable std::optional<LogChecked> logChecked_;
-  // The log as the index counts it: its frames and salts.
-  struct LogCount {
-    uint32_t frames = 0;
-    std::array<unsigned char, 8> salts{};
-  };
-  std::optional<LogCount> logCount() const;
+  // The log as the index counts it (no last header): none without an index
+  // or while its header is being written.
+  std::optional<LogChecked> logIndexed() const;
   // After this connection's own commit: the frames it wrote are taken as
   // checked, so the next write's check reads what others wrote since, not
-  // the megabytes it wrote itself. `before` is the count just before the
+  // the megabytes it wrote itself. `before` is the index just before the
   // commit, when the check had read every frame up to it.
-  void vouchForOwnFrames(const std::optional<LogCount>& before);
+  void vouchForOwnFrames(const std::optional<LogChecked>& before);
   // The last frame of this connection's last commit, told by SQLite while
   // the commit still held the write lock.
   std::optional<uint32_t> committedFrames_;

@@ -131,11 +131,9 @@ std::optional<Standing> alone(const fs::path& database, bool whole) {
       return true;
     });
     standing.rows.push_back(count);
+    // Alone, every event is one up to its last.
+    if (table == "events") standing.eventsSoFar = count;
   }
-  step("SELECT COUNT(*) FROM events", [&](sqlite3_stmt* s) {
-    standing.eventsSoFar = sqlite3_column_int64(s, 0);
-    return true;
-  });
   return standing;
 }
 
