@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace korvessan::testing {
 namespace {
 
@@ -48,6 +50,19 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[1]["value"]["phase"], "Preparing local speech model");
   JSONValue job = answers[2]["value"];
   ASSERT_EQ(job["status"], "completed") << job.dump();
+  // The job keeps the phase it started with while its progress moves, each
+  // move a save of the job, as the sqlite3 shell reads the film's events.
+  auto phases = subprocess::runProgram({"sqlite3", (f.film / "project.sqlite").string(),
+                                        "SELECT summary FROM events WHERE kind = 'job.updated' ORDER BY id"},
+                                       "");
+  ASSERT_EQ(phases.status, 0) << phases.err;
+  std::vector<std::string> saves;
+  std::istringstream lines(phases.out);
+  for (std::string line; std::getline(lines, line);) saves.push_back(line);
+  ASSERT_GE(saves.size(), 4u) << phases.out;
+  for (size_t i = 0; i < saves.size(); ++i)
+    if (saves[i] != "Completed" && saves[i] != "Failed")
+      EXPECT_EQ(saves[i], "Preparing local speech model") << "save " << i;
   // The engine's name, whichever recogniser heard it.
   EXPECT_EQ(job["result"]["provider"], "apple-speech-analyzer");
   JSONValue words = answers[3]["value"]["words"];

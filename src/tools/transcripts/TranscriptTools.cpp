@@ -185,25 +185,24 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
       "transcription", project.editRevision, phase, asset.id, std::nullopt,
       [=, trackID = *track](ToolRuntime::JobContext& job) {
         std::stop_token stop = CallContext::current().stop;
-        // The share done moves the job, a whole percent at a time so the
-        // film isn't written for every window.
-        std::string said;
+        // The share done moves the job under the phase it started with, a
+        // whole percent at a time so the film isn't written for every window.
         int told = -1;
-        auto tell = [&](const std::string& now, double share) {
+        bool downloaded = false;
+        auto tell = [&](double share) {
           const int percent = int(share * 100);
-          if (now == said && percent <= told) return;
-          said = now;
+          if (percent <= told) return;
           told = percent;
-          job.phases.report(now, percent / 100.0);
+          job.phases.progress(percent / 100.0);
         };
         SourceTranscript heard =
-            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop,
-                                                     [&](double share) { tell("Transcribing with Whisper", share); })
+            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop, tell)
                     : LocalTranscriber::transcribe(
                           asset, trackID, language, audio, stop, [&](LocalTranscriber::Step step, double share) {
-                            tell(step == LocalTranscriber::Step::downloading ? "Downloading the speech model"
-                                                                             : "Transcribing on this computer",
-                                 share);
+                            // A model fetched first takes the first half, so the share never goes back.
+                            downloaded = downloaded || step == LocalTranscriber::Step::downloading;
+                            if (!downloaded) return tell(share);
+                            tell(step == LocalTranscriber::Step::downloading ? share / 2 : 0.5 + share / 2);
                           });
         std::optional<SourceTranscript> tightened;
         try {
