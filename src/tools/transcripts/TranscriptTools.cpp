@@ -3,6 +3,7 @@
 #include "tools/transcripts/TranscriptTools.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/TranscriptPlacement.hpp"
 #include "core/store/CutStore.hpp"
@@ -110,7 +111,7 @@ ToolResponse TranscriptTools::transcript(const JSONValue& arguments) {
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   Project project = store_->read(revision);
   const Sequence& sequence = project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
-  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->cuts().transcripts());
+  std::vector<TimelineWord> placed = TranscriptEditing::words(sequence, store_->cuts().transcripts());
   auto [words, next] = paged(placed, page);
   JSONValue list = JSONValue::array();
   for (const auto* word : words) list.push_back(wordObject(*word));

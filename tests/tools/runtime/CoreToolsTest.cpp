@@ -148,6 +148,33 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
             "asset_not_found");
 }
 
+// The cut's words are those it speaks: a cutaway above the story plays no
+// words, so none of its words is listed or can be taken out.
+TEST_F(CoreToolsTest, TheCutsWordsAreThoseOfItsSpokenClips) {
+  std::string asset = addTake("A");
+  store->update(store->revision(), "cutaway", "cutaway", "A cutaway", [&](Project& project) {
+    project.sequences.front().clips.push_back(Clip("clip-over", asset, "A", ClipKind::video, 1,
+                                                   MediaTime::fromSeconds(2), MediaRange::fromSeconds(12, 14), 1));
+  });
+  JSONValue words = JSONValue::array();
+  words.push_back(JSONValue{{"id", "early"}, {"text", "early"}, {"range", encode(MediaRange::fromSeconds(1, 1.5))}});
+  words.push_back(JSONValue{{"id", "late"}, {"text", "late"}, {"range", encode(MediaRange::fromSeconds(12.5, 13))}});
+  call(*runtime, "korvessan_import_transcript",
+       JSONValue{
+           {"transcript",
+            {{"assetID", asset}, {"audioTrackID", 1}, {"language", "en"}, {"provider", "import"}, {"words", words}}}});
+  JSONValue cut = call(*runtime, "korvessan_transcript");
+  ASSERT_EQ(cut["total"], 1) << cut.dump();
+  EXPECT_EQ(cut["words"][0]["id"], "clip-A:early");
+  JSONValue remove{
+      {"baseEditRevision", store->revision()},
+      {"operations",
+       JSONValue::array({JSONValue{{"op", "removeWords"}, {"wordIDs", JSONValue::array({"clip-over:late"})}}})}};
+  std::string message;
+  failureOf([&] { call(*runtime, "korvessan_edit", remove); }, &message);
+  EXPECT_EQ(message, "Selected words no longer match this edit. Refresh the transcript.");
+}
+
 TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
   RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   std::string asset = addTake("A");
