@@ -197,8 +197,11 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_measure_audio", JSONValue{{"assetID", silent}}, "no_audio"},
       // The take's file is not there: the compile behind the measurement says so.
       {"korvessan_measure_audio", JSONValue::object(), "file_error"},
-      {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "invalid_time"},
-      {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
+      // The cut is compiled before the times are read: a sequence that isn't
+      // there, then the take's file that isn't, are said first.
+      {"korvessan_frame", JSONValue{{"sequenceID", "nope"}, {"times", JSONValue::array()}}, "sequence_not_found"},
+      {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "file_error"},
+      {"korvessan_frame", JSONValue{{"time", -1}}, "file_error"},
       // The take's file is not there: the compile behind the frame says so.
       {"korvessan_frame", JSONValue{{"time", 1}}, "file_error"},
       // A take's own frame: this take has no picture, and the film has no "asset-x".
@@ -206,7 +209,10 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_frame", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
       {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},
-      {"korvessan_export", JSONValue{{"path", "out.mp4"}}, "invalid_path"},
+      // A relative path is taken from the current folder: here, a take's own file.
+      {"korvessan_export",
+       JSONValue{{"path", std::filesystem::relative(folder / "A.mov", std::filesystem::current_path()).string()}},
+       "source_overwrite"},
       {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}},
        "invalid_size"},
       {"korvessan_edit", JSONValue{{"operations", JSONValue::array()}, {"baseEditRevision", 1}}, "bad_argument"},
