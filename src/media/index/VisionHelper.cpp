@@ -251,7 +251,8 @@ std::optional<fs::path> python() {
   if (const char* dir = std::getenv("UV_TOOL_DIR"); dir && dir[0] == '/') tools = dir;
   // An environment that has the package but can't load it (mlx without
   // its CPU build) counts as none: the install test decides.
-  const fs::path own = KorvessanPaths::dataHome() / "mlx-vlm" / "bin" / "python3";
+  // Where the install line puts it, which names the home folder whatever XDG_DATA_HOME says.
+  const fs::path own = KorvessanPaths::home() / ".local/share/mlx-vlm/bin/python3";
   if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv) && canImport(uv)) {
     result = uv;
   } else if (isExecutableFile(own) && canImport(own)) {

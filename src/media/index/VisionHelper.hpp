@@ -35,7 +35,7 @@ inline constexpr std::string_view notInstalled =
 inline constexpr int64_t margin = 2'000'000'000;
 
 // An interpreter with mlx-vlm, each taken only when it imports it: the uv
-// tool's own, the install line's environment in the data home, else the
+// tool's own, the install line's environment (~/.local/share/mlx-vlm), else the
 // first "python3" in ~/.local/bin, /usr/local/bin, each absolute PATH
 // folder, /usr/bin. Searched once; the outcome holds until forget().
 std::optional<std::filesystem::path> python();

@@ -173,6 +173,10 @@ TEST_F(VisionFiles, EnvironmentsOfTheirOwnCountOnlyWhenTheyImport) {
   VisionHelper::forget();
   writeHelperProgram(own, "#!/bin/sh\nexit 0\n");
   EXPECT_EQ(VisionHelper::python(), own);
+  // The install line names the home folder: a data home elsewhere doesn't move it.
+  VisionHelper::forget();
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  EXPECT_EQ(VisionHelper::python(), own);
 
   // UV_TOOL_DIR moves uv's tools; one that imports comes first.
   VisionHelper::forget();
