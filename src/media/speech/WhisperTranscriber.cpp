@@ -251,9 +251,9 @@ const char* modelAdvice = "Give a model's name on the model hub, such as mlx-com
 void checkModel(const std::string& model) {
   if (model.empty())
     throw KorvessanError("whisper_model_invalid", std::string("No Whisper model was given. ") + modelAdvice);
+  // A folder is a model only when it holds one, so Whisper never goes on to look for it on the hub.
   if (model.front() == '/') {
-    std::error_code ec;
-    if (fs::is_directory(model, ec)) return;
+    if (holdsModel(model)) return;
     throw KorvessanError("whisper_model_invalid", model + " isn't a model folder. " + modelAdvice);
   }
   if (!isHubName(model))

@@ -47,7 +47,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
 
 // Refuses, with "whisper_model_invalid", what is neither a model's name on
 // the hub ("mlx-community/whisper-tiny", one "/" at most, letters, digits,
-// "-", "_" and ".") nor the absolute path of a model folder.
+// "-", "_" and ".") nor the absolute path of a folder that holds a model
+// ("config.json" and its weights).
 void checkModel(const std::string& model);
 
 // Whisper's environment: ours without the keys we hold (Whisper needs none
