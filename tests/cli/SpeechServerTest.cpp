@@ -85,9 +85,9 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[6], sdk::refusal("whisper_unavailable",
                                      "Whisper isn't set up on this computer: it needs mlx_whisper (`sudo apt install "
                                      "python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
-                                     "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && "
                                      "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm "
-                                     "more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
+                                     "more-itertools huggingface_hub && ~/.local/share/mlx-whisper/bin/pip install "
+                                     "--no-deps mlx-whisper && mkdir -p ~/.local/bin && ln -sf "
                                      "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/`) and ffmpeg."));
 }
 

@@ -358,9 +358,9 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
        "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in a "
        "folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes.",
        "sudo apt install python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
-       "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install "
-       "'mlx[cpu]' numba scipy tiktoken tqdm more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
-       "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/"},
+       "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm more-itertools "
+       "huggingface_hub && ~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && mkdir -p ~/.local/bin "
+       "&& ln -sf ~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/"},
       {Setup::needsFFmpeg, "Whisper needs ffmpeg",
        "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes.",
        "sudo apt install ffmpeg"},
