@@ -9,16 +9,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -151,6 +154,40 @@ void removeFreeParts(const fs::path& folder) {
   }
 }
 
+// The file's part, held under its lock: another download of it is waited
+// for, and when that one brought the whole file, -1 says so.
+int partOf(const fs::path& part, const fs::path& blob, const std::stop_token& stop) {
+  for (;;) {
+    std::error_code ec;
+    if (fs::is_regular_file(blob, ec)) return -1;
+    int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the part, not one the other download has since moved into place.
+      struct stat held {
+      }, named{};
+      if (::fstat(fd, &held) == 0 && ::stat(part.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+          held.st_dev == named.st_dev && !fs::is_regular_file(blob, ec))
+        return fd;
+      ::close(fd);
+      continue;
+    }
+    ::close(fd);
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+void linkInSnapshot(const fs::path& folder, const std::string& commit, const std::string& file,
+                    const std::string& tag) {
+  std::error_code ec;
+  const fs::path snap = folder / "snapshots" / commit;
+  fs::create_directories(snap, ec);
+  fs::remove(snap / file, ec);
+  fs::create_symlink(fs::path("../../blobs") / tag, snap / file, ec);
+  if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+}
+
 }  // namespace
 
 fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop,
@@ -270,11 +307,13 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       // One part per content, kept when a download stops, so the next one
       // goes on from where it ended; a lock keeps two downloads out of it.
       const fs::path part = folder / "blobs" / (tag + ".incomplete");
-      int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        throw KorvessanError("busy", "The model " + repo + " is being downloaded already; try again when it is done.");
+      int fd = partOf(part, blob, stop);
+      // Another download brought the whole file meanwhile.
+      if (fd < 0) {
+        done += entry.size;
+        report(done);
+        linkInSnapshot(folder, commit, file, tag);
+        continue;
       }
       std::FILE* into = ::fdopen(fd, "r+b");
       if (!into) {
@@ -313,11 +352,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       done += entry.size;
       report(done);
     }
-    const fs::path snap = folder / "snapshots" / commit;
-    fs::create_directories(snap, ec);
-    fs::remove(snap / file, ec);
-    fs::create_symlink(fs::path("../../blobs") / tag, snap / file, ec);
-    if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+    linkInSnapshot(folder, commit, file, tag);
   }
   fs::create_directories(folder / "refs", ec);
   {

@@ -43,7 +43,8 @@ std::optional<std::filesystem::path> snapshot(const std::string& repo, const std
 // whole. The hub is HF_ENDPOINT, else huggingface.co; the certificates those
 // of CURL_CA_BUNDLE, SSL_CERT_FILE or REQUESTS_CA_BUNDLE and SSL_CERT_DIR
 // when set. Throws "download_failed" with what the hub answered, and
-// "cancelled". Returns the snapshot folder.
+// "cancelled" (a refusal is a Refused). A file another download is fetching is waited for, and taken
+// from it once whole. Returns the snapshot folder.
 // `progress` hears the share of the files' bytes in the cache, from the hub's
 // sizes, as they arrive.
 std::filesystem::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop = {},
