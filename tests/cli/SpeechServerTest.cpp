@@ -5,6 +5,7 @@
 
 #include "SdkCalls.hpp"
 
+#include "../media/HubStandIn.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/store/ProjectStore.hpp"
 
@@ -89,6 +90,29 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
                                      "more-itertools huggingface_hub && ~/.local/share/mlx-whisper/bin/pip install "
                                      "--no-deps mlx-whisper && mkdir -p ~/.local/bin && ln -sf "
                                      "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/`) and ffmpeg."));
+}
+
+// The hub refusing the on-device engine's model: the take is heard all the
+// same, and the job's result says why not by that model.
+TEST(SpeechServer, AJobSaysTheHubRefusedTheSpeechModel) {
+  HubStandIn hub({});
+  SpeechFilm f;
+  ScopedEnv cache("HF_HUB_CACHE", (f.folder / "hub").string());
+  ScopedEnv ours("XDG_CACHE_HOME", (f.folder / "cache").string());
+  ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  fs::path take = f.folder / "said.wav";
+  f.run({"espeak-ng", "-v", "en-us", "-w", take.string(), "the quick brown fox jumps over the lazy dog"});
+  JSONValue answers = sdk::callTools(
+      f.folder.path(), f.film,
+      JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
+                        call("korvessan_transcribe", {{"assetID", "{{0.asset.id}}"}, {"engine", "apple"}}),
+                        call("korvessan_job", {{"jobID", "{{1.id}}"}, {"wait", 120}})}));
+  ASSERT_EQ(answers.size(), 3u);
+  JSONValue job = answers[2]["value"];
+  ASSERT_EQ(job["status"], "completed") << job.dump();
+  EXPECT_EQ(job["result"]["note"],
+            "The speech model facebook/wav2vec2-base-960h isn\u2019t available from the model hub, so pocketsphinx "
+            "transcribes English until it is.");
 }
 
 TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {

@@ -54,6 +54,10 @@ std::optional<std::string> refusal(long status, const std::string& repo) {
   return repo + " isn't available from the model hub.";
 }
 
+bool refused(const KorvessanError& error) {
+  return dynamic_cast<const Refused*>(&error) != nullptr;
+}
+
 std::optional<std::string> refusal(std::string_view errors, const std::string& repo) {
   // huggingface_hub names a refusal in the chain of its traceback, then
   // ends with a sentence about the connection that doesn't apply.
@@ -268,8 +272,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     // The headers name the file's content and the revision, as the hub's own client reads them.
     std::map<std::string, std::string> head;
     long status = request(url, nullptr, head);
-    if (auto refused = refusal(status, repo))
-      throw KorvessanError("download_failed", "The download stopped. " + *refused);
+    if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
     if (status != 200)
       throw KorvessanError("download_failed",
                            fmt::format("The download stopped. The hub answered {} for {} of {}.", status, file, repo));
@@ -342,8 +345,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
         std::fclose(into);
         // What the hub refused to go on from is of no use to the next download.
         if (status == 416) fs::remove(part, ec);
-        if (auto refused = refusal(status, repo))
-          throw KorvessanError("download_failed", "The download stopped. " + *refused);
+        if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
         throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
                                                             status, file, repo));
       }

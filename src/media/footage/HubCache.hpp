@@ -3,6 +3,8 @@
 // The Hugging Face model cache that the outside Python programs (Whisper,
 // the vision helper and its download) fill and that we only read.
 
+#include "core/KorvessanError.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +34,13 @@ std::vector<std::string> childVariables();
 std::optional<std::string> refusal(std::string_view errors, const std::string& repo);
 // The sentence of a refusal from a status the hub answered, or none.
 std::optional<std::string> refusal(long status, const std::string& repo);
+
+// The failure of a fetch the hub refused (401, 403, 404): "download_failed"
+// with the refusal's sentence, told apart from a download that broke off.
+struct Refused : KorvessanError {
+  explicit Refused(std::string message) : KorvessanError("download_failed", std::move(message)) {}
+};
+bool refused(const KorvessanError& error);
 
 // The snapshot folder of the repository's main revision that holds every
 // one of `files` whole, or none.

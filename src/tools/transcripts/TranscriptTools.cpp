@@ -226,10 +226,12 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
                          {"audioTrackID", trackID},
                          {"wordCount", stored->words.size()},
                          {"provider", stored->provider}};
-        if (fellBack)
-          result["note"] =
-              "Whisper is chosen in Settings but isn't installed, so the on-device engine "
-              "was used.";
+        std::string note;
+        if (fellBack) note = "Whisper is chosen in Settings but isn't installed, so the on-device engine was used.";
+        // The hub refusing the engine's model is said with the take it heard.
+        if (!whisper)
+          if (auto refused = LocalTranscriber::refusedModel(language)) note += (note.empty() ? "" : " ") + *refused;
+        if (!note.empty()) result["note"] = note;
         return result;
       });
   return ToolResponse{encode(record), {}, {}};
