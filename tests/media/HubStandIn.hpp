@@ -4,7 +4,7 @@
 // answered as the hub answers them (HEAD with the content's tag and the
 // revision, GET whole or from a byte on, the repository's file list), a
 // refusal for any repository it doesn't have, and a count of the body bytes
-// it sent. A hub held back sends `step` bytes, then waits to be let go.
+// it sent. A status set is the answer to every request. A hub held back sends `step` bytes, then waits to be let go.
 
 #include <httplib.h>
 
@@ -32,6 +32,7 @@ struct HubStandIn {
   bool held = false;
   size_t step = 64 * 1024;
   int64_t sent = 0;                 // body bytes sent, over every GET
+  std::atomic<int> status{0};       // when set, every request is answered with it
   std::vector<std::string> ranges;  // the Range header of each GET of a file, empty for none
 
   explicit HubStandIn(std::map<std::string, std::map<std::string, std::string>> repos)
@@ -39,6 +40,10 @@ struct HubStandIn {
     server.Get(R"(/api/models/([^/]+/[^/]+)/revision/main)", [this](const httplib::Request& request,
                                                                     httplib::Response& response) {
       auto repo = repositories.find(request.matches[1]);
+      if (status) {
+        response.status = status;
+        return;
+      }
       if (repo == repositories.end()) {
         response.status = 404;
         return;
@@ -50,6 +55,10 @@ struct HubStandIn {
                            "application/json");
     });
     auto file = [this](const httplib::Request& request, httplib::Response& response) {
+      if (status) {
+        response.status = status;
+        return;
+      }
       auto repo = repositories.find(request.matches[1]);
       auto found = repo == repositories.end() ? nullptr : &repo->second;
       if (!found || !found->count(request.matches[2])) {
@@ -92,7 +101,7 @@ struct HubStandIn {
     thread.join();
   }
 
-  // A content tag of hex digits, one per file name.
+  // A content tag of 64 hex digits, as the hub's sha256 tags are, one per file name.
   static std::string tag(const std::string& name) {
     std::string out;
     for (unsigned char c : name) {
@@ -100,6 +109,7 @@ struct HubStandIn {
       out += digits[c >> 4];
       out += digits[c & 15];
     }
+    out.resize(64, '0');
     return out;
   }
   std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port); }

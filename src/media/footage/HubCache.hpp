@@ -46,6 +46,11 @@ bool refused(const KorvessanError& error);
 // one of `files` whole, or none.
 std::optional<std::filesystem::path> snapshot(const std::string& repo, const std::vector<std::string>& files);
 
+// The names of every file of the repository's main revision, as the hub
+// lists them (subfolders joined with "/"). Throws as fetch does, and
+// "download_failed" for a list that names a file outside the repository.
+std::vector<std::string> files(const std::string& repo, std::stop_token stop = {});
+
 // Fetches `files` of the repository's main revision into the cache as the
 // hub's own client lays them out (blobs named by their tags, the snapshot's
 // links to them, refs/main), each written beside its place and moved in
