@@ -429,6 +429,7 @@ TEST(TranscriptionGroup, SaysTheHubRefusedTheSpeechModel) {
   ScopedEnv endpoint("HF_ENDPOINT", refusing.endpoint());
   EXPECT_THROW(LocalTranscriber::installModel("en-US"), KorvessanError);
   TranscriptionGroup group;
+  group.setEngine("apple");
   group.check();
   ASSERT_TRUE(testing::spinUntil([&] { return !group.checking(); }, 10'000));
   EXPECT_EQ(group.engineDetail().toStdString(),
