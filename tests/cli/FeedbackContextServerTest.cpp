@@ -9,6 +9,7 @@
 #include "../support/TestFolder.hpp"
 #include "core/json/Coding.hpp"
 #include "core/model/Project.hpp"
+#include "core/store/LooksStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 
@@ -16,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace korvessan::testing::sdk {
@@ -186,6 +189,37 @@ TEST(FeedbackContextServer, AnswersThePassagesFramesAndSound) {
     }
     EXPECT_EQ(value["previewTool"]["name"], "korvessan_preview");
   }
+}
+
+// The largest difference between two colour channels of any pixel of a PNG.
+int mostColour(const std::string& png) {
+  auto raw = subprocess::runProgram(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}, "");
+  EXPECT_EQ(raw.status, 0) << raw.err;
+  int most = 0;
+  for (size_t i = 0; i + 2 < raw.out.size(); i += 3) {
+    int r = static_cast<unsigned char>(raw.out[i]), g = static_cast<unsigned char>(raw.out[i + 1]),
+        b = static_cast<unsigned char>(raw.out[i + 2]);
+    most = std::max({most, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+  }
+  return most;
+}
+
+// The note's frames show the cut with the film's look, as every picture of it does.
+TEST(FeedbackContextServer, TheFramesWearTheFilmsLook) {
+  NotedFilm f;
+  LookSettings grey;
+  grey.name = "Grey";
+  grey.by = "you";
+  grey.filters["blackAndWhite"] = 1;
+  f.store->looks().setLook(grey, std::nullopt, true);
+  JSONValue answers = f.call(JSONValue::array(
+      {call("korvessan_feedback_context", {{"commentID", f.note(std::nullopt, MediaTime::fromSeconds(1))}})}));
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_FALSE(answers[0]["isError"]) << answers[0];
+  const JSONValue& frames = answers[0]["value"]["frames"];
+  ASSERT_FALSE(frames.empty());
+  for (const JSONValue& frame : frames) EXPECT_LE(mostColour(frame["path"].get<std::string>()), 6);
 }
 
 }  // namespace

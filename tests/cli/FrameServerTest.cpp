@@ -73,8 +73,11 @@ TEST(FrameServerTest, AnswersFramesWithTheirPicturesInOrder) {
       call("korvessan_frame", {{"time", 1}, {"maxDimension", 5000}}),
       call("korvessan_frame", {{"time", 4}}),
       call("korvessan_frame", {{"assetID", "asset-a"}, {"time", 1}}),
+      // The cut is compiled before the times are read.
+      call("korvessan_frame", {{"sequenceID", "nope"}, {"times", JSONValue::array()}}),
   }));
-  ASSERT_EQ(answers.size(), 8u);
+  ASSERT_EQ(answers.size(), 9u);
+  EXPECT_EQ(answers[8]["value"]["code"], "sequence_not_found");
 
   const JSONValue& three = answers[0];
   ASSERT_FALSE(three["isError"]) << three;

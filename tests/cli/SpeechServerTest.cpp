@@ -5,10 +5,13 @@
 
 #include "SdkCalls.hpp"
 
+#include "../media/HubStandIn.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/store/ProjectStore.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace korvessan::testing {
 namespace {
@@ -48,6 +51,19 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[1]["value"]["phase"], "Preparing local speech model");
   JSONValue job = answers[2]["value"];
   ASSERT_EQ(job["status"], "completed") << job.dump();
+  // The job keeps the phase it started with while its progress moves, each
+  // move a save of the job, as the sqlite3 shell reads the film's events.
+  auto phases = subprocess::runProgram({"sqlite3", (f.film / "project.sqlite").string(),
+                                        "SELECT summary FROM events WHERE kind = 'job.updated' ORDER BY id"},
+                                       "");
+  ASSERT_EQ(phases.status, 0) << phases.err;
+  std::vector<std::string> saves;
+  std::istringstream lines(phases.out);
+  for (std::string line; std::getline(lines, line);) saves.push_back(line);
+  ASSERT_GE(saves.size(), 4u) << phases.out;
+  for (size_t i = 0; i < saves.size(); ++i)
+    if (saves[i] != "Completed" && saves[i] != "Failed")
+      EXPECT_EQ(saves[i], "Preparing local speech model") << "save " << i;
   // The engine's name, whichever recogniser heard it.
   EXPECT_EQ(job["result"]["provider"], "apple-speech-analyzer");
   JSONValue words = answers[3]["value"]["words"];
@@ -70,10 +86,33 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   EXPECT_EQ(answers[6], sdk::refusal("whisper_unavailable",
                                      "Whisper isn't set up on this computer: it needs mlx_whisper (`sudo apt install "
                                      "python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
-                                     "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && "
                                      "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm "
-                                     "more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
+                                     "more-itertools huggingface_hub && ~/.local/share/mlx-whisper/bin/pip install "
+                                     "--no-deps mlx-whisper && mkdir -p ~/.local/bin && ln -sf "
                                      "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/`) and ffmpeg."));
+}
+
+// The hub refusing the on-device engine's model: the take is heard all the
+// same, and the job's result says why not by that model.
+TEST(SpeechServer, AJobSaysTheHubRefusedTheSpeechModel) {
+  HubStandIn hub({});
+  SpeechFilm f;
+  ScopedEnv cache("HF_HUB_CACHE", (f.folder / "hub").string());
+  ScopedEnv ours("XDG_CACHE_HOME", (f.folder / "cache").string());
+  ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  fs::path take = f.folder / "said.wav";
+  f.run({"espeak-ng", "-v", "en-us", "-w", take.string(), "the quick brown fox jumps over the lazy dog"});
+  JSONValue answers = sdk::callTools(
+      f.folder.path(), f.film,
+      JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
+                        call("korvessan_transcribe", {{"assetID", "{{0.asset.id}}"}, {"engine", "apple"}}),
+                        call("korvessan_job", {{"jobID", "{{1.id}}"}, {"wait", 120}})}));
+  ASSERT_EQ(answers.size(), 3u);
+  JSONValue job = answers[2]["value"];
+  ASSERT_EQ(job["status"], "completed") << job.dump();
+  EXPECT_EQ(job["result"]["note"],
+            "The speech model facebook/wav2vec2-base-960h isn\u2019t available from the model hub, so pocketsphinx "
+            "transcribes English until it is.");
 }
 
 TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {

@@ -408,7 +408,10 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
     if (name != "split" && name != "trim" && name != "roll") badArgument("snap goes with split, trim or roll.");
     op.snap = std::move(snap);
   }
-  if (origin == Origin::stored) op.resolved = r.decoded<ResolvedValues>("resolved", "Korvessan's own measurements");
+  // Read and checked from anyone; from outside it is then dropped, since
+  // only the edit tool measures.
+  op.resolved = r.decoded<ResolvedValues>("resolved", "Korvessan's own measurements");
+  if (origin == Origin::outside) op.resolved.reset();
   return op;
 }
 

@@ -108,8 +108,8 @@ struct EditOperation {
   static EditOperation legacyNamed(std::string name);
 
   // Where the measured values may come from. Stored batches keep `resolved`;
-  // an operation from outside (the agent) never carries it in: only the edit
-  // tool measures.
+  // an operation from outside (the agent) has it checked like any argument
+  // and then dropped: only the edit tool measures.
   enum class Origin { stored, outside };
 
   // Reads an operation object; refuses with "bad_argument" and one sentence.

@@ -292,8 +292,8 @@ void EditStore::undoDirectorEdit(int64_t revision) {
     };
     Sequence* now = find(project);
     Sequence* then = find(previous);
-    // Nothing to put back: answered as an error, never as a success that changed nothing.
-    if (!now || !then) cutMovedOn();
+    // The edited sequence is gone from one side: there is nothing to put back.
+    if (!now || !then) return;
     *now = *then;
     project.editRevision = revision + 1;
     const double at = store::now();

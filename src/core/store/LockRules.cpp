@@ -73,7 +73,8 @@ void LockRules::check(const Project& before, const Project& after, const Dailies
       continue;
     }
     std::unordered_map<std::string, const Clip*> byID;
-    for (const Clip& clip : now->clips) byID.emplace(clip.id, &clip);
+    // A later clip of the same id stands for it.
+    for (const Clip& clip : now->clips) byID[clip.id] = &clip;
 
     if (state.pictureLocked) {
       auto was = pictureClips(old, graphics);

@@ -280,9 +280,9 @@ ACPConversation::Step ACPConversation::receive(std::string_view text) {
   if (!member(v, "error").is_null()) return failed(asked, member(v, "error"));
   const JSONValue& result = member(v, "result");
   if (asked == "initialize") {
-    const JSONValue& versionValue = member(result, "protocolVersion");
-    auto version = json::asInt(versionValue);
-    if (versionValue.is_null() || version == 1) {
+    // A version that isn't a number reads as none, as every value of another kind does.
+    auto version = json::asInt(member(result, "protocolVersion"));
+    if (!version || *version == 1) {
       if (resume && member(member(result, "agentCapabilities"), "loadSession") == true) {
         loading = true;
         step.send.push_back(
@@ -292,9 +292,9 @@ ACPConversation::Step ACPConversation::receive(std::string_view text) {
       }
     } else {
       done = true;
-      std::string shown = version ? std::to_string(*version) : json::dump(versionValue);
-      step.events.push_back(StreamEvent::failure(
-          "This copy speaks an older agent client protocol than Korvessan does (version " + shown + ")"));
+      step.events.push_back(
+          StreamEvent::failure("This copy speaks an older agent client protocol than Korvessan does (version " +
+                               std::to_string(*version) + ")"));
       step.done = true;
     }
   } else if (asked == "session/new") {

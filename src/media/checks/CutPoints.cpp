@@ -600,15 +600,16 @@ Chunk measureChunk(const MediaAsset& take, double from, double to, std::stop_tok
 
   Looked looked;
   try {
+    std::optional<ChunkFrames> frames;
     looked = visionThreads().perform([&] {
-      ChunkFrames frames(reader, track->stream, width, height, first, last, take.name);
-      Looked result = look(frames, shown, fps, detector);
-      ReadStall::check(reader, [&] { return take.name; });
-      if (reader->status() == MediaReader::Status::failed)
-        frames.throughFailure(reader->error() ? reader->error()->message() : "the reader stopped partway");
-      return result;
+      frames.emplace(reader, track->stream, width, height, first, last, take.name);
+      return look(*frames, shown, fps, detector);
     });
+    // After the walk: a stalled read, then a cancel, then a read that failed.
+    ReadStall::check(reader, [&] { return take.name; });
     if (stop.stop_requested()) throw cancelled();
+    if (reader->status() == MediaReader::Status::failed)
+      frames->throughFailure(reader->error() ? reader->error()->message() : "the reader stopped partway");
   } catch (...) {
     ReadStall::cancel(reader);
     throw;

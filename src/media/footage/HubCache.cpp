@@ -2,6 +2,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/json/Json.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
 #include <curl/curl.h>
@@ -9,16 +10,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -49,6 +53,10 @@ std::vector<std::string> childVariables() {
 std::optional<std::string> refusal(long status, const std::string& repo) {
   if (status != 401 && status != 403 && status != 404) return std::nullopt;
   return repo + " isn't available from the model hub.";
+}
+
+bool refused(const KorvessanError& error) {
+  return dynamic_cast<const Refused*>(&error) != nullptr;
 }
 
 std::optional<std::string> refusal(std::string_view errors, const std::string& repo) {
@@ -151,7 +159,137 @@ void removeFreeParts(const fs::path& folder) {
   }
 }
 
+// The file's part, held under its lock: another download of it is waited
+// for, and when that one brought the whole file, -1 says so.
+int partOf(const fs::path& part, const fs::path& blob, const std::stop_token& stop) {
+  for (;;) {
+    std::error_code ec;
+    if (fs::is_regular_file(blob, ec)) return -1;
+    int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the part, not one the other download has since moved into place.
+      struct stat held {
+      }, named{};
+      if (::fstat(fd, &held) == 0 && ::stat(part.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+          held.st_dev == named.st_dev && !fs::is_regular_file(blob, ec))
+        return fd;
+      ::close(fd);
+      continue;
+    }
+    ::close(fd);
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+void linkInSnapshot(const fs::path& folder, const std::string& commit, const std::string& file,
+                    const std::string& tag) {
+  std::error_code ec;
+  const fs::path snap = folder / "snapshots" / commit;
+  fs::create_directories((snap / file).parent_path(), ec);
+  fs::remove(snap / file, ec);
+  // From a file in a subfolder of the snapshot, one step up more for each.
+  fs::path blob = "../..";
+  for (char c : file)
+    if (c == '/') blob /= "..";
+  fs::create_symlink(blob / "blobs" / tag, snap / file, ec);
+  if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+}
+
+// A file name of the repository that stays inside its snapshot: relative,
+// without empty, "." or ".." pieces.
+bool insideName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view piece(name.data() + start, end - start);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string endpoint() {
+  std::string found = environment("HF_ENDPOINT");
+  if (found.empty()) found = "https://huggingface.co";
+  while (found.ends_with('/')) found.pop_back();
+  return found;
+}
+
+size_t intoString(char* data, size_t size, size_t count, void* user) {
+  auto* body = static_cast<std::string*>(user);
+  // A file list past this is no hub's answer.
+  if (body->size() + size * count > 64 * 1024 * 1024) return 0;
+  body->append(data, size * count);
+  return size * count;
+}
+
+int onStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
+
+std::vector<std::string> files(const std::string& repo, std::stop_token stop) {
+  const std::string url = endpoint() + "/api/models/" + repo + "/revision/main";
+  std::string authority = environment("CURL_CA_BUNDLE");
+  if (authority.empty()) authority = environment("SSL_CERT_FILE");
+  if (authority.empty()) authority = environment("REQUESTS_CA_BUNDLE");
+  const std::string authorities = environment("SSL_CERT_DIR");
+  const std::string token = environment("HF_TOKEN");
+  std::string body;
+  CURL* c = curl_easy_init();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  if (!authority.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, authority.c_str());
+  if (!authorities.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, authorities.c_str());
+  curl_slist* headers = nullptr;
+  const std::string bearer = "Authorization: Bearer " + token;
+  if (!token.empty()) headers = curl_slist_append(headers, bearer.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, intoString);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onStop);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  CURLcode done = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(c);
+  if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
+  if (done != CURLE_OK)
+    throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", curl_easy_strerror(done)));
+  if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
+  if (status != 200)
+    throw KorvessanError("download_failed",
+                         fmt::format("The download stopped. The hub answered {} for the files of {}.", status, repo));
+  std::vector<std::string> names;
+  try {
+    const JSONValue list = json::parse(body);
+    for (const JSONValue& sibling : json::member(list, "siblings"))
+      if (auto name = json::asString(json::member(sibling, "rfilename"))) names.push_back(*name);
+  } catch (const std::exception&) {
+    names.clear();
+  }
+  // A name that would reach outside the snapshot refuses the whole list.
+  if (names.empty() || !std::all_of(names.begin(), names.end(), insideName))
+    throw KorvessanError("download_failed",
+                         "The download stopped. The hub's list of " + repo + "'s files can't be used.");
+  return names;
+}
 
 fs::path fetch(const std::string& repo, const std::vector<std::string>& files, std::stop_token stop,
                const std::function<void(double)>& progress) {
@@ -159,9 +297,10 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     removeFreeParts(repository(repo));
     return *whole;
   }
-  std::string endpoint = environment("HF_ENDPOINT");
-  if (endpoint.empty()) endpoint = "https://huggingface.co";
-  while (endpoint.ends_with('/')) endpoint.pop_back();
+  for (const std::string& file : files)
+    if (!insideName(file))
+      throw KorvessanError("download_failed", "The download stopped. " + file + " isn't a file of a model.");
+  const std::string hub = endpoint();
   std::string authority = environment("CURL_CA_BUNDLE");
   if (authority.empty()) authority = environment("SSL_CERT_FILE");
   if (authority.empty()) authority = environment("REQUESTS_CA_BUNDLE");
@@ -227,12 +366,11 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   std::vector<Entry> entries;
   std::string commit;
   for (const std::string& file : files) {
-    const std::string url = endpoint + "/" + repo + "/resolve/main/" + file;
+    const std::string url = hub + "/" + repo + "/resolve/main/" + file;
     // The headers name the file's content and the revision, as the hub's own client reads them.
     std::map<std::string, std::string> head;
     long status = request(url, nullptr, head);
-    if (auto refused = refusal(status, repo))
-      throw KorvessanError("download_failed", "The download stopped. " + *refused);
+    if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
     if (status != 200)
       throw KorvessanError("download_failed",
                            fmt::format("The download stopped. The hub answered {} for {} of {}.", status, file, repo));
@@ -270,11 +408,13 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       // One part per content, kept when a download stops, so the next one
       // goes on from where it ended; a lock keeps two downloads out of it.
       const fs::path part = folder / "blobs" / (tag + ".incomplete");
-      int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        throw KorvessanError("busy", "The model " + repo + " is being downloaded already; try again when it is done.");
+      int fd = partOf(part, blob, stop);
+      // Another download brought the whole file meanwhile.
+      if (fd < 0) {
+        done += entry.size;
+        report(done);
+        linkInSnapshot(folder, commit, file, tag);
+        continue;
       }
       std::FILE* into = ::fdopen(fd, "r+b");
       if (!into) {
@@ -303,8 +443,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
         std::fclose(into);
         // What the hub refused to go on from is of no use to the next download.
         if (status == 416) fs::remove(part, ec);
-        if (auto refused = refusal(status, repo))
-          throw KorvessanError("download_failed", "The download stopped. " + *refused);
+        if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
         throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
                                                             status, file, repo));
       }
@@ -313,11 +452,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       done += entry.size;
       report(done);
     }
-    const fs::path snap = folder / "snapshots" / commit;
-    fs::create_directories(snap, ec);
-    fs::remove(snap / file, ec);
-    fs::create_symlink(fs::path("../../blobs") / tag, snap / file, ec);
-    if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+    linkInSnapshot(folder, commit, file, tag);
   }
   fs::create_directories(folder / "refs", ec);
   {

@@ -5,14 +5,11 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/DeveloperTools.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/Resources.hpp"
 #include "media/footage/HubCache.hpp"
-#include "media/footage/LineReader.hpp"
 #include "media/made/MadeProcessing.hpp"
-
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,7 +22,6 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -167,17 +163,6 @@ std::optional<std::string> mountPoint(const fs::path& path) {
   return best;
 }
 
-// Strict UTF-8: text that doesn't decode counts as empty.
-std::string decodedOrEmpty(const std::string& bytes) {
-  int32_t i = 0, length = static_cast<int32_t>(bytes.size());
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(bytes.data(), i, length, c);
-    if (c < 0) return {};
-  }
-  return bytes;
-}
-
 std::string trimmed(std::string_view text, std::string_view blanks) {
   size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
@@ -202,17 +187,24 @@ std::string tierWord(const std::string& label) {
   return "This version";
 }
 
+// A part our own client goes on from: the content's tag (40 or 64 hex
+// digits) and ".incomplete".
+bool resumable(const std::string& name) {
+  const std::string tag = name.substr(0, name.size() - std::string_view(".incomplete").size());
+  return (tag.size() == 40 || tag.size() == 64) && tag.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
 // huggingface_hub writes each file under a name of its own run and never
 // takes up one that a stopped run left: such a file only holds room, keeps
 // the model from counting as downloaded, and would be counted as done by
-// the next run's progress. One whose file lock a running download holds is
-// left to it.
+// the next download's progress. One whose file lock a running download
+// holds is left to it, and so are the parts our own client resumes.
 void removeLeftovers(const std::string& repo) {
   const fs::path folder = HubCache::repository(repo);
   const fs::path blobs = folder / "blobs";
   const fs::path locks = HubCache::root() / ".locks" / folder.filename();
   for (const std::string& name : names(blobs)) {
-    if (!endsWith(name, ".incomplete")) continue;
+    if (!endsWith(name, ".incomplete") || resumable(name)) continue;
     const std::string tag = name.substr(0, name.find('.'));
     int fd = ::open((locks / (tag + ".lock")).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     bool inUse = false;
@@ -251,7 +243,8 @@ std::optional<fs::path> python() {
   if (const char* dir = std::getenv("UV_TOOL_DIR"); dir && dir[0] == '/') tools = dir;
   // An environment that has the package but can't load it (mlx without
   // its CPU build) counts as none: the install test decides.
-  const fs::path own = KorvessanPaths::dataHome() / "mlx-vlm" / "bin" / "python3";
+  // Where the install line puts it, which names the home folder whatever XDG_DATA_HOME says.
+  const fs::path own = KorvessanPaths::home() / ".local/share/mlx-vlm/bin/python3";
   if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv) && canImport(uv)) {
     result = uv;
   } else if (isExecutableFile(own) && canImport(own)) {
@@ -428,22 +421,12 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
                                           MadeProcessing::formatFileSize(tier.bytes) + ".");
   if (stop.stop_requested()) throw cancelled();
 
-  // A run stopped before leaves files no run takes up again: they go, so
-  // what this run fetches is counted once.
+  // Parts the hub's own program left never go on: they go, so what this
+  // download fetches is counted once. Parts of ours are taken up again.
   removeLeftovers(tier.repo);
   const int64_t startBytes = downloadedBytes(tier.repo);
   const int64_t startCache = cacheBytes();
   const double total = double(tier.bytes < 1 ? 1 : tier.bytes);
-
-  ChildLaunch how;
-  how.program = interpreter->string();
-  how.arguments = {"-I", "-c",
-                   "import sys; from huggingface_hub import snapshot_download; snapshot_download(sys.argv[1])",
-                   tier.repo};
-  how.environment = interpreterEnvironment({{"HF_HUB_DISABLE_PROGRESS_BARS", "1"}});
-  how.exactEnvironment = true;
-  how.output = ChildStream::null;
-  how.errors = ChildStream::pipe;
 
   // Reports twice a second from the cache's growth, never past 0.99.
   std::mutex m;
@@ -469,55 +452,28 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
     if (reporter.joinable()) reporter.join();
   };
 
-  std::optional<ChildProcess> child;
+  // The hub's files fetched by our own client, which goes on from where a
+  // stopped download ended (huggingface_hub's program starts every file anew).
   try {
-    child = ChildProcesses::launch(how);
+    HubCache::fetch(tier.repo, HubCache::files(tier.repo, stop), stop);
+  } catch (const KorvessanError& e) {
+    endReports();
+    // A cancel that came once every file had arrived leaves the model whole,
+    // and it is told as downloaded: the tier's status already says so.
+    if (stop.stop_requested() && isDownloaded(tier.repo)) {
+      if (progress) progress(1.0);
+      return;
+    }
+    if (e.code() == "cancelled" || stop.stop_requested()) throw cancelled();
+    KorvessanLog::warning("Downloading " + tier.repo + " stopped: " + e.message(), "vision");
+    throw;
   } catch (...) {
     endReports();
     throw;
   }
-  child->closeInput();
-  // Standard error is drained while the interpreter runs, so it never stalls on a full pipe.
-  std::mutex errorLock;
-  std::condition_variable errorsEnded;
-  std::string errors;
-  bool errorsClosed = false;
-  auto drain = std::make_unique<PipeThread>(child->errors(), [&](std::string_view bytes) {
-    std::lock_guard guard(errorLock);
-    if (bytes.empty())
-      errorsClosed = true;
-    else
-      errors.append(bytes);
-    errorsEnded.notify_all();
-  });
-  std::stop_callback onStop(stop, [&] { child->signal(SIGTERM); });
-  ChildTermination end = child->wait();
-  {
-    // A grandchild holding the pipe open is not waited for without end.
-    std::unique_lock guard(errorLock);
-    errorsEnded.wait_for(guard, std::chrono::seconds(5), [&] { return errorsClosed; });
-  }
-  drain.reset();
   endReports();
-  // A cancel that came once every file had arrived leaves the model whole,
-  // and it is told as downloaded: the tier's status already says so.
-  const bool exited = end.reason == ChildTermination::Reason::exit && end.status == 0;
-  if (exited || (stop.stop_requested() && isDownloaded(tier.repo))) {
-    removeLeftovers(tier.repo);
-    if (progress) progress(1.0);
-    return;
-  }
-  if (stop.stop_requested()) throw cancelled();
-  std::string last;
-  std::stringstream lines(decodedOrEmpty(errors));
-  // A line of blanks says no more than an empty one.
-  for (std::string line; std::getline(lines, line, '\n');)
-    if (!trimmed(line, " \t\r").empty()) last = line;
-  // The hub's refusal is said as such: its program ends on a sentence about
-  // the connection that sends the director looking in the wrong place.
-  if (auto refused = HubCache::refusal(errors, tier.repo)) last = *refused;
-  ChildProcesses::failed("Downloading " + tier.repo, &*child, last);
-  throw KorvessanError("download_failed", trimmed("The download stopped. " + last, " \t"));
+  removeLeftovers(tier.repo);
+  if (progress) progress(1.0);
 }
 
 }  // namespace korvessan::VisionHelper

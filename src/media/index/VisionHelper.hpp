@@ -35,7 +35,7 @@ inline constexpr std::string_view notInstalled =
 inline constexpr int64_t margin = 2'000'000'000;
 
 // An interpreter with mlx-vlm, each taken only when it imports it: the uv
-// tool's own, the install line's environment in the data home, else the
+// tool's own, the install line's environment (~/.local/share/mlx-vlm), else the
 // first "python3" in ~/.local/bin, /usr/local/bin, each absolute PATH
 // folder, /usr/bin. Searched once; the outcome holds until forget().
 std::optional<std::filesystem::path> python();
@@ -66,11 +66,11 @@ bool hasRoom(int64_t tierBytes, int64_t present, int64_t free);
 // the model cache's places and the proxies (either case), then `extra`.
 std::map<std::string, std::string> interpreterEnvironment(const std::map<std::string, std::string>& extra = {});
 
-// Fetches the tier's repository with huggingface_hub, reporting 0…0.99 from
-// the cache's growth twice a second and 1.0 at the end. Throws
+// Fetches every file of the tier's repository with our own hub client,
+// which goes on from the bytes a stopped download left, reporting 0…0.99
+// from the cache's growth twice a second and 1.0 at the end. Throws
 // "mlx_vlm_missing" and "disk_full" before starting anything,
-// "download_failed", "cancelled" (the interpreter gets SIGTERM) and the
-// launch error.
+// "download_failed" and "cancelled".
 void download(const SharedSettings::LookDetail& tier, const std::function<void(double)>& progress,
               std::stop_token stop = {});
 

@@ -70,7 +70,9 @@ struct Writer::Convert {
 Writer::Writer(const Settings& settings) : settings_(settings), convert_(std::make_unique<Convert>()) {
   const Size size = settings.size;
   const bool hevc = settings.codec == Codec::hevcMain10;
-  // The file is ours from the start: created here, never over another.
+  // Whatever is at the output goes (a link itself, never what it points at);
+  // the file is then created here, ours from the start.
+  ::unlink(settings.path.c_str());
   int fd = ::open(settings.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) throw KorvessanError("write_failed", fmt::format("Couldn't write the shot: {}.", std::strerror(errno)));
   ::close(fd);
@@ -266,7 +268,8 @@ void Writer::append(const Picture& picture, int64_t time) {
   int err = avcodec_send_frame(encoder_.get(), f);
   if (err < 0) failure(err);
   drainVideo(false);
-  pumpSound(static_cast<double>(time) / settings_.timescale + 1.0);
+  // Sound moves up to the picture's time, never past where the movie may end.
+  pumpSound(static_cast<double>(time) / settings_.timescale);
 }
 
 // Moves sound up to `until` seconds of the new movie; whether anything moved.
@@ -369,8 +372,11 @@ void Writer::finish(int64_t end) {
   int err = avcodec_send_frame(encoder_.get(), nullptr);
   if (err < 0) failure(err);
   drainVideo(true);
+  // The session ends at `end`: every feed is read, and what lies past it is left out.
+  const double ending = static_cast<double>(end) / settings_.timescale;
+  for (auto& feed : sounds_)
+    feed->last = std::min<int64_t>(feed->last, feed->first + std::llround(ending * feed->rate));
   pumpSound(std::numeric_limits<double>::infinity());
-  (void)end;
   err = av_write_trailer(context_);
   if (err < 0) failure(err);
   err = avio_closep(&context_->pb);

@@ -3,8 +3,8 @@
 // Writes a made movie: pictures handed in one by one, colour-tagged and
 // encoded (10-bit HEVC in QuickTime, or H.264 High in MPEG-4 arranged for
 // playing while it loads), with the sound of a range of the source decoded
-// to 24-bit PCM beside them. The writer creates its file itself, never over
-// an existing one, and a cancel removes only a file it created.
+// to 24-bit PCM beside them. A file already at the output is removed first;
+// a cancel removes the partial file.
 
 #include "media/made/MadeSource.hpp"
 
@@ -39,9 +39,9 @@ public:
     std::string preset = "medium";
   };
 
-  // Throws "encoder_unavailable" when the encoder takes the settings neither
-  // with the given colour tags nor with Rec. 709, "write_failed" when the
-  // file cannot be created (also when something is already there).
+  // Removes what is at the output, then throws "encoder_unavailable" when the
+  // encoder takes the settings neither with the given colour tags nor with
+  // Rec. 709, "write_failed" when the file cannot be created.
   explicit Writer(const Settings& settings);
   ~Writer();
   Writer(const Writer&) = delete;
@@ -60,7 +60,8 @@ public:
   Picture converted(const Picture& picture);
   // Appends a picture in the encoder's format at `time` (units of the timescale).
   void append(const Picture& picture, int64_t time);
-  // Ends the movie at `end` (units of the timescale); every sound feed is read to its end first.
+  // Ends the movie at `end` (units of the timescale): every sound feed is
+  // read to its end first, and no sound runs past `end`.
   void finish(int64_t end);
   // Stops the sound readers and removes the partial file this writer created. Never fails.
   void cancel() noexcept;

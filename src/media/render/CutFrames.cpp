@@ -13,6 +13,13 @@ namespace fs = std::filesystem;
 
 Answer render(const Project& film, const JSONValue& arguments, const fs::path& cacheDirectory, RenderWorker& worker,
               const std::optional<LookContext>& looks) {
+  // The cut is compiled first, so a sequence that isn't there is said before the times.
+  CompileOptions options;
+  options.sequenceID = json::asString(json::member(arguments, "sequenceID"));
+  options.cacheDirectory = cacheDirectory;
+  options.looks = looks;
+  auto compiled = SequenceRenderer::compile(film, options);
+
   const JSONValue& times = json::member(arguments, "times");
   std::vector<double> seconds;
   if (times.is_array()) {
@@ -38,14 +45,6 @@ Answer render(const Project& film, const JSONValue& arguments, const fs::path& c
   }
   int64_t maxDimension = json::asInt(json::member(arguments, "maxDimension")).value_or(times.is_array() ? 640 : 1280);
   maxDimension = std::clamp<int64_t>(maxDimension, 160, 1920);
-
-  // The times are checked before the compile, so a call that could never be
-  // answered costs no compile.
-  CompileOptions options;
-  options.sequenceID = json::asString(json::member(arguments, "sequenceID"));
-  options.cacheDirectory = cacheDirectory;
-  options.looks = looks;
-  auto compiled = SequenceRenderer::compile(film, options);
 
   Answer answer;
   JSONValue frames = JSONValue::array();

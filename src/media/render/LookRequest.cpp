@@ -110,9 +110,43 @@ std::pair<int, int> fittedSize(int width, int height, std::optional<int> fit) {
   return {*fit, std::max(1, int(std::ceil(height * scale - 1e-9)))};
 }
 
+namespace {
+
+std::vector<std::optional<Picture>> drawEntries(RenderWorker& worker, const Picture& picture, int64_t frameIndex,
+                                                std::optional<int> fit, JSONValue list, double limitSeconds);
+
+}  // namespace
+
 std::vector<std::optional<Picture>> draw(RenderWorker& worker, const Picture& picture, int64_t frameIndex,
                                          std::optional<int> fit, const std::vector<std::optional<LookSettings>>& looks,
                                          double limitSeconds) {
+  JSONValue list = JSONValue::array();
+  for (const auto& look : looks) {
+    if (look)
+      list.push_back(encode(*look));
+    else
+      list.push_back(JSONValue());
+  }
+  return drawEntries(worker, picture, frameIndex, fit, std::move(list), limitSeconds);
+}
+
+std::vector<std::optional<Picture>> drawChains(RenderWorker& worker, const Picture& picture, int64_t frameIndex,
+                                               std::optional<int> fit,
+                                               const std::vector<std::vector<LookSettings>>& chains,
+                                               double limitSeconds) {
+  JSONValue list = JSONValue::array();
+  for (const auto& chain : chains) {
+    JSONValue entry = JSONValue::array();
+    for (const LookSettings& look : chain) entry.push_back(encode(look));
+    list.push_back(std::move(entry));
+  }
+  return drawEntries(worker, picture, frameIndex, fit, std::move(list), limitSeconds);
+}
+
+namespace {
+
+std::vector<std::optional<Picture>> drawEntries(RenderWorker& worker, const Picture& picture, int64_t frameIndex,
+                                                std::optional<int> fit, JSONValue list, double limitSeconds) {
   if (picture.width < 1 || picture.height < 1 ||
       picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
     throw KorvessanError("invalid_arguments", "The picture to draw looks on has the wrong number of bytes.");
@@ -122,13 +156,7 @@ std::vector<std::optional<Picture>> draw(RenderWorker& worker, const Picture& pi
   header["height"] = picture.height;
   header["frameIndex"] = frameIndex;
   if (fit) header["fit"] = *fit;
-  JSONValue list = JSONValue::array();
-  for (const auto& look : looks) {
-    if (look)
-      list.push_back(encode(*look));
-    else
-      list.push_back(JSONValue());
-  }
+  const size_t count = list.size();
   header["looks"] = std::move(list);
   RenderWorker::Answer answer = worker.request(
       header, std::string_view(reinterpret_cast<const char*>(picture.rgba.data()), picture.rgba.size()), limitSeconds);
@@ -136,9 +164,9 @@ std::vector<std::optional<Picture>> draw(RenderWorker& worker, const Picture& pi
   const int height = int(json::asInt(json::member(answer.header, "height")).value_or(0));
   const JSONValue& drawn = json::member(answer.header, "drawn");
   const size_t size = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4;
-  std::vector<std::optional<Picture>> pictures(looks.size());
+  std::vector<std::optional<Picture>> pictures(count);
   size_t offset = 0;
-  for (size_t i = 0; i < looks.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (!drawn.is_array() || i >= drawn.size() || !drawn[i].is_boolean() || !drawn[i].get<bool>()) continue;
     if (size == 0 || offset + size > answer.bytes.size()) break;
     Picture out{width, height, {}};
@@ -148,6 +176,8 @@ std::vector<std::optional<Picture>> draw(RenderWorker& worker, const Picture& pi
   }
   return pictures;
 }
+
+}  // namespace
 
 Server::Server() = default;
 Server::~Server() = default;
@@ -187,7 +217,11 @@ JSONValue Server::answer(const JSONValue& header, const std::string& pictureByte
     for (const JSONValue& one : looks) {
       try {
         GLImage picture = base;
-        if (!one.is_null()) picture = LookPipeline::apply(decode<LookSettings>(one), filters, base, frameIndex);
+        if (one.is_array())
+          for (const JSONValue& look : one)
+            picture = LookPipeline::apply(decode<LookSettings>(look), filters, picture, frameIndex);
+        else if (!one.is_null())
+          picture = LookPipeline::apply(decode<LookSettings>(one), filters, base, frameIndex);
         std::vector<uint8_t> rgba = filters.encode709(picture);
         const size_t start = bytes.size();
         bytes.resize(start + rgba.size());

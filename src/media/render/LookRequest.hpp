@@ -42,6 +42,12 @@ std::pair<int, int> fittedSize(int width, int height, std::optional<int> fit);
 std::vector<std::optional<Picture>> draw(RenderWorker& worker, const Picture& picture, int64_t frameIndex,
                                          std::optional<int> fit, const std::vector<std::optional<LookSettings>>& looks,
                                          double limitSeconds);
+// The same with each entry a chain of looks, drawn one over the other in
+// order (an empty chain: the picture without a look).
+std::vector<std::optional<Picture>> drawChains(RenderWorker& worker, const Picture& picture, int64_t frameIndex,
+                                               std::optional<int> fit,
+                                               const std::vector<std::vector<LookSettings>>& chains,
+                                               double limitSeconds);
 
 // The worker's side; needs the worker's current GLES context.
 class Server {

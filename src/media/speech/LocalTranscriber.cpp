@@ -2,6 +2,8 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundDecoder.hpp"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -236,10 +239,42 @@ std::optional<fs::path> installedModel(const std::string& language) {
   return HubCache::snapshot(*repo, modelFiles);
 }
 
+namespace {
+
+// Where the hub's last refusal of the model is kept, for every process of
+// the user (the Engines pane reads what a tool server's job met).
+fs::path refusalFile() {
+  return KorvessanPaths::cacheHome() / "korvessan" / "speech-model-refused.txt";
+}
+
+}  // namespace
+
 fs::path installModel(const std::string& language, std::stop_token stop, const std::function<void(double)>& progress) {
   auto repo = modelRepository(language);
   if (!repo) throw unavailable(language);
-  return HubCache::fetch(*repo, modelFiles, stop, progress);
+  try {
+    fs::path folder = HubCache::fetch(*repo, modelFiles, stop, progress);
+    std::error_code ec;
+    fs::remove(refusalFile(), ec);
+    return folder;
+  } catch (const KorvessanError& e) {
+    if (HubCache::refused(e)) {
+      std::error_code ec;
+      fs::create_directories(refusalFile().parent_path(), ec);
+      std::ofstream(refusalFile()) << *repo;
+    }
+    throw;
+  }
+}
+
+std::optional<std::string> refusedModel(const std::string& language) {
+  auto repo = modelRepository(language);
+  if (!repo || installedModel(language)) return std::nullopt;
+  std::ifstream file(refusalFile());
+  std::string refused;
+  if (!(file >> refused) || refused != *repo) return std::nullopt;
+  return "The speech model " + *repo +
+         " isn\u2019t available from the model hub, so pocketsphinx transcribes English until it is.";
 }
 
 std::optional<std::string> supportedLocale(const std::string& language) {
@@ -344,8 +379,10 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
         if (progress) progress(Step::downloading, share);
       });
     } catch (const KorvessanError& e) {
-      // Without its model, English is still heard by pocketsphinx.
+      // Without its model, English is still heard by pocketsphinx; a model
+      // the hub refuses is said where the director looks.
       if (e.code() == "cancelled" || !modelInstalled()) throw;
+      if (auto said = refusedModel(language)) KorvessanLog::warning(*said, "speech");
     }
   }
   if (stop.stop_requested()) throw soundCancelled();

@@ -36,6 +36,10 @@ std::optional<std::filesystem::path> installedModel(const std::string& language)
 std::filesystem::path installModel(const std::string& language, std::stop_token stop = {},
                                    const std::function<void(double)>& progress = {});
 
+// The sentence that says the hub refused the language's model when it last
+// asked, while the model isn't here; none otherwise.
+std::optional<std::string> refusedModel(const std::string& language);
+
 // {"provider", "available", "language", "installedLocales"}.
 JSONValue availability(const std::string& language);
 

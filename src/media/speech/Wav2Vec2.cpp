@@ -305,7 +305,11 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
 
 Wav2Vec2::~Wav2Vec2() = default;
 
-std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
+std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std::function<void(double)>& step) const {
+  // The convolutions take about a fifth of a window's work, the twelve layers the rest.
+  auto done = [&](double share) {
+    if (step) step(share);
+  };
   const Weights& w = *w_;
   if (count < 400) return {};
   // The model hears sound scaled to no mean and unit variance.
@@ -338,6 +342,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
     x = std::move(y);
     length = out;
     in = features;
+    done(0.2 * double(l + 1) / 7);
   }
   const size_t T = length;
   layerNorm(x.data(), T, features, w.projectionNormGain, w.projectionNormBias);
@@ -364,6 +369,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
 
   Matrix q(T * hidden), k(T * hidden), v(T * hidden), context(T * hidden), scores(T * T), up(T * inner), y(T * hidden);
   const float scale2 = 1.0f / std::sqrt(float(headWidth));
+  size_t layersDone = 0;
   for (const Weights::Layer& L : w.layer) {
     linear(h.data(), T, hidden, hidden, L.q, L.qb, hidden, q.data());
     linear(h.data(), T, hidden, hidden, L.k, L.kb, hidden, k.data());
@@ -391,6 +397,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count) const {
     linear(up.data(), T, inner, inner, L.down, L.downBias, hidden, y.data());
     for (size_t i = 0; i < h.size(); ++i) h[i] += y[i];
     layerNorm(h.data(), T, hidden, L.finalGain, L.finalBias);
+    done(0.2 + 0.8 * double(++layersDone) / double(w.layer.size()));
   }
   Matrix logits(T * w.vocabulary);
   linear(h.data(), T, hidden, hidden, w.head, w.headBias, w.vocabulary, logits.data());
@@ -407,10 +414,19 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
   const Weights& w = *w_;
   constexpr size_t window = 30 * rate, overlap = 2 * rate, hop = window - overlap;
   std::vector<Word> out;
+  double told = -1;
+  auto tell = [&](double share) {
+    if (!progress || share <= told) return;
+    told = share;
+    progress(share);
+  };
   for (size_t begin = 0; begin < samples.size(); begin += hop) {
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
     const size_t count = std::min(window, samples.size() - begin);
-    std::vector<int> best = frames(samples.data() + begin, count);
+    // Windows overlap: a share already told is not told again.
+    std::vector<int> best = frames(samples.data() + begin, count, [&](double share) {
+      tell(std::min(1.0, (double(begin) + share * double(count)) / double(samples.size())));
+    });
     const double offset = double(begin) / rate;
     // A word belongs to the window whose middle part holds its start.
     const double keepFrom = begin == 0 ? -1.0 : offset + double(overlap) / 2 / rate;
@@ -442,7 +458,7 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
       previous = id;
     }
     finish();
-    if (progress) progress(double(begin + count) / double(samples.size()));
+    tell(double(begin + count) / double(samples.size()));
     if (begin + count >= samples.size()) break;
   }
   return out;

@@ -37,12 +37,14 @@ public:
   // The words heard in mono 16 kHz samples. Long sound is heard in windows
   // of 30 s that overlap by 2 s, each word kept from the window where it is
   // furthest from an edge. Throws "cancelled" when asked to stop.
-  // `progress` hears the share of the samples heard after each window.
+  // `progress` hears the share of the samples heard as each window's
+  // network moves on, layer by layer, never back.
   std::vector<Word> words(const std::vector<float>& samples, std::stop_token stop = {},
                           const std::function<void(double)>& progress = {}) const;
 
   // The best character of each frame of one window (no more than 30 s).
-  std::vector<int> frames(const float* samples, size_t count) const;
+  // `step` hears the share of the window's work done, after each stage.
+  std::vector<int> frames(const float* samples, size_t count, const std::function<void(double)>& step = {}) const;
 
 private:
   struct Weights;

@@ -46,17 +46,41 @@ const std::string_view script =
     "    f = getattr(timing, n, None)\n"
     "    if hasattr(f, 'py_func'): setattr(timing, n, numba.jit(nopython=True, cache=True, parallel=n == 'dtw_cpu')"
     "(f.py_func))\n"
-    // Each window heard is told on standard error, where the program's own
-    // bar is drawn only with output it can't give alone.
+    // What is heard is told on standard error, where the program's own bar
+    // is drawn only with output it can't give alone: each window as it
+    // ends, and inside a window each time the decoder places a segment's
+    // edge (a timestamp token, 20 ms a step), never back.
     "class Told:\n"
-    "    def __init__(self, total=None, **_): self.total, self.done = total or 1, 0\n"
+    "    now = None\n"
+    "    def __init__(self, total=None, **_): self.total, self.done, self.told = total or 1, 0, 0.0; Told.now = self\n"
     "    def __enter__(self): return self\n"
     "    def __exit__(self, *_): return False\n"
+    "    def say(self, share):\n"
+    "        share = min(1.0, share)\n"
+    "        if share > self.told:\n"
+    "            self.told = share\n"
+    "            print('korvessan-progress', share, file=sys.stderr, flush=True)\n"
     "    def update(self, n=1):\n"
     "        self.done += n\n"
-    "        print('korvessan-progress', min(1.0, self.done / self.total), file=sys.stderr, flush=True)\n"
+    "        self.say(self.done / self.total)\n"
+    "    def within(self, seconds): self.say((self.done + seconds * 100) / self.total)\n"
     "sys.modules['mlx_whisper.transcribe'].tqdm = type(sys)('tqdm')\n"
     "sys.modules['mlx_whisper.transcribe'].tqdm.tqdm = Told\n"
+    // A version without these inner steps is told window by window alone.
+    "try:\n"
+    "    import mlx_whisper.decoding as decoding\n"
+    "    loop, step, first = decoding.DecodingTask._main_loop, decoding.GreedyDecoder.update, [None]\n"
+    "    def main_loop(self, *a, **k):\n"
+    "        first[0] = self.tokenizer.timestamp_begin\n"
+    "        return loop(self, *a, **k)\n"
+    "    def update(self, tokens, *a, **k):\n"
+    "        try:\n"
+    "            t = int(tokens[0, -1].item())\n"
+    "            if Told.now and first[0] is not None and t > first[0]: Told.now.within((t - first[0]) * 0.02)\n"
+    "        except Exception: pass\n"
+    "        return step(self, tokens, *a, **k)\n"
+    "    decoding.DecodingTask._main_loop, decoding.GreedyDecoder.update = main_loop, update\n"
+    "except Exception: pass\n"
     "audio, model, language, output = sys.argv[1:5]\n"
     // Half precision on the processor misses BLAS and runs about three times slower.
     "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
@@ -251,9 +275,9 @@ const char* modelAdvice = "Give a model's name on the model hub, such as mlx-com
 void checkModel(const std::string& model) {
   if (model.empty())
     throw KorvessanError("whisper_model_invalid", std::string("No Whisper model was given. ") + modelAdvice);
+  // A folder is a model only when it holds one, so Whisper never goes on to look for it on the hub.
   if (model.front() == '/') {
-    std::error_code ec;
-    if (fs::is_directory(model, ec)) return;
+    if (holdsModel(model)) return;
     throw KorvessanError("whisper_model_invalid", model + " isn't a model folder. " + modelAdvice);
   }
   if (!isHubName(model))

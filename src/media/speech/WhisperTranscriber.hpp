@@ -27,10 +27,12 @@ namespace korvessan::WhisperTranscriber {
 // mlx's CPU build and what Whisper imports, but not the torch (and its
 // graphics libraries, gigabytes) that mlx-whisper names and never imports;
 // the program is linked into ~/.local/bin, where it is looked for first.
+// mlx-whisper comes last and alone, so pip never weighs the torch it names
+// and prints no error about it on the way.
 inline constexpr std::string_view installLine =
-    "python3 -m venv ~/.local/share/mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install --no-deps "
-    "mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm more-itertools "
-    "huggingface_hub && mkdir -p ~/.local/bin && ln -sf ~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/";
+    "python3 -m venv ~/.local/share/mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba "
+    "scipy tiktoken tqdm more-itertools huggingface_hub && ~/.local/share/mlx-whisper/bin/pip install --no-deps "
+    "mlx-whisper && mkdir -p ~/.local/bin && ln -sf ~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/";
 // The Debian package that gives python3 its venv, installed first.
 inline constexpr std::string_view installer = "sudo apt install python3-venv";
 // The whole line a director pastes into a terminal.
@@ -47,7 +49,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
 
 // Refuses, with "whisper_model_invalid", what is neither a model's name on
 // the hub ("mlx-community/whisper-tiny", one "/" at most, letters, digits,
-// "-", "_" and ".") nor the absolute path of a model folder.
+// "-", "_" and ".") nor the absolute path of a folder that holds a model
+// ("config.json" and its weights).
 void checkModel(const std::string& model);
 
 // Whisper's environment: ours without the keys we hold (Whisper needs none

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
+#include "core/directing/FootageNames.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
@@ -137,29 +138,6 @@ void CutPointSearch::limit(double seconds) {
                                    static_cast<int64_t>(minutes)));
 }
 
-namespace {
-
-// The number a take's code ends with: from its first digit to its end, read whole.
-std::optional<int64_t> takeNumber(const std::string& code) {
-  size_t first = code.find_first_of("0123456789");
-  if (first == std::string::npos) return std::nullopt;
-  std::string rest = code.substr(first);
-  if (rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  return std::stoll(rest);
-}
-
-std::string withoutExtension(const std::string& fileName) {
-  std::string name = fileName;
-  size_t slash = name.find_last_of('/');
-  size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0 &&
-      (slash == std::string::npos || dot > slash + 1))
-    name.erase(dot);
-  return name;
-}
-
-}  // namespace
-
 std::map<std::string, std::string> CutPointSearch::takeNames(const Project& project) {
   Dailies dailies;
   try {
@@ -168,28 +146,10 @@ std::map<std::string, std::string> CutPointSearch::takeNames(const Project& proj
   } catch (const std::exception&) {
     dailies = Dailies();
   }
+  // The names the dailies show; the first of an asset's wins.
   std::map<std::string, std::string> names;
-  for (const MediaAsset& asset : project.assets) {
-    if (names.count(asset.id)) continue;
-    auto logged = dailies.takes.find(asset.id);
-    if (logged == dailies.takes.end()) {
-      if (!asset.isImage) names[asset.id] = withoutExtension(asset.name);
-      continue;
-    }
-    const TakeInfo& take = logged->second;
-    std::optional<std::string> prefix;
-    if (take.setupCode) {
-      prefix = *take.setupCode;
-    } else if (take.sceneID) {
-      for (const auto& scene : dailies.scenes)
-        if (scene.id == *take.sceneID) {
-          prefix = fmt::format("Scene {}", scene.number);
-          break;
-        }
-    }
-    auto number = take.code && !take.code->empty() ? takeNumber(*take.code) : std::nullopt;
-    names[asset.id] = prefix && number ? fmt::format("{} Take {}", *prefix, *number) : withoutExtension(asset.name);
-  }
+  for (const FootageName& name : FootageNames::all(dailies, project.assets))
+    if (name.kind == FootageName::Kind::take && name.assetID) names.emplace(*name.assetID, name.name);
   return names;
 }
 

@@ -244,11 +244,10 @@ EditTool::Request EditTool::readRequest(const JSONValue& arguments) {
   if (!elements.is_array() || elements.empty())
     throw KorvessanError("bad_argument", "operations lists the edit functions to run, in order.");
 
-  // A key the store would refuse is refused before anything is read or measured.
+  // A key the store would refuse is the store's to refuse, at the commit.
   auto sequenceID = json::asString(json::member(source, "sequenceID"));
   auto givenKey = json::asString(json::member(source, "idempotencyKey"));
   std::string key = givenKey ? *givenKey : freshEditKey();
-  EditStore::checkIdempotencyKey(key);
 
   // 3. Each operation parsed.
   Operations operations = parseOperations(elements, store().read(std::nullopt), sequenceID);

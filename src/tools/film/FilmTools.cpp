@@ -95,13 +95,13 @@ ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
     return LibraryTool(runtime_).importFromLibrary(*name, arguments);
   std::string given = json::requiredString(arguments, "path");
   fs::path source = ToolPaths::resolve(given, "invalid_path", "Give the file’s full path (or start it with ~/).");
-  // A file of the director's library comes in as that item: the film keeps
-  // its own copy, and it isn't footage.
-  if (MediaLibrary::holding(source)) {
-    std::error_code error;
-    if (fs::is_regular_file(source, error))
-      return LibraryTool(runtime_).importFromLibrary(source.filename().string(), arguments);
-  }
+  // A file that is an item of the director's library comes in as that item:
+  // the film keeps its own copy, and it isn't footage. Any other file in a
+  // library's folder is footage like any other.
+  if (std::optional<MediaLibrary> library = MediaLibrary::holding(source))
+    for (const ShelfItem& item : library->items())
+      if (ToolPaths::resolved(library->url(item).lexically_normal()) == source)
+        return LibraryTool(runtime_).importFromLibrary(item.file, arguments);
   // Fully resolved now; a file that can't be reached is refused here.
   source = ImportMedia::sourcePath(source.string());
 

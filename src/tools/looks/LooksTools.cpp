@@ -11,7 +11,9 @@
 #include "core/text/Unicode.hpp"
 #include "media/looks/CameraLog.hpp"
 #include "media/looks/CubeLUT.hpp"
+#include "media/looks/LookMaker.hpp"
 #include "media/looks/LooksLibrary.hpp"
+#include "media/render/LookRequest.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -53,13 +55,36 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
   return out;
 }
 
-struct Filters {
+// Drawing a look on a small still takes far less; past this the worker is stopped.
+constexpr double drawLimitSeconds = 60;
+
+// A still's Rec. 709 values as the bytes a look is drawn on, and back.
+LookRequest::Picture bytesOf(const LookMaker::Picture& picture) {
+  LookRequest::Picture out{picture.width, picture.height, {}};
+  out.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+  for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i) {
+    for (size_t c = 0; c < 3; ++c)
+      out.rgba[i * 4 + c] = static_cast<uint8_t>(std::lround(std::clamp(picture.rgb[i * 3 + c], 0.0f, 1.0f) * 255));
+    out.rgba[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+LookMaker::Picture pictureOf(const LookRequest::Picture& picture) {
+  LookMaker::Picture out{picture.width, picture.height, {}};
+  out.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i)
+    for (size_t c = 0; c < 3; ++c) out.rgb[i * 3 + c] = picture.rgba[i * 4 + c] / 255.0f;
+  return out;
+}
+
+struct ChosenFilters {
   std::map<std::string, double> amounts;
   std::map<std::string, std::string> options;
 };
 
-Filters readFilters(const JSONValue& value) {
-  Filters out;
+ChosenFilters readFilters(const JSONValue& value) {
+  ChosenFilters out;
   if (!value.is_array()) return out;
   for (const JSONValue& element : value) {
     std::optional<std::string> kind = json::asString(json::member(element, "kind"));
@@ -195,7 +220,7 @@ ToolResponse LooksTools::makeLook(const JSONValue& arguments) {
   }
   const std::optional<std::string> noteID = json::asString(json::member(arguments, "noteID"));
   if (noteID) store().notes().comment(*noteID);
-  const Filters filters = readFilters(json::member(arguments, "filters"));
+  const ChosenFilters filters = readFilters(json::member(arguments, "filters"));
 
   std::vector<PlainStill> stills = plainStills(3);
   const fs::path looksFolder = LookSetting::looksFolder();
@@ -237,24 +262,35 @@ ToolResponse LooksTools::makeLook(const JSONValue& arguments) {
     const std::optional<LookContext> context = looksStore.lookContext(looksFolder, LookSetting::convertLogFootage());
     const Dailies dailies = store().dailies().dailies();
     const fs::path folder = cacheDirectory() / "Looks" / newID("look");
-    // The film's looks as rendering applies them, then the saved look alone
-    // over the plain picture (no camera LUT, no scene look).
-    const Project film = store().read();
-    CompileOptions options;
-    options.cacheDirectory = cacheDirectory();
-    options.previewMaxDimension = 640;
-    options.stop = CallContext::current().stop;
-    options.looks = context;
-    auto before = SequenceRenderer::compile(film, options);
-    options.looks = LookContext{FilmLook{saved.settings, {}}, {}, {}};
-    auto after = SequenceRenderer::compile(film, options);
     int n = 1;
     for (const PlainStill& still : stills) {
+      // The plain picture itself, with the film's looks as rendering applies
+      // them (the take's camera LUT, then its scene's look or the film's),
+      // and with the saved look alone.
+      std::vector<LookSettings> before;
+      if (context) {
+        std::optional<std::string> scene;
+        if (still.pick.assetID) {
+          if (auto camera = context->cameraLUTs.find(*still.pick.assetID); camera != context->cameraLUTs.end()) {
+            LookSettings lut;
+            lut.name = "Camera";
+            lut.lut = camera->second;
+            before.push_back(lut);
+          }
+          if (auto found = context->sceneForAsset.find(*still.pick.assetID); found != context->sceneForAsset.end())
+            scene = found->second;
+        }
+        if (std::optional<LookSettings> own = context->look.look(scene)) before.push_back(*own);
+      }
+      const LookRequest::Picture plain = bytesOf(still.image);
+      std::vector<std::optional<LookRequest::Picture>> drawn =
+          LookRequest::drawChains(worker(), plain, still.frameIndex, std::nullopt,
+                                  std::vector<std::vector<LookSettings>>{before, {saved.settings}}, drawLimitSeconds);
       const fs::path beforeFile = folder / (std::to_string(n) + "-before.png");
       const fs::path afterFile = folder / (std::to_string(n) + "-after.png");
-      const MediaTime time = MediaTime::fromSeconds(still.pick.time);
-      SequenceRenderer::frame(worker(), *before, time, beforeFile, 640);
-      SequenceRenderer::frame(worker(), *after, time, afterFile, 640);
+      // A look the worker can't draw leaves the picture as it was.
+      LookMaker::writePNG(drawn[0] ? pictureOf(*drawn[0]) : still.image, beforeFile);
+      LookMaker::writePNG(drawn[1] ? pictureOf(*drawn[1]) : still.image, afterFile);
       stillEntries.push_back(JSONValue{{"scene", sceneLabel(dailies, still.pick.sceneID)},
                                        {"time", still.pick.time},
                                        {"before", beforeFile.string()},

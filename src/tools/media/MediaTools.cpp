@@ -205,10 +205,8 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
   std::optional<MediaRange> range;
   double scale = 1;
   if (!preview) {
-    // The destination is the agent's choice: a full path (or one from the
-    // home folder), never one that depends on where the server started.
-    destination = ToolPaths::resolve(json::requiredString(arguments, "path"), "invalid_path",
-                                     "Give the export’s full path (or start it with ~/).");
+    // "~" is the home folder; a relative path is taken from the current folder.
+    destination = ToolPaths::resolveFromHere(json::requiredString(arguments, "path"));
   } else {
     destination = cacheDirectory_ / "Previews" / (newID("preview") + ".mp4");
   }

@@ -5,8 +5,10 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/assets/Looks.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"
+#include "core/store/LooksStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -143,6 +145,12 @@ void NoteTools::passage(const Project& noted, const ReviewComment& note, bool in
   options.cacheDirectory = cacheDirectory_;
   options.previewMaxDimension = 1280;
   options.stop = CallContext::current().stop;
+  // With the film's looks and the camera-log setting, as every render shows it.
+  try {
+    options.looks = store_->looks().lookContext(LookSetting::looksFolder(), LookSetting::convertLogFootage());
+  } catch (const std::exception&) {
+    // Looks that can't be read only leave the looks out.
+  }
   auto compiled = SequenceRenderer::compile(noted, options);
 
   const Sequence& sequence = noted.sequence(std::string_view(note.sequenceID));

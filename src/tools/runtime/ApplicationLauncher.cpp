@@ -1,6 +1,6 @@
 #include "tools/runtime/ApplicationLauncher.hpp"
 
-#include "core/KorvessanError.hpp"
+#include "core/support/KorvessanLog.hpp"
 
 #include <fmt/format.h>
 #include <spawn.h>
@@ -66,11 +66,13 @@ std::optional<fs::path> application() {
   return std::nullopt;
 }
 
-void open(const fs::path& film) {
+bool open(const fs::path& film) {
   auto app = application();
-  if (!app)
-    throw KorvessanError("app_not_found",
-                         "Korvessan’s application isn’t installed on this computer, so the film can’t be shown in it.");
+  if (!app) {
+    KorvessanLog::warning("Korvessan’s application isn’t installed on this computer, so the film can’t be shown in it",
+                          "tools");
+    return false;
+  }
   std::string program = app->string();
   std::string folder = film.string();
   std::vector<char*> argv = {program.data(), const_cast<char*>("--open"), folder.data(), nullptr};
@@ -85,15 +87,18 @@ void open(const fs::path& film) {
   pid_t pid = 0;
   int result = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), env.data());
   posix_spawnattr_destroy(&attributes);
-  if (result != 0)
-    throw KorvessanError("app_launch_failed",
-                         fmt::format("Korvessan’s application couldn’t be started: {}.", std::strerror(result)));
+  if (result != 0) {
+    KorvessanLog::warning(fmt::format("Korvessan’s application couldn’t be started: {}", std::strerror(result)),
+                          "tools");
+    return false;
+  }
   // The application lives on by itself; only its exit status is collected.
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+  return true;
 }
 
 }  // namespace korvessan::ApplicationLauncher

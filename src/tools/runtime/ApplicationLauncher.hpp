@@ -14,8 +14,8 @@ namespace korvessan::ApplicationLauncher {
 std::optional<std::filesystem::path> application();
 
 // Starts the application on the film in a session of its own and does not
-// wait for it. Throws "app_not_found" when there is no application and
-// "app_launch_failed" when it cannot be started.
-void open(const std::filesystem::path& film);
+// wait for it. Whether it started: false when there is no application or it
+// cannot be started, which the log says.
+[[nodiscard]] bool open(const std::filesystem::path& film);
 
 }  // namespace korvessan::ApplicationLauncher

@@ -182,8 +182,8 @@ ToolResponse ProjectRouter::openProject(const JSONValue& arguments) {
   library_->registerStore(film->store());
   ToolResponse response = film->invoke("korvessan_inspect", JSONValue::object());
   if (json::asBool(json::member(arguments, "showInApp")) == std::optional<bool>(true)) {
-    ApplicationLauncher::open(film->filmPath());
-    if (response.value.is_object()) response.value["shownInApp"] = true;
+    const bool shown = ApplicationLauncher::open(film->filmPath());
+    if (response.value.is_object()) response.value["shownInApp"] = shown;
   }
   return response;
 }

@@ -52,4 +52,11 @@ fs::path resolve(std::string_view text, const char* code, const char* message) {
   return resolved(fs::path(expanded).lexically_normal());
 }
 
+fs::path resolveFromHere(std::string_view text) {
+  fs::path expanded(expandTilde(text));
+  std::error_code ec;
+  if (expanded.is_relative()) expanded = fs::absolute(expanded, ec);
+  return resolved(expanded.lexically_normal());
+}
+
 }  // namespace korvessan::ToolPaths

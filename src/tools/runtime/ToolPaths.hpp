@@ -19,6 +19,10 @@ std::string expandTilde(std::string_view text);
 // expansion throws `code` with `message`.
 std::filesystem::path resolve(std::string_view text, const char* code, const char* message);
 
+// The path with "~" expanded, taken from the process's current folder when
+// it is relative, dot segments removed and links resolved as far as it exists.
+std::filesystem::path resolveFromHere(std::string_view text);
+
 // The same with links resolved only (no tilde, no check): for a folder the
 // program already holds.
 std::filesystem::path resolved(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include "tools/transcripts/TranscriptTools.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/TranscriptPlacement.hpp"
 #include "core/store/CutStore.hpp"
@@ -110,7 +111,7 @@ ToolResponse TranscriptTools::transcript(const JSONValue& arguments) {
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   Project project = store_->read(revision);
   const Sequence& sequence = project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
-  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->cuts().transcripts());
+  std::vector<TimelineWord> placed = TranscriptEditing::words(sequence, store_->cuts().transcripts());
   auto [words, next] = paged(placed, page);
   JSONValue list = JSONValue::array();
   for (const auto* word : words) list.push_back(wordObject(*word));
@@ -185,25 +186,24 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
       "transcription", project.editRevision, phase, asset.id, std::nullopt,
       [=, trackID = *track](ToolRuntime::JobContext& job) {
         std::stop_token stop = CallContext::current().stop;
-        // The share done moves the job, a whole percent at a time so the
-        // film isn't written for every window.
-        std::string said;
+        // The share done moves the job under the phase it started with, a
+        // whole percent at a time so the film isn't written for every window.
         int told = -1;
-        auto tell = [&](const std::string& now, double share) {
+        bool downloaded = false;
+        auto tell = [&](double share) {
           const int percent = int(share * 100);
-          if (now == said && percent <= told) return;
-          said = now;
+          if (percent <= told) return;
           told = percent;
-          job.phases.report(now, percent / 100.0);
+          job.phases.progress(percent / 100.0);
         };
         SourceTranscript heard =
-            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop,
-                                                     [&](double share) { tell("Transcribing with Whisper", share); })
+            whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop, tell)
                     : LocalTranscriber::transcribe(
                           asset, trackID, language, audio, stop, [&](LocalTranscriber::Step step, double share) {
-                            tell(step == LocalTranscriber::Step::downloading ? "Downloading the speech model"
-                                                                             : "Transcribing on this computer",
-                                 share);
+                            // A model fetched first takes the first half, so the share never goes back.
+                            downloaded = downloaded || step == LocalTranscriber::Step::downloading;
+                            if (!downloaded) return tell(share);
+                            tell(step == LocalTranscriber::Step::downloading ? share / 2 : 0.5 + share / 2);
                           });
         std::optional<SourceTranscript> tightened;
         try {
@@ -226,10 +226,12 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
                          {"audioTrackID", trackID},
                          {"wordCount", stored->words.size()},
                          {"provider", stored->provider}};
-        if (fellBack)
-          result["note"] =
-              "Whisper is chosen in Settings but isn't installed, so the on-device engine "
-              "was used.";
+        std::string note;
+        if (fellBack) note = "Whisper is chosen in Settings but isn't installed, so the on-device engine was used.";
+        // The hub refusing the engine's model is said with the take it heard.
+        if (!whisper)
+          if (auto refused = LocalTranscriber::refusedModel(language)) note += (note.empty() ? "" : " ") + *refused;
+        if (!note.empty()) result["note"] = note;
         return result;
       });
   return ToolResponse{encode(record), {}, {}};

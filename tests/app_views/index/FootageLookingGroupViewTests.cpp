@@ -8,6 +8,7 @@
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/VisionHelper.hpp"
 
@@ -102,12 +103,16 @@ TEST_F(FootageLookingGroupView, WithoutMlxVlmTheInstallRowCopiesTheCommand) {
 }
 
 TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
-  // An interpreter that passes the install test and then waits to be stopped.
+  // An interpreter that passes the install test, and a hub that holds the
+  // tier's bytes back until the download is stopped.
   const std::filesystem::path python = places.root / "uv" / "mlx-vlm" / "bin" / "python";
   std::filesystem::create_directories(python.parent_path());
-  std::ofstream(python) << "#!/bin/sh\ncase \"$3\" in 'import mlx_vlm') exit 0 ;; esac\nexec sleep 600\n";
+  std::ofstream(python) << "#!/bin/sh\ncase \"$3\" in 'import mlx_vlm') exit 0 ;; esac\nexit 9\n";
   ::chmod(python.c_str(), 0755);
   SharedSettings::LookDetail quick = SharedSettings::lookDetails().front();
+  HubStandIn stand({{quick.repo, {{"config.json", "{}"}, {"model.safetensors", std::string(1'000'000, 'w')}}}});
+  ScopedEnv endpoint("HF_ENDPOINT", stand.endpoint());
+  stand.hold();
   // Most of the tier present as a sparse file, so the room check passes on a full disk.
   const auto blobs = HubCache::repository(quick.repo) / "blobs";
   std::filesystem::create_directories(blobs);
@@ -137,6 +142,7 @@ TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
   EXPECT_NEAR(list->x(), at.x(), 1.0);
   EXPECT_LT(list->width(), row->width() / 2);
   view.click(entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)));
+  stand.release();
   EXPECT_TRUE(spinUntil([] { return !VisionDownloads::shared().running("quick"); }));
   EXPECT_FALSE(VisionDownloads::shared().failure().count("quick"));
   // Nothing downloads: the row's menu is empty.

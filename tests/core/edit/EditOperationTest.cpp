@@ -200,8 +200,10 @@ TEST(EditOperationReader, OutsideOperationsCarryNoMeasurements) {
                     "video": [], "audio": [], "fileSize": 1, "modifiedAt": 0, "isImage": false}}})";
   EXPECT_TRUE(EditOperation::read(json::parse(text)).resolved);
   EXPECT_FALSE(EditOperation::readOutside(json::parse(text)).resolved);
-  // Even a malformed measurement from outside is simply not read.
-  EXPECT_FALSE(EditOperation::readOutside(json::parse(R"({"op": "loudness", "resolved": 3})")).resolved);
+  // A malformed one is refused like any argument, from outside too.
+  for (auto origin : {EditOperation::Origin::stored, EditOperation::Origin::outside})
+    EXPECT_EQ(refusal(R"({"op": "format", "resolved": 5})", origin).message(),
+              "resolved must be Korvessan's own measurements.");
 }
 
 TEST(EditOperationWriter, WritesOnlyWhatIsSetUnderItsKeys) {

@@ -93,6 +93,13 @@ TEST(ShaderHeader, OnlyLineFeedsEndLines) {
   // CR LF files read as a single line: the second declaration lands in the first's words.
   EXPECT_EQ(refusal("// korvessan: param a 0 1 0\r\n// korvessan: param b 0 1 0"),
             "Line 1: a needs a min, a max and a default between them.");
+  // A header further down a CR LF file is inside its one line, which is no header line.
+  EXPECT_TRUE(ShaderHeader::params("#version 300 es\r\n\r\n// korvessan: param gain 0 2 3\r\nvoid f() {}\r\n").empty());
+  EXPECT_EQ(refusal("// a gain\r\n\r\n// korvessan: param gain 0 2 3\r\n"),
+            "Line 1: gain needs a min, a max and a default between them.");
+  // A lone line feed still ends a line, after a CR LF run too.
+  EXPECT_EQ(refusal("x\r\ny\n\n// korvessan: param gain 0 2 3"),
+            "Line 3: gain needs a min, a max and a default between them.");
 }
 
 TEST(ShaderHeader, NumbersIgnoreTheLocale) {

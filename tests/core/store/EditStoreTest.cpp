@@ -198,7 +198,7 @@ TEST_F(EditStoreTest, DirectorEditsAndUndo) {
   EXPECT_EQ(e.message(), movedOn);
 }
 
-TEST_F(EditStoreTest, UndoThatCanChangeNothingIsAnError) {
+TEST_F(EditStoreTest, UndoWhoseSequenceIsGoneChangesNothing) {
   int64_t base = store->revision();
   keepCut(base);
   EditOperation remove;
@@ -210,8 +210,10 @@ TEST_F(EditStoreTest, UndoThatCanChangeNothingIsAnError) {
     db.execute("UPDATE edit_changes SET payload = json_set(payload, '$.sequenceID', 'sequence-gone')");
   });
   int64_t revisions = count("revisions");
-  EXPECT_EQ(failure([&] { store->edits().undoDirectorEdit(made.editRevision); }).code(), "cut_moved_on");
+  const Project before = store->read();
+  EXPECT_NO_THROW(store->edits().undoDirectorEdit(made.editRevision));
   EXPECT_EQ(count("revisions"), revisions);
+  EXPECT_EQ(store->read(), before);
 }
 
 TEST_F(EditStoreTest, EditContextReadsDirectingValues) {

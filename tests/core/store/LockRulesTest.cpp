@@ -137,6 +137,10 @@ TEST(LockRules, PictureLock) {
              Film::find(p, "over") = shifted(Film::find(p, "over"), 1);
            },
            timing},
+          // Clips are found by id with a later one of that id standing for an earlier one.
+          {"a later title under a picture clip's id",
+           [](Project& p) { p.sequences[0].clips.push_back(clip("open", ClipKind::title, 1, 8, 0, 1, std::nullopt)); },
+           timing},
           {"a new graphic over the picture",
            [](Project& p) {
              MediaAsset g;

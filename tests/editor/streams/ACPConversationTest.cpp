@@ -167,6 +167,17 @@ TEST(ACPConversation, Failures) {
   EXPECT_EQ(step.events,
             Events{E::failure("This copy speaks an older agent client protocol than Korvessan does (version 2)")});
 
+  // A version of another kind than a number counts as none, and a fraction reads as its whole part.
+  for (const JSONValue& version : {JSONValue("1"), JSONValue(true), JSONValue(1.5), JSONValue(1e30)}) {
+    SCOPED_TRACE(version.dump());
+    conv = conversation();
+    conv.start();
+    step = conv.receive(respond(1, {{"protocolVersion", version}}));
+    EXPECT_FALSE(step.done);
+    ASSERT_EQ(step.send.size(), 1u);
+    EXPECT_EQ(step.send[0]["method"], "session/new");
+  }
+
   conv = conversation();
   conv.start();
   conv.receive(respond(1, JSONValue::object()));

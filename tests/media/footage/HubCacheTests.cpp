@@ -4,6 +4,7 @@
 #include "media/footage/HubCache.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/HubStandIn.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -108,6 +110,38 @@ TEST(HubCache, ARefusedRepositoryIsSaidAsSuch) {
     EXPECT_EQ(e.code(), "download_failed");
     EXPECT_EQ(e.message(), "The download stopped. org/closed isn't available from the model hub.");
   }
+}
+
+// Two that need one model at once: the second waits for the first's
+// download and takes the file it brought, never a refusal, never a second copy.
+TEST(HubCache, ASecondDownloadWaitsForTheFirstAndTakesItsFile) {
+  const std::string body(600'000, 'm');
+  testing::HubStandIn hub({{"org/shared", {{"model.bin", body}}}});
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  hub.hold();
+  std::optional<fs::path> first;
+  std::thread firstDownload([&] { first = HubCache::fetch("org/shared", {"model.bin"}); });
+  ASSERT_TRUE(hub.waitForSent(1));
+  std::optional<fs::path> second;
+  std::optional<KorvessanError> refused;
+  std::thread secondDownload([&] {
+    try {
+      second = HubCache::fetch("org/shared", {"model.bin"});
+    } catch (const KorvessanError& e) {
+      refused = e;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  hub.release();
+  firstDownload.join();
+  secondDownload.join();
+  ASSERT_FALSE(refused) << refused->message();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_TRUE(readAll(*second / "model.bin") == body);
+  EXPECT_EQ(hub.bytesSent(), int64_t(body.size()));
 }
 
 }  // namespace

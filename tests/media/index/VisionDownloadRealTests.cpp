@@ -1,7 +1,7 @@
 // The download of a model tier for real: the interpreter found in its uv
-// tool folder (the build folder's Python, which has huggingface_hub),
-// snapshot_download of a small repository the hub serves into a cache of
-// the test's own.
+// tool folder (the build folder's Python), and every file of a small
+// repository the hub serves fetched by our own client into a cache of the
+// test's own.
 
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -85,8 +85,8 @@ TEST_F(VisionDownloadReal, ATierArrivesWholeWithItsProgress) {
 }
 
 // A cancel leaves what had arrived in the cache, which doesn't count as the
-// model; the next download counts the files that arrived whole as done,
-// fetches the rest once, and leaves no part behind.
+// model; the next download counts every byte that arrived as done, goes on
+// from them, and leaves no part behind.
 TEST_F(VisionDownloadReal, ACancelLeavesPartsThatTheNextDownloadCounts) {
   std::stop_source stop;
   std::atomic<bool> cancelled = false;
@@ -107,13 +107,10 @@ TEST_F(VisionDownloadReal, ACancelLeavesPartsThatTheNextDownloadCounts) {
   EXPECT_GT(left, 0);
   EXPECT_FALSE(VisionHelper::isDownloaded(smallRepo));
 
-  int64_t whole = 0;
-  for (const auto& entry : fs::directory_iterator(VisionHelper::hubCache() / "models--facebook--dinov2-small/blobs"))
-    if (entry.path().extension() != ".incomplete") whole += int64_t(entry.file_size());
   std::vector<double> seen;
   VisionHelper::download(tier, [&](double f) { seen.push_back(f); });
   ASSERT_FALSE(seen.empty());
-  EXPECT_NEAR(seen.front(), double(whole) / double(tier.bytes), 0.001);
+  EXPECT_NEAR(seen.front(), double(left) / double(tier.bytes), 0.001);
   // No byte counted twice: the cache holds the model once.
   EXPECT_LT(VisionHelper::downloadedBytes(smallRepo), tier.bytes * 21 / 20);
   EXPECT_EQ(seen.back(), 1.0);

@@ -6,6 +6,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -86,15 +87,6 @@ std::string shell(const std::string& program, const std::vector<std::string>& ar
   return out;
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
 // A home of our own, a model cache in the test folder, a key that must not
 // reach any interpreter, and nothing on PATH but the system's folders.
 struct VisionFiles : ::testing::Test {
@@ -172,6 +164,10 @@ TEST_F(VisionFiles, EnvironmentsOfTheirOwnCountOnlyWhenTheyImport) {
 
   VisionHelper::forget();
   writeHelperProgram(own, "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(VisionHelper::python(), own);
+  // The install line names the home folder: a data home elsewhere doesn't move it.
+  VisionHelper::forget();
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
   EXPECT_EQ(VisionHelper::python(), own);
 
   // UV_TOOL_DIR moves uv's tools; one that imports comes first.
@@ -438,110 +434,85 @@ struct RoomyFolder {
   }
 };
 
-// An interpreter that passes the install test and, asked to download, does
-// what the file `mode` says: "grow" waits for `begin`, adds blobs and waits for `go`, "fail"
-// writes to standard error and exits 3, "quiet" exits 3 silently, "hold"
-// waits for SIGTERM.
+// An interpreter that passes the install test, and a hub on 127.0.0.1 that
+// serves the tier's repository: its config and 2 MB of weights.
 struct FakeDownload : VisionFiles {
-  fs::path record = folder / "args.txt";
-  fs::path env = folder / "env.txt";
-  fs::path mode = folder / "mode";
-  fs::path begin = folder / "begin";
-  fs::path go = folder / "go";
-  fs::path started = folder / "started";
-  fs::path term = folder / "term";
-  SharedSettings::LookDetail tier{"standard", "Qwen3-VL 8B", "org/standard", "Standard · 5.8 GB", 5'780'000'000, 0};
+  std::string weights = std::string(1'000'000, 'a') + std::string(1'000'000, 'b');
+  testing::HubStandIn stand{{{"org/standard", {{"config.json", "{}"}, {"model.safetensors", weights}}}}};
+  SharedSettings::LookDetail tier{"standard", "Qwen3-VL 8B", "org/standard", "Standard · 2 MB", 2'000'002, 0};
 
   RoomyFolder roomy;
-  std::optional<ScopedEnv> roomyHub;
+  std::optional<ScopedEnv> roomyHub, endpoint;
 
   void SetUp() override {
     VisionFiles::SetUp();
     hub = roomy.path / "hub";
     roomyHub.emplace("HF_HUB_CACHE", hub.string());
-    fs::path blob = repoFolder(tier.repo) / "blobs";
-    std::string text = R"SH(#!/bin/sh
-[ "$3" = 'import mlx_vlm' ] && exit 0
-printf '%s\n' "$@" > @RECORD@
-env > @ENV@
-[ "$(cat @MODE@)" = hold ] && trap 'touch @TERMFILE@; exit 143' TERM
-touch @STARTED@
-case $(cat @MODE@) in
-grow) i=0; while [ ! -e @BEGIN@ ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
-  truncate -s 9000000000 @BLOBS@/new.incomplete
-  i=0; while [ ! -e @GO@ ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
-  mv @BLOBS@/new.incomplete @BLOBS@/new; exit 0;;
-fail) printf 'loading\nboom \n\n   \n' >&2; exit 3;;
-refused) printf 'huggingface_hub.errors.LocalEntryNotFoundError: Got: HfHubHTTPError: 403 Forbidden: None.\nAn error happened while trying to locate the files on the Hub. Please check your internet connection and try again.\n' >&2; exit 1;;
-quiet) exit 3;;
-hold) i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; exit 0;;
-esac
-)SH";
-    for (auto [token, path] : std::vector<std::pair<std::string, fs::path>>{{"@RECORD@", record},
-                                                                            {"@ENV@", env},
-                                                                            {"@MODE@", mode},
-                                                                            {"@TERMFILE@", term},
-                                                                            {"@STARTED@", started},
-                                                                            {"@BEGIN@", begin},
-                                                                            {"@GO@", go},
-                                                                            {"@BLOBS@", blob}})
-      for (size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), path.string());
-    writeHelperProgram(home / ".local/bin/python3", text);
+    endpoint.emplace("HF_ENDPOINT", stand.endpoint());
+    writeHelperProgram(home / ".local/bin/python3", "#!/bin/sh\n[ \"$3\" = 'import mlx_vlm' ] && exit 0\nexit 9\n");
+  }
+  std::vector<std::string> parts() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(repoFolder(tier.repo) / "blobs", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".incomplete") out.push_back(it->path().filename().string());
+    return out;
   }
 };
 
 TEST_F(FakeDownload, ReportsTheCachesGrowthUpToTheEnd) {
-  writeFileText(mode, "grow");
-  sparse(repoFolder(tier.repo) / "blobs/old", 1'000'000'000);
   std::mutex m;
   std::vector<double> seen;
+  stand.hold();
+  std::thread letGo([&] {
+    stand.waitForSent(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    stand.release();
+  });
   VisionHelper::download(tier, [&](double f) {
     std::lock_guard guard(m);
     seen.push_back(f);
-    std::ofstream(begin).close();
-    if (f >= 0.99) std::ofstream(go).close();
   });
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_NEAR(seen.front(), 1e9 / 5.78e9, 1e-6);
+  letGo.join();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), 0.0);
   EXPECT_EQ(seen.back(), 1.0);
   for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_LE(seen[i], 0.99);
-  EXPECT_EQ(seen[seen.size() - 2], 0.99);
-
-  EXPECT_EQ(helperLines(readWhole(record)),
-            (std::vector<std::string>{
-                "-I", "-c", "import sys; from huggingface_hub import snapshot_download; snapshot_download(sys.argv[1])",
-                "org/standard"}));
-  std::string seenEnv = readWhole(env);
-  EXPECT_THAT(seenEnv, HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
-  EXPECT_THAT(seenEnv, HasSubstr("https_proxy=http://proxy.example:3128\n"));
-  for (const char* passed : {"HF_ENDPOINT=https://hub.example\n", "HF_HUB_ETAG_TIMEOUT=90\n", "HF_TOKEN=hf-token\n",
-                             "SSL_CERT_FILE=/etc/certs/cache.pem\n", "REQUESTS_CA_BUNDLE=/etc/certs/bundle.pem\n"})
-    EXPECT_THAT(seenEnv, HasSubstr(passed));
-  EXPECT_THAT(seenEnv, Not(HasSubstr("KORVESSAN_OPENROUTER_KEY")));
+  EXPECT_TRUE(VisionHelper::isDownloaded(tier.repo));
+  EXPECT_TRUE(parts().empty());
+  EXPECT_EQ(stand.bytesSent(), int64_t(weights.size() + 2));
 }
 
-TEST_F(FakeDownload, AFailedRunSaysItsLastWords) {
+TEST_F(FakeDownload, AFailedDownloadSaysWhy) {
   struct Case {
-    const char* mode;
-    std::string message;
+    int status;
+    std::string repo, message;
   };
-  for (const Case& c : {Case{"fail", "The download stopped. boom"}, Case{"quiet", "The download stopped."},
-                        Case{"refused", "The download stopped. org/standard isn't available from the model hub."}}) {
-    SCOPED_TRACE(c.mode);
-    writeFileText(mode, c.mode);
-    KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}); });
+  for (const Case& c : {Case{0, "org/missing", "The download stopped. org/missing isn't available from the model hub."},
+                        Case{500, "org/standard",
+                             "The download stopped. The hub answered 500 for the files of "
+                             "org/standard."}}) {
+    SCOPED_TRACE(c.message);
+    stand.status = c.status;
+    SharedSettings::LookDetail asked = tier;
+    asked.repo = c.repo;
+    KorvessanError e = errorFrom([&] { VisionHelper::download(asked, {}); });
     EXPECT_EQ(e.code(), "download_failed");
     EXPECT_EQ(e.message(), c.message);
   }
+  stand.status = 0;
+  ScopedEnv away("HF_ENDPOINT", "http://127.0.0.1:9");
+  KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}); });
+  EXPECT_EQ(e.code(), "download_failed");
+  EXPECT_THAT(e.message(), ::testing::StartsWith("The download stopped. "));
 }
 
-// A stopped run's part is never taken up by the next run, which would
-// count it as done and fetch its bytes again: it goes before the start,
-// unless a running download holds its lock.
-TEST_F(FakeDownload, AStoppedRunsPartsGoAndAreNotCounted) {
-  writeFileText(mode, "grow");
+// A stopped download's bytes count as done, and the next one goes on from
+// them with a range: the hub sends the model once in all. Parts that the
+// hub's own program left (named for its run) go first, unless a running
+// download holds their lock.
+TEST_F(FakeDownload, ACancelledDownloadGoesOnFromItsBytes) {
   const fs::path blobs = repoFolder(tier.repo) / "blobs";
-  sparse(blobs / "old", 1'000'000'000);
   sparse(blobs / "aa11.0f0f0f0f.incomplete", 2'000'000'000);
   sparse(blobs / "bb22.1e1e1e1e.incomplete", 500'000'000);
   const fs::path locks = hub / ".locks" / repoFolder(tier.repo).filename();
@@ -551,31 +522,46 @@ TEST_F(FakeDownload, AStoppedRunsPartsGoAndAreNotCounted) {
   int held = ::open((locks / "bb22.lock").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  std::mutex m;
-  std::vector<double> seen;
-  VisionHelper::download(tier, [&](double f) {
-    std::lock_guard guard(m);
-    seen.push_back(f);
-    std::ofstream(begin).close();
-    if (f >= 0.99) std::ofstream(go).close();
-  });
-  ::close(held);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_NEAR(seen.front(), 1.5e9 / 5.78e9, 1e-6);
-  EXPECT_FALSE(fs::exists(blobs / "aa11.0f0f0f0f.incomplete"));
-  EXPECT_TRUE(fs::exists(blobs / "bb22.1e1e1e1e.incomplete"));
-}
 
-TEST_F(FakeDownload, ACancelSendsSigterm) {
-  writeFileText(mode, "hold");
+  stand.step = 100'000;
+  stand.hold();
   std::stop_source stop;
+  const std::string part = testing::HubStandIn::tag("model.safetensors") + ".incomplete";
   std::thread canceller([&] {
-    if (waitUntil([&] { return fs::exists(started); })) stop.request_stop();
+    // Stopped once some of the weights are in their part.
+    for (int i = 0; i < 3000; ++i) {
+      std::error_code ec;
+      if (fs::file_size(blobs / part, ec) > 0 && !ec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop.request_stop();
+    stand.release();
   });
   KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}, stop.get_token()); });
   canceller.join();
   EXPECT_EQ(e.code(), "cancelled");
-  EXPECT_TRUE(waitUntil([&] { return fs::exists(term); }));
+  EXPECT_FALSE(VisionHelper::isDownloaded(tier.repo));
+  EXPECT_FALSE(fs::exists(blobs / "aa11.0f0f0f0f.incomplete"));
+  ASSERT_TRUE(fs::exists(blobs / part)) << "the stopped download's part stays";
+  const int64_t stopped = int64_t(fs::file_size(blobs / part));
+  EXPECT_GT(stopped, 0);
+  ::close(held);
+  fs::remove(blobs / "bb22.1e1e1e1e.incomplete");
+
+  // What the hub sent to the stopped download, once its sending has ended.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int64_t sentBefore = stand.bytesSent();
+  std::vector<double> seen;
+  VisionHelper::download(tier, [&](double f) { seen.push_back(f); });
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NEAR(seen.front(), double(stopped + 2) / double(tier.bytes), 1e-6);
+  EXPECT_EQ(seen.back(), 1.0);
+  EXPECT_TRUE(VisionHelper::isDownloaded(tier.repo));
+  EXPECT_TRUE(parts().empty());
+  EXPECT_EQ(stand.ranges.back(), "bytes=" + std::to_string(stopped) + "-");
+  // Only the bytes the part lacked are sent again.
+  EXPECT_EQ(stand.bytesSent() - sentBefore, int64_t(weights.size()) - stopped);
+  EXPECT_EQ(readWhole(repoFolder(tier.repo) / "snapshots/c0ffee/model.safetensors"), weights);
 }
 
 TEST_F(FakeDownload, RefusesBeforeStartingAnything) {
@@ -600,7 +586,8 @@ TEST_F(FakeDownload, RefusesBeforeStartingAnything) {
             "mlx-vlm isn't installed. Install it in a terminal with `sudo apt install python3-venv && python3 -m venv "
             "~/.local/share/mlx-vlm && ~/.local/share/mlx-vlm/bin/pip install 'mlx-vlm[cpu]'`.");
   EXPECT_FALSE(reported);
-  EXPECT_FALSE(fs::exists(started));
+  EXPECT_EQ(stand.bytesSent(), 0);
+  EXPECT_TRUE(stand.ranges.empty());
 }
 
 // A stand-in describer: a run whose download fails must never reach it.
@@ -611,7 +598,7 @@ struct NeverAsked : ShotDescriber {
 };
 
 TEST_F(FakeDownload, ARunWhoseDownloadFailsLooksWithoutDescriptions) {
-  writeFileText(mode, "fail");
+  stand.status = 500;
   std::unique_ptr<ProjectStore> store = ProjectStore::create(folder / "Film.korvessan", "Film");
   fs::path file = folder / "take.mov";
   testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt",
@@ -631,7 +618,8 @@ TEST_F(FakeDownload, ARunWhoseDownloadFailsLooksWithoutDescriptions) {
     steps.push_back(p.phase());
   });
   EXPECT_EQ(summary["engine"], JSONValue());
-  EXPECT_EQ(summary["descriptionsSkipped"], "The download stopped. boom");
+  const std::string why = "The download stopped. The hub answered 500 for the files of org/standard.";
+  EXPECT_EQ(summary["descriptionsSkipped"], why);
   EXPECT_EQ(summary["takes"], 1.0);
   EXPECT_EQ(summary["described"], 0.0);
   ASSERT_FALSE(steps.empty());
@@ -639,7 +627,7 @@ TEST_F(FakeDownload, ARunWhoseDownloadFailsLooksWithoutDescriptions) {
   std::optional<TakeIndex> taken = store->index().takeIndex(take.id);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->state, IndexState::done);
-  EXPECT_EQ(taken->describeSkipped, "The download stopped. boom");
+  EXPECT_EQ(taken->describeSkipped, why);
 }
 
 }  // namespace

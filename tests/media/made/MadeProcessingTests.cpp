@@ -276,16 +276,10 @@ TEST(MadeProcess, ACancelledPassLeavesTheOldOutputAndNoTemporaryFile) {
   EXPECT_TRUE(hiddenFiles(folder.path()).empty());
 }
 
-TEST(MadeWriter, NeverWritesOverAFileAndNamesWhatItCannotEncode) {
+TEST(MadeWriter, ReplacesAFileAtTheOutputAndNamesWhatItCannotEncode) {
   TestFolder folder;
-  const fs::path there = folder / "there.mov";
-  { std::ofstream(there) << "kept"; }
   Writer::Settings settings;
-  settings.path = there;
   settings.size = Size{64, 64};
-  EXPECT_EQ(errorCode([&] { Writer writer(settings); }), "write_failed");
-  std::ifstream in(there);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "kept");
   settings.path = folder / "tiny.mov";
   settings.size = Size{1, 1};
   std::string message;
@@ -302,6 +296,51 @@ TEST(MadeWriter, NeverWritesOverAFileAndNamesWhatItCannotEncode) {
     writer.cancel();
   }
   EXPECT_FALSE(fs::exists(folder / "tiny.mov"));
+}
+
+// A file already at the output goes; a link there goes itself, and what it
+// points at stays. The movie ends where finish says: a longer sound is cut
+// there, not run on past the picture.
+TEST(MadeWriter, ReplacesWhatIsThereAndEndsTheSoundWithThePicture) {
+  TestFolder folder;
+  const fs::path kept = folder / "kept.txt";
+  { std::ofstream(kept) << "kept"; }
+  const fs::path out = folder / "shot.mov";
+  fs::create_symlink(kept, out);
+
+  const Source source = Source::open(clip("small-sound.mov"));
+  ASSERT_FALSE(source.audio.empty());
+  const std::vector<Frame> frames = source.frames(0, 0.2);
+  ASSERT_GE(frames.size(), 3u);
+  Writer::Settings settings;
+  settings.path = out;
+  settings.container = Writer::Container::quickTime;
+  settings.codec = Writer::Codec::h264High;
+  settings.size = Size{64, 64};
+  settings.bitrate = 200000;
+  settings.fps = 24;
+  settings.timescale = 2400;
+  settings.preset = "ultrafast";
+  Writer writer(settings);
+  // The whole second of sound, for a few frames of picture.
+  writer.addSound(source, source.audio.front(), 0, 1);
+  writer.start();
+  std::unique_ptr<PictureReader> reader = source.pictureReader(frames, PixelFormat::yuv420p);
+  int64_t time = 0;
+  while (std::optional<Sample> sample = reader->next()) {
+    writer.append(writer.converted(sample->picture), time);
+    time += 100;
+  }
+  ASSERT_GE(time, 300);
+  writer.finish(time);
+
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "kept");
+  EXPECT_FALSE(fs::is_symlink(out));
+  const JSONValue probe = ffprobe(out);
+  const JSONValue* audio = streamOf(probe, "audio");
+  ASSERT_TRUE(audio);
+  EXPECT_EQ((*audio)["duration_ts"].get<int64_t>(), time * 48000 / 2400);
 }
 
 TEST(MadeInterpolation, TheInBetweenBoxLiesHalfway) {

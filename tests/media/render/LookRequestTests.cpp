@@ -91,5 +91,28 @@ TEST(LookRequestDrawing, EachLookComesBackInOrderOnTheSamePixels) {
   EXPECT_TRUE(LookRequest::draw(worker, in, 0, std::nullopt, {}, 60).empty());
 }
 
+// A chain draws its looks one over the other: a negative twice is the picture again.
+TEST(LookRequestDrawing, AChainDrawsItsLooksInOrder) {
+  useBuiltWorker();
+  TestFolder folder;
+  std::ofstream(folder / "negative.cube")
+      << CubeLUT::make(17, CubeLUT::Kind::threeD, "negative", [](const CubeLUT::RGB& c) {
+           return CubeLUT::RGB{1 - c[0], 1 - c[1], 1 - c[2]};
+         }).text();
+  LookSettings negative{"negative", (folder / "negative.cube").string(), 1, {}, {}, "you", std::nullopt};
+  RenderWorker worker;
+  const LookRequest::Picture in = halves(64, 16);
+  auto pictures = LookRequest::drawChains(worker, in, 0, std::nullopt, {{}, {negative}, {negative, negative}}, 60);
+  ASSERT_EQ(pictures.size(), 3u);
+  for (const auto& p : pictures) ASSERT_TRUE(p);
+  for (size_t i = 0; i < in.rgba.size(); ++i) {
+    ASSERT_NEAR(pictures[0]->rgba[i], in.rgba[i], 1) << i;
+    ASSERT_NEAR(pictures[2]->rgba[i], in.rgba[i], 3) << i;
+    if (i % 4 != 3) {
+      ASSERT_NEAR(pictures[1]->rgba[i], 255 - in.rgba[i], 2) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvessan

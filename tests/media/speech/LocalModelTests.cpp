@@ -77,11 +77,11 @@ TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
                                                     [&](LocalTranscriber::Step step, double f) {
                                                       if (step == LocalTranscriber::Step::hearing) shares.push_back(f);
                                                     });
-  // Two windows of 30 s: the job moves after each.
-  EXPECT_EQ(shares.size(), 3u);
-  ASSERT_FALSE(shares.empty());
+  // Two windows of 30 s, each told layer by layer as the network moves on, never back.
+  ASSERT_GE(shares.size(), 20u);
   EXPECT_EQ(shares.front(), 0.0);
   EXPECT_EQ(shares.back(), 1.0);
+  for (size_t i = 1; i < shares.size(); ++i) EXPECT_GT(shares[i], shares[i - 1]) << i;
   EXPECT_GE(testing::wordsFound(four, t.words, 0.15) * 3, four.words.size() * 2);
   EXPECT_LE(t.words.size(), four.words.size() + 4);
 }

@@ -1,12 +1,15 @@
 #include "media/speech/LocalTranscriber.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/sound/SoundFixtures.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -51,6 +54,37 @@ TEST(LocalTranscriber, HearsASpokenSentence) {
     }
   }
   // What it recognises is the engine's own; where it places words is ours.
+}
+
+// A hub that refuses the model: English is heard by pocketsphinx, and the
+// refusal is said in the log and kept for the Engines pane, until the model
+// is had.
+TEST(LocalTranscriber, AModelTheHubRefusesIsSaid) {
+  testing::HubStandIn hub({});
+  testing::TestFolder folder;
+  testing::ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  testing::ScopedEnv ours("XDG_CACHE_HOME", (folder / "cache").string());
+  testing::ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  testing::ScopedEnv logs("KORVESSAN_LOG_DIR", (folder / "log").string());
+  fs::path speech = folder / "speech.wav";
+  auto said = testing::runProgram({"espeak-ng", "-v", "en-us", "-w", speech.string(), "the quick brown fox"});
+  ASSERT_EQ(said.status, 0) << said.err;
+  MediaAsset asset = MediaInspector::inspect(speech, std::nullopt);
+  EXPECT_EQ(LocalTranscriber::refusedModel("en"), std::nullopt);
+
+  SourceTranscript t = LocalTranscriber::transcribe(asset, asset.audio[0].id, "en", folder / "Audio");
+  EXPECT_FALSE(t.words.empty());
+  const std::string sentence =
+      "The speech model facebook/wav2vec2-base-960h isn\u2019t available from the model hub, so pocketsphinx "
+      "transcribes English until it is.";
+  EXPECT_EQ(LocalTranscriber::refusedModel("en-GB"), sentence);
+  EXPECT_EQ(LocalTranscriber::refusedModel("fr"), std::nullopt);
+  bool logged = false;
+  for (int i = 0; i < 100 && !logged; ++i) {
+    for (const std::string& line : KorvessanLog::tail(20)) logged = logged || line.find(sentence) != std::string::npos;
+    if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(logged);
 }
 
 // Transcriptions run as jobs side by side: the recogniser's process-wide log

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace korvessan {
 namespace {
@@ -41,6 +43,13 @@ TEST(WhisperInstall, TheLineInstallsAWhisperThatHears) {
                            "' > " + (folder / "install.log").string() + " 2>&1";
   const int status = std::system(line.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the install line failed; see its log";
+  // A working install prints no error on its way: the director reads what it prints.
+  {
+    std::ifstream log(folder / "install.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_THAT(text.str(), ::testing::Not(::testing::HasSubstr("ERROR"))) << text.str();
+  }
 
   // Without torch and the graphics libraries it would bring, gigabytes.
   for (const auto& python : fs::directory_iterator(folder / "home/.local/share/mlx-whisper/lib")) {

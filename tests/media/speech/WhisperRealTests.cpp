@@ -49,10 +49,11 @@ TEST_F(WhisperReal, HearsTheWordsWhereTheyWereSpoken) {
   std::vector<double> shares;
   SourceTranscript t = WhisperTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en-GB", model,
                                                       folder / "Audio", {}, [&](double f) { shares.push_back(f); });
-  // The job moves with the windows Whisper hears, up to the whole track.
-  ASSERT_FALSE(shares.empty());
+  // The job moves as Whisper places the edges of what it hears, inside its
+  // one window too, up to the whole track and never back.
+  ASSERT_GE(shares.size(), 3u);
   EXPECT_EQ(shares.back(), 1.0);
-  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  for (size_t i = 1; i < shares.size(); ++i) EXPECT_GT(shares[i], shares[i - 1]) << i;
   EXPECT_EQ(t.language, "en-GB");
   EXPECT_EQ(t.provider, "mlx-whisper:whisper-tiny");
   std::string heard;

@@ -212,6 +212,12 @@ TEST(WhisperTranscriber, RefusesWhatIsntAModel) {
   MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
   const fs::path modelFolder = fake.folder / "models/tiny";
   fs::create_directories(modelFolder);
+  std::ofstream(modelFolder / "config.json") << "{}";
+  std::ofstream(modelFolder / "weights.npz") << "weights";
+  // A folder without a model in it: its config alone, or nothing of a model at all.
+  const fs::path configOnly = fake.folder / "models/config-only";
+  fs::create_directories(configOnly);
+  std::ofstream(configOnly / "config.json") << "{}";
   std::ofstream(fake.folder / "config.json") << "{}";
   struct Case {
     std::string model;
@@ -227,6 +233,9 @@ TEST(WhisperTranscriber, RefusesWhatIsntAModel) {
            {(fake.folder / "config.json").string(),
             (fake.folder / "config.json").string() + " isn't a model folder. " + advice},
            {"/etc/nowhere", "/etc/nowhere isn't a model folder. " + advice},
+           {"/etc", "/etc isn't a model folder. " + advice},
+           {"/proc/self", "/proc/self isn't a model folder. " + advice},
+           {configOnly.string(), configOnly.string() + " isn't a model folder. " + advice},
            {"mlx-community/whisper-tiny", ""},
            {"whisper-tiny", ""},
            {modelFolder.string(), ""},

@@ -111,6 +111,34 @@ TEST_F(CutPointsTool, EightyPointsAtMostTheRestCounted) {
   EXPECT_EQ(answer["says"], "85 pauses over 1.20 s–86.40 s of Voice.");
 }
 
+// A take is named as the dailies name it, whatever its code's digits.
+TEST_F(CutPointsTool, TakesAreNamedAsTheDailiesNameThem) {
+  const std::string question =
+      JSONValue{{"assetID", "asset-A"}, {"sourceRange", {{"start", 0}, {"end", 6}}}, {"kinds", {"pause"}}}.dump();
+  struct Case {
+    std::string code, take;
+  };
+  for (const Case& c : {Case{"1234567890123456", "12A Take 1234567890123456"},
+                        // An Arabic-Indic three first: no whole number, so the file's name.
+                        Case{"\u06632", "A"}, Case{"A", "A"}, Case{"7", "12A Take 7"}}) {
+    SCOPED_TRACE(c.code);
+    const std::string payload = JSONValue{
+        {"scenes", JSONValue::array()},
+        {"takes",
+         {{"asset-A",
+           {{"assetID", "asset-A"},
+            {"setupCode", "12A"},
+            {"code", c.code},
+            {"circled", false},
+            {"flags", JSONValue::array()},
+            {"unusable", false}}}}}}.dump();
+    store->database().write([&](Database& db) {
+      db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('dailies', ?)", {Blob{payload}});
+    });
+    EXPECT_EQ(call("korvessan_cut_points", json::parse(question))["take"], c.take);
+  }
+}
+
 TEST(CutPointSearch, SentencesAndLimits) {
   Found found;
   found.take = "Take 3";

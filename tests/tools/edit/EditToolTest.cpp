@@ -63,30 +63,38 @@ TEST_F(EditTool, CommitsReplaysAndRefuses) {
 TEST_F(EditTool, ArgumentsAreReadBeforeAnythingIsDone) {
   struct Case {
     JSONValue arguments;
+    std::string code;
     std::string message;
     std::optional<int64_t> index;
   };
   const int64_t base = store->revision();
+  const std::string badKey = "Provide an idempotency key of 1–256 characters.";
   const std::vector<Case> cases = {
-      {JSONValue{{"operations", JSONValue::array({splitA(1)})}},
+      {JSONValue{{"operations", JSONValue::array({splitA(1)})}}, "bad_argument",
        "baseEditRevision is the editRevision you read from korvessan_timeline."},
-      {JSONValue{{"batch", {{"baseEditRevision", -1}, {"operations", JSONValue::array({splitA(1)})}}}},
+      {JSONValue{{"batch", {{"baseEditRevision", -1}, {"operations", JSONValue::array({splitA(1)})}}}}, "bad_argument",
        "baseEditRevision is the editRevision you read from korvessan_timeline."},
-      {JSONValue{{"baseEditRevision", base}, {"operations", JSONValue::array()}},
+      {JSONValue{{"baseEditRevision", base}, {"operations", JSONValue::array()}}, "bad_argument",
        "operations lists the edit functions to run, in order."},
       {JSONValue{
            {"batch", {{"baseEditRevision", base}, {"operations", JSONValue::array({splitA(1)})}, {"notes", {1, "x"}}}}},
-       "notes lists note numbers, like [1, 4]."},
-      // The key is refused before the stale base and the broken operation are even looked at.
-      {batch(base + 7, JSONValue::array({JSONValue{{"op", "split"}, {"at", -1}}}), ""),
-       "Provide an idempotency key of 1–256 characters."},
-      {batch(base, JSONValue::array({splitA(1)}), std::string(257, 'k')),
-       "Provide an idempotency key of 1–256 characters."},
+       "bad_argument", "notes lists note numbers, like [1, 4]."},
+      // The key is the store's to refuse, at the commit: the operations are
+      // parsed and the base is checked first.
+      {batch(999, JSONValue::array({splitA(1)}), ""), "stale_revision",
+       fmt::format("This batch is based on revision 999; the cut is now at {}. Read korvessan_timeline again and "
+                   "replan.",
+                   base)},
+      {batch(base, JSONValue::array({JSONValue{{"op", "split"}, {"wobble", 1}}}), ""), "bad_argument",
+       "split doesn't take wobble. korvessan_edit_catalog lists each operation's arguments.", 0},
+      {batch(base, JSONValue::array({JSONValue{{"op", "wobble"}}}), ""), "bad_argument", badKey},
+      {batch(base, JSONValue::array({splitA(1)}), ""), "bad_argument", badKey},
+      {batch(base, JSONValue::array({splitA(1)}), std::string(257, 'k')), "bad_argument", badKey},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(json::dump(c.arguments, false));
     KorvessanError e = refusal("korvessan_edit", c.arguments);
-    EXPECT_EQ(e.code(), "bad_argument");
+    EXPECT_EQ(e.code(), c.code);
     EXPECT_EQ(e.message(), c.message);
     EXPECT_EQ(e.index, c.index);
   }

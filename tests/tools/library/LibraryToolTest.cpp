@@ -179,6 +179,31 @@ TEST_F(LibraryToolTest, AnItemComesInOnceAsTheFilmsOwnCopy) {
   EXPECT_EQ(store->revision(), before + 2);
 }
 
+// Only a file that is one of a library's items comes in as that item: a
+// video in the Sounds folder, or a sound in a folder below it, is footage,
+// even when an item elsewhere has its name.
+TEST_F(LibraryToolTest, AFileInALibraryFolderThatIsNoItemIsFootage) {
+  tone("Rain.wav", 1);
+  fs::path video = soundsFolder / "top.mp4";
+  auto made = subprocess::runProgram(
+      {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=24:duration=1", "-c:v", "libx264",
+       "-pix_fmt", "yuv420p", video.string()},
+      "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::create_directories(soundsFolder / "Old");
+  fs::copy_file(soundsFolder / "Rain.wav", soundsFolder / "Old" / "Rain.wav");
+
+  JSONValue footage = call("korvessan_import", JSONValue{{"path", video.string()}});
+  EXPECT_EQ(footage["asset"]["path"], video.string());
+  EXPECT_FALSE(footage["asset"].contains("fromLibrary"));
+  JSONValue below = call("korvessan_import", JSONValue{{"path", (soundsFolder / "Old" / "Rain.wav").string()}});
+  EXPECT_EQ(below["asset"]["path"], (soundsFolder / "Old" / "Rain.wav").string());
+  EXPECT_FALSE(below["asset"].contains("fromLibrary"));
+  // The item itself, by its path, is the library's.
+  JSONValue item = call("korvessan_import", JSONValue{{"path", (soundsFolder / "Rain.wav").string()}});
+  EXPECT_EQ(item["asset"]["fromLibrary"], "Rain.wav");
+}
+
 TEST_F(LibraryToolTest, ASongComesInWholeInOneRevision) {
   const char* files[] = {"Neon Drive.wav", "Neon Drive Drums.wav", "Neon Drive Bass.wav", "Neon Drive Keys.wav"};
   const char* parts[] = {"Full mix", "Drums", "Bass", "Keys"};

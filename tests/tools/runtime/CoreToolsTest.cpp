@@ -148,6 +148,33 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
             "asset_not_found");
 }
 
+// The cut's words are those it speaks: a cutaway above the story plays no
+// words, so none of its words is listed or can be taken out.
+TEST_F(CoreToolsTest, TheCutsWordsAreThoseOfItsSpokenClips) {
+  std::string asset = addTake("A");
+  store->update(store->revision(), "cutaway", "cutaway", "A cutaway", [&](Project& project) {
+    project.sequences.front().clips.push_back(Clip("clip-over", asset, "A", ClipKind::video, 1,
+                                                   MediaTime::fromSeconds(2), MediaRange::fromSeconds(12, 14), 1));
+  });
+  JSONValue words = JSONValue::array();
+  words.push_back(JSONValue{{"id", "early"}, {"text", "early"}, {"range", encode(MediaRange::fromSeconds(1, 1.5))}});
+  words.push_back(JSONValue{{"id", "late"}, {"text", "late"}, {"range", encode(MediaRange::fromSeconds(12.5, 13))}});
+  call(*runtime, "korvessan_import_transcript",
+       JSONValue{
+           {"transcript",
+            {{"assetID", asset}, {"audioTrackID", 1}, {"language", "en"}, {"provider", "import"}, {"words", words}}}});
+  JSONValue cut = call(*runtime, "korvessan_transcript");
+  ASSERT_EQ(cut["total"], 1) << cut.dump();
+  EXPECT_EQ(cut["words"][0]["id"], "clip-A:early");
+  JSONValue remove{
+      {"baseEditRevision", store->revision()},
+      {"operations",
+       JSONValue::array({JSONValue{{"op", "removeWords"}, {"wordIDs", JSONValue::array({"clip-over:late"})}}})}};
+  std::string message;
+  failureOf([&] { call(*runtime, "korvessan_edit", remove); }, &message);
+  EXPECT_EQ(message, "Selected words no longer match this edit. Refresh the transcript.");
+}
+
 TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
   RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   std::string asset = addTake("A");
@@ -170,8 +197,11 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_measure_audio", JSONValue{{"assetID", silent}}, "no_audio"},
       // The take's file is not there: the compile behind the measurement says so.
       {"korvessan_measure_audio", JSONValue::object(), "file_error"},
-      {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "invalid_time"},
-      {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
+      // The cut is compiled before the times are read: a sequence that isn't
+      // there, then the take's file that isn't, are said first.
+      {"korvessan_frame", JSONValue{{"sequenceID", "nope"}, {"times", JSONValue::array()}}, "sequence_not_found"},
+      {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "file_error"},
+      {"korvessan_frame", JSONValue{{"time", -1}}, "file_error"},
       // The take's file is not there: the compile behind the frame says so.
       {"korvessan_frame", JSONValue{{"time", 1}}, "file_error"},
       // A take's own frame: this take has no picture, and the film has no "asset-x".
@@ -179,7 +209,10 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_frame", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
       {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},
-      {"korvessan_export", JSONValue{{"path", "out.mp4"}}, "invalid_path"},
+      // A relative path is taken from the current folder: here, a take's own file.
+      {"korvessan_export",
+       JSONValue{{"path", std::filesystem::relative(folder / "A.mov", std::filesystem::current_path()).string()}},
+       "source_overwrite"},
       {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}},
        "invalid_size"},
       {"korvessan_edit", JSONValue{{"operations", JSONValue::array()}, {"baseEditRevision", 1}}, "bad_argument"},

@@ -153,15 +153,22 @@ TEST_F(RouterTest, CreateAndOpenAnswerTheInspectOfTheFilm) {
 TEST_F(RouterTest, ShowingInTheAppStartsOurApplicationWithTheFolderAsOneArgument) {
   ProjectRouter router(nullptr, libraryDB);
   {
+    // No application to show it in: the film is opened all the same, and the answer says it wasn't shown.
     ScopedEnv app("KORVESSAN_APP", (folder / "no-such-app").string());
-    std::string message;
-    EXPECT_EQ(failureOf(
-                  [&] {
-                    router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}, {"showInApp", true}});
-                  },
-                  &message),
-              "app_not_found");
-    EXPECT_EQ(message, "Korvessan’s application isn’t installed on this computer, so the film can’t be shown in it.");
+    JSONValue opened =
+        router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}, {"showInApp", true}}).value;
+    EXPECT_EQ(opened["project"]["name"], "Film");
+    EXPECT_EQ(opened["shownInApp"], false);
+  }
+  {
+    // One that can't be started says the same.
+    fs::path unrunnable = folder / "unrunnable-app";
+    std::ofstream(unrunnable) << "#!/no/such/interpreter\n";
+    fs::permissions(unrunnable, fs::perms::owner_all);
+    ScopedEnv app("KORVESSAN_APP", unrunnable.string());
+    JSONValue opened =
+        router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}, {"showInApp", true}}).value;
+    EXPECT_EQ(opened["shownInApp"], false);
   }
   // A stand-in application records its arguments, one per line.
   fs::path record = folder / "argv.txt";

@@ -7,6 +7,7 @@
 #include "app/models/PreferenceSignals.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 
 #include <QCoreApplication>
@@ -80,8 +81,13 @@ std::string TranscriptionGroup::engineDetail(const std::string& engine) {
          "and it keeps false starts, which helps find retakes.";
 }
 
+std::string TranscriptionGroup::engineDetail(const std::string& engine, const std::optional<std::string>& refused) {
+  if (engine == "whisper" || !refused) return engineDetail(engine);
+  return *refused + " It keeps false starts, which helps find retakes.";
+}
+
 QString TranscriptionGroup::engineDetail() const {
-  return q(engineDetail(engine().toStdString()));
+  return q(engineDetail(engine().toStdString(), preview_ ? std::nullopt : speechRefused_));
 }
 
 std::string TranscriptionGroup::modelDetail(const std::string& model, bool downloaded) {
@@ -176,10 +182,12 @@ void TranscriptionGroup::check() {
     std::set<std::string> downloaded;
     for (const auto& m : SharedSettings::whisperModels)
       if (WhisperTranscriber::isDownloaded(std::string(m.id))) downloaded.insert(std::string(m.id));
+    std::optional<std::string> refused = LocalTranscriber::refusedModel("en-US");
     // Back on the main thread, where the group may have gone meanwhile.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, program, ffmpeg, downloaded] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, program, ffmpeg, downloaded, refused] {
       if (!self) return;
       --self->pending_;
+      self->speechRefused_ = refused;
       self->setup_ = !program ? Setup::missing : !ffmpeg ? Setup::needsFFmpeg : Setup::ready;
       self->path_ = program ? program->string() : "";
       self->downloaded_ = downloaded;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -74,6 +75,8 @@ public:
   // What the copy button of a state puts on the clipboard; empty when it has none.
   static std::string command(Setup state);
   static std::string engineDetail(const std::string& engine);
+  // The same, saying so when the hub refused the on-device engine's model.
+  static std::string engineDetail(const std::string& engine, const std::optional<std::string>& refused);
 
 Q_SIGNALS:
   void changed();
@@ -84,6 +87,7 @@ private:
   Setup setup_ = Setup::checking;
   std::string path_;
   std::set<std::string> downloaded_;
+  std::optional<std::string> speechRefused_;
   int pending_ = 0;
 };
 

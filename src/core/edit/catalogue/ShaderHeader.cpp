@@ -69,7 +69,10 @@ std::vector<ShaderParam> params(std::string_view source) {
   size_t lineNumber = 0;
   size_t from = 0;
   while (from <= source.size()) {
+    // Only a line feed alone ends a line: a carriage return and line feed
+    // together are one character of the line, so a CR LF file is one line.
     size_t end = source.find('\n', from);
+    while (end != std::string_view::npos && end > from && source[end - 1] == '\r') end = source.find('\n', end + 1);
     if (end == std::string_view::npos) end = source.size();
     std::string_view line = trimmed(source.substr(from, end - from));
     from = end + 1;

@@ -1,13 +1,14 @@
 // The downloads of the local vision model's tiers and the "Looking at
-// footage" group, against an interpreter of the test's own: a script placed
-// where the interpreter search looks first, that answers the install test
-// and then fetches into the model cache, fails with a last error line, or
-// waits to be stopped.
+// footage" group, against an interpreter of the test's own (a script placed
+// where the interpreter search looks first, that answers the install test)
+// and a hub on 127.0.0.1 that serves the tiers, fails, refuses, or holds
+// its bytes back until the download is stopped.
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/index/FootageLookingGroup.hpp"
 #include "app/rooms/index/VisionDownloads.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/VisionHelper.hpp"
 
@@ -35,6 +36,8 @@ protected:
   AppPlaces places;
   ScopedEnv uv{"UV_TOOL_DIR", (places.root / "uv").string()};
   ScopedEnv hub{"HF_HUB_CACHE", (places.root / "hub").string()};
+  korvessan::testing::HubStandIn stand{{}};
+  ScopedEnv endpoint{"HF_ENDPOINT", stand.endpoint()};
   std::shared_ptr<SettingsStore> settingsBefore;
   fs::path interpreter = places.root / "uv" / "mlx-vlm" / "bin" / "python";
 
@@ -49,33 +52,26 @@ protected:
     VisionHelper::forget();
     SharedSettings::setDefaults(settingsBefore);
   }
-  // "ok" writes a blob and ends well, "fail" ends with an error, "hang" waits to be stopped.
+  // An interpreter that passes the install test, and a hub on 127.0.0.1:
+  // "ok" serves every tier's repository, "fail" answers 500, "hang" holds
+  // back its bytes until released, "refused" has no repository.
   void fakeInterpreter(const std::string& mode) {
     fs::create_directories(interpreter.parent_path());
-    std::ofstream(interpreter.parent_path() / "mode") << mode;
-    fs::remove(interpreter.parent_path() / "started");
-    std::ofstream(interpreter)
-        << "#!/bin/sh\n"
-           "here=$(dirname \"$0\")\n"
-           "case \"$3\" in\n"
-           "  'import mlx_vlm') exit 0 ;;\n"
-           "esac\n"
-           "repo=$(echo \"$4\" | sed 's|/|--|g')\n"
-           "mode=$(cat \"$here/mode\")\n"
-           "touch \"$here/started\"\n"
-           "case \"$mode\" in\n"
-           "  ok) mkdir -p \"$HF_HUB_CACHE/models--$repo/blobs\"\n"
-           "      head -c 4096 /dev/zero > \"$HF_HUB_CACHE/models--$repo/blobs/abc\"\n"
-           "      exit 0 ;;\n"
-           "  fail) echo 'Fetching 4 files' >&2; echo 'ConnectionError: no route to host' >&2;\n"
-           "        echo '   ' >&2; exit 1 ;;\n"
-           "  hang) exec sleep 600 ;;\n"
-           "  refused) echo 'huggingface_hub.errors.LocalEntryNotFoundError: Got: HfHubHTTPError: "
-           "403 Forbidden: None.' >&2\n"
-           "      echo 'Please check your internet connection and try again.' >&2; exit 1 ;;\n"
-           "esac\n";
+    std::ofstream(interpreter) << "#!/bin/sh\n"
+                                  "case \"$3\" in\n"
+                                  "  'import mlx_vlm') exit 0 ;;\n"
+                                  "esac\n"
+                                  "exit 9\n";
     ::chmod(interpreter.c_str(), 0755);
+    stand.status = mode == "fail" ? 500 : 0;
+    if (mode == "hang") stand.hold();
+    for (const auto& t : SharedSettings::lookDetails())
+      if (mode == "refused")
+        stand.repositories.erase(t.repo);
+      else
+        stand.repositories[t.repo] = {{"config.json", "{}"}, {"model.safetensors", std::string(4096, 'w')}};
   }
+  bool started() { return stand.waitForSent(1); }
   // Most of the tier already fetched, as a sparse file, so the room check
   // passes on a nearly full disk.
   void mostlyPresent(const SharedSettings::LookDetail& t) {
@@ -103,7 +99,7 @@ TEST_F(VisionDownloadsTest, ADownloadRunsOncePerTierAndLeavesNoEntriesWhenItEnds
   ASSERT_TRUE(ended("quick"));
   EXPECT_FALSE(downloads.progress().count("quick"));
   EXPECT_FALSE(downloads.failure().count("quick"));
-  EXPECT_TRUE(fs::exists(HubCache::repository(quick.repo) / "blobs" / "abc"));
+  EXPECT_TRUE(VisionHelper::isDownloaded(quick.repo));
 
   // A late report brings no entry back.
   downloads.report("quick", 1.0);
@@ -117,14 +113,16 @@ TEST_F(VisionDownloadsTest, AFailureKeepsItsLastErrorLineUntilTheNextStart) {
   auto& downloads = VisionDownloads::shared();
   downloads.start(quick);
   ASSERT_TRUE(ended("quick"));
-  EXPECT_EQ(downloads.failure().at("quick"), "The download stopped. ConnectionError: no route to host");
+  EXPECT_EQ(downloads.failure().at("quick"),
+            "The download stopped. The hub answered 500 for the files of " + quick.repo + ".");
 
   // Cancelled: the start removed the failure and the cancel records none.
   fakeInterpreter("hang");
   downloads.start(quick);
   EXPECT_FALSE(downloads.failure().count("quick"));
-  ASSERT_TRUE(spinUntil([&] { return fs::exists(interpreter.parent_path() / "started"); }));
+  ASSERT_TRUE(started());
   downloads.cancel(quick);
+  stand.release();
   ASSERT_TRUE(ended("quick"));
   EXPECT_FALSE(downloads.failure().count("quick"));
   EXPECT_FALSE(downloads.progress().count("quick"));
@@ -249,8 +247,9 @@ TEST_F(VisionDownloadsTest, TheChosenTiersDownloadShowsItsProgressAndCanBeCancel
   EXPECT_FALSE(group.canCancel());
   EXPECT_TRUE(VisionDownloads::shared().running("quick"));
   group.setDetail("quick");
-  ASSERT_TRUE(spinUntil([&] { return fs::exists(interpreter.parent_path() / "started"); }));
+  ASSERT_TRUE(started());
   group.cancelDownload();
+  stand.release();
   ASSERT_TRUE(ended("quick"));
   EXPECT_FALSE(group.canCancel());
   ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));

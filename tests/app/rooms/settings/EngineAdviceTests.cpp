@@ -11,8 +11,10 @@
 #include "app/rooms/settings/MacFacts.hpp"
 #include "app/rooms/settings/TranscriptionGroup.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/VisionHelper.hpp"
+#include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 
 #include <gtest/gtest.h>
@@ -358,9 +360,9 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
        "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in a "
        "folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes.",
        "sudo apt install python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
-       "~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && ~/.local/share/mlx-whisper/bin/pip install "
-       "'mlx[cpu]' numba scipy tiktoken tqdm more-itertools huggingface_hub && mkdir -p ~/.local/bin && ln -sf "
-       "~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/"},
+       "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm more-itertools "
+       "huggingface_hub && ~/.local/share/mlx-whisper/bin/pip install --no-deps mlx-whisper && mkdir -p ~/.local/bin "
+       "&& ln -sf ~/.local/share/mlx-whisper/bin/mlx_whisper ~/.local/bin/"},
       {Setup::needsFFmpeg, "Whisper needs ffmpeg",
        "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes.",
        "sudo apt install ffmpeg"},
@@ -414,6 +416,25 @@ TEST(TranscriptionGroup, LooksForMlxWhisperAndTheModelOnAWorker) {
             "Slower still on the processor, and a little more accurate. Downloaded \u00B7 3.1 GB.");
   group.copyCommand();
   EXPECT_EQ(platform.clipboard.size(), 1u) << "ready copies nothing";
+}
+
+// The hub refused the on-device engine's model: the pane says so where it
+// names the engine, until the model is had.
+TEST(TranscriptionGroup, SaysTheHubRefusedTheSpeechModel) {
+  testing::AppPlaces places;
+  TestFolder folder;
+  ScopedEnv hub("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv cache("XDG_CACHE_HOME", (folder / "cache").string());
+  testing::HubStandIn refusing({});
+  ScopedEnv endpoint("HF_ENDPOINT", refusing.endpoint());
+  EXPECT_THROW(LocalTranscriber::installModel("en-US"), KorvessanError);
+  TranscriptionGroup group;
+  group.setEngine("apple");
+  group.check();
+  ASSERT_TRUE(testing::spinUntil([&] { return !group.checking(); }, 10'000));
+  EXPECT_EQ(group.engineDetail().toStdString(),
+            "The speech model facebook/wav2vec2-base-960h isn\u2019t available from the model hub, so pocketsphinx "
+            "transcribes English until it is. It keeps false starts, which helps find retakes.");
 }
 
 }  // namespace
