@@ -11,6 +11,7 @@
 
 namespace korvessan {
 
+class FilmModel;
 class PlatformServices;
 
 namespace EditorConnection {
@@ -42,6 +43,9 @@ void presentAlert(PlatformServices& platform);
 // film open), set as the application starts; none in tests that don't.
 void setDesktop(PlatformServices* platform);
 PlatformServices* desktop();
+// The open film's desktop, else the application's: for what the settings
+// window offers, which stands on the films screen too, with no film.
+PlatformServices* desktopFor(const FilmModel* film);
 void presentAlert(PlatformServices& platform, const std::filesystem::path& companion, bool bundled);
 
 }  // namespace EditorConnection

@@ -3,6 +3,7 @@
 // copies the command through the desktop; and with an interpreter of the
 // test's own, a running download cancelled from the row's context menu.
 #include "app/AppTestSupport.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/index/VisionDownloads.hpp"
 #include "app/shell/ShellTypes.hpp"
@@ -90,15 +91,41 @@ TEST_F(FootageLookingGroupView, ThePreviewShowsTheStandardTierDownloaded) {
   EXPECT_FALSE(all.contains("Copy Command"));
 }
 
+// The settings window stands on the films screen too, with no film: the
+// command then goes through the application's desktop.
 TEST_F(FootageLookingGroupView, WithoutMlxVlmTheInstallRowCopiesTheCommand) {
-  KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
-  view.set("film", QVariant::fromValue<QObject*>(&film));
-  ASSERT_TRUE(view.runUntil([&] { return view.get("installRow", "visible").toBool(); }));
-  EXPECT_FALSE(view.get("localDetailRow", "visible").toBool());
-  auto* button = qobject_cast<QQuickItem*>(view.object("copyCommand"));
-  ASSERT_TRUE(button);
-  view.click(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
+  FakePlatform appDesktop;
+  EditorConnection::setDesktop(&appDesktop);
+  struct DesktopKept {
+    ~DesktopKept() { EditorConnection::setDesktop(nullptr); }
+  } desktopKept;
+  struct Case {
+    const char* what;
+    FilmModel* film;
+    FakePlatform* asked;
+  };
+  for (const Case& c : {Case{"a film open", &film, &platform}, Case{"no film", nullptr, &appDesktop}}) {
+    SCOPED_TRACE(c.what);
+    platform.clipboard.clear();
+    appDesktop.clipboard.clear();
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    FootageLookingGroup { width: 600; film: parent.film }
+}
+)",
+                 QSize(600, 400), QStringLiteral("rooms/index"));
+    view.set("film", QVariant::fromValue<QObject*>(c.film));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("installRow", "visible").toBool(); }));
+    EXPECT_FALSE(view.get("localDetailRow", "visible").toBool());
+    auto* button = qobject_cast<QQuickItem*>(view.object("copyCommand"));
+    ASSERT_TRUE(button);
+    view.click(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+    EXPECT_EQ(c.asked->clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
+    EXPECT_EQ(platform.clipboard.size() + appDesktop.clipboard.size(), 1u);
+  }
 }
 
 TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {

@@ -1,5 +1,6 @@
 #include "app/rooms/index/FootageLookingGroup.hpp"
 
+#include "app/models/EditorConnection.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/index/VisionDownloads.hpp"
@@ -256,7 +257,7 @@ void FootageLookingGroup::cancelDownload() {
 }
 
 void FootageLookingGroup::copyCommand() {
-  if (film_ && film_->platform) film_->platform->setClipboard(std::string(installCommand));
+  if (PlatformServices* desktop = EditorConnection::desktopFor(film_)) desktop->setClipboard(std::string(installCommand));
 }
 
 std::string FootageLookingGroup::checkKey() const {
