@@ -17,7 +17,9 @@
 #include "core/store/DirectingValues.hpp"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
+#include <QQuickItemGrabResult>
 #include <QQuickItem>
 #include <QTest>
 
@@ -535,6 +537,46 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
 // The circle follows the desktop's reduced motion alone: the interface
 // preference neither stops it drawing nor draws it where the desktop has
 // asked for stillness.
+// A drag carries the take's own picture: its thumbnail read from disk, not
+// a painted placeholder.
+TEST_F(DailiesTakeGridLive, ADragCarriesTheTakesOwnThumbnail) {
+  const std::filesystem::path red = std::filesystem::path(folder()) / "t1-thumb.png";
+  QImage thumbnail(320, 180, QImage::Format_RGB32);
+  thumbnail.fill(QColor(220, 20, 30));
+  ASSERT_TRUE(thumbnail.save(QString::fromStdString(red.string())));
+  store->update(store->revision(), "thumb", "r", "Thumbnail", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.thumbnailPath = red.string();
+  });
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "take-t1"); }));
+  QQuickItem* drag = nullptr;
+  for (auto* found : item(view, "take-t1")->findChildren<QQuickItem*>())
+    if (found->objectName() == "dragThumb") drag = found;
+  ASSERT_TRUE(drag) << "the drag image holds no take thumbnail";
+  EXPECT_EQ(drag->property("assetID").toString(), "t1");
+  EXPECT_FALSE(drag->property("preview").toBool());
+  EXPECT_FALSE(drag->property("scrub").isValid());
+  EXPECT_DOUBLE_EQ(drag->width(), 168);
+  EXPECT_DOUBLE_EQ(drag->height(), 94.5);
+  EXPECT_DOUBLE_EQ(drag->property("cornerRadius").toDouble(), 7);
+  EXPECT_DOUBLE_EQ(drag->rotation(), -3);
+  EXPECT_DOUBLE_EQ(drag->opacity(), 0.92);
+  ASSERT_TRUE(view.runUntil([&] { return drag->property("shows").toString() == "thumbnail"; }))
+      << drag->property("shows").toString().toStdString();
+  // What the press grabs: the thumbnail's red in the middle.
+  QSharedPointer<QQuickItemGrabResult> grab = drag->parentItem()->grabToImage(QSize(180, 110));
+  ASSERT_TRUE(grab);
+  bool ready = false;
+  QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+  ASSERT_TRUE(view.runUntil([&] { return ready; }));
+  const QColor middle = grab->image().pixelColor(90, 55);
+  EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
+  EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
+}
+
 TEST_F(DailiesTakeGridLive, TheCircleDrawsItselfByTheDesktopsReducedMotionAlone) {
   struct Case {
     const char* take;
