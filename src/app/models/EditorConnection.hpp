@@ -33,9 +33,12 @@ std::string claudeCommand();
 std::string codexCommand();
 std::string mcpConfig();
 
-// Said when there is no companion to connect to.
+// Said when there is no companion to connect to: in the alert, above its
+// configuration, and on the popover's page, under it.
 inline constexpr const char* notBundledNote =
     "This copy of Korvessan has no korvessan program beside it, so the path below may not exist. Build it with make.";
+inline constexpr const char* notBundledPageNote =
+    "This copy of Korvessan has no korvessan program beside it, so this path may not exist. Build it with make.";
 
 // The alert: the configuration to select and copy, and the two copy buttons.
 void presentAlert(PlatformServices& platform);
