@@ -307,6 +307,13 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
       EXPECT_EQ(cap->property("color").value<QColor>().rgba(), token("text", "disabled"));
       EXPECT_EQ(cap->opacity(), 1);
       EXPECT_EQ(cap->property("font").value<QFont>().family(), mono);
+      // The label and its cap 7 apart, the pair padded 10 inside the
+      // button's own 11 on either side.
+      const QRectF word = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
+      const QRectF key = cap->mapRectToItem(button, QRectF(0, 0, cap->width(), cap->height()));
+      EXPECT_NEAR(key.left() - word.right(), 7, 0.01);
+      EXPECT_NEAR(word.left(), 21, 0.51);
+      EXPECT_NEAR(button->width() - key.right(), 21, 0.51);
     }
   }
   auto* grid = item(view, "dailiesSceneView")->property("grid").value<QObject*>();
