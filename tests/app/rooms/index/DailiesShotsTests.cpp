@@ -266,7 +266,7 @@ TEST_F(ContactSheetFilmTest, UndescribedShotsSayWhyTheLookSkippedThem) {
   store->index().replaceShots(take.id, {first}, {});
   TakeIndex record(take.id, IndexState::done, TakeIndex::fingerprintOf(take), 10);
   record.describeSkipped =
-      "The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn't available from the model hub.";
+      "The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn\u2019t available from the model hub.";
   store->index().saveTakeIndex(record);
   FilmModel film{std::filesystem::path(folder())};
   film.refresh(true);
