@@ -584,6 +584,29 @@ TEST_F(DailiesTakeGridLive, ADragCarriesTheTakesOwnThumbnail) {
   EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
 }
 
+// A card's caption that is a file name too long for its line ends in an
+// ellipsis, never broken before its last letters onto the second line.
+TEST_F(DailiesTakeGridLive, ACardsLongFileNameEndsInAnEllipsis) {
+  store->update(store->revision(), "name", "r", "Name", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.name = "harbour_at_dawn_the_final_version_two_of_the_night.mov";
+  });
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* caption = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    if (auto* card = item(view, "take-t1"))
+      for (auto* found : card->findChildren<QQuickItem*>())
+        if (found->objectName() == "takeCaption") caption = found;
+    return caption && caption->property("text").toString().startsWith("harbour");
+  }));
+  const QString shown = caption->property("text").toString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(caption->property("lineCount").toInt(), 1);
+  EXPECT_LE(caption->property("contentWidth").toDouble(), caption->width() + 0.5);
+}
+
 TEST_F(DailiesTakeGridLive, TheCircleDrawsItselfByTheDesktopsReducedMotionAlone) {
   struct Case {
     const char* take;

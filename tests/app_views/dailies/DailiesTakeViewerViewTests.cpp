@@ -210,6 +210,32 @@ TEST_F(DailiesTakeViewerView, TheStripShowsTheTakesThumbnail) {
       << strip->property("shows").toString().toStdString();
 }
 
+// A take known by a file name too long for the side column: the name ends
+// in an ellipsis on its line, never broken before its last letters.
+TEST_F(DailiesTakeViewerView, ALongFileNameEndsInAnEllipsisInTheSideColumn) {
+  const std::string name = "harbour_at_dawn_the_final_version_two_of_the_night.mov";
+  store->update(store->revision(), "name", "r", "Name", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.name = name;
+  });
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->layers().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* caption = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    caption = qobject_cast<QQuickItem*>(view.object("takeCaption"));
+    return caption && caption->isVisible() && !caption->property("text").toString().isEmpty();
+  }));
+  const QString shown = caption->property("text").toString();
+  EXPECT_TRUE(shown.startsWith("harbour_at_dawn")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(caption->property("lineCount").toInt(), 1);
+  EXPECT_LE(caption->property("contentWidth").toDouble(), caption->width() + 0.5);
+}
+
 TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedSeeks) {
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 40; ++i)

@@ -121,10 +121,13 @@ Item {
                 key: "C"
             }
         }
+        // Two lines at most, broken between words: a file name too long
+        // for a line ends in an ellipsis.
         GateText {
             objectName: "takeCaption"
             width: parent.width
-            text: card.take.caption ?? ""
+            text: Gate.wordsFitting(card.take.caption ?? "", font, width)
+            wrapMode: Text.WordWrap
             lineSpacing: 1.8
             lineCap: 2
             font: Gate.uiFont(12.5, Font.Normal)
