@@ -411,11 +411,12 @@ TEST(FinishDesktop, LockingAgainAfterInstallingTheEditorStartsTheFinishing) {
   // check, and works on whatever else it is given until it is stopped.
   const fs::path claude = desk.root / "home" / ".local" / "bin" / "claude";
   fs::create_directories(claude.parent_path());
-  std::ofstream(claude) << "#!/bin/sh\n"
-                           "case \"$1\" in --version) echo '2.0.0 (Claude Code)'; exit 0 ;; esac\n"
-                           "case \"$*\" in *'Reply with the single word ready'*)\n"
-                           "  echo '{\"type\":\"result\",\"subtype\":\"success\",\"result\":\"ready\"}'; exit 0 ;; esac\n"
-                           "exec sleep 600\n";
+  std::ofstream(claude)
+      << "#!/bin/sh\n"
+         "case \"$1\" in --version) echo '2.0.0 (Claude Code)'; exit 0 ;; esac\n"
+         "case \"$*\" in *'Reply with the single word ready'*)\n"
+         "  echo '{\"type\":\"result\",\"subtype\":\"success\",\"result\":\"ready\"}'; exit 0 ;; esac\n"
+         "exec sleep 600\n";
   ::chmod(claude.c_str(), 0755);
   SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
       .set("editorRunsOn", std::string("claudeCode"));
@@ -466,9 +467,10 @@ TEST(FinishDesktop, LockingAgainAfterInstallingTheEditorStartsTheFinishing) {
   std::string state;
   EXPECT_TRUE(waitFor(
       [&] {
-        state = desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.state') || ' ' || "
-                         "ifnull(json_extract(CAST(payload AS TEXT), '$.reason'), '-') FROM editor_runs "
-                         "WHERE id = 'run-finish'");
+        state = desk.sql(
+            "SELECT json_extract(CAST(payload AS TEXT), '$.state') || ' ' || "
+            "ifnull(json_extract(CAST(payload AS TEXT), '$.reason'), '-') FROM editor_runs "
+            "WHERE id = 'run-finish'");
         return state.rfind("failed", 0) != 0 && !state.empty();
       },
       90s))

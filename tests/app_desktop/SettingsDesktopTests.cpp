@@ -511,4 +511,3 @@ TEST(SettingsDesktop, TheNotificationsGroupsFollowOneAnotherOnTheirOwnSpacing) {
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "settings-notifications.png"), "");
   keepShot(desk.root / "shots" / "settings-notifications.png");
 }
-

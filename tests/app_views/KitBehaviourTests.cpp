@@ -51,11 +51,11 @@ TEST(KitWordsFitting, AWordTooLongForItsLineEndsInAnEllipsis) {
   };
   const QString cut = metrics.elidedText(name, Qt::ElideRight, width);
   ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
-  for (const Case& c : {Case{"fits", "The ferry at dawn", width, "The ferry at dawn"},
-                        Case{"a file name alone", name, width, cut},
-                        Case{"a file name among words", "From " + name + " at dusk", width, "From " + cut + " at dusk"},
-                        Case{"lines kept", "One\n" + name, width, "One\n" + cut},
-                        Case{"no width yet", name, 0, name}, Case{"nothing", "", width, ""}}) {
+  for (const Case& c :
+       {Case{"fits", "The ferry at dawn", width, "The ferry at dawn"}, Case{"a file name alone", name, width, cut},
+        Case{"a file name among words", "From " + name + " at dusk", width, "From " + cut + " at dusk"},
+        Case{"lines kept", "One\n" + name, width, "One\n" + cut}, Case{"no width yet", name, 0, name},
+        Case{"nothing", "", width, ""}}) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Gate::wordsFitting(c.text, font, c.width).toStdString(), c.expected.toStdString());
   }

@@ -19,8 +19,8 @@
 #include <QColor>
 #include <QImage>
 #include <QPointer>
-#include <QQuickItemGrabResult>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QTest>
 
 #pragma push_macro("signals")

@@ -203,8 +203,9 @@ TEST_F(FootageLookingGroupView, AFinishedDownloadReadsDownloadedAtOnce) {
   KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
   view.set("film", QVariant::fromValue<QObject*>(&film));
   const std::string willDownload = quick.name + ". Downloads 3.1 GB the first time it\u2019s used.";
-  ASSERT_TRUE(view.runUntil([&] { return view.get("localDetailRow", "detail").toString().toStdString() == willDownload; }))
-      << view.get("localDetailRow", "detail").toString().toStdString();
+  ASSERT_TRUE(view.runUntil([&] {
+    return view.get("localDetailRow", "detail").toString().toStdString() == willDownload;
+  })) << view.get("localDetailRow", "detail").toString().toStdString();
   auto* group = qobject_cast<FootageLookingGroup*>(view.get("footageLookingGroup", "looking").value<QObject*>());
   ASSERT_TRUE(group);
   auto* download = qobject_cast<QQuickItem*>(view.object("downloadButton"));
@@ -218,8 +219,8 @@ TEST_F(FootageLookingGroupView, AFinishedDownloadReadsDownloadedAtOnce) {
   view.click(download->mapToScene(QPointF(download->width() / 2, download->height() / 2)));
   ASSERT_TRUE(view.runUntil([&] { return !VisionDownloads::shared().running("quick"); }, {}, 20000));
   EXPECT_FALSE(VisionDownloads::shared().failure().count("quick"));
-  ASSERT_TRUE(view.runUntil([&] { return view.get("localDetailRow", "detail").toString().toStdString() != willDownload; },
-                            {}, 20000));
+  ASSERT_TRUE(view.runUntil(
+      [&] { return view.get("localDetailRow", "detail").toString().toStdString() != willDownload; }, {}, 20000));
   EXPECT_EQ(view.get("localDetailRow", "detail").toString().toStdString(), quick.name + ". Downloaded.");
   EXPECT_TRUE(group->checking()) << "the row waited for the whole check";
   EXPECT_TRUE(view.runUntil([&] { return !group->checking(); }, {}, 20000));

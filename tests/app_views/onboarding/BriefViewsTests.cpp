@@ -335,10 +335,12 @@ Item {
   for (QQuickItem* up = view.window().activeFocusItem(); up; up = up->parentItem()) inSheet = inSheet || up == sheet;
   EXPECT_TRUE(inSheet) << "the keyboard stays outside the sheet";
   QTest::keyClick(&view.window(), Qt::Key_Escape);
-  EXPECT_TRUE(view.runUntil([&] {
-    view.run();
-    return !findItem(view.window().contentItem(), "styleFromVideoSheet");
-  }, {}, 30000));
+  EXPECT_TRUE(view.runUntil(
+      [&] {
+        view.run();
+        return !findItem(view.window().contentItem(), "styleFromVideoSheet");
+      },
+      {}, 30000));
 }
 
 QStringList chipTexts(KitView& view, const QString& chips) {

@@ -255,7 +255,8 @@ OnboardingFootageDrop { film: null }
   EXPECT_FALSE(button->isEnabled());
   EXPECT_EQ(button->property("help").toString(), "No camera card connected");
 
-  std::ofstream(table, std::ios::app) << "31 22 179:1 / /media/dana/EOS\\040DIGITAL rw shared:40 - vfat /dev/mmcblk0p1 rw\n";
+  std::ofstream(table, std::ios::app)
+      << "31 22 179:1 / /media/dana/EOS\\040DIGITAL rw shared:40 - vfat /dev/mmcblk0p1 rw\n";
   ASSERT_TRUE(view.runUntil([&] { return button->isEnabled(); })) << "the card never enabled the menu";
   EXPECT_EQ(button->property("help").toString(), "Bring footage from a camera card");
   EXPECT_DOUBLE_EQ(button->opacity(), 1);

@@ -50,9 +50,9 @@ TEST(InspectorTextField, ShowsTwoToEightLinesPaddedTenAndEight) {
   };
   QString twelve = "one";
   for (int i = 2; i <= 12; ++i) twelve += "\n" + QString::number(i);
-  for (const Case& c : {Case{"empty", "", 2}, Case{"one line", "The ferry leaves.", 2},
-                        Case{"three lines", "one\ntwo\nthree", 3}, Case{"eight lines", "1\n2\n3\n4\n5\n6\n7\n8", 8},
-                        Case{"twelve lines", twelve, 8}}) {
+  for (const Case& c :
+       {Case{"empty", "", 2}, Case{"one line", "The ferry leaves.", 2}, Case{"three lines", "one\ntwo\nthree", 3},
+        Case{"eight lines", "1\n2\n3\n4\n5\n6\n7\n8", 8}, Case{"twelve lines", twelve, 8}}) {
     SCOPED_TRACE(c.what);
     view.set("text", c.text);
     EXPECT_NEAR(field->height(), c.lines * step + 16, 0.01);

@@ -260,7 +260,8 @@ void FootageLookingGroup::cancelDownload() {
 }
 
 void FootageLookingGroup::copyCommand() {
-  if (PlatformServices* desktop = EditorConnection::desktopFor(film_)) desktop->setClipboard(std::string(installCommand));
+  if (PlatformServices* desktop = EditorConnection::desktopFor(film_))
+    desktop->setClipboard(std::string(installCommand));
 }
 
 std::string FootageLookingGroup::checkKey() const {

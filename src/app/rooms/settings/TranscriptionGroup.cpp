@@ -111,8 +111,9 @@ QString TranscriptionGroup::modelDetail() const {
   for (const auto& offered : SharedSettings::whisperModels) listed = listed || offered.id == m;
   // A model of the director's own, a folder most often, is looked at where
   // it is named; the offered ones by the check.
-  const bool downloaded =
-      preview_ ? m == firstModel() : listed ? downloaded_.count(m) > 0 : WhisperTranscriber::isDownloaded(m);
+  const bool downloaded = preview_ ? m == firstModel()
+                          : listed ? downloaded_.count(m) > 0
+                                   : WhisperTranscriber::isDownloaded(m);
   return q(modelDetail(m, downloaded));
 }
 
@@ -121,9 +122,10 @@ TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::str
     case Setup::checking:
       return {"mlx-whisper", "Looking for it on this computer\u2026"};
     case Setup::missing:
-      return {"mlx-whisper isn\u2019t installed",
-              "Copy Command gives a line for a terminal: Debian\u2019s python3-venv, then mlx-whisper for the processor in "
-              "a folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes."};
+      return {
+          "mlx-whisper isn\u2019t installed",
+          "Copy Command gives a line for a terminal: Debian\u2019s python3-venv, then mlx-whisper for the processor in "
+          "a folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes."};
     case Setup::needsFFmpeg:
       return {"Whisper needs ffmpeg",
               "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes."};

@@ -343,7 +343,8 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
        "Uses someone/else, a version this list doesn\u2019t offer. Downloads the first time it\u2019s used."},
       {"someone/else", true, "Uses someone/else, a version this list doesn\u2019t offer. Downloaded."},
       // A folder is read where it is: never one that downloads.
-      {"/models/whisper-small", true, "Uses /models/whisper-small, a version this list doesn\u2019t offer. Downloaded."},
+      {"/models/whisper-small", true,
+       "Uses /models/whisper-small, a version this list doesn\u2019t offer. Downloaded."},
       {"/models/whisper-small", false,
        "Uses /models/whisper-small, a version this list doesn\u2019t offer. Its folder holds no model Whisper can "
        "read."},

@@ -100,7 +100,6 @@ TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedRecentAndTheFooter) {
   EXPECT_FALSE(has("Change it once the editor finishes what it’s doing."));
 }
 
-
 // The pill the popover hangs from is drawn open, in the pressed capsule's
 // hover fill; and the scene's dailies were last logged on 20 October.
 TEST(SystemScenes, ThePopoversPillIsDrawnOpenOverDailiesLoggedOnTheTwentieth) {
