@@ -525,8 +525,9 @@ TEST_F(FakeDownload, AFailedRunSaysItsLastWords) {
     const char* mode;
     std::string message;
   };
-  for (const Case& c : {Case{"fail", "The download stopped. boom"}, Case{"quiet", "The download stopped."},
-                        Case{"refused", "The download stopped. org/standard isn't available from the model hub."}}) {
+  for (const Case& c :
+       {Case{"fail", "The download stopped. boom"}, Case{"quiet", "The download stopped."},
+        Case{"refused", "The download stopped. org/standard isn\u2019t available from the model hub."}}) {
     SCOPED_TRACE(c.mode);
     writeFileText(mode, c.mode);
     KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}); });
