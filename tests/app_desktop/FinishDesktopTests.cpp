@@ -401,6 +401,85 @@ TEST(FinishDesktop, AfterAFailedFinishingRunTheDeliverSheetSaysTheEditorStopped)
       << read;
 }
 
+// A finishing run that found no Claude Code, which the director has since
+// installed and signed in: unlocking the picture from the lock chip and
+// locking it again by the keys takes the finishing up again, and the banner
+// no longer says Claude Code can't be found.
+TEST(FinishDesktop, LockingAgainAfterInstallingTheEditorStartsTheFinishing) {
+  FinishDesk desk;
+  // Claude Code as installed since: it answers its version and its sign-in
+  // check, and works on whatever else it is given until it is stopped.
+  const fs::path claude = desk.root / "home" / ".local" / "bin" / "claude";
+  fs::create_directories(claude.parent_path());
+  std::ofstream(claude)
+      << "#!/bin/sh\n"
+         "case \"$1\" in --version) echo '2.0.0 (Claude Code)'; exit 0 ;; esac\n"
+         "case \"$*\" in *'Reply with the single word ready'*)\n"
+         "  echo '{\"type\":\"result\",\"subtype\":\"success\",\"result\":\"ready\"}'; exit 0 ;; esac\n"
+         "exec sleep 600\n";
+  ::chmod(claude.c_str(), 0755);
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("claudeCode"));
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  std::string cutID;
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
+    cutID = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt).id;
+    store->directing().lockPicture(cutID, true);
+    const double now = double(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    EditorRun run("run-finish", EditorJob::finish, EditorRunState::failed, "claudeCode", "", std::nullopt, std::nullopt,
+                  std::nullopt, now - 120);
+    run.reason = EditorRunReason::notInstalled;
+    run.endedAt = now + 1;
+    store->runs().saveRun(run);
+  }
+  desk.start();
+  const std::string missing = "Korvessan couldn\u2019t find Claude Code on this computer.";
+  ASSERT_TRUE(desk.shows([&](const JSONValue& t) { return withText(t, missing); }))
+      << "the stopped finishing run isn't told";
+
+  std::optional<JSONValue> alert;
+  for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
+    auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "pictureLockChip"); });
+    ASSERT_TRUE(chip) << "the lock chip never showed";
+    desk.click(centre(*chip));
+    alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); }, 15s);
+  }
+  ASSERT_TRUE(alert) << "the lock chip asked nothing";
+  desk.key("Return");
+  ASSERT_TRUE(waitFor([&] {
+    return desk.sql("SELECT json_extract(payload, '$.pictureLocked') FROM directing WHERE key = 'state'") == "0";
+  })) << "the picture stayed locked";
+  ASSERT_TRUE(desk.keyUntil(
+      "ctrl+shift+l", [](const JSONValue& t) { return named(t, "lockPictureSheet"); }, 5, 15s))
+      << "Ctrl+Shift+L opened no lock sheet";
+  auto lock = desk.waitForItem([](const JSONValue& t) { return named(t, "lockPictureButton"); });
+  ASSERT_TRUE(lock);
+  desk.click(*lock);
+  ASSERT_TRUE(waitFor([&] {
+    return desk.sql("SELECT json_extract(payload, '$.pictureLocked') FROM directing WHERE key = 'state'") == "1";
+  })) << "the picture didn't lock again";
+
+  // The finishing is taken up: the run leaves its failure, and the banner goes.
+  std::string state;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        state = desk.sql(
+            "SELECT json_extract(CAST(payload AS TEXT), '$.state') || ' ' || "
+            "ifnull(json_extract(CAST(payload AS TEXT), '$.reason'), '-') FROM editor_runs "
+            "WHERE id = 'run-finish'");
+        return state.rfind("failed", 0) != 0 && !state.empty();
+      },
+      90s))
+      << state;
+  EXPECT_EQ(desk.sql("SELECT count(*) FROM editor_runs WHERE json_extract(CAST(payload AS TEXT), '$.job') = 'finish'"),
+            "1");
+  EXPECT_TRUE(waitFor([&] { return !withText(desk.items(), missing); }, 30s)) << "the banner still says " << missing;
+}
+
 // The credits' text area takes Return as the next line: the popover stays
 // open with both lines and nothing is stored.
 TEST(FinishDesktop, ReturnInTheCreditsStartsALineAndStoresNothing) {

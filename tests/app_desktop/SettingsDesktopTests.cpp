@@ -23,6 +23,8 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -421,7 +423,7 @@ TEST(SettingsDesktop, TheEnginesPaneGivesTheLineThatInstallsWhisper) {
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
   ASSERT_EQ(desk.keyUntilWindow("ctrl+3", "Engines", settings), settings);
   const std::string line =
-      "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in a "
+      "Copy Command gives a line for a terminal: Debian\u2019s python3-venv, then mlx-whisper for the processor in a "
       "folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes.";
   EXPECT_TRUE(waitFor(
       [&] {
@@ -430,6 +432,60 @@ TEST(SettingsDesktop, TheEnginesPaneGivesTheLineThatInstallsWhisper) {
       },
       30s))
       << "the Engines pane doesn't say how to install mlx-whisper";
+}
+
+// On the films screen, with no film: the Engines pane opens with its rows
+// where they stay, the Who edits line having its answer from the first; and
+// a Whisper model of the director's own, a folder, reads as there, never as
+// one that downloads.
+TEST(SettingsDesktop, TheEnginesPaneStandsStillAndAFolderModelReadsAsThere) {
+  DesktopSession desk({"Settings"});
+  desk.opensFilm = false;
+  const fs::path model = desk.root / "home" / "whisper-small";
+  fs::create_directories(model);
+  std::ofstream(model / "config.json") << "{}";
+  std::ofstream(model / "weights.safetensors") << "weights";
+  const fs::path shared = desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json");
+  SettingsStore(shared).set("transcriptionEngine", std::string("whisper"));
+  SettingsStore(shared).set("whisperModel", model.string());
+  SettingsStore(shared).set("lookAutomatically", false);
+  // The settings open on Engines, where they were left.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("settingsTab", std::string("engines"));
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "Engines", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window on Engines";
+
+  std::vector<double> rows;
+  std::string status;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("Engines");
+        const JSONValue* start = tree ? named(*tree, "startWorkRow") : nullptr;
+        if (!start) return false;
+        rows.push_back(start->value("y", 0.0));
+        if (const JSONValue* line = named(*tree, "whoEditsStatus")) status = line->value("text", "");
+        return true;
+      },
+      30s))
+      << "the Engines pane shows no Start work row";
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(150ms);
+    if (const auto tree = desk.windowItems("Engines"))
+      if (const JSONValue* start = named(*tree, "startWorkRow")) rows.push_back(start->value("y", 0.0));
+  }
+  ASSERT_GT(rows.size(), 10u);
+  for (double y : rows) EXPECT_DOUBLE_EQ(y, rows.front()) << "the rows under Editor runs on moved, from " << status;
+
+  const std::string detail = "Uses " + model.string() + ", a version this list doesn\u2019t offer. Downloaded.";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("Engines");
+        return tree && withText(*tree, detail);
+      },
+      30s))
+      << "the folder's model doesn't read as there";
 }
 
 // Settings › Notifications stacks its two groups on their own spacing.

@@ -46,6 +46,9 @@ TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
     sheet = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "styleEditSheet"); }, 20s));
   }
   ASSERT_TRUE(sheet) << "no new-style sheet";
+  // A sheet over the window, its scrim over all of it, not a part of the brief.
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-writeStyleHost"); }))
+      << "the new-style sheet stands inside the brief";
 
   // The form comes in view with the keyboard at its name: typing needs no click.
   auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
@@ -76,7 +79,8 @@ TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
     const JSONValue* title = named(t, "styleTitle");
     return title && json::asString(json::member(*title, "text")) == "Desk Talk" ? title : nullptr;
   })) << "the brief's field shows the style just made";
-  EXPECT_FALSE(named(desk.items(), "styleEditSheet")) << "the sheet closed";
+  // The sheet fades away over the window with the glide.
+  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "styleEditSheet"); })) << "the sheet closed";
 }
 
 // The brief's style list with three styles: the pointer moved onto a row

@@ -1,9 +1,11 @@
 // How the kit's controls and overlays answer the pointer, the keyboard and
 // time: the stop slider, the attached sheet, held motion and the popover.
+#include "app/kit/Gate.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QColor>
+#include <QFontMetricsF>
 
 #include <tuple>
 
@@ -33,6 +35,31 @@ Item {
     }
 }
 )";
+
+// Text for a view that wraps between words: a word too long for its line
+// ends in an ellipsis, every other word and space stays as it was.
+TEST(KitWordsFitting, AWordTooLongForItsLineEndsInAnEllipsis) {
+  const QFont font = Gate::uiFont(13, 400);
+  const QFontMetricsF metrics(font);
+  const QString name = "harbour_at_dawn_final_version_two.mov";
+  const double width = metrics.horizontalAdvance(name) * 0.6;
+  struct Case {
+    const char* what;
+    QString text;
+    double width;
+    QString expected;
+  };
+  const QString cut = metrics.elidedText(name, Qt::ElideRight, width);
+  ASSERT_TRUE(cut.endsWith(QChar(0x2026)));
+  for (const Case& c :
+       {Case{"fits", "The ferry at dawn", width, "The ferry at dawn"}, Case{"a file name alone", name, width, cut},
+        Case{"a file name among words", "From " + name + " at dusk", width, "From " + cut + " at dusk"},
+        Case{"lines kept", "One\n" + name, width, "One\n" + cut}, Case{"no width yet", name, 0, name},
+        Case{"nothing", "", width, ""}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Gate::wordsFitting(c.text, font, c.width).toStdString(), c.expected.toStdString());
+  }
+}
 
 TEST(KitStopSlider, PressesAndDragsChooseTheNearestStop) {
   struct Case {

@@ -118,6 +118,12 @@ bool isSpace(UChar32 c) {
   return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
+// Numbers are every numeric character, not just the decimal digits: ½ and Ⅷ
+// count, as a letter does.
+bool letterOrNumber(UChar32 c) {
+  return u_isalpha(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 }  // namespace
 
 namespace CommandMatcher {
@@ -160,7 +166,7 @@ std::optional<CommandMatch> Query::match(std::string_view text, const std::vecto
     if (i == 0)
       m.score = 1000;
     else
-      m.score = (u_isalnum(t.first(i - 1)) ? 500 : 800) - int(i);
+      m.score = (letterOrNumber(t.first(i - 1)) ? 500 : 800) - int(i);
     for (size_t k = 0; k < q.size(); ++k) m.hits.push_back(int(i + k));
     return m;
   }

@@ -261,6 +261,10 @@ int runApplication(int argc, char** argv) {
   Notes::registerFieldTypes();
   LibraryModel::shared().setPlatform(&platform);
   EditorConnection::setDesktop(&platform);
+  // The agent programs are looked for as the application starts, film or no
+  // film: the settings' Who edits line then shows its answer from the first,
+  // not "Looking for …" turning into lines that push the rows below it down.
+  applicationEditorPrograms().refresh();
   // Loaded at start, so the first "@" and the Library window find their cards.
   LibraryModel::shared().load();
   Changes::registerTypes();

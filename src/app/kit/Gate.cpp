@@ -8,8 +8,10 @@
 #include "app/kit/KitIcons.hpp"
 #include "app/kit/KitMotion.hpp"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 
 #include "core/directing/Person.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -128,6 +130,28 @@ QFont Gate::tracked(const QFont& font, double points) {
   QFont f(font);
   f.setLetterSpacing(QFont::AbsoluteSpacing, points);
   return f;
+}
+
+QString Gate::wordsFitting(const QString& text, const QFont& font, double width) {
+  if (!(width > 0) || text.isEmpty()) return text;
+  const QFontMetricsF metrics(font);
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  QString out;
+  qsizetype start = 0;
+  for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+    const QString piece = text.mid(start, at - start);
+    start = at;
+    // The spaces after a word hang past the line's end, as a wrapping view lays them.
+    qsizetype end = piece.size();
+    while (end > 0 && piece.at(end - 1).isSpace()) --end;
+    const QString word = piece.left(end);
+    if (metrics.horizontalAdvance(word) <= width) {
+      out += piece;
+      continue;
+    }
+    out += metrics.elidedText(word, Qt::ElideRight, width) + piece.mid(end);
+  }
+  return out;
 }
 
 QColor Gate::toned(const QColor& color, double greyscale, double multiply) {

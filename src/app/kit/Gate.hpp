@@ -78,6 +78,11 @@ public:
   // A colour drained of `greyscale` of its colour and multiplied by a grey of
   // lightness `multiply`: the tone a toned picture takes, for what lies in it.
   Q_INVOKABLE static QColor toned(const QColor& color, double greyscale, double multiply);
+  // The text for a view that wraps at word boundaries (`Text.WordWrap`): a
+  // word too long for a line of `width` in `font` ends in an ellipsis, so it
+  // is never broken where no break belongs. Words are cut where the line
+  // breaking rules of Unicode let a line end, as the desktop's text is.
+  Q_INVOKABLE static QString wordsFitting(const QString& text, const QFont& font, double width);
 
   int motionSetting() const { return motionSetting_; }
 

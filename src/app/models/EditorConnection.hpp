@@ -11,6 +11,7 @@
 
 namespace korvessan {
 
+class FilmModel;
 class PlatformServices;
 
 namespace EditorConnection {
@@ -32,9 +33,12 @@ std::string claudeCommand();
 std::string codexCommand();
 std::string mcpConfig();
 
-// Said when there is no companion to connect to.
+// Said when there is no companion to connect to: in the alert, above its
+// configuration, and on the popover's page, under it.
 inline constexpr const char* notBundledNote =
     "This copy of Korvessan has no korvessan program beside it, so the path below may not exist. Build it with make.";
+inline constexpr const char* notBundledPageNote =
+    "This copy of Korvessan has no korvessan program beside it, so this path may not exist. Build it with make.";
 
 // The alert: the configuration to select and copy, and the two copy buttons.
 void presentAlert(PlatformServices& platform);
@@ -42,6 +46,9 @@ void presentAlert(PlatformServices& platform);
 // film open), set as the application starts; none in tests that don't.
 void setDesktop(PlatformServices* platform);
 PlatformServices* desktop();
+// The open film's desktop, else the application's: for what the settings
+// window offers, which stands on the films screen too, with no film.
+PlatformServices* desktopFor(const FilmModel* film);
 void presentAlert(PlatformServices& platform, const std::filesystem::path& companion, bool bundled);
 
 }  // namespace EditorConnection

@@ -75,7 +75,39 @@ Day dayOf(icu::Calendar& calendar, UDate date) {
   return {calendar.get(UCAL_EXTENDED_YEAR, status), calendar.get(UCAL_MONTH, status), calendar.get(UCAL_DATE, status)};
 }
 
+// The locale and zone named, or the user's for an empty name.
+struct Place {
+  icu::Locale locale;
+  std::unique_ptr<icu::TimeZone> zone;
+  Place(const std::string& localeName, const std::string& zoneName)
+      : locale(localeName.empty() ? icu::Locale::getDefault() : icu::Locale(localeName.c_str())),
+        zone(zoneName.empty() ? icu::TimeZone::createDefault()
+                              : icu::TimeZone::createTimeZone(UnicodeString::fromUTF8(zoneName))) {}
+};
+
 }  // namespace
+
+std::string clockText(double seconds, const std::string& locale, const std::string& zone) {
+  if (!std::isfinite(seconds)) return {};
+  Place place(locale, zone);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(place.locale, status));
+  if (U_FAILURE(status)) return {};
+  return formatted(timePattern(*generator), place.locale, *place.zone, seconds * 1000.0);
+}
+
+std::string monthDayText(double seconds, const std::string& locale, const std::string& zone) {
+  if (!std::isfinite(seconds)) return {};
+  Place place(locale, zone);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(place.locale, status));
+  if (U_FAILURE(status)) return {};
+  const UnicodeString pattern = generator->getBestPattern(UnicodeString(u"MMMd"), status);
+  if (U_FAILURE(status)) return {};
+  return formatted(pattern, place.locale, *place.zone, seconds * 1000.0);
+}
 
 std::string shortText(double seconds) {
   using namespace std::chrono;

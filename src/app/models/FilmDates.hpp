@@ -13,4 +13,10 @@ std::string shortText(double seconds);
 // time zone given by their ICU names; empty names take the user's.
 std::string shortText(double seconds, double now, const std::string& locale = {}, const std::string& zone = {});
 
+// The clock time of a moment, as the films' "Today" gives it: the locale's
+// own hour cycle and separator, the hour in two digits, no day-period marker.
+std::string clockText(double seconds, const std::string& locale = {}, const std::string& zone = {});
+// The abbreviated month and the day, in the locale's order, without a year.
+std::string monthDayText(double seconds, const std::string& locale = {}, const std::string& zone = {});
+
 }  // namespace korvessan::FilmDates

@@ -27,8 +27,13 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -128,6 +133,30 @@ std::string fileName(const fs::path& file) {
   return file.filename().string();
 }
 
+// The whole file, or the read's own failure in the system's words.
+std::string readBytesOrFail(const fs::path& file) {
+  const auto failed = [&](int err) {
+    return KorvessanError("file_error", "Couldn’t read " + fileName(file) + ": " + std::strerror(err) + ".");
+  };
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw failed(errno);
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw failed(err);
+    }
+    bytes.append(chunk, size_t(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 }  // namespace
 
 // --- Files ------------------------------------------------------------------
@@ -163,11 +192,7 @@ std::string ScriptFile::text(const fs::path& file) {
     if (text && !text->empty()) return *text;
     throw KorvessanError("script_unreadable", fileName(file) + " has no text Korvessan can read.");
   }
-  if (extension == ".fdx") {
-    auto bytes = readBytes(file);
-    if (!bytes) throw KorvessanError("script_unreadable", "Korvessan can’t read " + fileName(file) + ".");
-    return FinalDraft::fountain(*bytes);
-  }
+  if (extension == ".fdx") return FinalDraft::fountain(readBytesOrFail(file));
   auto bytes = readBytes(file);
   if (!bytes) throw KorvessanError("script_unreadable", "Korvessan can’t read " + fileName(file) + ".");
   if (validUTF8(*bytes)) return *bytes;

@@ -52,12 +52,15 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             on: row.on
         }
-        Item {
+        // Zoomed to preview a reframe, the picture keeps the round corners
+        // of its frame.
+        RoundedClip {
+            objectName: "spendThumbClip"
             visible: row.choice.hasTake || false
             anchors.verticalCenter: parent.verticalCenter
             width: 64
             height: 36
-            clip: true
+            radius: 4
             TakeThumb {
                 objectName: "spendThumb"
                 width: 64

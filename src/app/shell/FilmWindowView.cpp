@@ -201,8 +201,8 @@ QVariantMap FilmWindowView::pill() const {
   return film_ ? KitOverlays::pillState(film_->queries().pill()) : QVariantMap();
 }
 bool FilmWindowView::pillOpen() const {
-  // The runs model's preview flag is not built; the popover's flag alone.
-  return film_ && film_->layers().showEditorPopover();
+  // Open while its popover shows, or as a still scene draws it.
+  return film_ && (film_->layers().showEditorPopover() || film_->runs().previewPillOpen());
 }
 QString FilmWindowView::program() const {
   if (!film_) return {};

@@ -21,9 +21,13 @@ SnapshotScene filmWindow(Room room, const char* view, const std::function<void(F
   return scene;
 }
 
-// The director approved the read-back of turnover 2 and cut 3 came back.
+// The director approved the read-back of turnover 2 and cut 3 came back;
+// the pill under which the popover hangs is drawn open.
 SnapshotScene popover() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  Dailies dailies = film->dailies();
+  dailies.updatedAt = SampleFilm::localTime(2026, 10, 20, 10, 4);
+  film->state().setDailies(std::move(dailies));
   auto readBack = SampleFilm::sampleReadBack();
   if (readBack.size() > 5) readBack.resize(5);
   Turnover turnover("turnover-2", 2, "notes", {"note-1", "note-2"}, 8, std::string("cut-2"),
@@ -31,6 +35,7 @@ SnapshotScene popover() {
                     std::move(readBack), true, {}, std::string("cut-3"), SampleFilm::localTime(2026, 10, 26, 13, 50),
                     SampleFilm::localTime(2026, 10, 26, 13, 58));
   film->state().setTurnovers({std::move(turnover)});
+  film->runs().setPreviewPillOpen(true);
   SnapshotScene scene;
   scene.size = QSizeF(1440, 900);
   scene.view = QUrl("qrc:/Korvessan/rooms/system/EditorPopoverScene.qml");

@@ -428,9 +428,9 @@ void adopt(const std::vector<std::string>& keys, const SettingsStore& other) {
   for (const auto& key : keys) {
     try {
       if (shared->value(key)) continue;
-      // A value neither store holds stays absent: readers fall back to
-      // their own default, so a later change of it still reaches them.
-      if (auto v = other.value(key)) shared->set(key, std::move(*v));
+      auto v = other.value(key);
+      if (!v) v = InterfaceDefaults::of(key);
+      if (v) shared->set(key, std::move(*v));
     } catch (const KorvessanError&) {
       // Adopting is a courtesy at launch; a store that can't be written keeps its own value.
     }

@@ -1,5 +1,6 @@
 #include "core/support/Trash.hpp"
 
+#include "core/KorvessanError.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -17,12 +19,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Why the last step failed, in the system's words.
+std::string said(int err) {
+  return std::strerror(err);
+}
+
 // A trash folder with its "files" and "info" made when missing (owner only).
-bool prepare(const fs::path& trash) {
+bool prepare(const fs::path& trash, std::string& why) {
   for (const fs::path& folder : {trash, trash / "files", trash / "info"}) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      why = said(errno);
+      return false;
+    }
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if (::lstat(folder.c_str(), &st) != 0) {
+      why = said(errno);
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+      why = said(S_ISDIR(st.st_mode) ? EACCES : ENOTDIR);
+      return false;
+    }
   }
   return true;
 }
@@ -47,8 +64,9 @@ std::string deletionDate() {
                      local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::optional<fs::path> moveInto(const fs::path& trash, const fs::path& item, const std::string& recordedPath) {
-  if (!prepare(trash)) return std::nullopt;
+std::optional<fs::path> moveInto(const fs::path& trash, const fs::path& item, const std::string& recordedPath,
+                                 std::string& why) {
+  if (!prepare(trash, why)) return std::nullopt;
   std::string base = item.filename().string();
   std::string info =
       fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", percentEncoded(recordedPath), deletionDate());
@@ -59,6 +77,7 @@ std::optional<fs::path> moveInto(const fs::path& trash, const fs::path& item, co
     int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      why = said(errno);
       return std::nullopt;
     }
     bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
@@ -68,8 +87,10 @@ std::optional<fs::path> moveInto(const fs::path& trash, const fs::path& item, co
     int err = errno;
     ::unlink(infoFile.c_str());
     if (written && err == EEXIST) continue;
+    why = said(err != 0 ? err : EIO);
     return std::nullopt;
   }
+  why = "every name in the trash is taken";
   return std::nullopt;
 }
 
@@ -89,22 +110,39 @@ std::string percentEncoded(const std::string& path) {
 }
 
 std::optional<fs::path> move(const fs::path& item) {
+  std::string why;
+  return move(item, why);
+}
+
+fs::path moveOrFail(const fs::path& item) {
+  std::string why;
+  if (auto moved = move(item, why)) return *moved;
+  throw KorvessanError("file_error", "“" + item.filename().string() + "” couldn’t be moved to the Trash: " + why + ".");
+}
+
+std::optional<fs::path> move(const fs::path& item, std::string& why) {
   std::error_code ec;
   fs::path absolute = fs::absolute(item, ec).lexically_normal();
-  if (ec || !absolute.has_filename()) return std::nullopt;
+  if (ec || !absolute.has_filename()) {
+    why = ec ? ec.message() : "it has no name";
+    return std::nullopt;
+  }
   struct stat itemStat {};
-  if (::lstat(absolute.c_str(), &itemStat) != 0) return std::nullopt;
+  if (::lstat(absolute.c_str(), &itemStat) != 0) {
+    why = said(errno);
+    return std::nullopt;
+  }
 
   fs::path home = KorvessanPaths::dataHome() / "Trash";
   fs::create_directories(KorvessanPaths::dataHome(), ec);
   struct stat homeStat {};
   if (::stat(KorvessanPaths::dataHome().c_str(), &homeStat) == 0 && homeStat.st_dev == itemStat.st_dev)
-    return moveInto(home, absolute, absolute.string());
+    return moveInto(home, absolute, absolute.string(), why);
 
   // Another filesystem: its own trash at the top of the volume, paths recorded from there.
   fs::path top = mountTop(absolute, itemStat.st_dev);
   fs::path volumeTrash = top / fmt::format(".Trash-{}", ::getuid());
-  return moveInto(volumeTrash, absolute, absolute.lexically_relative(top).string());
+  return moveInto(volumeTrash, absolute, absolute.lexically_relative(top).string(), why);
 }
 
 }  // namespace korvessan::Trash

@@ -385,8 +385,30 @@ void EditorRunsModel::relaunch(const EditorRun& run, const std::shared_ptr<Proje
 
 // --- Finding work ----------------------------------------------------------------------
 
+void EditorRunsModel::takeUpFinishAfterRelock(RunsFilm& film, ProjectStore& store) {
+  const DirectingState& directing = film.directing();
+  if (!directing.pictureLocked || !directing.pictureLockedAt) return;
+  auto last = newest([](const EditorRun& r) { return r.job == EditorJob::finish && !r.turnoverID; });
+  if (!last || last->state != EditorRunState::failed || last->reason != EditorRunReason::notInstalled) return;
+  if (*directing.pictureLockedAt <= last->endedAt.value_or(last->updatedAt)) return;
+  // The runner starts it once the programs have been looked for: found, it
+  // runs; still missing, it fails again, after this lock, and stays so.
+  programs_.refresh();
+  try {
+    store.runs().updateRun(last->id, [](EditorRun& r) {
+      r.state = EditorRunState::queued;
+      r.reason.reset();
+      r.held = false;
+    });
+  } catch (const std::exception&) {
+  }
+  // The store's event brings the queued run back at the next poll.
+}
+
 void EditorRunsModel::findWork(RunsFilm& film, const std::shared_ptr<ProjectStore>& store) {
-  if (!startsEditor() || !ready()) return;
+  if (!startsEditor()) return;
+  takeUpFinishAfterRelock(film, *store);
+  if (!ready()) return;
   if (film.offline()) return;
   if (film.directing().editorPaused) return;
   if (film.setupSheetOpen()) return;

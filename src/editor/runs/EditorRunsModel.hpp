@@ -116,6 +116,10 @@ private:
   void watchOwnSession();
   void announce(RunsFilm& film);
   void findWork(RunsFilm& film, const std::shared_ptr<ProjectStore>& store);
+  // The picture locked again since the finish run found no editor to start:
+  // the programs are looked for again and that run is queued once more, so
+  // an editor installed meanwhile takes up the finishing.
+  void takeUpFinishAfterRelock(RunsFilm& film, ProjectStore& store);
   void offerSetup(RunsFilm& film);
   // Opens the pass (a failure is ignored, the next refresh looks again) and queues its run.
   EditorRun& startPrep(EditorJob job, RunsFilm& film, EditorProgram program, ProjectStore& store);

@@ -52,7 +52,7 @@ std::vector<std::string> childVariables() {
 
 std::optional<std::string> refusal(long status, const std::string& repo) {
   if (status != 401 && status != 403 && status != 404) return std::nullopt;
-  return repo + " isn't available from the model hub.";
+  return repo + " isn\u2019t available from the model hub.";
 }
 
 bool refused(const KorvessanError& error) {

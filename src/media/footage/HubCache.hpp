@@ -29,7 +29,7 @@ std::vector<std::string> childVariables();
 
 // A sentence for a hub program's error output that shows the hub refused
 // or doesn't know the repository (401, 403, 404, or huggingface_hub's own
-// names for them): "<repo> isn't available from the model hub." Else none,
+// names for them): "<repo> isn’t available from the model hub." Else none,
 // for a failure of another kind.
 std::optional<std::string> refusal(std::string_view errors, const std::string& repo);
 // The sentence of a refusal from a status the hub answered, or none.

@@ -222,12 +222,12 @@ TEST_F(AppPreferencesTest, TheSharedFileFallsBackToTheTableAndAdoptsTheLoudnessO
     std::optional<double> interfaceStored;
     std::optional<double> sharedStored;
     double after;
-    // What the shared file holds after: nothing chosen anywhere leaves it
-    // without a target, and the factory value still reads.
+    // What the shared file holds after: nothing chosen anywhere writes the
+    // registered target there, where the tool server reads it.
     std::optional<double> onDisk;
   };
   const std::vector<Case> cases = {
-      {"first launch, nothing chosen", std::nullopt, std::nullopt, -14.0, std::nullopt},
+      {"first launch, nothing chosen", std::nullopt, std::nullopt, -14.0, -14.0},
       {"first launch, chosen before", -23.0, std::nullopt, -23.0, -23.0},
       {"later launch", -23.0, -16.0, -16.0, -16.0},
   };

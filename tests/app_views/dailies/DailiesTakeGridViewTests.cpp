@@ -17,8 +17,10 @@
 #include "core/store/DirectingValues.hpp"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QTest>
 
 #pragma push_macro("signals")
@@ -305,6 +307,13 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
       EXPECT_EQ(cap->property("color").value<QColor>().rgba(), token("text", "disabled"));
       EXPECT_EQ(cap->opacity(), 1);
       EXPECT_EQ(cap->property("font").value<QFont>().family(), mono);
+      // The label and its cap 7 apart, the pair padded 10 inside the
+      // button's own 11 on either side.
+      const QRectF word = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
+      const QRectF key = cap->mapRectToItem(button, QRectF(0, 0, cap->width(), cap->height()));
+      EXPECT_NEAR(key.left() - word.right(), 7, 0.01);
+      EXPECT_NEAR(word.left(), 21, 0.51);
+      EXPECT_NEAR(button->width() - key.right(), 21, 0.51);
     }
   }
   auto* grid = item(view, "dailiesSceneView")->property("grid").value<QObject*>();
@@ -535,6 +544,69 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
 // The circle follows the desktop's reduced motion alone: the interface
 // preference neither stops it drawing nor draws it where the desktop has
 // asked for stillness.
+// A drag carries the take's own picture: its thumbnail read from disk, not
+// a painted placeholder.
+TEST_F(DailiesTakeGridLive, ADragCarriesTheTakesOwnThumbnail) {
+  const std::filesystem::path red = std::filesystem::path(folder()) / "t1-thumb.png";
+  QImage thumbnail(320, 180, QImage::Format_RGB32);
+  thumbnail.fill(QColor(220, 20, 30));
+  ASSERT_TRUE(thumbnail.save(QString::fromStdString(red.string())));
+  store->update(store->revision(), "thumb", "r", "Thumbnail", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.thumbnailPath = red.string();
+  });
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "take-t1"); }));
+  QQuickItem* drag = nullptr;
+  for (auto* found : item(view, "take-t1")->findChildren<QQuickItem*>())
+    if (found->objectName() == "dragThumb") drag = found;
+  ASSERT_TRUE(drag) << "the drag image holds no take thumbnail";
+  EXPECT_EQ(drag->property("assetID").toString(), "t1");
+  EXPECT_FALSE(drag->property("preview").toBool());
+  EXPECT_FALSE(drag->property("scrub").isValid());
+  EXPECT_DOUBLE_EQ(drag->width(), 168);
+  EXPECT_DOUBLE_EQ(drag->height(), 94.5);
+  EXPECT_DOUBLE_EQ(drag->property("cornerRadius").toDouble(), 7);
+  EXPECT_DOUBLE_EQ(drag->rotation(), -3);
+  EXPECT_DOUBLE_EQ(drag->opacity(), 0.92);
+  ASSERT_TRUE(view.runUntil([&] { return drag->property("shows").toString() == "thumbnail"; }))
+      << drag->property("shows").toString().toStdString();
+  // What the press grabs: the thumbnail's red in the middle.
+  QSharedPointer<QQuickItemGrabResult> grab = drag->parentItem()->grabToImage(QSize(180, 110));
+  ASSERT_TRUE(grab);
+  bool ready = false;
+  QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+  ASSERT_TRUE(view.runUntil([&] { return ready; }));
+  const QColor middle = grab->image().pixelColor(90, 55);
+  EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
+  EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
+}
+
+// A card's caption that is a file name too long for its line ends in an
+// ellipsis, never broken before its last letters onto the second line.
+TEST_F(DailiesTakeGridLive, ACardsLongFileNameEndsInAnEllipsis) {
+  store->update(store->revision(), "name", "r", "Name", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.name = "harbour_at_dawn_the_final_version_two_of_the_night.mov";
+  });
+  film->refresh(true);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* caption = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    if (auto* card = item(view, "take-t1"))
+      for (auto* found : card->findChildren<QQuickItem*>())
+        if (found->objectName() == "takeCaption") caption = found;
+    return caption && caption->property("text").toString().startsWith("harbour");
+  }));
+  const QString shown = caption->property("text").toString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(caption->property("lineCount").toInt(), 1);
+  EXPECT_LE(caption->property("contentWidth").toDouble(), caption->width() + 0.5);
+}
+
 TEST_F(DailiesTakeGridLive, TheCircleDrawsItselfByTheDesktopsReducedMotionAlone) {
   struct Case {
     const char* take;

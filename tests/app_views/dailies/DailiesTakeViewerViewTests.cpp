@@ -19,6 +19,7 @@
 #include "media/inspect/MediaInspector.hpp"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,56 @@ TEST_F(DailiesTakeViewerView, PlaysTheTakeStepsToAGoneFileAndCloses) {
 
 // Forty lines a tenth of a second apart: the pane keeps the current line a third of
 // the way down as the take goes on, and a click on a line goes there.
+// The strip under the picture shows the take's thumbnail when it has one,
+// not its poster frame.
+TEST_F(DailiesTakeViewerView, TheStripShowsTheTakesThumbnail) {
+  const fs::path thumb = places.root / "t1-thumb.png";
+  QImage picture(320, 180, QImage::Format_RGB32);
+  picture.fill(QColor(20, 200, 40));
+  ASSERT_TRUE(picture.save(QString::fromStdString(thumb.string())));
+  store->update(store->revision(), "thumb", "r", "Thumbnail", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.thumbnailPath = thumb.string();
+  });
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->layers().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* strip = qobject_cast<QQuickItem*>(view.object("stripThumb"));
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->property("thumbnailPath").toString().toStdString(), thumb.string());
+  EXPECT_TRUE(view.runUntil([&] { return strip->property("shows").toString() == "thumbnail"; }))
+      << strip->property("shows").toString().toStdString();
+}
+
+// A take known by a file name too long for the side column: the name ends
+// in an ellipsis on its line, never broken before its last letters.
+TEST_F(DailiesTakeViewerView, ALongFileNameEndsInAnEllipsisInTheSideColumn) {
+  const std::string name = "harbour_at_dawn_the_final_version_two_of_the_night.mov";
+  store->update(store->revision(), "name", "r", "Name", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.name = name;
+  });
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->layers().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* caption = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    caption = qobject_cast<QQuickItem*>(view.object("takeCaption"));
+    return caption && caption->isVisible() && !caption->property("text").toString().isEmpty();
+  }));
+  const QString shown = caption->property("text").toString();
+  EXPECT_TRUE(shown.startsWith("harbour_at_dawn")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(caption->property("lineCount").toInt(), 1);
+  EXPECT_LE(caption->property("contentWidth").toDouble(), caption->width() + 0.5);
+}
+
 TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedSeeks) {
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 40; ++i)
@@ -209,15 +260,16 @@ TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedS
   auto* flick = qobject_cast<QQuickItem*>(view.object("dailiesTranscript"))->childItems().at(0);
   ASSERT_TRUE(flick);
   EXPECT_EQ(flick->property("contentY").toDouble(), 0);
-  // Where the current row stands in the visible part of the pane, as a share of its height.
+  // How far the current row's point a third of the way down stands from
+  // the pane's own third, in points.
   auto currentAt = [&] {
     auto* row = qobject_cast<QQuickItem*>(view.object("currentLine"));
-    if (!row) return -1.0;
-    return row->mapToItem(flick, QPointF(0, 0)).y() / flick->height();
+    if (!row) return 1e9;
+    return row->mapToItem(flick, QPointF(0, row->height() * 0.33)).y() - flick->height() * 0.33;
   };
   QMetaObject::invokeMethod(model, "seek", Q_ARG(double, 2.02));
   EXPECT_EQ(model->property("currentLine").toInt(), 20);
-  ASSERT_TRUE(view.runUntil([&] { return std::abs(currentAt() - 0.33) < 0.02; })) << currentAt();
+  ASSERT_TRUE(view.runUntil([&] { return std::abs(currentAt()) < 0.5; })) << currentAt();
 
   // A click on an earlier line seeks to its start.
   auto* line = qobject_cast<QQuickItem*>(view.object("line-19"));

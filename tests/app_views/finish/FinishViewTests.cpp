@@ -1,8 +1,14 @@
 // The finish room's pieces in a window of their own: the delivery strip's
 // Stop says what it does on hover, and the credits field takes a click
 // anywhere in it.
+#include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmPlayback.hpp"
+#include "app/rooms/finish/FinishFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
+
+#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +53,46 @@ Item {
   view.move(centreOf(stop));
   EXPECT_TRUE(view.runUntil([&] { return !Kit::HelpTips::instance()->shownOn(stop).isEmpty(); }, {}, 3000));
   EXPECT_EQ(Kit::HelpTips::instance()->shownOn(stop).toStdString(), "Stop after the current file");
+}
+
+// The lock stage's words in the kit's small font, and the notice while the
+// picture prepares on the kit's glass, as the window draws them.
+TEST(FinishViews, TheLockStageSpeaksInTheSmallFontAndPreparesOnGlass) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  film->playback().setIsPreparing(true);
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: FilmWindow { film: root.film }
+    }
+}
+)qml"),
+               QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* help = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (help = item(view, "help")) && help->isVisible(); }));
+  const QFont small = Gate().property("font").toMap().value("small").value<QFont>();
+  EXPECT_EQ(help->property("font").value<QFont>(), small);
+  QQuickItem* notice = item(view, "preparing");
+  ASSERT_TRUE(notice && notice->isVisible());
+  QQuickItem* words = item(view, "preparingText");
+  ASSERT_TRUE(words);
+  EXPECT_EQ(words->property("font").value<QFont>(), small);
+  QQuickItem* glass = item(view, "preparingGlass");
+  ASSERT_TRUE(glass);
+  EXPECT_TRUE(QString::fromLatin1(glass->metaObject()->className()).startsWith("GlassBackground"))
+      << glass->metaObject()->className();
+  EXPECT_EQ(glass->property("radius").toDouble(), 10);
+  EXPECT_EQ(glass->width(), notice->width());
+  // Inset 12 around the spinner and the words.
+  EXPECT_NEAR(notice->width(), words->mapToItem(notice, QPointF(words->width(), 0)).x() + 12, 0.5);
 }
 
 TEST(FinishViews, TheCreditsFieldTakesAClickAnywhereInIt) {

@@ -3,7 +3,9 @@
 // copies the command through the desktop; and with an interpreter of the
 // test's own, a running download cancelled from the row's context menu.
 #include "app/AppTestSupport.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/index/FootageLookingGroup.hpp"
 #include "app/rooms/index/VisionDownloads.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -91,15 +93,41 @@ TEST_F(FootageLookingGroupView, ThePreviewShowsTheStandardTierDownloaded) {
   EXPECT_FALSE(all.contains("Copy Command"));
 }
 
+// The settings window stands on the films screen too, with no film: the
+// command then goes through the application's desktop.
 TEST_F(FootageLookingGroupView, WithoutMlxVlmTheInstallRowCopiesTheCommand) {
-  KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
-  view.set("film", QVariant::fromValue<QObject*>(&film));
-  ASSERT_TRUE(view.runUntil([&] { return view.get("installRow", "visible").toBool(); }));
-  EXPECT_FALSE(view.get("localDetailRow", "visible").toBool());
-  auto* button = qobject_cast<QQuickItem*>(view.object("copyCommand"));
-  ASSERT_TRUE(button);
-  view.click(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
-  EXPECT_EQ(platform.clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
+  FakePlatform appDesktop;
+  EditorConnection::setDesktop(&appDesktop);
+  struct DesktopKept {
+    ~DesktopKept() { EditorConnection::setDesktop(nullptr); }
+  } desktopKept;
+  struct Case {
+    const char* what;
+    FilmModel* film;
+    FakePlatform* asked;
+  };
+  for (const Case& c : {Case{"a film open", &film, &platform}, Case{"no film", nullptr, &appDesktop}}) {
+    SCOPED_TRACE(c.what);
+    platform.clipboard.clear();
+    appDesktop.clipboard.clear();
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    FootageLookingGroup { width: 600; film: parent.film }
+}
+)",
+                 QSize(600, 400), QStringLiteral("rooms/index"));
+    view.set("film", QVariant::fromValue<QObject*>(c.film));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("installRow", "visible").toBool(); }));
+    EXPECT_FALSE(view.get("localDetailRow", "visible").toBool());
+    auto* button = qobject_cast<QQuickItem*>(view.object("copyCommand"));
+    ASSERT_TRUE(button);
+    view.click(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+    EXPECT_EQ(c.asked->clipboard, std::vector<std::string>{std::string(VisionHelper::installCommand)});
+    EXPECT_EQ(platform.clipboard.size() + appDesktop.clipboard.size(), 1u);
+  }
 }
 
 TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
@@ -154,4 +182,55 @@ TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
 }
 
 }  // namespace
+// Once a download of the chosen tier ends, the row reads "Downloaded." at
+// once, not the old "Downloads … the first time it’s used." while the whole
+// check, slow here, looks again.
+TEST_F(FootageLookingGroupView, AFinishedDownloadReadsDownloadedAtOnce) {
+  // The install test answers at once until the model is in; then it takes its time.
+  const std::filesystem::path python = places.root / "uv" / "mlx-vlm" / "bin" / "python";
+  std::filesystem::create_directories(python.parent_path());
+  std::ofstream(python) << "#!/bin/sh\n"
+                           "here=$(dirname \"$0\")\n"
+                           "case \"$3\" in 'import mlx_vlm') [ -e \"$here/slow\" ] && sleep 3; exit 0 ;; esac\n"
+                           "repo=$(echo \"$4\" | sed 's|/|--|g')\n"
+                           "snap=\"$HF_HUB_CACHE/models--$repo/snapshots/one\"\n"
+                           "mkdir -p \"$snap\"\n"
+                           "echo '{}' > \"$snap/config.json\"\n"
+                           "head -c 4096 /dev/zero > \"$snap/model.safetensors\"\n"
+                           "touch \"$here/slow\"\n";
+  ::chmod(python.c_str(), 0755);
+  SharedSettings::LookDetail quick = SharedSettings::lookDetails().front();
+  const auto blobs = HubCache::repository(quick.repo) / "blobs";
+  std::filesystem::create_directories(blobs);
+  std::ofstream(blobs / "present").close();
+  std::filesystem::resize_file(blobs / "present", uintmax_t(quick.bytes));
+  SharedSettings::defaults()->set("lookDetail", std::string("quick"));
+
+  KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  const std::string willDownload = quick.name + ". Downloads 3.1 GB the first time it\u2019s used.";
+  ASSERT_TRUE(view.runUntil([&] {
+    return view.get("localDetailRow", "detail").toString().toStdString() == willDownload;
+  })) << view.get("localDetailRow", "detail").toString().toStdString();
+  auto* group = qobject_cast<FootageLookingGroup*>(view.get("footageLookingGroup", "looking").value<QObject*>());
+  ASSERT_TRUE(group);
+  auto* download = qobject_cast<QQuickItem*>(view.object("downloadButton"));
+  ASSERT_TRUE(download && download->isVisible());
+  // Laid out before the select once shown.
+  auto* select = qobject_cast<QQuickItem*>(view.object("detailSelect"));
+  ASSERT_TRUE(select);
+  ASSERT_TRUE(view.runUntil([&] {
+    return download->mapToScene(QPointF(download->width(), 0)).x() <= select->mapToScene(QPointF(0, 0)).x();
+  }));
+  view.click(download->mapToScene(QPointF(download->width() / 2, download->height() / 2)));
+  ASSERT_TRUE(view.runUntil([&] { return !VisionDownloads::shared().running("quick"); }, {}, 20000));
+  EXPECT_FALSE(VisionDownloads::shared().failure().count("quick"));
+  ASSERT_TRUE(view.runUntil(
+      [&] { return view.get("localDetailRow", "detail").toString().toStdString() != willDownload; }, {}, 20000));
+  EXPECT_EQ(view.get("localDetailRow", "detail").toString().toStdString(), quick.name + ". Downloaded.");
+  EXPECT_TRUE(group->checking()) << "the row waited for the whole check";
+  EXPECT_TRUE(view.runUntil([&] { return !group->checking(); }, {}, 20000));
+  EXPECT_EQ(view.get("localDetailRow", "detail").toString().toStdString(), quick.name + ". Downloaded.");
+}
+
 }  // namespace korvessan::testing::footagelookinggroupviewtests

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing {
 namespace {
 
@@ -84,6 +86,46 @@ TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
 // The trash question over a sound keeps the keys: a letter reaches no field
 // behind it, Tab walks its buttons, and Escape answers Cancel before the
 // window's own Escape.
+// The source, song and part fields sit on the kit's field background drawn
+// neither focused nor in error: typing in one leaves its edge as it was.
+TEST(LibraryItemDetailView, TheSourceSongAndPartFieldsKeepTheirEdgeWhileTyping) {
+  registerApplicationViews();
+  OwnShelves own;
+  makeSound(own.root / "Sounds" / "Door.wav");
+  LibraryModel::shared().load();
+  QColor strong;
+  {
+    KitView tokens("import QtQuick\nimport Korvessan.Kit\nItem { property color c: Gate.line.strong }");
+    strong = tokens.get("c").value<QColor>();
+  }
+  KitView view(detailView, QSize(360, 780), "rooms/library");
+  ASSERT_TRUE(view.root());
+  std::vector<QQuickItem*> backgrounds;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+    if (at->isVisible() && at->objectName() == "lineFieldBackground") backgrounds.push_back(at);
+    for (auto* child : at->childItems()) walk(child);
+  };
+  walk(view.root());
+  ASSERT_EQ(backgrounds.size(), 3u) << "the source, song and part fields";
+  for (QQuickItem* background : backgrounds) {
+    QQuickItem* input = nullptr;
+    for (auto* sibling : background->parentItem()->childItems())
+      if (sibling->inherits("QQuickTextInput")) input = sibling;
+    ASSERT_TRUE(input);
+    SCOPED_TRACE(input->property("accessibleName").toString().toStdString());
+    input->forceActiveFocus();
+    view.run();
+    ASSERT_TRUE(input->hasActiveFocus());
+    EXPECT_FALSE(background->property("focused").toBool());
+    EXPECT_FALSE(background->property("error").toBool());
+    QQuickItem* edge = background->findChild<QQuickItem*>("field");
+    QQuickItem* halo = background->findChild<QQuickItem*>("halo");
+    ASSERT_TRUE(edge && halo);
+    EXPECT_EQ(edge->property("border").value<QObject*>()->property("color").value<QColor>(), strong);
+    EXPECT_EQ(halo->opacity(), 0);
+  }
+}
+
 TEST(LibraryItemDetailView, TheTrashQuestionTakesTheKeysAndEscapeCancelsIt) {
   registerApplicationViews();
   OwnShelves own;

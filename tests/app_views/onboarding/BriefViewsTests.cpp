@@ -275,6 +275,74 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
+// "Make a Style from This…" on a reference brings the style-from-video
+// sheet up over the window, with the scrim and the reference's link and
+// reason, wherever the form has scrolled; Escape takes it down.
+TEST_F(BriefViews, AReferenceMakesAStyleInASheetOverTheWindow) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Harbour"));
+  OnboardingSession& session = OnboardingSession::of(film);
+  Brief brief = session.brief();
+  BriefReference reference;
+  reference.id = "ref-1";
+  reference.title = "vimeo.com/1";
+  reference.why = "The cuts on the bell";
+  reference.path = "https://vimeo.com/1";
+  brief.references = {reference};
+  session.setBrief(brief);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: OnboardingBriefStep { film: root.film; panels: BriefPanels {} }
+    }
+}
+)",
+               QSize(1440, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QObject* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (card = view.object("briefReferenceCard")) != nullptr; }));
+  QMetaObject::invokeMethod(card, "act", Q_ARG(QString, "makeStyle"));
+  QQuickItem* sheet = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    sheet = findItem(view.window().contentItem(), "styleFromVideoSheet");
+    return sheet && sheet->isVisible() && sheet->height() > 0;
+  })) << "no sheet";
+  // Not a part of the form: the sheet hangs under the titlebar, centred on
+  // the window, over the scrim that covers it all.
+  auto* frame = findItem(view.window().contentItem(), "sheet-styleFromVideo");
+  ASSERT_TRUE(frame);
+  for (QQuickItem* up = sheet; up; up = up->parentItem())
+    EXPECT_NE(up->objectName().toStdString(), "briefForm") << "the sheet is laid out inside the form";
+  const QPointF at = sheet->mapToScene(QPointF(0, 0));
+  EXPECT_DOUBLE_EQ(at.y(), 52);
+  EXPECT_DOUBLE_EQ(at.x(), (1440 - 540) / 2.0);
+  auto* scrim = findItem(frame, "scrim");
+  ASSERT_TRUE(scrim);
+  EXPECT_EQ(scrim->mapRectToScene(scrim->boundingRect()), QRectF(0, 0, 1440, 900));
+  const QStringList shown = texts(sheet);
+  EXPECT_TRUE(shown.contains("https://vimeo.com/1")) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains("The cuts on the bell")) << shown.join(" | ").toStdString();
+  // The sheet takes the keyboard once it has made itself.
+  view.run();
+  bool inSheet = false;
+  for (QQuickItem* up = view.window().activeFocusItem(); up; up = up->parentItem()) inSheet = inSheet || up == sheet;
+  EXPECT_TRUE(inSheet) << "the keyboard stays outside the sheet";
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  EXPECT_TRUE(view.runUntil(
+      [&] {
+        view.run();
+        return !findItem(view.window().contentItem(), "styleFromVideoSheet");
+      },
+      {}, 30000));
+}
+
 QStringList chipTexts(KitView& view, const QString& chips) {
   QStringList out;
   auto* row = qobject_cast<QQuickItem*>(view.object(chips));

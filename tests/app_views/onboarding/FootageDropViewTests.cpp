@@ -2,14 +2,19 @@
 // are, leave the page's grain whole, so no square patch stands around their
 // round corners, and each casts its shadow under a strong edge.
 #include "app/kit/KitGrain.hpp"
+#include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "support/TestFolder.hpp"
 
 #include <QImage>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 
 namespace korvessan::testing {
 namespace {
@@ -160,6 +165,106 @@ OnboardingFootageDrop { film: null }
     EXPECT_NEAR(inner, mirror, 1) << "the glow is not even either side";
     EXPECT_NEAR(top, bottom, 1) << "the zone shades from top to bottom";
   }
+}
+
+// A rejected drop shakes the footage zone's whole content, its buttons and
+// formats with its title, while the frame stays where it is.
+TEST(FootageDropView, ARejectedDropShakesTheWholeStackNotTheFrame) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.run();
+  const auto sceneX = [&](const char* name) {
+    QQuickItem* item = shown(view.root(), name);
+    EXPECT_TRUE(item) << name;
+    return item ? item->mapToScene(QPointF(0, 0)).x() : 0.0;
+  };
+  const char* parts[] = {"footageTitle", "footageMessage", "chooseFolder", "cardMenu", "footageFormats"};
+  std::map<std::string, double> rest;
+  for (const char* part : parts) rest[part] = sceneX(part);
+  const double frame = sceneX("footageZone");
+  QObject* model = view.object("footageDropModel");
+  ASSERT_TRUE(model);
+  QMetaObject::invokeMethod(model, "bring", Q_ARG(QList<QUrl>, {}), Q_ARG(bool, true));
+  double moved = 0;
+  ASSERT_TRUE(view.runUntil([&] {
+    moved = sceneX("footageTitle") - rest["footageTitle"];
+    return std::abs(moved) > 1;
+  })) << "nothing shook";
+  for (const char* part : parts) {
+    SCOPED_TRACE(part);
+    EXPECT_NEAR(sceneX(part) - rest[part], moved, 0.01);
+  }
+  EXPECT_DOUBLE_EQ(sceneX("footageZone"), frame);
+  EXPECT_TRUE(view.runUntil([&] { return std::abs(sceneX("chooseFolder") - rest["chooseFolder"]) < 0.01; }))
+      << "the shake never came to rest";
+}
+
+// At rest both zones wear a dashed edge 1.5 wide, 4 on and 4 off.
+TEST(FootageDropView, TheZonesIdleEdgeIsDashedFourOnFourOff) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  for (const char* zone : {"scriptZone", "footageZone"}) {
+    SCOPED_TRACE(zone);
+    QQuickItem* outline = shown(shown(view.root(), zone), "zoneOutline");
+    ASSERT_TRUE(outline);
+    EXPECT_DOUBLE_EQ(outline->property("lineWidth").toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(outline->property("dash").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(outline->property("gap").toDouble(), 4);
+  }
+}
+
+// A camera card connected after the page opened is offered: the list is read
+// again while the page stands, not once when it came.
+TEST(FootageDropView, ACardConnectedAfterThePageOpensEnablesTheCardMenu) {
+  registerApplicationViews();
+  TestFolder dir;
+  const std::filesystem::path sys = dir.path() / "sys";
+  const std::filesystem::path reader = sys / "devices/platform/mmc0/block/mmcblk0/mmcblk0p1";
+  std::filesystem::create_directories(reader);
+  std::ofstream(reader.parent_path() / "removable") << "1\n";
+  std::filesystem::create_directories(sys / "dev/block");
+  std::filesystem::create_symlink(reader, sys / "dev/block/179:1");
+  const std::filesystem::path table = dir.path() / "mountinfo";
+  std::ofstream(table) << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  auto* model = qobject_cast<OnboardingDropModel*>(view.object("footageDropModel"));
+  ASSERT_TRUE(model);
+  model->readCardsFrom(table, sys);
+  view.run();
+  QQuickItem* button = shown(view.root(), "cardMenu");
+  ASSERT_TRUE(button);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->property("help").toString(), "No camera card connected");
+
+  std::ofstream(table, std::ios::app)
+      << "31 22 179:1 / /media/dana/EOS\\040DIGITAL rw shared:40 - vfat /dev/mmcblk0p1 rw\n";
+  ASSERT_TRUE(view.runUntil([&] { return button->isEnabled(); })) << "the card never enabled the menu";
+  EXPECT_EQ(button->property("help").toString(), "Bring footage from a camera card");
+  EXPECT_DOUBLE_EQ(button->opacity(), 1);
+  QObject* menu = view.object("cameraCards");
+  ASSERT_TRUE(menu);
+  const QVariantList entries = menu->property("entries").toList();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].toMap().value("title").toString(), "EOS DIGITAL");
 }
 
 }  // namespace

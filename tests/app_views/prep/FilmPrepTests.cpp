@@ -190,6 +190,33 @@ TEST_F(FilmPrepTest, APdfWithoutTextFailsAndKeepsTheFilmAsItWas) {
   }
 }
 
+// A Final Draft file that can't be read says why in the reader's own words,
+// not as a script Korvessan can't make out.
+TEST_F(FilmPrepTest, AFinalDraftReadFailurePassesThroughUnchanged) {
+  fs::create_directories(temp / "in" / "Folder.fdx");
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  for (const Case& c : {Case{"Folder.fdx", "Couldn’t read Folder.fdx: Is a directory."},
+                        Case{"Gone.fdx", "Couldn’t read Gone.fdx: No such file or directory."}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = temp / "in" / c.name;
+    film->prep().bringScript(file, ScriptKind::script);
+    settle();
+    EXPECT_EQ(error(), c.message);
+    EXPECT_FALSE(film->script());
+    try {
+      ScriptFile::text(file);
+      ADD_FAILURE() << "no error";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "file_error");
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  EXPECT_TRUE(summaries("script.%").empty());
+}
+
 TEST_F(FilmPrepTest, AFileIsReadOffTheMainThreadAndOneTooLargeIsRefused) {
   // A long script: the call comes back before it is read, and the window
   // learns of it through its event loop.

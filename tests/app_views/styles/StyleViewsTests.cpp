@@ -165,6 +165,79 @@ TEST(StyleFromVideoSheetView, TheFootsLineIsStrongUnderHighContrast) {
   g_object_unref(a11y);
 }
 
+// The style list's lines, a rule row's and the library's kind filter's are
+// the desktop's separators, strong while it asks for more contrast; a rule's
+// line lies over the row's whole top edge unless the row opens its group,
+// and its trash is drawn at 11.
+TEST(StyleViewsHairlines, TheStylesAndLibrarysLinesAreTheDesktopsSeparators) {
+  registerApplicationViews();
+  GSettings* a11y = g_settings_new("org.gnome.desktop.a11y.interface");
+  g_settings_set_boolean(a11y, "high-contrast", true);
+  FilmModel film;
+  {
+    KitView tokens("import QtQuick\nimport Korvessan.Kit\nItem { property color c: Gate.line.strong }");
+    const QColor strong = tokens.get("c").value<QColor>();
+    const struct {
+      const char* view;
+      const char* folder;
+      std::vector<const char*> lines;
+    } cases[] = {
+        {"StyleList { width: 460; height: 420; film: null }", "rooms/styles", {"styleSearchLine", "styleFootLine"}},
+        {"Column { width: 520; StyleRuleRow { objectName: \"firstRule\"; first: true; rule: ({ text: \"One\" }) }\n"
+         "StyleRuleRow { objectName: \"nextRule\"; rule: ({ text: \"Two\" }) } }",
+         "rooms/styles",
+         {"ruleLine"}},
+        {"LibraryWindow { width: 900; height: 600 }", "rooms/library", {"kindFilterLine"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.view);
+      KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem {\n    ") + QString::fromUtf8(c.view) +
+                       QStringLiteral("\n}\n"),
+                   QSize(900, 600), c.folder);
+      ASSERT_TRUE(view.root());
+      for (const char* name : c.lines) {
+        SCOPED_TRACE(name);
+        QQuickItem* line = nullptr;
+        EXPECT_TRUE(view.runUntil([&] {
+          line = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(name)));
+          return line && line->property("color").value<QColor>() == strong;
+        })) << "not the strong line";
+      }
+    }
+  }
+  g_settings_reset(a11y, "high-contrast");
+  g_object_unref(a11y);
+
+  KitView rules(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Column {
+    width: 520
+    StyleRuleRow { objectName: "firstRule"; first: true; rule: ({ text: "One" }) }
+    StyleRuleRow { objectName: "nextRule"; rule: ({ text: "Two" }) }
+}
+)"),
+                QSize(600, 200), "rooms/styles");
+  ASSERT_TRUE(rules.root());
+  for (const char* name : {"firstRule", "nextRule"}) {
+    SCOPED_TRACE(name);
+    auto* row = qobject_cast<QQuickItem*>(rules.object(QString::fromUtf8(name)));
+    ASSERT_TRUE(row);
+    QQuickItem* line = nullptr;
+    QQuickItem* trash = nullptr;
+    for (auto* child : row->findChildren<QQuickItem*>()) {
+      if (child->objectName() == "ruleLine") line = child;
+      if (child->objectName() == "removeRule") trash = child;
+    }
+    ASSERT_TRUE(line && trash);
+    EXPECT_EQ(line->isVisible(), std::string(name) == "nextRule");
+    EXPECT_DOUBLE_EQ(line->x(), 0);
+    EXPECT_DOUBLE_EQ(line->y(), 0);
+    EXPECT_DOUBLE_EQ(line->width(), row->width());
+    EXPECT_DOUBLE_EQ(trash->property("iconPixels").toDouble(), 11);
+  }
+}
+
 TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {
   registerApplicationViews();
   FilmModel film;

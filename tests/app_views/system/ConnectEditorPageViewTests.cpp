@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QQuickItem>
 
+#include <functional>
+
 namespace korvessan::testing {
 namespace {
 
@@ -44,15 +46,40 @@ TEST(ConnectEditorPageView, TheSentenceStandsOnItsLinesAndTheConfigurationOnTheS
   EXPECT_TRUE(QString::fromLatin1(box->metaObject()->className()).startsWith(QStringLiteral("SystemCardBackground")))
       << box->metaObject()->className();
 
-  // Wider than the card, the configuration scrolls sideways under the kit's indicator.
+  // Wider than the card, the configuration scrolls sideways with no
+  // indicator, which would lie over its closing line.
   auto* scroll = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigScroll")));
   ASSERT_TRUE(scroll);
   ASSERT_GT(scroll->property("contentWidth").toDouble(), scroll->width());
+  EXPECT_EQ(scroll->property("flickableDirection").toInt(), 1) << "it scrolls sideways";
+  EXPECT_TRUE(scroll->property("interactive").toBool());
   (void)view.window().grabWindow();
-  auto* indicator = scroll->findChild<QQuickItem*>(QStringLiteral("horizontalIndicator"));
-  ASSERT_TRUE(indicator);
-  EXPECT_TRUE(indicator->isVisible());
-  EXPECT_FALSE(scroll->findChild<QQuickItem*>(QStringLiteral("verticalIndicator"))->isVisible());
+  std::function<int(QQuickItem*)> indicators = [&](QQuickItem* at) {
+    int n = at->inherits("QQuickScrollBar") && at->isVisible() ? 1 : 0;
+    for (auto* child : at->childItems()) n += indicators(child);
+    return n;
+  };
+  EXPECT_EQ(indicators(box->property("parent").value<QQuickItem*>()), 0);
+  auto* config = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfig")));
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->property("text").toString().split('\n').last(), "}");
+  EXPECT_DOUBLE_EQ(scroll->height(), config->height());
+}
+
+// Under the box, the page's warning names the path above it.
+TEST(ConnectEditorPageView, WithoutACompanionTheWarningNamesThisPath) {
+  registerApplicationViews();
+  KitView view(pageScene, QSize(400, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  auto* note = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notBundledNote")));
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(note->isVisible()) << "no companion beside the test's program";
+  EXPECT_EQ(note->property("text").toString().toStdString(),
+            "This copy of Korvessan has no korvessan program beside it, so this path may not exist. Build it with "
+            "make.");
+  auto* box = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigBox")));
+  ASSERT_TRUE(box);
+  EXPECT_GT(note->mapToScene(QPointF(0, 0)).y(), box->mapToScene(QPointF(0, box->height())).y());
 }
 
 }  // namespace

@@ -142,11 +142,17 @@ TEST_F(SettingsFixture, AdoptCopiesOnlyWhatTheSharedStoreLacks) {
 
   SettingsStore empty(dir / "empty.json");
   shared->remove("loudnessTarget");
-  // Neither store holds a target: the shared store stays without one.
+  // Nothing chosen in the other store: its registered value is adopted, and
+  // written where the tool server reads it.
   SharedSettings::adopt({"loudnessTarget"}, empty);
-  EXPECT_FALSE(shared->value("loudnessTarget"));
-  EXPECT_FALSE(SettingsStore(dir / "shared.json").value("loudnessTarget"));
+  EXPECT_EQ(shared->value("loudnessTarget"), SettingsStore::Value(-14.0));
+  EXPECT_EQ(SettingsStore(dir / "shared.json").value("loudnessTarget"), SettingsStore::Value(-14.0));
   EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
+  // A later launch leaves the adopted value as it stands.
+  other.set("loudnessTarget", std::int64_t{-20});
+  SharedSettings::adopt({"loudnessTarget"}, other);
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
+  other.set("loudnessTarget", std::int64_t{-16});
 
   shared->remove("loudnessTarget");
   SharedSettings::adopt({}, other);

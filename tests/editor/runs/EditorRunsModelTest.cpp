@@ -25,6 +25,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace korvessan;
 using korvessan::testing::ScopedEnv;
@@ -491,6 +492,33 @@ TEST_F(RunsModel, RetryOfAMissingProgramQueuesInsteadOfLaunching) {
   EXPECT_TRUE(run.state == S::queued || run.state == S::starting);
   EXPECT_FALSE(run.reason.has_value());
   EXPECT_FALSE(run.held);
+}
+
+// A finish run that found no editor to start is taken up again once the
+// picture is locked again after it ended, never before and never twice;
+// no other finish run is queued beside it.
+TEST_F(RunsModel, LockingAgainTakesUpAFinishRunThatFoundNoEditor) {
+  choose("claudeCode");
+  store->directing().lockPicture(std::nullopt, true);
+  const double locked = *store->directing().directingState().pictureLockedAt;
+  auto failed = saveRun(EditorJob::finish, S::failed, [&](EditorRun& r) {
+    r.reason = EditorRunReason::notInstalled;
+    r.endedAt = locked;
+  });
+  refresh();
+  EXPECT_EQ(store->runs().run(failed.id)->state, S::failed) << "taken up again under the lock it failed in";
+  EXPECT_EQ(runsOf(EditorJob::finish).size(), 1u);
+
+  store->directing().lockPicture(std::nullopt, false);
+  // A moment later, so the new lock is after the run's end on any clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  store->directing().lockPicture(std::nullopt, true);
+  refresh();
+  const EditorRun again = *store->runs().run(failed.id);
+  EXPECT_NE(again.reason, std::optional(EditorRunReason::notInstalled));
+  EXPECT_NE(again.state, S::failed);
+  EXPECT_FALSE(again.held);
+  EXPECT_EQ(runsOf(EditorJob::finish).size(), 1u);
 }
 
 TEST_F(RunsModel, AStyleWithoutStudiesHasNone) {

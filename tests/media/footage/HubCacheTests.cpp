@@ -108,7 +108,7 @@ TEST(HubCache, ARefusedRepositoryIsSaidAsSuch) {
     ADD_FAILURE() << "a refused repository was fetched";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "download_failed");
-    EXPECT_EQ(e.message(), "The download stopped. org/closed isn't available from the model hub.");
+    EXPECT_EQ(e.message(), "The download stopped. org/closed isn\u2019t available from the model hub.");
   }
 }
 

@@ -129,7 +129,8 @@ TEST_F(VisionDownloadReal, ARepositoryTheHubDoesntServeIsAFailure) {
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "download_failed");
     // The hub's answer said as such, not huggingface_hub's last words about the connection.
-    EXPECT_EQ(e.message(), "The download stopped. korvessan-tests/no-such-model isn't available from the model hub.");
+    EXPECT_EQ(e.message(),
+              "The download stopped. korvessan-tests/no-such-model isn\u2019t available from the model hub.");
   }
   for (double f : seen) EXPECT_LE(f, 0.99);
   EXPECT_FALSE(VisionHelper::isDownloaded(missing.repo));

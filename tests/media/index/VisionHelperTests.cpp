@@ -488,7 +488,7 @@ TEST_F(FakeDownload, AFailedDownloadSaysWhy) {
     int status;
     std::string repo, message;
   };
-  for (const Case& c : {Case{0, "org/missing", "The download stopped. org/missing isn't available from the model hub."},
+  for (const Case& c : {Case{0, "org/missing", "The download stopped. org/missing isn\u2019t available from the model hub."},
                         Case{500, "org/standard",
                              "The download stopped. The hub answered 500 for the files of "
                              "org/standard."}}) {

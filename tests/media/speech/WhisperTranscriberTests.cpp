@@ -269,9 +269,10 @@ TEST(WhisperTranscriber, SaysHowItEnded) {
                                      fake.folder.path());
     });
     EXPECT_EQ(e.code(), "whisper_failed");
-    EXPECT_EQ(e.message(),
-              "Whisper stopped before finishing. mlx-community/whisper-large-v3-turbo isn't available from the model "
-              "hub. Choose another Whisper version in Settings \u203a Engines.");
+    EXPECT_EQ(
+        e.message(),
+        "Whisper stopped before finishing. mlx-community/whisper-large-v3-turbo isn\u2019t available from the model "
+        "hub. Choose another Whisper version in Settings \u203a Engines.");
   }
   {
     FakeWhisper fake(false, "kill -KILL $$\n");

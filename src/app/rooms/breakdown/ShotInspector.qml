@@ -326,11 +326,10 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 SectionLabel { text: "What we see" }
-                GateTextArea {
+                InspectorTextField {
                     id: whatField
                     objectName: "whatField"
                     width: parent.width
-                    minHeight: 40
                     text: shot.what
                     onEdited: text => shot.what = text
                     onSubmitted: shot.commitWhat()
@@ -343,10 +342,9 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 SectionLabel { text: inspector.v.howLabel || "" }
-                GateTextArea {
+                InspectorTextField {
                     objectName: "howField"
                     width: parent.width
-                    minHeight: 40
                     text: shot.how
                     placeholder: inspector.v.howPlaceholder || ""
                     onEdited: text => shot.how = text

@@ -20,21 +20,21 @@ Item {
         anchors.fill: parent
         film: scene.film
     }
-    // The cuts popover over the window on its card, centred, moved 150
-    // right and 46 down.
+    // The cuts popover over the window on the system's popover card, 150
+    // right and 46 down from the top leading corner, under the cut picker.
     Loader {
         active: scene.part === "cuts"
         z: 50
-        x: (scene.width - width) / 2 + 150
-        y: (scene.height - height) / 2 + 46
-        sourceComponent: Rectangle {
-            objectName: "cutsPopBackground"
+        x: 150
+        y: 46
+        sourceComponent: Item {
             width: cuts.width
             height: cuts.implicitHeight
-            radius: 12
-            color: Gate.surface.raised
-            border.color: Gate.line.strong
-            GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+            SystemPopBackground {
+                objectName: "cutsPopBackground"
+                anchors.fill: parent
+                radius: 12
+            }
             CutsPopover {
                 id: cuts
                 view: window.view

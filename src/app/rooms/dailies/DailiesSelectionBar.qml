@@ -12,12 +12,15 @@ Item {
     visible: value.visible === true
     height: visible ? panel.height + 16 : 0
 
+    // A label and its key cap 7 apart, padded 10 inside the button's own padding.
     component BarItem: GateButton {
         property string keyCap
         kind: "ghost"
         keyHint: keyCap
         keyHintCap: true
         labelColor: Gate.text.primary
+        gap: 7
+        implicitWidth: wholeRowWidth + 2 * (metrics.padding + 10)
     }
 
     GlassBackground {

@@ -121,10 +121,13 @@ Item {
                 key: "C"
             }
         }
+        // Two lines at most, broken between words: a file name too long
+        // for a line ends in an ellipsis.
         GateText {
             objectName: "takeCaption"
             width: parent.width
-            text: card.take.caption ?? ""
+            text: Gate.wordsFitting(card.take.caption ?? "", font, width)
+            wrapMode: Text.WordWrap
             lineSpacing: 1.8
             lineCap: 2
             font: Gate.uiFont(12.5, Font.Normal)
@@ -164,21 +167,29 @@ Item {
         }
     }
 
-    // The picture a drag carries: the thumbnail small, turned a little.
+    // The picture a drag carries: the take's own thumbnail small, turned a
+    // little; the footage's frame where there is one, never a painting in
+    // its place.
     Item {
         id: dragImage
+        objectName: "dragImage"
         visible: false
         width: 180
         height: 110
-        Rectangle {
+        DailiesTakeThumb {
+            objectName: "dragThumb"
             anchors.centerIn: parent
             width: 168
             height: 94.5
-            radius: 7
+            cornerRadius: 7
             rotation: -3
             opacity: 0.92
-            color: Gate.surface.sunken
-            FootageArtView { anchors.fill: parent; art: card.take.art || "room"; cornerRadius: 7 }
+            assetID: card.take.assetID ?? ""
+            path: card.take.path ?? ""
+            thumbnailPath: card.take.thumbnailPath ?? ""
+            duration: card.take.duration ?? 0
+            art: card.take.art
+            preview: card.take.preview === true
         }
     }
     Drag.dragType: Drag.Automatic

@@ -27,6 +27,7 @@ Item {
         cornerRadius: 3
         assetID: strip.viewer.takeID
         path: strip.viewer.filePath
+        thumbnailPath: strip.viewer.thumbnailPath
         duration: isFinite(strip.duration) ? strip.duration : 0
         art: strip.viewer.art
         preview: strip.viewer.frozen

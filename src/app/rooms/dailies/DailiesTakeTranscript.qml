@@ -23,7 +23,8 @@ Item {
         if (first || pane.current < 0 || pane.viewer.frozen) return
         const row = rows.itemAt(pane.current)
         if (!row) return
-        const target = Math.max(0, Math.min(row.y + column.y - flick.height * 0.33,
+        // The row's own third meets the view's third.
+        const target = Math.max(0, Math.min(row.y + column.y + row.height * 0.33 - flick.height * 0.33,
                                             flick.contentHeight - flick.height))
         follow.refresh()
         follow.to = target

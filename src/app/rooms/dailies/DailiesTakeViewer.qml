@@ -390,13 +390,15 @@ Item {
                     color: Gate.text.primary
                     steelDiamond: false
                 }
+                // A word too long for the column, a file name most often,
+                // ends in an ellipsis rather than breaking before its last letters.
                 Text {
                     objectName: "takeCaption"
                     visible: summary.s.caption !== undefined
                     width: parent.width
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
-                    text: summary.s.caption ?? ""
+                    text: Gate.wordsFitting(summary.s.caption ?? "", font, width)
                     font: Gate.font.body
                     color: Gate.text.secondary
                 }
@@ -404,9 +406,9 @@ Item {
                     objectName: "takeFlags"
                     visible: (summary.s.flags ?? "") !== ""
                     width: parent.width
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
-                    text: summary.s.flags ?? ""
+                    text: Gate.wordsFitting(summary.s.flags ?? "", font, width)
                     font: Gate.font.small
                     color: Gate.text.tertiary
                 }

@@ -151,6 +151,11 @@ QString DailiesTakeViewerModel::filePath() const {
   return a ? q(a->path) : QString();
 }
 
+QString DailiesTakeViewerModel::thumbnailPath() const {
+  const MediaAsset* a = asset(takeID_);
+  return a && a->thumbnailPath ? q(*a->thumbnailPath) : QString();
+}
+
 QString DailiesTakeViewerModel::label() const {
   auto t = take();
   return t && film_ ? q(FilmDailies(*film_).dailiesLabel(*t)) : QString();

@@ -51,6 +51,8 @@ class DailiesTakeViewerModel : public QObject {
   Q_PROPERTY(bool missing READ missing NOTIFY timeChanged)
   Q_PROPERTY(bool muted READ muted NOTIFY timeChanged)
   Q_PROPERTY(QString filePath READ filePath NOTIFY changed)
+  // The take's thumbnail file; empty when it has none.
+  Q_PROPERTY(QString thumbnailPath READ thumbnailPath NOTIFY changed)
   Q_PROPERTY(QString timeTag READ timeTag NOTIFY timeChanged)
   Q_PROPERTY(QString pictureLabel READ pictureLabel NOTIFY changed)
   Q_PROPERTY(bool hasShots READ hasShots NOTIFY changed)
@@ -101,6 +103,7 @@ public:
   bool missing() const;
   bool muted() const;
   QString filePath() const;
+  QString thumbnailPath() const;
   QString timeTag() const;
   QString pictureLabel() const;
   bool hasShots() const;

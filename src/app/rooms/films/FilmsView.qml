@@ -177,7 +177,16 @@ Item {
                 // its card: the margin leaves room for it, so four columns fit.
                 rightMargin: 40 - 22 - 1
                 cellWidth: cardWidth + 22
-                cellHeight: cardWidth * 9 / 16 + 10 + 20 + 10 + 16 + 28
+                // A card (its poster, name and status line) and the 28 between rows.
+                cellHeight: cardWidth * 9 / 16 + 10 + 20 + 10 + statusLine.implicitHeight + 28
+                // The card's status line as high as it is drawn.
+                Text {
+                    id: statusLine
+                    visible: false
+                    text: " "
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                }
                 clip: true
                 focus: true
                 boundsBehavior: Flickable.StopAtBounds

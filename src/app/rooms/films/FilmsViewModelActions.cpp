@@ -102,19 +102,20 @@ void FilmsViewModel::trash(const FilmSummary& chosen) {
   const std::optional<std::string> projectID = ProjectLibrary::projectID(folder);
   const bool wasLast = AppModel::isLastFilm(folder);
   QPointer<AppModel> app(app_);
-  const std::string name = film.name;
-  QThreadPool::globalInstance()->start([app, folder, projectID, name, wasLast] {
-    std::optional<std::filesystem::path> moved;
+  QThreadPool::globalInstance()->start([app, folder, projectID, wasLast] {
+    // The trash's own words for a refusal, as the director sees it.
+    std::string failure;
     try {
-      moved = Trash::move(folder);
-    } catch (const std::exception&) {
+      Trash::moveOrFail(folder);
+    } catch (const std::exception& e) {
+      failure = e.what();
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [app, folder, projectID, name, wasLast, ok = moved.has_value()] {
+        [app, folder, projectID, wasLast, failure] {
           if (!app) return;
-          if (!ok) {
-            app->setError("“" + name + "” couldn’t be moved to the Trash.");
+          if (!failure.empty()) {
+            app->setError(failure);
             return;
           }
           KorvessanLog::info("Moved " + folder.string() + " to the Trash", "films");

@@ -202,7 +202,9 @@ Column {
                                 width: parent.width
                                 text: row.modelData.spec
                                 textFormat: Text.PlainText
-                                font: Gate.uiFont(11.5, 400)
+                                // The small font's monospaced sibling, 12 and regular:
+                                // Qt here has no way to ask its digits for one width.
+                                font: Gate.uiFont(12, 400, true)
                                 color: Gate.text.tertiary
                                 elide: Text.ElideRight
                             }
@@ -312,8 +314,8 @@ Column {
                         CheckMark { on: false; y: 2 }
                         Column {
                             spacing: 1
-                            Text { textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
-                            Text { textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.uiFont(11.5, 400); color: Gate.text.tertiary }
+                            Text { textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.font.body; color: Gate.text.primary }
+                            Text { objectName: "checkRowDetail"; textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.font.small; color: Gate.text.tertiary }
                         }
                     }
                     Item {
@@ -394,7 +396,7 @@ Column {
             objectName: "footLine"
             text: deliverView.footLine
             textFormat: Text.PlainText
-            font: Gate.uiFont(11.5, 400)
+            font: Gate.font.small
             color: deliverView.tooBig ? Gate.state.alert : Gate.text.tertiary
             elide: Text.ElideRight
             width: Math.min(implicitWidth, 360)

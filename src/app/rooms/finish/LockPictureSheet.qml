@@ -112,11 +112,12 @@ Column {
                                 wrapMode: Text.Wrap
                             }
                             Text {
+                                objectName: "checkDetail"
                                 width: parent.width
                                 visible: line.modelData.detail !== ""
                                 text: line.modelData.detail
                                 textFormat: Text.PlainText
-                                font: Gate.uiFont(11.5, 400)
+                                font: Gate.font.small
                                 color: Gate.text.tertiary
                                 wrapMode: Text.Wrap
                             }
@@ -137,10 +138,11 @@ Column {
             }
         }
         Text {
+            objectName: "unlockLater"
             width: parent.width
             text: "You can unlock it later: click Picture locked at the top of the window. The scenes open again with it."
             textFormat: Text.PlainText
-            font: Gate.uiFont(11.5, 400)
+            font: Gate.font.small
             color: Gate.text.tertiary
             wrapMode: Text.Wrap
         }

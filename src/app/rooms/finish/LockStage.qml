@@ -43,20 +43,30 @@ Rectangle {
                 onClicked: lockView.togglePlayback()
             }
         }
-        Rectangle {
+        Item {
+            objectName: "preparing"
             visible: lockView.preparing
             anchors.centerIn: parent
             width: preparingRow.width + 24
             height: preparingRow.height + 24
-            radius: 10
-            color: Gate.surface.raised
-            opacity: 0.9
+            GlassBackground {
+                objectName: "preparingGlass"
+                anchors.fill: parent
+                radius: 10
+            }
             Row {
                 id: preparingRow
                 anchors.centerIn: parent
                 spacing: 8
-                GateSpinner {}
-                Text { text: "Preparing picture"; font: Gate.uiFont(11.5, 400); color: Gate.text.secondary }
+                GateSpinner { anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "preparingText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Preparing picture"
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.secondary
+                }
             }
         }
     }
@@ -83,7 +93,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: lockView.help
                 textFormat: Text.PlainText
-                font: Gate.uiFont(11.5, 400)
+                font: Gate.font.small
                 color: Gate.text.tertiary
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, titleRow.width - 100 - doneButton.width)

@@ -1,5 +1,6 @@
 #include "app/rooms/index/FootageLookingGroup.hpp"
 
+#include "app/models/EditorConnection.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/index/VisionDownloads.hpp"
@@ -31,6 +32,9 @@ std::pair<std::string, std::string> titleAndSize(const std::string& label) {
 FootageLookingGroup::FootageLookingGroup(QObject* parent) : QObject(parent) {
   auto& downloads = VisionDownloads::shared();
   connect(&downloads, &VisionDownloads::progressChanged, this, [this] {
+    const bool downloading = canCancel();
+    if (downloadingChosen_ && !downloading) lookAtTheFiles();
+    downloadingChosen_ = downloading;
     Q_EMIT changed();
     recheckWhenKeyChanges();
   });
@@ -256,7 +260,8 @@ void FootageLookingGroup::cancelDownload() {
 }
 
 void FootageLookingGroup::copyCommand() {
-  if (film_ && film_->platform) film_->platform->setClipboard(std::string(installCommand));
+  if (PlatformServices* desktop = EditorConnection::desktopFor(film_))
+    desktop->setClipboard(std::string(installCommand));
 }
 
 std::string FootageLookingGroup::checkKey() const {
@@ -267,6 +272,21 @@ void FootageLookingGroup::recheckWhenKeyChanges() {
   const std::string key = checkKey();
   if (key == lastKey_) return;
   check();
+}
+
+void FootageLookingGroup::lookAtTheFiles() {
+  if (preview_) return;
+  const SharedSettings::LookDetail tier = chosen();
+  QPointer<FootageLookingGroup> self(this);
+  std::thread([self, tier] {
+    const bool downloaded = VisionHelper::isDownloaded(tier.repo);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, tier, downloaded] {
+      if (!self || !downloaded || self->chosen().id != tier.id) return;
+      if (self->status_ != VisionHelper::Status::notDownloaded) return;
+      self->status_ = VisionHelper::Status::downloaded;
+      Q_EMIT self->changed();
+    });
+  }).detach();
 }
 
 void FootageLookingGroup::check() {

@@ -111,6 +111,10 @@ private:
   // The check's key: a change of it asks for a check.
   std::string checkKey() const;
   void recheckWhenKeyChanges();
+  // Once the chosen tier's download has ended, its files alone are read
+  // again, off the main thread: the row says "Downloaded." at once rather
+  // than the old state while the whole check, slower, looks again.
+  void lookAtTheFiles();
 
   bool preview_ = false;
   QPointer<FilmModel> film_;
@@ -120,6 +124,7 @@ private:
   bool hasKey_ = false;
   int pendingChecks_ = 0;
   std::string lastKey_;
+  bool downloadingChosen_ = false;
 };
 
 }  // namespace korvessan

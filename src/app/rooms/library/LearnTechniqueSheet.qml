@@ -192,7 +192,6 @@ Rectangle {
                 readonly property bool disabled: !enabled
                 text: "Learn"
                 kind: "steel"
-                keyHint: "Ctrl+↩"
                 enabled: learning.ready
                 onClicked: learning.learn()
             }

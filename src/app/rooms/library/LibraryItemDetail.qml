@@ -52,17 +52,20 @@ Item {
             color: Gate.text.primary
         }
     }
-    component LineField: Rectangle {
+    // On the kit's field background, drawn neither focused nor in error.
+    component LineField: Item {
         id: lineField
         property alias text: input.text
         property string placeholder
         property string accessibleName
         signal accepted
         height: 28
-        radius: 8
-        color: Gate.surface.sunken
-        border.width: 1
-        border.color: input.activeFocus ? Gate.text.secondary : Gate.line.strong
+        GateFieldBackground {
+            objectName: "lineFieldBackground"
+            anchors.fill: parent
+            focused: false
+            error: false
+        }
         TextInput {
             id: input
             x: 11

@@ -177,7 +177,8 @@ Rectangle {
                 selection: window.kind
                 onChosen: value => window.kind = value
             }
-            Hairline {
+            SystemHairline {
+                objectName: "kindFilterLine"
                 anchors.bottom: parent.bottom
                 width: parent.width
             }

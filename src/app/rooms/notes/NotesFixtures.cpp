@@ -20,6 +20,13 @@ std::shared_ptr<FilmModel> drafts() {
   return film;
 }
 
+// The drafts with the second written note selected.
+std::shared_ptr<FilmModel> draftsSelected() {
+  std::shared_ptr<FilmModel> film = drafts();
+  film->writing().setSelectedNoteID(std::string("note-2"));
+  return film;
+}
+
 // The client who, with the producer, sends the outside notes.
 constexpr const char* client = "Theo Marsh";
 
@@ -351,7 +358,7 @@ std::shared_ptr<FilmModel> cutOnV2() {
 
 SceneFrames frames() {
   return {
-      {"17-notes-drafts", [] { return sheetScene(drafts()); }},
+      {"17-notes-drafts", [] { return sheetScene(draftsSelected()); }},
       {"18-notes-writing", [] { return sheetScene(writing()); }},
       {"19-notes-region", [] { return sheetScene(region()); }},
       {"19b-notes-drawing-box", [] { return sheetScene(drawingBox()); }},

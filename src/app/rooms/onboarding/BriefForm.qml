@@ -588,13 +588,20 @@ Column {
         }
     }
 
-    PanelPlace {
+    // A style from a reference's video: a sheet over the window, never a
+    // part of the form below its fold.
+    WindowSheet {
         objectName: "styleFromVideo"
-        active: brief.styleFrom !== null
-        visible: active
-        width: parent.width
-        properties: ({ briefForm: brief })
-        sourceComponent: brief.panels ? brief.panels.styleFromVideo : null
+        shown: brief.styleFrom !== null
+        sheetWidth: 540
+        onDismiss: brief.styleFrom = null
+        content: Component {
+            PanelPlace {
+                focus: true
+                properties: ({ briefForm: brief })
+                sourceComponent: brief.panels ? brief.panels.styleFromVideo : null
+            }
+        }
     }
 
     // The title takes the keyboard when there is none yet.

@@ -7,6 +7,8 @@
 #include "app/rooms/onboarding/BriefForm.hpp"
 #include "core/directing/FootageFolders.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace korvessan {
@@ -53,6 +55,34 @@ std::vector<std::filesystem::path> paths(const QList<QUrl>& urls) {
 }
 }  // namespace
 
+OnboardingDropModel::OnboardingDropModel(QObject* parent) : QObject(parent) {
+  // No mount is watched: the list is read again with every change of the
+  // page and once a second while it stands.
+  cardsRead_.setInterval(1000);
+  connect(&cardsRead_, &QTimer::timeout, this, &OnboardingDropModel::readCards);
+  connect(this, &OnboardingDropModel::changed, this, &OnboardingDropModel::readCards);
+  cardsRead_.start();
+  readCards();
+}
+
+void OnboardingDropModel::readCardsFrom(std::filesystem::path mountTable, std::filesystem::path sys) {
+  mountTable_ = std::move(mountTable);
+  sys_ = std::move(sys);
+  readCards();
+}
+
+void OnboardingDropModel::readCards() {
+  std::ifstream in(mountTable_);
+  const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  QVariantList out;
+  for (const auto& card : FootageFiles::cards(table, sys_))
+    out.push_back(QVariantMap{{"title", QString::fromStdString(card.filename().string())},
+                              {"url", QUrl::fromLocalFile(QString::fromStdString(card.string()))}});
+  if (out == cards_) return;
+  cards_ = std::move(out);
+  Q_EMIT cardsChanged();
+}
+
 QObject* OnboardingDropModel::film() const {
   return film_.data();
 }
@@ -96,14 +126,6 @@ QString OnboardingDropModel::footer() const {
 QString OnboardingDropModel::importNote() const {
   return QString::fromStdString(
       OnboardingFootageDrop::importNote(AppPreferences::text(AppPreferences::Key::footageImport)));
-}
-
-QVariantList OnboardingDropModel::cards() const {
-  QVariantList out;
-  for (const auto& card : FootageFiles::cards())
-    out.push_back(QVariantMap{{"title", QString::fromStdString(card.filename().string())},
-                              {"url", QUrl::fromLocalFile(QString::fromStdString(card.string()))}});
-  return out;
 }
 
 bool OnboardingDropModel::preview() const {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -44,10 +45,10 @@ class OnboardingDropModel : public QObject {
   Q_PROPERTY(QString message READ message NOTIFY changed)
   Q_PROPERTY(QString footer READ footer NOTIFY changed)
   Q_PROPERTY(QString importNote READ importNote NOTIFY changed)
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
   Q_PROPERTY(bool preview READ preview NOTIFY changed)
 public:
-  using QObject::QObject;
+  explicit OnboardingDropModel(QObject* parent = nullptr);
   QObject* film() const;
   void setFilm(QObject* film);
   bool targeted() const { return targeted_; }
@@ -58,8 +59,12 @@ public:
   QString message() const;
   QString footer() const;
   QString importNote() const;
-  // [{title, url}] of the connected camera cards, read afresh.
-  QVariantList cards() const;
+  // [{title, url}] of the connected camera cards, as last read: afresh at
+  // every change of the page and every second while it stands, so a card
+  // connected after the page opened is offered.
+  QVariantList cards() const { return cards_; }
+  // Where the cards are read from: the mount table and the kernel's devices.
+  void readCardsFrom(std::filesystem::path mountTable, std::filesystem::path sys);
   bool preview() const;
 
   // Counts the footage of a drag still over the zone.
@@ -76,6 +81,7 @@ public:
 
 Q_SIGNALS:
   void changed();
+  void cardsChanged();
   // A rejected bring: the zone shakes unless the desktop reduces motion.
   void shake();
 
@@ -85,6 +91,11 @@ private:
   std::optional<int> dragCount_;
   bool rejected_ = false;
   QMetaObject::Connection following_[2];
+  std::filesystem::path mountTable_ = "/proc/self/mountinfo";
+  std::filesystem::path sys_ = "/sys";
+  QVariantList cards_;
+  QTimer cardsRead_;
+  void readCards();
 };
 
 }  // namespace korvessan

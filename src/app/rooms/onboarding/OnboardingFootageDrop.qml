@@ -23,6 +23,7 @@ Rectangle {
 
     OnboardingDropModel {
         id: drop
+        objectName: "footageDropModel"
         film: step.film
         // The desktop's own setting alone holds the shake back.
         onShake: if (!Gate.desktopReducesMotion()) shaker.restart()
@@ -51,6 +52,8 @@ Rectangle {
     component Zone: Rectangle {
         id: zone
         property bool targeted: false
+        // How far the zone's content stands aside, the frame staying still.
+        property real shake: 0
         default property alias content: inner.data
         signal entered(var urls)
         signal exited
@@ -84,9 +87,13 @@ Rectangle {
             }
         }
         DashedOutline {
+            objectName: "zoneOutline"
             anchors.fill: parent
             visible: !zone.targeted
             radius: 20
+            lineWidth: 1.5
+            dash: 4
+            gap: 4
             color: Qt.rgba(1, 1, 1, 0.18)
         }
         // Only drags that carry files are taken.
@@ -99,9 +106,11 @@ Rectangle {
         }
         Column {
             id: inner
+            objectName: "zoneContent"
             anchors.centerIn: parent
             width: parent.width - 64
             spacing: 18
+            transform: Translate { x: zone.shake }
         }
     }
     component Fan: Item {
@@ -241,7 +250,8 @@ Rectangle {
                 onEntered: urls => { drop.targeted = true; drop.count(urls); }
                 onExited: drop.targeted = false
                 onDropped: urls => { drop.targeted = false; drop.bring(urls, true); }
-                Fan { spread: drop.targeted; transform: Translate { x: step.shakeOffset } }
+                shake: step.shakeOffset
+                Fan { spread: drop.targeted }
                 Text {
                     objectName: "footageTitle"
                     width: parent.width
@@ -250,7 +260,6 @@ Rectangle {
                     textFormat: Text.PlainText
                     font: Gate.brandFont(34, 125, 800)
                     color: Gate.text.primary
-                    transform: Translate { x: step.shakeOffset }
                 }
                 GateText {
                     objectName: "footageMessage"
@@ -263,7 +272,6 @@ Rectangle {
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13.5, 400)
                     color: drop.rejected ? Gate.state.alert : Gate.text.tertiary
-                    transform: Translate { x: step.shakeOffset }
                 }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -284,10 +292,10 @@ Rectangle {
                         size: "large"
                         icon: "externaldrive"
                         text: "From a camera card"
-                        enabled: cardMenu.cards.length > 0
+                        enabled: drop.cards.length > 0
                         opacity: enabled || drop.preview ? 1 : 0.4
                         help: enabled ? "Bring footage from a camera card" : "No camera card connected"
-                        onClicked: { cardMenu.cards = drop.cards; cardMenu.open(); }
+                        onClicked: cardMenu.open()
                     }
                 }
                 Row {
@@ -344,11 +352,9 @@ Rectangle {
     GateMenu {
         id: cardMenu
         objectName: "cameraCards"
-        property var cards: []
+        readonly property var cards: drop.cards
         anchor: cardButton
         entries: cards.map(c => ({ "title": c.title }))
         onChosen: index => drop.bring([cards[index].url], false)
     }
-    // The card menu's state follows each drawing of the page.
-    Component.onCompleted: cardMenu.cards = drop.cards
 }

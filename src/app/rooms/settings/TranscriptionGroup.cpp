@@ -27,6 +27,11 @@ std::string firstModel() {
   return std::string(SharedSettings::whisperModels[0].id);
 }
 
+// A model named by its folder, as mlx-whisper takes one, not by its name on the hub.
+bool namesFolder(const std::string& model) {
+  return model.starts_with("/") || model.starts_with("~/") || model.starts_with("./") || model.starts_with("../");
+}
+
 // The download sizes shown beside the models.
 std::string size(const std::string& model) {
   if (model == "mlx-community/whisper-large-v3-turbo") return "1.6 GB";
@@ -101,12 +106,20 @@ std::string TranscriptionGroup::modelDetail(const std::string& model, bool downl
                                     : "Uses " + model + ", a version this list doesn\u2019t offer.";
   const std::string bytes = size(model);
   if (downloaded) return lead + (bytes.empty() ? " Downloaded." : " Downloaded \u00B7 " + bytes + ".");
+  // A folder is read where it is and never downloads.
+  if (namesFolder(model)) return lead + " Its folder holds no model Whisper can read.";
   return lead + (bytes.empty() ? " Downloads" : " Downloads " + bytes) + " the first time it\u2019s used.";
 }
 
 QString TranscriptionGroup::modelDetail() const {
   const std::string m = model().toStdString();
-  const bool downloaded = preview_ ? m == firstModel() : downloaded_.count(m) > 0;
+  bool listed = false;
+  for (const auto& offered : SharedSettings::whisperModels) listed = listed || offered.id == m;
+  // A model of the director's own, a folder most often, is looked at where
+  // it is named; the offered ones by the check.
+  const bool downloaded = preview_ ? m == firstModel()
+                          : listed ? downloaded_.count(m) > 0
+                                   : WhisperTranscriber::isDownloaded(m);
   return q(modelDetail(m, downloaded));
 }
 
@@ -115,9 +128,10 @@ TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::str
     case Setup::checking:
       return {"mlx-whisper", "Looking for it on this computer\u2026"};
     case Setup::missing:
-      return {"mlx-whisper isn\u2019t installed",
-              "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in "
-              "a folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes."};
+      return {
+          "mlx-whisper isn\u2019t installed",
+          "Copy Command gives a line for a terminal: Debian\u2019s python3-venv, then mlx-whisper for the processor in "
+          "a folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes."};
     case Setup::needsFFmpeg:
       return {"Whisper needs ffmpeg",
               "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes."};

@@ -198,38 +198,34 @@ Column {
         }
     }
 
-    Loader {
+    // Both sheets stand over the window, not in the brief below its fold.
+    WindowSheet {
         objectName: "styleFromVideoHost"
-        active: picker.fromVideo
-        visible: active
-        sourceComponent: StyleFromVideoSheet {
-            film: picker.film
-            onDone: picker.fromVideo = false
+        shown: picker.fromVideo
+        sheetWidth: 540
+        onDismiss: picker.fromVideo = false
+        content: Component {
+            StyleFromVideoSheet {
+                film: picker.film
+                onDone: picker.fromVideo = false
+            }
         }
     }
-    Loader {
+    WindowSheet {
         objectName: "writeStyleHost"
-        active: picker.writing
-        visible: active
-        width: parent.width
-        // Opened below the brief's fold, the form scrolls into view.
-        onLoaded: Qt.callLater(() => {
-            if (!item) return;
-            let view = parent;
-            while (view && !(view.contentY !== undefined && view.contentItem !== undefined)) view = view.parent;
-            if (view) {
-                const top = item.mapToItem(view.contentItem, 0, 0).y;
-                if (top + item.height > view.contentY + view.height || top < view.contentY)
-                    view.contentY = Math.max(0, Math.min(top, view.contentHeight - view.height));
+        shown: picker.writing
+        sheetWidth: 640
+        onDismiss: picker.writing = false
+        // Opened from a menu, the sheet takes the keyboard at the style's name.
+        onBodyChanged: if (body) Qt.callLater(() => { if (body) body.begin(); })
+        content: Component {
+            StyleEditSheet {
+                onSaved: id => {
+                    picker.picked(id);
+                    choice.reload();
+                }
+                onClose: picker.writing = false
             }
-            item.begin();
-        })
-        sourceComponent: StyleEditSheet {
-            onSaved: id => {
-                picker.picked(id);
-                choice.reload();
-            }
-            onClose: picker.writing = false
         }
     }
 }

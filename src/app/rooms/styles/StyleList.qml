@@ -94,7 +94,7 @@ FocusScope {
                 }
             }
         }
-        Hairline { anchors.bottom: parent.bottom }
+        SystemHairline { objectName: "styleSearchLine"; anchors.bottom: parent.bottom }
     }
 
     ScrollView {
@@ -227,7 +227,7 @@ FocusScope {
         y: scroller.y + scroller.height
         width: parent.width
         height: 36
-        Hairline { anchors.top: parent.top }
+        SystemHairline { objectName: "styleFootLine"; anchors.top: parent.top }
         Text {
             x: 12
             anchors.verticalCenter: parent.verticalCenter

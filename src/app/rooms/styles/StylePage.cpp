@@ -10,8 +10,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -264,11 +262,9 @@ void StylePageModel::showInFiles() {
 bool StylePageModel::trash() {
   if (isNew() || preview_) return false;
   const fs::path folder = draft_.style->url;
-  if (!Trash::move(folder)) {
-    std::error_code ec;
-    const bool there = fs::exists(fs::symlink_status(folder, ec));
-    const std::string reason = there ? "no trash on its disk takes it." : std::strerror(ENOENT);
-    error_ = "Couldn’t move it to the Trash: " + reason;
+  std::string why;
+  if (!Trash::move(folder, why)) {
+    error_ = "Couldn’t move it to the Trash: " + why + ".";
     Q_EMIT changed();
     return false;
   }

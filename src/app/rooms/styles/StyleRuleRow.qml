@@ -23,7 +23,8 @@ Item {
         color: Gate.surface.sunken
         opacity: row.focused ? 0.6 : 0
     }
-    Hairline { visible: !row.first; x: 14; width: parent.width - 28 }
+    // Over the row's top edge, the group's first row aside.
+    SystemHairline { objectName: "ruleLine"; visible: !row.first }
     HoverHandler { id: hover }
     MouseArea {
         anchors.fill: parent
@@ -89,6 +90,7 @@ Item {
             kind: "ghost"
             size: "small"
             icon: "trash"
+            iconPixels: 11
             iconOnly: true
             opacity: row.hovering || row.focused ? 1 : 0
             readonly property string help: "Remove this rule"

@@ -37,7 +37,7 @@ bool ConnectEditorModel::bundled() const {
 }
 
 QString ConnectEditorModel::notBundledNote() const {
-  return QString::fromUtf8(EditorConnection::notBundledNote);
+  return QString::fromUtf8(EditorConnection::notBundledPageNote);
 }
 
 bool ConnectEditorModel::offersRequest() const {

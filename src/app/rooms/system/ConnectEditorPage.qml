@@ -80,12 +80,16 @@ Item {
             height: config.implicitHeight + 20
             radius: 8
             fill: Gate.surface.sunken
-            KitScrollView {
+            // Sideways, with no indicator: at rest one would lie over the
+            // configuration's last line.
+            Flickable {
                 objectName: "mcpConfigScroll"
                 x: 10
                 y: 10
                 width: parent.width - 20
                 height: config.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
                 contentWidth: config.implicitWidth
                 contentHeight: config.implicitHeight
                 flickableDirection: Flickable.HorizontalFlick

@@ -1,6 +1,7 @@
 #include "app/rooms/system/EditorRecentActivity.hpp"
 
 #include "app/models/CutProjects.hpp"
+#include "app/models/FilmDates.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/system/EditorStatusActions.hpp"
 
@@ -150,14 +151,17 @@ std::optional<std::string> previousCutDelta(const FilmModel& film, const ReviewC
 }
 
 std::string when(double at, const QDateTime& now) {
-  const QLocale locale;
+  // The clock as the films screen writes it: the locale's own hour cycle
+  // and separator, two digits of hour, no day-period marker.
+  const std::string locale = QLocale().name().toStdString();
+  const std::string zone = now.timeZone().id().toStdString();
   const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(at * 1000)), now.timeZone());
-  const QString clock = locale.toString(date.time(), QStringLiteral("HH:mm"));
+  const std::string clock = FilmDates::clockText(at, locale, zone);
   const QDate day = date.date();
   const QDate today = now.date();
-  if (day == today) return ("Today " + clock).toStdString();
+  if (day == today) return "Today " + clock;
   if (day == today.addDays(-1)) return "Yesterday";
-  return (locale.toString(day, QStringLiteral("MMM d")) + " " + clock).toStdString();
+  return FilmDates::monthDayText(at, locale, zone) + " " + clock;
 }
 
 std::string when(double at) {

@@ -187,6 +187,17 @@ TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
     const auto tree = drawn(run, "33-history");
     const auto list = visibleNamed(tree, "cutsList");
     ASSERT_EQ(list.size(), 1u);
+    // Under the cut picker, 150 right and 46 down from the window's corner,
+    // on the system's popover card of radius 12 behind it.
+    EXPECT_DOUBLE_EQ(list[0]->value("x", 0.0), 150);
+    EXPECT_DOUBLE_EQ(list[0]->value("y", 0.0), 46);
+    const auto card = visibleNamed(tree, "cutsPopBackground");
+    ASSERT_EQ(card.size(), 1u);
+    EXPECT_EQ(card[0]->value("type", ""), "SystemPopBackground");
+    EXPECT_DOUBLE_EQ(card[0]->value("x", 0.0), 150);
+    EXPECT_DOUBLE_EQ(card[0]->value("y", 0.0), 46);
+    EXPECT_DOUBLE_EQ(card[0]->value("width", 0.0), list[0]->value("width", 0.0));
+    EXPECT_DOUBLE_EQ(card[0]->value("height", 0.0), list[0]->value("height", 0.0));
     const auto texts = visibleTexts(*list[0]);
     EXPECT_TRUE(has(texts, "Every cut is kept.")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(texts, "Cut 4")) << ::testing::PrintToString(texts);

@@ -110,14 +110,25 @@ TEST_F(FilmsActionsTest, ARefusedTrashLeavesEverythingAndSaysSo) {
   std::ofstream(places.root / "data" / "Trash") << "not a folder";
   app.reloadFilms();
 
+  // The trash's own words for why, not a sentence of the screen's.
   screen.trash(listed(film.path()));
   ASSERT_TRUE(runUntil([&] { return app.error().has_value(); }));
-  EXPECT_EQ(*app.error(), "“Night Shoot” couldn’t be moved to the Trash.");
+  EXPECT_EQ(*app.error(), "“Night Shoot.korvessan” couldn’t be moved to the Trash: Not a directory.");
   EXPECT_TRUE(fs::exists(fs::path(film.path()) / "project.sqlite"));
   EXPECT_TRUE(fs::exists(cache));
   EXPECT_EQ(libraryRows(), "Night Shoot\n");
   EXPECT_TRUE(AppPreferences::trashedFilms().empty());
   EXPECT_EQ(app.summaries().size(), 1u);
+
+  // A folder gone since the screen listed it says so.
+  fs::remove(places.root / "data" / "Trash");
+  app.setError(std::nullopt);
+  const FilmSummary gone = listed(film.path());
+  fs::rename(film.path(), places.root / "Elsewhere.korvessan");
+  screen.trash(gone);
+  ASSERT_TRUE(runUntil([&] { return app.error().has_value(); }));
+  EXPECT_EQ(*app.error(), "“Night Shoot.korvessan” couldn’t be moved to the Trash: No such file or directory.");
+  EXPECT_TRUE(AppPreferences::trashedFilms().empty());
 }
 
 class FakeFileManager : public QObject {

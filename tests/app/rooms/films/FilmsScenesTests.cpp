@@ -116,6 +116,12 @@ TEST(FilmsScenes, TheGridHoldsFourColumns) {
   const double card = (1440 - 80 - 3 * 22) / 4.0;
   EXPECT_EQ(xs, (std::vector<double>{40, 40 + card + 22, 40 + 2 * (card + 22), 40 + 3 * (card + 22)}));
   EXPECT_EQ(ys, std::vector<double>(4, ys.front()));
+  // The new-film card opens the second row, 28 below the first row's cards.
+  const auto cards = visibleNamed(tree, "card-");
+  const auto next = visibleNamed(tree, "newFilmCard");
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NEAR((*next[0])["y"].get<double>() - ((*cards[0])["y"].get<double>() + (*cards[0])["height"].get<double>()),
+              28, 0.01);
 }
 
 // The welcome's glow stays inside the page under the titlebar, centred at

@@ -60,6 +60,7 @@ TEST(FinishScenes, TheLockStageShowsATilePerSceneWithTheSelectedOneOffered) {
   const auto texts = visibleFinishTexts(stage);
   EXPECT_TRUE(hasFinishText(texts, "Scenes")) << ::testing::PrintToString(texts);
   const std::string help = named(stage, "help").value("text", "");
+  EXPECT_DOUBLE_EQ(named(stage, "help").value("fontPixels", 0.0), 12);
   // Scenes 1, 2 and 5 are locked and scene 3 is offered, the playhead at 1:30 of Cut 4.
   EXPECT_EQ(help,
             "3 of 5 locked. Lock a scene when its cut is right; the editor won’t recut it. Color and sound stay open.");
@@ -98,6 +99,15 @@ TEST(FinishScenes, TheLockPictureSheetListsTheChecksAndAllowsTheLock) {
   EXPECT_TRUE(hasFinishText(texts, "Cancel"));
   // Nothing blocks: the button is drawn whole, not dimmed.
   EXPECT_EQ(named(sheet, "lockPictureButton").value("opacity", 0.0), 1);
+  // The checks' details and the note under them in the kit's small font.
+  std::vector<const JSONValue*> small = visiblePrefixed(sheet, "checkDetail");
+  ASSERT_FALSE(small.empty());
+  small.push_back(&named(sheet, "unlockLater"));
+  for (const JSONValue* text : small) {
+    SCOPED_TRACE(text->value("text", ""));
+    EXPECT_DOUBLE_EQ(text->value("fontPixels", 0.0), 12);
+    EXPECT_EQ(text->value("fontWeight", 0), 400);
+  }
 }
 
 TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
@@ -121,6 +131,24 @@ TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   EXPECT_TRUE(hasFinishText(texts, "Deliver 3 files")) << ::testing::PrintToString(texts);
   EXPECT_TRUE(hasFinishText(texts, "Make a link on the Desktop"));
   EXPECT_TRUE(hasFinishText(texts, "Sharing isn’t set up on this computer."));
+  // The small font, 12: the foot line and a check row's detail in its own
+  // face, the outputs' spec lines in its monospaced sibling, digits all one
+  // width, as the estimates beside them.
+  const std::string mono = visiblePrefixed(sheet, "estimate").front()->value("fontFamily", "");
+  for (const char* name : {"footLine", "checkRowDetail"}) {
+    SCOPED_TRACE(name);
+    EXPECT_DOUBLE_EQ(named(sheet, name).value("fontPixels", 0.0), 12);
+    EXPECT_EQ(named(sheet, name).value("fontWeight", 0), 400);
+    EXPECT_NE(named(sheet, name).value("fontFamily", ""), mono);
+  }
+  const auto specs = visiblePrefixed(sheet, "spec");
+  ASSERT_EQ(specs.size(), 5u);
+  for (const JSONValue* spec : specs) {
+    SCOPED_TRACE(spec->value("text", ""));
+    EXPECT_DOUBLE_EQ(spec->value("fontPixels", 0.0), 12);
+    EXPECT_EQ(spec->value("fontWeight", 0), 400);
+    EXPECT_EQ(spec->value("fontFamily", ""), mono);
+  }
 }
 
 // A film name longer than the sheet is wide: the folder box stops at the

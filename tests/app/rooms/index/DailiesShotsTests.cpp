@@ -266,7 +266,7 @@ TEST_F(ContactSheetFilmTest, UndescribedShotsSayWhyTheLookSkippedThem) {
   store->index().replaceShots(take.id, {first}, {});
   TakeIndex record(take.id, IndexState::done, TakeIndex::fingerprintOf(take), 10);
   record.describeSkipped =
-      "The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn't available from the model hub.";
+      "The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn\u2019t available from the model hub.";
   store->index().saveTakeIndex(record);
   FilmModel film{std::filesystem::path(folder())};
   film.refresh(true);
@@ -275,8 +275,9 @@ TEST_F(ContactSheetFilmTest, UndescribedShotsSayWhyTheLookSkippedThem) {
   row.setTakeID(QString::fromStdString(take.id));
   const auto cards = row.cards();
   ASSERT_EQ(cards.size(), 1);
-  EXPECT_EQ(cards[0].toMap()["description"].toString().toStdString(),
-            "Not described yet. The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn't available from "
-            "the model hub.");
+  EXPECT_EQ(
+      cards[0].toMap()["description"].toString().toStdString(),
+      "Not described yet. The download stopped. mlx-community/Qwen3-VL-8B-Instruct-4bit isn\u2019t available from "
+      "the model hub.");
   film.close();
 }

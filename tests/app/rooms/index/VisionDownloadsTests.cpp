@@ -271,6 +271,6 @@ TEST_F(VisionDownloadsTest, ARefusedTierSaysWhyInItsRow) {
   // The end asks for a check of its own, after which the row still says why.
   ASSERT_TRUE(spinUntil([&] { return !group.checking(); }));
   EXPECT_EQ(group.localDetail().toStdString(),
-            "Qwen2.5-VL 3B. The download stopped. " + quick.repo + " isn't available from the model hub.");
+            "Qwen2.5-VL 3B. The download stopped. " + quick.repo + " isn\u2019t available from the model hub.");
   EXPECT_TRUE(group.showsDownload());
 }

@@ -195,6 +195,13 @@ TEST(LibraryScenes, TheLearnATechniqueSheetAsItOpens) {
   const JSONValue& learn = only(drawn.tree, "learnStart");
   EXPECT_EQ(learn.value("text", ""), "Learn");
   EXPECT_TRUE(learn.value("disabled", false)) << "no link, no file, no request";
+  // Ctrl+Return presses it, but its face shows the title alone, as the
+  // sheets' other steel buttons do.
+  EXPECT_EQ(textsOf(learn), Texts{"Learn"});
+  std::vector<const JSONValue*> caps;
+  collect(
+      learn, [](const JSONValue& n) { return n.value("type", "") == "KeyHint"; }, caps);
+  EXPECT_TRUE(caps.empty()) << caps.front()->value("text", "");
 }
 
 TEST(LibraryScenes, ThePointerRestingOnAddShowsItsHelpAsATooltipBelowIt) {

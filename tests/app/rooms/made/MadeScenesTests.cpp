@@ -4,7 +4,12 @@
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace korvessan::testing::madescenestests {
 
@@ -99,6 +104,21 @@ TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {
                                                              {"Change the sky and add the dusk shot", true},
                                                              {"Find another take", false}}));
   EXPECT_TRUE(gemOnReframe);
+  // The reframe's zoomed picture keeps its frame's round corners: the
+  // frame's corner shows the row, the middle the take.
+  const auto clips = visibleNamed(root, "spendThumbClip");
+  ASSERT_FALSE(clips.empty());
+  const double x = clips[0]->value("x", 0.0), y = clips[0]->value("y", 0.0);
+  const QImage picture(QString::fromStdString(png.string()));
+  ASSERT_FALSE(picture.isNull());
+  const QColor row = picture.pixelColor(int(x) - 3, int(y) + 18);
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+  };
+  // The frame's first whole pixel, at its top left corner.
+  const QColor corner = picture.pixelColor(int(std::ceil(x)), int(std::ceil(y)));
+  EXPECT_TRUE(near(corner, row)) << corner.name().toStdString() << " against the row's " << row.name().toStdString();
+  EXPECT_FALSE(near(picture.pixelColor(int(x) + 32, int(y) + 18), row)) << "no picture in the frame";
 }
 
 TEST(MadeScenes, OptionBsMadePianoBedWithItsCardOpen) {

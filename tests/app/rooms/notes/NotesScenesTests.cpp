@@ -55,6 +55,14 @@ TEST(NotesScenes, DraftsListTwoWrittenNotesAndTwoWaitingForWords) {
   // Written notes carry their kind; drafts none.
   EXPECT_EQ(texts(tree, "labelChipText"), (std::vector<std::string>{"Pace", "Feeling"}));
   EXPECT_FALSE(named(tree, "noteListEmpty").value("visible", true));
+  // The second written note is the selected one.
+  std::vector<std::string> selected;
+  each(tree, [&](const JSONValue& n) {
+    const std::string name = n.value("objectName", "");
+    if (name.rfind("noteRow-", 0) == 0 && n.value("visible", false) && n.value("selected", false))
+      selected.push_back(name);
+  });
+  EXPECT_EQ(selected, std::vector<std::string>{"noteRow-note-2"});
 }
 
 TEST(NotesScenes, OutsideListsTheProducersAndTheClientsNotesAgedAgainstNoon) {

@@ -1,8 +1,11 @@
 // The editor runs' scenes drawn by the real executable, read back with
 // ffprobe and through their item trees.
 
+#include "app/kit/GateTokens.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,22 @@ DrawnRow rowOf(const JSONValue& row) {
 TEST(RunsScenes, TheActivityPopoverListsTheStepsAgainstTheFixedClock) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "57-editor-working");
+  // The pill the popover hangs from is drawn open: its shimmering capsule
+  // takes the hover fill, as it does while its popover shows.
+  const JSONValue* pill = visibleNamed(tree, "editorPillButton");
+  ASSERT_TRUE(pill);
+  const JSONValue* capsule = visibleNamed(*pill, "capsule");
+  ASSERT_TRUE(capsule);
+  EXPECT_EQ(capsule->value("kind", ""), "shimmer");
+  std::string hover;
+  for (const auto& t : GateTokens::colours())
+    if (t.group == "surface" && t.name == "hover") {
+      const GateSRGB c = t.srgb();
+      hover = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity))
+                  .name(QColor::HexArgb)
+                  .toStdString();
+    }
+  EXPECT_EQ(capsule->value("color", ""), hover);
   const JSONValue* chrome = visibleNamed(tree, "activityPopoverChrome");
   ASSERT_TRUE(chrome);
   EXPECT_DOUBLE_EQ((*chrome)["x"].get<double>(), 1018);

@@ -326,6 +326,20 @@ TEST(BreakdownScenes, TheInspectorsFieldsStandCloseUnderTheirLabels) {
     const double below = labels[label]->value("y", 0.0) + labels[label]->value("height", 0.0);
     EXPECT_NEAR(fields[field]->value("y", 0.0) - below, 8, 0.5);
   }
+  // The words stand 10 in from the field's sides and 8 from its top, the
+  // field as high as its lines and 8 above and below them.
+  for (const char* name : {"whatField", "howField"}) {
+    SCOPED_TRACE(name);
+    const JSONValue* field = fields[name];
+    const JSONValue* editor = nullptr;
+    for (const JSONValue* n : shown(*field))
+      if (n->value("objectName", "") == "editor") editor = n;
+    ASSERT_TRUE(editor);
+    EXPECT_DOUBLE_EQ(editor->value("x", 0.0) - field->value("x", 0.0), 10);
+    EXPECT_DOUBLE_EQ(editor->value("y", 0.0) - field->value("y", 0.0), 8);
+    EXPECT_DOUBLE_EQ(field->value("height", 0.0), editor->value("height", 0.0) + 16);
+    EXPECT_GE(editor->value("lineCount", 0), 2);
+  }
   const JSONValue* why = fields["whyText"];
   const JSONValue* framing = nullptr;
   for (const JSONValue* n : shown(tree))

@@ -344,6 +344,12 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
       {"someone/else", false,
        "Uses someone/else, a version this list doesn\u2019t offer. Downloads the first time it\u2019s used."},
       {"someone/else", true, "Uses someone/else, a version this list doesn\u2019t offer. Downloaded."},
+      // A folder is read where it is: never one that downloads.
+      {"/models/whisper-small", true,
+       "Uses /models/whisper-small, a version this list doesn\u2019t offer. Downloaded."},
+      {"/models/whisper-small", false,
+       "Uses /models/whisper-small, a version this list doesn\u2019t offer. Its folder holds no model Whisper can "
+       "read."},
   };
   for (const auto& d : details) EXPECT_EQ(TranscriptionGroup::modelDetail(d.model, d.downloaded), d.text) << d.model;
 
@@ -357,7 +363,7 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
   const Row rows[] = {
       {Setup::checking, "mlx-whisper", "Looking for it on this computer\u2026", ""},
       {Setup::missing, "mlx-whisper isn\u2019t installed",
-       "Copy Command gives a line for a terminal: Debian's python3-venv, then mlx-whisper for the processor in a "
+       "Copy Command gives a line for a terminal: Debian\u2019s python3-venv, then mlx-whisper for the processor in a "
        "folder of its own, about 150 MB to fetch. Until then, the on-device engine transcribes.",
        "sudo apt install python3-venv && python3 -m venv ~/.local/share/mlx-whisper && "
        "~/.local/share/mlx-whisper/bin/pip install 'mlx[cpu]' numba scipy tiktoken tqdm more-itertools "

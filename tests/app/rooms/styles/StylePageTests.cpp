@@ -128,8 +128,7 @@ TEST_F(PageOnDisk, TheTrashTakesTheFolderAndLeavingWritesNothingBack) {
   // A second trash of what isn't there says why.
   StylePageModel again(StyleDraft::of(saved), styles, false);
   EXPECT_FALSE(again.trash());
-  EXPECT_TRUE(again.error().startsWith(QStringLiteral("Couldn’t move it to the Trash: ")))
-      << again.error().toStdString();
+  EXPECT_EQ(again.error(), QStringLiteral("Couldn’t move it to the Trash: No such file or directory."));
 }
 
 TEST(StylePageNew, MakeStyleSavesTheDraftWhichThenSavesItself) {

@@ -123,8 +123,8 @@ TEST(ConnectEditorModelTest, TheNoteShowsOnlyWithoutACompanionToConnectTo) {
   ASSERT_FALSE(EditorConnection::isBundled()) << "a companion beside the test: " << EditorConnection::companionPath();
   EXPECT_FALSE(model.bundled());
   EXPECT_EQ(model.notBundledNote(),
-            "This copy of Korvessan has no korvessan program beside it, so the path below may not exist. Build it "
-            "with make.");
+            "This copy of Korvessan has no korvessan program beside it, so this path may not exist. Build it with "
+            "make.");
   const auto companion = home.path() / ".local" / "bin" / "korvessan";
   std::filesystem::create_directories(companion.parent_path());
   std::ofstream(companion) << "#!/bin/sh\n";

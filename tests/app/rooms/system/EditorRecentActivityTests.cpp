@@ -253,21 +253,32 @@ TEST_F(RecentCutsTest, CutRowsJoinAnswersAndChangeAndOnlyShownRowsReadTheStore) 
   EXPECT_EQ(CutProjects::reads(), before);
 }
 
+// The clock follows the locale's own hour cycle, two digits of hour and no
+// day-period marker, as the films screen's: 23:59 reads 11:59 in English as
+// written in the United States, 23:59 in German, with its own order of day
+// and month.
 TEST(EditorRecentActivityTest, TimesNameTodayYesterdayOrTheDate) {
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   const QTimeZone zone("Europe/Berlin");
   const QDateTime now(QDate(2026, 10, 26), QTime(14, 5), zone);
   const auto at = [&](QDate day, QTime time) { return double(QDateTime(day, time, zone).toSecsSinceEpoch()); };
   struct Case {
+    QLocale locale;
     double at;
     const char* expected;
   } cases[] = {
-      {at(QDate(2026, 10, 26), QTime(9, 30)), "Today 09:30"},   {at(QDate(2026, 10, 26), QTime(0, 0)), "Today 00:00"},
-      {at(QDate(2026, 10, 25), QTime(23, 59)), "Yesterday"},    {at(QDate(2026, 10, 25), QTime(0, 1)), "Yesterday"},
-      {at(QDate(2026, 10, 24), QTime(23, 59)), "Oct 24 23:59"}, {at(QDate(2025, 3, 2), QTime(7, 5)), "Mar 2 07:05"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), at(QDate(2026, 10, 26), QTime(9, 30)), "Today 09:30"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), at(QDate(2026, 10, 26), QTime(13, 58)), "Today 01:58"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), at(QDate(2026, 10, 25), QTime(23, 59)), "Yesterday"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), at(QDate(2026, 10, 25), QTime(0, 1)), "Yesterday"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), at(QDate(2026, 10, 24), QTime(23, 59)), "Oct 24 11:59"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), at(QDate(2025, 3, 2), QTime(7, 5)), "Mar 2 07:05"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), at(QDate(2026, 10, 26), QTime(0, 0)), "Today 00:00"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), at(QDate(2026, 10, 24), QTime(23, 59)), "24 Oct 23:59"},
+      {QLocale(QLocale::German, QLocale::Germany), at(QDate(2026, 10, 24), QTime(23, 59)), "24. Okt. 23:59"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(c.locale.name().toStdString() + " " + c.expected);
+    QLocale::setDefault(c.locale);
     EXPECT_EQ(EditorRecentActivity::when(c.at, now), c.expected);
   }
   QLocale::setDefault(QLocale::c());

@@ -1,8 +1,14 @@
 // The status popover's scene drawn by the real executable, read back with
 // ffprobe and through its item tree.
 
+#include "app/fixtures/SampleFilm.hpp"
+#include "app/kit/GateTokens.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "app/snapshots/SystemFixtures.hpp"
 #include "core/json/Json.hpp"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +98,37 @@ TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedRecentAndTheFooter) {
   // Nothing is being cut, so no lock notes.
   EXPECT_FALSE(has("Applies from the next turnover."));
   EXPECT_FALSE(has("Change it once the editor finishes what it’s doing."));
+}
+
+// The pill the popover hangs from is drawn open, in the pressed capsule's
+// hover fill; and the scene's dailies were last logged on 20 October.
+TEST(SystemScenes, ThePopoversPillIsDrawnOpenOverDailiesLoggedOnTheTwentieth) {
+  SnapshotRun run;
+  auto tree = run.folder / "41-agent-popover.json";
+  auto png = run.folder / "41-agent-popover.png";
+  auto result = run.app({"--snapshot", "41-agent-popover", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue drawn = json::parse(readText(tree));
+  const JSONValue* pill = visibleNamed(drawn, "editorPillButton");
+  ASSERT_TRUE(pill);
+  const JSONValue* capsule = visibleNamed(*pill, "capsule");
+  ASSERT_TRUE(capsule);
+  EXPECT_EQ(capsule->value("kind", ""), "strongPressed");
+  std::string hover;
+  for (const auto& t : GateTokens::colours())
+    if (t.group == "surface" && t.name == "hover") {
+      const GateSRGB c = t.srgb();
+      hover = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity))
+                  .name(QColor::HexArgb)
+                  .toStdString();
+    }
+  EXPECT_EQ(capsule->value("color", ""), hover);
+
+  const SnapshotScene scene = SystemFixtures::frames().at("41-agent-popover")();
+  ASSERT_FALSE(scene.models.empty());
+  auto* film = dynamic_cast<FilmModel*>(scene.models.front().get());
+  ASSERT_TRUE(film);
+  EXPECT_EQ(film->dailies().updatedAt, std::optional<double>(SampleFilm::localTime(2026, 10, 20, 10, 4)));
 }
 
 }  // namespace
