@@ -97,8 +97,12 @@ void FilmPlayback::loadDisplayed(bool force) {
       revision = cut->editRevision;
     }
   }
-  // Playback prepares from the displayed revision once it is built.
-  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) return;
+  // The same revision can still play differently (a look makes no revision):
+  // the preparation's own key decides whether it compiles again.
+  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) {
+    preparePlayback(false);
+    return;
+  }
   std::optional<Project> shown;
   try {
     shown = store.read(revision);

@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/LooksModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -128,6 +129,21 @@ TEST_F(FilmPlaybackTest, PreparesOnceForOneKeyAndInstallsOnlyTheNewest) {
   ASSERT_TRUE(spinUntil([&] { return film->playback().player()->currentItem() != item; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(film->playback().player()->currentItem(), item + 1);
+}
+
+TEST_F(FilmPlaybackTest, ALookChangeCompilesTheCutOnScreenAgainWithNoNewRevision) {
+  int64_t revision = film->playback().displayed()->editRevision;
+  LookSettings warm;
+  warm.name = "Warm";
+  warm.filters["grain"] = 0.5;
+  warm.by = "you";
+  film->looks().setLook(*film, warm, std::nullopt);
+  EXPECT_EQ(film->playback().displayed()->editRevision, revision);
+  EXPECT_EQ(film->playback().compileCount(), 2);
+  ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing(); }));
+  // Nothing else changed: the same key prepares nothing more.
+  film->playback().loadDisplayed(false);
+  EXPECT_EQ(film->playback().compileCount(), 2);
 }
 
 TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayItStops) {
