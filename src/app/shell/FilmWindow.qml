@@ -135,13 +135,6 @@ Item {
                     }
                 }
             }
-            answerThread: Component {
-                AnswerThread {
-                    film: cutPage.film
-                    noteID: cutPage.cut.replyingNoteID
-                    inset: 14
-                }
-            }
             cuttingPanel: Component {
                 CuttingPanel {
                     objectName: "cuttingPanel"

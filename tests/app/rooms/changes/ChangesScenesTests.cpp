@@ -112,8 +112,20 @@ TEST(ChangesScenes, TheReelPlaysTheFourthChange) {
 TEST(ChangesScenes, TheThreadOnNoteThree) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "32-changes-thread");
+  // The side stays the notes sheet: the thread opens under note 3's row,
+  // in line with its words.
+  const auto& sheet = named(tree, "notesSheet");
+  ASSERT_EQ(visibleNamed(sheet, "answerThread").size(), 1u);
+  const auto open = visibleNamed(sheet, "answeredThread");
+  ASSERT_EQ(open.size(), 1u);
+  double rowX = -1;
+  for (auto* row : visibleNamed(sheet, "answeredNoteRow"))
+    if (row->value("accessibleName", "").rfind("Note 3,", 0) == 0) rowX = row->value("x", -1.0);
+  ASSERT_GE(rowX, 0);
+  EXPECT_EQ(open[0]->value("x", 0.0), rowX);
   const auto messages = visibleNamed(tree, "threadMessage");
   EXPECT_EQ(messages.size(), 2u);  // the note, and the answer carrying the editor's reply
+  for (auto* m : messages) EXPECT_EQ(m->value("x", 0.0), rowX + 50);
   std::vector<std::string> who;
   for (auto* w : visibleNamed(tree, "messageWho")) who.push_back((*w)["text"].get<std::string>());
   EXPECT_TRUE(has(who, "You · on Cut 3")) << ::testing::PrintToString(who);
