@@ -2,6 +2,7 @@
 
 #include "app/kit/ChromeMark.hpp"
 #include "app/kit/DailiesTakeThumb.hpp"
+#include "app/kit/EditorPlayhead.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
@@ -53,6 +54,8 @@ void registerTypes() {
   qmlRegisterType<PlayerSurface>("Korvessan.Kit", 1, 0, "PlayerSurface");
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
+  qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Kit", 1, 0, "EditorPlayhead",
+                                             "EditorPlayhead is only an attached property.");
   registerOverlayTypes();
   qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });

@@ -5,7 +5,7 @@ import Korvessan.Kit
 // lengths, the stretch, the marks under the tiles and the playhead. Presses
 // anywhere on the strip reach its gestures (in SceneStripCore); a right-click
 // on a tile asks the host for that scene's menu through `menuAsked`. The
-// editor's playhead mark is laid over it by the film window's strip.
+// editor's playhead mark lies over it wherever a window gives its value.
 SceneStripCore {
     id: strip
     readonly property real tileHeight: tall ? 40 : 24
@@ -207,5 +207,17 @@ SceneStripCore {
         x: strip.playheadX - 5
         y: strip.playheadY - strip.playheadHeight / 2
         lineHeight: strip.playheadHeight
+    }
+    // Where the editor works, wherever a window up the tree gives it.
+    Loader {
+        readonly property var editorAt: EditorPlayhead.current
+        active: editorAt !== undefined && editorAt !== null
+        visible: active
+        sourceComponent: EditorPlayheadMark {
+            value: parent.editorAt
+            markHeight: strip.tileHeight
+            // Reading the laid-out span ties the mark's place to the strip's layout.
+            xOf: t => strip.span >= 0 ? strip.xOf(t) : 0
+        }
     }
 }

@@ -43,7 +43,7 @@ constexpr double reference = 978307200;
 TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
   const double clock = 800'000'000;
   KitClock::pin(clock);
-  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   // A step from three seconds ago: laid out where it was, and not shown.
   view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference - 3}, {"hold", false}});
@@ -69,7 +69,7 @@ TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
 }
 
 TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners) {
-  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   auto* edge = view.object(QStringLiteral("editorPlayheadEdge"));
   auto* fill = view.object(QStringLiteral("editorPlayheadFill"));
@@ -88,7 +88,7 @@ TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners
 
 TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
   KitClock::pin(1000);
-  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
   EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 100 - 5.5; }));
