@@ -16,6 +16,14 @@ Column {
     readonly property bool shown: answers ? answers.shown : false
     // The row of the selected answered note, for the list to scroll to.
     property Item selectedRow: null
+    // The row of the answered note with this id, if it is listed here.
+    function rowOf(id) {
+        const made = rows.contentItem.children;
+        for (let i = 0; i < made.length; ++i)
+            if (made[i].objectName === "answeredNoteRow" && made[i].note && made[i].note.id === id)
+                return made[i];
+        return null;
+    }
 
     AnsweredHeader {
         visible: answered.shown

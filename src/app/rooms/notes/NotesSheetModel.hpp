@@ -33,6 +33,7 @@ struct NoteRowFacts {
   NoteState lifecycle = NoteState::written;
   std::string anchorText;
   std::string anchorHelp;  // "Box", "Mark", "Stretch", "Scene" or "Whole cut"
+  std::string anchorIcon;
   std::string kindLabel;   // empty: no kind chip
   bool reopened = false;
   bool lockedScene = false;
