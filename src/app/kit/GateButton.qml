@@ -54,6 +54,8 @@ Item {
         : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
 
     implicitHeight: metrics.height
+    // The label's baseline, for rows aligned on their text.
+    baselineOffset: row.y + label.y + label.baselineOffset
     // The row's width as its label would take it whole: a button laid out
     // narrower than that ends its label in an ellipsis.
     readonly property real wholeRowWidth: {

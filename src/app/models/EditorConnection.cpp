@@ -1,5 +1,6 @@
 #include "app/models/EditorConnection.hpp"
 
+#include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "editor/jobs/EditorJobs.hpp"
 
@@ -85,6 +86,10 @@ void setDesktop(PlatformServices* platform) {
 
 PlatformServices* desktop() {
   return applicationDesktop();
+}
+
+PlatformServices* desktop(const FilmModel* film) {
+  return film && film->platform ? film->platform : applicationDesktop();
 }
 
 void presentAlert(PlatformServices& platform, const std::filesystem::path& companion, bool bundled) {

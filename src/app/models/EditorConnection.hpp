@@ -11,6 +11,7 @@
 
 namespace korvessan {
 
+class FilmModel;
 class PlatformServices;
 
 namespace EditorConnection {
@@ -42,6 +43,9 @@ void presentAlert(PlatformServices& platform);
 // film open), set as the application starts; none in tests that don't.
 void setDesktop(PlatformServices* platform);
 PlatformServices* desktop();
+// The film's desktop, else the application's: what a settings action that
+// needs no film (a copy, an alert) asks, with a film open or none.
+PlatformServices* desktop(const FilmModel* film);
 void presentAlert(PlatformServices& platform, const std::filesystem::path& companion, bool bundled);
 
 }  // namespace EditorConnection
