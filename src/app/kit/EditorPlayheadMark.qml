@@ -13,7 +13,7 @@ Item {
     // The strip's own time-to-position mapping.
     required property var xOf
     readonly property bool held: MotionHeld.value
-    readonly property bool reduced: Gate.reducesMotion()
+    readonly property bool reduced: (Gate.motionSetting, Gate.reducesMotion())
     property var shown: null
     property bool within: false
     // Seconds since 1970 on the kit's clock, which still renderings pin.

@@ -14,7 +14,7 @@ Item {
     property bool arrived: false
     readonly property bool overflows: height < card.height
     // The lines show at once in a preview or with the desktop's own reduce-motion setting on.
-    readonly property bool still: readBack.preview || Gate.desktopReducesMotion()
+    readonly property bool still: readBack.preview || (Gate.motionSetting, Gate.desktopReducesMotion())
 
     Accessible.role: Accessible.Grouping
     Accessible.name: readBack.label
@@ -110,7 +110,7 @@ Item {
                                 SequentialAnimation {
                                     PauseAnimation { duration: 40 * group.index }
                                     NumberAnimation {
-                                        property var motion: Gate.animation("settle")
+                                        property var motion: (Gate.motionSetting, Gate.animation("settle"))
                                         duration: motion.duration
                                         easing.type: Easing.Bezier
                                         easing.bezierCurve: motion.curve

@@ -9,7 +9,7 @@ Item {
     property real value: 0
     readonly property real fill: Math.max(0, Math.min(1, value)) * width
     // The desktop's own reduce-motion setting alone stops the highlight.
-    readonly property bool moving: !Gate.desktopReducesMotion()
+    readonly property bool moving: !(Gate.motionSetting, Gate.desktopReducesMotion())
     property real now: Gate.clock()
     implicitHeight: 5
 
