@@ -214,7 +214,13 @@ Item {
                 elide: Text.ElideRight
                 color: button.labelColor
                 font: Gate.uiFont(button.metrics.font, button.steel && button.size !== "small" ? 600 : 500)
-                Behavior on color { ColorAnimation { duration: button.motion.duration } }
+                Behavior on color {
+                    ColorAnimation {
+                        duration: button.motion.duration
+                        easing.type: button.motion.linear ? Easing.Linear : Easing.Bezier
+                        easing.bezierCurve: button.motion.curve
+                    }
+                }
             }
             CountTag {
                 id: countTag
@@ -259,11 +265,23 @@ Item {
         border.color: Gate.text.secondary
     }
 
+    // The pointer meets the button's rounded shape, its clear corners
+    // left to what lies behind.
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
         enabled: button.enabled
         onClicked: button.clicked()
+        containmentMask: QtObject {
+            function contains(point: point): bool {
+                const r = Math.min(button.metrics.radius, area.width / 2, area.height / 2);
+                const dx = Math.max(r - point.x, point.x - (area.width - r), 0);
+                const dy = Math.max(r - point.y, point.y - (area.height - r), 0);
+                if (point.x < 0 || point.y < 0 || point.x > area.width || point.y > area.height)
+                    return false;
+                return dx * dx + dy * dy <= r * r;
+            }
+        }
     }
 }
