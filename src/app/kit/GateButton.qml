@@ -14,6 +14,8 @@ Item {
     property string icon
     // The icon's size in points; the kit's buttons draw theirs at 12.
     property real iconPixels: 12
+    // The small icon-and-title label's icon is semibold.
+    property int iconWeight: Font.Normal
     property string count
     property string keyHint
     // The key hint as a key cap's legend: monospaced, in the disabled colour.
@@ -202,6 +204,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.icon
                 pixels: button.iconPixels
+                font.weight: button.iconWeight
                 color: button.ink
             }
             Text {

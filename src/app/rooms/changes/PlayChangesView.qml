@@ -286,6 +286,7 @@ Rectangle {
                         size: "small"
                         icon: "arrowshape.turn.up.left"
                         iconPixels: 10
+                        iconWeight: Font.DemiBold
                         text: "Reply"
                         onClicked: root.reel.reply()
                     }

@@ -201,6 +201,7 @@ Column {
                         size: "small"
                         icon: "play.fill"
                         iconPixels: 8
+                        iconWeight: Font.DemiBold
                         text: "Watch through"
                         onClicked: popover.view.watchCutThrough(cut.row.id)
                     }
@@ -212,6 +213,7 @@ Column {
                         size: "small"
                         icon: "rectangle.split.2x1"
                         iconPixels: 9
+                        iconWeight: Font.DemiBold
                         text: cut.row.compareTitle
                         help: "Both cuts side by side, on one playhead"
                         onClicked: popover.view.compareCut(cut.row.id)

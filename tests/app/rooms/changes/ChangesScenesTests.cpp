@@ -235,3 +235,45 @@ TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
     EXPECT_EQ(counts[1], "1");
   }
 }
+
+namespace korvessan::testing {
+namespace {
+
+// The icon of a button drawn in the tree: its symbol's text item.
+const JSONValue* iconOf(const JSONValue& button) {
+  const JSONValue* found = nullptr;
+  each(button, [&](const JSONValue& n) {
+    if (!found && n.value("fontFamily", "") == "Material Icons" && n.value("visible", false)) found = &n;
+  });
+  return found;
+}
+
+TEST(ChangesScenes, TheAnswersAndCutsSmallIconLabelsDrawTheirIconsSemiboldAtTheirSizes) {
+  SnapshotRun run;
+  std::map<std::string, JSONValue> trees;
+  struct Case {
+    const char* scene;
+    const char* within;
+    const char* button;
+    double pixels;
+  };
+  for (const Case& c :
+       {Case{"29-changes", "notesSheet", "acceptButton", 9}, Case{"29-changes", "notesSheet", "playButton", 8},
+        Case{"33-history", "cutsPopBackground", "watchThrough", 8},
+        Case{"33-history", "cutsPopBackground", "compareWith", 9}}) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.button);
+    if (!trees.count(c.scene)) trees[c.scene] = drawn(run, c.scene);
+    const JSONValue& tree = trees[c.scene];
+    ASSERT_TRUE(find(tree, c.within));
+    // The answered rows' in the notes sheet, the cuts popover's in its card.
+    const auto buttons = visibleNamed(*find(tree, c.within), c.button);
+    ASSERT_FALSE(buttons.empty());
+    const JSONValue* icon = iconOf(*buttons[0]);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->value("fontPixels", 0.0), c.pixels);
+    EXPECT_EQ(icon->value("fontWeight", 0), 600);
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::testing
