@@ -53,12 +53,14 @@ void ShimmerRing::paint(QPainter* painter) {
   const double w = width(), h = height();
   if (w <= 0 || h <= 0) return;
   static const auto colours = prismColours();
-  const double r = std::min(w, h) / 2;
-  const double line = std::min(lineWidth_, r);
+  const double capsule = std::min(w, h) / 2;
+  const double r = radius_ < 0 ? capsule : std::min(radius_, capsule);
+  const double line = std::min(lineWidth_, capsule);
   QPainterPath ring;
   ring.setFillRule(Qt::OddEvenFill);
   ring.addRoundedRect(QRectF(0, 0, w, h), r, r);
-  ring.addRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), r - line, r - line);
+  const double inner = std::max(r - line, 0.0);
+  ring.addRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), inner, inner);
 
   QBrush brush;
   if (still_) {
