@@ -216,6 +216,16 @@ Column {
               small = gate.property("font").toMap().value("small").value<QFont>();
   EXPECT_EQ(checkFont.pixelSize(), small.pixelSize());
   EXPECT_EQ(checkFont.weight(), small.weight());
+  // Checked, its mark is the symbol at 9, bold.
+  item("check")->setProperty("on", true);
+  view.run();
+  auto* mark = qobject_cast<QQuickItem*>(item("check")->findChild<QObject*>("checkMark"));
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->property("pixels").toDouble(), 9);
+  const QFont markFont = mark->property("font").value<QFont>();
+  EXPECT_EQ(markFont.pointSizeF(), Gate::uiFont(9, 400).pointSizeF());
+  EXPECT_EQ(markFont.weight(), QFont::Bold);
 }
 
 }  // namespace
