@@ -110,17 +110,10 @@ Item {
             border.color: Qt.rgba(0, 0, 0, 0.6)
         }
         // The prism gradient of the editor's voice, at its own stops.
-        Rectangle {
+        PrismFill {
             objectName: "editorPlayheadFill"
             anchors.fill: parent
             radius: 1.5
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-            }
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PanelPlace.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/kit/PrismFill.hpp"
 #include "app/kit/RoundedClip.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
@@ -54,6 +55,7 @@ void registerTypes() {
   qmlRegisterType<PlayerSurface>("Korvessan.Kit", 1, 0, "PlayerSurface");
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
+  qmlRegisterType<PrismFill>("Korvessan.Kit", 1, 0, "PrismFill");
   qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Kit", 1, 0, "EditorPlayhead",
                                              "EditorPlayhead is only an attached property.");
   registerOverlayTypes();

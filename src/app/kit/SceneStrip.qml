@@ -27,13 +27,6 @@ SceneStripCore {
     Accessible.onIncreaseAction: strip.increment()
     Accessible.onDecreaseAction: strip.decrement()
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     Repeater {
         model: strip.tileCount
@@ -124,11 +117,10 @@ SceneStripCore {
                 width: parent.width
                 height: 2
                 clip: true
-                Rectangle {
+                PrismFill {
                     width: parent.width
                     height: Math.max(6, tile.height)
                     radius: 3
-                    gradient: Prism {}
                 }
             }
             Rectangle {

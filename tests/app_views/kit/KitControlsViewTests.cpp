@@ -230,3 +230,50 @@ Column {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The prism runs along its slanted line: across a wide fill its colour
+// changes from top to bottom at one x, as a horizontal gradient's never does,
+// and the gem and the progress bar's agent fill are drawn with it.
+TEST(KitPrism, ThePrismFillRunsAlongItsSlantedLine) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    PrismFill { objectName: "fill"; x: 10; y: 10; width: 400; height: 200; radius: 8 }
+    GemMark { objectName: "gem"; x: 430; y: 10; size: 9 }
+    GateProgress { objectName: "progress"; x: 430; y: 40; width: 100; value: 0.5; agent: true }
+}
+)",
+               QSize(560, 240));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double scale = shot.width() / double(view.window().width());
+  const auto at = [&](double x, double y) { return QColor(shot.pixel(int(x * scale), int(y * scale))); };
+  // Half way across, near the top and near the bottom.
+  const QColor top = at(10 + 200, 10 + 20), bottom = at(10 + 200, 10 + 180);
+  const int apart = std::abs(top.red() - bottom.red()) + std::abs(top.green() - bottom.green()) +
+                    std::abs(top.blue() - bottom.blue());
+  EXPECT_GT(apart, 20) << top.name().toStdString() << " over " << bottom.name().toStdString();
+  // The corner is round.
+  EXPECT_EQ(at(10.5, 10.5).rgb(), QColor(Qt::black).rgb());
+  auto* gem = qobject_cast<QQuickItem*>(view.object("gem"));
+  ASSERT_TRUE(gem);
+  auto* gemPrism = gem->findChild<QQuickItem*>("gemPrism");
+  ASSERT_TRUE(gemPrism);
+  EXPECT_TRUE(gemPrism->isVisible());
+  bool agentPrism = false;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->inherits("korvessan::PrismFill") && item->isVisible()) agentPrism = true;
+    for (auto* child : item->childItems()) walk(child);
+  };
+  walk(qobject_cast<QQuickItem*>(view.object("progress")));
+  EXPECT_TRUE(agentPrism) << "the agent's progress fill is no prism fill";
+}
+
+}  // namespace
+}  // namespace korvessan::testing

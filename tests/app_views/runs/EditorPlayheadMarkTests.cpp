@@ -77,13 +77,8 @@ TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners
   // The 9-point square's corners, on the edge one point outside it too.
   EXPECT_DOUBLE_EQ(edge->property("radius").toDouble(), 1.5);
   EXPECT_DOUBLE_EQ(fill->property("radius").toDouble(), 1.5);
-  // Qt 6 hands a rectangle's gradient over as a script value.
-  QObject* gradient = fill->property("gradient").value<QJSValue>().toQObject();
-  ASSERT_TRUE(gradient);
-  QQmlListReference stops(gradient, "stops");
-  ASSERT_EQ(stops.count(), qsizetype(GateTokens::prismLocations.size()));
-  for (qsizetype i = 0; i < stops.count(); ++i)
-    EXPECT_DOUBLE_EQ(stops.at(i)->property("position").toDouble(), GateTokens::prismLocations[size_t(i)]) << i;
+  // The kit's prism fill, which lays the token's stops along its slanted line.
+  EXPECT_TRUE(fill->inherits("korvessan::PrismFill"));
 }
 
 TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {

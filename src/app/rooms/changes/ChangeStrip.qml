@@ -18,13 +18,6 @@ Item {
     readonly property bool hasPassage: reel.passage !== undefined && reel.passage !== null
     readonly property var widths: hasPassage ? reel.spanWidths(width) : []
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     Row {
         objectName: "spans"
@@ -70,11 +63,10 @@ Item {
                         width: parent.width
                         height: 2
                         clip: true
-                        Rectangle {
+                        PrismFill {
                             width: parent.width
                             height: body.height
                             radius: 3
-                            gradient: Prism {}
                         }
                     }
                 }

@@ -33,17 +33,10 @@ Item {
         width: parent.width
         height: 2
         clip: true
-        Rectangle {
+        PrismFill {
             width: parent.width
             height: thumb.radius * 2
             radius: thumb.radius
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-            }
         }
     }
     Rectangle {

@@ -134,7 +134,11 @@ Column {
                             radius: 1.5
                             rotation: 45
                             color: cut.row.latest ? "transparent" : Gate.text.disabled
-                            gradient: cut.row.latest ? prism : null
+                            PrismFill {
+                                anchors.fill: parent
+                                radius: parent.radius
+                                visible: cut.row.latest
+                            }
                         }
                     }
                     Column {
@@ -267,14 +271,5 @@ Column {
                 }
             }
         }
-    }
-
-    Gradient {
-        id: prism
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
     }
 }

@@ -20,13 +20,6 @@ Item {
     Accessible.name: readBack.label
     Component.onCompleted: arrived = true
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     KitScrollView {
         id: scroller
@@ -40,7 +33,7 @@ Item {
             id: card
             width: scroller.width
             height: panel.height + 28
-            Rectangle {
+            PrismFill {
                 id: panel
                 objectName: "readBackCard"
                 x: 12
@@ -48,7 +41,6 @@ Item {
                 width: card.width - 24
                 height: stack.implicitHeight + 28
                 radius: 10
-                gradient: Prism {}
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 1
