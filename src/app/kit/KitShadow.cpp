@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace korvessan {
@@ -57,6 +58,11 @@ void KitShadow::setCornerRadius(double v) {
   radius_ = v;
   Q_EMIT changed();
 }
+void KitShadow::setOutline(double v) {
+  if (v == outline_) return;
+  outline_ = v;
+  Q_EMIT changed();
+}
 void KitShadow::setColor(const QColor& v) {
   if (v == color_) return;
   color_ = v;
@@ -71,11 +77,11 @@ int KitShadow::margin() const {
   return marginFor(blur_);
 }
 
-QImage KitShadow::slices(int radius, double blur) {
+QImage KitShadow::slices(int radius, double blur, double outline) {
   static std::mutex lock;
-  static std::map<std::pair<int, double>, QImage> made;
+  static std::map<std::tuple<int, double, double>, QImage> made;
   std::lock_guard guard(lock);
-  auto key = std::make_pair(radius, blur);
+  auto key = std::make_tuple(radius, blur, outline);
   if (auto it = made.find(key); it != made.end()) return it->second;
   int m = marginFor(blur);
   int side = 2 * (radius + m) + 1;
@@ -86,7 +92,17 @@ QImage KitShadow::slices(int radius, double blur) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    p.drawRoundedRect(QRectF(m, m, side - 2 * m, side - 2 * m), radius, radius);
+    const QRectF bounds(m, m, side - 2 * m, side - 2 * m);
+    if (outline > 0) {
+      QPainterPath ring;
+      ring.setFillRule(Qt::OddEvenFill);
+      ring.addRoundedRect(bounds, radius, radius);
+      const double inner = std::max(radius - outline, 0.0);
+      ring.addRoundedRect(bounds.adjusted(outline, outline, -outline, -outline), inner, inner);
+      p.drawPath(ring);
+    } else {
+      p.drawRoundedRect(bounds, radius, radius);
+    }
   }
   std::vector<float> plane(std::size_t(side) * side);
   for (int y = 0; y < side; ++y)
@@ -103,7 +119,7 @@ QImage KitShadow::slices(int radius, double blur) {
 void KitShadow::paint(QPainter* painter) {
   int r = int(std::lround(radius_));
   int m = margin();
-  QImage mask = slices(r, blur_);
+  QImage mask = slices(r, blur_, outline_);
   // Tint the mask with the colour.
   QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
   tinted.fill(Qt::transparent);

@@ -5,6 +5,7 @@
 #include "app/kit/EditorPlayhead.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
+#include "app/kit/GlassLip.hpp"
 #include "app/kit/HelpTips.hpp"
 #include "app/kit/KeyedRows.hpp"
 #include "app/kit/KitGrain.hpp"
@@ -56,6 +57,7 @@ void registerTypes() {
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
   qmlRegisterType<PrismFill>("Korvessan.Kit", 1, 0, "PrismFill");
+  qmlRegisterType<GlassLip>("Korvessan.Kit", 1, 0, "GlassLip");
   qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Kit", 1, 0, "EditorPlayhead",
                                              "EditorPlayhead is only an attached property.");
   registerOverlayTypes();

@@ -277,3 +277,50 @@ Rectangle {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// A fresh mark's halo is a ring with its own glow, its middle left dark; the
+// glass's lip is its rounded edge's stroke, fading out down the top 8 %.
+TEST(KitMarks, TheFreshHaloGlowsAsARingAndTheGlassLipFollowsTheRoundedTopEdge) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    Item {
+        x: 20; y: 20
+        scale: 4
+        transformOrigin: Item.TopLeft
+        FreshHalo { objectName: "halo" }
+    }
+    GlassBackground { objectName: "glass"; x: 140; y: 20; width: 200; height: 100; radius: 12 }
+}
+)",
+               QSize(360, 140));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double scale = shot.width() / double(view.window().width());
+  const auto light = [&](double x, double y) {
+    const QRgb p = shot.pixel(int(x * scale), int(y * scale));
+    return qRed(p) + qGreen(p) + qBlue(p);
+  };
+  // Points of the halo, drawn four times its size from 20, 20.
+  const auto halo = [&](double x, double y) { return light(20 + 4 * x, 20 + 4 * y); };
+  EXPECT_GT(halo(9, 0.75), 60) << "no ring";
+  EXPECT_LT(halo(9, 9), 20) << "the glow fills the halo's middle";
+
+  auto* lip = qobject_cast<QQuickItem*>(view.object("glassLip"));
+  ASSERT_TRUE(lip);
+  EXPECT_TRUE(lip->inherits("korvessan::GlassLip"));
+  EXPECT_EQ(lip->property("radius").toDouble(), 12);
+  // One point out from the glass all round, for the stroke centred on its edge.
+  const QRectF glass = qobject_cast<QQuickItem*>(view.object("glass"))->mapRectToScene(QRectF(0, 0, 200, 100));
+  const QRectF placed = lip->mapRectToScene(QRectF(0, 0, lip->width(), lip->height()));
+  EXPECT_EQ(placed, glass.adjusted(-1, -1, 1, 1));
+}
+
+}  // namespace
+}  // namespace korvessan::testing
