@@ -1,6 +1,7 @@
 #include "app/kit/KitTypes.hpp"
 
 #include "app/kit/ChromeMark.hpp"
+#include "app/kit/CornerMask.hpp"
 #include "app/kit/DailiesTakeThumb.hpp"
 #include "app/kit/EditorPlayhead.hpp"
 #include "app/kit/FootageViews.hpp"
@@ -58,6 +59,7 @@ void registerTypes() {
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
   qmlRegisterType<PrismFill>("Korvessan.Kit", 1, 0, "PrismFill");
   qmlRegisterType<GlassLip>("Korvessan.Kit", 1, 0, "GlassLip");
+  qmlRegisterType<CornerMask>("Korvessan.Kit", 1, 0, "CornerMask");
   qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Kit", 1, 0, "EditorPlayhead",
                                              "EditorPlayhead is only an attached property.");
   registerOverlayTypes();

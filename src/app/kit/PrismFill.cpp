@@ -1,12 +1,12 @@
 #include "app/kit/PrismFill.hpp"
 
 #include "app/kit/GateTokens.hpp"
+#include "app/kit/ShownSize.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
-#include <cmath>
 
 namespace korvessan {
 
@@ -38,13 +38,7 @@ QLinearGradient PrismFill::gradient(double width, double height) {
 }
 
 QSGNode* PrismFill::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
-  const double w = width(), h = height();
-  if (w > 0 && h > 0) {
-    const QRectF shown = mapRectToScene(QRectF(0, 0, w, h));
-    const double zoom = std::clamp(std::max(shown.width() / w, shown.height() / h), 1.0, 16.0);
-    const QSize wanted(int(std::ceil(w * zoom)), int(std::ceil(h * zoom)));
-    if (textureSize() != wanted) setTextureSize(wanted);
-  }
+  keepTextureAtShownSize(*this);
   return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
