@@ -19,7 +19,7 @@ double sigmaFor(double blur) {
   return std::max(0.0, blur) / 2;
 }
 
-void gaussian(std::vector<float>& plane, int side, double sigma) {
+void gaussian(std::vector<float>& plane, int width, int height, double sigma) {
   int reach = int(std::ceil(3 * sigma));
   if (reach <= 0) return;
   std::vector<float> kernel(2 * reach + 1);
@@ -28,15 +28,15 @@ void gaussian(std::vector<float>& plane, int side, double sigma) {
   for (auto& k : kernel) k /= sum;
   std::vector<float> out(plane.size());
   for (int pass = 0; pass < 2; ++pass) {
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
         float acc = 0;
         for (int i = -reach; i <= reach; ++i) {
           int xi = pass == 0 ? x + i : x, yi = pass == 0 ? y : y + i;
-          if (xi < 0 || yi < 0 || xi >= side || yi >= side) continue;
-          acc += plane[yi * side + xi] * kernel[i + reach];
+          if (xi < 0 || yi < 0 || xi >= width || yi >= height) continue;
+          acc += plane[yi * width + xi] * kernel[i + reach];
         }
-        out[y * side + x] = acc;
+        out[y * width + x] = acc;
       }
     plane.swap(out);
   }
@@ -67,6 +67,10 @@ void KitShadow::setColor(const QColor& v) {
   if (v == color_) return;
   color_ = v;
   Q_EMIT changed();
+}
+
+void KitShadow::blurPlane(std::vector<float>& plane, int w, int h, double blur) {
+  gaussian(plane, w, h, sigmaFor(blur));
 }
 
 int KitShadow::marginFor(double blur) {
@@ -107,7 +111,7 @@ QImage KitShadow::slices(int radius, double blur, double outline) {
   std::vector<float> plane(std::size_t(side) * side);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) plane[y * side + x] = shape.constScanLine(y)[x] / 255.f;
-  gaussian(plane, side, sigmaFor(blur));
+  gaussian(plane, side, side, sigmaFor(blur));
   QImage out(side, side, QImage::Format_Alpha8);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)

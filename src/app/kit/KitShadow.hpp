@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 
+#include <vector>
+
 namespace korvessan {
 
 class KitShadow : public QQuickPaintedItem {
@@ -41,6 +43,9 @@ public:
   // corners: side 2 × (radius + margin) + 1. Made once per pair, then shared.
   static QImage slices(int radius, double blur, double outline = 0);
   static int marginFor(double blur);
+  // A plane of coverage (0 to 1, `side` × `side` or `w` × `h`) blurred as the
+  // shadows are: the radius is two standard deviations.
+  static void blurPlane(std::vector<float>& plane, int w, int h, double blur);
 
 Q_SIGNALS:
   void changed();

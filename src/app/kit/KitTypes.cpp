@@ -20,6 +20,7 @@
 #include "app/kit/RoundedClip.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
+#include "app/kit/TextShadow.hpp"
 #include "app/kit/TextLines.hpp"
 
 #include <QQmlEngine>
@@ -60,6 +61,7 @@ void registerTypes() {
   qmlRegisterType<PrismFill>("Korvessan.Kit", 1, 0, "PrismFill");
   qmlRegisterType<GlassLip>("Korvessan.Kit", 1, 0, "GlassLip");
   qmlRegisterType<CornerMask>("Korvessan.Kit", 1, 0, "CornerMask");
+  qmlRegisterType<TextShadow>("Korvessan.Kit", 1, 0, "TextShadow");
   qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Kit", 1, 0, "EditorPlayhead",
                                              "EditorPlayhead is only an attached property.");
   registerOverlayTypes();

@@ -86,15 +86,18 @@ SceneStripCore {
                     width: Math.min(labelText.implicitWidth, Math.max(0, parent.width - (tile.scene.showsLock ? 16 : 0)))
                     height: labelText.implicitHeight
                     anchors.verticalCenter: parent.verticalCenter
-                    // The shadow: black, a point lower.
-                    Text {
-                        y: 1
-                        width: parent.width
+                    // The shadow: black, soft over 1.5 points, a point lower.
+                    TextShadow {
+                        objectName: "labelShadow"
+                        x: -margin
+                        y: 1 - margin
+                        width: parent.width + 2 * margin
+                        height: parent.height + 2 * margin
                         text: labelText.text
-                        textFormat: Text.PlainText
                         font: labelText.font
-                        elide: Text.ElideRight
-                        color: Qt.rgba(0, 0, 0, 0.6)
+                        textWidth: parent.width
+                        blur: 1.5
+                        color: "black"
                     }
                     Text {
                         id: labelText

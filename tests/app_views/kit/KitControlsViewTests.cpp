@@ -324,3 +324,41 @@ Rectangle {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// A scene tile's label casts a soft black shadow a point below it: past the
+// glyphs' own edges the shadow still darkens the tile a little.
+TEST(KitSceneStrip, ATilesLabelCastsASoftBlackShadowAPointLower) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "white"
+    SceneStrip {
+        objectName: "strip"
+        width: 200
+        duration: 10
+        showsNames: true
+        scenes: [{ id: "s1", number: 1, title: "Kitchen", label: "1 Kitchen", start: 0, end: 10, art: "" }]
+    }
+}
+)",
+               QSize(240, 80));
+  ASSERT_TRUE(view.root());
+  view.run();
+  auto* label = qobject_cast<QQuickItem*>(view.object("labelText"));
+  auto* shadow = qobject_cast<QQuickItem*>(view.object("labelShadow"));
+  ASSERT_TRUE(label && shadow);
+  EXPECT_TRUE(shadow->inherits("korvessan::TextShadow"));
+  EXPECT_EQ(shadow->property("blur").toDouble(), 1.5);
+  EXPECT_EQ(shadow->property("color").value<QColor>(), QColor(Qt::black));
+  const double margin = shadow->property("margin").toDouble();
+  EXPECT_GT(margin, 0);
+  EXPECT_EQ(shadow->y() + margin, label->y() + 1);
+  EXPECT_EQ(shadow->x() + margin, label->x());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
