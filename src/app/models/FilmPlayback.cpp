@@ -168,6 +168,15 @@ double FilmPlayback::sequenceDuration() const {
   return shown ? lengthOf(*shown) : 0;
 }
 
+double FilmPlayback::lastFrameTime() const {
+  const auto sequence = film_.queries().sequence();
+  if (!sequence) return 0;
+  const MediaTime d = sequence->duration();
+  if (d.timescale < 1) return 0;
+  const double rate = sequenceFrameRate() > 0 ? sequenceFrameRate() : 24;
+  return std::max(0.0, d.seconds() - 1.0 / rate);
+}
+
 double FilmPlayback::sequenceFrameRate() const {
   std::optional<Sequence> shown = film_.queries().sequence();
   return shown ? rateOf(*shown) : 24;

@@ -69,6 +69,9 @@ public:
   // without a sequence) and its frame rate (24 without one).
   double sequenceDuration() const;
   double sequenceFrameRate() const;
+  // The last frame's time, where "Go to end" lands: the length less one
+  // frame, never below 0; 0 without a length.
+  double lastFrameTime() const;
   // The take under the playhead on the story layer, or none.
   std::optional<std::string> takeUnderPlayhead() const;
   // Reads the revision the watched cut plays when it is not the one shown.
