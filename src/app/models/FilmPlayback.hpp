@@ -118,6 +118,8 @@ private:
   std::unique_ptr<FilmPlayer> player_;
   std::shared_ptr<const CompiledSequence> compiled_;
   std::string renderKey_;
+  // Play was asked for as the cut began to be prepared again.
+  bool playWhenReady_ = false;
   uint64_t preparation_ = 0;  // the number of the preparation in flight, 0 for none
   uint64_t preparations_ = 0;
   std::shared_ptr<std::stop_source> preparationStop_;
