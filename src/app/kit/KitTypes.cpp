@@ -20,8 +20,8 @@
 #include "app/kit/RoundedClip.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
-#include "app/kit/TextShadow.hpp"
 #include "app/kit/TextLines.hpp"
+#include "app/kit/TextShadow.hpp"
 
 #include <QQmlEngine>
 #include <QQuickStyle>

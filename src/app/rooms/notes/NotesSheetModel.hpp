@@ -34,7 +34,7 @@ struct NoteRowFacts {
   std::string anchorText;
   std::string anchorHelp;  // "Box", "Mark", "Stretch", "Scene" or "Whole cut"
   std::string anchorIcon;
-  std::string kindLabel;   // empty: no kind chip
+  std::string kindLabel;  // empty: no kind chip
   bool reopened = false;
   bool lockedScene = false;
   std::string personHelp;  // empty: no avatar

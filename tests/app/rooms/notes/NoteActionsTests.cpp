@@ -355,7 +355,6 @@ TEST_F(NoteActionsTest, DrawingABoxPausesAndShowsTheNotesTab) {
   EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
 }
 
-
 TEST_F(NoteActionsTest, AStretchEdgeLeavingOneFrameMovesTheStretch) {
   const std::string id =
       note("Hold it", NoteFields{}, MediaRange(MediaTime::fromSeconds(4), MediaTime::fromSeconds(4))).id;
