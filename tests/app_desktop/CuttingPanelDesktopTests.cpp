@@ -656,9 +656,9 @@ TEST(CuttingPanelDesktop, ProgressFromOutsideReordersTheRowsAndFollowingTheOther
 }
 
 // A turnover the store has at its read-back before the editor's lines are
-// in: the card has nothing to approve, so neither its foot nor the titlebar
-// offers to start cutting; once the lines come, both do, beside them.
-TEST(CuttingPanelDesktop, TheReadBackOffersItsActionsOnlyWithItsLines) {
+// in: the foot offers its hint, "Change a line" and the start while the
+// read-back waits for the director, and keeps them once the lines come.
+TEST(CuttingPanelDesktop, TheReadBackWaitingForTheDirectorOffersItsActionsBeforeAndWithItsLines) {
   DesktopSession desk;
   std::string turnoverID;
   std::vector<std::string> ids;
@@ -682,11 +682,12 @@ TEST(CuttingPanelDesktop, TheReadBackOffersItsActionsOnlyWithItsLines) {
 
   const auto foot = desk.waitForItem([](const JSONValue& t) { return named(t, "readBackFoot"); });
   ASSERT_TRUE(foot) << "the notes sheet shows no read-back";
-  // A few polls of the store go by: still nothing to approve.
+  // A few polls of the store go by: the read-back still waits for the director.
   for (int look = 0; look < 6; ++look) {
     const JSONValue tree = desk.items();
-    EXPECT_FALSE(named(tree, "startCutting")) << "start offered over an empty read-back";
-    EXPECT_FALSE(named(tree, "changeALine")) << "a line to change offered over an empty read-back";
+    EXPECT_TRUE(named(tree, "startCutting")) << "no start offered while the read-back waits";
+    EXPECT_TRUE(named(tree, "changeALine")) << "no line to change offered while the read-back waits";
+    EXPECT_TRUE(withText(tree, "Nothing is cut until you say so. Click a line to change it."));
     std::this_thread::sleep_for(300ms);
   }
   const fs::path empty = desk.root / "shots" / "read-back-empty.png";

@@ -157,6 +157,8 @@ public:
   bool sessionBus = true;
   // Without it the application starts with no film asked for.
   bool opensFilm = true;
+  // Given in place of the film: the application's own arguments ("--sample").
+  std::vector<std::string> appArguments;
   std::optional<TestDisplay> xvfb;
   std::optional<ChildProcess> session, app;
   std::string window;
@@ -260,7 +262,8 @@ public:
     how.arguments = {
         "-c",         "f=$1; shift; exec \"$0\" \"$@\" 2>>\"$f\"", appBinary.string(), appErrors.string(), "--project",
         film.string()};
-    if (!opensFilm) how.arguments.resize(4);
+    if (!opensFilm || !appArguments.empty()) how.arguments.resize(4);
+    how.arguments.insert(how.arguments.end(), appArguments.begin(), appArguments.end());
     how.environment = environment();
     if (session) how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
     how.environment["QT_QPA_PLATFORM"] = "xcb";

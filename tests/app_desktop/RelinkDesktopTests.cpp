@@ -192,3 +192,88 @@ TEST(RelinkDesktop, EscapeClosesTheSheetAndCtrlShiftSOpensShareAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// How bright the middle of the picture is in a grab of the window: the sum of
+// red, green and blue over a small square there, on average.
+double pictureLight(const DesktopSession& desk, const JSONValue& picture, const fs::path& shot) {
+  if (!desk.grab("root", shot).empty()) return -1;
+  const auto [x, y] = centre(picture);
+  ChildRun r =
+      desk.run("convert", {shot.string(), "-crop", "8x8+" + std::to_string(x - 4) + "+" + std::to_string(y - 4),
+                           "+repage", "-depth", "8", "RGB:-"});
+  if (r.termination.status != 0 || r.output.empty()) return -1;
+  double sum = 0;
+  for (unsigned char c : r.output) sum += c;
+  return sum / (double(r.output.size()) / 3);
+}
+
+std::string playheadAt(const JSONValue& tree) {
+  const JSONValue* timecode = named(tree, "timecode");
+  const JSONValue* time = timecode ? named(*timecode, "time") : nullptr;
+  return time ? json::asString(json::member(*time, "text")).value_or("") : "";
+}
+
+// The playhead a second or more into the third take, short of its end.
+const JSONValue* intoTheThirdTake(const JSONValue& tree) {
+  const std::string at = playheadAt(tree);
+  return at == "0:07" || at == "0:08" || at == "0:09" ? &tree : nullptr;
+}
+
+}  // namespace
+
+// One missing take of two: the take that is there shows and plays, Space
+// plays the cut on over the gap, and once the file is put back Play plays
+// the take that was missing too.
+TEST(RelinkDesktop, AMissingTakeLeavesTheRestOfTheCutToPlayAndPlaysOnceItIsBack) {
+  DesktopSession desk({"Shoot"});
+  const fs::path first = desk.root / "Shoot" / "take1.mov", third = desk.root / "Shoot" / "take3.mov";
+  const fs::path away = desk.root / "take3.mov";
+  for (const fs::path& take : {first, third}) {
+    ChildRun made = makeTestPattern(take, 6);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, first, 6);
+    const MediaAsset other = MediaInspector::inspect(third, std::nullopt);
+    store->update(store->revision(), "desktop-test-third", "{}", "Cut the third take", [&](Project& p) {
+      p.assets.push_back(other);
+      const MediaTime after = p.sequences.at(0).clips.at(0).end();
+      p.sequences.at(0).clips.push_back(Clip("clip-3", other.id, "Ridge", ClipKind::video, 0, after,
+                                             MediaRange(MediaTime::zero, MediaTime::fromSeconds(6)), 1));
+    });
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  fs::rename(third, away);
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing."); }))
+      << "no missing-footage banner";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const JSONValue t = desk.items();
+        return named(t, "picture") && !named(t, "preparingBadge");
+      },
+      60s));
+  const JSONValue picture = *named(desk.items(), "picture");
+  const fs::path shot = desk.root / "shots" / "missing-take.png";
+  // The test pattern of the take that is there, not a black viewer.
+  EXPECT_TRUE(waitFor([&] { return pictureLight(desk, picture, shot) > 60; }, 30s))
+      << "the viewer stays black over the take that is there";
+  // Space plays on, over the gap too.
+  desk.key("space");
+  EXPECT_TRUE(desk.shows(intoTheThirdTake, 60s))
+      << "Space played nothing: the playhead stands at " << playheadAt(desk.items());
+  desk.key("space");
+
+  // The file is put back: Play prepares the cut again and the take plays.
+  fs::rename(away, third);
+  desk.key("Home");
+  desk.key("space");
+  EXPECT_TRUE(desk.shows(intoTheThirdTake, 60s)) << "the cut did not play again once the take was back";
+  desk.key("space");
+  EXPECT_TRUE(waitFor([&] { return pictureLight(desk, picture, shot) > 60; }, 30s)) << "the take put back shows black";
+  keepShot(shot);
+}

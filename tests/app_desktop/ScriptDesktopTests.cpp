@@ -121,3 +121,25 @@ TEST(ScriptDesktop, AMarkdownScriptWithSceneHeadingsComesInAsAScreenplay) {
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return holding(t, "# Night Ferry"); }, 60s))
       << "the script room never showed the first row";
 }
+
+// With no editor on this computer, the sample film asks who edits once a
+// script comes in: the sheet takes the keyboard though the script's rows
+// lay themselves out behind it, so Escape closes it.
+TEST(ScriptDesktop, TheWhoEditsSheetAfterAScriptComesInHasTheKeyboard) {
+  DesktopSession desk;
+  desk.appArguments = {"--sample"};
+  const fs::path script = desk.root / "Videos" / "Night Ferry.md";
+  fs::create_directories(script.parent_path());
+  std::ofstream(script) << "EXT. HARBOUR - NIGHT\n\nThe ferry pulls away from the quay.\n\nMARA\nWe should have "
+                           "stayed.\n";
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  bringIn(desk, script);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "editorSetupSheet"); }, 60s))
+      << "no one was asked who edits";
+  // Once the script's rows are laid out behind the sheet.
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return holding(t, "The ferry pulls away from the quay."); }, 60s));
+  desk.key("Escape");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "editorSetupSheet") ? nullptr : &t; }, 20s))
+      << "Escape left the sheet open: it has no keyboard";
+}

@@ -265,7 +265,7 @@ TEST(StylesDesktop, AStylesPageStandsAsLaidOutAndEscapeGoesBack) {
   EXPECT_EQ(num(*heading, "y") - num(*scroller, "y"), 2);
   EXPECT_EQ(heading->value("text", ""), "Desk Talk");
   EXPECT_NEAR(num(*heading, "fontPixels"), 17, 0.01);
-  EXPECT_EQ(heading->value("fontFamily", ""), "Archivo 112 700");
+  EXPECT_EQ(heading->value("fontFamily", ""), "Archivo Instance 112 700");
   EXPECT_EQ(num(*subtitle, "y"), num(*heading, "y") + num(*heading, "height") + 6);
   EXPECT_NEAR(num(*subtitle, "fontPixels"), 12, 0.01);
   EXPECT_EQ(subtitle->value("text", ""), "Long takes at the water's edge.");

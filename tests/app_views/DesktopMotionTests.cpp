@@ -85,6 +85,25 @@ TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightTheWelcomeMarksRiseAndTheMark
 // their next move. After 180 ms the knob's ease-out of 160 ms and the glide
 // of 360 ms stand at, or short of, their ends; the reduced motion's 220 ms
 // stand short of both.
+TEST(DesktopMotion, TheLiftsHighlightRiseAndEntryFollowADesktopChangeMadeWhileTheyShow) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  DesktopAnimations animating(true);
+  KitView view(motionScene, QSize(600, 400), "rooms/notes");
+  KitView screening(toastScene, QSize(400, 120), "rooms/cut");
+  ASSERT_TRUE(view.root() && screening.root());
+  ASSERT_EQ(view.get("questionCards", "lift").toDouble(), -8);
+  for (bool animates : {false, true}) {
+    SCOPED_TRACE(animates ? "animations back on" : "animations turned off");
+    DesktopAnimations desktop(animates);
+    EXPECT_TRUE(view.runUntil([&] { return view.get("bar", "moving").toBool() == animates; }));
+    EXPECT_EQ(view.get("questionCards", "lift").toDouble(), animates ? -8 : 0);
+    EXPECT_EQ(view.get("welcomeMark", "drop").toDouble(), animates ? 8 : 0);
+    EXPECT_EQ(screening.get("markToast", "entry").toDouble(), animates ? 8 : 0);
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 TEST(DesktopMotion, TheSlidersKnobAndTheKitsMotionsFollowADesktopChangeMadeAfterThem) {
   AppPreferences::remove("reduceMotion");
   SteppedAnimationTime time;

@@ -518,3 +518,73 @@ Rectangle {
   EXPECT_EQ(litPixels(view.window()), wide);
   EXPECT_EQ(view.get("hatch", "lines").toInt(), 60);
 }
+
+namespace {
+
+const char* ghostView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: room
+    property int presses: 0
+    property int behind: 0
+    property color resting: Gate.text.secondary
+    property color hovered: Gate.text.primary
+    MouseArea { anchors.fill: parent; onClicked: room.behind += 1 }
+    GateButton {
+        objectName: "ghost"
+        x: 40; y: 40; width: 120
+        kind: "ghost"
+        text: "Keep"
+        onClicked: room.presses += 1
+    }
+}
+)";
+
+// The ink of a ghost button, as a share of the way from its resting colour
+// to its hovered one.
+double inkShare(QQuickItem* root, QQuickItem* button) {
+  QQuickItem* label = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickText") && item->property("text").toString() == "Keep") label = item;
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(button);
+  if (!label) return -1;
+  const QColor from = root->property("resting").value<QColor>();
+  const QColor to = root->property("hovered").value<QColor>();
+  const QColor now = label->property("color").value<QColor>();
+  return (now.redF() - from.redF()) / (to.redF() - from.redF());
+}
+
+}  // namespace
+
+TEST(KitButton, TheGhostsInkFadesOnTheSnapAndItsRoundCornersLetClicksThrough) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    SteppedAnimationTime time;
+    KitView view(ghostView, QSize(240, 120));
+    ASSERT_TRUE(view.root());
+    auto* button = qobject_cast<QQuickItem*>(view.object("ghost"));
+    ASSERT_TRUE(button);
+    ASSERT_NEAR(inkShare(view.root(), button), 0, 0.01);
+    view.move(view.centre("ghost"));
+    time.step(0);
+    time.step(30);
+    // A quarter of the snap's 120 ms: its curve is well past a quarter of the way.
+    const double share = inkShare(view.root(), button);
+    EXPECT_GT(share, 0.45) << "the ink fades linearly";
+    EXPECT_LT(share, 1);
+    time.step(200);
+    EXPECT_NEAR(inkShare(view.root(), button), 1, 0.01);
+
+    // The corner's clear point goes to what lies behind; the middle is the button's.
+    const QPointF corner = button->mapToScene(QPointF(1, 1));
+    view.click(corner);
+    EXPECT_EQ(view.root()->property("presses").toInt(), 0);
+    EXPECT_EQ(view.root()->property("behind").toInt(), 1);
+    view.click(view.centre("ghost"));
+    EXPECT_EQ(view.root()->property("presses").toInt(), 1);
+  }
+  AppPreferences::remove("reduceMotion");
+}

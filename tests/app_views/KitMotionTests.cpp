@@ -10,6 +10,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,80 @@ Item {
   // Open, the row is as much taller as the thread.
   EXPECT_NEAR(row->height(), closed + place->height(), 1.0);
   EXPECT_EQ(place->height(), 90);
+}
+
+namespace {
+
+// A note answered in cut 3, still to look at, on a preview film.
+ReviewComment answeredInCutThree(const std::string& id, int64_t number) {
+  ReviewComment n;
+  n.id = id;
+  n.number = number;
+  n.text = "Tighter";
+  NoteAnswer a;
+  a.cutID = "cut-3";
+  a.summary = "Trimmed";
+  a.state = "unreviewed";
+  n.answers = std::vector{a};
+  n.noteState = NoteState::answered;
+  n.status = "answered";
+  return n;
+}
+
+}  // namespace
+
+TEST(KitMotion, AnAnsweredRowThatLeavesTheListFadesOutWhereItStood) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 8, "sequence-1", 200)});
+  film.state().setNotes({answeredInCutThree("one", 1), answeredInCutThree("two", 2)});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 420
+        active: root.film !== null
+        sourceComponent: AnsweredNotes { width: 420; film: root.film }
+    }
+}
+)",
+               QSize(420, 800), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QPointer<QQuickItem> leaving;
+  std::function<QQuickItem*(QQuickItem*, const QString&)> search = [&](QQuickItem* item,
+                                                                       const QString& id) -> QQuickItem* {
+    if (item->objectName() == "answeredNoteRow" && item->property("note").toMap().value("id").toString() == id)
+      return item;
+    for (auto* child : item->childItems())
+      if (auto* found = search(child, id)) return found;
+    return nullptr;
+  };
+  auto rowOf = [&](const QString& id) { return search(view.root(), id); };
+  ASSERT_TRUE(view.runUntil([&] {
+    leaving = rowOf("two");
+    return leaving && leaving->opacity() == 1;
+  }));
+  const double stood = leaving->y();
+  film.state().setNotes({answeredInCutThree("one", 1)});
+  std::vector<double> fading;
+  view.runUntil([&] { return !leaving || !leaving->isVisible() || leaving->opacity() == 0; },
+                [&] {
+                  if (!leaving) return;
+                  const double o = leaving->opacity();
+                  if (o > 0 && o < 1) {
+                    fading.push_back(o);
+                    EXPECT_NEAR(leaving->y(), stood, 0.01);
+                  }
+                });
+  ASSERT_FALSE(fading.empty()) << "the row went at once";
+  EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
+  // The row that stays is whole.
+  ASSERT_TRUE(rowOf("one"));
+  EXPECT_EQ(rowOf("one")->opacity(), 1);
 }
 
 // The cut room under the film window's titlebar, its reel and options

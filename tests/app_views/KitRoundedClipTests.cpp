@@ -1,6 +1,7 @@
 // A rounded clip drawn where Qt's own clip is square: the fills inside it
 // take its corners' curve, read from the window's pixels, in the kit's piece
 // and in the views that use it (the layout glyph's boxes).
+#include "app/kit/PlayerSurface.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QColor>
@@ -140,3 +141,56 @@ TEST(KitRoundedClip, TheLayoutGlyphsBoxesTakeItsRoundedCorners) {
 }
 
 }  // namespace
+
+namespace korvessan::testing {
+namespace {
+
+// A stage's picture while a player shows: the frame is drawn square, and its
+// corners take the radius 2 in the canvas colour laid over them.
+TEST(KitPictureView, APlayersPictureHasRoundCornersInTheCanvasColour) {
+  FrameMailbox mailbox;
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    id: root
+    color: "red"
+    property var mailbox: null
+    property color canvas: Gate.surface.canvas
+    Item {
+        x: 20; y: 20; width: 160; height: 90
+        scale: 4
+        transformOrigin: Item.TopLeft
+        PictureView { objectName: "view"; anchors.fill: parent; aspect: 16 / 9; player: root.mailbox }
+    }
+}
+)",
+               QSize(700, 420));
+  ASSERT_TRUE(view.root());
+  view.root()->setProperty("mailbox", QVariant::fromValue<QObject*>(&mailbox));
+  QImage white(160, 90, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  mailbox.post(white);
+  auto* surface = qobject_cast<QQuickItem*>(view.object("player"));
+  ASSERT_TRUE(surface);
+  ASSERT_TRUE(view.runUntil([&] { return surface->property("framesShown").toInt() > 0; }));
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double scale = shot.width() / double(view.window().width());
+  const auto at = [&](double x, double y) {
+    return QColor(shot.pixel(int((20 + 4 * x) * scale), int((20 + 4 * y) * scale)));
+  };
+  EXPECT_EQ(at(80, 45).rgb(), QColor(Qt::white).rgb());
+  const QColor canvas = view.root()->property("canvas").value<QColor>();
+  for (const QPointF corner : {QPointF(0.2, 0.2), QPointF(159.8, 0.2), QPointF(0.2, 89.8), QPointF(159.8, 89.8)}) {
+    SCOPED_TRACE(std::to_string(corner.x()) + ", " + std::to_string(corner.y()));
+    const QColor seen = at(corner.x(), corner.y());
+    EXPECT_LT(std::abs(seen.red() - canvas.red()) + std::abs(seen.green() - canvas.green()) +
+                  std::abs(seen.blue() - canvas.blue()),
+              30)
+        << "the corner is square: " << seen.name().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::testing

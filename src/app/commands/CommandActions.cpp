@@ -561,12 +561,7 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
 }
 
 double CommandCatalog::endTarget(const FilmModel& film) {
-  const auto sequence = film.queries().sequence();
-  if (!sequence) return 0;
-  const MediaTime d = sequence->duration();
-  if (d.timescale < 1) return 0;
-  const double rate = film.playback().sequenceFrameRate() > 0 ? film.playback().sequenceFrameRate() : 24;
-  return std::max(0.0, d.seconds() - 1.0 / rate);
+  return film.playback().lastFrameTime();
 }
 
 }  // namespace korvessan

@@ -56,6 +56,39 @@ FocusScope {
             if (at === sheet) return true;
         return false;
     }
+    // Whether the sheet is drawn over the item: below their nearest common
+    // ancestor, the sheet's side stacks above the item's, and the item lies
+    // where the scrim is.
+    function covers(item) {
+        const mine = [];
+        for (let at = sheet; at; at = at.parent) mine.push(at);
+        let below = null;
+        for (let at = item; at; below = at, at = at.parent) {
+            const i = mine.indexOf(at);
+            if (i < 0) continue;
+            const over = i > 0 ? mine[i - 1] : null;
+            if (!over || !below) return false;
+            const kids = at.children;
+            const above = over.z !== below.z ? over.z > below.z
+                                             : Array.prototype.indexOf.call(kids, over) > Array.prototype.indexOf.call(kids, below);
+            return above && item.mapToItem(sheet, 0, item.height).y > sheet.scrimTop;
+        }
+        return false;
+    }
+    // A view under the sheet that takes the keyboard as it builds itself (a
+    // room laid out anew behind it) gives it back: while the sheet shows,
+    // Escape and the arrows are the sheet's.
+    Connections {
+        target: sheet.Window.window
+        function onActiveFocusItemChanged() {
+            const item = sheet.Window.activeFocusItem;
+            if (item && sheet.visible && !sheet.holds(item) && sheet.covers(item)) Qt.callLater(sheet.takeBack);
+        }
+    }
+    function takeBack() {
+        const item = sheet.Window.activeFocusItem;
+        if (item && sheet.visible && !sheet.holds(item) && sheet.covers(item)) sheet.forceActiveFocus();
+    }
     MotionBehavior on opacity {
         enabled: sheet.motion !== ""
         motion: sheet.motion || "settle"

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QString>
 
 #include <optional>
 #include <vector>
@@ -29,8 +30,17 @@ struct Choice {
 };
 Choice choose(double width, double weight, const std::vector<Instance>& installed);
 
-// The brand font at a size in device-independent pixels; without the
-// instances, the UI font's bold.
+// The brand's variable typeface, from which an instance is made for each
+// width and weight asked for.
+inline constexpr const char* variableFile = "Archivo-Variable.ttf";
+// The family of the instance made at that width and weight (registered the
+// first time it is asked for); none without the variable font or when the
+// instancer refuses it.
+std::optional<QString> madeFamily(double width, double weight);
+
+// The brand font at a size in device-independent pixels, at the width (62 to
+// 125) and weight (100 to 900) asked for; without the variable font, the
+// nearest static instance; without those either, the UI font's bold.
 QFont archivo(double size, double width, double weight);
 
 }  // namespace korvessan::BrandAssets

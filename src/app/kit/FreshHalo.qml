@@ -1,11 +1,20 @@
 import QtQuick
 import Korvessan.Kit
 
-// The glow around a mark just made. It does not move.
+// The glow around a mark just made: the outline's own shadow, a ring of
+// light, never a filled disc. It does not move.
 Item {
     width: 18
     height: 18
-    GateShadow { blur: 4; color: Gate.voice.director; cornerRadius: 9; opacity: 0.5 }
+    GateShadow {
+        objectName: "freshGlow"
+        blur: 4
+        outline: 1.5
+        color: Gate.voice.director
+        cornerRadius: 9
+        // As faint as the outline it is the shadow of.
+        opacity: 0.45
+    }
     Rectangle {
         anchors.fill: parent
         radius: 9

@@ -14,6 +14,8 @@ Item {
     property string icon
     // The icon's size in points; the kit's buttons draw theirs at 12.
     property real iconPixels: 12
+    // The small icon-and-title label's icon is semibold.
+    property int iconWeight: Font.Normal
     property string count
     property string keyHint
     // The key hint as a key cap's legend: monospaced, in the disabled colour.
@@ -54,6 +56,8 @@ Item {
         : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
 
     implicitHeight: metrics.height
+    // The label's baseline, for rows aligned on their text.
+    baselineOffset: row.y + label.y + label.baselineOffset
     // The row's width as its label would take it whole: a button laid out
     // narrower than that ends its label in an ellipsis.
     readonly property real wholeRowWidth: {
@@ -200,6 +204,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.icon
                 pixels: button.iconPixels
+                font.weight: button.iconWeight
                 color: button.ink
             }
             Text {
@@ -212,7 +217,13 @@ Item {
                 elide: Text.ElideRight
                 color: button.labelColor
                 font: Gate.uiFont(button.metrics.font, button.steel && button.size !== "small" ? 600 : 500)
-                Behavior on color { ColorAnimation { duration: button.motion.duration } }
+                Behavior on color {
+                    ColorAnimation {
+                        duration: button.motion.duration
+                        easing.type: button.motion.linear ? Easing.Linear : Easing.Bezier
+                        easing.bezierCurve: button.motion.curve
+                    }
+                }
             }
             CountTag {
                 id: countTag
@@ -257,11 +268,23 @@ Item {
         border.color: Gate.text.secondary
     }
 
+    // The pointer meets the button's rounded shape, its clear corners
+    // left to what lies behind.
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
         enabled: button.enabled
         onClicked: button.clicked()
+        containmentMask: QtObject {
+            function contains(point: point): bool {
+                const r = Math.min(button.metrics.radius, area.width / 2, area.height / 2);
+                const dx = Math.max(r - point.x, point.x - (area.width - r), 0);
+                const dy = Math.max(r - point.y, point.y - (area.height - r), 0);
+                if (point.x < 0 || point.y < 0 || point.x > area.width || point.y > area.height)
+                    return false;
+                return dx * dx + dy * dy <= r * r;
+            }
+        }
     }
 }

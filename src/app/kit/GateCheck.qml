@@ -32,10 +32,11 @@ Item {
             border.color: row.activeFocus ? Gate.text.secondary : row.on ? "transparent" : Gate.line.strong
             border.width: row.on && !row.activeFocus ? 0 : 1
             KitIcon {
+                objectName: "checkMark"
                 anchors.centerIn: parent
                 visible: row.on
                 symbol: "checkmark"
-                pixels: 11
+                pixels: 9
                 font.weight: Font.Bold
                 color: Gate.steel[1]
             }

@@ -19,13 +19,6 @@ Item {
         onTriggered: bar.now = Gate.clock()
     }
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     Rectangle {
         objectName: "track"
@@ -90,7 +83,10 @@ Item {
         height: 4
         radius: 2
         color: Gate.steel[8]
-        gradient: bar.agent ? prism : null
-        Prism { id: prism }
+        PrismFill {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: bar.agent
+        }
     }
 }

@@ -19,14 +19,11 @@ Item {
         radius: 1.5
         rotation: 45
         color: gem.coloured ? gem.color : Gate.voice.agent
-        gradient: gem.coloured || gem.solid ? null : prism
-        Gradient {
-            id: prism
-            orientation: Gradient.Horizontal
-            GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-            GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-            GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-            GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+        PrismFill {
+            objectName: "gemPrism"
+            anchors.fill: parent
+            radius: parent.radius
+            visible: !gem.coloured && !gem.solid
         }
     }
 }

@@ -14,11 +14,12 @@ Item {
         border.width: 1
         GateShadow { blur: 20; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: glass.radius }
     }
-    // The light lip along the top edge.
-    Item {
-        x: glass.radius
-        width: parent.width - 2 * glass.radius
-        height: 1
-        Rectangle { anchors.fill: parent; color: Gate.material.glassTopLip }
+    // The light lip: the rounded edge's stroke, fading out down the top 8 %.
+    GlassLip {
+        objectName: "glassLip"
+        anchors.fill: parent
+        anchors.margins: -1
+        radius: glass.radius
+        color: Gate.material.glassTopLip
     }
 }

@@ -42,7 +42,8 @@ std::vector<fs::path> files() {
   if (fs::is_directory(brand, ec)) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(brand, ec))
-      if (entry.path().extension() == ".ttf") found.push_back(entry.path());
+      if (entry.path().extension() == ".ttf" && entry.path().filename() != "Archivo-Variable.ttf")
+        found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());
   }
@@ -56,7 +57,9 @@ void registerBrandFonts() {
   std::error_code ec;
   fs::path brand = resourcesFolder() / "fonts";
   for (const auto& entry : fs::directory_iterator(brand, ec))
-    if (entry.path().extension() == ".ttf") QFontDatabase::addApplicationFont(QString::fromStdString(entry.path()));
+    // The variable font's instances are made as they are asked for.
+    if (entry.path().extension() == ".ttf" && entry.path().filename() != "Archivo-Variable.ttf")
+      QFontDatabase::addApplicationFont(QString::fromStdString(entry.path()));
 }
 
 }  // namespace korvessan::KitFonts

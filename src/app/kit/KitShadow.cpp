@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace korvessan {
@@ -18,7 +19,7 @@ double sigmaFor(double blur) {
   return std::max(0.0, blur) / 2;
 }
 
-void gaussian(std::vector<float>& plane, int side, double sigma) {
+void gaussian(std::vector<float>& plane, int width, int height, double sigma) {
   int reach = int(std::ceil(3 * sigma));
   if (reach <= 0) return;
   std::vector<float> kernel(2 * reach + 1);
@@ -27,15 +28,15 @@ void gaussian(std::vector<float>& plane, int side, double sigma) {
   for (auto& k : kernel) k /= sum;
   std::vector<float> out(plane.size());
   for (int pass = 0; pass < 2; ++pass) {
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
         float acc = 0;
         for (int i = -reach; i <= reach; ++i) {
           int xi = pass == 0 ? x + i : x, yi = pass == 0 ? y : y + i;
-          if (xi < 0 || yi < 0 || xi >= side || yi >= side) continue;
-          acc += plane[yi * side + xi] * kernel[i + reach];
+          if (xi < 0 || yi < 0 || xi >= width || yi >= height) continue;
+          acc += plane[yi * width + xi] * kernel[i + reach];
         }
-        out[y * side + x] = acc;
+        out[y * width + x] = acc;
       }
     plane.swap(out);
   }
@@ -57,10 +58,19 @@ void KitShadow::setCornerRadius(double v) {
   radius_ = v;
   Q_EMIT changed();
 }
+void KitShadow::setOutline(double v) {
+  if (v == outline_) return;
+  outline_ = v;
+  Q_EMIT changed();
+}
 void KitShadow::setColor(const QColor& v) {
   if (v == color_) return;
   color_ = v;
   Q_EMIT changed();
+}
+
+void KitShadow::blurPlane(std::vector<float>& plane, int w, int h, double blur) {
+  gaussian(plane, w, h, sigmaFor(blur));
 }
 
 int KitShadow::marginFor(double blur) {
@@ -71,11 +81,11 @@ int KitShadow::margin() const {
   return marginFor(blur_);
 }
 
-QImage KitShadow::slices(int radius, double blur) {
+QImage KitShadow::slices(int radius, double blur, double outline) {
   static std::mutex lock;
-  static std::map<std::pair<int, double>, QImage> made;
+  static std::map<std::tuple<int, double, double>, QImage> made;
   std::lock_guard guard(lock);
-  auto key = std::make_pair(radius, blur);
+  auto key = std::make_tuple(radius, blur, outline);
   if (auto it = made.find(key); it != made.end()) return it->second;
   int m = marginFor(blur);
   int side = 2 * (radius + m) + 1;
@@ -86,12 +96,22 @@ QImage KitShadow::slices(int radius, double blur) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    p.drawRoundedRect(QRectF(m, m, side - 2 * m, side - 2 * m), radius, radius);
+    const QRectF bounds(m, m, side - 2 * m, side - 2 * m);
+    if (outline > 0) {
+      QPainterPath ring;
+      ring.setFillRule(Qt::OddEvenFill);
+      ring.addRoundedRect(bounds, radius, radius);
+      const double inner = std::max(radius - outline, 0.0);
+      ring.addRoundedRect(bounds.adjusted(outline, outline, -outline, -outline), inner, inner);
+      p.drawPath(ring);
+    } else {
+      p.drawRoundedRect(bounds, radius, radius);
+    }
   }
   std::vector<float> plane(std::size_t(side) * side);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) plane[y * side + x] = shape.constScanLine(y)[x] / 255.f;
-  gaussian(plane, side, sigmaFor(blur));
+  gaussian(plane, side, side, sigmaFor(blur));
   QImage out(side, side, QImage::Format_Alpha8);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)
@@ -103,7 +123,7 @@ QImage KitShadow::slices(int radius, double blur) {
 void KitShadow::paint(QPainter* painter) {
   int r = int(std::lround(radius_));
   int m = margin();
-  QImage mask = slices(r, blur_);
+  QImage mask = slices(r, blur_, outline_);
   // Tint the mask with the colour.
   QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
   tinted.fill(Qt::transparent);

@@ -1,11 +1,14 @@
 #pragma once
 
-// The shadow of a rounded rectangle, drawn from a blurred nine-slice image made
-// once per corner radius and blur: every scene-graph route shows it alike.
+// The shadow of a rounded rectangle, or of its outline, drawn from a blurred
+// nine-slice image made once per corner radius, blur and outline: every
+// scene-graph route shows it alike.
 
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
+
+#include <vector>
 
 namespace korvessan {
 
@@ -16,6 +19,9 @@ class KitShadow : public QQuickPaintedItem {
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
   Q_PROPERTY(double offsetX MEMBER offsetX_ NOTIFY changed)
   Q_PROPERTY(double offsetY MEMBER offsetY_ NOTIFY changed)
+  // Above 0: the shadow of an outline that wide inside the shape's edge, not
+  // of the filled shape.
+  Q_PROPERTY(double outline READ outline WRITE setOutline NOTIFY changed)
   // How far the item reaches past the shape on every side.
   Q_PROPERTY(int margin READ margin NOTIFY changed)
 
@@ -29,12 +35,17 @@ public:
   void setCornerRadius(double v);
   QColor color() const { return color_; }
   void setColor(const QColor& v);
+  double outline() const { return outline_; }
+  void setOutline(double v);
   int margin() const;
 
   // The alpha of a blurred rounded rectangle whose corners are the nine-slice
   // corners: side 2 × (radius + margin) + 1. Made once per pair, then shared.
-  static QImage slices(int radius, double blur);
+  static QImage slices(int radius, double blur, double outline = 0);
   static int marginFor(double blur);
+  // A plane of coverage (0 to 1, `side` × `side` or `w` × `h`) blurred as the
+  // shadows are: the radius is two standard deviations.
+  static void blurPlane(std::vector<float>& plane, int w, int h, double blur);
 
 Q_SIGNALS:
   void changed();
@@ -45,6 +56,7 @@ private:
   QColor color_ = QColor(0, 0, 0, 128);
   double offsetX_ = 0;
   double offsetY_ = 0;
+  double outline_ = 0;
 };
 
 }  // namespace korvessan

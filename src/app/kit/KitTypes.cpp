@@ -1,9 +1,12 @@
 #include "app/kit/KitTypes.hpp"
 
 #include "app/kit/ChromeMark.hpp"
+#include "app/kit/CornerMask.hpp"
 #include "app/kit/DailiesTakeThumb.hpp"
+#include "app/kit/EditorPlayhead.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
+#include "app/kit/GlassLip.hpp"
 #include "app/kit/HelpTips.hpp"
 #include "app/kit/KeyedRows.hpp"
 #include "app/kit/KitGrain.hpp"
@@ -13,10 +16,12 @@
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PanelPlace.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/kit/PrismFill.hpp"
 #include "app/kit/RoundedClip.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
 #include "app/kit/TextLines.hpp"
+#include "app/kit/TextShadow.hpp"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -53,6 +58,12 @@ void registerTypes() {
   qmlRegisterType<PlayerSurface>("Korvessan.Kit", 1, 0, "PlayerSurface");
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
+  qmlRegisterType<PrismFill>("Korvessan.Kit", 1, 0, "PrismFill");
+  qmlRegisterType<GlassLip>("Korvessan.Kit", 1, 0, "GlassLip");
+  qmlRegisterType<CornerMask>("Korvessan.Kit", 1, 0, "CornerMask");
+  qmlRegisterType<TextShadow>("Korvessan.Kit", 1, 0, "TextShadow");
+  qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Kit", 1, 0, "EditorPlayhead",
+                                             "EditorPlayhead is only an attached property.");
   registerOverlayTypes();
   qmlRegisterSingletonType<TabOrder>("Korvessan.Kit", 1, 0, "TabOrder",
                                      [](QQmlEngine*, QJSEngine*) -> QObject* { return new TabOrder; });

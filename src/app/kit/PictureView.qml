@@ -32,11 +32,21 @@ Item {
             cornerRadius: 2
         }
         PlayerSurface {
+            id: player
             objectName: "player"
             anchors.fill: parent
             visible: view.still === "" && view.player !== null
             // A mailbox has one reader: only the surface that shows takes frames.
             source: view.still === "" ? view.player : null
+        }
+        // The player draws square: its corners are rounded in the canvas
+        // colour laid over them, with no cut copy of each frame.
+        CornerMask {
+            objectName: "playerCorners"
+            anchors.fill: parent
+            visible: player.visible
+            radius: box.radius
+            color: Gate.surface.canvas
         }
     }
 }

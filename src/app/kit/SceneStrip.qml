@@ -5,7 +5,7 @@ import Korvessan.Kit
 // lengths, the stretch, the marks under the tiles and the playhead. Presses
 // anywhere on the strip reach its gestures (in SceneStripCore); a right-click
 // on a tile asks the host for that scene's menu through `menuAsked`. The
-// editor's playhead mark is laid over it by the film window's strip.
+// editor's playhead mark lies over it wherever a window gives its value.
 SceneStripCore {
     id: strip
     readonly property real tileHeight: tall ? 40 : 24
@@ -27,13 +27,6 @@ SceneStripCore {
     Accessible.onIncreaseAction: strip.increment()
     Accessible.onDecreaseAction: strip.decrement()
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     Repeater {
         model: strip.tileCount
@@ -93,15 +86,18 @@ SceneStripCore {
                     width: Math.min(labelText.implicitWidth, Math.max(0, parent.width - (tile.scene.showsLock ? 16 : 0)))
                     height: labelText.implicitHeight
                     anchors.verticalCenter: parent.verticalCenter
-                    // The shadow: black, a point lower.
-                    Text {
-                        y: 1
-                        width: parent.width
+                    // The shadow: black, soft over 1.5 points, a point lower.
+                    TextShadow {
+                        objectName: "labelShadow"
+                        x: -margin
+                        y: 1 - margin
+                        width: parent.width + 2 * margin
+                        height: parent.height + 2 * margin
                         text: labelText.text
-                        textFormat: Text.PlainText
                         font: labelText.font
-                        elide: Text.ElideRight
-                        color: Qt.rgba(0, 0, 0, 0.6)
+                        textWidth: parent.width
+                        blur: 1.5
+                        color: "black"
                     }
                     Text {
                         id: labelText
@@ -124,11 +120,20 @@ SceneStripCore {
                 width: parent.width
                 height: 2
                 clip: true
+                // Two points of the shape's top: the token's slanted line changes its
+                // colour across them by less than a pixel, so the band is the kit's own
+                // rounded rectangle, its corners cut on the scene graph's grid.
                 Rectangle {
                     width: parent.width
                     height: Math.max(6, tile.height)
                     radius: 3
-                    gradient: Prism {}
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+                        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+                        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+                        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+                    }
                 }
             }
             Rectangle {
@@ -207,5 +212,17 @@ SceneStripCore {
         x: strip.playheadX - 5
         y: strip.playheadY - strip.playheadHeight / 2
         lineHeight: strip.playheadHeight
+    }
+    // Where the editor works, wherever a window up the tree gives it.
+    Loader {
+        readonly property var editorAt: EditorPlayhead.current
+        active: editorAt !== undefined && editorAt !== null
+        visible: active
+        sourceComponent: EditorPlayheadMark {
+            value: parent.editorAt
+            markHeight: strip.tileHeight
+            // Reading the laid-out span ties the mark's place to the strip's layout.
+            xOf: t => strip.span >= 0 ? strip.xOf(t) : 0
+        }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Korvessan.Kit
 
-// The prism light running round a capsule's inside edge, once every 2.4 s by
+// The prism light running round a capsule's (or, given a `radius`, a rounded
+// rectangle's) inside edge, once every 2.4 s by
 // the kit clock (so every border on screen shows the same angle), redrawn at
 // most 30 times a second. Still, in the linear prism, while motion is held
 // here or reduced.

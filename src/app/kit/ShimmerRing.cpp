@@ -1,6 +1,7 @@
 #include "app/kit/ShimmerRing.hpp"
 
 #include "app/kit/GateTokens.hpp"
+#include "app/kit/PrismFill.hpp"
 
 #include <QConicalGradient>
 #include <QLinearGradient>
@@ -10,20 +11,6 @@
 #include <cmath>
 
 namespace korvessan {
-
-namespace {
-
-std::vector<QColor> prismColours() {
-  std::vector<QColor> colours;
-  for (const auto& t : GateTokens::colours())
-    if (t.group == "prismStops") {
-      auto c = t.srgb();
-      colours.push_back(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity)));
-    }
-  return colours;
-}
-
-}  // namespace
 
 ShimmerRing::ShimmerRing(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
@@ -52,21 +39,19 @@ double ShimmerRing::angleAt(double seconds) {
 void ShimmerRing::paint(QPainter* painter) {
   const double w = width(), h = height();
   if (w <= 0 || h <= 0) return;
-  static const auto colours = prismColours();
-  const double r = std::min(w, h) / 2;
-  const double line = std::min(lineWidth_, r);
+  const auto& colours = PrismFill::colours();
+  const double capsule = std::min(w, h) / 2;
+  const double r = radius_ < 0 ? capsule : std::min(radius_, capsule);
+  const double line = std::min(lineWidth_, capsule);
   QPainterPath ring;
   ring.setFillRule(Qt::OddEvenFill);
   ring.addRoundedRect(QRectF(0, 0, w, h), r, r);
-  ring.addRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), r - line, r - line);
+  const double inner = std::max(r - line, 0.0);
+  ring.addRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), inner, inner);
 
   QBrush brush;
   if (still_) {
-    QLinearGradient g(GateTokens::prismLine[0] * w, GateTokens::prismLine[1] * h, GateTokens::prismLine[2] * w,
-                      GateTokens::prismLine[3] * h);
-    for (std::size_t i = 0; i < colours.size() && i < GateTokens::prismLocations.size(); ++i)
-      g.setColorAt(GateTokens::prismLocations[i], colours[i]);
-    brush = QBrush(g);
+    brush = QBrush(PrismFill::gradient(w, h));
   } else {
     // Qt's conical gradient turns the other way round from a clockwise
     // angular one: start at the negated angle and lay the stops backwards.

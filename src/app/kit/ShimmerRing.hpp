@@ -1,7 +1,8 @@
 #pragma once
 
-// The prism light round a capsule's inside edge: a turning conical gradient
-// at the kit clock's angle, or the still linear prism.
+// The prism light round a shape's inside edge, a capsule or a rounded
+// rectangle: a turning conical gradient at the kit clock's angle, or the
+// still linear prism.
 
 #include <QQuickPaintedItem>
 
@@ -13,6 +14,8 @@ class ShimmerRing : public QQuickPaintedItem {
   Q_PROPERTY(double clock READ clock WRITE setClock NOTIFY changed)
   Q_PROPERTY(bool still READ still WRITE setStill NOTIFY changed)
   Q_PROPERTY(double lineWidth MEMBER lineWidth_ NOTIFY changed)
+  // The corners' radius; below 0 (the default), a capsule's.
+  Q_PROPERTY(double radius MEMBER radius_ NOTIFY changed)
 
 public:
   static constexpr double period = 2.4;
@@ -35,6 +38,7 @@ private:
   double clock_ = 0;
   bool still_ = false;
   double lineWidth_ = 1;
+  double radius_ = -1;
 };
 
 }  // namespace korvessan

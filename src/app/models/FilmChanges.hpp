@@ -67,6 +67,11 @@ public:
 
   AnswerStatus status(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> toReview() const;
+  // The watched cut's answered notes at the head of the notes sheet: those
+  // still to look at, held, or all of them when every answer is shown or an
+  // older cut is watched; by number. Then the sheet's other notes, in its order.
+  std::vector<ReviewComment> sheetAnswers() const;
+  std::vector<ReviewComment> sheetNotesBelow() const;
   std::vector<ReviewComment> acceptedAnswers() const;
   AnswersTab answersTab() const;
   std::vector<ReviewComment> answers(AnswersTab tab) const;

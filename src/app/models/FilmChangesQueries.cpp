@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace korvessan {
 
@@ -26,6 +27,24 @@ AnswerStatus FilmChanges::status(const ReviewComment& note, const std::optional<
     default:
       return AnswerStatus::toLook;
   }
+}
+
+std::vector<ReviewComment> FilmChanges::sheetAnswers() const {
+  const bool showAll = showAllAnswers() || film_.queries().looksBack();
+  std::vector<ReviewComment> out;
+  for (auto& note : film_.queries().answers(film_.queries().watchedCut()))
+    if (showAll || sticky().count(note.id) || status(note, std::nullopt) == AnswerStatus::toLook)
+      out.push_back(std::move(note));
+  return out;
+}
+
+std::vector<ReviewComment> FilmChanges::sheetNotesBelow() const {
+  std::unordered_set<std::string> listed;
+  for (const auto& note : sheetAnswers()) listed.insert(note.id);
+  std::vector<ReviewComment> out;
+  for (const auto& note : film_.queries().sheetNotes())
+    if (!listed.count(note.id)) out.push_back(note);
+  return out;
 }
 
 std::vector<ReviewComment> FilmChanges::toReview() const {

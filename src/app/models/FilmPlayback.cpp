@@ -13,6 +13,7 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/LooksStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/Relink.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace korvessan {
 
@@ -54,6 +57,8 @@ void FilmPlayback::open() {
   connect(player_.get(), &FilmPlayer::tick, this, [this] { playerTick(); });
   connect(this, &FilmPlayback::playingChanged, this, [this] { holdAwake(); });
   connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
+  // A take found missing or put back changes what the cut can play.
+  connect(&film_.layers(), &FilmLayers::missingTakesChanged, this, [this] { preparePlayback(false); });
   connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
     setPlaying(false);
     // A take that is missing is the banner's to tell, not an alert over it.
@@ -62,6 +67,7 @@ void FilmPlayback::open() {
 }
 
 void FilmPlayback::close() {
+  playWhenReady_ = false;
   if (preparationStop_) preparationStop_->request_stop();
   preparationStop_.reset();
   preparation_ = 0;
@@ -97,8 +103,12 @@ void FilmPlayback::loadDisplayed(bool force) {
       revision = cut->editRevision;
     }
   }
-  // Playback prepares from the displayed revision once it is built.
-  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) return;
+  // The same revision can still play differently (a look makes no revision):
+  // the preparation's own key decides whether it compiles again.
+  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) {
+    preparePlayback(false);
+    return;
+  }
   std::optional<Project> shown;
   try {
     shown = store.read(revision);
@@ -164,6 +174,15 @@ double FilmPlayback::sequenceDuration() const {
   return shown ? lengthOf(*shown) : 0;
 }
 
+double FilmPlayback::lastFrameTime() const {
+  const auto sequence = film_.queries().sequence();
+  if (!sequence) return 0;
+  const MediaTime d = sequence->duration();
+  if (d.timescale < 1) return 0;
+  const double rate = sequenceFrameRate() > 0 ? sequenceFrameRate() : 24;
+  return std::max(0.0, d.seconds() - 1.0 / rate);
+}
+
 double FilmPlayback::sequenceFrameRate() const {
   std::optional<Sequence> shown = film_.queries().sequence();
   return shown ? rateOf(*shown) : 24;
@@ -187,6 +206,12 @@ std::optional<std::string> FilmPlayback::takeUnderPlayhead() const {
 std::string FilmPlayback::playbackKey(const Project& shown, const Sequence& sequence) const {
   std::string paths;
   for (const auto& asset : shown.assets) paths += asset.path + '\n';
+  // The takes left out for being missing: one put back is played again.
+  std::set<std::string> used;
+  for (const auto& clip : sequence.clips)
+    if (clip.assetID) used.insert(*clip.assetID);
+  for (const auto& asset : shown.assets)
+    if (used.count(asset.id) && !FootageMatch::isReachable(asset)) paths += "missing " + asset.id + '\n';
   // A look change makes no revision: the key follows the look context too.
   const std::optional<LookContext> looks =
       film_.runtime() ? film_.runtime()->store().looks().lookContext() : std::nullopt;
@@ -237,6 +262,8 @@ void FilmPlayback::preparePlayback(bool force) {
       options.scale = 1;
       options.looks = looks;
       options.stop = stop->get_token();
+      // One missing take leaves a gap; the rest of the cut still plays.
+      options.leavesOutMissing = true;
       result = SequenceRenderer::compile(film, options);
     } catch (const std::exception& e) {
       failure = e.what();
@@ -249,6 +276,7 @@ void FilmPlayback::preparePlayback(bool force) {
           FilmPlayback& model = *self;
           model.preparation_ = 0;
           model.preparationStop_.reset();
+          const bool resume = std::exchange(model.playWhenReady_, false);
           if (!result) {
             // A take that is missing is the banner's to tell, not an alert over it.
             if (model.film_.layers().missingTakes() == 0)
@@ -267,6 +295,10 @@ void FilmPlayback::preparePlayback(bool force) {
           double end = lengthOf(result->sequence()) - 1 / rateOf(result->sequence());
           if (!std::isfinite(end) || end < 0) end = 0;
           model.seek(std::min(end, target));
+          if (resume && model.player_) {
+            model.player_->play();
+            model.setPlaying(true);
+          }
         },
         Qt::QueuedConnection);
   });
@@ -309,6 +341,14 @@ void FilmPlayback::togglePlayback() {
   if (player_->rate() > 0) {
     player_->pause();
     setPlaying(false);
+    return;
+  }
+  // A take put back since the cut was prepared is played from now on: the
+  // cut is prepared again and plays once it is.
+  const uint64_t before = preparations_;
+  preparePlayback(false);
+  if (preparations_ != before && preparation_ != 0) {
+    playWhenReady_ = true;
     return;
   }
   std::optional<Sequence> shown = film_.queries().sequence();

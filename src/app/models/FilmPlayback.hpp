@@ -69,6 +69,9 @@ public:
   // without a sequence) and its frame rate (24 without one).
   double sequenceDuration() const;
   double sequenceFrameRate() const;
+  // The last frame's time, where "Go to end" lands: the length less one
+  // frame, never below 0; 0 without a length.
+  double lastFrameTime() const;
   // The take under the playhead on the story layer, or none.
   std::optional<std::string> takeUnderPlayhead() const;
   // Reads the revision the watched cut plays when it is not the one shown.
@@ -115,6 +118,8 @@ private:
   std::unique_ptr<FilmPlayer> player_;
   std::shared_ptr<const CompiledSequence> compiled_;
   std::string renderKey_;
+  // Play was asked for as the cut began to be prepared again.
+  bool playWhenReady_ = false;
   uint64_t preparation_ = 0;  // the number of the preparation in flight, 0 for none
   uint64_t preparations_ = 0;
   std::shared_ptr<std::stop_source> preparationStop_;

@@ -126,16 +126,17 @@ void FilmWriting::finishStretch(bool isNew) {
       const CutSpan span = spanOf(film_.queries().sequence());
       const double lower = std::max(dragged.lower, 0.0);
       const double upper = std::min(dragged.upper, span.duration);
-      if (!(upper - lower >= span.frame)) return;
+      const MediaRange moved(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower));
+      // A frame less a hair: a stretch cut to one frame by the playhead's
+      // arithmetic is still a frame long.
+      if (!(moved.duration.seconds() >= span.frame - 1e-9)) return;
       const MediaRange former = *selected->range;
       // Dropped where it already is: nothing to store and nothing to undo.
       if (std::abs(former.start.seconds() - lower) < 1e-6 &&
           std::abs(former.start.seconds() + former.duration.seconds() - upper) < 1e-6)
         return;
       try {
-        film_.runtime()->store().turnovers().editNote(
-            selected->id, std::nullopt, std::nullopt, std::nullopt,
-            MediaRange(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower)));
+        film_.runtime()->store().turnovers().editNote(selected->id, std::nullopt, std::nullopt, std::nullopt, moved);
       } catch (const std::exception& e) {
         film_.state().setError(std::string(e.what()));
         film_.refresh(true);
@@ -168,29 +169,31 @@ void FilmWriting::markStretch(CutStretch range, bool open) {
   if (upper - lower < span.frame) return;
   NoteFields fields;
   fields.noteState = NoteState::draft;
+  ReviewComment made;
   try {
-    auto made = film_.runtime()->store().notes().addComment(
+    made = film_.runtime()->store().notes().addComment(
         "", "Director", basis->sequenceID, basis->revision, basis->cutID,
         MediaRange(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower)), std::nullopt, std::nullopt,
         fields);
-    setRangeSelection(std::nullopt);
-    setDrawingStretch(false);
-    film_.refresh(true);
-    film_.registerUndo("Mark a Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
-    if (open) {
-      this->made(film_.queries().note(made.id).value_or(made));
-      return;
-    }
-    // Only selected: the words being written are kept, and the new note waits.
-    if (notesUI().editingNoteID()) saveWriting(false);
-    setNotesTab(NotesTab::sheet);
-    cancelDrawing();
-    setSelectedNoteID(made.id);
-    film_.changes().setSelectedAnswerNoteID(std::nullopt);
   } catch (const std::exception& e) {
+    // A refused note changes nothing else: the drawn stretch stays to try again.
     film_.state().setError(std::string(e.what()));
-    film_.refresh(true);
+    return;
   }
+  setRangeSelection(std::nullopt);
+  setDrawingStretch(false);
+  film_.refresh(true);
+  film_.registerUndo("Mark a Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
+  if (open) {
+    this->made(film_.queries().note(made.id).value_or(made));
+    return;
+  }
+  // Only selected: the words being written are kept, and the new note waits.
+  if (notesUI().editingNoteID()) saveWriting(false);
+  setNotesTab(NotesTab::sheet);
+  cancelDrawing();
+  setSelectedNoteID(made.id);
+  film_.changes().setSelectedAnswerNoteID(std::nullopt);
 }
 
 void FilmWriting::setStretchEdge(bool start) {
@@ -235,6 +238,9 @@ void FilmWriting::noteWholeCut(const std::optional<std::string>& sceneID) {
 
 void FilmWriting::removeBox(const ReviewComment& n) {
   if (!film_.runtime() || !n.region) return;
+  const NoteState lifecycle = n.lifecycle();
+  if (lifecycle != NoteState::draft && lifecycle != NoteState::written && lifecycle != NoteState::reopened) return;
+  setRegion(std::nullopt);
   const FrameRegion former = *n.region;
   try {
     film_.runtime()->store().turnovers().editNote(

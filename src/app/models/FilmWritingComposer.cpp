@@ -191,20 +191,30 @@ void FilmWriting::setKind(NoteKind kind) {
 }
 
 void FilmWriting::selectAdjacentNote(int step) {
-  // The answered notes come first in the sheet; until answers are listed
-  // there, the order is the sheet's own notes.
-  const std::vector<ReviewComment> order = film_.queries().sheetNotes();
+  // The sheet's order: its answered notes first, then the notes below them.
+  const std::vector<ReviewComment> answers = film_.changes().sheetAnswers();
+  std::vector<ReviewComment> order = answers;
+  for (auto& note : film_.changes().sheetNotesBelow()) order.push_back(std::move(note));
   if (order.empty()) return;
   const int last = static_cast<int>(order.size()) - 1;
   int target = step < 1 ? last : 0;
-  if (film_.writing().selectedNoteID()) {
+  const std::optional<std::string>& current = film_.changes().selectedAnswerNoteID()
+                                                  ? film_.changes().selectedAnswerNoteID()
+                                                  : film_.writing().selectedNoteID();
+  if (current) {
     for (int i = 0; i <= last; ++i) {
-      if (order[i].id != *film_.writing().selectedNoteID()) continue;
+      if (order[i].id != *current) continue;
       target = std::clamp(i + step, 0, last);
       break;
     }
   }
-  select(order[target]);
+  const ReviewComment& chosen = order[target];
+  const bool answered =
+      std::any_of(answers.begin(), answers.end(), [&](const ReviewComment& n) { return n.id == chosen.id; });
+  if (answered)
+    film_.changes().selectAnswer(chosen, !film_.isPreview());
+  else
+    select(chosen);
 }
 
 void FilmWriting::dropFromSheet(const ReviewComment& dropped) {

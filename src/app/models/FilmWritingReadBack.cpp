@@ -40,30 +40,34 @@ void FilmWriting::sendCorrection(const std::string& noteID) {
   const std::string words = text::trimmed(typed);
   state.setCorrectingNoteID(std::nullopt);
   state.setCorrection({});
-  if (words.empty() || !film_.runtime()) return;
+  if (words.empty()) return;
 
-  // A correction is said to be sent only once both the turnover and the note's
-  // thread hold it; a refused one stays typed on its line so nothing is lost.
-  bool stored = true;
-  if (const auto turnover = film_.queries().openTurnover()) {
+  // The turnover and the note's thread each take the correction on their
+  // own: a refusal of one does not keep it from the other. Only when
+  // neither took it does it stay typed on its line, unannounced.
+  int tried = 0;
+  int refused = 0;
+  if (ToolRuntime* tools = film_.runtime()) {
+    if (const auto turnover = film_.queries().openTurnover()) {
+      ++tried;
+      try {
+        tools->store().turnovers().adjustReadBack(turnover->id, noteID, words);
+      } catch (const std::exception& e) {
+        film_.state().setError(std::string(e.what()));
+        ++refused;
+      }
+      film_.refresh(true);
+    }
+    ++tried;
     try {
-      film_.runtime()->store().turnovers().adjustReadBack(turnover->id, noteID, words);
+      tools->store().notes().reply(noteID, words, "Director", std::nullopt, std::nullopt, false);
     } catch (const std::exception& e) {
       film_.state().setError(std::string(e.what()));
-      stored = false;
+      ++refused;
     }
     film_.refresh(true);
   }
-  if (stored) {
-    try {
-      film_.runtime()->store().notes().reply(noteID, words, "Director", std::nullopt, std::nullopt, false);
-    } catch (const std::exception& e) {
-      film_.state().setError(std::string(e.what()));
-      stored = false;
-    }
-    film_.refresh(true);
-  }
-  if (!stored) {
+  if (tried > 0 && refused == tried) {
     state.setCorrectingNoteID(noteID);
     state.setCorrection(typed);
     return;

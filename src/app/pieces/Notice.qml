@@ -41,18 +41,11 @@ Item {
             border.color: notice.alert(0.45)
         }
         // The voice tone's prism border: the gradient behind a panel inset by one.
-        Rectangle {
+        PrismFill {
             objectName: "noticePrism"
             anchors.fill: parent
             radius: parent.radius
             visible: notice.tone === "voice"
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-            }
             Rectangle {
                 anchors.fill: parent
                 anchors.margins: 1

@@ -10,31 +10,16 @@
 #include "core/styles/StyleLibrary.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
-#include <unordered_set>
-
 namespace korvessan {
 
 namespace SheetAnswers {
 
 std::vector<ReviewComment> sheetAnswers(const FilmModel& model) {
-  // The answers state is only read here.
-  const FilmChanges& changes = const_cast<FilmModel&>(model).changes();
-  const bool showAll = changes.showAllAnswers() || model.queries().looksBack();
-  const auto& sticky = changes.sticky();
-  std::vector<ReviewComment> out;
-  for (auto& note : model.queries().answers(model.queries().watchedCut()))
-    if (showAll || sticky.count(note.id) || model.changes().status(note, std::nullopt) == AnswerStatus::toLook)
-      out.push_back(std::move(note));
-  return out;
+  return model.changes().sheetAnswers();
 }
 
 std::vector<ReviewComment> notesBelow(const FilmModel& model) {
-  std::unordered_set<std::string> listed;
-  for (const auto& note : sheetAnswers(model)) listed.insert(note.id);
-  std::vector<ReviewComment> out;
-  for (auto& note : model.queries().sheetNotes())
-    if (!listed.count(note.id)) out.push_back(std::move(note));
-  return out;
+  return model.changes().sheetNotesBelow();
 }
 
 std::string answersLine(const FilmModel& model) {

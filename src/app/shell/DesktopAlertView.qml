@@ -67,10 +67,23 @@ FocusScope {
             if (at === alertLayer) return true;
         return false;
     }
+    // A field comes with its text selected, so what is typed replaces it;
+    // once the director has typed, the keyboard coming back leaves it be.
+    property bool fieldEdited: false
+    readonly property string shownAlert: alertLayer.shown ? alertLayer.alerts.title + "\n" + alertLayer.alerts.message : ""
+    onShownAlertChanged: fieldEdited = false
     function takeKeyboard() {
         if (!alertLayer.shown) return;
-        if (alertLayer.alerts.hasField) fieldInput.forceActiveFocus();
-        else alertLayer.forceActiveFocus();
+        if (alertLayer.alerts.hasField) {
+            fieldInput.forceActiveFocus();
+            // Once the field holds the alert's text.
+            Qt.callLater(alertLayer.selectField);
+        } else {
+            alertLayer.forceActiveFocus();
+        }
+    }
+    function selectField() {
+        if (alertLayer.shown && !alertLayer.fieldEdited && fieldInput.activeFocus) fieldInput.selectAll();
     }
 
     Keys.onShortcutOverride: event => event.accepted = true
@@ -157,7 +170,10 @@ FocusScope {
                     selectByMouse: true
                     font: Gate.font.body
                     text: alertLayer.shown ? alertLayer.alerts.fieldText : ""
-                    onTextEdited: alertLayer.alerts.fieldText = text
+                    onTextEdited: {
+                        alertLayer.fieldEdited = true;
+                        alertLayer.alerts.fieldText = text;
+                    }
                     onAccepted: alertLayer.alerts.confirm()
                 }
             }

@@ -74,18 +74,6 @@ Item {
             HoverHandler {
                 onHoveredChanged: if (hovered && transport.highlightWhenDrawn) transport.view.endStripHighlight()
             }
-            // Where the editor works, when the film window gives it.
-            Loader {
-                readonly property var editorAt: EditorPlayhead.current
-                active: editorAt !== undefined && editorAt !== null
-                visible: active
-                sourceComponent: EditorPlayheadMark {
-                    value: parent.editorAt
-                    markHeight: strip.tileHeight
-                    // Reading the laid-out span ties the mark's place to the strip's layout.
-                    xOf: t => strip.span >= 0 ? strip.xOf(t) : 0
-                }
-            }
             NativeMenuItems {
                 id: sceneMenu
                 onChosen: (id, child) => transport.view.chooseMenu(id, child)

@@ -135,13 +135,6 @@ Item {
                     }
                 }
             }
-            answerThread: Component {
-                AnswerThread {
-                    film: cutPage.film
-                    noteID: cutPage.cut.replyingNoteID
-                    inset: 14
-                }
-            }
             cuttingPanel: Component {
                 CuttingPanel {
                     objectName: "cuttingPanel"
@@ -235,19 +228,12 @@ Item {
                 easing.bezierCurve: view.sweepAnimation.curve || [0, 0, 1, 1, 1, 1]
             }
         }
-        Rectangle {
+        PrismFill {
             objectName: "sweepBand"
             readonly property real w: sweepEdge.width
             x: sweepEdge.progress < 1 ? w * (1.4 * Math.max(0, sweepEdge.progress) - 0.4) : 0
             width: sweepEdge.progress < 1 ? 0.4 * w : w
             height: 2
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "media/render/AudioPass.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/store/Relink.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/TakeTime.hpp"
 #include "media/render/FrameDecoder.hpp"
@@ -96,6 +97,7 @@ void AudioPass::add(const Clip& clip) {
   if (clip.kind == ClipKind::title || clip.hold) return;
   const MediaAsset* asset = usedAsset(assets, clip);
   if (!asset || asset->isImage || asset->audio.empty()) return;
+  if (pictures.leavesOutMissing && !FootageMatch::isReachable(*asset)) return;
   fs::path file = MediaInspector::checkedURL(*asset);
   if (clip.kind == ClipKind::video && pictureLeftOut(pictures, clip, file)) return;
 

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/model/CubeFiles.hpp"
+#include "core/store/Relink.hpp"
 #include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/ClipRendering.hpp"
@@ -135,6 +136,7 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
 
   const MediaAsset* asset = usedAsset(assets, clip);
   if (!asset) throw KorvessanError("missing_asset", "Missing source for " + clip.name + ".");
+  if (leavesOutMissing && !FootageMatch::isReachable(*asset)) return;
   fs::path file = MediaInspector::checkedURL(*asset);
 
   // The camera LUT is chosen here; the compositor reads the file.

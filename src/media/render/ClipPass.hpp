@@ -32,6 +32,8 @@ struct ClipPass {
   // The picture stream of each file read so far: clips sharing a file open
   // it once per compile (reading a file's streams decodes a few frames).
   std::map<std::filesystem::path, std::optional<SourceVideoTrack>> sources;
+  // Clips of takes whose file can't be reached are left out, not refused.
+  bool leavesOutMissing = false;
 
   // Adds the clip's layer (if it has one) to `layers`.
   void add(const Clip& clip, std::vector<RenderLayer>& layers);

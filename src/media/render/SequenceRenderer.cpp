@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditReducer.hpp"
+#include "core/store/Relink.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/render/AudioPass.hpp"
 #include "media/render/ClipPass.hpp"
@@ -152,7 +153,11 @@ std::shared_ptr<const CompiledSequence> compile(const Project& project, const Co
   std::vector<MediaAsset> used;
   for (const MediaAsset& asset : project.assets)
     if (usedIDs.count(asset.id)) used.push_back(asset);
-  auto access = std::make_shared<const MediaAccess>(used);
+  // Left out, a missing take is no file to check.
+  std::vector<MediaAsset> reached = used;
+  if (options.leavesOutMissing)
+    std::erase_if(reached, [](const MediaAsset& asset) { return !FootageMatch::isReachable(asset); });
+  auto access = std::make_shared<const MediaAccess>(reached);
 
   Composition composition;
   fs::path renderFolder = options.cacheDirectory / "Render";
@@ -173,6 +178,7 @@ std::shared_ptr<const CompiledSequence> compile(const Project& project, const Co
     s = r < 1 ? r : 1;
   }
   ClipPass pass{sequence, used, {}, s, fps, composition, options.looks, {}};
+  pass.leavesOutMissing = options.leavesOutMissing;
   for (const Clip& clip : sequence.clips)
     if (clip.kind != ClipKind::audio) pass.lanes[clip.layer].push_back(&clip);
 

@@ -24,6 +24,10 @@ struct CompileOptions {
   std::optional<LookContext> looks;
   double scale = 1;  // ignored when previewMaxDimension is given
   std::stop_token stop;
+  // For the director's viewer: a clip whose take's file can't be reached is
+  // left out, a gap in the picture and the sound, and the rest of the cut
+  // still plays. Renders and exports refuse a missing take instead.
+  bool leavesOutMissing = false;
 };
 
 namespace SequenceRenderer {

@@ -1,4 +1,4 @@
-// The brand mark and the brand typeface's static instances.
+// The brand mark, the brand typeface's static instances and those made as asked.
 #include "app/kit/BrandAssets.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
@@ -39,14 +39,15 @@ TEST(BrandAssets, TheFontFunctionClampsAndTakesTheNearestInstance) {
   EXPECT_FALSE(BrandAssets::mark().isNull());
 }
 
-TEST(BrandAssets, TheFiveInstancesLoadInTheRealApplication) {
+TEST(BrandAssets, TheInstancesAskedForLoadInTheRealApplication) {
   SnapshotRun run;
   auto tree = run.folder / "tree.json";
   auto result = run.app({"--snapshot", "kit-tokens", "t.png"}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
   ASSERT_EQ(result.termination.status, 0) << result.errors;
   auto text = readText(tree);
   for (const auto& i : BrandAssets::instances()) {
-    std::string family = "Archivo " + std::to_string(i.width) + " " + std::to_string(i.weight);
+    // Each made from the variable font at its own width and weight.
+    std::string family = "Archivo Instance " + std::to_string(i.width) + " " + std::to_string(i.weight);
     SCOPED_TRACE(family);
     EXPECT_NE(text.find("\"fontResolvedFamily\": \"" + family + "\""), std::string::npos);
   }

@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/LooksModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -130,6 +131,21 @@ TEST_F(FilmPlaybackTest, PreparesOnceForOneKeyAndInstallsOnlyTheNewest) {
   EXPECT_EQ(film->playback().player()->currentItem(), item + 1);
 }
 
+TEST_F(FilmPlaybackTest, ALookChangeCompilesTheCutOnScreenAgainWithNoNewRevision) {
+  int64_t revision = film->playback().displayed()->editRevision;
+  LookSettings warm;
+  warm.name = "Warm";
+  warm.filters["grain"] = 0.5;
+  warm.by = "you";
+  film->looks().setLook(*film, warm, std::nullopt);
+  EXPECT_EQ(film->playback().displayed()->editRevision, revision);
+  EXPECT_EQ(film->playback().compileCount(), 2);
+  ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing(); }));
+  // Nothing else changed: the same key prepares nothing more.
+  film->playback().loadDisplayed(false);
+  EXPECT_EQ(film->playback().compileCount(), 2);
+}
+
 TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayItStops) {
   FakePlatform platform;
   film->platform = &platform;
@@ -198,6 +214,51 @@ TEST_F(FilmPlaybackTest, AnEndThatArrivesAfterPlayingAgainDoesNotStopIt) {
   EXPECT_TRUE(film->playback().playing());
   EXPECT_EQ(film->playback().player()->rate(), 1);
   film->playback().togglePlayback();
+}
+
+// One take of two is missing: the cut still prepares and the take that is
+// there plays; once the file is back, Play prepares the cut again and plays
+// the take that was missing too.
+TEST_F(FilmPlaybackTest, AMissingTakeLeavesAGapAndPlaysOnceItIsBack) {
+  const fs::path second = temp / "second.mov", away = temp / "second.away";
+  fs::copy_file(temp / "counting.mov", second);
+  MediaAsset asset = MediaInspector::inspect(second, std::nullopt);
+  store->update(store->revision(), "playback-test-second", "{}", "Cut the second take", [&](Project& p) {
+    p.assets.push_back(asset);
+    p.sequences.at(0).clips.push_back(Clip("clip-2", asset.id, "Second", ClipKind::video, 0, MediaTime::fromSeconds(2),
+                                           MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), 1));
+  });
+  fs::rename(second, away);
+  film.reset();
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->playback().player()->setFrameSink([this](const play::VideoFrame& frame) {
+    int value = (*frame.rgba)[(24 * frame.width + 32) * 4];
+    std::lock_guard guard(lock);
+    shown.emplace_back(frame.time, static_cast<int>(std::lround(value * 219.0 / 255.0 / 4.0)));
+  });
+  ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing(); }));
+  ASSERT_TRUE(film->playback().compiled()) << "one missing take stopped the whole cut: " << film->error().value_or("");
+  EXPECT_FALSE(film->error()) << *film->error();
+  const int compiled = film->playback().compileCount();
+  auto present = seekShowing(1.25);
+  ASSERT_TRUE(present);
+  EXPECT_EQ(present->second, 31);
+  // Over the gap a frame shows all the same.
+  ASSERT_TRUE(seekShowing(3.25));
+
+  fs::rename(away, second);
+  film->playback().togglePlayback();
+  EXPECT_EQ(film->playback().compileCount(), compiled + 1) << "the take put back was never prepared";
+  ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing() && film->playback().playing(); }))
+      << "Play did not play once the cut was prepared again";
+  film->playback().togglePlayback();
+  {
+    std::lock_guard guard(lock);
+    shown.clear();
+  }
+  auto back = seekShowing(3.25);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->second, 31);
 }
 
 // Leaving the room stops the player itself: its next tick would otherwise read

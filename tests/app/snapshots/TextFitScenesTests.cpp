@@ -120,9 +120,13 @@ TEST(TextFit, TheOwnSessionStatusKeepsClearOfTheEditorPicker) {
   });
   ASSERT_TRUE(status && link && picker);
   EXPECT_NE(status->value("text", "").find("can’t start or pause it."), std::string::npos);
+  // One text, "How to connect" its last words, clear of the picker; the
+  // link's click area lies over that text.
+  EXPECT_NE(status->value("text", "").find("How to connect"), std::string::npos);
   const double pickerLeft = picker->value("x", 0.0);
-  EXPECT_LE(link->value("x", 0.0) + link->value("contentWidth", 0.0), pickerLeft);
-  EXPECT_LE(status->value("x", 0.0) + status->value("contentWidth", 0.0), link->value("x", 0.0));
+  EXPECT_LE(status->value("x", 0.0) + status->value("contentWidth", 0.0), pickerLeft);
+  EXPECT_EQ(link->value("x", -1.0), status->value("x", 0.0));
+  EXPECT_LE(link->value("x", 0.0) + link->value("width", 0.0), pickerLeft);
 }
 
 }  // namespace

@@ -216,6 +216,148 @@ Column {
               small = gate.property("font").toMap().value("small").value<QFont>();
   EXPECT_EQ(checkFont.pixelSize(), small.pixelSize());
   EXPECT_EQ(checkFont.weight(), small.weight());
+  // Checked, its mark is the symbol at 9, bold.
+  item("check")->setProperty("on", true);
+  view.run();
+  auto* mark = qobject_cast<QQuickItem*>(item("check")->findChild<QObject*>("checkMark"));
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->property("pixels").toDouble(), 9);
+  const QFont markFont = mark->property("font").value<QFont>();
+  EXPECT_EQ(markFont.pointSizeF(), Gate::uiFont(9, 400).pointSizeF());
+  EXPECT_EQ(markFont.weight(), QFont::Bold);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The prism runs along its slanted line: across a wide fill its colour
+// changes from top to bottom at one x, as a horizontal gradient's never does,
+// and the gem and the progress bar's agent fill are drawn with it.
+TEST(KitPrism, ThePrismFillRunsAlongItsSlantedLine) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    PrismFill { objectName: "fill"; x: 10; y: 10; width: 400; height: 200; radius: 8 }
+    GemMark { objectName: "gem"; x: 430; y: 10; size: 9 }
+    GateProgress { objectName: "progress"; x: 430; y: 40; width: 100; value: 0.5; agent: true }
+}
+)",
+               QSize(560, 240));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double scale = shot.width() / double(view.window().width());
+  const auto at = [&](double x, double y) { return QColor(shot.pixel(int(x * scale), int(y * scale))); };
+  // Half way across, near the top and near the bottom.
+  const QColor top = at(10 + 200, 10 + 20), bottom = at(10 + 200, 10 + 180);
+  const int apart = std::abs(top.red() - bottom.red()) + std::abs(top.green() - bottom.green()) +
+                    std::abs(top.blue() - bottom.blue());
+  EXPECT_GT(apart, 20) << top.name().toStdString() << " over " << bottom.name().toStdString();
+  // The corner is round.
+  EXPECT_EQ(at(10.5, 10.5).rgb(), QColor(Qt::black).rgb());
+  auto* gem = qobject_cast<QQuickItem*>(view.object("gem"));
+  ASSERT_TRUE(gem);
+  auto* gemPrism = gem->findChild<QQuickItem*>("gemPrism");
+  ASSERT_TRUE(gemPrism);
+  EXPECT_TRUE(gemPrism->isVisible());
+  bool agentPrism = false;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->inherits("korvessan::PrismFill") && item->isVisible()) agentPrism = true;
+    for (auto* child : item->childItems()) walk(child);
+  };
+  walk(qobject_cast<QQuickItem*>(view.object("progress")));
+  EXPECT_TRUE(agentPrism) << "the agent's progress fill is no prism fill";
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// A fresh mark's halo is a ring with its own glow, its middle left dark; the
+// glass's lip is its rounded edge's stroke, fading out down the top 8 %.
+TEST(KitMarks, TheFreshHaloGlowsAsARingAndTheGlassLipFollowsTheRoundedTopEdge) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    Item {
+        x: 20; y: 20
+        scale: 4
+        transformOrigin: Item.TopLeft
+        FreshHalo { objectName: "halo" }
+    }
+    GlassBackground { objectName: "glass"; x: 140; y: 20; width: 200; height: 100; radius: 12 }
+}
+)",
+               QSize(360, 140));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double scale = shot.width() / double(view.window().width());
+  const auto light = [&](double x, double y) {
+    const QRgb p = shot.pixel(int(x * scale), int(y * scale));
+    return qRed(p) + qGreen(p) + qBlue(p);
+  };
+  // Points of the halo, drawn four times its size from 20, 20.
+  const auto halo = [&](double x, double y) { return light(20 + 4 * x, 20 + 4 * y); };
+  EXPECT_GT(halo(9, 0.75), 60) << "no ring";
+  EXPECT_LT(halo(9, 9), 20) << "the glow fills the halo's middle";
+
+  auto* lip = qobject_cast<QQuickItem*>(view.object("glassLip"));
+  ASSERT_TRUE(lip);
+  EXPECT_TRUE(lip->inherits("korvessan::GlassLip"));
+  EXPECT_EQ(lip->property("radius").toDouble(), 12);
+  // One point out from the glass all round, for the stroke centred on its edge.
+  const QRectF glass = qobject_cast<QQuickItem*>(view.object("glass"))->mapRectToScene(QRectF(0, 0, 200, 100));
+  const QRectF placed = lip->mapRectToScene(QRectF(0, 0, lip->width(), lip->height()));
+  EXPECT_EQ(placed, glass.adjusted(-1, -1, 1, 1));
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// A scene tile's label casts a soft black shadow a point below it: past the
+// glyphs' own edges the shadow still darkens the tile a little.
+TEST(KitSceneStrip, ATilesLabelCastsASoftBlackShadowAPointLower) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "white"
+    SceneStrip {
+        objectName: "strip"
+        width: 200
+        duration: 10
+        showsNames: true
+        scenes: [{ id: "s1", number: 1, title: "Kitchen", label: "1 Kitchen", start: 0, end: 10, art: "" }]
+    }
+}
+)",
+               QSize(240, 80));
+  ASSERT_TRUE(view.root());
+  view.run();
+  auto* label = qobject_cast<QQuickItem*>(view.object("labelText"));
+  auto* shadow = qobject_cast<QQuickItem*>(view.object("labelShadow"));
+  ASSERT_TRUE(label && shadow);
+  EXPECT_TRUE(shadow->inherits("korvessan::TextShadow"));
+  EXPECT_EQ(shadow->property("blur").toDouble(), 1.5);
+  EXPECT_EQ(shadow->property("color").value<QColor>(), QColor(Qt::black));
+  const double margin = shadow->property("margin").toDouble();
+  EXPECT_GT(margin, 0);
+  EXPECT_EQ(shadow->y() + margin, label->y() + 1);
+  EXPECT_EQ(shadow->x() + margin, label->x());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // desktop's increased contrast, the stepper's clamped steps, key caps, the
 // outlined chip, the switch without a label and the composed line of runs.
 #include "app/kit/GateStepperRule.hpp"
+#include "app/kit/PrismFill.hpp"
 #include "app/kit/TextRun.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -245,13 +246,15 @@ TEST(FilmWindowSweep, TheBandIsThePrismAtItsOwnStops) {
                             Q_ARG(QVariant, QUrl::fromLocalFile(file).toString()), Q_ARG(QVariant, scene.properties));
   QObject* band = nullptr;
   ASSERT_TRUE(view.runUntil([&] { return (band = view.object(QStringLiteral("sweepBand"))) != nullptr; }));
-  // A rectangle's gradient is a script value holding the Gradient object.
-  QObject* gradient = band->property("gradient").value<QJSValue>().toQObject();
-  ASSERT_TRUE(gradient);
-  QQmlListReference stops(gradient, "stops");
-  ASSERT_EQ(stops.count(), 4);
+  // The kit's prism fill: the token's stops along its slanted line.
+  EXPECT_TRUE(band->inherits("korvessan::PrismFill"));
+  const QLinearGradient line = PrismFill::gradient(100, 2);
+  EXPECT_EQ(line.start(), QPointF(0, 0.412 * 2));
+  EXPECT_EQ(line.finalStop(), QPointF(100, 0.588 * 2));
+  const QGradientStops stops = line.stops();
+  ASSERT_EQ(stops.size(), 4);
   const double places[] = {0, 0.34, 0.66, 1};
-  for (qsizetype i = 0; i < 4; ++i) EXPECT_NEAR(stops.at(i)->property("position").toDouble(), places[i], 1e-9) << i;
+  for (qsizetype i = 0; i < 4; ++i) EXPECT_NEAR(stops[i].first, places[i], 1e-9) << i;
 }
 
 TEST(GateStepperRule, StepsClampAtTheBoundsWithoutSnappingToTheGrid) {

@@ -440,3 +440,97 @@ TEST(NoteListView, ARowsMenuShowsTheKeysItsEntriesAnswerTo) {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// Two notes the editor answered in cut 3, then thirty of the director's.
+std::vector<ReviewComment> answeredThenWritten() {
+  std::vector<ReviewComment> notes;
+  for (int n = 1; n <= 32; ++n) {
+    ReviewComment note;
+    note.id = "note-" + std::to_string(n);
+    note.number = n;
+    note.text = "Hold the wide longer, take " + std::to_string(n);
+    note.noteState = NoteState::written;
+    note.status = "open";
+    if (n <= 2) {
+      NoteAnswer a;
+      a.cutID = "cut-3";
+      a.summary = "Held it";
+      a.state = "unreviewed";
+      note.answers = std::vector{a};
+      note.noteState = NoteState::answered;
+      note.status = "answered";
+    }
+    if (n % 2 == 1)
+      note.time = MediaTime::fromSeconds(18);
+    else
+      note.range = MediaRange(MediaTime::fromSeconds(46), MediaTime::fromSeconds(12));  // from 0:46 for 12 s
+    notes.push_back(note);
+  }
+  return notes;
+}
+
+const char* answeredListScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    NotesSheetModel { id: sheet; film: root.film }
+    NoteList {
+        objectName: "list"
+        width: 380
+        height: 300
+        sheet: sheet
+        answered: Component { AnsweredNotes {} }
+    }
+}
+)";
+
+TEST(NoteListView, AnAnsweredNoteSelectedAsANoteIsScrolledToInTheHeadAndEachChipShowsItsAnchorsSymbol) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 8, "sequence-1", 200)});
+  film.state().setNotes(answeredThenWritten());
+  KitView view(answeredListScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* list = qobject_cast<QQuickItem*>(view.object("noteListView"));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(view.runUntil([&] { return list->property("count").toInt() == 30 && view.object("answeredNoteRow"); }));
+  QObject* snap = view.object("noteListScroll");
+  ASSERT_TRUE(snap);
+  film.writing().setSelectedNoteID(std::string("note-32"));
+  ASSERT_TRUE(view.runUntil(
+      [&] { return !snap->property("running").toBool() && list->property("contentY").toDouble() > 300; }));
+  // The first answered note, selected as a plain note (a click elsewhere, the strip).
+  film.writing().setSelectedNoteID(std::string("note-1"));
+  view.run();
+  ASSERT_TRUE(view.runUntil([&] { return !snap->property("running").toBool(); }));
+  auto* row = qobject_cast<QQuickItem*>(view.object("answeredNoteRow"));
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->property("note").toMap().value("id").toString(), "note-1");
+  const double top = row->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+  const double contentY = list->property("contentY").toDouble();
+  EXPECT_GE(top, contentY - 0.5) << "the answered row is above the list's view";
+  EXPECT_LE(top + row->height(), contentY + list->height() + 0.5) << "the answered row is below the list's view";
+
+  // The anchor chips of the notes below: a mark's pin, a stretch's arrows.
+  std::map<QString, QString> icons;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == "noteAnchorChip")
+      icons[item->property("text").toString()] = item->property("icon").toString();
+    for (auto* child : item->childItems()) walk(child);
+  };
+  walk(view.root());
+  EXPECT_EQ(icons[QStringLiteral("0:18")], "mappin");
+  QStringList shown;
+  for (const auto& [text, icon] : icons) shown << text + " " + icon;
+  EXPECT_EQ(icons[QString::fromUtf8("0:46–0:58")], "arrow.left.and.right") << shown.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace korvessan::testing

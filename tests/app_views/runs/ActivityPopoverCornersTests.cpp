@@ -45,3 +45,40 @@ Rectangle {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The prism border of the row in progress lies on the row's own corners,
+// radius 7, where a capsule's would leave the top edge bare near the ends.
+TEST(ActivityPopoverCorners, TheRowInProgressBorderIsARoundedRectangleOfRadiusSeven) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    Item {
+        MotionHeld.held: true
+        x: 20; y: 20; width: 300; height: 30
+        ShimmerBorder { objectName: "ring"; anchors.fill: parent; radius: 7 }
+    }
+}
+)",
+               QSize(360, 80));
+  ASSERT_TRUE(view.root());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double scale = shot.width() / double(view.window().width());
+  const auto lit = [&](double x, double y) {
+    const QRgb p = shot.pixel(int((20 + x) * scale), int((20 + y) * scale));
+    return qRed(p) + qGreen(p) + qBlue(p) > 60;
+  };
+  // Along the top edge 10 points in: past a radius of 7, inside a capsule's 15.
+  EXPECT_TRUE(lit(10, 0.5)) << "the border's top edge starts past a capsule's curve";
+  EXPECT_TRUE(lit(0.5, 15)) << "the border's leading edge is straight";
+  // The very corner is outside the curve.
+  EXPECT_FALSE(lit(0.3, 0.3));
+}
+
+}  // namespace
+}  // namespace korvessan::testing

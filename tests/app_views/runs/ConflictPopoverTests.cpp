@@ -42,6 +42,18 @@ Item {
   const int lines = note->property("lineCount").toInt();
   ASSERT_GE(lines, 2);
   EXPECT_NEAR(note->height(), lines * 11.5 * 1.45, 0.05);
+  // "Restore default" stands on the note's first line.
+  auto* restore = qobject_cast<QQuickItem*>(view.object("restoreConflictOrder"));
+  ASSERT_TRUE(restore);
+  QQuickItem* label = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickText") && item->property("text").toString() == "Restore default") label = item;
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(restore);
+  ASSERT_TRUE(label);
+  EXPECT_NEAR(label->mapToScene(QPointF(0, label->baselineOffset())).y(),
+              note->mapToScene(QPointF(0, note->baselineOffset())).y(), 0.5);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ constexpr double reference = 978307200;
 TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
   const double clock = 800'000'000;
   KitClock::pin(clock);
-  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   // A step from three seconds ago: laid out where it was, and not shown.
   view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference - 3}, {"hold", false}});
@@ -69,7 +69,7 @@ TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
 }
 
 TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners) {
-  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   auto* edge = view.object(QStringLiteral("editorPlayheadEdge"));
   auto* fill = view.object(QStringLiteral("editorPlayheadFill"));
@@ -77,18 +77,13 @@ TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners
   // The 9-point square's corners, on the edge one point outside it too.
   EXPECT_DOUBLE_EQ(edge->property("radius").toDouble(), 1.5);
   EXPECT_DOUBLE_EQ(fill->property("radius").toDouble(), 1.5);
-  // Qt 6 hands a rectangle's gradient over as a script value.
-  QObject* gradient = fill->property("gradient").value<QJSValue>().toQObject();
-  ASSERT_TRUE(gradient);
-  QQmlListReference stops(gradient, "stops");
-  ASSERT_EQ(stops.count(), qsizetype(GateTokens::prismLocations.size()));
-  for (qsizetype i = 0; i < stops.count(); ++i)
-    EXPECT_DOUBLE_EQ(stops.at(i)->property("position").toDouble(), GateTokens::prismLocations[size_t(i)]) << i;
+  // The kit's prism fill, which lays the token's stops along its slanted line.
+  EXPECT_TRUE(fill->inherits("korvessan::PrismFill"));
 }
 
 TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
   KitClock::pin(1000);
-  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
   EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 100 - 5.5; }));

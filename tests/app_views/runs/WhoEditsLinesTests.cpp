@@ -132,10 +132,13 @@ Item {
 )",
                  QSize(560, 200), QStringLiteral("rooms/runs"));
     view.set("film", QVariant::fromValue<QObject*>(c.film));
-    auto* words = qobject_cast<QQuickItem*>(view.object(QStringLiteral("howToConnect")));
+    // One text, its last words "How to connect", wrapping with it.
+    auto* words = qobject_cast<QQuickItem*>(view.object(QStringLiteral("whoEditsStatus")));
     ASSERT_TRUE(words);
     ASSERT_TRUE(words->isVisible());
-    EXPECT_EQ(words->property("text").toString(), QStringLiteral("How to connect"));
+    EXPECT_TRUE(words->property("text").toString().endsWith(QStringLiteral("How to connect</font>")))
+        << words->property("text").toString().toStdString();
+    EXPECT_TRUE(view.object(QStringLiteral("howToConnect")));
     view.click(view.centre(QString::fromLatin1(c.at)));
     ASSERT_EQ(c.asked->alerts.size(), 1u) << "the click asked for no alert";
     EXPECT_EQ(c.asked->alerts[0].message, "Connect an editor");

@@ -95,7 +95,8 @@ TEST(SystemBannersView, WithReducedMotionTheBannerComesAndGoesAtOnce) {
   AppPreferences::set("reduceMotion", std::string("off"));
 }
 
-// The banner's row: every item 10 apart, the words beside the spinner that
+// The banner's row: every item 10 apart with the flexible spacer of at
+// least 8 before the controls, the words beside the spinner that
 // stands in the symbol's place while a retry runs.
 TEST(SystemBannersView, TheBannersItemsStandTenApartAndTheWordsBesideTheSpinner) {
   registerApplicationViews();
@@ -129,7 +130,8 @@ Item {
     EXPECT_TRUE(lead->isVisible());
     EXPECT_DOUBLE_EQ(line->x(), lead->x() + lead->width() + 10);
     EXPECT_DOUBLE_EQ(second->x(), first->x() + first->width() + 10);
-    EXPECT_DOUBLE_EQ(first->parentItem()->x() + first->x(), line->x() + line->width() + 10);
+    // The words end at least 28 before the controls: 10, the spacer's 8, 10.
+    EXPECT_DOUBLE_EQ(first->parentItem()->x() + first->x(), line->x() + line->width() + 28);
   }
 }
 

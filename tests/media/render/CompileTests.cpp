@@ -347,3 +347,32 @@ TEST_F(CompileTest, LaysHandlesFillsAndSpeedsOntoEachClipsOwnTrack) {
 
 }  // namespace
 }  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+// A take whose file is gone: a render refuses the cut, the viewer's compile
+// leaves the take's clip out, picture and sound, and lays the rest.
+TEST_F(CompileTest, AMissingTakeIsRefusedByARenderAndLeftOutOfTheViewersCut) {
+  const std::filesystem::path copy = cache.path() / "gone.mov";
+  std::filesystem::copy_file(renderFixture("grey.mov"), copy);
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  MediaAsset gone = assetOf(copy);
+  gone.id = "asset-gone";
+  Project film = filmWith({grey, gone});
+  film.sequences[0].clips = {clipOf("here", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1))),
+                             clipOf("gone", gone, secs(1), MediaRange(MediaTime::zero, secs(1)))};
+  std::filesystem::remove(copy);
+  EXPECT_THROW(compile(film), KorvessanError);
+  CompileOptions options;
+  options.cacheDirectory = cache.path();
+  options.leavesOutMissing = true;
+  auto compiled = SequenceRenderer::compile(film, options);
+  ASSERT_TRUE(compiled);
+  EXPECT_TRUE(layerOf(*compiled, "here"));
+  EXPECT_FALSE(layerOf(*compiled, "gone"));
+  EXPECT_EQ(compiled->sequence().duration().seconds(), 2);
+}
+
+}  // namespace
+}  // namespace korvessan

@@ -73,18 +73,11 @@ Rectangle {
             Swatch { swatch: Gate.material.glass; label: "glass" }
             Swatch { swatch: Gate.line.strong; label: "line" }
         }
-        Rectangle {
+        PrismFill {
             objectName: "prism"
             width: 680
             height: 16
             radius: 8
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-            }
         }
         Row {
             spacing: 12

@@ -18,13 +18,6 @@ Item {
     readonly property bool hasPassage: reel.passage !== undefined && reel.passage !== null
     readonly property var widths: hasPassage ? reel.spanWidths(width) : []
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     Row {
         objectName: "spans"
@@ -70,11 +63,20 @@ Item {
                         width: parent.width
                         height: 2
                         clip: true
+                        // Two points of the shape's top: the token's slanted line changes its
+                        // colour across them by less than a pixel, so the band is the kit's own
+                        // rounded rectangle, its corners cut on the scene graph's grid.
                         Rectangle {
                             width: parent.width
                             height: body.height
                             radius: 3
-                            gradient: Prism {}
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+                                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+                                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+                                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+                            }
                         }
                     }
                 }

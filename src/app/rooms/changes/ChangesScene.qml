@@ -4,7 +4,7 @@ import Korvessan.Kit
 
 // The film window in the cut room, which places the changes views itself:
 // the reel over the whole window while it is open, an options stage while
-// one is compared, the thread in the side while a reply is written; the
+// one is compared, the thread under its note's row while a reply is written; the
 // cuts popover shown from the titlebar.
 Item {
     id: scene

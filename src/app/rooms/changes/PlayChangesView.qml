@@ -56,13 +56,6 @@ Rectangle {
         onTriggered: root.checkIdle()
     }
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     // The picture, centred.
     Item {
@@ -100,12 +93,11 @@ Rectangle {
             x: 8
             y: 6
             spacing: 7
-            Rectangle {
+            PrismFill {
                 visible: !root.reel.inHandle
                 anchors.verticalCenter: parent.verticalCenter
                 width: 14
                 height: 2
-                gradient: Prism {}
             }
             Text {
                 objectName: "tagText"
@@ -286,6 +278,7 @@ Rectangle {
                         size: "small"
                         icon: "arrowshape.turn.up.left"
                         iconPixels: 10
+                        iconWeight: Font.DemiBold
                         text: "Reply"
                         onClicked: root.reel.reply()
                     }

@@ -33,6 +33,9 @@ Item {
         width: parent.width
         height: 2
         clip: true
+        // Two points of the shape's top: the token's slanted line changes its
+        // colour across them by less than a pixel, so the band is the kit's own
+        // rounded rectangle, its corners cut on the scene graph's grid.
         Rectangle {
             width: parent.width
             height: thumb.radius * 2

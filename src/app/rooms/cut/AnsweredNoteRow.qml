@@ -244,6 +244,8 @@ Item {
                             visible: row.note.accept
                             size: "small"
                             icon: "checkmark"
+                            iconPixels: 9
+                            iconWeight: Font.DemiBold
                             text: "Accept"
                             readonly property string help: "Keep it in the cut (A)"
                             Accessible.name: row.note.acceptSpoken
@@ -263,6 +265,8 @@ Item {
                             size: "small"
                             kind: "ghost"
                             icon: "play.fill"
+                            iconPixels: 8
+                            iconWeight: Font.DemiBold
                             text: "Play it"
                             readonly property string help: "Play this change with its handles"
                             onClicked: row.answers.play(row.note.id)

@@ -164,6 +164,10 @@ Decision decide(const Press& press, const State& s) {
       const int step = press.key == Qt::Key_Left ? -1 : 1;
       return shift ? Decision::stepping(Action::stepSecond, step) : Decision::stepping(Action::stepFrames, step);
     }
+    case Qt::Key_Home:
+      return m == Qt::NoModifier ? Decision::of(Action::goToStart) : ignored();
+    case Qt::Key_End:
+      return m == Qt::NoModifier ? Decision::of(Action::goToEnd) : ignored();
     case Qt::Key_Space:
       if (s.abPresent) return Decision::of(s.abPlaying ? Action::abPause : Action::abPlay);
       return Decision::of(Action::togglePlayback);
@@ -331,6 +335,12 @@ void runPlayback(FilmModel& film, const Decision& d) {
       return;
     case Action::stepSecond:
       film.playback().step(d.step * StageRules::frameRate(film));
+      return;
+    case Action::goToStart:
+    case Action::goToEnd:
+      if (film.playback().player()) film.playback().player()->pause();
+      film.playback().setPlaying(false);
+      film.playback().seek(d.action == Action::goToStart ? 0 : film.playback().lastFrameTime());
       return;
     case Action::togglePlayback:
       film.playback().togglePlayback();
@@ -525,6 +535,8 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
       return;
     case Action::stepFrames:
     case Action::stepSecond:
+    case Action::goToStart:
+    case Action::goToEnd:
     case Action::togglePlayback:
     case Action::shuttle:
     case Action::watchLatest:

@@ -73,6 +73,8 @@ enum class Action {
   selectAdjacentNote,
   stepFrames,
   stepSecond,
+  goToStart,
+  goToEnd,
   // Playing.
   togglePlayback,
   abPlay,

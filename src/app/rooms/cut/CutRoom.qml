@@ -22,14 +22,13 @@ Item {
     readonly property CutRoomView cut: CutRoomView { film: room.film }
     // Other rooms' panels the room shows, which the shell sets in place: the
     // stages that take the picture's place, the layer boxes are drawn on,
-    // the side's sheet, thread and cutting panel, and the reel of changes.
+    // the side's sheet and cutting panel, and the reel of changes.
     property Component compareStage
     property Component optionsStage
     property Component lockStage
     property Component graphicStage
     property Component regionLayer
     property Component notesSheet
-    property Component answerThread
     property Component cuttingPanel
     property Component changesReel
     // The picture's place in the room, for layers drawn over it; empty while
@@ -185,8 +184,7 @@ Item {
             x: 1
             width: parent.width - 1
             height: parent.height
-            sourceComponent: room.cut.side === "cutting" ? room.cuttingPanel
-                           : room.cut.side === "thread" ? room.answerThread : room.notesSheet
+            sourceComponent: room.cut.side === "cutting" ? room.cuttingPanel : room.notesSheet
         }
         HairlineBorder { leadingEdge: true }
     }

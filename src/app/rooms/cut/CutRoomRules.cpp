@@ -38,10 +38,6 @@ Stage stage(const FilmModel& film) {
 
 Side side(const FilmModel& film) {
   if (film.writing().showsCuttingPanel() && film.writing().notesTurnover()) return Side::cutting;
-  const auto& replying = const_cast<FilmModel&>(film).changes().replyingNoteID();
-  if (const auto note = film.queries().note(replying);
-      note && film.queries().answer(*note, film.queries().watchedCut()))
-    return Side::thread;
   return Side::notes;
 }
 

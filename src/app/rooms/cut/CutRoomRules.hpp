@@ -21,9 +21,9 @@ namespace CutRoomRules {
 
 // First that applies wins, in this order.
 enum class Stage { compareCuts, options, lockScenes, graphic, film };
-// The answer thread shows while a reply on an answer of the watched cut is
-// written; the notes sheet otherwise.
-enum class Side { cutting, thread, notes };
+// A reply's thread opens under its note's row in the notes sheet, so the
+// side is the cutting panel or the sheet.
+enum class Side { cutting, notes };
 
 Stage stage(const FilmModel& film);
 Side side(const FilmModel& film);

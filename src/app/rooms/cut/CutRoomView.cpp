@@ -135,8 +135,6 @@ QString CutRoomView::side() const {
   switch (CutRoomRules::side(*film_)) {
     case CutRoomRules::Side::cutting:
       return "cutting";
-    case CutRoomRules::Side::thread:
-      return "thread";
     case CutRoomRules::Side::notes:
       return "notes";
   }

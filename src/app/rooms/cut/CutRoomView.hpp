@@ -24,7 +24,7 @@ class CutRoomView : public QObject {
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
   // "compareCuts", "options", "lockScenes", "graphic" or "film".
   Q_PROPERTY(QString stage READ stage NOTIFY changed)
-  // "cutting", "thread" or "notes".
+  // "cutting" or "notes".
   Q_PROPERTY(QString side READ side NOTIFY changed)
   // The note whose answer a reply is being written on; empty for none.
   Q_PROPERTY(QString replyingNoteID READ replyingNoteID NOTIFY changed)

@@ -134,7 +134,11 @@ Column {
                             radius: 1.5
                             rotation: 45
                             color: cut.row.latest ? "transparent" : Gate.text.disabled
-                            gradient: cut.row.latest ? prism : null
+                            PrismFill {
+                                anchors.fill: parent
+                                radius: parent.radius
+                                visible: cut.row.latest
+                            }
                         }
                     }
                     Column {
@@ -201,6 +205,7 @@ Column {
                         size: "small"
                         icon: "play.fill"
                         iconPixels: 8
+                        iconWeight: Font.DemiBold
                         text: "Watch through"
                         onClicked: popover.view.watchCutThrough(cut.row.id)
                     }
@@ -212,6 +217,7 @@ Column {
                         size: "small"
                         icon: "rectangle.split.2x1"
                         iconPixels: 9
+                        iconWeight: Font.DemiBold
                         text: cut.row.compareTitle
                         help: "Both cuts side by side, on one playhead"
                         onClicked: popover.view.compareCut(cut.row.id)
@@ -265,14 +271,5 @@ Column {
                 }
             }
         }
-    }
-
-    Gradient {
-        id: prism
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
     }
 }

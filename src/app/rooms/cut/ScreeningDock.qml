@@ -11,6 +11,8 @@ Item {
     objectName: "screeningDock"
     required property var screening
     required property var texts
+    // The film window's view, for a scene's right-click menu.
+    required property var view
     width: 960
     height: 54
 
@@ -98,8 +100,16 @@ Item {
                 rangeEditable: true
                 drawsOnDrag: false
                 onSeekAsked: (time) => dock.screening.seek(time)
+                onMenuAsked: (scene, index, x, y) => {
+                    sceneMenu.entries = dock.view.sceneMenu(scene.id)
+                    sceneMenu.popup(x, y)
+                }
                 Accessible.name: "Scene strip"
                 Accessible.description: dock.texts.stripValue || ""
+                NativeMenuItems {
+                    id: sceneMenu
+                    onChosen: (id, child) => dock.view.chooseMenu(id, child)
+                }
             }
             // Clickable targets over the strip's own marks.
             Repeater {

@@ -13,7 +13,7 @@ Item {
     readonly property bool hovered: hover.hovered
     // It comes in from the side unless the desktop itself asks for less
     // motion; the interface's preference only makes its moves linear.
-    readonly property real entry: Gate.desktopReducesMotion() ? 0 : 8
+    readonly property real entry: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : 8
     signal undo
     width: row.implicitWidth + 14 + 10
     height: row.implicitHeight + 20

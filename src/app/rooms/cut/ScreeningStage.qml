@@ -170,6 +170,7 @@ FocusScope {
         anchors.bottomMargin: 24
         screening: screening
         texts: stage.t
+        view: stage.view
         opacity: screening.chromeVisible ? 1 : 0
         enabled: screening.chromeVisible
         MotionBehavior on opacity { motion: "settle" }

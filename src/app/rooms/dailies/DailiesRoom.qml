@@ -76,7 +76,7 @@ Rectangle {
                 interactive: false
                 spacing: 10
                 // The desktop's own reduce-motion setting drops the lift; the fade stays.
-                readonly property real lift: Gate.desktopReducesMotion() ? 0 : -8
+                readonly property real lift: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : -8
                 model: KeyedRows { source: dailiesRoom.room.assemblyQuestionIDs.map(id => ({ id: id })) }
                 add: MotionTransition { fromY: questionCards.lift }
                 remove: MotionTransition { kind: "remove"; fromY: questionCards.lift }

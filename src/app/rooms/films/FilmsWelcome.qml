@@ -13,7 +13,7 @@ Item {
     property bool shown: false
     signal startFromFolder
 
-    readonly property var motion: Gate.animation("glide")
+    readonly property var motion: (Gate.motionSetting, Gate.animation("glide"))
 
     Component.onCompleted: {
         if (model && model.preview) {
@@ -76,7 +76,7 @@ Item {
             opacity: welcome.shown ? 1 : 0
             // Set down 8 points, it rises as it fades in; the desktop's own
             // reduce-motion setting, not the interface's, keeps it in place.
-            readonly property real drop: Gate.desktopReducesMotion() ? 0 : 8
+            readonly property real drop: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : 8
             transform: Translate {
                 y: welcome.shown ? 0 : markItem.drop
                 Behavior on y { enabled: fade.enabled; MotionAnimation { motion: "glide" } }

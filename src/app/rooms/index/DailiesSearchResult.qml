@@ -83,7 +83,22 @@ Item {
                     strokeColor: Gate.voice.director
                     lineWidth: 1.8
                 }
+                // The label's shadow: black, soft over 1.5 points, a point lower.
+                TextShadow {
+                    objectName: "takeLabelShadow"
+                    x: takeLabel.x - margin
+                    y: takeLabel.y + (takeLabel.height - takeLabel.contentHeight) / 2 + 1 - margin
+                    width: takeLabel.width + 2 * margin
+                    height: takeLabel.contentHeight + 2 * margin
+                    text: takeLabel.text
+                    font: takeLabel.font
+                    textWidth: takeLabel.width
+                    alignment: Qt.AlignHCenter
+                    blur: 1.5
+                    color: "black"
+                }
                 Text {
+                    id: takeLabel
                     objectName: "takeLabel"
                     x: 6
                     y: 5
@@ -95,8 +110,6 @@ Item {
                     text: result.card.label
                     font: Gate.uiFont(11.5, 600, true)
                     color: Gate.text.primary
-                    style: Text.Raised
-                    styleColor: "black"
                 }
             }
         }

@@ -11,10 +11,10 @@ Item {
     objectName: "cuttingPanelView"
     required property var film
     readonly property bool failed: cuttingModel.failed
-    // Read once, as the panel is built: the desktop's own reduce-motion
-    // setting drops the cards' lift. Moves keep running, with the reduced
-    // motion's curve while the interface asks for it.
-    readonly property bool still: Gate.desktopReducesMotion()
+    // The desktop's own reduce-motion setting, followed as it changes, drops
+    // the cards' lift. Moves keep running, with the reduced motion's curve
+    // while the interface asks for it.
+    readonly property bool still: (Gate.motionSetting, Gate.desktopReducesMotion())
     // Nothing moves while the panel first lays itself out: only changes after
     // its first frame do. (Told on the window's own thread, a frame ahead of
     // the layout it draws.)

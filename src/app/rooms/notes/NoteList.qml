@@ -106,8 +106,14 @@ Item {
         // among them, each time notes arrived.
         function glideTo(id) {
             const at = list.sheet.rowOf(id);
-            if (at < 0)
+            if (at < 0) {
+                // An answered note selected as a note: its row in the head.
+                const head = view.headerItem ? view.headerItem.item : null;
+                const answered = head && head.rowOf ? head.rowOf(id) : null;
+                if (answered)
+                    glideToItem(answered);
                 return;
+            }
             scrolling.stop();
             const from = contentY;
             positionViewAtIndex(at, ListView.Contain);

@@ -122,6 +122,7 @@ Item {
             Chip {
                 objectName: "noteAnchorChip"
                 text: row.note.anchorText
+                icon: row.note.anchorIcon || ""
                 mono: true
                 style: row.note.outside ? "plain" : "director"
                 readonly property string help: row.note.anchorHelp

@@ -84,6 +84,7 @@ Item {
                         text: model.backTitle
                         icon: "arrow.uturn.backward"
                         iconPixels: 9
+                        iconWeight: Font.DemiBold
                         readonly property string help: "Back to the latest cut (esc)"
                         onClicked: model.back()
                     }

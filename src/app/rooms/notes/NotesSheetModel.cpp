@@ -7,6 +7,7 @@
 #include "app/models/SubModels.hpp"
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SheetAnswers.hpp"
+#include "app/rooms/notes/BoxNotes.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
   row.lifecycle = note.lifecycle();
   row.anchorText = model.writing().anchorText(note);
   row.anchorHelp = anchorHelp(note);
+  row.anchorIcon = BoxNotes::anchorIcon(note);
   if (note.kind && row.lifecycle != NoteState::draft) row.kindLabel = label(*note.kind);
   row.reopened = row.lifecycle == NoteState::reopened;
   if (beforeTurnover(row.lifecycle)) {
@@ -189,6 +191,7 @@ QVariant rowValue(const NoteRowFacts& r) {
                      {"lifecycle", q(std::string(enumName(r.lifecycle)))},
                      {"anchorText", q(r.anchorText)},
                      {"anchorHelp", q(r.anchorHelp)},
+                     {"anchorIcon", q(r.anchorIcon)},
                      {"kindLabel", q(r.kindLabel)},
                      {"reopened", r.reopened},
                      {"lockedScene", r.lockedScene},

@@ -33,7 +33,8 @@ struct NoteRowFacts {
   NoteState lifecycle = NoteState::written;
   std::string anchorText;
   std::string anchorHelp;  // "Box", "Mark", "Stretch", "Scene" or "Whole cut"
-  std::string kindLabel;   // empty: no kind chip
+  std::string anchorIcon;
+  std::string kindLabel;  // empty: no kind chip
   bool reopened = false;
   bool lockedScene = false;
   std::string personHelp;  // empty: no avatar

@@ -50,7 +50,7 @@ Item {
                     interactive: false
                     spacing: 12
                     // The desktop's own reduce-motion setting drops the lift; the fade stays.
-                    readonly property real lift: Gate.desktopReducesMotion() ? 0 : -8
+                    readonly property real lift: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : -8
                     model: KeyedRows { source: tab.questions.cards }
                     add: MotionTransition { motion: "glide"; fromY: cards.lift }
                     remove: MotionTransition { motion: "glide"; kind: "remove"; fromY: cards.lift }

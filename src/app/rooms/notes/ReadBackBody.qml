@@ -14,19 +14,12 @@ Item {
     property bool arrived: false
     readonly property bool overflows: height < card.height
     // The lines show at once in a preview or with the desktop's own reduce-motion setting on.
-    readonly property bool still: readBack.preview || Gate.desktopReducesMotion()
+    readonly property bool still: readBack.preview || (Gate.motionSetting, Gate.desktopReducesMotion())
 
     Accessible.role: Accessible.Grouping
     Accessible.name: readBack.label
     Component.onCompleted: arrived = true
 
-    component Prism: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-    }
 
     KitScrollView {
         id: scroller
@@ -40,7 +33,7 @@ Item {
             id: card
             width: scroller.width
             height: panel.height + 28
-            Rectangle {
+            PrismFill {
                 id: panel
                 objectName: "readBackCard"
                 x: 12
@@ -48,7 +41,6 @@ Item {
                 width: card.width - 24
                 height: stack.implicitHeight + 28
                 radius: 10
-                gradient: Prism {}
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 1
@@ -110,7 +102,7 @@ Item {
                                 SequentialAnimation {
                                     PauseAnimation { duration: 40 * group.index }
                                     NumberAnimation {
-                                        property var motion: Gate.animation("settle")
+                                        property var motion: (Gate.motionSetting, Gate.animation("settle"))
                                         duration: motion.duration
                                         easing.type: Easing.Bezier
                                         easing.bezierCurve: motion.curve

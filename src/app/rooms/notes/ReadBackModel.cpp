@@ -140,14 +140,12 @@ bool ReadBackModel::over() const {
 
 bool ReadBackModel::showsStart() const {
   const auto turnover = film_ ? film_->writing().notesTurnover() : std::nullopt;
-  return turnover && turnover->state == TurnoverState::readBack && !turnover->readBackApproved &&
-         film_->writing().readBackHasLines(*turnover);
+  return turnover && turnover->state == TurnoverState::readBack && !turnover->readBackApproved;
 }
 
 bool ReadBackModel::showsActions() const {
   const auto turnover = film_ ? film_->writing().notesTurnover() : std::nullopt;
-  if (!turnover || readBackSettled(*turnover)) return false;
-  return turnover->state != TurnoverState::readBack || film_->writing().readBackHasLines(*turnover);
+  return turnover && !readBackSettled(*turnover);
 }
 
 void ReadBackModel::begin(const QString& noteID) {

@@ -9,7 +9,7 @@ Item {
     property real value: 0
     readonly property real fill: Math.max(0, Math.min(1, value)) * width
     // The desktop's own reduce-motion setting alone stops the highlight.
-    readonly property bool moving: !Gate.desktopReducesMotion()
+    readonly property bool moving: !(Gate.motionSetting, Gate.desktopReducesMotion())
     property real now: Gate.clock()
     implicitHeight: 5
 
@@ -24,18 +24,11 @@ Item {
         radius: height / 2
         color: Gate.surface.hover
     }
-    Rectangle {
+    PrismFill {
         objectName: "loggingBarFill"
         width: bar.fill
         height: parent.height
         radius: height / 2
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-            GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-            GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-            GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-        }
         // The band is cut to the fill's capsule by drawing only the part of
         // it over the fill, rounded as the fill's ends are: a square clip
         // would show its corners at the ends.

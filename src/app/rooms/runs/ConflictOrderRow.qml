@@ -62,16 +62,19 @@ SettingsRow {
                             order: whoEdits
                         }
                     }
+                    // The note and its button stand on the note's first line.
                     Row {
                         width: parent.width
                         spacing: 8
                         SettingsNote {
+                            id: conflictNote
                             width: parent.width - restore.width - 8
                             text: "The higher kind wins, and the editor tells you in the read-back. Drag to reorder. The default follows a film editor’s well-known ranking of what matters most in a cut, feeling first."
                         }
                         GateButton {
                             id: restore
                             objectName: "restoreConflictOrder"
+                            anchors.baseline: conflictNote.baseline
                             kind: "ghost"
                             size: "small"
                             text: "Restore default"

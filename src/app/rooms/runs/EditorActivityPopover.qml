@@ -272,7 +272,9 @@ Item {
             color: Gate.surface.panel
         }
         ShimmerBorder {
+            objectName: "nowBorder"
             anchors.fill: parent
+            radius: 7
             visible: row.modelData.now
         }
         Row {

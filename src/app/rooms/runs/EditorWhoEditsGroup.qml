@@ -52,12 +52,18 @@ SettingsGroup {
                 GateText {
                     id: statusText
                     objectName: "whoEditsStatus"
+                    readonly property bool connects: who.status.kind === "ownSession"
                     // The words wrap beside what follows them in the row,
                     // never under the picker at the row's end.
                     width: Math.min(implicitWidth, parent.width
-                                    - (checkButton.visible ? checkButton.width + 8 : 0)
-                                    - (howToConnect.visible ? howToConnect.implicitWidth + 8 : 0))
-                    text: who.status.text
+                                    - (checkButton.visible ? checkButton.width + 8 : 0))
+                    // Your own session's line ends in "How to connect", in
+                    // the lighter ink, wrapping with it as one text. The
+                    // line is the program's own; it is escaped all the same.
+                    textFormat: connects ? Text.StyledText : Text.PlainText
+                    text: connects ? who.status.text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                                     + "<font color=\"" + Gate.text.secondary + "\">How to connect</font>"
+                                   : who.status.text
                     wrapMode: Text.Wrap
                     font: Gate.uiFont(11.5, 400)
                     // Every line but "Not installed" stands on the 1.21 line.
@@ -66,20 +72,6 @@ SettingsGroup {
                     bottomPadding: -lineSpacing / 2
                     color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
                     readonly property string help: who.status.tooltip
-                }
-                GateText {
-                    id: howToConnect
-                    objectName: "howToConnect"
-                    visible: who.status.kind === "ownSession"
-                    text: "How to connect"
-                    font: Gate.uiFont(11.5, 400)
-                    lineSpacing: statusText.lineSpacing
-                    topPadding: lineSpacing / 2
-                    bottomPadding: -lineSpacing / 2
-                    color: Gate.text.secondary
-                    Accessible.role: Accessible.Link
-                    Accessible.name: "How to connect"
-                    Accessible.onPressAction: who.howToConnect()
                 }
                 GateSpinner { visible: who.status.spinner }
                 GateButton {
@@ -99,16 +91,19 @@ SettingsGroup {
                 }
             }
         }
-        // Your own session's line and its "How to connect" are one text: a
-        // click anywhere on them asks for the alert.
+        // Your own session's line with its "How to connect": a click
+        // anywhere on the text asks for the alert.
         MouseArea {
-            objectName: "howToConnectArea"
-            visible: howToConnect.visible
-            x: runsOnWords.x + statusRow.x
-            y: runsOnWords.y + statusRow.y
-            width: howToConnect.x + howToConnect.width
-            height: statusRow.height
+            objectName: "howToConnect"
+            visible: statusText.connects
+            x: runsOnWords.x + statusRow.x + statusText.x
+            y: runsOnWords.y + statusRow.y + statusText.y
+            width: statusText.width
+            height: statusText.height
             onClicked: who.howToConnect()
+            Accessible.role: Accessible.Link
+            Accessible.name: "How to connect"
+            Accessible.onPressAction: who.howToConnect()
         }
         GateSelect {
             id: select

@@ -2,7 +2,7 @@
 
 #include "app/pieces/EditorActivityModel.hpp"
 #include "app/pieces/PiecesTypes.hpp"
-#include "app/rooms/runs/EditorPlayhead.hpp"
+#include "app/rooms/runs/EditorPlayheadSource.hpp"
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 #include "app/rooms/runs/EditorSetupModel.hpp"
 #include "app/rooms/runs/WhoEditsModel.hpp"
@@ -19,8 +19,6 @@ void registerTypes() {
   qmlRegisterType<EditorActivityModel>("Korvessan.Runs", 1, 0, "EditorActivityModel");
   qmlRegisterType<EditorSetupModel>("Korvessan.Runs", 1, 0, "EditorSetupModel");
   qmlRegisterType<EditorPlayheadSource>("Korvessan.Runs", 1, 0, "EditorPlayheadSource");
-  qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Runs", 1, 0, "EditorPlayhead",
-                                             "EditorPlayhead is only an attached property.");
   qmlRegisterType<WhoEditsModel>("Korvessan.Runs", 1, 0, "WhoEditsModel");
   qmlRegisterType<EditorRunBannerModel>("Korvessan.Runs", 1, 0, "EditorRunBannerModel");
 }

@@ -119,14 +119,14 @@ void WhoEditsModel::checkAgain() {
 
 void WhoEditsModel::copyInstallCommand() {
   const auto program = EditorProgram::fromRaw(rawValue(currentRunsOn(film_)));
-  if (!program || !film_ || !film_->platform) return;
-  film_->platform->setClipboard(EditorStopActions::installCommand(
+  PlatformServices* platform = EditorConnection::desktopFor(film_);
+  if (!program || !platform) return;
+  platform->setClipboard(EditorStopActions::installCommand(
       *program, EditorStopActions::claudeInstaller(AppPreferences::text("claudeInstaller"))));
 }
 
 void WhoEditsModel::howToConnect() {
-  PlatformServices* platform = film_ && film_->platform ? film_->platform : EditorConnection::desktop();
-  if (platform) EditorConnection::presentAlert(*platform);
+  if (PlatformServices* platform = EditorConnection::desktopFor(film_)) EditorConnection::presentAlert(*platform);
 }
 
 QString WhoEditsModel::conflictOrder() const {

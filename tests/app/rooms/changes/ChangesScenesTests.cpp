@@ -112,8 +112,20 @@ TEST(ChangesScenes, TheReelPlaysTheFourthChange) {
 TEST(ChangesScenes, TheThreadOnNoteThree) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "32-changes-thread");
+  // The side stays the notes sheet: the thread opens under note 3's row,
+  // in line with its words.
+  const auto& sheet = named(tree, "notesSheet");
+  ASSERT_EQ(visibleNamed(sheet, "answerThread").size(), 1u);
+  const auto open = visibleNamed(sheet, "answeredThread");
+  ASSERT_EQ(open.size(), 1u);
+  double rowX = -1;
+  for (auto* row : visibleNamed(sheet, "answeredNoteRow"))
+    if (row->value("accessibleName", "").rfind("Note 3,", 0) == 0) rowX = row->value("x", -1.0);
+  ASSERT_GE(rowX, 0);
+  EXPECT_EQ(open[0]->value("x", 0.0), rowX);
   const auto messages = visibleNamed(tree, "threadMessage");
   EXPECT_EQ(messages.size(), 2u);  // the note, and the answer carrying the editor's reply
+  for (auto* m : messages) EXPECT_EQ(m->value("x", 0.0), rowX + 50);
   std::vector<std::string> who;
   for (auto* w : visibleNamed(tree, "messageWho")) who.push_back((*w)["text"].get<std::string>());
   EXPECT_TRUE(has(who, "You · on Cut 3")) << ::testing::PrintToString(who);
@@ -234,3 +246,45 @@ TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
     EXPECT_EQ(counts[1], "1");
   }
 }
+
+namespace korvessan::testing {
+namespace {
+
+// The icon of a button drawn in the tree: its symbol's text item.
+const JSONValue* iconOf(const JSONValue& button) {
+  const JSONValue* found = nullptr;
+  each(button, [&](const JSONValue& n) {
+    if (!found && n.value("fontFamily", "") == "Material Icons" && n.value("visible", false)) found = &n;
+  });
+  return found;
+}
+
+TEST(ChangesScenes, TheAnswersAndCutsSmallIconLabelsDrawTheirIconsSemiboldAtTheirSizes) {
+  SnapshotRun run;
+  std::map<std::string, JSONValue> trees;
+  struct Case {
+    const char* scene;
+    const char* within;
+    const char* button;
+    double pixels;
+  };
+  for (const Case& c :
+       {Case{"29-changes", "notesSheet", "acceptButton", 9}, Case{"29-changes", "notesSheet", "playButton", 8},
+        Case{"33-history", "cutsPopBackground", "watchThrough", 8},
+        Case{"33-history", "cutsPopBackground", "compareWith", 9}}) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.button);
+    if (!trees.count(c.scene)) trees[c.scene] = drawn(run, c.scene);
+    const JSONValue& tree = trees[c.scene];
+    ASSERT_TRUE(find(tree, c.within));
+    // The answered rows' in the notes sheet, the cuts popover's in its card.
+    const auto buttons = visibleNamed(*find(tree, c.within), c.button);
+    ASSERT_FALSE(buttons.empty());
+    const JSONValue* icon = iconOf(*buttons[0]);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->value("fontPixels", 0.0), c.pixels);
+    EXPECT_EQ(icon->value("fontWeight", 0), 600);
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::testing

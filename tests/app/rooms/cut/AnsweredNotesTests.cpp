@@ -152,3 +152,38 @@ TEST(AnsweredNotes, WithoutAWatchedCutOrAnswersNothingIsListed) {
   EXPECT_TRUE(SheetAnswers::sheetAnswers(quiet).empty());
   EXPECT_EQ(SheetAnswers::answersLine(quiet), "");
 }
+
+TEST(AnsweredNotes, UpAndDownWalkTheAnswersThenTheNotesBelowSelectingEachAsWhatItIs) {
+  // Listed: one, three; below: reopened, mine.
+  const std::vector<ReviewComment> notes = {answered("three", 3, "unreviewed"), answered("one", 1, "unreviewed"),
+                                            answered("reopened", 5, "reopened"), written("mine", 7)};
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;  // selected as an answer
+    std::optional<std::string> note;    // selected as a note
+    int step;
+    std::optional<std::string> answerAfter;
+    std::optional<std::string> noteAfter;
+  };
+  const std::vector<Case> cases = {
+      {"nothing selected, down", std::nullopt, std::nullopt, 1, "one", std::nullopt},
+      {"nothing selected, up", std::nullopt, std::nullopt, -1, std::nullopt, "mine"},
+      {"down through the answers", "one", std::nullopt, 1, "three", std::nullopt},
+      {"down from the last answer", "three", std::nullopt, 1, std::nullopt, "reopened"},
+      {"up from the first note below", std::nullopt, "reopened", -1, "three", std::nullopt},
+      {"up at the first answer stays", "one", std::nullopt, -1, "one", std::nullopt},
+      {"down at the last note stays", std::nullopt, "mine", 1, std::nullopt, "mine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;
+    film.state().setCuts({cut2, cut3});
+    film.state().setNotes(notes);
+    ASSERT_EQ(ids(SheetAnswers::sheetAnswers(film)), (std::vector<std::string>{"one", "three"}));
+    film.changes().setSelectedAnswerNoteID(c.answer);
+    film.writing().setSelectedNoteID(c.note);
+    film.writing().selectAdjacentNote(c.step);
+    EXPECT_EQ(film.changes().selectedAnswerNoteID(), c.answerAfter);
+    EXPECT_EQ(film.writing().selectedNoteID(), c.noteAfter);
+  }
+}

@@ -187,3 +187,20 @@ TEST(IndexScenes, TheShotsHeaderCutsItsWordsShortBeforeTheContactSheetButton) {
     EXPECT_LE(header.value("width", 0.0), std::max(cardsWidth, 240.0) + near) << cards << " cards";
   }
 }
+
+// A take's label on a search result casts a soft black shadow a point below
+// it, not a sharp copy of itself.
+TEST(IndexScenes, TheTakeLabelsShadowIsSoftBlackAPointLower) {
+  SnapshotRun run;
+  const JSONValue tree = drawnIndexScene(run, "60-dailies-search");
+  const JSONValue* label = find(tree, "takeLabel");
+  const JSONValue* shadow = find(tree, "takeLabelShadow");
+  ASSERT_TRUE(label && shadow);
+  EXPECT_EQ(shadow->value("type", ""), "korvessan::TextShadow");
+  EXPECT_EQ(shadow->value("text", ""), label->value("text", "x"));
+  EXPECT_EQ(shadow->value("color", ""), "#ff000000");
+  // It reaches past the label by the blur's margin on each side.
+  const double margin = (shadow->value("width", 0.0) - label->value("width", 0.0)) / 2;
+  EXPECT_GT(margin, 0);
+  EXPECT_EQ(shadow->value("x", 0.0), label->value("x", 0.0) - margin);
+}

@@ -355,4 +355,69 @@ TEST_F(NoteActionsTest, DrawingABoxPausesAndShowsTheNotesTab) {
   EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
 }
 
+TEST_F(NoteActionsTest, AStretchEdgeLeavingOneFrameMovesTheStretch) {
+  const std::string id =
+      note("Hold it", NoteFields{}, MediaRange(MediaTime::fromSeconds(4), MediaTime::fromSeconds(4))).id;
+  film->refresh(true);
+  const double fps = film->playback().sequenceFrameRate();
+  film->writing().setSelectedNoteID(id);
+  // The in point one frame before the out point, as the playhead's sum gives it.
+  film->playback().seek((8 * fps - 1) / fps);
+  const double t = film->playback().position();
+  ASSERT_LT(8 - t, 1 / fps) << "the playhead's sum leaves a whole frame: nothing to show";
+  film->writing().setStretchEdge(true);
+  const auto range = store->notes().comment(id).range;
+  ASSERT_TRUE(range);
+  EXPECT_NEAR(range->start.seconds(), t, 1e-6);
+  EXPECT_NEAR(range->start.seconds() + range->duration.seconds(), 8, 1e-6);
+  EXPECT_EQ(undo.undoName(), "Move Stretch");
+}
+
+TEST_F(NoteActionsTest, AStretchTheStoreRefusesChangesNothingElse) {
+  film->refresh(true);
+  cli("CREATE TRIGGER refuse_notes BEFORE INSERT ON comments BEGIN SELECT RAISE(ABORT, 'No notes today.'); END;");
+  const bool couldUndo = undo.canUndo();
+  const std::string undoName = couldUndo ? undo.undoName() : "";
+  int reloads = 0;
+  QObject::connect(film.get(), &FilmModel::reloaded, [&](bool) { ++reloads; });
+  film->writing().setRangeSelection(CutStretch{2, 5});
+  film->writing().markStretch(CutStretch{2, 5}, true);
+  ASSERT_TRUE(film->state().error());
+  EXPECT_NE(film->state().error()->find("No notes today."), std::string::npos) << *film->state().error();
+  EXPECT_EQ(reloads, 0) << "a refused note refreshed the film";
+  EXPECT_EQ(undo.canUndo(), couldUndo);
+  if (couldUndo) EXPECT_EQ(undo.undoName(), undoName);
+  EXPECT_TRUE(film->writing().rangeSelection());
+  cli("DROP TRIGGER refuse_notes;");
+}
+
+TEST_F(NoteActionsTest, TakingABoxOffEndsTheBoxBeingMovedAndOnlyWhileTheNoteMayChange) {
+  FrameRegion box{0.1, 0.1, 0.3, 0.3};
+  struct Case {
+    const char* name;
+    NoteState state;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"a draft", NoteState::draft, true},
+      {"a written note", NoteState::written, true},
+      {"a reopened note", NoteState::reopened, true},
+      {"a note turned over", NoteState::turnedOver, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = store->notes()
+                               .addComment("Box", "Director", std::nullopt, 1, std::nullopt, std::nullopt,
+                                           MediaTime::fromSeconds(3), box, NoteFields{})
+                               .id;
+    rewriteNote(id, [&](ReviewComment& n) { n.noteState = c.state; });
+    film->refresh(true);
+    film->writing().setRegion(FractionRect{0.2, 0.2, 0.3, 0.3});
+    film->writing().removeBox(*film->queries().note(id));
+    EXPECT_EQ(store->notes().comment(id).region.has_value(), !c.taken);
+    EXPECT_EQ(film->writing().region().has_value(), !c.taken);
+    film->writing().setRegion(std::nullopt);
+  }
+}
+
 }  // namespace korvessan::testing::noteactionstests

@@ -85,18 +85,19 @@ TEST_F(ReadBackCorrectionTest, ACorrectionIsKeptOnTheTurnoverAndTheNoteThenAnnou
   EXPECT_EQ(heard[0].priority, AnnouncementPriority::medium);
 }
 
-TEST_F(ReadBackCorrectionTest, ARefusedCorrectionStaysTypedOnItsLineAndIsNotAnnounced) {
+TEST_F(ReadBackCorrectionTest, ACorrectionTheTurnoverRefusesStillStandsInTheThreadAndIsAnnounced) {
   const std::string inTurnover = note("Tighter", numbered()).id;
   const std::string outside = note("Louder", numbered()).id;
   store->turnovers().turnOver({inTurnover}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
 
-  const std::string before = everything();
   correct(outside, " Only the second half ");
-  EXPECT_EQ(everything(), before);
   EXPECT_EQ(film->error(), "That note isn't in this turnover.");
-  EXPECT_EQ(film->writing().notesUI().correctingNoteID(), outside);
-  EXPECT_EQ(film->writing().notesUI().correction(), " Only the second half ");
-  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(replies(outside), (std::vector<std::pair<std::string, std::string>>{{"Director", "Only the second half"}}));
+  EXPECT_FALSE(film->writing().notesUI().correctingNoteID());
+  EXPECT_EQ(film->writing().notesUI().correction(), "");
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].words,
+            "Line " + std::to_string(*store->notes().comment(outside).number) + " sent back to the editor");
 }
 
 TEST_F(ReadBackCorrectionTest, WithoutAnOpenTurnoverTheCorrectionStillStandsInTheThread) {
@@ -107,7 +108,7 @@ TEST_F(ReadBackCorrectionTest, WithoutAnOpenTurnoverTheCorrectionStillStandsInTh
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].words, "Line – sent back to the editor");
 
-  // A note that is gone: the reply is refused, the words stay typed, nothing is said.
+  // A note that is gone: nothing took the words, so they stay typed and nothing is said.
   correct("feedback-gone", "Anything");
   EXPECT_TRUE(film->error());
   EXPECT_EQ(film->writing().notesUI().correctingNoteID(), "feedback-gone");
@@ -176,9 +177,10 @@ TEST_F(ReadBackCorrectionTest, StartingToCutSendsTheCorrectionThenApprovesTheRea
   EXPECT_EQ(heard.size(), 1u);
 }
 
-TEST_F(ReadBackCorrectionTest, ARefusedCorrectionKeepsTheReadBackWaiting) {
+TEST_F(ReadBackCorrectionTest, ACorrectionNothingTookKeepsTheReadBackWaiting) {
   const std::string id = note("Tighter", numbered()).id;
-  const std::string other = note("Louder", numbered()).id;
+  // A note that is gone: the turnover and the thread both refuse it.
+  const std::string other = "feedback-gone";
   const Turnover turnover =
       store->turnovers().turnOver({id}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt);
   store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack, std::vector<ReadBackLine>{}, std::nullopt,
@@ -189,6 +191,7 @@ TEST_F(ReadBackCorrectionTest, ARefusedCorrectionKeepsTheReadBackWaiting) {
   film->writing().notesUI().setCorrection("Not in this turnover");
   film->writing().startCutting();
   EXPECT_FALSE(store->turnovers().turnover(turnover.id).readBackApproved);
+  EXPECT_EQ(film->writing().notesUI().correctingNoteID(), other);
   EXPECT_EQ(film->writing().notesUI().correction(), "Not in this turnover");
   EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::readBack);
 }

@@ -178,7 +178,7 @@ TEST(ReadBackRows, TheSampleReadBackShowsTwoWaysDeltasAndTheConflict) {
   EXPECT_FALSE(model.rows()[1].toMap().value("conflict").toMap().value("flips").toBool());
 }
 
-TEST(ReadBackRows, BeforeItsLinesComeTheReadBackOffersNothingToAnswer) {
+TEST(ReadBackRows, TheReadBackWaitingForTheDirectorOffersItsActionsWithOrWithoutLines) {
   // The store has the turnover at its read-back, the lines not yet read in.
   auto film = NotesFixtures::readBack();
   ReadBackModel model;
@@ -189,8 +189,8 @@ TEST(ReadBackRows, BeforeItsLinesComeTheReadBackOffersNothingToAnswer) {
   const auto lines = turnovers[0].readBack;
   turnovers[0].readBack.clear();
   film->state().setTurnovers(turnovers);
-  EXPECT_FALSE(model.showsStart());
-  EXPECT_FALSE(model.showsActions());
+  EXPECT_TRUE(model.showsStart());
+  EXPECT_TRUE(model.showsActions());
   // One line in: the card shows it, and it can be answered.
   turnovers[0].readBack = {lines.front()};
   film->state().setTurnovers(turnovers);
@@ -202,6 +202,12 @@ TEST(ReadBackRows, BeforeItsLinesComeTheReadBackOffersNothingToAnswer) {
   film->state().setTurnovers(turnovers);
   EXPECT_FALSE(model.showsStart());
   EXPECT_TRUE(model.showsActions());
+  // Approved, the read-back is settled: nothing to answer.
+  turnovers[0].state = TurnoverState::readBack;
+  turnovers[0].readBackApproved = true;
+  film->state().setTurnovers(turnovers);
+  EXPECT_FALSE(model.showsStart());
+  EXPECT_FALSE(model.showsActions());
 }
 
 TEST(ReadBackRows, OpeningAnotherLineDropsTheTextAndTheSameLineKeepsIt) {

@@ -6,7 +6,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/EditorActivityModel.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
-#include "app/rooms/runs/EditorPlayhead.hpp"
+#include "app/rooms/runs/EditorPlayheadSource.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorConnection.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
@@ -71,4 +72,19 @@ TEST(WhoEditsModel, TheConflictOrderIsRepairedMovedAndRestored) {
   order.restoreConflictOrder();
   EXPECT_EQ(AppPreferences::text("conflictOrder"), "feeling,story,pace,picture,sound");
   EXPECT_TRUE(order.conflictIsDefault());
+}
+
+TEST(WhoEditsModel, TheInstallCommandIsCopiedWithNoFilmOpenToo) {
+  AppPlaces places;
+  RunsFixtures::previewPrograms(true, true, false);
+  FakePlatform desktop;
+  EditorConnection::setDesktop(&desktop);
+  {
+    WhoEditsModel who;
+    ASSERT_EQ(who.status().value("kind").toString(), "notInstalled");
+    who.copyInstallCommand();
+  }
+  EditorConnection::setDesktop(nullptr);
+  ASSERT_FALSE(desktop.clipboard.empty()) << "nothing was copied without a film";
+  EXPECT_NE(desktop.clipboard.back().find("claude"), std::string::npos) << desktop.clipboard.back();
 }

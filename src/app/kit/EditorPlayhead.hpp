@@ -1,10 +1,9 @@
 #pragma once
 
-// Where on the cut the editor last worked, handed down the film window:
+// Where on the cut the editor last worked, handed down a window:
 // `EditorPlayhead.value: …` on an item gives it to everything inside, and
 // `EditorPlayhead.current` reads what the nearest item up the tree set
-// ({time, at, hold}, or null). `EditorPlayheadSource` works the value out of
-// a film: none while a cut is watched through, else the runs' playhead.
+// ({time, at, hold}, or null). The scene strip draws its mark from it.
 
 #include <QtQml/qqml.h>
 #include <QObject>
@@ -15,8 +14,6 @@
 #include <vector>
 
 namespace korvessan {
-
-class FilmModel;
 
 class EditorPlayhead : public QObject {
   Q_OBJECT
@@ -48,29 +45,6 @@ private:
   QVariant value_;
   QVariant current_;
   std::vector<QMetaObject::Connection> chain_;
-};
-
-class EditorPlayheadSource : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QObject* film READ film WRITE setFilm NOTIFY filmChanged)
-  Q_PROPERTY(QVariant value READ value NOTIFY changed)
-
-public:
-  explicit EditorPlayheadSource(QObject* parent = nullptr);
-  QObject* film() const;
-  void setFilm(QObject* film);
-  QVariant value() const;
-
-  // {time, at, hold}, or null.
-  static QVariant of(const FilmModel& film);
-
-Q_SIGNALS:
-  void filmChanged();
-  void changed();
-
-private:
-  QPointer<FilmModel> film_;
-  std::vector<QMetaObject::Connection> links_;
 };
 
 }  // namespace korvessan

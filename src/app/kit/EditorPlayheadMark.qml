@@ -13,7 +13,7 @@ Item {
     // The strip's own time-to-position mapping.
     required property var xOf
     readonly property bool held: MotionHeld.value
-    readonly property bool reduced: Gate.reducesMotion()
+    readonly property bool reduced: (Gate.motionSetting, Gate.reducesMotion())
     property var shown: null
     property bool within: false
     // Seconds since 1970 on the kit's clock, which still renderings pin.
@@ -110,17 +110,10 @@ Item {
             border.color: Qt.rgba(0, 0, 0, 0.6)
         }
         // The prism gradient of the editor's voice, at its own stops.
-        Rectangle {
+        PrismFill {
             objectName: "editorPlayheadFill"
             anchors.fill: parent
             radius: 1.5
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-            }
         }
     }
 }
