@@ -187,19 +187,18 @@ TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
 // check, slow here, looks again.
 TEST_F(FootageLookingGroupView, AFinishedDownloadReadsDownloadedAtOnce) {
   // The install test answers at once until the model is in; then it takes its time.
+  SharedSettings::LookDetail quick = SharedSettings::lookDetails().front();
+  const auto snapshots = HubCache::repository(quick.repo) / "snapshots";
   const std::filesystem::path python = places.root / "uv" / "mlx-vlm" / "bin" / "python";
   std::filesystem::create_directories(python.parent_path());
   std::ofstream(python) << "#!/bin/sh\n"
-                           "here=$(dirname \"$0\")\n"
-                           "case \"$3\" in 'import mlx_vlm') [ -e \"$here/slow\" ] && sleep 3; exit 0 ;; esac\n"
-                           "repo=$(echo \"$4\" | sed 's|/|--|g')\n"
-                           "snap=\"$HF_HUB_CACHE/models--$repo/snapshots/one\"\n"
-                           "mkdir -p \"$snap\"\n"
-                           "echo '{}' > \"$snap/config.json\"\n"
-                           "head -c 4096 /dev/zero > \"$snap/model.safetensors\"\n"
-                           "touch \"$here/slow\"\n";
+                           "case \"$3\" in 'import mlx_vlm') [ -d '"
+                        << snapshots.string()
+                        << "' ] && sleep 3; exit 0 ;; esac\n"
+                           "exit 9\n";
   ::chmod(python.c_str(), 0755);
-  SharedSettings::LookDetail quick = SharedSettings::lookDetails().front();
+  HubStandIn stand({{quick.repo, {{"config.json", "{}"}, {"model.safetensors", std::string(4096, 'w')}}}});
+  ScopedEnv endpoint("HF_ENDPOINT", stand.endpoint());
   const auto blobs = HubCache::repository(quick.repo) / "blobs";
   std::filesystem::create_directories(blobs);
   std::ofstream(blobs / "present").close();
