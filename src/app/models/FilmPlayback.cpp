@@ -354,7 +354,14 @@ void FilmPlayback::togglePlayback() {
   std::optional<Sequence> shown = film_.queries().sequence();
   bool atEnd = !shown || (shown->duration().timescale > 0 && position_ >= lengthOf(*shown) - 0.03);
   if (atEnd) seek(0);
-  player_->play();
+  if (seekTarget_) {
+    // A seek still waiting behind an earlier one would land after the player
+    // set off from where it stands: from the end, it would stop at once.
+    player_->startAt(*seekTarget_, std::chrono::steady_clock::now(), 1);
+    seekTarget_.reset();
+  } else {
+    player_->play();
+  }
   setPlaying(true);
 }
 

@@ -261,6 +261,28 @@ TEST_F(FilmPlaybackTest, AMissingTakeLeavesAGapAndPlaysOnceItIsBack) {
   EXPECT_EQ(back->second, 31);
 }
 
+// Played again at the end while an earlier seek's answer still waits on the
+// main thread, the seek back to the start waits behind it: the player starts
+// from there, not from the end it stands at, where it would stop at once.
+TEST_F(FilmPlaybackTest, PlayingAgainWhileASeekWaitsStartsFromTheStart) {
+  ASSERT_TRUE(seekShowing(1.9));
+  // A second seek whose answer the loop below never lets in.
+  film->playback().seek(1.9);
+  film->playback().togglePlayback();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((film->playback().player()->rate() != 0 || film->playback().player()->currentTime() < 1.99) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(film->playback().player()->rate(), 0);
+  film->playback().seek(0);
+  film->playback().togglePlayback();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_TRUE(film->playback().playing());
+  EXPECT_EQ(film->playback().player()->rate(), 1);
+  EXPECT_LT(film->playback().player()->currentTime(), 1.5);
+  film->playback().togglePlayback();
+}
+
 // Leaving the room stops the player itself: its next tick would otherwise read
 // it playing again.
 TEST_F(FilmPlaybackTest, LeavingTheRoomStopsThePlayer) {
