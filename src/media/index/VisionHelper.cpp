@@ -428,19 +428,21 @@ void download(const SharedSettings::LookDetail& tier, const std::function<void(d
   const int64_t startCache = cacheBytes();
   const double total = double(tier.bytes < 1 ? 1 : tier.bytes);
 
-  // Reports twice a second from the cache's growth, never past 0.99.
+  // What is here already is told before anything is fetched, however late
+  // the reporter's thread starts; then twice a second from the cache's
+  // growth, never past 0.99.
+  if (progress) progress(std::min(0.99, double(startBytes) / total));
   std::mutex m;
   std::condition_variable wake;
   bool done = false;
   std::thread reporter([&] {
     std::unique_lock guard(m);
-    while (!done) {
+    while (!wake.wait_for(guard, std::chrono::milliseconds(500), [&] { return done; })) {
       guard.unlock();
       int64_t growth = cacheBytes() - startCache;
       int64_t bytes = startBytes + (growth < 0 ? 0 : growth);
       if (progress) progress(std::min(0.99, double(bytes) / total));
       guard.lock();
-      wake.wait_for(guard, std::chrono::milliseconds(500), [&] { return done; });
     }
   });
   auto endReports = [&] {
