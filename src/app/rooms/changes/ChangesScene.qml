@@ -28,6 +28,7 @@ Item {
         x: 150
         y: 46
         sourceComponent: Item {
+            objectName: "cutsPop"
             width: cuts.width
             height: cuts.implicitHeight
             SystemPopBackground {

@@ -270,13 +270,12 @@ TEST(ChangesScenes, TheAnswersAndCutsSmallIconLabelsDrawTheirIconsSemiboldAtThei
   };
   for (const Case& c :
        {Case{"29-changes", "notesSheet", "acceptButton", 9}, Case{"29-changes", "notesSheet", "playButton", 8},
-        Case{"33-history", "cutsPopBackground", "watchThrough", 8},
-        Case{"33-history", "cutsPopBackground", "compareWith", 9}}) {
+        Case{"33-history", "cutsPop", "watchThrough", 8}, Case{"33-history", "cutsPop", "compareWith", 9}}) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.button);
     if (!trees.count(c.scene)) trees[c.scene] = drawn(run, c.scene);
     const JSONValue& tree = trees[c.scene];
     ASSERT_TRUE(find(tree, c.within));
-    // The answered rows' in the notes sheet, the cuts popover's in its card.
+    // The answered rows' in the notes sheet, the cuts popover's over its card.
     const auto buttons = visibleNamed(*find(tree, c.within), c.button);
     ASSERT_FALSE(buttons.empty());
     const JSONValue* icon = iconOf(*buttons[0]);
