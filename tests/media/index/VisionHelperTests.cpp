@@ -488,10 +488,11 @@ TEST_F(FakeDownload, AFailedDownloadSaysWhy) {
     int status;
     std::string repo, message;
   };
-  for (const Case& c : {Case{0, "org/missing", "The download stopped. org/missing isn\u2019t available from the model hub."},
-                        Case{500, "org/standard",
-                             "The download stopped. The hub answered 500 for the files of "
-                             "org/standard."}}) {
+  for (const Case& c :
+       {Case{0, "org/missing", "The download stopped. org/missing isn\u2019t available from the model hub."},
+        Case{500, "org/standard",
+             "The download stopped. The hub answered 500 for the files of "
+             "org/standard."}}) {
     SCOPED_TRACE(c.message);
     stand.status = c.status;
     SharedSettings::LookDetail asked = tier;
