@@ -12,8 +12,10 @@ Item {
     property bool iconOnly: false
     property string text
     property string icon
-    // The icon's size in points; the kit's buttons draw theirs at 12.
+    // The icon's size in points and its weight; the kit's buttons draw
+    // theirs at 12, medium.
     property real iconPixels: 12
+    property int iconWeight: Font.Medium
     property string count
     property string keyHint
     // The key hint as a key cap's legend: monospaced, in the disabled colour.
@@ -200,6 +202,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.icon
                 pixels: button.iconPixels
+                font.weight: button.iconWeight
                 color: button.ink
             }
             Text {
