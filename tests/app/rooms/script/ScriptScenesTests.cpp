@@ -434,6 +434,31 @@ TEST(BreakdownScenes, TheMissingShotsChoicesAreNamedControls) {
 
 // The head's question chip is a button a reader names by its words, with
 // the keyboard's ring of the kit's buttons.
+// A missing shot's choices wrap their details inside the row's 10-point
+// padding, beside the dot and its 10-point gap.
+TEST(BreakdownScenes, TheMissingShotsDetailsWrapInsideTheirPadding) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  int choices = 0;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name.rfind("missing-", 0) != 0) continue;
+    ++choices;
+    SCOPED_TRACE(name);
+    const JSONValue* dot = nullptr;
+    const JSONValue* words = nullptr;
+    for (const JSONValue* child : shown(*n)) {
+      if (child->value("type", "") == "RadioDot") dot = child;
+      if (child->value("type", "") == "Column" && !words) words = child;
+    }
+    ASSERT_TRUE(dot && words);
+    EXPECT_DOUBLE_EQ(words->value("x", 0.0), dot->value("x", 0.0) + dot->value("width", 0.0) + 10);
+    EXPECT_DOUBLE_EQ(words->value("x", 0.0) + words->value("width", 0.0),
+                     n->value("x", 0.0) + n->value("width", 0.0) - 10);
+  }
+  EXPECT_EQ(choices, 3);
+}
+
 TEST(BreakdownScenes, TheQuestionChipIsANamedButton) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "74-breakdown-draft");
