@@ -56,6 +56,9 @@ Item {
         : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
 
     implicitHeight: metrics.height
+    // The label's first baseline, or the icon's when there is no title, so a
+    // button lines up on a text's baseline.
+    baselineOffset: row.y + (label.visible ? label.y + label.baselineOffset : iconMark.y + iconMark.baselineOffset)
     // The row's width as its label would take it whole: a button laid out
     // narrower than that ends its label in an ellipsis.
     readonly property real wholeRowWidth: {
