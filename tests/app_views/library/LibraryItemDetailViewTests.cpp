@@ -366,5 +366,39 @@ TEST(LibraryScrolling, TheLibrarysViewsScrollInTheKitsScrollView) {
   }
 }
 
+// The Library window's problem line stands 8 above and below its dismiss
+// button, and its search symbol is medium, as the library's tiles' are.
+TEST(LibraryWindowView, TheProblemLineHoldsItsDismissButtonEightInAndTheSymbolsAreMedium) {
+  registerApplicationViews();
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryWindow { objectName: "window"; width: 900; height: 600; still: true }
+    LibraryIcon { objectName: "tile"; name: "film"; size: 22 }
+}
+)"),
+               QSize(900, 600), "rooms/library");
+  ASSERT_TRUE(view.root());
+  LibraryModel::shared().setProblem(std::string("Door.wav: it went wrong."));
+  auto* line = qobject_cast<QQuickItem*>(view.object("libraryProblem"));
+  auto* dismiss = qobject_cast<QQuickItem*>(view.object("libraryProblemDismiss"));
+  ASSERT_TRUE(line && dismiss);
+  EXPECT_TRUE(view.runUntil([&] { return line->isVisible(); }));
+  EXPECT_DOUBLE_EQ(dismiss->y(), 8);
+  EXPECT_DOUBLE_EQ(line->height(), dismiss->height() + 16);
+  LibraryModel::shared().setProblem(std::nullopt);
+  auto* search = qobject_cast<QQuickItem*>(view.object("librarySearchIcon"));
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->property("font").value<QFont>().weight(), QFont::Medium);
+  auto* tile = qobject_cast<QQuickItem*>(view.object("tile"));
+  ASSERT_TRUE(tile);
+  QQuickItem* glyph = tile->childItems().value(0);
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->property("font").value<QFont>().weight(), QFont::Medium);
+  LibraryModel::shared().setEntries(saved);
+}
+
 }  // namespace
 }  // namespace korvessan::testing
