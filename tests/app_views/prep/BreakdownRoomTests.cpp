@@ -213,8 +213,7 @@ TEST(BreakdownRoom, TheUpdateBannerIsRoundedAndOutlined) {
   QObject* border = outline->property("border").value<QObject*>();
   ASSERT_TRUE(border);
   EXPECT_DOUBLE_EQ(border->property("width").toDouble(), 1);
-  EXPECT_EQ(border->property("color").value<QColor>(),
-            Gate().property("line").toMap().value("subtle").value<QColor>());
+  EXPECT_EQ(border->property("color").value<QColor>(), Gate().property("line").toMap().value("subtle").value<QColor>());
 }
 
 }  // namespace

@@ -307,7 +307,8 @@ TEST(ScriptScenes, TheOutlineAndNoteRowsTakeTheirInsetsAndSymbols) {
   const JSONValue& name = named(outline, "styleName");
   const JSONValue& chevron = named(outline, "styleChevron");
   EXPECT_EQ(name.value("x", 0.0), button.value("x", 0.0) + 11);
-  EXPECT_EQ(chevron.value("x", 0.0) + chevron.value("width", 0.0), button.value("x", 0.0) + button.value("width", 0.0) - 11);
+  EXPECT_EQ(chevron.value("x", 0.0) + chevron.value("width", 0.0),
+            button.value("x", 0.0) + button.value("width", 0.0) - 11);
   EXPECT_EQ(chevron.value("fontWeight", 0), 600);
   int drops = 0;
   for (const JSONValue* n : shown(named(tree, "scriptSheet")))
