@@ -12,10 +12,10 @@ Item {
     property bool iconOnly: false
     property string text
     property string icon
-    // The icon's size in points; the kit's buttons draw theirs at 12.
+    // The icon's size in points and its weight; the kit's buttons draw
+    // theirs at 12, medium.
     property real iconPixels: 12
-    // The small icon-and-title label's icon is semibold.
-    property int iconWeight: Font.Normal
+    property int iconWeight: Font.Medium
     property string count
     property string keyHint
     // The key hint as a key cap's legend: monospaced, in the disabled colour.
@@ -56,8 +56,9 @@ Item {
         : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
 
     implicitHeight: metrics.height
-    // The label's baseline, for rows aligned on their text.
-    baselineOffset: row.y + label.y + label.baselineOffset
+    // The label's first baseline, or the icon's when there is no title, so a
+    // button lines up on a text's baseline.
+    baselineOffset: row.y + (label.visible ? label.y + label.baselineOffset : iconMark.y + iconMark.baselineOffset)
     // The row's width as its label would take it whole: a button laid out
     // narrower than that ends its label in an ellipsis.
     readonly property real wholeRowWidth: {

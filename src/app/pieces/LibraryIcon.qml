@@ -23,6 +23,7 @@ Rectangle {
         textFormat: Text.PlainText
         font.family: Gate.iconFamily
         font.pixelSize: tile.size / 2
+        font.weight: Font.Medium
         color: Gate.text.primary
     }
 }

@@ -65,6 +65,8 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "xmark"
+                iconPixels: 9
+                iconWeight: Font.DemiBold
                 kind: "ghost"
                 size: "small"
                 help: "Drop this note"

@@ -5,9 +5,11 @@
 #include "app/kit/HelpTips.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPlayback.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QAccessible>
 #include <QFont>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,90 @@ Item {
   const QRectF at = title->mapRectToItem(popover, QRectF(0, 0, title->width(), title->height()));
   EXPECT_LE(at.left() + title->property("contentWidth").toDouble(), 320 - 14 + 0.01) << "the title runs past the inset";
   EXPECT_GT(title->property("lineCount").toInt(), 1);
+}
+
+// A check with a fix and no detail keeps 9 points under its fix, as under
+// its mark and texts.
+TEST(FinishViews, ACheckLineKeepsNineUnderItsFix) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lock();
+  EditorQuestion question;
+  question.id = "question-open";
+  question.kind = "question";
+  question.text = "Which ending?";
+  film->state().setQuestions({question});
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 540
+        active: root.film !== null
+        sourceComponent: LockPictureSheet { film: root.film }
+    }
+}
+)qml"),
+               QSize(600, 800), QStringLiteral("rooms/finish"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* line = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (line = item(view, "check-questions")) != nullptr; }));
+  QQuickItem* fix = line->findChild<QQuickItem*>(QStringLiteral("fix"));
+  ASSERT_TRUE(fix && fix->isVisible());
+  EXPECT_EQ(fix->property("text").toString().toStdString(), "Answer them");
+  EXPECT_DOUBLE_EQ(fix->y(), 9);
+  EXPECT_DOUBLE_EQ(line->height() - (fix->y() + fix->height()), 9);
+}
+
+namespace {
+
+QObject* accessibleOf(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) return child;
+  return nullptr;
+}
+
+}  // namespace
+
+// The Deliver sheet's Also rows: each tick's centre 4 above its title's
+// first baseline; the row that can't be chosen is still a toggle, off.
+TEST(FinishViews, TheAlsoRowsTicksStandOnTheirTitlesBaseline) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        width: 640
+        active: root.film !== null
+        sourceComponent: DeliverSheet { film: root.film }
+    }
+}
+)qml"),
+               QSize(700, 900), QStringLiteral("rooms/finish"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* link = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (link = item(view, "linkTitle")) != nullptr; }));
+  for (const auto& [markName, titleName] : {std::pair{"linkMark", "linkTitle"}, {"screeningMark", "screeningTitle"}}) {
+    SCOPED_TRACE(markName);
+    QQuickItem* mark = item(view, markName);
+    QQuickItem* title = item(view, titleName);
+    ASSERT_TRUE(mark && title);
+    const double baseline = title->mapToScene(QPointF(0, title->baselineOffset())).y();
+    const double centre = mark->mapToScene(QPointF(0, mark->height() / 2)).y();
+    EXPECT_NEAR(centre, baseline - 4, 0.01);
+  }
+  QQuickItem* screening = item(view, "screeningLink");
+  ASSERT_TRUE(screening);
+  QObject* accessible = accessibleOf(screening);
+  ASSERT_TRUE(accessible) << "the row is not told to assistive technology";
+  EXPECT_EQ(accessible->property("role").toInt(), int(QAccessible::CheckBox));
+  EXPECT_FALSE(accessible->property("checked").toBool());
+  EXPECT_EQ(accessible->property("name").toString().toStdString(), "Update the screening link to the final cut");
 }
 
 }  // namespace korvessan::testing::finishviewtests

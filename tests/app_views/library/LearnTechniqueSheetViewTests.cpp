@@ -5,7 +5,9 @@
 #include "app/models/FilmState.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QFont>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTest>
 
 #pragma push_macro("signals")
@@ -94,6 +96,21 @@ TEST(LearnTechniqueSheetView, TheFootsLineIsStrongUnderHighContrast) {
   }
   g_settings_reset(a11y, "high-contrast");
   g_object_unref(a11y);
+}
+
+// A chosen file's label draws its film symbol at the label's own 12.5.
+TEST(LearnTechniqueSheetView, AChosenFilesSymbolTakesTheLabelsSize) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* icon = qobject_cast<QQuickItem*>(view.object("learnFileIcon"));
+  ASSERT_TRUE(icon);
+  const QFont font = icon->property("font").value<QFont>();
+  const double dpi = view.window().screen() ? view.window().screen()->logicalDotsPerInchY() : 96;
+  EXPECT_NEAR(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72, 12.5, 0.01);
 }
 
 }  // namespace

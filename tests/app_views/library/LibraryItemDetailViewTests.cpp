@@ -2,6 +2,7 @@
 // in the kind choice rewrites the item's kind in the shelf's index, and the
 // choice then shows it. A song's detail weighs what is typed against what the
 // library holds now, not what it held when the song was opened.
+#include <QQmlEngine>
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitGrain.hpp"
@@ -364,6 +365,78 @@ TEST(LibraryScrolling, TheLibrarysViewsScrollInTheKitsScrollView) {
     EXPECT_TRUE(kits) << scroller->metaObject()->className();
     EXPECT_EQ(scroller->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
   }
+}
+
+// The Library window's problem line stands 8 above and below its dismiss
+// button, and its search symbol is medium, as the library's tiles' are.
+TEST(LibraryWindowView, TheProblemLineHoldsItsDismissButtonEightInAndTheSymbolsAreMedium) {
+  registerApplicationViews();
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryWindow { objectName: "window"; width: 900; height: 600; still: true }
+    LibraryIcon { objectName: "tile"; name: "film"; size: 22 }
+}
+)"),
+               QSize(900, 600), "rooms/library");
+  ASSERT_TRUE(view.root());
+  LibraryModel::shared().setProblem(std::string("Door.wav: it went wrong."));
+  auto* line = qobject_cast<QQuickItem*>(view.object("libraryProblem"));
+  auto* dismiss = qobject_cast<QQuickItem*>(view.object("libraryProblemDismiss"));
+  ASSERT_TRUE(line && dismiss);
+  EXPECT_TRUE(view.runUntil([&] { return line->isVisible(); }));
+  EXPECT_DOUBLE_EQ(dismiss->y(), 8);
+  EXPECT_DOUBLE_EQ(line->height(), dismiss->height() + 16);
+  LibraryModel::shared().setProblem(std::nullopt);
+  auto* search = qobject_cast<QQuickItem*>(view.object("librarySearchIcon"));
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->property("font").value<QFont>().weight(), QFont::Medium);
+  auto* tile = qobject_cast<QQuickItem*>(view.object("tile"));
+  ASSERT_TRUE(tile);
+  QQuickItem* glyph = tile->childItems().value(0);
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->property("font").value<QFont>().weight(), QFont::Medium);
+  LibraryModel::shared().setEntries(saved);
+}
+
+// A card's poster fills its box inside the preview's rounded corners, and,
+// as footage, stands clear of the window's grain.
+TEST(LibraryPreviewView, ThePosterIsCutToTheRoundedCornersAndClearOfTheGrain) {
+  registerApplicationViews();
+  TestFolder root;
+  QImage still(320, 180, QImage::Format_RGB32);
+  still.fill(QColor(0, 160, 0));
+  const QString file = QString::fromStdString((root / "poster.jpg").string());
+  ASSERT_TRUE(still.save(file));
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Rectangle {
+    color: "black"
+    LibraryPreview { objectName: "preview"; x: 20; y: 20; width: 160; height: 90 }
+}
+)"),
+               QSize(200, 130), "rooms/library");
+  ASSERT_TRUE(view.root());
+  QQuickItem* poster = nullptr;
+  for (auto* item : view.root()->findChildren<QQuickItem*>())
+    if (item->objectName() == "libraryPoster") poster = item;
+  ASSERT_TRUE(poster) << "the preview draws no poster of its own";
+  auto* attached = qobject_cast<ClearOfGrain*>(qmlAttachedPropertiesObject<ClearOfGrain>(poster, false));
+  ASSERT_TRUE(attached);
+  EXPECT_TRUE(attached->property("clear").toBool()) << "the grain lies over the poster";
+  // Shown alone, as the preview shows it once the poster is made.
+  poster->setProperty("visible", true);
+  poster->setProperty("source", QUrl::fromLocalFile(file).toString());
+  view.run();
+  const QImage shot = view.window().grabWindow();
+  const double ratio = shot.width() / 200.0;
+  const QColor corner = shot.pixelColor(int(20.5 * ratio), int(20.5 * ratio));
+  const QColor middle = shot.pixelColor(int(35 * ratio), int(40 * ratio));
+  EXPECT_GT(middle.green(), 120);
+  EXPECT_LT(corner.green(), 60) << "the poster's corner is square";
 }
 
 }  // namespace

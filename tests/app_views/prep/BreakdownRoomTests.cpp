@@ -2,6 +2,7 @@
 // of setups with their counts, a click on a setup selecting its first shot by
 // code, and a reload that takes the selected shot away.
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/kit/Gate.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
@@ -185,6 +186,34 @@ TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->selected(), "shot-2b");
   EXPECT_EQ(page->selectedCode(), "2B");
+}
+
+// A breakdown made before the script changed offers its update on a banner
+// rounded at 10 and outlined inside in the subtle line.
+TEST(BreakdownRoom, TheUpdateBannerIsRoundedAndOutlined) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  AVScript script = film->script().value_or(AVScript());
+  script.revision = std::max<int64_t>(script.revision, 3);
+  film->state().setScript(script);
+  Breakdown b = roomBreakdown();
+  b.scriptRevision = script.revision - 1;
+  film->state().setBreakdown(b);
+  KitView view(breakdownRoomScene, QSize(1440, 860), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* banner = qobject_cast<QQuickItem*>(view.object("updateBanner"));
+  ASSERT_TRUE(banner);
+  ASSERT_TRUE(view.runUntil([&] { return banner->isVisible(); })) << "no banner offers the update";
+  EXPECT_DOUBLE_EQ(banner->property("radius").toDouble(), 10);
+  auto* outline = qobject_cast<QQuickItem*>(view.object("updateBannerOutline"));
+  ASSERT_TRUE(outline) << "the banner is not outlined";
+  EXPECT_EQ(outline->mapRectToScene(outline->boundingRect()), banner->mapRectToScene(banner->boundingRect()));
+  EXPECT_DOUBLE_EQ(outline->property("radius").toDouble(), 10);
+  QObject* border = outline->property("border").value<QObject*>();
+  ASSERT_TRUE(border);
+  EXPECT_DOUBLE_EQ(border->property("width").toDouble(), 1);
+  EXPECT_EQ(border->property("color").value<QColor>(), Gate().property("line").toMap().value("subtle").value<QColor>());
 }
 
 }  // namespace

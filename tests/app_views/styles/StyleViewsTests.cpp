@@ -238,6 +238,47 @@ Column {
   }
 }
 
+// A rule row stands on its words' first baseline: the kept rule's "From"
+// line and the trash button's symbol sit on it.
+TEST(StyleViewsRules, ARuleRowStandsOnItsWordsBaseline) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Column {
+    width: 520
+    StyleRuleRow {
+        objectName: "keptRule"
+        first: true
+        rule: ({ text: "Text never covers my face.", kept: true, keptFilm: "Launch film" })
+    }
+}
+)"),
+               QSize(600, 120), "rooms/styles");
+  ASSERT_TRUE(view.root());
+  auto* row = qobject_cast<QQuickItem*>(view.object("keptRule"));
+  ASSERT_TRUE(row);
+  QQuickItem* words = nullptr;
+  QQuickItem* from = nullptr;
+  QQuickItem* trash = nullptr;
+  for (auto* child : row->findChildren<QQuickItem*>()) {
+    if (child->objectName() == "ruleText") words = child;
+    if (child->objectName() == "keptFrom") from = child;
+    if (child->objectName() == "removeRule") trash = child;
+  }
+  ASSERT_TRUE(words && from && trash);
+  ASSERT_TRUE(from->isVisible());
+  auto baseline = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->baselineOffset())).y(); };
+  const double line = baseline(words);
+  EXPECT_NEAR(baseline(from), line, 0.01) << "the kept rule's line stands off the words' baseline";
+  // The trash's symbol, the button's only label.
+  QQuickItem* symbol = nullptr;
+  for (auto* child : trash->findChildren<QQuickItem*>())
+    if (child->inherits("QQuickText") && child->isVisible() && child->property("text").toString() != "") symbol = child;
+  ASSERT_TRUE(symbol);
+  EXPECT_NEAR(baseline(symbol), line, 0.01) << "the trash stands off the words' baseline";
+}
+
 TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {
   registerApplicationViews();
   FilmModel film;

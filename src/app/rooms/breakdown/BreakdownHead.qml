@@ -93,18 +93,34 @@ Column {
             }
         }
     }
-    Banner {
-        objectName: "updateBanner"
+    // The banner rounded, and outlined inside its corners.
+    Item {
         visible: !!head.page.banner
         width: parent.width
-        icon: "doc.text"
-        title: head.page.banner ? head.page.banner.title : ""
-        detail: head.page.banner ? head.page.banner.detail : ""
-        GateButton {
-            text: "Update the breakdown"
-            kind: "normal"
-            size: "small"
-            onClicked: head.page.updateBreakdown()
+        height: updateBanner.height
+        Banner {
+            id: updateBanner
+            objectName: "updateBanner"
+            width: parent.width
+            radius: 10
+            clip: true
+            icon: "doc.text"
+            title: head.page.banner ? head.page.banner.title : ""
+            detail: head.page.banner ? head.page.banner.detail : ""
+            GateButton {
+                text: "Update the breakdown"
+                kind: "normal"
+                size: "small"
+                onClicked: head.page.updateBreakdown()
+            }
+        }
+        Rectangle {
+            objectName: "updateBannerOutline"
+            anchors.fill: parent
+            radius: 10
+            color: "transparent"
+            border.width: 1
+            border.color: Gate.line.subtle
         }
     }
     Row {

@@ -279,12 +279,14 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     spacing: 10
                                     RadioDot {
+                                        id: choiceDot
                                         anchors.verticalCenter: parent.verticalCenter
                                         on: modelData.on
                                     }
+                                    // The row's width less its padding, the dot and the gap.
                                     Column {
                                         spacing: 2
-                                        width: parent.parent.width - 50
+                                        width: parent.parent.width - 2 * choiceRow.x - choiceDot.width - choiceRow.spacing
                                         Text {
                                             text: modelData.label
                                             textFormat: Text.PlainText

@@ -266,7 +266,7 @@ Column {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    KitIcon { id: folderIcon; symbol: "folder"; pixels: 12; color: Gate.text.tertiary }
+                    KitIcon { id: folderIcon; symbol: "folder"; pixels: 12; font.weight: Font.Medium; color: Gate.text.tertiary }
                     Text {
                         objectName: "folderLabel"
                         width: Math.min(implicitWidth, Math.max(0, folderMenuButton.widest - 18 - folderIcon.width
@@ -278,7 +278,7 @@ Column {
                         font: Gate.uiFont(12.5, 400)
                         color: Gate.text.primary
                     }
-                    KitIcon { id: chevron; objectName: "chevron"; symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
+                    KitIcon { id: chevron; objectName: "chevron"; symbol: "chevron.down"; pixels: 8; font.weight: Font.DemiBold; color: Gate.text.tertiary }
                 }
                 MouseArea {
                     id: folderArea
@@ -308,14 +308,22 @@ Column {
                 RowLabel { text: "Also"; y: 1 }
                 Column {
                     spacing: 8
+                    // A tick that can't be chosen here: a toggle, off, at half strength.
                     Row {
+                        objectName: "screeningLink"
                         spacing: 8
                         opacity: 0.5
-                        CheckMark { on: false; y: 2 }
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checkable: true
+                        Accessible.checked: false
+                        Accessible.name: screeningTitle.text
+                        Accessible.description: screeningDetail.text
+                        // Its centre 4 above the title's first baseline.
+                        CheckMark { objectName: "screeningMark"; on: false; y: screeningTitle.baselineOffset - 4 - height / 2 }
                         Column {
                             spacing: 1
-                            Text { textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.font.body; color: Gate.text.primary }
-                            Text { objectName: "checkRowDetail"; textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.font.small; color: Gate.text.tertiary }
+                            Text { id: screeningTitle; objectName: "screeningTitle"; textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.font.body; color: Gate.text.primary }
+                            Text { id: screeningDetail; objectName: "checkRowDetail"; textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.font.small; color: Gate.text.tertiary }
                         }
                     }
                     Item {
@@ -332,8 +340,8 @@ Column {
                         Row {
                             id: linkRow
                             spacing: 8
-                            CheckMark { on: deliverView.desktopLink; y: 2 }
-                            Text { textFormat: Text.PlainText; text: "Make a link on the Desktop"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
+                            CheckMark { objectName: "linkMark"; on: deliverView.desktopLink; y: linkTitle.baselineOffset - 4 - height / 2 }
+                            Text { id: linkTitle; objectName: "linkTitle"; textFormat: Text.PlainText; text: "Make a link on the Desktop"; font: Gate.font.body; color: Gate.text.primary }
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -87,10 +87,11 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: KitScrollIndicator {}
+            // Along the list's top edge, over the first row.
+            Hairline { z: 1; width: listColumn.width; color: Gate.line.subtle }
             Column {
                 id: listColumn
                 width: list.width
-                Hairline { color: Gate.line.subtle }
                 Repeater {
                     model: panel.finish.fileRows
                     delegate: FileRow {

@@ -83,6 +83,9 @@ Item {
         kind: "ghost"
         size: "small"
         icon: "folder"
+        // A small icon label: the symbol at 10, semibold.
+        iconPixels: 10
+        iconWeight: Font.DemiBold
         text: "Show"
         enabled: row.file.exists
         onClicked: row.finish.reveal(row.file.path)

@@ -49,10 +49,14 @@ Rectangle {
         x: 18
         y: 14
         width: parent.width - 36
-        implicitHeight: Math.max(32, texts.implicitHeight, right.implicitHeight)
+        implicitHeight: Math.max(leftHeight, right.implicitHeight)
+        // The icon and the texts stand at the top of their part; the two
+        // parts are centred on each other.
+        readonly property real leftHeight: Math.max(32, texts.implicitHeight)
 
         Rectangle {
             objectName: "iconTile"
+            y: (body.height - body.leftHeight) / 2
             width: 32
             height: 32
             radius: 8
@@ -71,6 +75,7 @@ Rectangle {
         Column {
             id: texts
             x: 34 + 14
+            y: (body.height - body.leftHeight) / 2
             width: body.width - x - right.width - 14
             spacing: 4
             Item {
@@ -149,6 +154,7 @@ Rectangle {
             id: right
             objectName: "itemRight"
             anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             width: implicitWidth
 
@@ -232,6 +238,9 @@ Rectangle {
                 size: "small"
                 text: row.item.button
                 icon: row.item.buttonIcon ? "plus" : ""
+                // A small icon label: the symbol at 10, semibold.
+                iconPixels: 10
+                iconWeight: Font.DemiBold
                 onClicked: row.acting = true
 
                 KitPopover {

@@ -52,12 +52,19 @@ Item {
                         color: Gate.text.tertiary
                     }
                 }
-                GateProgress {
-                    objectName: "finishingBar"
+                // The bar stands 2 lower than the column's spacing.
+                Item {
                     width: parent.width
-                    value: panel.finish.doneFraction
-                    agent: false
-                    MotionBehavior on value { motion: "settle" }
+                    height: bar.height + 2
+                    GateProgress {
+                        id: bar
+                        objectName: "finishingBar"
+                        y: 2
+                        width: parent.width
+                        value: panel.finish.doneFraction
+                        agent: false
+                        MotionBehavior on value { motion: "settle" }
+                    }
                 }
             }
             HairlineBorder { bottomEdge: true }

@@ -71,68 +71,13 @@ Column {
                 width: parent.width - 28
                 Repeater {
                     model: sheetView.checks
-                    delegate: Item {
-                        id: line
-                        required property var modelData
+                    delegate: CheckLine {
                         required property int index
-                        objectName: "check-" + modelData.id
+                        required property var modelData
                         width: lines.width
-                        height: Math.max(texts.height, 18) + 18
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: modelData.accessible
-                        Hairline { visible: line.index > 0; width: parent.width; color: Gate.line.subtle }
-                        Rectangle {
-                            y: 9.5
-                            width: 18
-                            height: 18
-                            radius: 9
-                            color: line.modelData.status === "ok" ? Gate.state.approveWash
-                                 : line.modelData.status === "fail" ? Gate.state.alertWash : Gate.surface.raised
-                            KitIcon {
-                                anchors.centerIn: parent
-                                symbol: line.modelData.symbol
-                                pixels: 9
-                                font.bold: true
-                                color: line.modelData.status === "ok" ? Gate.state.approve
-                                     : line.modelData.status === "fail" ? Gate.state.alert : Gate.text.secondary
-                            }
-                        }
-                        Column {
-                            id: texts
-                            x: 28
-                            y: 9
-                            width: parent.width - 28 - (fixButton.visible ? fixButton.width + 8 : 0)
-                            spacing: 1
-                            Text {
-                                width: parent.width
-                                text: line.modelData.title
-                                textFormat: Text.PlainText
-                                font: Gate.uiFont(13, 400)
-                                color: Gate.text.primary
-                                wrapMode: Text.Wrap
-                            }
-                            Text {
-                                objectName: "checkDetail"
-                                width: parent.width
-                                visible: line.modelData.detail !== ""
-                                text: line.modelData.detail
-                                textFormat: Text.PlainText
-                                font: Gate.font.small
-                                color: Gate.text.tertiary
-                                wrapMode: Text.Wrap
-                            }
-                        }
-                        GateButton {
-                            id: fixButton
-                            objectName: "fix"
-                            visible: line.modelData.fix !== ""
-                            anchors.right: parent.right
-                            y: 9
-                            kind: "normal"
-                            size: "small"
-                            text: line.modelData.fix
-                            onClicked: sheetView.fix(line.modelData.id)
-                        }
+                        check: modelData
+                        first: index === 0
+                        onFixed: sheetView.fix(modelData.id)
                     }
                 }
             }

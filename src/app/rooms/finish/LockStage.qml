@@ -190,9 +190,12 @@ Rectangle {
                         width: parent.width - 18
                         spacing: 5
                         KitIcon {
+                            objectName: "lockedMark"
                             visible: tile.locked
+                            anchors.verticalCenter: parent.verticalCenter
                             symbol: "lock.fill"
                             pixels: 8
+                            font.weight: Font.DemiBold
                             color: Gate.text.primary
                         }
                         Text {
@@ -235,6 +238,9 @@ Rectangle {
                         kind: "normal"
                         size: "small"
                         icon: tile.locked ? "lock.open" : "lock.fill"
+                        // A small icon label: the symbol at 9, semibold.
+                        iconPixels: 9
+                        iconWeight: Font.DemiBold
                         text: tile.locked ? "Unlock" : "Lock"
                         onClicked: lockView.control(tile.modelData.id)
                         help: tile.modelData.tooltip
@@ -248,6 +254,7 @@ Rectangle {
                         y: parent.height - 8 - height
                         symbol: "lock.fill"
                         pixels: 8
+                        font.weight: Font.DemiBold
                         color: Gate.text.secondary
                     }
                     Rectangle {

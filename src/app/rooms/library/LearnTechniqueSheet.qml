@@ -115,11 +115,12 @@ Rectangle {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        Text {
-                            text: Gate.glyph("film")
-                            textFormat: Text.PlainText
-                            font.family: Gate.iconFamily
-                            font.pixelSize: 13
+                        // The label's symbol takes the label's own size.
+                        KitIcon {
+                            objectName: "learnFileIcon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "film"
+                            pixels: 12.5
                             color: Gate.text.primary
                         }
                         Text {

@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
+import Korvessan.Library
 
 // A built-in's or technique's sample: its poster once rendered, the moving
 // sample over it while `playing`; until then its symbol and, outside sample
@@ -20,18 +21,22 @@ Item {
         radius: 6
         color: Gate.surface.sunken
     }
-    Image {
+    // Scaled to fill, inside the preview's rounded corners, and, as
+    // footage, without the window's grain over it.
+    LibraryPoster {
+        objectName: "libraryPoster"
         anchors.fill: parent
-        visible: preview.ready && source != ""
+        visible: preview.ready && source !== ""
         source: preview.ready ? LibraryModel.posterURL(preview.entry.id) : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: false
+        radius: 6
+        ClearOfGrain.clear: true
     }
     Loader {
         anchors.fill: parent
         active: preview.ready && preview.playing
         sourceComponent: LoopingVideo {
             url: LibraryModel.movieURL(preview.entry.id)
+            ClearOfGrain.clear: true
         }
     }
     Column {

@@ -101,12 +101,14 @@ Rectangle {
                     border.width: 1
                     border.color: Gate.line.strong
                     Text {
+                        objectName: "librarySearchIcon"
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: Gate.glyph("magnifyingglass")
                         textFormat: Text.PlainText
                         font.family: Gate.iconFamily
                         font.pixelSize: 11
+                        font.weight: Font.Medium
                         color: Gate.text.tertiary
                     }
                     TextInput {
@@ -189,7 +191,8 @@ Rectangle {
             objectName: "libraryProblem"
             y: filters.y + filters.height
             width: parent.width
-            height: visible ? 36 : 0
+            // Its dismiss button, 8 above and below.
+            height: visible ? Math.max(dismissProblem.height, problemText.height) + 16 : 0
             visible: LibraryModel.problem !== ""
             color: Gate.state.alertWash
             Text {
@@ -203,6 +206,7 @@ Rectangle {
                 color: Gate.state.alert
             }
             Text {
+                id: problemText
                 objectName: "libraryProblemText"
                 x: warning.x + warning.width + 8
                 width: parent.width - x - 60
@@ -214,6 +218,8 @@ Rectangle {
                 color: Gate.text.secondary
             }
             GateButton {
+                id: dismissProblem
+                objectName: "libraryProblemDismiss"
                 property string help: "Dismiss"
                 anchors.right: parent.right
                 anchors.rightMargin: 20

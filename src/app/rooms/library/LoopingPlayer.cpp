@@ -6,6 +6,7 @@
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/library/LearnTechnique.hpp"
 #include "app/rooms/library/LibraryPane.hpp"
+#include "app/rooms/library/LibraryPoster.hpp"
 #include "app/rooms/library/LibraryWaveform.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/play/TakeSource.hpp"
@@ -69,6 +70,7 @@ void registerLibraryTypes() {
   Pieces::registerTypes();
   qmlRegisterType<LoopingPlayer>("Korvessan.Library", 1, 0, "LoopingPlayer");
   qmlRegisterType<LibraryWaveform>("Korvessan.Library", 1, 0, "LibraryWaveform");
+  qmlRegisterType<LibraryPoster>("Korvessan.Library", 1, 0, "LibraryPoster");
   qmlRegisterType<LearnTechnique>("Korvessan.Library", 1, 0, "LearnTechnique");
   qmlRegisterType<LibraryPane>("Korvessan.Library", 1, 0, "LibraryPaneModel");
 }

@@ -31,7 +31,7 @@ Item {
             Item {
                 width: parent.width
                 height: sectionsLabel.implicitHeight + 8
-                SectionLabel { id: sectionsLabel; x: 9; text: "Sections" }
+                SectionLabel { id: sectionsLabel; text: "Sections" }
             }
             Repeater {
                 model: outline.page.outlineSections
@@ -48,7 +48,7 @@ Item {
             Item {
                 width: parent.width
                 height: showLabel.implicitHeight + 28
-                SectionLabel { id: showLabel; x: 9; y: 20; text: "Show" }
+                SectionLabel { id: showLabel; y: 20; text: "Show" }
             }
             Repeater {
                 model: outline.page.outlineFilters
@@ -67,7 +67,7 @@ Item {
             Item {
                 width: parent.width
                 height: styleLabel.implicitHeight + 28
-                SectionLabel { id: styleLabel; x: 9; y: 20; text: "Style" }
+                SectionLabel { id: styleLabel; y: 20; text: "Style" }
             }
             Item {
                 width: parent.width
@@ -87,8 +87,9 @@ Item {
                 // The name at the start, the chevron at the end, over the button.
                 Text {
                     objectName: "styleName"
+                    // The button's own padding at either end.
                     anchors.left: styleButton.left
-                    anchors.leftMargin: 10
+                    anchors.leftMargin: 11
                     anchors.right: chevron.left
                     anchors.rightMargin: 6
                     anchors.verticalCenter: styleButton.verticalCenter
@@ -101,11 +102,13 @@ Item {
                 }
                 KitIcon {
                     id: chevron
+                    objectName: "styleChevron"
                     anchors.right: styleButton.right
-                    anchors.rightMargin: 10
+                    anchors.rightMargin: 11
                     anchors.verticalCenter: styleButton.verticalCenter
                     symbol: "chevron.down"
                     pixels: 9
+                    font.weight: Font.DemiBold
                     color: Gate.text.tertiary
                 }
             }

@@ -100,6 +100,7 @@ Column {
             anchors.right: parent.right
             y: 0
             icon: "ellipsis"
+            iconWeight: Font.DemiBold
             iconOnly: true
             kind: "ghost"
             size: "small"

@@ -185,14 +185,17 @@ Item {
                                     { "text": "  " + b.body, "color": Gate.text.tertiary }];
                         }
                     }
+                    // On the title's first baseline, 6 after it.
                     KitIcon {
                         id: chevron
+                        objectName: "beatChevron"
                         visible: !!(row.beat && !row.beat.whole)
                         symbol: "chevron.right"
                         pixels: 8
+                        font.weight: Font.DemiBold
                         color: Gate.text.disabled
                         x: beatTitle.width + 6
-                        y: 4
+                        anchors.baseline: beatTitle.baseline
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -224,6 +224,9 @@ Rectangle {
         Component.onCompleted: { asked = sheet.page.asking; shownTab = sheet.page.tab; Qt.callLater(bringAsked, false); }
     }
 
+    // Along the composer's top edge, taking no room in its column.
+    Hairline { objectName: "composerHairline"; y: composer.y; width: parent.width; z: 1; color: Gate.line.subtle }
+
     // The composer: which rows the note is on, the words, the kind and Add.
     Column {
         id: composer
@@ -236,12 +239,6 @@ Rectangle {
         bottomPadding: 14
         spacing: 10
         readonly property var c: sheet.values.composer || ({})
-        Rectangle {
-            x: -16
-            width: sheet.width
-            height: 1
-            color: Gate.line.subtle
-        }
         Row {
             spacing: 6
             KitIcon {

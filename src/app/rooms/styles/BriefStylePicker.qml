@@ -56,10 +56,12 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 KitIcon {
+                    objectName: "styleFieldIcon"
                     width: 16
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "swatchpalette"
                     pixels: 12
+                    font.weight: Font.Medium
                     color: choice.hasCurrent ? Gate.voice.director : Gate.text.disabled
                 }
                 Text {
@@ -86,8 +88,10 @@ Column {
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
+                objectName: "styleFieldChevron"
                 symbol: "chevron.up.chevron.down"
                 pixels: 9
+                font.weight: Font.DemiBold
                 color: Gate.text.secondary
             }
             MouseArea {
@@ -130,8 +134,10 @@ Column {
                 spacing: 6
                 KitIcon {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "newStylePlus"
                     symbol: "plus"
                     pixels: 10
+                    font.weight: Font.DemiBold
                     color: Gate.text.primary
                 }
                 Text {

@@ -92,7 +92,8 @@ FocusScope {
                             width: parent.width - 20
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
-                            KitIcon { symbol: "film"; pixels: 13; color: Gate.text.primary }
+                            // The label's symbol takes the label's own size.
+                            KitIcon { objectName: "fileIcon"; symbol: "film"; pixels: 12.5; color: Gate.text.primary }
                             Text {
                                 objectName: "fileName"
                                 width: parent.width - 25

@@ -58,8 +58,10 @@ FocusScope {
             spacing: 10
             KitIcon {
                 anchors.verticalCenter: parent.verticalCenter
+                objectName: "styleSearchIcon"
                 symbol: "magnifyingglass"
                 pixels: 12
+                font.weight: Font.Medium
                 color: Gate.text.tertiary
             }
             Item {
@@ -164,6 +166,7 @@ FocusScope {
                             width: 14
                             symbol: "checkmark"
                             pixels: 11
+                            font.bold: true
                             color: Gate.voice.director
                             opacity: row.modelData.chosen ? 1 : 0
                         }

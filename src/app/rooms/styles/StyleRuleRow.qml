@@ -37,6 +37,8 @@ Item {
         y: 9
         width: parent.width - 14 - 8
         spacing: 12
+        // The row stands on the words' first baseline.
+        readonly property real firstBaseline: field.y + field.baselineOffset
         // The words grow from one line to eight, 3 points more apart than
         // the font's own; past eight they scroll.
         KitScrollView {
@@ -77,6 +79,7 @@ Item {
         Text {
             id: from
             objectName: "keptFrom"
+            y: line.firstBaseline - baselineOffset
             visible: row.rule.kept === true
             text: "From " + (row.rule.keptFilm || "")
             textFormat: Text.PlainText
@@ -87,6 +90,7 @@ Item {
         GateButton {
             id: trash
             objectName: "removeRule"
+            y: line.firstBaseline - baselineOffset
             kind: "ghost"
             size: "small"
             icon: "trash"

@@ -386,3 +386,96 @@ TEST(FinishScenes, TheLockBarScrollsInTheKitsScrollView) {
   EXPECT_EQ(bar.value("type", ""), "KitScrollView");
   EXPECT_EQ(bar.value("height", 0.0), 84);
 }
+
+namespace {
+
+// The symbols drawn inside a subtree, as the icon font draws them.
+std::vector<const JSONValue*> visibleIcons(const JSONValue& tree) {
+  std::vector<const JSONValue*> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    if (node.value("type", "") == "KitIcon" && node.value("contentWidth", 0.0) > 0) out.push_back(&node);
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+double centreY(const JSONValue& node) {
+  return node.value("y", 0.0) + node.value("height", 0.0) / 2;
+}
+
+}  // namespace
+
+// The header's bar stands 2 below the column's spacing; each item's right
+// part is centred on its row, and the credits button is a small icon label.
+TEST(FinishScenes, TheChecklistsBarAndRowsStandWhereTheyAreMeasured) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "36-finish");
+  const auto& title = named(tree, "finishingTitle");
+  const auto& bar = named(tree, "finishingBar");
+  EXPECT_NEAR(bar.value("y", 0.0), title.value("y", 0.0) + title.value("height", 0.0) + 8 + 2, 0.5);
+  const auto rows = visiblePrefixed(named(tree, "finishColumn"), "finishRow-");
+  ASSERT_EQ(rows.size(), 6u);
+  for (const auto* row : rows) {
+    SCOPED_TRACE(row->value("objectName", ""));
+    EXPECT_NEAR(centreY(named(*row, "itemRight")), centreY(*row), 0.75);
+  }
+  const auto icons = visibleIcons(named(named(tree, "finishRow-titles"), "directorButton"));
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_DOUBLE_EQ(icons[0]->value("fontPixels", 0.0), 10);
+  EXPECT_EQ(icons[0]->value("fontWeight", 0), 600);
+}
+
+// The first delivered file starts at the list's top, its hairline laid over
+// it; each Show is a small icon label.
+TEST(FinishScenes, TheDeliveredFilesStartAtTheListsTopWithASmallShowLabel) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "38-delivered");
+  EXPECT_EQ(named(tree, "fileRow-0").value("y", -1.0), named(tree, "deliveredList").value("y", 0.0));
+  const auto rows = visiblePrefixed(named(tree, "deliveredPanel"), "fileRow-");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto* row : rows) {
+    SCOPED_TRACE(row->value("objectName", ""));
+    const auto icons = visibleIcons(named(*row, "show"));
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_DOUBLE_EQ(icons[0]->value("fontPixels", 0.0), 10);
+    EXPECT_EQ(icons[0]->value("fontWeight", 0), 600);
+  }
+}
+
+// The offered tile's Lock is a small icon label at 9; every lock mark on a
+// tile is semibold.
+TEST(FinishScenes, TheLockTilesSymbolsTakeTheirSizesAndWeight) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "34-lock-scenes");
+  const auto& stage = named(tree, "lockStage");
+  const auto controls = visiblePrefixed(stage, "lockControl");
+  ASSERT_EQ(controls.size(), 1u);
+  const auto icons = visibleIcons(*controls[0]);
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_DOUBLE_EQ(icons[0]->value("fontPixels", 0.0), 9);
+  EXPECT_EQ(icons[0]->value("fontWeight", 0), 600);
+  int marks = 0;
+  for (const char* name : {"lockMark", "lockedMark"})
+    for (const auto* mark : visiblePrefixed(stage, name)) {
+      ++marks;
+      EXPECT_DOUBLE_EQ(mark->value("fontPixels", 0.0), 8);
+      EXPECT_EQ(mark->value("fontWeight", 0), 600) << name;
+    }
+  EXPECT_GE(marks, 6) << "three locked scenes, each marked at the top and the foot";
+}
+
+// The Save to box's folder is medium and its chevron semibold, as a
+// select's is.
+TEST(FinishScenes, TheSaveToBoxsSymbolsTakeTheirWeights) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37-export");
+  const auto icons = visibleIcons(named(tree, "folderMenu"));
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_DOUBLE_EQ(icons[0]->value("fontPixels", 0.0), 12);
+  EXPECT_EQ(icons[0]->value("fontWeight", 0), 500);
+  EXPECT_DOUBLE_EQ(icons[1]->value("fontPixels", 0.0), 8);
+  EXPECT_EQ(icons[1]->value("fontWeight", 0), 600);
+}

@@ -276,6 +276,66 @@ TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
   EXPECT_GE(rows, 6);
 }
 
+// The composer's hairline lies along its top edge and takes no room: the
+// line about the note stands 12 under it.
+TEST(ScriptScenes, TheComposersHairlineTakesNoRoom) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "72-script-notes");
+  const JSONValue& composer = named(tree, "sheetComposer");
+  const JSONValue& line = named(composer, "composerLine");
+  EXPECT_EQ(named(tree, "composerHairline").value("y", -1.0), composer.value("y", 0.0));
+  // The line's row is as high as the chip, the text centred in it.
+  EXPECT_NEAR(named(composer, "composerChip").value("y", 0.0), composer.value("y", 0.0) + 12, 0.5);
+  EXPECT_LT(line.value("y", 0.0), composer.value("y", 0.0) + 20);
+}
+
+// The outline's labels stand at the column's own inset; the style button
+// holds its name and chevron at its padding, the chevron semibold; a note's
+// drop is an xmark at 9, semibold.
+TEST(ScriptScenes, TheOutlineAndNoteRowsTakeTheirInsetsAndSymbols) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "72-script-notes");
+  const JSONValue& outline = named(tree, "scriptOutline");
+  int labels = 0;
+  for (const JSONValue* n : shown(outline))
+    if (n->value("type", "") == "SectionLabel") {
+      ++labels;
+      EXPECT_EQ(n->value("x", 0.0), outline.value("x", 0.0) + 8) << n->value("text", "");
+    }
+  EXPECT_EQ(labels, 3);
+  const JSONValue& button = named(outline, "styleButton");
+  const JSONValue& name = named(outline, "styleName");
+  const JSONValue& chevron = named(outline, "styleChevron");
+  EXPECT_EQ(name.value("x", 0.0), button.value("x", 0.0) + 11);
+  EXPECT_EQ(chevron.value("x", 0.0) + chevron.value("width", 0.0),
+            button.value("x", 0.0) + button.value("width", 0.0) - 11);
+  EXPECT_EQ(chevron.value("fontWeight", 0), 600);
+  int drops = 0;
+  for (const JSONValue* n : shown(named(tree, "scriptSheet")))
+    if (n->value("objectName", "") == "dropNote")
+      for (const JSONValue* icon : shown(*n))
+        if (icon->value("type", "") == "KitIcon" && icon->value("contentWidth", 0.0) > 0) {
+          ++drops;
+          EXPECT_DOUBLE_EQ(icon->value("fontPixels", 0.0), 9);
+          EXPECT_EQ(icon->value("fontWeight", 0), 600);
+        }
+  EXPECT_EQ(drops, 2) << "two written notes";
+}
+
+// A closed beat's chevron is semibold and stands on the title's baseline.
+TEST(ScriptScenes, AClosedBeatsChevronIsSemibold) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "79-script-treatment");
+  int chevrons = 0;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == "beatChevron") {
+      ++chevrons;
+      EXPECT_DOUBLE_EQ(n->value("fontPixels", 0.0), 8);
+      EXPECT_EQ(n->value("fontWeight", 0), 600);
+    }
+  EXPECT_EQ(chevrons, 4);
+}
+
 TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
@@ -375,6 +435,31 @@ TEST(BreakdownScenes, TheMissingShotsChoicesAreNamedControls) {
 
 // The head's question chip is a button a reader names by its words, with
 // the keyboard's ring of the kit's buttons.
+// A missing shot's choices wrap their details inside the row's 10-point
+// padding, beside the dot and its 10-point gap.
+TEST(BreakdownScenes, TheMissingShotsDetailsWrapInsideTheirPadding) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  int choices = 0;
+  for (const JSONValue* n : shown(tree)) {
+    const std::string name = n->value("objectName", "");
+    if (name.rfind("missing-", 0) != 0) continue;
+    ++choices;
+    SCOPED_TRACE(name);
+    const JSONValue* dot = nullptr;
+    const JSONValue* words = nullptr;
+    for (const JSONValue* child : shown(*n)) {
+      if (child->value("type", "") == "RadioDot") dot = child;
+      if (child->value("type", "") == "Column" && !words) words = child;
+    }
+    ASSERT_TRUE(dot && words);
+    EXPECT_DOUBLE_EQ(words->value("x", 0.0), dot->value("x", 0.0) + dot->value("width", 0.0) + 10);
+    EXPECT_DOUBLE_EQ(words->value("x", 0.0) + words->value("width", 0.0),
+                     n->value("x", 0.0) + n->value("width", 0.0) - 10);
+  }
+  EXPECT_EQ(choices, 3);
+}
+
 TEST(BreakdownScenes, TheQuestionChipIsANamedButton) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "74-breakdown-draft");

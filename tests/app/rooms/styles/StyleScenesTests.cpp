@@ -265,3 +265,32 @@ TEST(StyleScenes, AStyleLearnedFromTwoVideos) {
 
 // Scenes whose views are still to come draw at their sizes and say so.
 }  // namespace
+
+// The styles views' symbols at the sizes and weights their rows give them:
+// the list's search medium and its check bold, the brief's field medium with
+// a semibold chevron, New Style's plus semibold, a chosen file's at the
+// label's 12.5.
+TEST(StyleScenes, TheSymbolsTakeTheirSizesAndWeights) {
+  SnapshotRun run;
+  const DrawnScene list = run.draw("66-brief-style-list");
+  ASSERT_EQ(visibleNamed(list.tree, "styleSearchIcon").size(), 1u);
+  EXPECT_EQ(visibleNamed(list.tree, "styleSearchIcon")[0]->value("fontWeight", 0), 500);
+  const auto checks = visibleNamed(list.tree, "styleCheck");
+  ASSERT_FALSE(checks.empty());
+  for (const auto* check : checks) EXPECT_EQ(check->value("fontWeight", 0), 700);
+
+  const DrawnScene brief = run.draw("03-brief");
+  for (const auto& [name, pixels, weight] : std::vector<std::tuple<std::string, double, int>>{
+           {"styleFieldIcon", 12, 500}, {"styleFieldChevron", 9, 600}, {"newStylePlus", 10, 600}}) {
+    SCOPED_TRACE(name);
+    const auto found = visibleNamed(brief.tree, name);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_DOUBLE_EQ(found[0]->value("fontPixels", 0.0), pixels);
+    EXPECT_EQ(found[0]->value("fontWeight", 0), weight);
+  }
+
+  const DrawnScene sheet = run.draw("style-from-video");
+  const auto files = visibleNamed(sheet.tree, "fileIcon");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_DOUBLE_EQ(files[0]->value("fontPixels", 0.0), 12.5);
+}
