@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -860,6 +861,101 @@ TEST(RuntimeServer, AFilmTheRouterOpensWhileAnotherProgramHoldsItIsRefusedInTheF
   EXPECT_EQ(answerTo(++id, "korvessan_inspect", JSONValue{{"projectPath", film.path}})["isError"], false);
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A film left as a crash leaves it (a log with frames beside its database,
+// no program holding it), on which another program holds the first
+// reading's lock: a plain flock of the manifest, as a server stopped in the
+// middle of its own first reading holds it. A server started on the film
+// ends at the store's limit saying why; one that opens it answers the
+// store's sentence at the limit, and a cancel ends that wait at once; the
+// film opens whole once the lock is let go.
+TEST(RuntimeServer, AFilmAnotherProgramIsFirstReadingWaitsNoLongerThanTheLimitAndACancelEndsTheWait) {
+  HeldFilm film;
+  const std::filesystem::path folder = film.path;
+  {
+    auto store = std::make_unique<ProjectStore>(folder);
+    for (int i = 0; i < 3; ++i)
+      store->notes().addComment("note " + std::to_string(i), "director", std::nullopt, store->revision(), std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt);
+    const std::filesystem::path crashed = film.folder / "Crashed.korvessan";
+    std::filesystem::create_directory(crashed);
+    for (const char* name : {"manifest.json", "project.sqlite", "project.sqlite-wal"})
+      std::filesystem::copy_file(folder / name, crashed / name);
+    store.reset();
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(crashed, folder);
+  }
+  const int reading = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  ASSERT_EQ(::flock(reading, LOCK_EX), 0);
+  // Bounded from outside, so a wait that never ends shows as its end by the limit.
+  const auto run = subprocess::runProgram({"timeout", "120", kBinary, "mcp", "--project", film.path}, [](int input) {
+    pollfd ended{input, 0, 0};
+    ::poll(&ended, 1, 150000);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "korvessan mcp: Another program held the film at " + film.path +
+                         " past 10 seconds, so it wasn’t opened. Start the server again in a moment.\n");
+  LiveServer server("");
+  handshake(server);
+  const auto answer = [&](int id) -> JSONValue {
+    auto line = server.readLine(120s);
+    EXPECT_TRUE(line) << "call " << id << " was not answered";
+    if (!line) return JSONValue();
+    const JSONValue result = json::parse(*line)["result"];
+    return JSONValue{{"isError", result["isError"]},
+                     {"value", json::parse(result["content"][0]["text"].get<std::string>())}};
+  };
+  server.send(callLine(1, "korvessan_open_project", JSONValue{{"path", film.path}}));
+  EXPECT_EQ(answer(1), (JSONValue{{"isError", true},
+                                  {"value",
+                                   {{"code", "database_busy"},
+                                    {"message",
+                                     "Another program held the film past 10 seconds, so this call wasn’t done. Call "
+                                     "it again in a moment."}}}}));
+  server.send(callLine(2, "korvessan_open_project", JSONValue{{"path", film.path}}));
+  std::this_thread::sleep_for(500ms);
+  server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
+  EXPECT_EQ(answer(2), (JSONValue{{"isError", true},
+                                  {"value", {{"code", "operation_failed"}, {"message", "The call was cancelled."}}}}));
+  ::close(reading);
+  server.send(callLine(3, "korvessan_feedback", JSONValue{{"projectPath", film.path}}));
+  const JSONValue notes = answer(3);
+  EXPECT_EQ(notes["isError"], false) << json::dump(notes);
+  EXPECT_EQ(notes["value"]["comments"].size(), 3u) << json::dump(notes);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A note that waits for another program's write lock stops waiting when
+// its client cancels it, as a running script does, rather than at the
+// store's limit, and nothing of it is saved.
+TEST(RuntimeServer, ACancelledNoteStopsWaitingForAnotherProgramsLock) {
+  HeldFilm film;
+  const std::filesystem::path database = std::filesystem::path(film.path) / "project.sqlite";
+  LiveServer server(film.path);
+  handshake(server);
+  ASSERT_EQ(addComment(server, 1, "before"), (JSONValue{{"ok", true}}));
+  OtherConnection lock(database, OtherConnection::Holding::writeLock);
+  server.send(callLine(2, "korvessan_add_comment", JSONValue{{"text", "cancelled"}}));
+  // Past the second its activity line may wait: the note itself waits now.
+  std::this_thread::sleep_for(3s);
+  server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
+  // A cancel ends the wait at once; the store's limit would end it 7 s on.
+  auto line = server.readLine(5s);
+  EXPECT_TRUE(line) << "the note still waits for the lock after its cancel";
+  if (!line) line = server.readLine(120s);
+  ASSERT_TRUE(line) << "the note was not answered";
+  const JSONValue result = json::parse(*line)["result"];
+  EXPECT_EQ(result["isError"], true) << *line;
+  EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>()),
+            (JSONValue{{"code", "operation_failed"}, {"message", "The call was cancelled."}}));
+  lock.release();
+  EXPECT_EQ(addComment(server, 3, "after"), (JSONValue{{"ok", true}}));
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+  EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
 }
 
 // Whether the process has ended (a zombie not yet waited for, whose id can't

@@ -66,7 +66,9 @@ ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arg
   try {
     return route(name, arguments);
   } catch (const DatabaseError& e) {
-    // Opening a film another program holds waits the store's limit too.
+    // Opening a film another program holds waits the store's limit too,
+    // unless the call's cancel gave the wait up.
+    if (e.isBusy() && CallContext::current().cancelled()) throw CancellationError();
     if (e.isBusy()) throw ToolRuntime::heldByAnother();
     throw;
   }

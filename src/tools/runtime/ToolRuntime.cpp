@@ -81,6 +81,8 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
   } catch (const CancellationError&) {
     throw CancellationError();
   } catch (const DatabaseError& e) {
+    // A wait on another program's lock that the call's cancel gave up.
+    if (e.isBusy() && CallContext::current().cancelled()) throw CancellationError();
     KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");
     // The code stays what callers know.
     if (e.isBusy()) throw heldByAnother();
