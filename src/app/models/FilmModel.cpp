@@ -93,17 +93,23 @@ FilmModel::FilmModel(QObject* parent)
     : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(), nullptr), true,
                 parent) {}
 
-FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
-    : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
-                                                  &applicationEditorRunner()),
-                false, parent) {
+FilmModel::Opened FilmModel::openFiles(const std::filesystem::path& url) {
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
   // The library learns of the film only once the store and the runtime
   // exist, so a failure above leaves no trace of it.
   ProjectLibrary library;
   library.registerStore(*store);
-  runtime_ = std::move(runtime);
+  return Opened{std::move(runtime)};
+}
+
+FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent) : FilmModel(openFiles(url), parent) {}
+
+FilmModel::FilmModel(Opened opened, QObject* parent)
+    : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
+                                                  &applicationEditorRunner()),
+                false, parent) {
+  runtime_ = std::move(opened.runtime);
   playback_->open();
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {

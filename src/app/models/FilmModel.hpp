@@ -60,6 +60,15 @@ public:
   explicit FilmModel(QObject* parent = nullptr);
   // Opens the film folder; a failure is thrown and keeps nothing made so far.
   explicit FilmModel(const std::filesystem::path& url, QObject* parent = nullptr);
+  // A film's files opened, on any thread: its store and tools, and its place
+  // in the film library. An open may wait on another program that holds the
+  // film, so the window opens it off its own thread.
+  struct Opened {
+    std::shared_ptr<ToolRuntime> runtime;
+  };
+  static Opened openFiles(const std::filesystem::path& url);
+  // The model of a film whose files are open.
+  explicit FilmModel(Opened opened, QObject* parent = nullptr);
   ~FilmModel() override;
 
   bool isPreview() const { return isPreview_; }
