@@ -97,9 +97,14 @@ FilmModel::Opened FilmModel::openFiles(const std::filesystem::path& url) {
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
   // The library learns of the film only once the store and the runtime
-  // exist, so a failure above leaves no trace of it.
-  ProjectLibrary library;
-  library.registerStore(*store);
+  // exist, so a failure above leaves no trace of it. It is the list of
+  // films, not the film: one that can't take it keeps no film from opening.
+  try {
+    ProjectLibrary library;
+    library.registerStore(*store);
+  } catch (const KorvessanError& e) {
+    KorvessanLog::warning(e.message(), "app");
+  }
   return Opened{std::move(runtime)};
 }
 
