@@ -1362,7 +1362,9 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
                                       "")
                        .status == 0;
       });
-      if (!finished) EXPECT_EQ(left, std::vector<std::string>());
+      if (!finished) {
+        EXPECT_EQ(left, std::vector<std::string>());
+      }
       for (const std::string& name : left) EXPECT_NE(name.front(), '.') << "a half-made file was left: " << name;
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";

@@ -205,7 +205,9 @@ TEST(ForeignLog, ALogThatIsNotTheFilmsOwnIsSetAsideAndTheFilmOpensOnItsOwnDataba
     const size_t said = size_t(c.setAside) + size_t(c.manifestAside);
     EXPECT_EQ(warnings.count(), said);
     EXPECT_EQ(fs::exists(film / "manifest.json.set-aside-1"), c.manifestAside);
-    if (c.manifestAside) EXPECT_EQ(bytesOf(film / "manifest.json.set-aside-1"), copiedManifest) << "kept whole";
+    if (c.manifestAside) {
+      EXPECT_EQ(bytesOf(film / "manifest.json.set-aside-1"), copiedManifest) << "kept whole";
+    }
     const auto aside = setAside(film);
     if (!c.setAside) {
       EXPECT_TRUE(aside.empty());
@@ -308,7 +310,9 @@ TEST(ForeignLog, AnOddFileWhereTheLogOrIndexBelongsIsSetAsideAndTheFilmOpens) {
     EXPECT_NE(warnings.lines[0].find(at.string()), std::string::npos) << warnings.lines[0];
     EXPECT_EQ(ProjectStore(film).notes().notes().size(), c.notes + 1);
     EXPECT_EQ(sqliteShell((film / "project.sqlite").string(), "PRAGMA integrity_check"), "ok\n");
-    if (c.type == S_IFLNK) EXPECT_TRUE(fs::is_regular_file(fs::read_symlink(at.string() + ".set-aside-1")));
+    if (c.type == S_IFLNK) {
+      EXPECT_TRUE(fs::is_regular_file(fs::read_symlink(at.string() + ".set-aside-1")));
+    }
   }
 }
 
