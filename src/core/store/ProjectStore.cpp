@@ -330,13 +330,8 @@ KorvessanError indexCutShort(const fs::path& folder) {
 // device for a disk that fails every write.
 std::optional<std::string> oddFile(const std::string& path) {
   struct stat seen {};
-  if (::lstat(path.c_str(), &seen) != 0 || S_ISREG(seen.st_mode)) return std::nullopt;
-  if (S_ISLNK(seen.st_mode)) return "a symbolic link";
-  if (S_ISDIR(seen.st_mode)) return "a folder";
-  if (S_ISFIFO(seen.st_mode)) return "a named pipe";
-  if (S_ISCHR(seen.st_mode) || S_ISBLK(seen.st_mode)) return "a device";
-  if (S_ISSOCK(seen.st_mode)) return "a socket";
-  return "something other than a file";
+  if (::lstat(path.c_str(), &seen) != 0) return std::nullopt;
+  return store::oddKind(seen.st_mode);
 }
 
 // Whether a program holds the film: its index is locked. An index that is
@@ -353,11 +348,12 @@ bool heldByAProgram(const fs::path& database) {
 // one does, the files are that program's, and the open is refused saying
 // which file to move.
 void settleOddFiles(const fs::path& database) {
-  for (const char* which : {"-wal", "-shm"}) {
+  for (const char* which : {"-wal", "-shm", "-journal"}) {
     const std::string path = database.string() + which;
     const auto kind = oddFile(path);
     if (!kind) continue;
-    const char* what = which == std::string_view("-wal") ? "log" : "index";
+    const std::string_view suffix = which;
+    const char* what = suffix == "-wal" ? "log" : suffix == "-shm" ? "index" : "journal";
     if (heldByAProgram(database))
       throw KorvessanError(ProjectStore::goneCode,
                            fmt::format("The film’s {} at {} is {}, not a file, while another program has the film "
@@ -421,8 +417,15 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const bool creating = opening == Opening::creating;
   fs::path databasePath = url / databaseName;
   if (!creating) {
-    if (!fs::exists(databasePath))
+    struct stat seen {};
+    if (::lstat(databasePath.c_str(), &seen) != 0)
       throw KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
+    // SQLite would wait for good on a pipe, read a device as a film cut short
+    // and put a link's log beside another folder's database.
+    if (auto kind = store::oddKind(seen.st_mode))
+      throw KorvessanError(damagedCode, "The film’s database at " + databasePath.string() + " is " + *kind +
+                                            ", not a file, so the film can’t be opened. Put the film’s own " +
+                                            databaseName + " back in its place.");
     FilmManifest::check(url);
   }
   if (opening == Opening::readOnly) {
@@ -459,7 +462,8 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   // programs share the one limit.
   const auto openBegan = std::chrono::steady_clock::now();
   std::optional<FilmLog::FirstReading> firstReading;
-  if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath)))
+  if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath) ||
+                    oddFile(databasePath.string() + "-journal")))
     firstReading.emplace(url, configuration.busyTimeout);
   const DatabaseQueue::WaitsAtMost restOfTheLimit(std::max(
       std::chrono::milliseconds(0), configuration.busyTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(

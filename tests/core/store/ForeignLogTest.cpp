@@ -16,6 +16,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -282,6 +283,9 @@ TEST(ForeignLog, AnOddFileWhereTheLogOrIndexBelongsIsSetAsideAndTheFilmOpens) {
        [](const fs::path& at, const fs::path&, const fs::path&) { return fs::create_directory(at); }, S_IFDIR},
       {"a named pipe where the index belongs", "project.sqlite-shm",
        [](const fs::path& at, const fs::path&, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }, S_IFIFO},
+      // SQLite reads a journal beside the database as it opens it.
+      {"a named pipe where a journal would be", "project.sqlite-journal",
+       [](const fs::path& at, const fs::path&, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }, S_IFIFO},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,4 +407,80 @@ TEST(ForeignLog, AnOpenWaitsForAnotherProgramsFirstReadingAtMostTheLimit) {
   ::close(reading);
   // Once let go, the film opens with its log read.
   EXPECT_EQ(ProjectStore(film).notes().notes().size(), 3u);
+}
+
+// The film's database or its manifest in place but not a plain file: SQLite
+// would take a pipe for a disk that fails and put a link's log beside
+// another folder's database, and reading a pipe for a manifest waits for
+// good. Each is refused at once, naming the file and what to do, and the
+// folder is left as it was found.
+TEST(ForeignLog, AnOddDatabaseOrManifestIsRefusedByNameAndTheFolderLeftAsFound) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path& at, const fs::path& temp)> make;
+    std::string code, kind;
+  };
+  const Case cases[] = {
+      {"the database a named pipe", "project.sqlite",
+       [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0644); }, "project_damaged", "a named pipe"},
+      {"the database a folder", "project.sqlite", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+       "project_damaged", "a folder"},
+      {"the database a link to another film's", "project.sqlite",
+       [](const fs::path& at, const fs::path& temp) {
+         ProjectStore::create(temp / "Other.korvessan", "Other");
+         fs::create_symlink(temp / "Other.korvessan" / "project.sqlite", at);
+       },
+       "project_damaged", "a symbolic link"},
+      {"the manifest a named pipe", "manifest.json",
+       [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0644); }, "unsupported_project", "a named pipe"},
+      {"the manifest a device", "manifest.json",
+       [](const fs::path& at, const fs::path&) { ::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 3)); },
+       "unsupported_project", "a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    ProjectStore::create(film, "Film");
+    const fs::path at = film / c.file;
+    fs::remove(at);
+    c.make(at, temp.path());
+    struct stat made {};
+    if (::lstat(at.c_str(), &made) != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": this system made none\n";
+      continue;
+    }
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(film)) before.push_back(entry.path().filename());
+    auto opened = std::async(std::launch::async, [&]() -> std::optional<KorvessanError> {
+      try {
+        ProjectStore store(film);
+      } catch (const KorvessanError& e) {
+        return e;
+      }
+      return std::nullopt;
+    });
+    const bool answered = opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the open waited for good";
+    if (!answered) {
+      // A writer come and gone ends the read of a pipe.
+      const int writer = ::open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    const auto refused = opened.get();
+    ASSERT_TRUE(refused) << "the film opened";
+    EXPECT_EQ(refused->code(), c.code);
+    EXPECT_EQ(refused->message(), std::string(c.file == std::string("manifest.json") ? "The film’s manifest at "
+                                                                                     : "The film’s database at ") +
+                                      at.string() + " is " + c.kind +
+                                      ", not a file, so the film can’t be opened. "
+                                      "Put the film’s own " +
+                                      c.file + " back in its place.");
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(film)) after.push_back(entry.path().filename());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
 }
