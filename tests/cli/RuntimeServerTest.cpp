@@ -958,6 +958,54 @@ TEST(RuntimeServer, ACancelledNoteStopsWaitingForAnotherProgramsLock) {
   EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
 }
 
+// A film library another program holds (its write lock, held by a program
+// stopped halfway through a write, say) keeps no film waiting the store's
+// limit for it: the film opens and is read at once, the list is read as
+// it stands, and the film is listed once the library is let go.
+TEST(RuntimeServer, AFilmLibraryAnotherProgramHoldsKeepsNoFilmWaitingForIt) {
+  HeldFilm film;
+  const std::filesystem::path library = film.folder / "projects.sqlite";
+  {
+    LiveServer listing("");
+    handshake(listing);
+    listing.send(callLine(1, "korvessan_projects", JSONValue::object()));
+    ASSERT_TRUE(listing.readLine(120s));
+  }
+  OtherConnection lock(library, OtherConnection::Holding::writeLock);
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "a server for the film" : "a server that opens films");
+    LiveServer server(bound ? film.path : "");
+    handshake(server);
+    const auto call = [&](int id, const std::string& tool, const JSONValue& arguments) {
+      server.send(callLine(id, tool, arguments));
+      // Three waits of the store's limit took 30 s; a moment's, a second or two.
+      auto line = server.readLine(8s);
+      EXPECT_TRUE(line) << tool << " waited for the library";
+      if (!line) line = server.readLine(120s);
+      return line ? json::parse(*line)["result"] : JSONValue();
+    };
+    EXPECT_EQ(call(1, "korvessan_open_project", JSONValue{{"path", film.path}})["isError"], false);
+    const JSONValue listed = call(2, "korvessan_projects", JSONValue::object());
+    EXPECT_EQ(listed["isError"], false) << json::dump(listed);
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+  lock.release();
+  LiveServer server("");
+  handshake(server);
+  server.send(callLine(1, "korvessan_open_project", JSONValue{{"path", film.path}}));
+  ASSERT_TRUE(server.readLine(120s));
+  server.send(callLine(2, "korvessan_projects", JSONValue::object()));
+  const auto line = server.readLine(120s);
+  ASSERT_TRUE(line);
+  const JSONValue projects =
+      json::parse(json::parse(*line)["result"]["content"][0]["text"].get<std::string>())["projects"];
+  ASSERT_EQ(projects.size(), 1u) << *line;
+  EXPECT_EQ(projects[0]["name"], "Held");
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
 // Whether the process has ended (a zombie not yet waited for, whose id can't
 // be taken by another process meanwhile).
 bool hasEnded(pid_t pid) {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace korvessan {
@@ -96,12 +97,19 @@ ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) : file_(url.v
   }
   try {
     database_ = std::make_unique<DatabaseQueue>(file_.string());
-    database_->write([](Database& db) {
-      db.execute(
-          "CREATE TABLE IF NOT EXISTS projects (path TEXT PRIMARY KEY, project_id TEXT NOT NULL, "
-          "name TEXT NOT NULL, last_opened DOUBLE NOT NULL)");
+    // Made once: a library another program is writing is read, not waited for.
+    const bool made = database_->read([](Database& db) {
+      return db.fetchValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'projects'")->integer() >
+             0;
     });
+    if (!made)
+      database_->write([](Database& db) {
+        db.execute(
+            "CREATE TABLE IF NOT EXISTS projects (path TEXT PRIMARY KEY, project_id TEXT NOT NULL, "
+            "name TEXT NOT NULL, last_opened DOUBLE NOT NULL)");
+      });
   } catch (const DatabaseError& e) {
+    if (e.isBusy()) throw unavailable("another program held it past 10 seconds");
     if (!cantWrite(e)) throw;
     throw unavailable("it can’t be written");
   }
@@ -111,6 +119,8 @@ void ProjectLibrary::registerStore(ProjectStore& store) {
   Project document = store.read();
   std::string path = resolvedFilmPath(store.url());
   try {
+    // A film's place in the list is worth a moment's wait, not the store's limit.
+    const DatabaseQueue::WaitsAtMost shortly(std::chrono::seconds(1));
     database_->write([&](Database& db) {
       db.execute(
           "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
@@ -119,6 +129,10 @@ void ProjectLibrary::registerStore(ProjectStore& store) {
           {path, document.id, document.name, store::now()});
     });
   } catch (const DatabaseError& e) {
+    if (e.isBusy())
+      throw KorvessanError("library_busy", "Another program held the film library at " + file_.string() +
+                                               ", so the film at " + path +
+                                               " isn’t listed in it yet; the film itself is open.");
     if (!cantWrite(e)) throw;
     throw KorvessanError("library_unwritable", "The film library at " + file_.string() +
                                                    " can’t be written, so the film at " + path +
@@ -127,8 +141,16 @@ void ProjectLibrary::registerStore(ProjectStore& store) {
 }
 
 std::vector<ProjectEntry> ProjectLibrary::list() {
-  auto rows = database_->read(
-      [](Database& db) { return db.fetchAll("SELECT * FROM projects ORDER BY last_opened DESC LIMIT 100"); });
+  std::vector<Row> rows;
+  try {
+    rows = database_->read(
+        [](Database& db) { return db.fetchAll("SELECT * FROM projects ORDER BY last_opened DESC LIMIT 100"); });
+  } catch (const DatabaseError& e) {
+    // SQLite's words name no library.
+    if (!e.isBusy()) throw;
+    throw KorvessanError("database_busy", "Another program held the film library at " + file_.string() +
+                                              " past 10 seconds, so no film was listed. Call it again in a moment.");
+  }
   std::vector<ProjectEntry> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {

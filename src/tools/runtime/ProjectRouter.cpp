@@ -62,7 +62,8 @@ void ProjectRouter::noteInLibrary(ProjectStore& store) {
   try {
     library()->registerStore(store);
   } catch (const KorvessanError& e) {
-    const bool own = e.code() == "library_unwritable" || e.code() == "library_unavailable";
+    const bool own =
+        e.code() == "library_unwritable" || e.code() == "library_unavailable" || e.code() == "library_busy";
     std::lock_guard lock(libraryMutex_);
     if (untold_.insert(store.url().string()).second)
       KorvessanLog::warning(
