@@ -164,6 +164,7 @@ private:
   // opens a film again after the call that found it gone.
   void openAgainOnceTold();
   void openAgain();
+  void openedAgain(std::shared_ptr<ToolRuntime> fresh, const std::string& failure);
   void partialReload(const std::set<std::string, std::less<>>& kinds);
   // The notes changed after the event `since`, merged into those held.
   void reloadNotesSince(int64_t since);
@@ -180,6 +181,8 @@ private:
   std::unique_ptr<QTimer> pollTimer_;
   bool derivedPending_ = false;
   bool openingAgain_ = false;
+  // The film's files are being opened again off the window's thread.
+  bool reopening_ = false;
   bool opening_ = false;  // the first read of a film just opened
 
   // Made once the runs are, and ended after them: the runs tell it their changes.
