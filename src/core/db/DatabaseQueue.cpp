@@ -149,8 +149,8 @@ DatabaseQueue::WaitsAtMost::~WaitsAtMost() {
   waitsAtMost = before_;
 }
 
-DatabaseQueue::GivesUpWhen::GivesUpWhen(const std::stop_token& stop) : before_(waitsStop) {
-  waitsStop = &stop;
+DatabaseQueue::GivesUpWhen::GivesUpWhen(std::stop_token stop) : stop_(std::move(stop)), before_(waitsStop) {
+  waitsStop = &stop_;
 }
 
 DatabaseQueue::GivesUpWhen::~GivesUpWhen() {

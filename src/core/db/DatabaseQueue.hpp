@@ -91,16 +91,17 @@ public:
   };
   // While one is held, this thread's waits on another program (its lock of
   // a database, its first reading of a film) give up as soon as `stop` is
-  // asked: a call its client cancelled waits no longer. The token must
-  // outlive the scope.
+  // asked: a call its client cancelled waits no longer.
   class GivesUpWhen {
   public:
-    explicit GivesUpWhen(const std::stop_token& stop);
+    explicit GivesUpWhen(std::stop_token stop);
     ~GivesUpWhen();
     GivesUpWhen(const GivesUpWhen&) = delete;
     GivesUpWhen& operator=(const GivesUpWhen&) = delete;
 
   private:
+    // Its own copy: the thread's waits read it for as long as the scope lasts.
+    std::stop_token stop_;
     const std::stop_token* before_;
   };
   // Whether this thread's waits on another program have been given up: its
