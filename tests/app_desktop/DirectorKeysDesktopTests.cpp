@@ -1818,14 +1818,14 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkTheSetUpLockAndDeliverSheetsInReadin
            open = d.shows([](const JSONValue& t) { return withText(t, "Choose\u2026"); }, 10s);
          }
          ASSERT_TRUE(open) << "the folder list didn't open";
-         std::vector<std::string> rows;
+         std::vector<std::string> listed;
          // The list's rows: a divider by its name, an item by its spoken title.
          std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
            if (!n.value("visible", false)) return;
            if (n.value("objectName", "") == "menuDivider")
-             rows.push_back("—");
+             listed.push_back("—");
            else if (!n.value("accessibleName", "").empty())
-             rows.push_back(n.value("accessibleName", ""));
+             listed.push_back(n.value("accessibleName", ""));
            if (n.contains("children"))
              for (const auto& child : n["children"]) walk(child);
          };
@@ -1836,10 +1836,10 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkTheSetUpLockAndDeliverSheetsInReadin
              for (const auto& child : n["children"]) lists(child);
          };
          lists(d.items());
-         ASSERT_GE(rows.size(), 3u) << ::testing::PrintToString(rows);
-         EXPECT_EQ(rows.back(), "Choose\u2026") << ::testing::PrintToString(rows);
-         EXPECT_EQ(rows[rows.size() - 2], "—") << ::testing::PrintToString(rows);
-         EXPECT_EQ(std::count(rows.begin(), rows.end(), "—"), 1) << ::testing::PrintToString(rows);
+         ASSERT_GE(listed.size(), 3u) << ::testing::PrintToString(listed);
+         EXPECT_EQ(listed.back(), "Choose\u2026") << ::testing::PrintToString(listed);
+         EXPECT_EQ(listed[listed.size() - 2], "—") << ::testing::PrintToString(listed);
+         EXPECT_EQ(std::count(listed.begin(), listed.end(), "—"), 1) << ::testing::PrintToString(listed);
          d.key("Escape");
          EXPECT_TRUE(d.shows([](const JSONValue& t) { return withText(t, "Choose\u2026") ? nullptr : &t; }, 20s));
          tabClosesByEscape("deliverSheet")(d);

@@ -70,6 +70,8 @@ struct Confinement {
   std::vector<std::string> environment;
   rlim_t fileSize = RLIM_INFINITY;
   rlim_t addressSpace = RLIM_INFINITY;
+  // A control group's folder the server is started in, when given.
+  std::string group;
 };
 
 // Whom a confined server runs as: as root, a user no other process has (a
@@ -98,7 +100,9 @@ public:
   LiveServer(const std::string& film, const Confinement& confined) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
-    std::vector<std::string> argv = {kServerBinary, "mcp", "--project", film};
+    // Without a film: a server that lists, makes and opens films.
+    std::vector<std::string> argv = {kServerBinary, "mcp"};
+    if (!film.empty()) argv.insert(argv.end(), {"--project", film});
     std::vector<char*> args, env;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -108,9 +112,15 @@ public:
     rlimit limit{confined.threads, confined.threads};
     rlimit fileSize{confined.fileSize, confined.fileSize};
     rlimit addressSpace{confined.addressSpace, confined.addressSpace};
+    const std::string tasks = confined.group.empty() ? std::string() : confined.group + "/cgroup.procs";
     pid_ = ::fork();
     if (pid_ == 0) {
       // Only calls safe after a fork from here to the exec.
+      if (!tasks.empty()) {
+        const int joining = ::open(tasks.c_str(), O_WRONLY | O_CLOEXEC);
+        if (joining < 0 || ::write(joining, "0", 1) != 1) ::_exit(125);
+        ::close(joining);
+      }
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       if (limit.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);

@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -862,6 +863,149 @@ TEST(RuntimeServer, AFilmTheRouterOpensWhileAnotherProgramHoldsItIsRefusedInTheF
   EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
+// A film left as a crash leaves it (a log with frames beside its database,
+// no program holding it), on which another program holds the first
+// reading's lock: a plain flock of the manifest, as a server stopped in the
+// middle of its own first reading holds it. A server started on the film
+// ends at the store's limit saying why; one that opens it answers the
+// store's sentence at the limit, and a cancel ends that wait at once; the
+// film opens whole once the lock is let go.
+TEST(RuntimeServer, AFilmAnotherProgramIsFirstReadingWaitsNoLongerThanTheLimitAndACancelEndsTheWait) {
+  HeldFilm film;
+  const std::filesystem::path folder = film.path;
+  {
+    auto store = std::make_unique<ProjectStore>(folder);
+    for (int i = 0; i < 3; ++i)
+      store->notes().addComment("note " + std::to_string(i), "director", std::nullopt, store->revision(), std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt);
+    const std::filesystem::path crashed = film.folder / "Crashed.korvessan";
+    std::filesystem::create_directory(crashed);
+    for (const char* name : {"manifest.json", "project.sqlite", "project.sqlite-wal"})
+      std::filesystem::copy_file(folder / name, crashed / name);
+    store.reset();
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(crashed, folder);
+  }
+  const int reading = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  ASSERT_EQ(::flock(reading, LOCK_EX), 0);
+  // Bounded from outside, so a wait that never ends shows as its end by the limit.
+  const auto run = subprocess::runProgram({"timeout", "120", kBinary, "mcp", "--project", film.path}, [](int input) {
+    pollfd ended{input, 0, 0};
+    ::poll(&ended, 1, 150000);
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "korvessan mcp: Another program held the film at " + film.path +
+                         " past 10 seconds, so it wasn’t opened. Start the server again in a moment.\n");
+  LiveServer server("");
+  handshake(server);
+  const auto answer = [&](int id) -> JSONValue {
+    auto line = server.readLine(120s);
+    EXPECT_TRUE(line) << "call " << id << " was not answered";
+    if (!line) return JSONValue();
+    const JSONValue result = json::parse(*line)["result"];
+    return JSONValue{{"isError", result["isError"]},
+                     {"value", json::parse(result["content"][0]["text"].get<std::string>())}};
+  };
+  server.send(callLine(1, "korvessan_open_project", JSONValue{{"path", film.path}}));
+  EXPECT_EQ(answer(1), (JSONValue{{"isError", true},
+                                  {"value",
+                                   {{"code", "database_busy"},
+                                    {"message",
+                                     "Another program held the film past 10 seconds, so this call wasn’t done. Call "
+                                     "it again in a moment."}}}}));
+  server.send(callLine(2, "korvessan_open_project", JSONValue{{"path", film.path}}));
+  std::this_thread::sleep_for(500ms);
+  server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
+  EXPECT_EQ(answer(2), (JSONValue{{"isError", true},
+                                  {"value", {{"code", "operation_failed"}, {"message", "The call was cancelled."}}}}));
+  ::close(reading);
+  server.send(callLine(3, "korvessan_feedback", JSONValue{{"projectPath", film.path}}));
+  const JSONValue notes = answer(3);
+  EXPECT_EQ(notes["isError"], false) << json::dump(notes);
+  EXPECT_EQ(notes["value"]["comments"].size(), 3u) << json::dump(notes);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A note that waits for another program's write lock stops waiting when
+// its client cancels it, as a running script does, rather than at the
+// store's limit, and nothing of it is saved.
+TEST(RuntimeServer, ACancelledNoteStopsWaitingForAnotherProgramsLock) {
+  HeldFilm film;
+  const std::filesystem::path database = std::filesystem::path(film.path) / "project.sqlite";
+  LiveServer server(film.path);
+  handshake(server);
+  ASSERT_EQ(addComment(server, 1, "before"), (JSONValue{{"ok", true}}));
+  OtherConnection lock(database, OtherConnection::Holding::writeLock);
+  server.send(callLine(2, "korvessan_add_comment", JSONValue{{"text", "cancelled"}}));
+  // Past the second its activity line may wait: the note itself waits now.
+  std::this_thread::sleep_for(3s);
+  server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
+  // A cancel ends the wait at once; the store's limit would end it 7 s on.
+  auto line = server.readLine(5s);
+  EXPECT_TRUE(line) << "the note still waits for the lock after its cancel";
+  if (!line) line = server.readLine(120s);
+  ASSERT_TRUE(line) << "the note was not answered";
+  const JSONValue result = json::parse(*line)["result"];
+  EXPECT_EQ(result["isError"], true) << *line;
+  EXPECT_EQ(json::parse(result["content"][0]["text"].get<std::string>()),
+            (JSONValue{{"code", "operation_failed"}, {"message", "The call was cancelled."}}));
+  lock.release();
+  EXPECT_EQ(addComment(server, 3, "after"), (JSONValue{{"ok", true}}));
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+  EXPECT_EQ(commentsInTheFileAlone(film.path, film.folder / "copy"), (std::set<std::string>{"before", "after"}));
+}
+
+// A film library another program holds (its write lock, held by a program
+// stopped halfway through a write, say) keeps no film waiting the store's
+// limit for it: the film opens and is read at once, the list is read as
+// it stands, and the film is listed once the library is let go.
+TEST(RuntimeServer, AFilmLibraryAnotherProgramHoldsKeepsNoFilmWaitingForIt) {
+  HeldFilm film;
+  const std::filesystem::path library = film.folder / "projects.sqlite";
+  {
+    LiveServer listing("");
+    handshake(listing);
+    listing.send(callLine(1, "korvessan_projects", JSONValue::object()));
+    ASSERT_TRUE(listing.readLine(120s));
+  }
+  OtherConnection lock(library, OtherConnection::Holding::writeLock);
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "a server for the film" : "a server that opens films");
+    LiveServer server(bound ? film.path : "");
+    handshake(server);
+    const auto call = [&](int id, const std::string& tool, const JSONValue& arguments) {
+      server.send(callLine(id, tool, arguments));
+      // Three waits of the store's limit took 30 s; a moment's, a second or two.
+      auto line = server.readLine(8s);
+      EXPECT_TRUE(line) << tool << " waited for the library";
+      if (!line) line = server.readLine(120s);
+      return line ? json::parse(*line)["result"] : JSONValue();
+    };
+    EXPECT_EQ(call(1, "korvessan_open_project", JSONValue{{"path", film.path}})["isError"], false);
+    const JSONValue listed = call(2, "korvessan_projects", JSONValue::object());
+    EXPECT_EQ(listed["isError"], false) << json::dump(listed);
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+  lock.release();
+  LiveServer server("");
+  handshake(server);
+  server.send(callLine(1, "korvessan_open_project", JSONValue{{"path", film.path}}));
+  ASSERT_TRUE(server.readLine(120s));
+  server.send(callLine(2, "korvessan_projects", JSONValue::object()));
+  const auto line = server.readLine(120s);
+  ASSERT_TRUE(line);
+  const JSONValue projects =
+      json::parse(json::parse(*line)["result"]["content"][0]["text"].get<std::string>())["projects"];
+  ASSERT_EQ(projects.size(), 1u) << *line;
+  EXPECT_EQ(projects[0]["name"], "Held");
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
 // Whether the process has ended (a zombie not yet waited for, whose id can't
 // be taken by another process meanwhile).
 bool hasEnded(pid_t pid) {
@@ -1266,7 +1410,9 @@ TEST(RuntimeServer, AnEndingWhileAPictureASoundOrAGraphicIsWrittenRemovesTheHalf
                                       "")
                        .status == 0;
       });
-      if (!finished) EXPECT_EQ(left, std::vector<std::string>());
+      if (!finished) {
+        EXPECT_EQ(left, std::vector<std::string>());
+      }
       for (const std::string& name : left) EXPECT_NE(name.front(), '.') << "a half-made file was left: " << name;
     }
     EXPECT_TRUE(caught) << "every try's file was finished before the server was stopped";
@@ -1474,8 +1620,12 @@ struct ConfinedFilm : WritingFilm {
   ~ConfinedFilm() {
     for (const auto& [above, perms] : reopened) std::filesystem::permissions(above, perms);
   }
-  // A server under a limit that leaves the user `room` threads more than it has now, and on its address space.
-  std::unique_ptr<LiveServer> serve(long room, rlim_t addressSpace = RLIM_INFINITY) {
+  // A server under a limit that leaves the user `room` threads more than it
+  // has now (a negative room: as this test's user, under no limit of its
+  // own), and on its address space; without `bound`, one that opens films;
+  // in a control group's folder, when given.
+  std::unique_ptr<LiveServer> serve(long room, rlim_t addressSpace = RLIM_INFINITY, bool bound = true,
+                                    const std::string& group = {}) {
     const std::vector<std::string> environment = {
         "KORVESSAN_TESTING=1",
         "PATH=/usr/bin:/bin",
@@ -1489,12 +1639,124 @@ struct ConfinedFilm : WritingFilm {
         "KORVESSAN_CACHE_DIR=" + (folder / "caches").string(),
         "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
     };
-    const rlim_t limit = static_cast<rlim_t>(threadsOfUser(user) + room);
-    Confinement confined{limit, user, environment};
+    const rlim_t limit = room < 0 ? RLIM_INFINITY : static_cast<rlim_t>(threadsOfUser(user) + room);
+    Confinement confined{limit, room < 0 ? ::getuid() : user, environment};
     confined.addressSpace = addressSpace;
-    return std::make_unique<LiveServer>(path, confined);
+    confined.group = group;
+    return std::make_unique<LiveServer>(bound ? path : std::string(), confined);
   }
 };
+
+// One call's answer: whether it failed, and its value.
+JSONValue answerOf(LiveServer& server, int id, const std::string& tool, const JSONValue& arguments) {
+  server.send(callLine(id, tool, arguments));
+  const auto line = server.readLine(300s);
+  EXPECT_TRUE(line) << tool << " was not answered";
+  if (!line) return JSONValue();
+  const JSONValue result = json::parse(*line)["result"];
+  return JSONValue{{"isError", result["isError"]},
+                   {"value", json::parse(result["content"][0]["text"].get<std::string>())}};
+}
+
+// A cache folder the server may not read or write: the work that draws or
+// hears into it says so, naming the folder and why, and the film's other
+// work goes on; once the folder can be used again, frames come back.
+TEST(RuntimeServer, ACacheFolderThatCantBeUsedIsSaidAsSuchAndWorkWithoutItGoesOn) {
+  ConfinedFilm film;
+  const std::filesystem::path caches = film.folder / "caches";
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "unusable as the server starts" : "made unusable while it serves");
+    std::filesystem::permissions(caches, before ? std::filesystem::perms::none : std::filesystem::perms::owner_all);
+    auto server = film.serve(5000);
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    if (!before) {
+      EXPECT_EQ(answerOf(*server, 1, "korvessan_frame", JSONValue{{"time", 1}})["isError"], false);
+      std::filesystem::permissions(caches, std::filesystem::perms::none);
+    }
+    const std::string refusal = "Korvessan’s cache folder " + caches.string() +
+                                " can’t be used (permission denied), so this wasn’t done. Make it a folder this "
+                                "program can read and write, or set KORVESSAN_CACHE_DIR to one that is.";
+    for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+             {"korvessan_frame", {{"time", 2}}},
+             {"korvessan_measure_audio", {{"assetID", "asset-a"}, {"levels", {{"start", 0}, {"end", 2}}}}}}) {
+      SCOPED_TRACE(tool);
+      EXPECT_EQ(answerOf(*server, 2, tool, arguments),
+                (JSONValue{{"isError", true}, {"value", {{"code", "cache_unavailable"}, {"message", refusal}}}}));
+    }
+    const JSONValue note = answerOf(*server, 3, "korvessan_add_comment", JSONValue{{"text", "still noted"}});
+    EXPECT_EQ(note["isError"], false) << json::dump(note);
+    EXPECT_EQ(answerOf(*server, 4, "korvessan_inspect", JSONValue::object())["isError"], false);
+    std::filesystem::permissions(caches, std::filesystem::perms::owner_all);
+    const JSONValue frame = answerOf(*server, 5, "korvessan_frame", JSONValue{{"time", 3}});
+    EXPECT_EQ(frame["isError"], false) << json::dump(frame);
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+}
+
+// A film library the server may not write: the library is the list of
+// films, not the films, so a film opens, is made and answers its calls the
+// same whether it was opened or named by projectPath; the list itself says
+// in the program's words why it can't be read when it can't be opened.
+TEST(RuntimeServer, AFilmLibraryThatCantBeWrittenKeepsNoFilmFromOpening) {
+  ConfinedFilm film;
+  const std::filesystem::path library = film.folder / "projects.sqlite";
+  {
+    // The film listed once, then the library made read-only.
+    auto server = film.serve(5000, RLIM_INFINITY, false);
+    handshake(*server);
+    EXPECT_EQ(answerOf(*server, 1, "korvessan_open_project", JSONValue{{"path", film.path}})["isError"], false);
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+  std::filesystem::permissions(library, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "a server for the film" : "a server that opens films");
+    auto server = film.serve(5000, RLIM_INFINITY, bound);
+    handshake(*server);
+    const JSONValue opened = answerOf(*server, 1, "korvessan_open_project", JSONValue{{"path", film.path}});
+    EXPECT_EQ(opened["isError"], false) << json::dump(opened);
+    EXPECT_EQ(opened["value"]["projectPath"], film.path);
+    const JSONValue note = answerOf(*server, 2, "korvessan_add_comment",
+                                    JSONValue{{"projectPath", film.path}, {"text", bound ? "bound" : "open"}});
+    EXPECT_EQ(note["isError"], false) << json::dump(note);
+    const JSONValue listed = answerOf(*server, 3, "korvessan_projects", JSONValue::object());
+    EXPECT_EQ(listed["isError"], false) << json::dump(listed);
+    EXPECT_EQ(listed["value"]["projects"].size(), 1u) << json::dump(listed);
+    if (!bound) {
+      const std::string other = (film.folder / "Other.korvessan").string();
+      const JSONValue made =
+          answerOf(*server, 4, "korvessan_create_project", JSONValue{{"path", other}, {"name", "Other"}});
+      EXPECT_EQ(made["isError"], false) << json::dump(made);
+    }
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+  // A library that can't even be made.
+  std::filesystem::remove(library);
+  std::filesystem::permissions(film.folder.path(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec |
+                                                       std::filesystem::perms::others_exec);
+  auto server = film.serve(5000, RLIM_INFINITY, false);
+  handshake(*server);
+  EXPECT_EQ(answerOf(*server, 1, "korvessan_open_project", JSONValue{{"path", film.path}})["isError"], false);
+  EXPECT_EQ(answerOf(*server, 2, "korvessan_projects", JSONValue::object()),
+            (JSONValue{{"isError", true},
+                       {"value",
+                        {{"code", "library_unavailable"},
+                         {"message", "The film library at " + library.string() +
+                                         " can’t be opened (it can’t be written), so no film can be listed. Make its "
+                                         "folder one this program can write, or set KORVESSAN_LIBRARY_PATH to one "
+                                         "that is."}}}}));
+  server->closeInput();
+  EXPECT_EQ(server->waitForExit(60s), 0);
+  std::filesystem::permissions(film.folder.path(), std::filesystem::perms::owner_all);
+}
 
 // The render worker `server` started, or 0.
 pid_t renderWorkerOf(pid_t server) {
@@ -1682,6 +1944,89 @@ TEST(RuntimeServer, IdlePoolsGiveTheirThreadsBackUnderAThreadLimit) {
   EXPECT_EQ(after.count("inspected") ? after.at("inspected") : 0, 1024) << json::dump(JSONValue(after));
   server->closeInput();
   EXPECT_EQ(server->waitForExit(60s), 0);
+}
+
+// A pids control group of this test's own, under the one this process runs
+// in (cgroup v1's pids hierarchy); none where it can't be made here.
+class PidsGroup {
+public:
+  PidsGroup() {
+    std::string mount, group;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+      std::istringstream fields(line);
+      std::string id, parent, device, root, point, field, type, source, options;
+      fields >> id >> parent >> device >> root >> point;
+      while (fields >> field && field != "-") {
+      }
+      fields >> type >> source >> options;
+      if (type == "cgroup" && ("," + options + ",").find(",pids,") != std::string::npos && root == "/") mount = point;
+    }
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);)
+      if (const auto at = line.find(":pids:"); at != std::string::npos) group = line.substr(at + 6);
+    if (mount.empty() || group.empty()) return;
+    const std::filesystem::path made = std::filesystem::path(mount) / std::filesystem::path(group).relative_path() /
+                                       ("korvessan-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made_));
+    if (::mkdir(made.c_str(), 0755) == 0) path_ = made;
+  }
+  ~PidsGroup() {
+    if (path_.empty()) return;
+    // Its processes end with the server; the group goes once they have.
+    for (auto until = Clock::now() + 60s; Clock::now() < until; std::this_thread::sleep_for(100ms))
+      if (korvessan::testing::readProcFile(path_ / "cgroup.procs").empty()) break;
+    if (::rmdir(path_.c_str()) != 0) ADD_FAILURE() << "the control group " << path_ << " stays";
+  }
+  const std::filesystem::path& path() const { return path_; }
+  void limit(int tasks) { std::ofstream(path_ / "pids.max") << tasks << "\n"; }
+
+private:
+  static inline int made_ = 0;
+  std::filesystem::path path_;
+};
+
+// A control group's limit on its tasks (a container's --pids-limit, a
+// unit's TasksMax) is shared out as the user's thread limit is: with 20, 40
+// and 60 tasks for the server and every program it starts, frames and
+// contact sheets are answered, made or refused with a sentence, and reads
+// and notes after them are answered, where the pools took the whole limit
+// and kept it (and at 20 the server ended).
+TEST(RuntimeServer, PicturesUnderAControlGroupsTaskLimitAreAnsweredAndTheServerLives) {
+  ConfinedFilm film;
+  for (int tasks : {20, 40, 60}) {
+    SCOPED_TRACE(fmt::format("{} tasks", tasks));
+    PidsGroup group;
+    if (group.path().empty()) GTEST_SKIP() << "no pids control group can be made here";
+    group.limit(tasks);
+    // The group's limit alone holds it (root is exempt from the user's).
+    auto server = film.serve(-1, RLIM_INFINITY, true, group.path().string());
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    int id = 0;
+    for (int round = 0; round < 3; ++round)
+      for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+               {"korvessan_frame", {{"time", 1 + round}, {"maxDimension", 1920}}},
+               {"korvessan_contact_sheet",
+                {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 1 + round}}}}}}) {
+        film.forgetPictures();
+        server->send(callLine(++id, tool, arguments));
+        const std::optional<std::string> line = server->readLine(300s);
+        const std::string outcome = outcomeOf(line);
+        EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+            << tool << ": " << (line ? line->substr(0, 400) : "unanswered");
+        ASSERT_TRUE(line) << "the server ended with " << server->waitForExit(5s);
+      }
+    for (int n = 0; n < 3; ++n) {
+      server->send(callLine(++id, "korvessan_inspect", JSONValue::object()));
+      EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+      EXPECT_EQ(addComment(*server, ++id, fmt::format("note {} under {}", n, tasks)), (JSONValue{{"ok", true}}));
+    }
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
 }
 
 // Exports under limits that leave the server 20 and 30 threads: one that

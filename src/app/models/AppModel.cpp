@@ -6,18 +6,25 @@
 #include "app/models/RunningExports.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/Version.hpp"
+#include "core/db/DatabaseQueue.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/CacheCleanup.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QSysInfo>
 #include <QThreadPool>
 
 #include <fmt/format.h>
 
+#include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 namespace korvessan {
 
@@ -161,6 +168,12 @@ void AppModel::reloadFilms() {
 }
 
 void AppModel::open(const std::filesystem::path& url) {
+  // Asked while another film's files open (a notification, a second
+  // launch): opened once that one is done.
+  if (opening_) {
+    openNext_ = url;
+    return;
+  }
   if (film_ && film_->runtime() && resolved(film_->runtime()->store().url()) == resolved(url)) {
     platform_.raiseMainWindow();
     return;
@@ -180,7 +193,7 @@ void AppModel::newFilm(const std::string& name) {
     setError(e.message());
     return;
   }
-  if (!mayCloseFilm(std::string("a new film"))) return;
+  if (opening_ || !mayCloseFilm(std::string("a new film"))) return;
   auto folder = libraryFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -245,11 +258,60 @@ std::string AppModel::filmName(const std::filesystem::path& url) const {
   return url.stem().string();
 }
 
+FilmModel::Opened AppModel::openAside(const std::filesystem::path& url) {
+  if (!QCoreApplication::instance()) return FilmModel::openFiles(url);
+  struct Opening {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<FilmModel::Opened> opened;
+    std::exception_ptr failed;
+    std::stop_source stop;
+  };
+  auto opening = std::make_shared<Opening>();
+  QEventLoop loop;
+  QPointer<QEventLoop> waiting(&loop);
+  std::thread opener([opening, url, waiting] {
+    const std::stop_token stop = opening->stop.get_token();
+    DatabaseQueue::GivesUpWhen givesUp(stop);
+    std::optional<FilmModel::Opened> opened;
+    std::exception_ptr failed;
+    try {
+      opened = FilmModel::openFiles(url);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    {
+      std::lock_guard lock(opening->mutex);
+      opening->opened = std::move(opened);
+      opening->failed = failed;
+      opening->done = true;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [waiting] {
+          if (waiting) waiting->quit();
+        },
+        Qt::QueuedConnection);
+  });
+  const auto done = [&] {
+    std::lock_guard lock(opening->mutex);
+    return opening->done;
+  };
+  opening_ = true;
+  if (!done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // The application quitting ends every loop: the open's waits are given up.
+  if (!done()) opening->stop.request_stop();
+  opener.join();
+  opening_ = false;
+  if (opening->failed) std::rethrow_exception(opening->failed);
+  return std::move(*opening->opened);
+}
+
 void AppModel::show(const std::filesystem::path& url) {
   if (film_) film_->close();
   std::unique_ptr<FilmModel> next;
   try {
-    next = std::make_unique<FilmModel>(url);
+    next = std::make_unique<FilmModel>(openAside(url));
   } catch (const std::exception& e) {
     // The old film is closed already; the films screen shows rather than a
     // closed film.
@@ -257,7 +319,12 @@ void AppModel::show(const std::filesystem::path& url) {
       film_.reset();
       Q_EMIT filmChanged();
     }
-    setError(e.what());
+    // SQLite's own words name no film.
+    const auto* database = dynamic_cast<const DatabaseError*>(&e);
+    setError(database && database->isBusy() ? "Another program held “" + filmName(url) +
+                                                  "” past 10 seconds, so it wasn’t opened. Open it again in a moment."
+                                            : std::string(e.what()));
+    openNextAsked();
     return;
   }
   FilmModel* shown = next.get();
@@ -275,6 +342,13 @@ void AppModel::show(const std::filesystem::path& url) {
   AppPreferences::noteRestored(path);
   platform_.addRecentDocument(path);
   reloadFilms();
+  openNextAsked();
+}
+
+void AppModel::openNextAsked() {
+  if (auto next = std::exchange(openNext_, std::nullopt))
+    QMetaObject::invokeMethod(
+        this, [this, url = *next] { open(url); }, Qt::QueuedConnection);
 }
 
 void AppModel::followFilmName() {

@@ -123,6 +123,11 @@ Q_SIGNALS:
 
 private:
   void show(const std::filesystem::path& url);
+  // Opens the film's files on a thread of their own while this one goes on
+  // answering the window (user input waits for the open); thrown as the
+  // open fails.
+  FilmModel::Opened openAside(const std::filesystem::path& url);
+  void openNextAsked();
   void followFilmName();
   bool defaultAskToStopDelivering(FilmModel& film, const std::optional<std::string>& opening);
 
@@ -133,6 +138,9 @@ private:
   std::optional<std::string> error_;
   std::optional<std::vector<FilmSummary>> previewFilms_;
   bool started_ = false;
+  // A film's files are being opened; a film asked for meanwhile opens after.
+  bool opening_ = false;
+  std::optional<std::filesystem::path> openNext_;
   // Declared last: destroyed first, it waits for its work before the rest goes.
   QThreadPool background_;
 };

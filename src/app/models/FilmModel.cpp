@@ -21,6 +21,7 @@
 #include "core/text/Unicode.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -93,17 +94,28 @@ FilmModel::FilmModel(QObject* parent)
     : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(), nullptr), true,
                 parent) {}
 
-FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
-    : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
-                                                  &applicationEditorRunner()),
-                false, parent) {
+FilmModel::Opened FilmModel::openFiles(const std::filesystem::path& url) {
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
   // The library learns of the film only once the store and the runtime
-  // exist, so a failure above leaves no trace of it.
-  ProjectLibrary library;
-  library.registerStore(*store);
-  runtime_ = std::move(runtime);
+  // exist, so a failure above leaves no trace of it. It is the list of
+  // films, not the film: one that can't take it keeps no film from opening.
+  try {
+    ProjectLibrary library;
+    library.registerStore(*store);
+  } catch (const KorvessanError& e) {
+    KorvessanLog::warning(e.message(), "app");
+  }
+  return Opened{std::move(runtime)};
+}
+
+FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent) : FilmModel(openFiles(url), parent) {}
+
+FilmModel::FilmModel(Opened opened, QObject* parent)
+    : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
+                                                  &applicationEditorRunner()),
+                false, parent) {
+  runtime_ = std::move(opened.runtime);
   playback_->open();
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {
@@ -155,15 +167,39 @@ void FilmModel::openAgainOnceTold() {
 
 void FilmModel::openAgain() {
   openingAgain_ = false;
-  if (!runtime_ || !runtime_->store().isGone()) return;
-  std::shared_ptr<ToolRuntime> fresh;
-  try {
-    fresh = ToolRuntime::make(std::make_shared<ProjectStore>(runtime_->store().url()));
-  } catch (const std::exception& e) {
+  if (!runtime_ || !runtime_->store().isGone() || reopening_) return;
+  // Off the window's thread: the open may wait on another program that holds the film.
+  reopening_ = true;
+  QPointer<FilmModel> self(this);
+  QThreadPool::globalInstance()->start([self, url = runtime_->store().url()] {
+    std::shared_ptr<ToolRuntime> fresh;
+    std::string failure;
+    try {
+      fresh = ToolRuntime::make(std::make_shared<ProjectStore>(url));
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, fresh = std::move(fresh), failure]() mutable {
+          if (!self) {
+            if (fresh) QThreadPool::globalInstance()->start([fresh = std::move(fresh)] { fresh->cancelAll(); });
+            return;
+          }
+          self->reopening_ = false;
+          self->openedAgain(std::move(fresh), failure);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FilmModel::openedAgain(std::shared_ptr<ToolRuntime> fresh, const std::string& failure) {
+  if (!fresh) {
     // Gone for good (deleted, moved, damaged): every change is refused as before.
-    KorvessanLog::warning(std::string("The film couldn’t be opened again: ") + e.what(), "app");
+    KorvessanLog::warning("The film couldn’t be opened again: " + failure, "app");
     return;
   }
+  if (!runtime_ || !runtime_->store().isGone()) return;
   KorvessanLog::warning("The film’s files changed under it; it was opened again.", "app");
   std::shared_ptr<ToolRuntime> old = std::exchange(runtime_, std::move(fresh));
   // Its jobs can't reach the film any more; they end off the main thread.

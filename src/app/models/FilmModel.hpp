@@ -60,6 +60,15 @@ public:
   explicit FilmModel(QObject* parent = nullptr);
   // Opens the film folder; a failure is thrown and keeps nothing made so far.
   explicit FilmModel(const std::filesystem::path& url, QObject* parent = nullptr);
+  // A film's files opened, on any thread: its store and tools, and its place
+  // in the film library. An open may wait on another program that holds the
+  // film, so the window opens it off its own thread.
+  struct Opened {
+    std::shared_ptr<ToolRuntime> runtime;
+  };
+  static Opened openFiles(const std::filesystem::path& url);
+  // The model of a film whose files are open.
+  explicit FilmModel(Opened opened, QObject* parent = nullptr);
   ~FilmModel() override;
 
   bool isPreview() const { return isPreview_; }
@@ -155,6 +164,7 @@ private:
   // opens a film again after the call that found it gone.
   void openAgainOnceTold();
   void openAgain();
+  void openedAgain(std::shared_ptr<ToolRuntime> fresh, const std::string& failure);
   void partialReload(const std::set<std::string, std::less<>>& kinds);
   // The notes changed after the event `since`, merged into those held.
   void reloadNotesSince(int64_t since);
@@ -171,6 +181,8 @@ private:
   std::unique_ptr<QTimer> pollTimer_;
   bool derivedPending_ = false;
   bool openingAgain_ = false;
+  // The film's files are being opened again off the window's thread.
+  bool reopening_ = false;
   bool opening_ = false;  // the first read of a film just opened
 
   // Made once the runs are, and ended after them: the runs tell it their changes.

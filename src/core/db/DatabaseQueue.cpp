@@ -83,6 +83,10 @@ thread_local std::chrono::steady_clock::time_point busySince;
 thread_local bool busyGivenUp = false;
 // A bound a WaitsAtMost puts on this thread's waits.
 thread_local std::optional<std::chrono::milliseconds> waitsAtMost;
+// What a GivesUpWhen gives this thread's waits up on. A plain pointer: a
+// thread-local with a destructor is registered at a thread's first use, and
+// that registration ends the process when memory has run out.
+thread_local const std::stop_token* waitsStop = nullptr;
 
 // SQLite's busy handler, waiting up to a limit of real time: SQLite's own
 // counts the sleeps it meant, which signals cut short. Its argument holds
@@ -102,6 +106,9 @@ int waitWhileBusy(void* limit, int count) {
     busyGivenUp = true;
     return 0;
   }
+  // A cancelled call's wait: the busy error it ends in is the caller's to
+  // read as the cancel.
+  if (waitsStop && waitsStop->stop_requested()) return 0;
   std::chrono::milliseconds limitMS(packed >> 1);
   if (waitsAtMost) limitMS = std::min(limitMS, *waitsAtMost);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limitMS - (now - busySince));
@@ -140,6 +147,36 @@ DatabaseQueue::WaitsAtMost::WaitsAtMost(std::chrono::milliseconds limit) : befor
 
 DatabaseQueue::WaitsAtMost::~WaitsAtMost() {
   waitsAtMost = before_;
+}
+
+DatabaseQueue::GivesUpWhen::GivesUpWhen(std::stop_token stop) : stop_(std::move(stop)), before_(waitsStop) {
+  waitsStop = &stop_;
+}
+
+DatabaseQueue::GivesUpWhen::~GivesUpWhen() {
+  waitsStop = before_;
+}
+
+bool DatabaseQueue::waitsStopped() {
+  return waitsStop && waitsStop->stop_requested();
+}
+
+DatabaseQueue::Waited DatabaseQueue::waitOnAnother(std::chrono::milliseconds limit,
+                                                   const std::function<bool()>& attempt) {
+  if (waitsAtMost) limit = std::min(limit, *waitsAtMost);
+  const auto began = std::chrono::steady_clock::now();
+  // The busy handler's steps: short ones, so a cancel or an ending is seen soon.
+  constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
+  for (size_t count = 0;; ++count) {
+    if (attempt()) return Waited::done;
+    if (ProcessEnding::waitsGivenUp()) return Waited::ending;
+    if (waitsStopped()) return Waited::stopped;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limit - (std::chrono::steady_clock::now() - began));
+    if (left.count() <= 0) return Waited::timedOut;
+    std::this_thread::sleep_for(
+        std::min(std::chrono::milliseconds(steps[std::min(count, std::size(steps) - 1)]), left));
+  }
 }
 
 DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 
@@ -88,6 +89,31 @@ public:
   private:
     std::optional<std::chrono::milliseconds> before_;
   };
+  // While one is held, this thread's waits on another program (its lock of
+  // a database, its first reading of a film) give up as soon as `stop` is
+  // asked: a call its client cancelled waits no longer.
+  class GivesUpWhen {
+  public:
+    explicit GivesUpWhen(std::stop_token stop);
+    ~GivesUpWhen();
+    GivesUpWhen(const GivesUpWhen&) = delete;
+    GivesUpWhen& operator=(const GivesUpWhen&) = delete;
+
+  private:
+    // Its own copy: the thread's waits read it for as long as the scope lasts.
+    std::stop_token stop_;
+    const std::stop_token* before_;
+  };
+  // Whether this thread's waits on another program have been given up: its
+  // GivesUpWhen was asked to stop.
+  static bool waitsStopped();
+  // How a wait on another program ended.
+  enum class Waited { done, timedOut, stopped, ending };
+  // Waits on another program as a busy connection does: `attempt` is tried
+  // until it answers true, for at most `limit` (or this thread's
+  // WaitsAtMost), and given up at once when the thread's GivesUpWhen is
+  // asked to stop or the process's ending gives waits up.
+  static Waited waitOnAnother(std::chrono::milliseconds limit, const std::function<bool()>& attempt);
 
   // Whether the connection was closed because its files changed under it:
   // every call now throws whenFileReplaced, and only opening the film again

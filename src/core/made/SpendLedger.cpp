@@ -237,8 +237,11 @@ std::unique_ptr<Known> encodeFile(SpendLedger::File file, Known* before) {
 // An open lock file held exclusively; let go and closed however the scope ends.
 class LedgerLock {
 public:
-  explicit LedgerLock(const fs::path& file) : lock_(file, 0600, LockedFile::Links::follow) {
+  // Another program's hold is waited for as a film's lock is, at most 10 s.
+  explicit LedgerLock(const fs::path& file) : lock_(file, 0600, LockedFile::Links::follow, std::chrono::seconds(10)) {
     if (lock_.failure() == LockedFile::Failure::open) unavailable("Korvessan couldn’t open its spend record.");
+    if (lock_.failure() == LockedFile::Failure::busy)
+      unavailable("Another program held Korvessan’s spend record past 10 seconds. Try again in a moment.");
     if (!lock_.held()) unavailable("Korvessan couldn’t lock its spend record.");
   }
 

@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseQueue.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/ProcessEnding.hpp"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -164,13 +165,12 @@ std::optional<Standing> through(DatabaseQueue& database, const Standing& alone) 
   }
 }
 
-std::optional<std::string> notItsOwn(const Standing& alone, const std::string& manifestID,
-                                     const std::optional<Standing>& through) {
-  // Only a database that is the film's own without the log can be opened on
-  // without it.
-  if (alone.projectID != manifestID) return std::nullopt;
+std::optional<std::string> notItsOwn(const Standing& alone, const std::optional<Standing>& through) {
+  // The film is what its database alone holds: a manifest copied in with a
+  // log names nothing.
   if (!through) return "would leave the film unreadable";
-  if (through->projectID != manifestID) return "is another film’s and would have given this one its notes and document";
+  if (through->projectID != alone.projectID)
+    return "is another film’s and would have given this one its notes and document";
   // A film's own log only adds to what its database holds: revisions and
   // events only grow, and no row of the grown tables goes.
   if (through->revision < alone.revision || through->lastEvent < alone.lastEvent ||
@@ -182,29 +182,41 @@ std::optional<std::string> notItsOwn(const Standing& alone, const std::string& m
   return std::nullopt;
 }
 
-FirstReading::FirstReading(const fs::path& folder) {
-  fd_ = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+FirstReading::FirstReading(const fs::path& folder, std::chrono::milliseconds limit) {
+  fd_ = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   // Without a manifest the open is refused before it reads anything.
   if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  const auto waited = DatabaseQueue::waitOnAnother(limit, [this] {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+      // A file system without locks reads alone, as before.
+      if (errno != EINTR) return errno != EWOULDBLOCK;
+    return true;
+  });
+  if (waited == DatabaseQueue::Waited::done) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (waited == DatabaseQueue::Waited::ending)
+    throw KorvessanError(ProcessEnding::refusedCode, "Korvessan is closing, so the film wasn’t opened.");
+  throw DatabaseError(SQLITE_BUSY, "database is locked");
 }
 
 FirstReading::~FirstReading() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-fs::path setAside(const fs::path& database) {
-  const std::string log = database.string() + "-wal";
+fs::path moveAside(const fs::path& file) {
   for (int n = 1;; ++n) {
-    const std::string aside = log + ".set-aside-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      // The index was built from that log by this open alone.
-      ::unlink((database.string() + "-shm").c_str());
-      return aside;
-    }
-    if (errno != EEXIST) store::throwFileError("set aside the log", log, errno);
+    const std::string aside = file.string() + ".set-aside-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) store::throwFileError("set aside", file, errno);
   }
+}
+
+fs::path setAside(const fs::path& database) {
+  const fs::path aside = moveAside(database.string() + "-wal");
+  // The index was built from that log by this open alone.
+  ::unlink((database.string() + "-shm").c_str());
+  return aside;
 }
 
 }  // namespace korvessan::FilmLog

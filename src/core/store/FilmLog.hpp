@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -67,20 +68,24 @@ std::optional<Standing> alone(const std::filesystem::path& database, bool whole)
 std::optional<Standing> through(DatabaseQueue& database, const Standing& alone);
 
 // Why a log read through gives the film another standing than its own, or
-// nothing when it may be replayed: another film's id, or an older state than
-// the database already holds.
-std::optional<std::string> notItsOwn(const Standing& alone, const std::string& manifestID,
-                                     const std::optional<Standing>& through);
+// nothing when it may be replayed: another film's id than its database
+// holds (whatever the manifest beside it names), or an older state than the
+// database already holds.
+std::optional<std::string> notItsOwn(const Standing& alone, const std::optional<Standing>& through);
 
 // Held by a program while it reads a film's log for the first time and
 // perhaps sets it aside: two programs opening the film after a crash at once
 // would otherwise both read it, and the second would move aside the log the
 // first had just begun to write, or fail to find the log the first had moved.
 // A lock of the manifest's, which SQLite never opens: a descriptor of the
-// database or its index, closed, would drop SQLite's own locks on them.
+// database or its index, closed, would drop SQLite's own locks on them. It
+// is waited for as the database's own locks are: at most `limit`, given up
+// on a cancel or the ending, and refused then as a film another program
+// holds (SQLite's busy error), since a program stopped halfway through its
+// reading holds it for good.
 class FirstReading {
 public:
-  explicit FirstReading(const std::filesystem::path& folder);
+  FirstReading(const std::filesystem::path& folder, std::chrono::milliseconds limit);
   ~FirstReading();
   FirstReading(const FirstReading&) = delete;
   FirstReading& operator=(const FirstReading&) = delete;
@@ -93,6 +98,10 @@ private:
 // over another file) and removes the index built from it; returns the new
 // path. Only when no program holds the film.
 std::filesystem::path setAside(const std::filesystem::path& database);
+
+// Moves a file aside as `<path>.set-aside-N`, the first N free; returns the
+// new path.
+std::filesystem::path moveAside(const std::filesystem::path& file);
 
 }  // namespace FilmLog
 

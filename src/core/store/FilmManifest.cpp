@@ -18,9 +18,23 @@ namespace {
 constexpr const char* manifestName = "manifest.json";
 constexpr const char* temporaryPattern = ".manifest.json.XXXXXX";
 
+// More than any manifest holds: the reading stops there.
+constexpr size_t largestManifest = 1 << 20;
+
 std::string readManifestFile(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a named pipe in its place would hold the open for good.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) store::throwFileError("read", path, errno);
+  struct stat seen {};
+  const auto kind = ::fstat(fd, &seen) == 0 ? store::oddKind(seen.st_mode) : std::nullopt;
+  if (kind || seen.st_size > off_t(largestManifest)) {
+    ::close(fd);
+    if (kind)
+      throw KorvessanError("unsupported_project", "The film’s manifest at " + path.string() + " is " + *kind +
+                                                      ", not a file, so the film can’t be opened. Put the film’s "
+                                                      "own manifest.json back in its place.");
+    throw KorvessanError("unsupported_project", "Unsupported Korvessan project format.");
+  }
   std::string text;
   char buf[4096];
   for (;;) {

@@ -5,8 +5,11 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace korvessan {
@@ -70,36 +73,84 @@ fs::path ProjectLibrary::defaultURL() {
   return dataFolder() / "Korvessan" / "projects.sqlite";
 }
 
-ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) {
-  fs::path file = url.value_or(defaultURL());
+namespace {
+
+// SQLite's refusals of a file this user may not write (or make beside it).
+bool cantWrite(const DatabaseError& e) {
+  const int code = e.primaryCode();
+  return code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_AUTH;
+}
+
+}  // namespace
+
+ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) : file_(url.value_or(defaultURL())) {
+  const auto unavailable = [&](const std::string& why) {
+    return KorvessanError("library_unavailable", "The film library at " + file_.string() + " can’t be opened (" + why +
+                                                     "), so no film can be listed. Make its folder one this "
+                                                     "program can write, or set KORVESSAN_LIBRARY_PATH to one that "
+                                                     "is.");
+  };
   std::error_code ec;
-  if (file.has_parent_path()) {
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) store::throwFileError("create the folder", file.parent_path(), ec.value());
+  if (file_.has_parent_path()) {
+    fs::create_directories(file_.parent_path(), ec);
+    if (ec) throw unavailable(ec.message());
   }
-  database_ = std::make_unique<DatabaseQueue>(file.string());
-  database_->write([](Database& db) {
-    db.execute(
-        "CREATE TABLE IF NOT EXISTS projects (path TEXT PRIMARY KEY, project_id TEXT NOT NULL, "
-        "name TEXT NOT NULL, last_opened DOUBLE NOT NULL)");
-  });
+  try {
+    database_ = std::make_unique<DatabaseQueue>(file_.string());
+    // Made once: a library another program is writing is read, not waited for.
+    const bool made = database_->read([](Database& db) {
+      return db.fetchValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'projects'")->integer() >
+             0;
+    });
+    if (!made)
+      database_->write([](Database& db) {
+        db.execute(
+            "CREATE TABLE IF NOT EXISTS projects (path TEXT PRIMARY KEY, project_id TEXT NOT NULL, "
+            "name TEXT NOT NULL, last_opened DOUBLE NOT NULL)");
+      });
+  } catch (const DatabaseError& e) {
+    if (e.isBusy()) throw unavailable("another program held it past 10 seconds");
+    if (!cantWrite(e)) throw;
+    throw unavailable("it can’t be written");
+  }
 }
 
 void ProjectLibrary::registerStore(ProjectStore& store) {
   Project document = store.read();
   std::string path = resolvedFilmPath(store.url());
-  database_->write([&](Database& db) {
-    db.execute(
-        "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
-        "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
-        "last_opened=excluded.last_opened",
-        {path, document.id, document.name, store::now()});
-  });
+  try {
+    // A film's place in the list is worth a moment's wait, not the store's limit.
+    const DatabaseQueue::WaitsAtMost shortly(std::chrono::seconds(1));
+    database_->write([&](Database& db) {
+      db.execute(
+          "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
+          "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
+          "last_opened=excluded.last_opened",
+          {path, document.id, document.name, store::now()});
+    });
+  } catch (const DatabaseError& e) {
+    if (e.isBusy())
+      throw KorvessanError("library_busy", "Another program held the film library at " + file_.string() +
+                                               ", so the film at " + path +
+                                               " isn’t listed in it yet; the film itself is open.");
+    if (!cantWrite(e)) throw;
+    throw KorvessanError("library_unwritable", "The film library at " + file_.string() +
+                                                   " can’t be written, so the film at " + path +
+                                                   " isn’t listed in it; the film itself is open.");
+  }
 }
 
 std::vector<ProjectEntry> ProjectLibrary::list() {
-  auto rows = database_->read(
-      [](Database& db) { return db.fetchAll("SELECT * FROM projects ORDER BY last_opened DESC LIMIT 100"); });
+  std::vector<Row> rows;
+  try {
+    rows = database_->read(
+        [](Database& db) { return db.fetchAll("SELECT * FROM projects ORDER BY last_opened DESC LIMIT 100"); });
+  } catch (const DatabaseError& e) {
+    // SQLite's words name no library.
+    if (!e.isBusy()) throw;
+    throw KorvessanError("database_busy", "Another program held the film library at " + file_.string() +
+                                              " past 10 seconds, so no film was listed. Call it again in a moment.");
+  }
   std::vector<ProjectEntry> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {

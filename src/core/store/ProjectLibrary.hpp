@@ -35,6 +35,7 @@ void fromJSON(const JsonIn& in, ProjectEntry& e);
 class ProjectLibrary {
 public:
   // Opens (creating when missing) the library file; no URL means `defaultURL()`.
+  // One that can't be opened is "library_unavailable", in the program's words.
   explicit ProjectLibrary(const std::optional<std::filesystem::path>& url = std::nullopt);
 
   // KORVESSAN_LIBRARY_PATH when set and not empty, else
@@ -42,7 +43,9 @@ public:
   // KorvessanTestData in the temporary folder stands in for the data folder.
   static std::filesystem::path defaultURL();
 
-  // Records or refreshes the store's film under its link-resolved path.
+  // Records or refreshes the store's film under its link-resolved path. A
+  // library that can't be written is "library_unwritable", in the
+  // program's words: the film itself is open all the same.
   void registerStore(ProjectStore& store);
   // At most 100 films, most recently opened first.
   std::vector<ProjectEntry> list();
@@ -55,6 +58,7 @@ public:
   DatabaseQueue& database() const { return *database_; }
 
 private:
+  std::filesystem::path file_;
   std::unique_ptr<DatabaseQueue> database_;
 };
 

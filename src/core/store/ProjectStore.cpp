@@ -9,6 +9,8 @@
 
 #include "core/support/KorvessanLog.hpp"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -321,6 +324,84 @@ KorvessanError indexCutShort(const fs::path& folder) {
                                                     " was cut short while it was open, so this change wasn’t saved. "
                                                     "Nothing saved was lost: make the change again.");
 }
+
+// What is where the film's log or index belongs when it isn't a plain file:
+// SQLite refuses a link or a folder there for good, and takes a pipe or a
+// device for a disk that fails every write.
+std::optional<std::string> oddFile(const std::string& path) {
+  struct stat seen {};
+  if (::lstat(path.c_str(), &seen) != 0) return std::nullopt;
+  return store::oddKind(seen.st_mode);
+}
+
+// Whether a program holds the film: its index is locked. An index that is
+// no plain file holds no program's locks.
+bool heldByAProgram(const fs::path& database) {
+  struct stat indexSeen {};
+  const std::string index = database.string() + "-shm";
+  return ::lstat(index.c_str(), &indexSeen) == 0 && S_ISREG(indexSeen.st_mode) &&
+         !FilmLog::lockHolders(indexSeen).empty();
+}
+
+// An odd file where the log or the index belongs is set aside whole, as a
+// log that isn't the film's own is, when no program holds the film; while
+// one does, the files are that program's, and the open is refused saying
+// which file to move.
+void settleOddFiles(const fs::path& database) {
+  for (const char* which : {"-wal", "-shm", "-journal"}) {
+    const std::string path = database.string() + which;
+    const auto kind = oddFile(path);
+    if (!kind) continue;
+    const std::string_view suffix = which;
+    const char* what = suffix == "-wal" ? "log" : suffix == "-shm" ? "index" : "journal";
+    if (heldByAProgram(database))
+      throw KorvessanError(ProjectStore::goneCode,
+                           fmt::format("The film’s {} at {} is {}, not a file, while another program has the film "
+                                       "open, so the film can’t be opened. Close that program, move {} out of "
+                                       "the film’s folder and open the film again.",
+                                       what, path, *kind, fs::path(path).filename().string()));
+    const fs::path aside = FilmLog::moveAside(path);
+    KorvessanLog::warning(fmt::format("The film’s {} at {} was {}, not a file, so it was set aside as {} and the "
+                                      "film opened on its own database.",
+                                      what, path, *kind, aside.filename().string()),
+                          "store");
+  }
+}
+
+// The film's id as its database holds it.
+std::optional<std::string> databaseFilmID(DatabaseQueue& database) {
+  auto id = database.read([](Database& db) {
+    return db.fetchValue("SELECT json_extract(CAST(payload AS TEXT), '$.id') FROM state WHERE id = 1");
+  });
+  if (!id || id->kind() != SQLValue::Kind::text) return std::nullopt;
+  return id->bytes();
+}
+
+// What names the film is its database. A manifest beside it naming another
+// film (copied in with that film's log, say) is set aside whole and written
+// again with the database's id, under the first reading's lock, so two
+// programs opening the film at once mend it once; where that can't be done
+// the film still opens, and the log says why.
+void keepManifestToItsDatabase(const fs::path& folder, const std::string& id,
+                               std::optional<FilmLog::FirstReading>& reading, std::chrono::milliseconds limit) {
+  const auto named = FilmManifest::projectID(folder);
+  if (!named || *named == id) return;
+  try {
+    if (!reading) reading.emplace(folder, limit);
+    const auto now = FilmManifest::projectID(folder);
+    if (!now || *now == id) return;
+    const fs::path aside = FilmLog::moveAside(folder / "manifest.json");
+    FilmManifest::write(folder, id);
+    KorvessanLog::warning("The manifest of the film at " + folder.string() + " named another film (" + *now +
+                              ") than its database holds (" + id + "), so it was set aside whole as " +
+                              aside.filename().string() + " and written again for the film its database holds.",
+                          "store");
+  } catch (const std::exception& e) {
+    KorvessanLog::warning("The manifest of the film at " + folder.string() + " names another film (" + *named +
+                              ") than its database holds (" + id + "), and couldn’t be written again: " + e.what(),
+                          "store");
+  }
+}
 }  // namespace
 
 ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, Opening::existing) {}
@@ -336,8 +417,15 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const bool creating = opening == Opening::creating;
   fs::path databasePath = url / databaseName;
   if (!creating) {
-    if (!fs::exists(databasePath))
+    struct stat seen {};
+    if (::lstat(databasePath.c_str(), &seen) != 0)
       throw KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
+    // SQLite would wait for good on a pipe, read a device as a film cut short
+    // and put a link's log beside another folder's database.
+    if (auto kind = store::oddKind(seen.st_mode))
+      throw KorvessanError(damagedCode, "The film’s database at " + databasePath.string() + " is " + *kind +
+                                            ", not a file, so the film can’t be opened. Put the film’s own " +
+                                            databaseName + " back in its place.");
     FilmManifest::check(url);
   }
   if (opening == Opening::readOnly) {
@@ -352,26 +440,35 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   configuration.whenIndexCut = [folder = url_] { return indexCutShort(folder); };
   configuration.whenDamaged = [folder = url_] { return filmDamaged(folder); };
   // The manifest is the film's own, written once: one deleted under the
-  // store is written back, so the film opens after its ending.
+  // store is written back, with the id its database holds, so the film
+  // opens after its ending.
+  auto filmID = std::make_shared<std::optional<std::string>>();
   if (!creating)
-    if (auto id = FilmManifest::projectID(url))
-      configuration.beforeWriting = [folder = fs::path(url), id = *id] {
-        std::error_code error;
-        if (fs::exists(folder, error) && !fs::exists(folder / "manifest.json", error)) {
-          try {
-            FilmManifest::write(folder, id);
-          } catch (const std::exception& e) {
-            KorvessanLog::warning(std::string("Couldn’t write the film’s manifest back: ") + e.what(), "store");
-          }
+    configuration.beforeWriting = [folder = fs::path(url), filmID] {
+      std::error_code error;
+      if (*filmID && fs::exists(folder, error) && !fs::exists(folder / "manifest.json", error)) {
+        try {
+          FilmManifest::write(folder, **filmID);
+        } catch (const std::exception& e) {
+          KorvessanLog::warning(std::string("Couldn’t write the film’s manifest back: ") + e.what(), "store");
         }
-      };
+      }
+    };
   // A refused film is left as it was found: without the log and index that
   // reading it made beside it.
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
   // Another program reading the same log first is waited for: it then holds
-  // the film, its log read and kept or set aside.
+  // the film, its log read and kept or set aside. The open's waits on other
+  // programs share the one limit.
+  const auto openBegan = std::chrono::steady_clock::now();
   std::optional<FilmLog::FirstReading> firstReading;
-  if (!creating && FilmLog::hasFrames(logPath)) firstReading.emplace(url);
+  if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath) ||
+                    oddFile(databasePath.string() + "-journal")))
+    firstReading.emplace(url, configuration.busyTimeout);
+  const DatabaseQueue::WaitsAtMost restOfTheLimit(std::max(
+      std::chrono::milliseconds(0), configuration.busyTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    std::chrono::steady_clock::now() - openBegan)));
+  if (!creating) settleOddFiles(databasePath);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
   // The first program to open the film after a crash replays its log: what
@@ -387,14 +484,12 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
       checkWhole(url, *database_);
       checkIsAFilm(url, *database_);
       if (alone)
-        if (auto id = FilmManifest::projectID(url))
-          if ((notItsOwn = FilmLog::notItsOwn(*alone, *id, FilmLog::through(*database_, *alone))))
-            if (!FilmLog::alone(databasePath, true)) notItsOwn.reset();
+        if ((notItsOwn = FilmLog::notItsOwn(*alone, FilmLog::through(*database_, *alone))))
+          if (!FilmLog::alone(databasePath, true)) notItsOwn.reset();
     } catch (const KorvessanError& e) {
       // Damaged through its log, the film may still be whole without it.
-      if (alone && e.code() == std::string(damagedCode))
-        if (auto id = FilmManifest::projectID(url); id && FilmLog::alone(databasePath, true))
-          notItsOwn = FilmLog::notItsOwn(*alone, *id, std::nullopt);
+      if (alone && e.code() == std::string(damagedCode) && FilmLog::alone(databasePath, true))
+        notItsOwn = FilmLog::notItsOwn(*alone, std::nullopt);
       if (!notItsOwn) {
         leaveAsFound(*database_, logPath, indexPath, hadLog, hadIndex);
         throw;
@@ -421,6 +516,8 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
         throw;
       }
     }
+    *filmID = databaseFilmID(*database_);
+    if (*filmID) keepManifestToItsDatabase(url_, **filmID, firstReading, configuration.busyTimeout);
   }
   // This connection now holds the index: a program opening the film from
   // here on finds the log read.

@@ -3,6 +3,7 @@
 #include "core/support/KorvessanLog.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -54,6 +55,16 @@ int64_t writeEvent(Database& db, std::string_view kind, int64_t revision, std::s
 
 void throwFileError(std::string_view what, const std::filesystem::path& path, int err) {
   throw KorvessanError("file_error", fmt::format("Couldn't {} {}: {}.", what, path.string(), std::strerror(err)));
+}
+
+std::optional<std::string> oddKind(unsigned mode) {
+  if (S_ISREG(mode)) return std::nullopt;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something other than a file";
 }
 
 }  // namespace korvessan::store

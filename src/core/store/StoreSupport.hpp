@@ -9,6 +9,7 @@
 #include "core/json/Coding.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,9 @@ std::vector<T> records(DatabaseQueue& database, RecordTable table, std::vector<J
 
 // A failure of the file system, as the one error value of the program.
 [[noreturn]] void throwFileError(std::string_view what, const std::filesystem::path& path, int err);
+
+// What a file that isn't a plain one is, in words ("a named pipe"); none for
+// a plain file.
+std::optional<std::string> oddKind(unsigned mode);
 
 }  // namespace korvessan::store

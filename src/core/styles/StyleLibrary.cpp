@@ -67,10 +67,16 @@ std::vector<std::string> entryNames(const fs::path& folder) {
 }
 
 // One process's turn at changing a style: an advisory lock on the folder's
-// ".lock" file, held until this goes. Readers take none.
+// ".lock" file, held until this goes. Readers take none. Another program's
+// turn is waited for as a film's lock is, at most 10 s: one stopped halfway
+// through its change holds the lock for good.
 class FolderLock {
 public:
-  explicit FolderLock(const fs::path& folder) : lock_(folder / ".lock", 0644, LockedFile::Links::refuse) {
+  explicit FolderLock(const fs::path& folder)
+      : lock_(folder / ".lock", 0644, LockedFile::Links::refuse, std::chrono::seconds(10)) {
+    if (lock_.failure() == LockedFile::Failure::busy)
+      throw KorvessanError("busy", "Another program held the style library at " + folder.string() +
+                                       " past 10 seconds, so this change wasn’t saved. Make it again in a moment.");
     if (!lock_.held()) store::throwFileError("lock", folder / ".lock", lock_.error());
   }
 

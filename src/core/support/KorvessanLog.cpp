@@ -16,11 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace korvessan::KorvessanLog {
@@ -175,13 +177,31 @@ bool ensureFolder(const fs::path& dir) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// When another process last held the folder's lock past the wait: one
+// stopped while it held it keeps it for good. Under fileMutex().
+std::optional<std::chrono::steady_clock::time_point> lockStuckSince;
+
 // Holds the folder's cross-process lock for its lifetime; without a lock file
-// the in-process mutex alone serves.
+// the in-process mutex alone serves. Another process's hold is waited for a
+// moment only, and not at all again for a while once it has outlasted one:
+// a line goes out without the lock (whole, in one append) rather than
+// holding every thread that logs. Under fileMutex().
 class FolderLock {
 public:
-  explicit FolderLock(const fs::path& dir) : lock_(dir / kLockName, 0600, LockedFile::Links::refuse) {}
+  explicit FolderLock(const fs::path& dir) : lock_(dir / kLockName, 0600, LockedFile::Links::refuse, waitFor()) {
+    if (lock_.failure() == LockedFile::Failure::busy)
+      lockStuckSince = std::chrono::steady_clock::now();
+    else if (lock_.held())
+      lockStuckSince.reset();
+  }
+  // Another process holds it: files are neither renamed nor rewritten now.
+  bool othersHoldIt() const { return lock_.failure() == LockedFile::Failure::busy; }
 
 private:
+  static std::chrono::milliseconds waitFor() {
+    const bool stuck = lockStuckSince && std::chrono::steady_clock::now() - *lockStuckSince < std::chrono::seconds(30);
+    return stuck ? std::chrono::milliseconds(0) : std::chrono::milliseconds(1000);
+  }
   LockedFile lock_;
 };
 
@@ -192,7 +212,8 @@ void appendLine(const std::string& text) {
   FolderLock lock(dir);
   fs::path current = dir / "Korvessan.log";
   struct stat st {};
-  if (::stat(current.c_str(), &st) == 0 && std::uintmax_t(st.st_size) > rotationBytes) {
+  // Files are renamed only under the lock, so no process appends to one moved away.
+  if (!lock.othersHoldIt() && ::stat(current.c_str(), &st) == 0 && std::uintmax_t(st.st_size) > rotationBytes) {
     // rename replaces the older previous file in one step.
     ::rename(current.c_str(), (dir / "Korvessan.1.log").c_str());
   }
@@ -398,6 +419,7 @@ void prune(const fs::path& folder, Clock::time_point now) {
 
     std::lock_guard guard(fileMutex());
     FolderLock lock(folder);
+    if (lock.othersHoldIt()) return;
     for (const auto& path : logs) {
       auto text = readWhole(path);
       if (!text || !validUTF8(*text)) continue;

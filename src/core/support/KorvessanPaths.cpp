@@ -5,7 +5,10 @@
 #include "core/KorvessanError.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -120,7 +123,43 @@ fs::path cacheForFilm(std::string_view projectID) {
   // Only a project id ("project-" and a UUID) names a film's cache, and only a
   // folder directly inside caches(), links resolved, is one.
   if (auto folder = filmCache(projectID)) return *folder;
+  if (isFilmCacheName(projectID)) {
+    // A film's own name whose folder can't be reached: the cache folder is
+    // at fault, not the id.
+    const fs::path folder = caches() / std::string(projectID);
+    std::error_code error;
+    (void)fs::weakly_canonical(folder, error);
+    if (error) checkUsable(folder);
+  }
   throw KorvessanError("invalid_film_id", "The film id can’t name a cache folder.");
+}
+
+KorvessanError cacheUnavailable(const fs::path& folder, const std::error_code& why) {
+  std::string reason = why.message();
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = char(reason[0] - 'A' + 'a');
+  return KorvessanError("cache_unavailable", "Korvessan’s cache folder " + folder.string() + " can’t be used (" +
+                                                 reason +
+                                                 "), so this wasn’t done. Make it a folder this program can read "
+                                                 "and write, or set KORVESSAN_CACHE_DIR to one that is.");
+}
+
+void checkUsable(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (!error && ::access(folder.c_str(), R_OK | W_OK | X_OK) == 0) return;
+  // The nearest folder that is there and can't be used, or that keeps the
+  // rest out of reach.
+  for (fs::path at = folder;; at = at.parent_path()) {
+    struct stat seen {};
+    if (::stat(at.c_str(), &seen) == 0) {
+      if (::access(at.c_str(), R_OK | W_OK | X_OK) != 0) throw cacheUnavailable(at, {errno, std::generic_category()});
+      // It can be used: what is under it can't be made (a file in the way, a full disk).
+      break;
+    }
+    if (errno != ENOENT && errno != EACCES && errno != ENOTDIR) break;
+    if (at == at.parent_path()) break;
+  }
+  throw cacheUnavailable(folder, error ? error : std::error_code(EACCES, std::generic_category()));
 }
 
 }  // namespace korvessan::KorvessanPaths

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/KorvessanError.hpp"
+
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 // The per-user folders that belong to no film. Nothing is cached: every call
 // reads the environment afresh, and no getter creates its folder.
@@ -41,7 +44,15 @@ std::filesystem::path caches();
 // the temporary folder under test, else applicationSupport()/Tools.
 std::filesystem::path tools();
 // caches() / the film's project id. Anything but "project-" and a UUID, or a
-// folder whose links lead out of caches(), fails with "invalid_film_id".
+// folder whose links lead out of caches(), fails with "invalid_film_id"; a
+// film's folder that can't be reached (the cache folder unreadable, say)
+// fails as `cacheUnavailable` says.
 std::filesystem::path cacheForFilm(std::string_view projectID);
+// "cache_unavailable": the folder of the cache that can't be used, and why.
+KorvessanError cacheUnavailable(const std::filesystem::path& folder, const std::error_code& why);
+// The cache folder `folder` as work that writes into it needs it: made when
+// missing, and readable and writable; else the folder at fault (it or the
+// one above it that keeps it out of reach) as `cacheUnavailable` says.
+void checkUsable(const std::filesystem::path& folder);
 
 }  // namespace korvessan::KorvessanPaths

@@ -1,6 +1,8 @@
 #include "core/support/LockedFile.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +10,8 @@
 
 namespace korvessan {
 
-LockedFile::LockedFile(const std::filesystem::path& file, mode_t mode, Links links) {
+LockedFile::LockedFile(const std::filesystem::path& file, mode_t mode, Links links,
+                       std::optional<std::chrono::milliseconds> limit) {
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
   fd_ = ::open(file.c_str(), flags, mode);
   if (fd_ < 0) {
@@ -16,9 +19,17 @@ LockedFile::LockedFile(const std::filesystem::path& file, mode_t mode, Links lin
     error_ = errno;
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
+  const auto until = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+  // Short steps at first, then a few a second.
+  auto step = std::chrono::milliseconds(1);
+  while (::flock(fd_, limit ? LOCK_EX | LOCK_NB : LOCK_EX) != 0) {
     if (errno == EINTR) continue;
-    failure_ = Failure::lock;
+    if (limit && errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(step);
+      step = std::min(step * 2, std::chrono::milliseconds(25));
+      continue;
+    }
+    failure_ = limit && errno == EWOULDBLOCK ? Failure::busy : Failure::lock;
     error_ = errno;
     ::close(fd_);
     fd_ = -1;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace korvessan::ThreadRoom {
 
@@ -68,14 +70,119 @@ size_t threadsOfThisUser() {
   return total;
 }
 
-std::optional<size_t> read() {
+std::optional<size_t> userLeft() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || exempt()) return std::nullopt;
   const size_t used = threadsOfThisUser();
   return limit.rlim_cur > used ? size_t(limit.rlim_cur - used) : 0;
 }
 
+std::optional<size_t> tightest(std::optional<size_t> a, std::optional<size_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// The whole number a control group's file holds; none for "max", or a file
+// that isn't there or can't be read.
+std::optional<unsigned long long> number(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
+  unsigned long long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return value;
+}
+
+// A path of /proc/self/mountinfo, its octal escapes ("\040" a space) read.
+std::string unescaped(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    const auto octal = [&](size_t at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+    if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+struct Mount {
+  std::string root, point;
+};
+
+// Where the pids hierarchy (cgroup v1: its super options name "pids") and
+// the unified one (cgroup v2) are mounted.
+std::pair<std::optional<Mount>, std::optional<Mount>> groupMounts(const std::filesystem::path& system) {
+  std::optional<Mount> v1, v2;
+  std::ifstream mounts(system / "proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    // "44 36 0:40 / /sys/fs/cgroup/pids rw,relatime - cgroup cgroup rw,pids"
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point, field;
+    if (!(fields >> id >> parent >> device >> root >> point)) continue;
+    while (fields >> field && field != "-") {
+    }
+    std::string type, source, options;
+    if (!(fields >> type >> source >> options)) continue;
+    if (type == "cgroup2" && !v2) v2 = Mount{unescaped(root), unescaped(point)};
+    if (type != "cgroup" || v1) continue;
+    std::istringstream each(options);
+    for (std::string option; std::getline(each, option, ',');)
+      if (option == "pids") v1 = Mount{unescaped(root), unescaped(point)};
+  }
+  return {v1, v2};
+}
+
+// What `group` and every group above it in its hierarchy still leave.
+std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount& mount, const std::string& group) {
+  namespace fs = std::filesystem;
+  // A mount of part of the hierarchy (a container's) starts at its root.
+  std::string under = group;
+  if (mount.root != "/" && under.rfind(mount.root, 0) == 0) under = under.substr(mount.root.size());
+  const fs::path top = (system / fs::path(mount.point).relative_path()).lexically_normal();
+  fs::path at = (top / fs::path(under).relative_path()).lexically_normal();
+  // A group that reads as lying outside its own mount is read at the mount.
+  if (at.lexically_relative(top).string().rfind("..", 0) == 0) at = top;
+  std::optional<size_t> least;
+  for (;;) {
+    if (auto most = number(at / "pids.max")) {
+      const unsigned long long running = number(at / "pids.current").value_or(0);
+      least = tightest(least, size_t(*most > running ? *most - running : 0));
+    }
+    if (at == top || at.parent_path() == at) break;
+    at = at.parent_path();
+  }
+  return least;
+}
+
+std::optional<size_t> read() {
+  return tightest(userLeft(), groupsLeft());
+}
+
 }  // namespace
+
+std::optional<size_t> groupsLeft(const std::filesystem::path& system) {
+  const auto [v1, v2] = groupMounts(system);
+  std::optional<size_t> least;
+  std::ifstream groups(system / "proc/self/cgroup");
+  for (std::string line; std::getline(groups, line);) {
+    // "8:pids:/user.slice" (v1), "0::/system.slice/korvessan.service" (v2)
+    const auto first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1), group = line.substr(second + 1);
+    bool pids = false;
+    std::istringstream each(controllers);
+    for (std::string controller; std::getline(each, controller, ',');) pids = pids || controller == "pids";
+    if (pids && v1) least = tightest(least, leftFrom(system, *v1, group));
+    if (controllers.empty() && line.compare(0, first, "0") == 0 && v2)
+      least = tightest(least, leftFrom(system, *v2, group));
+  }
+  return least;
+}
 
 std::optional<size_t> left() {
   std::lock_guard guard(roomLock);

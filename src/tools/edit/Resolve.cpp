@@ -311,7 +311,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
       const MediaAsset* take = target ? assetOf(project, target->assetID) : nullptr;
       if (take && !take->video.empty() && !target->hold) {
         op.resolved = ResolvedValues();
-        op.resolved->keys = TimelineAnalysis::stabilize(*take, *target, cacheDirectory_, CallContext::current().stop);
+        op.resolved->keys = TimelineAnalysis::stabilize(*take, *target, cacheDirectory(), CallContext::current().stop);
       }
     }
     if (*effect != "pixelGrid") return;
@@ -338,7 +338,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (!op.resolved) op.resolved = ResolvedValues();
     op.resolved->data = SubjectCells::measure(
         *take, target->sourceRange.start.seconds(), target->sourceRange.end().seconds(), cols,
-        double(sequence.width) / double(sequence.height), cacheDirectory_, CallContext::current().stop);
+        double(sequence.width) / double(sequence.height), cacheDirectory(), CallContext::current().stop);
     return;
   }
   if (name == "transition") {
@@ -393,7 +393,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (op.range) {
       op.resolved = ResolvedValues();
       op.resolved->quiet =
-          TimelineAnalysis::quietRanges(project, sequence, *op.range, cacheDirectory_, CallContext::current().stop);
+          TimelineAnalysis::quietRanges(project, sequence, *op.range, cacheDirectory(), CallContext::current().stop);
     }
     return;
   }

@@ -124,7 +124,7 @@ ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
   };
   try {
     ImportMedia::importFile(
-        source, store_->url(), cacheDirectory_ / "Thumbnails", [&] { return store_->read().assets; }, storeAsset,
+        source, store_->url(), cacheDirectory() / "Thumbnails", [&] { return store_->read().assets; }, storeAsset,
         CallContext::current().stop);
   } catch (const KorvessanError& error) {
     if (error.code() == "cancelled" && CallContext::current().cancelled()) throw CancellationError();

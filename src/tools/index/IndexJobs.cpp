@@ -277,7 +277,7 @@ JobRecord startIndexJob(ToolRuntime& runtime, const std::optional<std::vector<st
   auto task = std::make_shared<IndexJobs::Task>();
   task->id = record.id;
   if (IndexJobs::ending()) task->stop.request_stop();
-  std::thread(runTask, task, record, runtime.cacheDirectory(), force, runtime.sharedStore(), assetIDs, progress, film)
+  std::thread(runTask, task, record, runtime.usableCache(), force, runtime.sharedStore(), assetIDs, progress, film)
       .detach();
   IndexJobs::registerTask(film, task);
   return record;

@@ -93,7 +93,7 @@ MadeJob::MadeJob(ToolRuntime& runtime, MadeRequest request, ToolRuntime::JobCont
       request_(std::move(request)),
       job_(job),
       folder_(runtime.store().url() / "Made"),
-      scratch_(runtime.cacheDirectory() / "Made") {}
+      scratch_(runtime.usableCache() / "Made") {}
 
 void MadeJob::progress(const std::string& phase, std::optional<double> fraction) {
   job_.phases.report(phase, fraction);

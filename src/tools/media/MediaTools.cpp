@@ -122,14 +122,14 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
     if (windows > 6000) throw KorvessanError("bad_argument", windowsSentence(windows));
     if (asset) {
       int32_t track = soundTrack(*asset, arguments);
-      JSONValue answer = AudioProcessor::levels(*asset, track, start, end, every, cacheDirectory_ / "Audio",
+      JSONValue answer = AudioProcessor::levels(*asset, track, start, end, every, cacheDirectory() / "Audio",
                                                 CallContext::current().stop)
                              .json();
       answer["assetID"] = asset->id;
       answer["audioTrackID"] = track;
       return ToolResponse{std::move(answer), {}, {}};
     }
-    auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
+    auto compiled = compileForSound(project, sequenceID, cacheDirectory());
     JSONValue answer =
         SequenceRenderer::levels(compiled, MediaRange::fromSeconds(start, end), every, CallContext::current().stop)
             .json();
@@ -139,7 +139,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
   if (assetID) {
     Project project = store_->read(std::nullopt);
     const MediaAsset& asset = project.asset(*assetID);
-    return ToolResponse{AudioProcessor::measure(asset, soundTrack(asset, arguments), cacheDirectory_ / "Audio",
+    return ToolResponse{AudioProcessor::measure(asset, soundTrack(asset, arguments), cacheDirectory() / "Audio",
                                                 CallContext::current().stop),
                         {},
                         {}};
@@ -154,7 +154,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
     // Every stretch is read before anything is measured: one bad one fails the call.
     std::vector<MediaRange> stretches;
     for (const auto& range : ranges) stretches.push_back(secondsRange(range));
-    auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
+    auto compiled = compileForSound(project, sequenceID, cacheDirectory());
     JSONValue measured = JSONValue::array();
     for (size_t i = 0; i < stretches.size(); ++i) {
       const JSONValue& range = ranges[i];
@@ -175,7 +175,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
   bool whole = json::member(arguments, "start").is_null() && json::member(arguments, "end").is_null();
   std::optional<MediaRange> range;
   if (!whole) range = secondsRange(arguments);
-  auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
+  auto compiled = compileForSound(project, sequenceID, cacheDirectory());
   JSONValue answer = SequenceRenderer::loudness(compiled, range, stop);
   if (whole) answer["target"] = MixMeasure::target(answer, compiled->sequence().mixGainDB.value_or(0));
   return ToolResponse{std::move(answer), {}, {}};
@@ -183,7 +183,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
 
 ToolResponse MediaTools::frame(const JSONValue& arguments) {
   if (!json::member(arguments, "assetID").is_null())
-    return IndexTools::sourceFrame(*store_, cacheDirectory_, arguments);
+    return IndexTools::sourceFrame(*store_, cacheDirectory(), arguments);
   Project project = store_->read(optionalInt(arguments, "revision"));
   std::shared_ptr<RenderWorker> worker;
   {
@@ -192,7 +192,7 @@ ToolResponse MediaTools::frame(const JSONValue& arguments) {
     worker = frameWorker_;
   }
   CutFrames::Answer answer =
-      CutFrames::render(project, arguments, cacheDirectory_, *worker, store_->looks().lookContext());
+      CutFrames::render(project, arguments, cacheDirectory(), *worker, store_->looks().lookContext());
   return ToolResponse{std::move(answer.value), std::move(answer.imagePaths), {}};
 }
 
@@ -208,7 +208,7 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
     // "~" is the home folder; a relative path is taken from the current folder.
     destination = ToolPaths::resolveFromHere(json::requiredString(arguments, "path"));
   } else {
-    destination = cacheDirectory_ / "Previews" / (newID("preview") + ".mp4");
+    destination = cacheDirectory() / "Previews" / (newID("preview") + ".mp4");
   }
   for (const auto& asset : project.assets)
     if (ToolPaths::resolved(fs::path(asset.path).lexically_normal()) == destination)
@@ -240,7 +240,7 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
 
   // The pinned film is rendered in the job; the renderer's own refusals fail
   // the job, not the call.
-  const fs::path cache = cacheDirectory_;
+  const fs::path cache = cacheDirectory();
   const std::optional<LookContext> looks = store_->looks().lookContext();
   JobRecord record =
       runtime_.startJob(preview ? "preview" : "export", project.editRevision, "Compiling pinned edit for " + preset,
@@ -277,7 +277,7 @@ ToolResponse MediaTools::handOff(Project project, const std::string& sequenceID,
   request.dailies = store_->dailies().dailies();
   request.notes = store_->notes().notes();
   request.looks = store_->looks().lookContext();
-  request.cacheDirectory = cacheDirectory_;
+  request.cacheDirectory = cacheDirectory();
   request.folder = destination;
   const int64_t revision = project.editRevision;
   request.project = std::move(project);

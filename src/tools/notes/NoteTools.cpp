@@ -142,7 +142,7 @@ void NoteTools::passage(const Project& noted, const ReviewComment& note, bool in
   // The cut as it was when the note was written.
   CompileOptions options;
   options.sequenceID = note.sequenceID;
-  options.cacheDirectory = cacheDirectory_;
+  options.cacheDirectory = cacheDirectory();
   options.previewMaxDimension = 1280;
   options.stop = CallContext::current().stop;
   // With the film's looks and the camera-log setting, as every render shows it.
@@ -178,7 +178,7 @@ void NoteTools::passage(const Project& noted, const ReviewComment& note, bool in
     if (!worker_) worker_ = std::make_shared<RenderWorker>();
     worker = worker_;
   }
-  const fs::path folder = cacheDirectory_ / "Feedback";
+  const fs::path folder = cacheDirectory() / "Feedback";
   JSONValue& frames = response.value["frames"];
   for (const MediaTime& time : times) {
     fs::path file = folder / (newID("context") + ".png");

@@ -18,7 +18,7 @@ const CallContext& CallContext::current() {
   return tCurrent ? *tCurrent : none();
 }
 
-CallScope::CallScope(CallContext context) : context_(std::move(context)), saved_(tCurrent) {
+CallScope::CallScope(CallContext context) : context_(std::move(context)), saved_(tCurrent), waits_(context_.stop) {
   tCurrent = &context_;
 }
 

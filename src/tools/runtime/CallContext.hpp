@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/DatabaseQueue.hpp"
 #include "core/store/EditorRun.hpp"
 
 #include <exception>
@@ -28,7 +29,9 @@ struct CallContext {
   static const CallContext& current();
 };
 
-// Binds a context on this thread for its lifetime, then puts the previous one back.
+// Binds a context on this thread for its lifetime, then puts the previous
+// one back. Its cancellation gives up the thread's waits on other programs'
+// locks of a film too.
 class CallScope {
 public:
   explicit CallScope(CallContext context);
@@ -39,6 +42,7 @@ public:
 private:
   CallContext context_;
   const CallContext* saved_;
+  DatabaseQueue::GivesUpWhen waits_;
 };
 
 // Thrown where a call notices it was cancelled; never shown as a tool's own failure.

@@ -210,6 +210,10 @@ JobRecord ToolRuntime::startJob(const std::string& kind, int64_t revision, const
       }
       logEnd(last);
       last.updatedAt = store::now();
+      // How the job ended is saved whatever stopped it: its cancel gives up
+      // its work's waits on another program, not this one.
+      const std::stop_token never;
+      const DatabaseQueue::GivesUpWhen savedAfterAnyCancel(never);
       try {
         self->store_->jobs().saveJob(last);
       } catch (const KorvessanError& e) {

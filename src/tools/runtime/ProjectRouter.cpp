@@ -4,6 +4,7 @@
 #include "core/db/Database.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/catalog/JobToolSets.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
@@ -35,13 +36,40 @@ KorvessanError otherFilm(const fs::path& film) {
 
 ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library)
     : defaultRuntime_(std::move(runtime)), library_(std::move(library)) {
-  if (!library_) library_ = std::make_shared<ProjectLibrary>();
+  if (!library_) {
+    try {
+      library_ = std::make_shared<ProjectLibrary>();
+    } catch (const KorvessanError& e) {
+      KorvessanLog::warning(e.message(), "tools");
+    }
+  }
   if (defaultRuntime_) {
     bound_ = true;
     boundPath_ = defaultRuntime_->filmPath();
     boundStoreURL_ = defaultRuntime_->store().url();
     runtimes_[defaultRuntime_->filmPath().string()] = defaultRuntime_;
-    library_->registerStore(defaultRuntime_->store());
+    noteInLibrary(defaultRuntime_->store());
+  }
+}
+
+std::shared_ptr<ProjectLibrary> ProjectRouter::library() {
+  std::lock_guard lock(libraryMutex_);
+  if (!library_) library_ = std::make_shared<ProjectLibrary>();
+  return library_;
+}
+
+void ProjectRouter::noteInLibrary(ProjectStore& store) {
+  try {
+    library()->registerStore(store);
+  } catch (const KorvessanError& e) {
+    const bool own =
+        e.code() == "library_unwritable" || e.code() == "library_unavailable" || e.code() == "library_busy";
+    std::lock_guard lock(libraryMutex_);
+    if (untold_.insert(store.url().string()).second)
+      KorvessanLog::warning(
+          own ? e.message()
+              : "The film at " + store.url().string() + " isn’t listed in the film library: " + e.message(),
+          "tools");
   }
 }
 
@@ -66,7 +94,9 @@ ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arg
   try {
     return route(name, arguments);
   } catch (const DatabaseError& e) {
-    // Opening a film another program holds waits the store's limit too.
+    // Opening a film another program holds waits the store's limit too,
+    // unless the call's cancel gave the wait up.
+    if (e.isBusy() && CallContext::current().cancelled()) throw CancellationError();
     if (e.isBusy()) throw ToolRuntime::heldByAnother();
     throw;
   }
@@ -140,7 +170,7 @@ std::shared_ptr<ToolRuntime> ProjectRouter::runtime(const fs::path& url) {
     made = ToolRuntime::make(store);
     runtimes_[url.string()] = made;
   }
-  library_->registerStore(made->store());
+  noteInLibrary(made->store());
   return made;
 }
 
@@ -152,7 +182,7 @@ std::shared_ptr<ToolRuntime> ProjectRouter::cached(const fs::path& film) {
 
 ToolResponse ProjectRouter::projects(const fs::path* only) {
   JSONValue list = JSONValue::array();
-  for (const auto& entry : library_->list()) {
+  for (const auto& entry : library()->list()) {
     if (only && ToolPaths::resolved(fs::path(entry.path)) != *only) continue;
     list.push_back(encode(entry));
   }
@@ -172,14 +202,14 @@ ToolResponse ProjectRouter::createProject(const JSONValue& arguments) {
     made = ToolRuntime::make(store);
     runtimes_[url.string()] = made;
   }
-  library_->registerStore(made->store());
+  noteInLibrary(made->store());
   return made->invoke("korvessan_inspect", JSONValue::object());
 }
 
 ToolResponse ProjectRouter::openProject(const JSONValue& arguments) {
   fs::path url = projectURL(json::requiredString(arguments, "path"));
   std::shared_ptr<ToolRuntime> film = runtime(url);
-  library_->registerStore(film->store());
+  noteInLibrary(film->store());
   ToolResponse response = film->invoke("korvessan_inspect", JSONValue::object());
   if (json::asBool(json::member(arguments, "showInApp")) == std::optional<bool>(true)) {
     const bool shown = ApplicationLauncher::open(film->filmPath());

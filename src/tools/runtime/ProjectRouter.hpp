@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace korvessan {
@@ -21,7 +22,10 @@ class ProjectLibrary;
 class ProjectRouter : public ToolRouter {
 public:
   // With a runtime the router is bound to its film (and registers it in the
-  // library); without a library the default one is opened. Failures throw.
+  // library); without a library the default one is opened. The library is
+  // the list of films, not the films: one that can't be opened or written
+  // keeps no film from opening or answering (the log says why), and only
+  // the list of films answers its error.
   ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library);
   ~ProjectRouter() override;
 
@@ -46,13 +50,20 @@ private:
   ToolResponse createProject(const JSONValue& arguments);
   ToolResponse openProject(const JSONValue& arguments);
   static std::filesystem::path projectURL(const std::string& text);
+  // Records the film in the library where it can; a library that can't take
+  // it is told once per film in the log.
+  void noteInLibrary(ProjectStore& store);
+  // The library, opened again when it couldn't be before; its error else.
+  std::shared_ptr<ProjectLibrary> library();
   static void checkJobSet(const std::string& name);
 
   std::shared_ptr<ToolRuntime> defaultRuntime_;  // under mutex_; none once dropped
   bool bound_ = false;
   std::filesystem::path boundPath_;
-  std::filesystem::path boundStoreURL_;  // as the store names it, for refusals
-  std::shared_ptr<ProjectLibrary> library_;
+  std::filesystem::path boundStoreURL_;      // as the store names it, for refusals
+  std::shared_ptr<ProjectLibrary> library_;  // under libraryMutex_; none while it can't be opened
+  std::mutex libraryMutex_;
+  std::set<std::string> untold_;  // under libraryMutex_: films the library couldn't take, told once
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;
 };

@@ -16,12 +16,12 @@ namespace korvessan {
 
 class RuntimeServices {
 public:
-  explicit RuntimeServices(ToolRuntime& runtime)
-      : runtime_(runtime), store_(runtime.sharedStore()), cacheDirectory_(runtime.cacheDirectory()) {}
+  explicit RuntimeServices(ToolRuntime& runtime) : runtime_(runtime), store_(runtime.sharedStore()) {}
 
 protected:
   ProjectStore& store() const { return *store_; }
-  const std::filesystem::path& cacheDirectory() const { return cacheDirectory_; }
+  // The film's cache folder, usable: else "cache_unavailable" (the folder and why).
+  const std::filesystem::path& cacheDirectory() const { return runtime_.usableCache(); }
 
   static void beginCommit() { ToolRuntime::beginCommit(); }
   static MediaRange secondsRange(const JSONValue& object) { return ToolRuntime::secondsRange(object); }
@@ -35,7 +35,6 @@ protected:
 
   ToolRuntime& runtime_;
   const std::shared_ptr<ProjectStore>& store_;
-  const std::filesystem::path& cacheDirectory_;
 };
 
 }  // namespace korvessan

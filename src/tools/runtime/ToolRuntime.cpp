@@ -37,12 +37,16 @@ std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> sto
   std::shared_ptr<ToolRuntime> runtime(new ToolRuntime(store));
   // The film's id names its cache folder; a film that cannot be read makes no runtime.
   std::string projectID = store->read(std::nullopt).id;
-  runtime->cacheDirectory_ = KorvessanPaths::cacheForFilm(projectID);
-  std::error_code error;
-  fs::create_directories(runtime->cacheDirectory_, error);
-  if (error)
-    throw KorvessanError("file_error", fmt::format("Couldn’t create the folder {}: {}.",
-                                                   runtime->cacheDirectory_.string(), error.message()));
+  runtime->projectID_ = projectID;
+  try {
+    runtime->cacheDirectory_ = KorvessanPaths::cacheForFilm(projectID);
+    runtime->cacheConfined_ = true;
+    KorvessanPaths::checkUsable(runtime->cacheDirectory_);
+  } catch (const KorvessanError& e) {
+    if (e.code() != "cache_unavailable") throw;
+    if (runtime->cacheDirectory_.empty()) runtime->cacheDirectory_ = KorvessanPaths::caches() / projectID;
+    KorvessanLog::warning(e.message(), "tools");
+  }
   runtime->filmPath_ = ToolPaths::resolved(store->url());
   runtime->tools_ = joinFamilies(*runtime);
   return runtime;
@@ -81,6 +85,8 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
   } catch (const CancellationError&) {
     throw CancellationError();
   } catch (const DatabaseError& e) {
+    // A wait on another program's lock that the call's cancel gave up.
+    if (e.isBusy() && CallContext::current().cancelled()) throw CancellationError();
     KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");
     // The code stays what callers know.
     if (e.isBusy()) throw heldByAnother();
@@ -105,7 +111,18 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
 }
 
 MixMeasure::Judged ToolRuntime::loudnessVerdict(std::optional<int64_t> revision) {
-  return MixMeasure::judge(store_->read(revision), cacheDirectory_, CallContext::current().stop);
+  return MixMeasure::judge(store_->read(revision), usableCache(), CallContext::current().stop);
+}
+
+const fs::path& ToolRuntime::usableCache() const {
+  // A folder that couldn't be read when the film opened is held to the
+  // cache folder once it can be.
+  if (!cacheConfined_) {
+    KorvessanPaths::cacheForFilm(projectID_);
+    cacheConfined_ = true;
+  }
+  KorvessanPaths::checkUsable(cacheDirectory_);
+  return cacheDirectory_;
 }
 
 void ToolRuntime::checkProjectPath(const JSONValue& arguments) {

@@ -16,6 +16,7 @@
 #include "tools/runtime/ToolResponse.hpp"
 #include "tools/runtime/ToolTable.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -39,8 +40,10 @@ struct Judged;
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
-  // Makes the runtime over an open store: reads the film's current state and
-  // creates the film's cache folder; either failure is thrown.
+  // Makes the runtime over an open store: reads the film's current state
+  // (a failure is thrown) and creates the film's cache folder. A cache that
+  // can't be used keeps no film from its tools: the work that needs it says
+  // so when it asks (`usableCache`).
   static std::shared_ptr<ToolRuntime> make(std::shared_ptr<ProjectStore> store);
   ~ToolRuntime();
 
@@ -49,7 +52,11 @@ public:
 
   ProjectStore& store() const { return *store_; }
   const std::shared_ptr<ProjectStore>& sharedStore() const { return store_; }
+  // The film's cache folder, whether or not it can be used now.
   const std::filesystem::path& cacheDirectory() const { return cacheDirectory_; }
+  // The same for work that writes into it: made when missing and writable,
+  // else "cache_unavailable" naming the folder at fault and why.
+  const std::filesystem::path& usableCache() const;
   // The film folder with its links resolved: what paths are compared with.
   const std::filesystem::path& filmPath() const { return filmPath_; }
 
@@ -135,6 +142,9 @@ private:
 
   std::shared_ptr<ProjectStore> store_;
   std::filesystem::path cacheDirectory_;
+  // Found inside the cache folder, links resolved (once the folder could be read).
+  mutable std::atomic<bool> cacheConfined_{false};
+  std::string projectID_;
   std::filesystem::path filmPath_;
 
   std::mutex mutex_;

@@ -91,7 +91,7 @@ ToolResponse SyncTools::syncTakes(const JSONValue& arguments) {
     }
   };
   auto held = std::make_shared<Held>(turns, ticket);
-  const std::filesystem::path cache = cacheDirectory_ / "Sync";
+  const std::filesystem::path cache = cacheDirectory() / "Sync";
   JobRecord record = runtime_.startJob(
       "sync", film.editRevision, comparing, std::nullopt, std::nullopt,
       [filmStore, turns, ticket, held, cache, chosen = std::move(chosen)](ToolRuntime::JobContext&) {

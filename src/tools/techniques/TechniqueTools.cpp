@@ -169,7 +169,7 @@ ToolResponse save(ToolRuntime& runtime, const JSONValue& arguments) {
       const fs::path movie = previewURL(cards.back());
       try {
         fs::create_directories(movie.parent_path());
-        LibraryPreviews::render(*subject, movie, runtime.cacheDirectory());
+        LibraryPreviews::render(*subject, movie, runtime.usableCache());
         value["preview"] = movie.string();
       } catch (const KorvessanError& e) {
         value["previewProblem"] = e.message();

@@ -128,7 +128,7 @@ ToolResponse TranscriptTools::importTranscript(const JSONValue& arguments) {
   std::optional<SourceTranscript> tightened;
   try {
     Project project = store_->read(std::nullopt);
-    tightened = WordEdges::tighten(given, project.asset(given.assetID), cacheDirectory_ / "Audio");
+    tightened = WordEdges::tighten(given, project.asset(given.assetID), cacheDirectory() / "Audio");
   } catch (...) {
     // Kept as given: the word-edge check tries again later.
   }
@@ -180,7 +180,7 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   std::string phase = !whisper                                  ? "Preparing local speech model"
                       : WhisperTranscriber::isDownloaded(model) ? "Transcribing with Whisper"
                                                                 : "Downloading the Whisper model";
-  std::filesystem::path audio = cacheDirectory_ / "Audio";
+  std::filesystem::path audio = cacheDirectory() / "Audio";
   std::shared_ptr<ProjectStore> store = store_;
   JobRecord record = runtime_.startJob(
       "transcription", project.editRevision, phase, asset.id, std::nullopt,

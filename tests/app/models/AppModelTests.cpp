@@ -2,13 +2,19 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/db/DatabaseQueue.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -85,6 +91,54 @@ TEST_F(AppModelTest, AFailedOpenShowsTheFilmsAndLogsTheAlertOnce) {
   app.setError(app.error());
   EXPECT_EQ(logCount(alert), 1);
   EXPECT_EQ(AppModel::lastFilm(), (places.root / "Harbour.korvessan").string());
+}
+
+// An open that waits on another program holding the film (here its write
+// lock) waits off the window's thread: the window's loop keeps turning
+// meanwhile, the film opens once the lock is let go, and one held past the
+// store's limit is refused in the program's words, not SQLite's.
+TEST_F(AppModelTest, AnOpenWaitingOnAnotherProgramKeepsTheWindowAnswering) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto film = makeFilm("Harbour");
+  int turns = 0;
+  QTimer window;
+  window.setInterval(20);
+  QObject::connect(&window, &QTimer::timeout, [&] { ++turns; });
+  window.start();
+  struct Case {
+    const char* name;
+    // How long the other program holds the film once the open has begun.
+    std::chrono::milliseconds holding;
+    bool opens;
+  } cases[] = {{"let go within the limit", std::chrono::milliseconds(1500), true},
+               {"held past the limit", std::chrono::seconds(14), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.closeFilm();
+    app.setError(std::nullopt);
+    turns = 0;
+    std::atomic<bool> holding = false;
+    std::thread other([&] {
+      DatabaseQueue connection((film / "project.sqlite").string());
+      connection.write([&](Database&) {
+        holding = true;
+        std::this_thread::sleep_for(c.holding);
+      });
+    });
+    while (!holding) std::this_thread::yield();
+    app.open(film);
+    EXPECT_GT(turns, 0) << "the window's thread waited with the open";
+    other.join();
+    if (c.opens) {
+      ASSERT_NE(app.film(), nullptr);
+      EXPECT_EQ(app.film()->project()->name, "Harbour");
+      EXPECT_EQ(app.error(), std::nullopt);
+    } else {
+      EXPECT_EQ(app.film(), nullptr);
+      EXPECT_EQ(app.error(),
+                "Another program held “Harbour” past 10 seconds, so it wasn’t opened. Open it again in a moment.");
+    }
+  }
 }
 
 TEST_F(AppModelTest, OpeningTheOpenFilmOnlyBringsTheWindowForward) {

@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
+#include "core/db/DatabaseQueue.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
@@ -11,11 +12,17 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/timeline/SpanSignature.hpp"
 #include "editor/jobs/FinishingPass.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
 
 #include <gtest/gtest.h>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -349,6 +356,26 @@ protected:
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
   }
 
+  // Turns the event loop until the model holds the film open again, at most
+  // a minute; the longest the loop went without turning meanwhile.
+  std::chrono::milliseconds untilOpenedAgain() {
+    std::chrono::milliseconds longest{0};
+    auto last = std::chrono::steady_clock::now();
+    QTimer turns;
+    turns.setInterval(10);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+      const auto now = std::chrono::steady_clock::now();
+      longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+      last = now;
+    });
+    turns.start();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         film->runtime()->store().isGone() && std::chrono::steady_clock::now() < until;)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return std::max(longest,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last));
+  }
+
   void append(const std::vector<std::string>& kinds) {
     store->database().write([&](Database& db) {
       for (const auto& kind : kinds) DirectingValues::appendEvent(db, kind, 1, "test");
@@ -508,7 +535,7 @@ TEST_F(FilmModelLiveTest, AChangeAfterTheLogIsDeletedIsRefusedOnceAndTheFilmIsOp
   ASSERT_TRUE(film->error());
   EXPECT_EQ(*film->error(), "The film at " + std::filesystem::path(folder()).lexically_normal().string() +
                                 " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
-  QCoreApplication::processEvents();
+  untilOpenedAgain();
   film->state().setError(std::nullopt);  // the alert dismissed
   for (int poll = 0; poll < 3; ++poll) film->refresh(false);
   EXPECT_FALSE(film->error()) << "the alert came back: " << *film->error();
@@ -517,6 +544,38 @@ TEST_F(FilmModelLiveTest, AChangeAfterTheLogIsDeletedIsRefusedOnceAndTheFilmIsOp
   film->director().renameFilm("After");
   EXPECT_FALSE(film->error()) << *film->error();
   EXPECT_EQ(film->project()->name, "After");
+  EXPECT_EQ(ProjectStore(folder()).read().name, "After");
+}
+
+// The film opened again while another program holds it (its write lock,
+// up to the store's limit) is opened off the window's thread: the loop
+// keeps turning while the open waits, and the change after it is stored.
+TEST_F(FilmModelLiveTest, TheFilmOpenedAgainWhileAnotherProgramHoldsItKeepsTheWindowAnswering) {
+  film->director().renameFilm("Before");
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(folder()) / "project.sqlite-wal"));
+  std::atomic<bool> holding = false;
+  std::thread other;
+  const auto holdFor = [&](std::chrono::milliseconds hold) {
+    other = std::thread([&, hold] {
+      DatabaseQueue connection(std::filesystem::path(folder()) / "project.sqlite");
+      connection.write([&](Database&) {
+        holding = true;
+        std::this_thread::sleep_for(hold);
+      });
+    });
+    while (!holding) std::this_thread::yield();
+  };
+  film->director().renameFilm("Refused");
+  ASSERT_TRUE(film->error());
+  // Held from the moment the film is opened again.
+  holdFor(std::chrono::seconds(5));
+  const auto longest = untilOpenedAgain();
+  other.join();
+  EXPECT_FALSE(film->runtime()->store().isGone()) << "the film wasn't opened again";
+  EXPECT_LT(longest, std::chrono::seconds(3)) << "the window's loop stood still while the film opened";
+  film->state().setError(std::nullopt);
+  film->director().renameFilm("After");
+  EXPECT_FALSE(film->error()) << *film->error();
   EXPECT_EQ(ProjectStore(folder()).read().name, "After");
 }
 
@@ -536,7 +595,7 @@ TEST_F(FilmModelLiveTest, AChangeAfterTheIndexIsCutShortSaysSoAndTheNextIsSaved)
                                 std::filesystem::path(folder()).lexically_normal().string() +
                                 " was cut short while it was open, so this change wasn’t saved. Nothing saved was "
                                 "lost: make the change again.");
-  QCoreApplication::processEvents();
+  untilOpenedAgain();
   film->state().setError(std::nullopt);  // the alert dismissed
   for (int poll = 0; poll < 3; ++poll) film->refresh(false);
   EXPECT_FALSE(film->error()) << "the alert came back: " << *film->error();

@@ -166,8 +166,9 @@ Item {
     // Its texts are read only as the step's.
     std::function<void(QQuickItem*)> texts = [&](QQuickItem* at) {
       for (QQuickItem* child : at->childItems()) {
-        if (child->inherits("QQuickText"))
+        if (child->inherits("QQuickText")) {
           EXPECT_TRUE(accessibleIgnored(child)) << child->property("text").toString().toStdString();
+        }
         texts(child);
       }
     };

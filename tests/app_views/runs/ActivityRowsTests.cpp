@@ -65,8 +65,9 @@ Item {
     // Inside the row's 8 points of padding.
     const double end = row->mapToScene(QPointF(row->width() - 8, 0)).x();
     for (const char* name : {"rowVerb", "rowObject", "rowExtras"})
-      if (QQuickItem* t = activityPart(row, QString::fromLatin1(name)))
+      if (QQuickItem* t = activityPart(row, QString::fromLatin1(name))) {
         EXPECT_LE(t->mapToScene(QPointF(t->width(), 0)).x(), end + 0.5) << name << " runs past the padding";
+      }
     EXPECT_TRUE(part->property("truncated").toBool()) << "no ellipsis";
   }
 }

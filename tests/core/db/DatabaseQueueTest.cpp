@@ -6,6 +6,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <optional>
+#include <stop_token>
+#include <string>
 #include <thread>
 
 using namespace korvessan;
@@ -174,6 +177,51 @@ TEST_F(DatabaseQueueTest, BusyWriterFailsAfterTheTimeoutWithSQLitesMessage) {
   done = true;
   holder.join();
   EXPECT_EQ(count(), 1);
+}
+
+// A wait for another connection's write lock gives up once the thread's
+// stop is asked (a call its client cancelled), long before the busy limit,
+// and ends in SQLite's busy error; with no stop asked it waits on.
+TEST_F(DatabaseQueueTest, AWaitForAnotherConnectionsLockGivesUpWhenItsStopIsAsked) {
+  DatabaseQueue patient(dir / "t.sqlite", {.busyTimeout = std::chrono::minutes(10)});
+  std::atomic<bool> holding = false, done = false;
+  std::thread holder([&] {
+    queue->write([&](Database& db) {
+      db.execute("INSERT INTO t (name) VALUES ('held')");
+      holding = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  });
+  while (!holding) std::this_thread::yield();
+  std::stop_source stop;
+  std::atomic<bool> answered = false;
+  std::optional<std::string> code;
+  std::thread waiter([&] {
+    DatabaseQueue::GivesUpWhen givesUp(stop.get_token());
+    try {
+      patient.write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('cancelled')"); });
+    } catch (const KorvessanError& e) {
+      code = e.code();
+    }
+    answered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(answered) << "it waits while nothing asks it to stop";
+  stop.request_stop();
+  // Far short of the ten minutes it would otherwise wait.
+  for (int i = 0; i < 6000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(answered) << "the wait went on after its stop was asked";
+  done = true;
+  holder.join();
+  waiter.join();
+  EXPECT_EQ(code, "database_busy");
+  EXPECT_EQ(count(), 1);
+  // A wait of its own elsewhere is the same: given up, not waited out.
+  std::stop_source stopped;
+  stopped.request_stop();
+  DatabaseQueue::GivesUpWhen givesUp(stopped.get_token());
+  EXPECT_EQ(DatabaseQueue::waitOnAnother(std::chrono::minutes(10), [] { return false; }),
+            DatabaseQueue::Waited::stopped);
 }
 
 TEST_F(DatabaseQueueTest, CallsFromManyThreadsRunOneAtATime) {

@@ -145,6 +145,35 @@ TEST(SpendLedger, AnUnreadableLedgerIsNeverTouchedAndStopsEverySpend) {
   }
 }
 
+// Another program holding the record's lock (one stopped halfway through a
+// write keeps it for good) is waited for at most the store's limit: the
+// spend is refused saying so, not held for good, and goes in once let go.
+TEST(SpendLedger, ALockAnotherProgramKeepsIsWaitedForAtMostTheLimit) {
+  Ledger ledger;
+  SpendLedger::record(entry("spend-a", 1, 1));
+  const int held = ::open((ledger.file.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const auto file = ledger.file;
+  auto recorded = std::async(std::launch::async, [file]() -> std::string {
+    OpenRouter::OverridesScope scope{{.ledger = file}};
+    try {
+      SpendLedger::record(entry("spend-b", 2, 2));
+    } catch (const KorvessanError& e) {
+      return e.code() + ": " + e.message();
+    }
+    return "recorded";
+  });
+  const bool answered = recorded.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the spend waited on past the limit";
+  ::close(held);
+  EXPECT_EQ(recorded.get(), answered ? "ledger_unavailable: Another program held Korvessan’s spend record past 10 "
+                                       "seconds. Try again in a moment."
+                                     : "recorded");
+  SpendLedger::record(entry("spend-c", 3, 3));
+  EXPECT_EQ(SpendLedger::entries().size(), answered ? 2u : 3u);
+}
+
 TEST(SpendLedger, AWriteForgetsWhatIsThirteenMonthsOld) {
   Ledger ledger;
   const double cutoffish = now() - 60.0 * 60 * 24 * (396 + 2);  // 13 months and a day or more

@@ -3,17 +3,28 @@
 // an older log of the same film, is set aside whole and the film opens on
 // its own database.
 
+#include "core/db/DatabaseQueue.hpp"
 #include "core/store/FilmManifest.hpp"
 #include "core/store/IndexStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -80,6 +91,20 @@ TEST(ForeignLog, ALogThatIsNotTheFilmsOwnIsSetAsideAndTheFilmOpensOnItsOwnDataba
     size_t notes;
     const char* lead;
     bool setAside;
+    // The manifest copied in names the other film: set aside and written again.
+    bool manifestAside = false;
+  };
+  const auto otherFilmsLog = [](const fs::path& film, const fs::path& temp, bool withManifest, bool withLog) {
+    writeNotes(*std::make_unique<ProjectStore>(film), 30, "ours");
+    const fs::path other = temp / "Other.korvessan";
+    ProjectStore::create(other, "Film");
+    auto store = std::make_unique<ProjectStore>(other);
+    writeNotes(*store, 30, "theirs");
+    const std::string log = logOfAnOpenFilm(other);
+    if (withLog) putLog(film, log);
+    if (withManifest)
+      fs::copy_file(other / "manifest.json", film / "manifest.json", fs::copy_options::overwrite_existing);
+    return withLog ? log : std::string();
   };
   const Case cases[] = {
       {"another film's log, made the same way",
@@ -94,6 +119,14 @@ TEST(ForeignLog, ALogThatIsNotTheFilmsOwnIsSetAsideAndTheFilmOpensOnItsOwnDataba
          return log;
        },
        30, "ours", true},
+      // What names the film is its database: the manifest that came with
+      // the log is another's too.
+      {"another film's log, copied in with its manifest",
+       [&](const fs::path& film, const fs::path& temp) { return otherFilmsLog(film, temp, true, true); }, 30, "ours",
+       true, true},
+      {"another film's manifest alone",
+       [&](const fs::path& film, const fs::path& temp) { return otherFilmsLog(film, temp, true, false); }, 30, "ours",
+       false, true},
       {"an older log of the same film",
        [](const fs::path& film, const fs::path&) {
          auto store = std::make_unique<ProjectStore>(film);
@@ -154,30 +187,300 @@ TEST(ForeignLog, ALogThatIsNotTheFilmsOwnIsSetAsideAndTheFilmOpensOnItsOwnDataba
     SCOPED_TRACE(c.name);
     TempFolder temp;
     const fs::path film = temp / "Film.korvessan";
-    ProjectStore::create(film, "Film");
+    const std::string id = ProjectStore::create(film, "Film")->read().id;
+    const std::string manifest = bytesOf(film / "manifest.json");
     const std::string log = c.leave(film, temp.path());
+    const std::string copiedManifest = bytesOf(film / "manifest.json");
     Warnings warnings;
     {
       ProjectStore store(film);
       const auto notes = store.notes().notes();
       ASSERT_EQ(notes.size(), c.notes);
       for (const auto& note : notes) EXPECT_EQ(note.text.rfind(c.lead, 0), 0u) << note.text;
-      EXPECT_EQ(store.read().id, FilmManifest::projectID(film));
+      EXPECT_EQ(store.read().id, id);
+      EXPECT_EQ(FilmManifest::projectID(film), id);
       // The film goes on from its own state.
       writeNotes(store, 1, "ours");
+    }
+    EXPECT_EQ(bytesOf(film / "manifest.json"), manifest);
+    const size_t said = size_t(c.setAside) + size_t(c.manifestAside);
+    EXPECT_EQ(warnings.count(), said);
+    EXPECT_EQ(fs::exists(film / "manifest.json.set-aside-1"), c.manifestAside);
+    if (c.manifestAside) {
+      EXPECT_EQ(bytesOf(film / "manifest.json.set-aside-1"), copiedManifest) << "kept whole";
     }
     const auto aside = setAside(film);
     if (!c.setAside) {
       EXPECT_TRUE(aside.empty());
-      EXPECT_EQ(warnings.count(), 0u);
       continue;
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(bytesOf(aside[0]), log) << "the log is kept whole";
     // Said once: the next open finds nothing to set aside.
     EXPECT_EQ(ProjectStore(film).notes().notes().size(), c.notes + 1);
-    EXPECT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.count(), said);
     EXPECT_EQ(setAside(film).size(), 1u);
     EXPECT_EQ(sqliteShell((film / "project.sqlite").string(), "PRAGMA integrity_check"), "ok\n");
+  }
+}
+
+// Where the log or the index belongs, something that is not a plain file:
+// SQLite refuses a link or a folder there for good, and takes a pipe or a
+// device for a disk that fails every note. With no program holding the film
+// it is set aside as it is, and the film opens on its own database.
+TEST(ForeignLog, AnOddFileWhereTheLogOrIndexBelongsIsSetAsideAndTheFilmOpens) {
+  struct Case {
+    const char* name;
+    const char* file;
+    // Puts the odd file in place; answers false where this system can't make one.
+    std::function<bool(const fs::path& at, const fs::path& film, const fs::path& temp)> make;
+    mode_t type;
+    size_t notes = 30;
+  };
+  const auto otherFilmsLog = [](const fs::path& temp) {
+    const fs::path other = temp / "Other.korvessan";
+    ProjectStore::create(other, "Other");
+    auto* kept = new ProjectStore(other);  // left open, as a killed program leaves it
+    writeNotes(*kept, 30, "theirs");
+    const fs::path log = temp / "other-log";
+    fs::copy_file(other / "project.sqlite-wal", log);
+    delete kept;
+    return log;
+  };
+  const Case cases[] = {
+      {"a link to another film's log", "project.sqlite-wal",
+       [&](const fs::path& at, const fs::path&, const fs::path& temp) {
+         fs::create_symlink(otherFilmsLog(temp), at);
+         return true;
+       },
+       S_IFLNK},
+      {"a link to the film's own log, moved away", "project.sqlite-wal",
+       [](const fs::path& at, const fs::path& film, const fs::path& temp) {
+         // Its notes are in the database once it has closed.
+         auto store = std::make_unique<ProjectStore>(film);
+         writeNotes(*store, 5, "ours, later");
+         fs::copy_file(film / "project.sqlite-wal", temp / "moved-log");
+         store.reset();
+         fs::create_symlink(temp / "moved-log", at);
+         return true;
+       },
+       S_IFLNK, 35},
+      {"a folder", "project.sqlite-wal",
+       [](const fs::path& at, const fs::path&, const fs::path&) {
+         fs::create_directory(at);
+         std::ofstream(at / "inside") << "kept";
+         return true;
+       },
+       S_IFDIR},
+      {"a named pipe", "project.sqlite-wal",
+       [](const fs::path& at, const fs::path&, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }, S_IFIFO},
+      {"a device", "project.sqlite-wal",
+       [](const fs::path& at, const fs::path&, const fs::path&) {
+         return ::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+       },
+       S_IFCHR},
+      {"a folder where the index belongs", "project.sqlite-shm",
+       [](const fs::path& at, const fs::path&, const fs::path&) { return fs::create_directory(at); }, S_IFDIR},
+      {"a named pipe where the index belongs", "project.sqlite-shm",
+       [](const fs::path& at, const fs::path&, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }, S_IFIFO},
+      // SQLite reads a journal beside the database as it opens it.
+      {"a named pipe where a journal would be", "project.sqlite-journal",
+       [](const fs::path& at, const fs::path&, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }, S_IFIFO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    ProjectStore::create(film, "Film");
+    writeNotes(*std::make_unique<ProjectStore>(film), 30, "ours");
+    const fs::path at = film / c.file;
+    if (!c.make(at, film, temp.path())) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": this system made none\n";
+      continue;
+    }
+    Warnings warnings;
+    {
+      ProjectStore store(film);
+      const auto notes = store.notes().notes();
+      EXPECT_EQ(notes.size(), c.notes);
+      for (const auto& note : notes) EXPECT_EQ(note.text.rfind("ours", 0), 0u) << note.text;
+      // It takes notes, where the odd file made every one fail.
+      writeNotes(store, 1, "ours");
+    }
+    struct stat aside {};
+    ASSERT_EQ(::lstat((at.string() + ".set-aside-1").c_str(), &aside), 0) << "set aside as it was";
+    EXPECT_EQ(aside.st_mode & S_IFMT, c.type);
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_NE(warnings.lines[0].find(at.string()), std::string::npos) << warnings.lines[0];
+    EXPECT_EQ(ProjectStore(film).notes().notes().size(), c.notes + 1);
+    EXPECT_EQ(sqliteShell((film / "project.sqlite").string(), "PRAGMA integrity_check"), "ok\n");
+    if (c.type == S_IFLNK) {
+      EXPECT_TRUE(fs::is_regular_file(fs::read_symlink(at.string() + ".set-aside-1")));
+    }
+  }
+}
+
+// While another program holds the film, the files beside it are that
+// program's: an odd one is named, with what to do, and nothing is moved.
+TEST(ForeignLog, AnOddLogBesideAFilmAnotherProgramHoldsIsRefusedByName) {
+  TempFolder temp;
+  const fs::path film = temp / "Film.korvessan";
+  ProjectStore::create(film, "Film");
+  auto holder = std::make_unique<ProjectStore>(film);
+  writeNotes(*holder, 3, "ours");
+  fs::rename(film / "project.sqlite-wal", temp / "moved-log");
+  fs::create_symlink(temp / "moved-log", film / "project.sqlite-wal");
+  try {
+    ProjectStore store(film);
+    ADD_FAILURE() << "the film opened";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), ProjectStore::goneCode);
+    EXPECT_EQ(e.message(), "The film’s log at " + (film / "project.sqlite-wal").string() +
+                               " is a symbolic link, not a file, while another program has the film open, so the "
+                               "film can’t be opened. Close that program, move project.sqlite-wal out of the film’s "
+                               "folder and open the film again.");
+  }
+  EXPECT_TRUE(fs::is_symlink(film / "project.sqlite-wal"));
+  EXPECT_FALSE(fs::exists(film / "project.sqlite-wal.set-aside-1"));
+  holder.reset();
+}
+
+// The first reading of a film's log is waited for as the database's own
+// locks are: a program stopped while it holds it (here, this test holding
+// its lock) keeps an open waiting no longer than the limit, and a cancel
+// gives the wait up at once. Either is refused as a film another program
+// holds.
+TEST(ForeignLog, AnOpenWaitsForAnotherProgramsFirstReadingAtMostTheLimit) {
+  TempFolder temp;
+  const fs::path film = temp / "Film.korvessan";
+  ProjectStore::create(film, "Film");
+  {
+    // A log with frames beside the database, as a crash leaves it.
+    const fs::path crashed = temp / "Crashed.korvessan";
+    auto store = std::make_unique<ProjectStore>(film);
+    writeNotes(*store, 3, "ours");
+    fs::create_directory(crashed);
+    for (const char* name : {"manifest.json", "project.sqlite", "project.sqlite-wal"})
+      fs::copy_file(film / name, crashed / name);
+    store.reset();
+    fs::remove_all(film);
+    fs::rename(crashed, film);
+  }
+  const int reading = ::open((film / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  ASSERT_EQ(::flock(reading, LOCK_EX), 0);
+  std::stop_source cancelled;
+  cancelled.request_stop();
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } waits[] = {
+      {"at the limit",
+       [&] {
+         DatabaseQueue::WaitsAtMost limit(std::chrono::milliseconds(300));
+         ProjectStore store(film);
+       }},
+      {"cancelled",
+       [&] {
+         DatabaseQueue::GivesUpWhen givesUp(cancelled.get_token());
+         ProjectStore store(film);
+       }},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    auto opened = std::async(std::launch::async, [&] {
+      try {
+        wait.open();
+      } catch (const DatabaseError& e) {
+        return e.isBusy() ? std::string("busy") : e.message();
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+      return std::string("opened");
+    });
+    const bool answered = opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the open waited on past its limit";
+    if (!answered) ::flock(reading, LOCK_UN);  // so the open ends
+    EXPECT_EQ(opened.get(), answered ? "busy" : "opened");
+    if (!answered) ::flock(reading, LOCK_EX);
+  }
+  ::close(reading);
+  // Once let go, the film opens with its log read.
+  EXPECT_EQ(ProjectStore(film).notes().notes().size(), 3u);
+}
+
+// The film's database or its manifest in place but not a plain file: SQLite
+// would take a pipe for a disk that fails and put a link's log beside
+// another folder's database, and reading a pipe for a manifest waits for
+// good. Each is refused at once, naming the file and what to do, and the
+// folder is left as it was found.
+TEST(ForeignLog, AnOddDatabaseOrManifestIsRefusedByNameAndTheFolderLeftAsFound) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path& at, const fs::path& temp)> make;
+    std::string code, kind;
+  };
+  const Case cases[] = {
+      {"the database a named pipe", "project.sqlite",
+       [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0644); }, "project_damaged", "a named pipe"},
+      {"the database a folder", "project.sqlite", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+       "project_damaged", "a folder"},
+      {"the database a link to another film's", "project.sqlite",
+       [](const fs::path& at, const fs::path& temp) {
+         ProjectStore::create(temp / "Other.korvessan", "Other");
+         fs::create_symlink(temp / "Other.korvessan" / "project.sqlite", at);
+       },
+       "project_damaged", "a symbolic link"},
+      {"the manifest a named pipe", "manifest.json",
+       [](const fs::path& at, const fs::path&) { ::mkfifo(at.c_str(), 0644); }, "unsupported_project", "a named pipe"},
+      {"the manifest a device", "manifest.json",
+       [](const fs::path& at, const fs::path&) { ::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 3)); },
+       "unsupported_project", "a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    ProjectStore::create(film, "Film");
+    const fs::path at = film / c.file;
+    fs::remove(at);
+    c.make(at, temp.path());
+    struct stat made {};
+    if (::lstat(at.c_str(), &made) != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": this system made none\n";
+      continue;
+    }
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(film)) before.push_back(entry.path().filename());
+    auto opened = std::async(std::launch::async, [&]() -> std::optional<KorvessanError> {
+      try {
+        ProjectStore store(film);
+      } catch (const KorvessanError& e) {
+        return e;
+      }
+      return std::nullopt;
+    });
+    const bool answered = opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the open waited for good";
+    if (!answered) {
+      // A writer come and gone ends the read of a pipe.
+      const int writer = ::open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    const auto refused = opened.get();
+    ASSERT_TRUE(refused) << "the film opened";
+    EXPECT_EQ(refused->code(), c.code);
+    EXPECT_EQ(refused->message(), std::string(c.file == std::string("manifest.json") ? "The film’s manifest at "
+                                                                                     : "The film’s database at ") +
+                                      at.string() + " is " + c.kind +
+                                      ", not a file, so the film can’t be opened. "
+                                      "Put the film’s own " +
+                                      c.file + " back in its place.");
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(film)) after.push_back(entry.path().filename());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
   }
 }

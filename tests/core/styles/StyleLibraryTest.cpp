@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -391,6 +395,32 @@ TEST_F(StyleLibraryTest, TwoProcessesKeepingIntoOneStyleLoseNothing) {
   std::set<std::string> ids;
   for (const StyleRule& r : rules) ids.insert(r.id);
   EXPECT_EQ(ids.size(), 100u);
+}
+
+// Another program holding a style's lock (one stopped halfway through its
+// change keeps it for good) is waited for at most the store's limit, and the
+// change is refused saying so, with nothing written; once it is let go the
+// change goes in.
+TEST_F(StyleLibraryTest, AStylesLockAnotherProgramKeepsIsWaitedForAtMostTheLimit) {
+  style("warm", {{"name", "Warm"}, {"rules", JSONValue::array()}});
+  const std::string before = readFile(styles / "warm" / "style.json");
+  const int held = ::open((styles / "warm" / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const StyleRule rule{"held-1", "general", "Hold wides.", std::nullopt};
+  auto kept =
+      std::async(std::launch::async, [&] { return failure([&] { StyleLibrary::keep(rule, "warm", styles); }); });
+  const bool answered = kept.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the change waited on past the limit";
+  ::close(held);
+  const KorvessanError refused = kept.get();
+  if (answered) {
+    EXPECT_EQ(refused.code(), "busy");
+    EXPECT_EQ(refused.message(), "Another program held the style library at " + (styles / "warm").string() +
+                                     " past 10 seconds, so this change wasn’t saved. Make it again in a moment.");
+    EXPECT_EQ(readFile(styles / "warm" / "style.json"), before);
+  }
+  EXPECT_EQ(StyleLibrary::keep(rule, "warm", styles).rules().size(), answered ? 1u : 2u);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <string>
 
 namespace korvessan::korvessanlogtest {
 using korvessan::testing::ScopedEnv;
@@ -214,6 +219,27 @@ TEST_F(LogTest, PruneDropsOnlyLeadingOldLines) {
   EXPECT_EQ(readFile(logs / "other.txt"), old1);
   EXPECT_EQ(readFile(logs / "bad.log"), old1 + "\xff\n");
   KorvessanLog::prune(tmp / "missing", now);  // an unlistable folder is no failure
+}
+
+// Another program holding the log folder's lock (one stopped halfway
+// through a line keeps it for good) holds no line back for long: each goes
+// out whole without it, and the next one that finds the lock free takes it
+// again.
+TEST_F(LogTest, ALockAnotherProgramKeepsHoldsNoLineBack) {
+  KorvessanLog::info("before", "app");
+  const int held = ::open((logs / ".Korvessan.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto logged = std::async(std::launch::async, [] {
+    for (int i = 0; i < 20; ++i) KorvessanLog::warning("while held " + std::to_string(i), "app");
+  });
+  EXPECT_EQ(logged.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the lines waited for the lock";
+  ::close(held);
+  logged.wait();
+  KorvessanLog::info("after", "app");
+  const std::string text = readFile(logs / "Korvessan.log");
+  for (const std::string line : {"before", "while held 0", "while held 19", "after"})
+    EXPECT_NE(text.find("] " + line + "\n"), std::string::npos) << line;
 }
 
 TEST_F(LogTest, TailSkipsBlankLines) {

@@ -1,5 +1,6 @@
 #include "FilmFixture.hpp"
 
+#include "core/db/DatabaseQueue.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -163,6 +164,26 @@ TEST_F(JobsTest, CancellingOwnJobsOfEveryKind) {
     // A finished job answers its record.
     EXPECT_EQ(decode<JobRecord>(runtime->invoke("korvessan_cancel_job", JSONValue{{"jobID", first.id}}).value), last);
   }
+}
+
+// A job cancelled while another program holds the film's write lock still
+// records its end, once the lock is let go: the cancel stops the job's work
+// and its waits, not the saving of how it ended.
+TEST_F(JobsTest, ACancelledJobRecordsItsEndWhileAnotherProgramHoldsTheFilm) {
+  JobRecord held = heldJob();
+  std::atomic<bool> holding = false;
+  std::thread other([&] {
+    DatabaseQueue connection((film / "project.sqlite").string());
+    connection.write([&](Database&) {
+      holding = true;
+      std::this_thread::sleep_for(1500ms);
+    });
+  });
+  while (!holding) std::this_thread::yield();
+  EXPECT_TRUE(runtime->cancelJob(held.id));
+  EXPECT_TRUE(runtime->waitForJobs(std::chrono::seconds(60)));
+  other.join();
+  EXPECT_EQ(read(held.id).status, "cancelled");
 }
 
 TEST_F(JobsTest, JobsOfOtherProcessesLiveAndGone) {

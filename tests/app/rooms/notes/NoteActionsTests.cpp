@@ -298,7 +298,9 @@ TEST_F(NoteActionsTest, AStretchMovedToWhereItIsStoresNothing) {
   EXPECT_EQ(film->state().error(), std::nullopt);
   EXPECT_EQ(store->notes().comment(id), before) << "the note was written again";
   EXPECT_EQ(undo.canUndo(), couldUndo);
-  if (couldUndo) EXPECT_EQ(undo.undoName(), undoName);
+  if (couldUndo) {
+    EXPECT_EQ(undo.undoName(), undoName);
+  }
   EXPECT_FALSE(film->writing().rangeSelection());
 }
 

@@ -49,8 +49,9 @@ TEST(NotesScenes, DraftsListTwoWrittenNotesAndTwoWaitingForWords) {
             (std::vector<std::string>{"Click to write this note.", "Click to write this note."}));
   // A draft's words are as large as the written ones: 13, not rounded down.
   each(tree, [](const JSONValue& n) {
-    if (n.value("objectName", "") == "noteWords" && n.value("visible", false))
+    if (n.value("objectName", "") == "noteWords" && n.value("visible", false)) {
       EXPECT_NEAR(n.value("fontPixels", 0.0), 13.0, 0.01);
+    }
   });
   // Written notes carry their kind; drafts none.
   EXPECT_EQ(texts(tree, "labelChipText"), (std::vector<std::string>{"Pace", "Feeling"}));
