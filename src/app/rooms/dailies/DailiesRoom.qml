@@ -75,8 +75,9 @@ Rectangle {
                 height: assemblyQuestions.cardsHeight + 100000
                 interactive: false
                 spacing: 10
-                // The desktop's own reduce-motion setting drops the lift; the fade stays.
-                readonly property real lift: Gate.desktopReducesMotion() ? 0 : -8
+                // The desktop's own reduce-motion setting drops the lift; the fade
+                // stays. Read again whenever it changes, not once with the room.
+                readonly property real lift: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : -8
                 model: KeyedRows { source: dailiesRoom.room.assemblyQuestionIDs.map(id => ({ id: id })) }
                 add: MotionTransition { fromY: questionCards.lift }
                 remove: MotionTransition { kind: "remove"; fromY: questionCards.lift }

@@ -8,8 +8,9 @@ Item {
     id: bar
     property real value: 0
     readonly property real fill: Math.max(0, Math.min(1, value)) * width
-    // The desktop's own reduce-motion setting alone stops the highlight.
-    readonly property bool moving: !Gate.desktopReducesMotion()
+    // The desktop's own reduce-motion setting alone stops the highlight, as
+    // it stands now, not as it stood when the bar was made.
+    readonly property bool moving: (Gate.motionSetting, !Gate.desktopReducesMotion())
     property real now: Gate.clock()
     implicitHeight: 5
 
