@@ -732,7 +732,7 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
 
 // The move picker for one take whose guessed scene has a long name: the name
 // ends in an ellipsis 8 short of the editor's guess, inside the row's padding.
-TEST(DailiesMovePickerView, ALongSceneNameEndsEightShortOfTheGuess) {
+TEST(DailiesMovePickerView, ALongSceneNameEndsEightShortOfTheGuessAndTheHairlineStandsAmongTheRows) {
   registerApplicationViews();
   KitView view(R"(
 import QtQuick
@@ -771,6 +771,17 @@ Item {
   EXPECT_LE(guessed->x() + guessed->width(), markStart - 8);
   EXPECT_TRUE(plain->property("truncated").toBool());
   EXPECT_LE(plain->x() + plain->width(), row->width() - 10);
+
+  // The rows stand 1 apart, the hairline with 4 above and below it among
+  // them: 11 from the last scene to "Unsorted".
+  auto* above = qobject_cast<QQuickItem*>(view.object(QStringLiteral("moveRow-scene-4")));
+  auto* unsorted = qobject_cast<QQuickItem*>(view.object(QStringLiteral("moveRow-unsorted")));
+  ASSERT_TRUE(above && unsorted);
+  const QQuickItem* picker = qobject_cast<QQuickItem*>(view.object(QStringLiteral("movePicker")));
+  const double aboveEnd = above->mapToItem(picker, QPointF(0, above->height())).y();
+  const double scene3 = row->mapToItem(picker, QPointF(0, row->height())).y();
+  EXPECT_DOUBLE_EQ(above->mapToItem(picker, QPointF(0, 0)).y() - scene3, 1);
+  EXPECT_DOUBLE_EQ(unsorted->mapToItem(picker, QPointF(0, 0)).y() - aboveEnd, 11);
 }
 
 }  // namespace
