@@ -307,6 +307,7 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
       EXPECT_EQ(cap->property("color").value<QColor>().rgba(), token("text", "disabled"));
       EXPECT_EQ(cap->opacity(), 1);
       EXPECT_EQ(cap->property("font").value<QFont>().family(), mono);
+      EXPECT_EQ(cap->property("font").value<QFont>().weight(), QFont::Normal);
       // The label and its cap 7 apart, the pair padded 10 inside the
       // button's own 11 on either side.
       const QRectF word = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
