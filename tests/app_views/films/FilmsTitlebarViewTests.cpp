@@ -176,6 +176,29 @@ Item {
   }
 }
 
+// The welcome's paragraph sets its lines 4.5 further apart than the font's
+// own, as the kit's texts measure their own lines.
+TEST(FilmsWelcomeView, TheParagraphsLinesStandFourAndAHalfFurtherApartThanTheFontsOwn) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    FilmsWelcome { anchors.fill: parent }
+    Text { objectName: "probe"; text: "X"; font: Gate.uiFont(15, 400) }
+}
+)"),
+               QSize(1100, 800), QStringLiteral("rooms/films"));
+  auto* paragraph = qobject_cast<QQuickItem*>(view.object(QStringLiteral("welcomeParagraph")));
+  auto* probe = qobject_cast<QQuickItem*>(view.object(QStringLiteral("probe")));
+  ASSERT_TRUE(paragraph && probe);
+  const int lines = paragraph->property("lineCount").toInt();
+  ASSERT_GE(lines, 2);
+  EXPECT_DOUBLE_EQ(paragraph->height() / lines, probe->implicitHeight() + 4.5);
+}
+
 // The Trash sheet's buttons show their titles alone, Ctrl+Return and Escape
 // being their keys, drawn on neither; either key answers as the sheet opens.
 TEST(FilmsScreenView, TheTrashSheetsButtonsShowTheirTitlesAloneAndAnswerTheirKeys) {
