@@ -16,6 +16,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -183,6 +184,26 @@ TEST_F(DailiesTakeGridView, TheCopyingBarTakesTheRestOfTheFootersWidth) {
   const QRectF barBox = bar->mapRectToItem(footer, QRectF(0, 0, bar->width(), bar->height()));
   EXPECT_NEAR(barBox.right(), footer->width() - 14, 1) << "the bar stops short of the footer's padding";
   EXPECT_GT(barBox.width(), 80) << "the bar keeps a width of its own";
+}
+
+// The sidebar's footer reads as one element: its lines' words together, the
+// copying line's own label among them.
+TEST_F(DailiesTakeGridView, TheFooterReadsAsOneElement) {
+  auto film = DailiesFixtures::film();
+  film->imports().setCopyingFootage(FootageCopying{1, 5, 0.5});
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* footer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (footer = item(view, "sidebarFooter")) && item(view, "copyingBar")->isVisible(); }));
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(footer);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+  EXPECT_EQ(spoken->childCount(), 0) << "its lines are told apart";
+  const QString takes = item(view, "footerTakes")->property("text").toString();
+  const QString circled = item(view, "footerCircled")->property("text").toString();
+  const QString suggested = item(view, "footerSuggested")->property("text").toString();
+  EXPECT_EQ(spoken->text(QAccessible::Name),
+            "Copying 2 of 5 into the film, 30 percent, " + takes + ", " + circled + ", " + suggested);
 }
 
 TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedTake) {
