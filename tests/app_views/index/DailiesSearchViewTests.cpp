@@ -11,6 +11,7 @@
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,30 @@ TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTypi
   EXPECT_FALSE(film->index().searching());
   EXPECT_EQ(film->index().query(), "");
   EXPECT_EQ(film->index().searchedQuery(), "");
+}
+
+// "Circled only" is one element, its switch and label together, that a
+// reader can turn on and off as the switch does.
+TEST_F(DailiesSearchViewTest, CircledOnlyIsOneElementAReaderFlips) {
+  film->index().setSearching(true);
+  KitView view(searchScene, QSize(900, 600), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* row = qobject_cast<QQuickItem*>(view.object("circledOnly"));
+  ASSERT_TRUE(row);
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->role(), QAccessible::CheckBox);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Circled only");
+  EXPECT_EQ(spoken->childCount(), 0);
+  ASSERT_TRUE(spoken->actionInterface());
+  EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  spoken->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  view.run();
+  EXPECT_TRUE(film->index().circledOnly());
+  EXPECT_TRUE(spoken->state().checked);
+  spoken->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  view.run();
+  EXPECT_FALSE(film->index().circledOnly());
 }
 
 }  // namespace
