@@ -17,6 +17,7 @@
 #include "app/kit/SceneStripCore.hpp"
 #include "app/kit/TabOrder.hpp"
 #include "app/kit/TextLines.hpp"
+#include "app/kit/TextShadow.hpp"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -38,6 +39,7 @@ void registerTypes() {
   qmlRegisterType<RoundedClip>("Korvessan.Kit", 1, 0, "RoundedClip");
   qmlRegisterType<ClippedFill>("Korvessan.Kit", 1, 0, "ClippedFill");
   qmlRegisterType<TextLines>("Korvessan.Kit", 1, 0, "TextLines");
+  qmlRegisterType<TextShadow>("Korvessan.Kit", 1, 0, "TextShadow");
   PanelPlace::registerType();
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");

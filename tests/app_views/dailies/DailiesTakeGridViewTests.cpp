@@ -167,6 +167,30 @@ Item {
   EXPECT_TRUE(code->property("text").toString().startsWith("A012")) << "the text is not the take's label";
 }
 
+// The take's code casts a soft black shadow 1 down: blurred by 1.5, not a
+// sharp copy of the letters under them.
+TEST_F(DailiesTakeGridView, TheTakesCodeCastsASoftShadowOneDown) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    DailiesTakePicture { width: 276; take: ({ "assetID": "a1", "code": "3A-2", "art": "night", "preview": true }) }
+}
+)",
+               QSize(300, 200), QStringLiteral("rooms/dailies"));
+  ASSERT_TRUE(view.root());
+  auto* code = item(view, "takeCode");
+  auto* shadow = view.object(QStringLiteral("takeCodeShadow"));
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(shadow) << "no soft shadow under the code";
+  EXPECT_EQ(code->property("style").toInt(), 0) << "the code still draws a sharp shadow of its own";
+  EXPECT_EQ(shadow->property("source").value<QQuickItem*>(), code);
+  EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(shadow->property("offsetX").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(shadow->property("offsetY").toDouble(), 1);
+  EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
+}
+
 // While footage is copied in, the footer's bar takes the width its words
 // leave, up to the footer's padding.
 TEST_F(DailiesTakeGridView, TheCopyingBarTakesTheRestOfTheFootersWidth) {
@@ -194,7 +218,8 @@ TEST_F(DailiesTakeGridView, TheFooterReadsAsOneElement) {
   KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* footer = nullptr;
-  ASSERT_TRUE(view.runUntil([&] { return (footer = item(view, "sidebarFooter")) && item(view, "copyingBar")->isVisible(); }));
+  ASSERT_TRUE(
+      view.runUntil([&] { return (footer = item(view, "sidebarFooter")) && item(view, "copyingBar")->isVisible(); }));
   QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(footer);
   ASSERT_TRUE(spoken);
   EXPECT_EQ(spoken->role(), QAccessible::StaticText);

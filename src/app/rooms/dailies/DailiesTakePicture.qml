@@ -115,8 +115,16 @@ Item {
             lineWidth: 1.4
             dashes: [3, 3.5]
         }
+        TextShadow {
+            objectName: "takeCodeShadow"
+            source: takeCode
+            blur: 1.5
+            offsetY: 1
+            color: "black"
+        }
         // A take without a code shows its file's label, cut to the circle.
         Text {
+            id: takeCode
             objectName: "takeCode"
             x: 6
             y: 5
@@ -130,8 +138,6 @@ Item {
             text: picture.take.code ?? ""
             font: Gate.uiFont(11.5, Font.DemiBold, true)
             color: Gate.text.primary
-            style: Text.Raised
-            styleColor: Qt.rgba(0, 0, 0, 0.6)
         }
         MouseArea {
             objectName: "numberButton"

@@ -83,7 +83,15 @@ Item {
                     strokeColor: Gate.voice.director
                     lineWidth: 1.8
                 }
+                TextShadow {
+                    objectName: "takeLabelShadow"
+                    source: takeLabel
+                    blur: 1.5
+                    offsetY: 1
+                    color: "black"
+                }
                 Text {
+                    id: takeLabel
                     objectName: "takeLabel"
                     x: 6
                     y: 5
@@ -95,8 +103,6 @@ Item {
                     text: result.card.label
                     font: Gate.uiFont(11.5, 600, true)
                     color: Gate.text.primary
-                    style: Text.Raised
-                    styleColor: "black"
                 }
             }
         }
