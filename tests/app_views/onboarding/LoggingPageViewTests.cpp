@@ -132,8 +132,10 @@ TEST(LoggingPageView, EachFigureReadsAsOneElement) {
   const struct {
     const char* name;
     const char* spoken;
-  } figures[] = {{"loggingFigure-0", "0 / 2 takes logged"}, {"loggingFigure-2", "0 transcribed"},
-                 {"loggingFigure-3", "0 scenes found"}, {"loggingFigure-4", "0 need you"}};
+  } figures[] = {{"loggingFigure-0", "0 / 2 takes logged"},
+                 {"loggingFigure-2", "0 transcribed"},
+                 {"loggingFigure-3", "0 scenes found"},
+                 {"loggingFigure-4", "0 need you"}};
   for (const auto& f : figures) {
     SCOPED_TRACE(f.name);
     auto* figure = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(f.name)));
