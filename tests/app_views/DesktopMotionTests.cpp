@@ -80,6 +80,34 @@ TEST(DesktopMotion, TheCardsLiftTheLoggingHighlightTheWelcomeMarksRiseAndTheMark
   AppPreferences::remove("reduceMotion");
 }
 
+// The Dailies room's question cards lift as they come and the logging bar's
+// highlight runs by the desktop's setting as it stands when they next move:
+// a change made after the room or the bar was built reaches them.
+TEST(DesktopMotion, TheDailiesLiftAndTheLoggingHighlightFollowADesktopChangeMadeAfterThem) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    DailiesRoom { width: 900; height: 500; view: QtObject { property var film: null } }
+    LoggingBar { objectName: "bar"; y: 520; width: 300; value: 0.5 }
+}
+)",
+               QSize(900, 560), "rooms/dailies");
+  ASSERT_TRUE(view.root());
+  for (bool animates : {false, true, false}) {
+    SCOPED_TRACE(animates ? "desktop animates" : "desktop reduces");
+    DesktopAnimations desktop(animates);
+    EXPECT_TRUE(view.runUntil([&] {
+      return view.get("assemblyQuestionCards", "lift").toDouble() == (animates ? -8 : 0);
+    })) << view.get("assemblyQuestionCards", "lift").toDouble();
+    EXPECT_TRUE(view.runUntil([&] { return view.get("bar", "moving").toBool() == animates; }));
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 // The interface's preference at "system" follows the desktop: a slider and a
 // kit motion made before the desktop's setting changed take the new one from
 // their next move. After 180 ms the knob's ease-out of 160 ms and the glide

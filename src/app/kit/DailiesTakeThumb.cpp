@@ -6,7 +6,6 @@
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/ThumbnailCache.hpp"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,6 +34,12 @@ DailiesTakeThumb::DailiesTakeThumb(QQuickItem* parent) : QQuickPaintedItem(paren
     if (path.isEmpty() || path != thumbnailPath_) return;
     thumbnail_ = image;
     restate();
+  });
+  // A thumbnail that turns out to be no whole picture counts as none: the
+  // poster frame stands in, as for a take without one.
+  connect(&ThumbnailCache::shared(), &ThumbnailCache::unreadable, this, [this](const QString& path) {
+    if (path.isEmpty() || path != thumbnailPath_ || scrubbing_ || preview_ || assetID_.isEmpty()) return;
+    askFrame(posterFraction, generation_);
   });
 }
 
@@ -141,22 +146,26 @@ void DailiesTakeThumb::run(bool force) {
       image_ = QImage();
       return restate();
     }
-    // Being read on a worker: it arrives through the cache's signal.
-    if (QImageReader(thumbnailPath_).canRead()) {
+    // Being read on a worker: it arrives through the cache's signals, the
+    // poster frame asked for should the read give no picture.
+    if (ThumbnailCache::shared().reading(thumbnailPath_)) {
       image_ = QImage();
       return restate();
     }
   }
+  askFrame(scrubbing_ ? scrub_ : posterFraction, generation);
+}
+
+void DailiesTakeThumb::askFrame(double fraction, std::uint64_t generation) {
   MediaAsset asset;
   asset.id = assetID_.toStdString();
   asset.path = path_.toStdString();
   asset.duration = MediaTime::fromSeconds(duration_);
-  DailiesFrames::shared().frame(asset, scrubbing_ ? scrub_ : posterFraction, this,
-                                [this, generation](const QImage& picture) {
-                                  if (generation != generation_) return;
-                                  image_ = picture;
-                                  restate();
-                                });
+  DailiesFrames::shared().frame(asset, fraction, this, [this, generation](const QImage& picture) {
+    if (generation != generation_) return;
+    image_ = picture;
+    restate();
+  });
 }
 
 void DailiesTakeThumb::itemChange(ItemChange change, const ItemChangeData& value) {

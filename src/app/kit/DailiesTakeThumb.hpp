@@ -78,6 +78,8 @@ private:
 
   // Coalesces the property changes of one binding pass into one request.
   void load(bool force = false);
+  // The frame at `fraction` of the take, kept if no newer request came since.
+  void askFrame(double fraction, std::uint64_t generation);
   void run(bool force);
   void restate();
 };

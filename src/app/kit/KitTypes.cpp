@@ -43,6 +43,7 @@ void registerTypes() {
   qmlRegisterType<RoundedClip>("Korvessan.Kit", 1, 0, "RoundedClip");
   qmlRegisterType<ClippedFill>("Korvessan.Kit", 1, 0, "ClippedFill");
   qmlRegisterType<TextLines>("Korvessan.Kit", 1, 0, "TextLines");
+  qmlRegisterType<TextShadow>("Korvessan.Kit", 1, 0, "TextShadow");
   PanelPlace::registerType();
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace korvessan {
 
 ThumbnailCache::ThumbnailCache(std::size_t byteBound, QObject* parent) : QObject(parent), bound_(byteBound) {
@@ -82,7 +84,10 @@ std::optional<QImage> ThumbnailCache::image(const QString& path) {
           if (!self) return;
           self->reading_.erase(key);
           // A failed read leaves nothing behind, so the next display tries again.
-          if (!image.isNull()) self->arrived(path, v, image);
+          if (!image.isNull())
+            self->arrived(path, v, image);
+          else
+            Q_EMIT self->unreadable(path);
         },
         Qt::QueuedConnection);
   });
@@ -101,6 +106,10 @@ void ThumbnailCache::arrived(const QString& path, Version version, const QImage&
     while (bytes_ > bound_ && !recent_.empty()) drop(recent_.back());
   }
   Q_EMIT ready(path, image);
+}
+
+bool ThumbnailCache::reading(const QString& path) const {
+  return std::any_of(reading_.begin(), reading_.end(), [&](const auto& key) { return key.first == path; });
 }
 
 void ThumbnailCache::waitForReads() {

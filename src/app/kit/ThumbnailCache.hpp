@@ -36,6 +36,9 @@ public:
   // same version is under way) and `ready` tells when it is in.
   std::optional<QImage> image(const QString& path);
 
+  // Main thread: a read of the file is under way on a worker.
+  bool reading(const QString& path) const;
+
   std::size_t bytes() const { return bytes_; }
   std::size_t count() const { return entries_.size(); }
   std::size_t bound() const { return bound_; }
@@ -47,6 +50,9 @@ Q_SIGNALS:
   // A file was read; its picture goes with it, so a view can show it even when
   // it is too large to be kept.
   void ready(const QString& path, const QImage& image);
+  // A read on a worker gave no picture: the file is no picture, or not a
+  // whole one. Nothing is remembered; a view may show what stands in for it.
+  void unreadable(const QString& path);
 
 private:
   struct Version {

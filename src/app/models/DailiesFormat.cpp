@@ -2,6 +2,8 @@
 
 #include "app/models/DailiesFormat.hpp"
 
+#include "core/text/Unicode.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -13,29 +15,29 @@ namespace korvessan {
 
 namespace {
 
-bool isTrimmed(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// The bytes of the line break that starts at `at` (0 for none): the four
+// controls, the next-line character and the line and paragraph separators.
+size_t lineBreakAt(const std::string& s, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(s[at]);
+  if (c == '\n' || c == '\v' || c == '\f' || c == '\r') return 1;
+  if (c == 0xC2 && at + 1 < s.size() && static_cast<unsigned char>(s[at + 1]) == 0x85) return 2;
+  if (c == 0xE2 && at + 2 < s.size() && static_cast<unsigned char>(s[at + 1]) == 0x80) {
+    const unsigned char d = static_cast<unsigned char>(s[at + 2]);
+    if (d == 0xA8 || d == 0xA9) return 3;
+  }
+  return 0;
 }
 
-std::string trim(const std::string& s, bool (*drop)(char)) {
-  size_t a = 0;
-  size_t b = s.size();
-  while (a < b && drop(s[a])) ++a;
-  while (b > a && drop(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
-bool isSpaceOrTab(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool hasLineBreak(const std::string& s) {
-  return s.find_first_of("\n\r") != std::string::npos;
+// Where the first line break starts; npos for none.
+size_t firstLineBreak(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (lineBreakAt(s, i)) return i;
+  return std::string::npos;
 }
 
 std::optional<std::string> trimmedSuggestion(const TakeInfo& take) {
   if (!take.suggestion) return std::nullopt;
-  std::string text = trim(*take.suggestion, isTrimmed);
+  std::string text = text::trimmed(*take.suggestion);
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -59,7 +61,7 @@ std::string DailiesFormat::hoursMinutes(double seconds) {
 std::optional<std::string> suggestionShort(const TakeInfo& take) {
   const auto text = trimmedSuggestion(take);
   if (!text) return std::nullopt;
-  if (hasLineBreak(*text)) return text->substr(0, text->find_first_of("\n\r"));
+  if (const size_t cut = firstLineBreak(*text); cut != std::string::npos) return text->substr(0, cut);
   // The first piece between any of , ; . : and the em dash.
   std::string piece;
   size_t at = 0;
@@ -104,21 +106,27 @@ std::optional<std::string> suggestionShort(const TakeInfo& take) {
 std::optional<SuggestionReason> suggestionReason(const TakeInfo& take) {
   auto text = trimmedSuggestion(take);
   if (!text) return std::nullopt;
-  if (hasLineBreak(*text)) {
+  if (firstLineBreak(*text) != std::string::npos) {
     std::string joined;
-    size_t at = 0;
-    while (at <= text->size()) {
-      const size_t end = text->find_first_of("\n\r", at);
-      const std::string line = text->substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string line;
+    auto flush = [&] {
       if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
-      if (end == std::string::npos) break;
-      at = end + 1;
+      line.clear();
+    };
+    for (size_t i = 0; i < text->size();) {
+      if (const size_t width = lineBreakAt(*text, i)) {
+        flush();
+        i += width;
+      } else {
+        line += (*text)[i++];
+      }
     }
+    flush();
     text = joined;
   }
   const size_t stop = text->find(". ");
   if (stop == std::string::npos) return SuggestionReason{*text, std::nullopt};
-  std::string more = trim(text->substr(stop + 2), isSpaceOrTab);
+  std::string more = text::trimmedOfSpaces(text->substr(stop + 2));
   return SuggestionReason{text->substr(0, stop) + ".", more.empty() ? std::nullopt : std::optional(more)};
 }
 

@@ -7,6 +7,7 @@
 #include "app/models/FilmModel.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/text/Unicode.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <QUrl>
@@ -147,10 +148,7 @@ bool FilmDailies::moveOne(const std::string& id, const std::optional<std::string
 }
 
 void FilmDailies::renameScene(const std::string& id, const std::string& title) {
-  const auto first = title.find_first_not_of(" \t\n\r\v\f");
-  const std::string trimmed = first == std::string::npos
-                                  ? std::string()
-                                  : title.substr(first, title.find_last_not_of(" \t\n\r\v\f") + 1 - first);
+  const std::string trimmed = text::trimmed(title);
   const DailiesScene* scene = sceneWithID(film_.dailies(), id);
   if (!scene || trimmed.empty() || trimmed == scene->title) return;
   const std::string before = scene->title;
@@ -234,12 +232,6 @@ void FilmDailies::revealTakes(const std::vector<std::string>& ids) {
 
 namespace {
 
-std::string trimSpaces(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t") + 1 - a);
-}
-
 bool endsWithSentence(const std::string& t) {
   if (t.empty()) return false;
   const char last = t.back();
@@ -269,7 +261,7 @@ std::vector<DailiesLine> FilmDailies::dailiesLines(const std::vector<SourceTrans
     if (line.empty()) return;
     std::string text;
     for (size_t i = 0; i < line.size(); ++i) text += (i ? " " : "") + line[i]->text;
-    text = trimSpaces(text);
+    text = text::trimmedOfSpaces(text);
     DailiesLine made;
     made.id = int(lines.size());
     made.start = line.front()->range.start.seconds();
@@ -280,7 +272,7 @@ std::vector<DailiesLine> FilmDailies::dailiesLines(const std::vector<SourceTrans
     line.clear();
   };
   for (const TranscriptWord* word : words) {
-    const std::string trimmed = trimSpaces(word->text);
+    const std::string trimmed = text::trimmedOfSpaces(word->text);
     if (!trimmed.empty() && trimmed.front() == '(' && !inside) {
       close();
       inside = true;

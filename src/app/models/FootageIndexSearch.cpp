@@ -5,6 +5,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/text/Unicode.hpp"
 #include "media/index/FootageIndexer.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -14,17 +15,6 @@
 #include <set>
 
 namespace korvessan {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-  const char* space = " \t\n\r\v\f";
-  const auto a = s.find_first_not_of(space);
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(space) + 1 - a);
-}
-
-}  // namespace
 
 void FootageIndexModel::setSearching(bool value) {
   put(searching_, value, &FootageIndexModel::searchingChanged);
@@ -53,7 +43,7 @@ void FootageIndexModel::search(FilmModel& film, bool now) {
   if (searchTimer_) loop_.cancel(searchTimer_);
   searchTimer_ = 0;
   const uint64_t generation = ++searchGeneration_;
-  const std::string text = trimmed(query_);
+  const std::string text = text::trimmed(query_);
   if (text.empty() || !film.runtime()) {
     answeredGeneration_ = generation;
     if (text.empty()) put(results_, {}, &FootageIndexModel::resultsChanged);

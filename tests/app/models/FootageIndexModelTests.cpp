@@ -425,12 +425,20 @@ TEST_F(FootageIndexModelTest, TypingRestartsTheWaitAndOnlyTheLastSearchAnswers) 
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(index().searchedQuery(), "Mara laughing");
 
-  // Blank: cleared at once, nothing started.
-  index().setQuery(" \n ");
-  index().search(*film, false);
-  EXPECT_FALSE(index().searchPending());
-  EXPECT_EQ(index().searchedQuery(), "");
-  EXPECT_TRUE(index().results().empty());
+  // Blank: cleared at once, nothing started; the white space and line breaks
+  // of any script count, a no-break space and a line separator too.
+  for (const char* blank : {" \n ", "\u00A0\u2028\t", "\u3000\u0085"}) {
+    SCOPED_TRACE(blank);
+    index().setQuery(blank);
+    index().search(*film, false);
+    EXPECT_FALSE(index().searchPending());
+    EXPECT_EQ(index().searchedQuery(), "");
+    EXPECT_TRUE(index().results().empty());
+  }
+  index().setQuery("\u00A0Mara\u2029");
+  index().search(*film, true);
+  ASSERT_TRUE(loop.runUntil([&] { return !index().searchPending(); }));
+  EXPECT_EQ(index().searchedQuery(), "Mara");
 
   // A search overtaken by a newer one never writes.
   index().setQuery("first");

@@ -16,6 +16,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -166,6 +167,37 @@ Item {
   EXPECT_TRUE(code->property("text").toString().startsWith("A012")) << "the text is not the take's label";
 }
 
+// The take's code casts a soft black shadow 1 down: blurred by 1.5, not a
+// sharp copy of the letters under them.
+TEST_F(DailiesTakeGridView, TheTakesCodeCastsASoftShadowOneDown) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    DailiesTakePicture { width: 276; take: ({ "assetID": "a1", "code": "3A-2", "art": "night", "preview": true }) }
+}
+)",
+               QSize(300, 200), QStringLiteral("rooms/dailies"));
+  ASSERT_TRUE(view.root());
+  auto* code = item(view, "takeCode");
+  auto* shadow = view.object(QStringLiteral("takeCodeShadow"));
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(shadow) << "no soft shadow under the code";
+  EXPECT_EQ(code->property("style").toInt(), 0) << "the code still draws a sharp shadow of its own";
+  EXPECT_EQ(shadow->property("text").toString(), code->property("text").toString());
+  EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1.5);
+  // It stands a point below the code's line, as wide as the code.
+  auto* drawn = qobject_cast<QQuickItem*>(shadow);
+  ASSERT_TRUE(drawn);
+  const double margin = shadow->property("margin").toDouble();
+  EXPECT_GT(margin, 0);
+  EXPECT_DOUBLE_EQ(drawn->x() + margin, code->x());
+  EXPECT_DOUBLE_EQ(drawn->y() + margin,
+                   code->y() + (code->height() - code->property("contentHeight").toDouble()) / 2 + 1);
+  EXPECT_DOUBLE_EQ(shadow->property("textWidth").toDouble(), code->width());
+  EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
+}
+
 // While footage is copied in, the footer's bar takes the width its words
 // leave, up to the footer's padding.
 TEST_F(DailiesTakeGridView, TheCopyingBarTakesTheRestOfTheFootersWidth) {
@@ -183,6 +215,27 @@ TEST_F(DailiesTakeGridView, TheCopyingBarTakesTheRestOfTheFootersWidth) {
   const QRectF barBox = bar->mapRectToItem(footer, QRectF(0, 0, bar->width(), bar->height()));
   EXPECT_NEAR(barBox.right(), footer->width() - 14, 1) << "the bar stops short of the footer's padding";
   EXPECT_GT(barBox.width(), 80) << "the bar keeps a width of its own";
+}
+
+// The sidebar's footer reads as one element: its lines' words together, the
+// copying line's own label among them.
+TEST_F(DailiesTakeGridView, TheFooterReadsAsOneElement) {
+  auto film = DailiesFixtures::film();
+  film->imports().setCopyingFootage(FootageCopying{1, 5, 0.5});
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* footer = nullptr;
+  ASSERT_TRUE(
+      view.runUntil([&] { return (footer = item(view, "sidebarFooter")) && item(view, "copyingBar")->isVisible(); }));
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(footer);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+  EXPECT_EQ(spoken->childCount(), 0) << "its lines are told apart";
+  const QString takes = item(view, "footerTakes")->property("text").toString();
+  const QString circled = item(view, "footerCircled")->property("text").toString();
+  const QString suggested = item(view, "footerSuggested")->property("text").toString();
+  EXPECT_EQ(spoken->text(QAccessible::Name),
+            "Copying 2 of 5 into the film, 30 percent, " + takes + ", " + circled + ", " + suggested);
 }
 
 TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedTake) {
@@ -307,6 +360,7 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
       EXPECT_EQ(cap->property("color").value<QColor>().rgba(), token("text", "disabled"));
       EXPECT_EQ(cap->opacity(), 1);
       EXPECT_EQ(cap->property("font").value<QFont>().family(), mono);
+      EXPECT_EQ(cap->property("font").value<QFont>().weight(), QFont::Normal);
       // The label and its cap 7 apart, the pair padded 10 inside the
       // button's own 11 on either side.
       const QRectF word = label->mapRectToItem(button, QRectF(0, 0, label->width(), label->height()));
@@ -732,7 +786,7 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
 
 // The move picker for one take whose guessed scene has a long name: the name
 // ends in an ellipsis 8 short of the editor's guess, inside the row's padding.
-TEST(DailiesMovePickerView, ALongSceneNameEndsEightShortOfTheGuess) {
+TEST(DailiesMovePickerView, ALongSceneNameEndsEightShortOfTheGuessAndTheHairlineStandsAmongTheRows) {
   registerApplicationViews();
   KitView view(R"(
 import QtQuick
@@ -771,6 +825,17 @@ Item {
   EXPECT_LE(guessed->x() + guessed->width(), markStart - 8);
   EXPECT_TRUE(plain->property("truncated").toBool());
   EXPECT_LE(plain->x() + plain->width(), row->width() - 10);
+
+  // The rows stand 1 apart, the hairline with 4 above and below it among
+  // them: 11 from the last scene to "Unsorted".
+  auto* above = qobject_cast<QQuickItem*>(view.object(QStringLiteral("moveRow-scene-4")));
+  auto* unsorted = qobject_cast<QQuickItem*>(view.object(QStringLiteral("moveRow-unsorted")));
+  ASSERT_TRUE(above && unsorted);
+  const QQuickItem* picker = qobject_cast<QQuickItem*>(view.object(QStringLiteral("movePicker")));
+  const double aboveEnd = above->mapToItem(picker, QPointF(0, above->height())).y();
+  const double scene3 = row->mapToItem(picker, QPointF(0, row->height())).y();
+  EXPECT_DOUBLE_EQ(above->mapToItem(picker, QPointF(0, 0)).y() - scene3, 1);
+  EXPECT_DOUBLE_EQ(unsorted->mapToItem(picker, QPointF(0, 0)).y() - aboveEnd, 11);
 }
 
 }  // namespace

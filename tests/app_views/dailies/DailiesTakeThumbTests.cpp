@@ -6,12 +6,15 @@
 #include "app/AppTestSupport.hpp"
 #include "app/kit/DailiesFrames.hpp"
 #include "app/kit/DailiesTakeThumb.hpp"
+#include "app/kit/ThumbnailCache.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QImage>
+
+#include <fstream>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -136,6 +139,27 @@ TEST(DailiesTakeThumb, ThumbnailWhenReadableElsePosterAndScrubFrames) {
   without.setScrub(QVariant());
   ASSERT_TRUE(spinUntil([&] { return without.image().cacheKey() == poster; }));
   EXPECT_EQ(without.shows(), "frame");
+}
+
+// A thumbnail whose file looks like a picture but cannot be read whole (cut
+// short as a write that never finished leaves it) counts as none: the poster
+// frame is made instead of the card staying blank.
+TEST(DailiesTakeThumb, AThumbnailThatCannotBeReadWholeGivesThePosterFrame) {
+  TestFolder folder;
+  fs::path file = folder / "B001.mov";
+  makeNumberedTake(file);
+  const fs::path broken = folder / "B001.png";
+  {
+    std::ofstream out(broken, std::ios::binary);
+    out << "\x89PNG\r\n\x1a\n" << std::string(40, '\x07');
+  }
+  const QString thumbnail = QString::fromStdString(broken.string());
+  DailiesTakeThumb thumb;
+  describe(thumb, "b1", file, thumbnail);
+  ASSERT_TRUE(spinUntil([&] { return thumb.shows() == "frame"; })) << "still " << thumb.shows().toStdString();
+  EXPECT_TRUE(DailiesFrames::shared().holds(DailiesFrames::key(file.string(), 3)));
+  settle();
+  ThumbnailCache::shared().waitForReads();
 }
 
 }  // namespace

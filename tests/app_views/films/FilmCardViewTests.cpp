@@ -76,4 +76,35 @@ Item {
   }
 }
 
+// A busy film's long status ends in an ellipsis inside the card, after the
+// editor's gem and its gap of 7.
+TEST(FilmCardStatus, ABusyFilmsLongStatusEndsInsideTheCard) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    FilmCardView {
+        objectName: "card"
+        width: 260
+        film: ({ "name": "Night walk", "path": "/films/Night walk.korvessan", "editorBusy": true,
+                 "status": "Editor is cutting Cut 12 \u00B7 14 of 27 notes, and then the long scene by the sea" })
+    }
+}
+)qml"),
+               QSize(300, 300), QStringLiteral("rooms/films"));
+  auto* card = qobject_cast<QQuickItem*>(view.object(QStringLiteral("card")));
+  auto* status = qobject_cast<QQuickItem*>(view.object(QStringLiteral("status")));
+  ASSERT_TRUE(card && status);
+  EXPECT_TRUE(status->property("truncated").toBool());
+  // With the pointer over the card its "Open ↩" follows, 7 on: it too ends inside.
+  auto* hint = qobject_cast<QQuickItem*>(view.object(QStringLiteral("openHint")));
+  ASSERT_TRUE(hint);
+  QQuickItem* last = hint->isVisible() ? hint : status;
+  const QRectF shown = last->mapRectToItem(card, QRectF(0, 0, last->width(), last->height()));
+  EXPECT_LE(shown.right(), card->width() + 1e-9) << (hint->isVisible() ? "with the hint" : "without it");
+  EXPECT_GE(status->mapToItem(card, QPointF(0, 0)).x(), 8 + 7 - 1e-9) << "clear of the gem and its gap";
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,82 @@ Item {
       }
     };
     texts(item);
+  }
+}
+
+// The welcome's paragraph sets its lines 4.5 further apart than the font's
+// own, as the kit's texts measure their own lines.
+TEST(FilmsWelcomeView, TheParagraphsLinesStandFourAndAHalfFurtherApartThanTheFontsOwn) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    FilmsWelcome { anchors.fill: parent }
+    Text { objectName: "probe"; text: "X"; font: Gate.uiFont(15, 400) }
+}
+)"),
+               QSize(1100, 800), QStringLiteral("rooms/films"));
+  auto* paragraph = qobject_cast<QQuickItem*>(view.object(QStringLiteral("welcomeParagraph")));
+  auto* probe = qobject_cast<QQuickItem*>(view.object(QStringLiteral("probe")));
+  ASSERT_TRUE(paragraph && probe);
+  const int lines = paragraph->property("lineCount").toInt();
+  ASSERT_GE(lines, 2);
+  EXPECT_DOUBLE_EQ(paragraph->height() / lines, probe->implicitHeight() + 4.5);
+}
+
+// The Trash sheet's buttons show their titles alone, Ctrl+Return and Escape
+// being their keys, drawn on neither; either key answers as the sheet opens.
+TEST(FilmsScreenView, TheTrashSheetsButtonsShowTheirTitlesAloneAndAnswerTheirKeys) {
+  Films::registerTypes();
+  registerApplicationViews();
+  AppPlaces places;
+  FakePlatform platform;
+  AppModel app{platform, {"korvessan-app"}};
+  FilmSummary one;
+  one.id = one.path = "/films/Launch film.korvessan";
+  one.name = "Launch film";
+  one.status = "New film";
+  app.setPreviewFilms(std::vector<FilmSummary>{one});
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var app: null
+    FilmsView { objectName: "screen"; anchors.fill: parent; app: parent.app }
+}
+)"),
+               QSize(900, 600), QStringLiteral("rooms/films"));
+  ASSERT_TRUE(view.root());
+  view.set("app", QVariant::fromValue<QObject*>(&app));
+  view.window().requestActivate();
+  QObject* model = view.object("screen")->property("model").value<QObject*>();
+  ASSERT_TRUE(model);
+  const auto words = [](QQuickItem* button) {
+    QStringList out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->inherits("QQuickText")) out << item->property("text").toString();
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(button);
+    return out;
+  };
+  const auto trashing = [&] { return !model->property("trashing").toMap().value("id").toString().isEmpty(); };
+  for (const auto& key : {std::pair{Qt::Key_Return, Qt::ControlModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
+    QMetaObject::invokeMethod(model, "menuChose", Q_ARG(QString, QString::fromStdString(one.id)),
+                              Q_ARG(QString, QStringLiteral("Move to Trash\u2026")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object("trashConfirm") != nullptr; }));
+    ASSERT_TRUE(trashing());
+    auto* confirm = qobject_cast<QQuickItem*>(view.object("trashConfirm"));
+    auto* cancel = qobject_cast<QQuickItem*>(view.object("trashCancel"));
+    ASSERT_TRUE(confirm && cancel);
+    EXPECT_EQ(words(confirm), QStringList{"Move to Trash"});
+    EXPECT_EQ(words(cancel), QStringList{"Cancel"});
+    QTest::keyClick(&view.window(), key.first, key.second);
+    EXPECT_TRUE(view.runUntil([&] { return !trashing(); })) << "the sheet kept the key";
   }
 }
 

@@ -11,6 +11,8 @@
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 
+#include <QAccessible>
+#include <QColor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,58 @@ TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTypi
   EXPECT_FALSE(film->index().searching());
   EXPECT_EQ(film->index().query(), "");
   EXPECT_EQ(film->index().searchedQuery(), "");
+}
+
+// A result card's take label casts a soft black shadow 1 down: blurred by
+// 1.5, not a sharp copy of the letters under them.
+TEST_F(DailiesSearchViewTest, AResultsTakeLabelCastsASoftShadowOneDown) {
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    DailiesSearchResult {
+        width: 240
+        card: ({ "shotID": "s1", "assetID": "a1", "label": "2A T3", "keyframe": "", "art": "room", "circled": true,
+                 "suggested": false, "tag": "00:00:01:00–00:00:03:00", "runs": [], "why": "picture",
+                 "tooltip": "Open 2A T3 at 00:00:01:00", "accessibleName": "2A T3" })
+    }
+}
+)",
+               QSize(300, 260), QStringLiteral("rooms/index"));
+  ASSERT_TRUE(view.root());
+  auto* label = qobject_cast<QQuickItem*>(view.object("takeLabel"));
+  QObject* shadow = view.object("takeLabelShadow");
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(shadow) << "no soft shadow under the label";
+  EXPECT_EQ(label->property("style").toInt(), 0) << "the label still draws a sharp shadow of its own";
+  EXPECT_EQ(shadow->property("source").value<QQuickItem*>(), label);
+  EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(shadow->property("offsetY").toDouble(), 1);
+  EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
+}
+
+// "Circled only" is one element, its switch and label together, that a
+// reader can turn on and off as the switch does.
+TEST_F(DailiesSearchViewTest, CircledOnlyIsOneElementAReaderFlips) {
+  film->index().setSearching(true);
+  KitView view(searchScene, QSize(900, 600), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* row = qobject_cast<QQuickItem*>(view.object("circledOnly"));
+  ASSERT_TRUE(row);
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->role(), QAccessible::CheckBox);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Circled only");
+  EXPECT_EQ(spoken->childCount(), 0);
+  ASSERT_TRUE(spoken->actionInterface());
+  EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  spoken->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  view.run();
+  EXPECT_TRUE(film->index().circledOnly());
+  EXPECT_TRUE(spoken->state().checked);
+  spoken->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  view.run();
+  EXPECT_FALSE(film->index().circledOnly());
 }
 
 }  // namespace

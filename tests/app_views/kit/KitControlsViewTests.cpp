@@ -188,6 +188,8 @@ Column {
   const QFont capFont = cap->property("font").value<QFont>(), mono = Gate::uiFont(11, 500, true);
   EXPECT_EQ(capFont.family(), mono.family());
   EXPECT_EQ(capFont.pixelSize(), mono.pixelSize());
+  // A cap's legend is the plain monospaced font; a hint stays medium.
+  EXPECT_EQ(capFont.weight(), QFont::Normal);
   // Left alone, the label keeps the kind's ink and the hint its dimmed ink.
   QQuickItem* plainLabel = kitText(item("plain"), "Watch");
   QQuickItem* plainHint = kitText(item("plain"), "W");
@@ -195,6 +197,7 @@ Column {
   EXPECT_EQ(colour(plainLabel), token("text", "secondary"));
   EXPECT_LT(plainHint->opacity(), 1);
   EXPECT_NE(plainHint->property("font").value<QFont>().family(), mono.family());
+  EXPECT_EQ(plainHint->property("font").value<QFont>().weight(), QFont::Medium);
 
   struct Narrowed {
     const char* name;

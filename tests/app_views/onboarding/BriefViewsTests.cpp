@@ -170,6 +170,32 @@ TEST_F(BriefViews, ARefusedSaveKeepsTheSheetAndItsEditsAndEditBriefUndoes) {
   EXPECT_EQ(ProjectStore(folder).brief().brief().feeling, "Quiet");
 }
 
+// The sheet's buttons show their titles alone: Escape and Ctrl+Return are
+// their keys, drawn on neither.
+TEST_F(BriefViews, TheSheetsButtonsShowTheirTitlesAlone) {
+  registerApplicationViews();
+  const fs::path folder = makeFilm("Harbour");
+  FilmModel film(folder);
+  film.state().setSheet(ActiveSheet::brief);
+  KitView view(scene, QSize(900, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("sheet", true);
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  for (const auto& [name, title] : {std::pair{"cancel", "Cancel"}, std::pair{"saveBrief", "Save brief"}}) {
+    SCOPED_TRACE(name);
+    auto* button = qobject_cast<QQuickItem*>(view.object(name));
+    ASSERT_TRUE(button);
+    QStringList words;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->inherits("QQuickText")) words << item->property("text").toString();
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(button);
+    EXPECT_EQ(words, QStringList{title});
+  }
+}
+
 // A field below the fold that takes the keyboard scrolls into the sheet's view.
 TEST_F(BriefViews, AFieldThatTakesTheKeyboardScrollsIntoView) {
   registerApplicationViews();

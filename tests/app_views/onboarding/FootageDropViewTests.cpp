@@ -1,11 +1,13 @@
 // The footage step on screen: its fanned boards and pictures, turned as they
 // are, leave the page's grain whole, so no square patch stands around their
 // round corners, and each casts its shadow under a strong edge.
+#include "app/kit/Gate.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
 
+#include <QColor>
 #include <QImage>
 #include <QQuickItem>
 
@@ -265,6 +267,43 @@ OnboardingFootageDrop { film: null }
   const QVariantList entries = menu->property("entries").toList();
   ASSERT_EQ(entries.size(), 1);
   EXPECT_EQ(entries[0].toMap().value("title").toString(), "EOS DIGITAL");
+
+  // A plain button's look: its icon and words in the secondary ink, 13
+  // medium, 16 in from its sides and 36 high, neither filled nor brightened
+  // under the pointer; a click opens the cards' menu.
+  Gate gate;
+  const QRgb secondary = gate.property("text").toMap().value("secondary").value<QColor>().rgba();
+  EXPECT_DOUBLE_EQ(button->height(), 36);
+  view.move(view.centre("cardMenu"));
+  view.run();
+  std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickText") && item->property("text").toString() == "From a camera card") {
+      EXPECT_EQ(item->property("color").value<QColor>().rgba(), secondary);
+      const QFont font = item->property("font").value<QFont>();
+      EXPECT_DOUBLE_EQ(font.pointSizeF(), Gate::uiFont(13, 500).pointSizeF());
+      EXPECT_EQ(font.weight(), QFont::Medium);
+      const QRectF at = item->mapRectToItem(button, QRectF(0, 0, item->width(), item->height()));
+      EXPECT_NEAR(button->width() - at.right(), 16, 0.5);
+    } else if (item->property("symbol").toString() == "externaldrive") {
+      EXPECT_EQ(item->property("color").value<QColor>().rgba(), secondary);
+      EXPECT_NEAR(item->mapToItem(button, QPointF(0, 0)).x(), 16, 0.5);
+    } else if (item != button && item->inherits("QQuickRectangle")) {
+      const QColor fill = item->property("color").value<QColor>();
+      EXPECT_TRUE(fill.alpha() == 0 || item->opacity() == 0) << "a fill under the pointer";
+    }
+    for (QQuickItem* child : item->childItems()) look(child);
+  };
+  look(button);
+  view.click(view.centre("cardMenu"));
+  std::function<bool(QQuickItem*)> offered = [&](QQuickItem* item) {
+    if (!item->isVisible()) return false;
+    if (item->inherits("QQuickText") && item->property("text").toString() == "EOS DIGITAL") return true;
+    for (QQuickItem* child : item->childItems())
+      if (offered(child)) return true;
+    return false;
+  };
+  EXPECT_TRUE(view.runUntil([&] { return offered(view.window().contentItem()); })) << "the click opened no menu";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app_views/KitViewHarness.hpp"
 #include "core/support/ChildProcesses.hpp"
 
+#include <QAccessible>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,38 @@ TEST(LoggingPageView, RowsDrawTheTakesPictureAndSpacePlaysTheSelectedTakeOverThe
   EXPECT_EQ(view.get("takePreviewName", "text").toString(), "b.mov");
   view.key(Qt::Key_Space);
   EXPECT_FALSE(view.get("takePreview", "visible").toBool()) << "Space closes it too";
+}
+
+// Each figure of the summary reads as one element: its value and its label
+// together, never told apart.
+TEST(LoggingPageView, EachFigureReadsAsOneElement) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  Project project;
+  project.name = "Untitled film";
+  project.assets = {take("a", "/nowhere/a.mov"), take("b", "/nowhere/b.mov")};
+  film.state().setProject(project);
+  KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("onboardingLogging"));
+  const struct {
+    const char* name;
+    const char* spoken;
+  } figures[] = {{"loggingFigure-0", "0 / 2 takes logged"},
+                 {"loggingFigure-2", "0 transcribed"},
+                 {"loggingFigure-3", "0 scenes found"},
+                 {"loggingFigure-4", "0 need you"}};
+  for (const auto& f : figures) {
+    SCOPED_TRACE(f.name);
+    auto* figure = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(f.name)));
+    ASSERT_TRUE(figure);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(figure);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+    EXPECT_EQ(spoken->childCount(), 0) << "its value and label are told apart";
+    EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), f.spoken);
+  }
 }
 
 // A logged row's menu, opened by a right click: the file's two entries, a

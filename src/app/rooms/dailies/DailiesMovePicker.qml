@@ -22,6 +22,8 @@ Column {
             required property var modelData
             required property int index
             width: 228
+            // The hairline stands among the rows: 1 from it to the row below.
+            spacing: 1
             Item {
                 visible: parent.modelData.id === ""
                 width: parent.width

@@ -296,6 +296,10 @@ Rectangle {
             objectName: "sidebarFooter"
             width: parent.width
             height: footerLines.height
+            // Read as one element: its lines' words together.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: [sidebar.room.copyingLabel, sidebar.room.footerTakes, sidebar.room.footerCircled,
+                              sidebar.room.footerSuggested].filter(part => part !== "").join(", ")
             HairlineBorder { topEdge: true; color: Gate.line.subtle }
         Column {
             id: footerLines
@@ -309,8 +313,6 @@ Rectangle {
                 objectName: "copyingLine"
                 visible: sidebar.room.copyingText !== ""
                 spacing: 8
-                Accessible.role: Accessible.ProgressBar
-                Accessible.name: sidebar.room.copyingLabel
                 Text {
                     id: copyingText
                     textFormat: Text.PlainText

@@ -115,8 +115,23 @@ Item {
             lineWidth: 1.4
             dashes: [3, 3.5]
         }
+        // The code's shadow: black, soft over 1.5 points, a point lower.
+        TextShadow {
+            objectName: "takeCodeShadow"
+            x: takeCode.x - margin
+            y: takeCode.y + (takeCode.height - takeCode.contentHeight) / 2 + 1 - margin
+            width: takeCode.width + 2 * margin
+            height: takeCode.contentHeight + 2 * margin
+            text: takeCode.text
+            font: takeCode.font
+            textWidth: takeCode.width
+            alignment: Qt.AlignHCenter
+            blur: 1.5
+            color: "black"
+        }
         // A take without a code shows its file's label, cut to the circle.
         Text {
+            id: takeCode
             objectName: "takeCode"
             x: 6
             y: 5
@@ -130,8 +145,6 @@ Item {
             text: picture.take.code ?? ""
             font: Gate.uiFont(11.5, Font.DemiBold, true)
             color: Gate.text.primary
-            style: Text.Raised
-            styleColor: Qt.rgba(0, 0, 0, 0.6)
         }
         MouseArea {
             objectName: "numberButton"

@@ -15,10 +15,11 @@
 
 #include <QQmlEngine>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 namespace korvessan {
 
@@ -577,13 +578,12 @@ QSizeF DailiesTakeViewerModel::pictureBox(QSizeF area) {
 std::string DailiesTakeViewerModel::offsetText(double offset) {
   if (offset == 0) return "in step";
   double m = std::abs(offset);
-  char text[64];
   // Milliseconds or seconds is chosen before rounding: 0.9996 s reads 1000 ms.
-  if (m * 1000 < 1000)
-    std::snprintf(text, sizeof text, "%lld ms", static_cast<long long>(std::round(m * 1000)));
-  else
-    std::snprintf(text, sizeof text, "%.1f s", m);
-  return std::string(text) + (offset > 0 ? " late" : " early");
+  // fmt, not printf: the locale the application runs under never turns the
+  // full stop into a comma.
+  const std::string text =
+      m * 1000 < 1000 ? fmt::format("{} ms", static_cast<long long>(std::round(m * 1000))) : fmt::format("{:.1f} s", m);
+  return text + (offset > 0 ? " late" : " early");
 }
 
 std::string DailiesTakeViewerModel::normalised(const std::string& text) {
@@ -643,9 +643,7 @@ bool DailiesTakeViewerModel::flubOn(const DailiesLine& line, double time) {
 
 std::string DailiesTakeViewerModel::lineTime(double start) {
   long long s = wholeSeconds(start);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
-  return text;
+  return fmt::format("{:02}:{:02}", s / 60, s % 60);
 }
 
 std::string DailiesTakeViewerModel::lineLabel(const DailiesLine& line) {

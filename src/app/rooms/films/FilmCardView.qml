@@ -177,13 +177,15 @@ Item {
             width: parent.width
             spacing: 7
             GemMark {
+                id: busyGem
                 visible: card.film.editorBusy === true
                 size: 6
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 objectName: "status"
-                width: parent.width - (card.film.editorBusy ? 13 : 0) - (openHint.visible ? openHint.width + 7 : 0)
+                // What the gem and the hint take, each with its gap of 7.
+                width: parent.width - (busyGem.visible ? busyGem.width + 7 : 0) - (openHint.visible ? openHint.width + 7 : 0)
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: card.film.status || ""

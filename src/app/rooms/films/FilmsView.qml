@@ -341,7 +341,6 @@ Item {
                             kind: "danger"
                             size: "regular"
                             text: "Move to Trash"
-                            keyHint: "Ctrl+↩"
                             onClicked: films.trashConfirmed()
                         }
                     ]

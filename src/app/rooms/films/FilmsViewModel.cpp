@@ -7,6 +7,7 @@
 #include "app/models/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmMarkPoster.hpp"
 #include "core/text/StandardOrder.hpp"
+#include "core/text/Unicode.hpp"
 
 #include <QGuiApplication>
 
@@ -24,14 +25,6 @@ namespace {
 
 constexpr int kColumns = 4;
 constexpr int kRefreshMilliseconds = 4000;
-
-// Spaces and tabs off both ends; line breaks stay.
-std::string trimmedOfSpaces(const std::string& text) {
-  auto begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return {};
-  auto end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
 
 // Canonically composed and lower-cased under the user's locale, so that
 // containment ignores letter case and composition but keeps accents.
@@ -97,7 +90,7 @@ void FilmsViewModel::setApp(AppModel* app) {
 std::vector<FilmSummary> FilmsViewModel::shown() const {
   if (!app_) return {};
   std::vector<FilmSummary> films = app_->summaries();
-  const std::string wanted = trimmedOfSpaces(search);
+  const std::string wanted = text::trimmedOfSpaces(search);
   if (!wanted.empty()) {
     const icu::UnicodeString needle = comparable(wanted);
     std::erase_if(films, [&](const FilmSummary& f) { return comparable(f.name).indexOf(needle) < 0; });

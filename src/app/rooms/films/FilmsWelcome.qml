@@ -104,15 +104,13 @@ Item {
                 font: Gate.tracked(Gate.brandFont(56, 125, 800), -1.4)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 objectName: "welcomeParagraph"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 490)
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
-                lineHeightMode: Text.FixedHeight
-                lineHeight: 15 * 1.3 + 4.5
-                textFormat: Text.PlainText
+                lineSpacing: 4.5
                 text: "Tell the editor what you're making, bring your footage, and it will build a first cut for you to watch. You direct. It cuts."
                 font: Gate.uiFont(15, 400)
                 color: Gate.text.secondary

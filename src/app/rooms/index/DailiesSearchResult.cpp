@@ -4,10 +4,12 @@
 #include "app/models/FilmModel.hpp"
 #include "core/index/IndexRecords.hpp"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
+#include <memory>
 #include <set>
 
 namespace korvessan::DailiesSearchResult {
@@ -51,14 +53,19 @@ std::vector<HighlightRun> highlighted(const std::string& text, const std::vector
     runs.push_back({word, words.count(lookupForm(word)) > 0});
     word.clear();
   };
-  int32_t i = 0;
-  const auto length = int32_t(text.size());
-  while (i < length) {
-    const int32_t at = i;
-    UChar32 c;
-    U8_NEXT(text.data(), i, length, c);
-    const std::string piece = text.substr(size_t(at), size_t(i - at));
-    if (c >= 0 && inWord(c)) {
+  // One user-perceived character at a time: a letter and the accents that
+  // combine with it are one, judged by the letter.
+  const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !characters) return {{text, false}};
+  characters->setText(whole);
+  for (int32_t at = characters->first(), next = characters->next(); next != icu::BreakIterator::DONE;
+       at = next, next = characters->next()) {
+    std::string piece;
+    whole.tempSubStringBetween(at, next).toUTF8String(piece);
+    if (inWord(whole.char32At(at))) {
       word += piece;
     } else {
       flush();

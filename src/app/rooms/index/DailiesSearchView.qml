@@ -142,16 +142,22 @@ Flickable {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
+                // One element, the switch and its label together, flipped as the switch is.
                 Accessible.role: Accessible.CheckBox
                 Accessible.name: "Circled only"
+                Accessible.checkable: true
                 Accessible.checked: panel.search.circledOnly
+                Accessible.onToggleAction: panel.search.setCircled(!panel.search.circledOnly)
+                Accessible.onPressAction: panel.search.setCircled(!panel.search.circledOnly)
                 GateSwitch {
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     scale: 0.85
                     on: panel.search.circledOnly
                     onToggled: on => panel.search.setCircled(on)
                 }
                 Text {
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: "Circled only"

@@ -6,6 +6,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/index/DailiesSearchResult.hpp"
+#include "core/text/Unicode.hpp"
 
 #include <fmt/format.h>
 
@@ -16,9 +17,9 @@ namespace korvessan {
 
 namespace {
 
-std::string lowerCase(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
+// Every script's letters lowered, not only ASCII's.
+std::string lowerCase(const std::string& s) {
+  return text::lowercased(s);
 }
 
 }  // namespace

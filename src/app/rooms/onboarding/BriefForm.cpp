@@ -13,16 +13,11 @@ namespace korvessan::BriefForm {
 
 namespace {
 
-std::string_view trimSpaces(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Digits with a fraction, a sign and an exponent only: the parser would
 // otherwise also take "inf", "nan" and, after a sign, more than a number.
-std::optional<double> number(std::string_view piece) {
-  piece = trimSpaces(piece);
+std::optional<double> number(std::string_view text) {
+  const std::string trimmed = text::trimmedOfSpaces(text);
+  std::string_view piece = trimmed;
   if (piece.empty()) return std::nullopt;
   for (char c : piece)
     if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) return std::nullopt;
@@ -123,7 +118,7 @@ std::string firstSentences(std::string_view text, int count) {
       }
     }
   }
-  return std::string(trimSpaces(text.substr(0, cut)));
+  return text::trimmedOfSpaces(text.substr(0, cut));
 }
 
 }  // namespace korvessan::BriefForm

@@ -326,11 +326,9 @@ bool BriefFormModel::dropText(const QString& text) {
                       FilmDailies(*film_).dailiesCaption(take->second));
       continue;
     }
-    std::string_view trimmed = line;
-    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
+    const std::string trimmed = text::trimmedOfSpaces(line);
     // A take's id with spaces around it is neither a line nor a take.
-    if (!trimmed.empty() && !dailies.takes.contains(std::string(trimmed))) plain.emplace_back(trimmed);
+    if (!trimmed.empty() && !dailies.takes.contains(trimmed)) plain.push_back(trimmed);
   }
   if (plain.empty() && takes.empty()) return false;
   Brief b = brief();

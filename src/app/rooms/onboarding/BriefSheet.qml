@@ -76,14 +76,12 @@ Column {
                 objectName: "cancel"
                 kind: "normal"
                 text: "Cancel"
-                keyHint: "esc"
                 onClicked: copy.close()
             },
             GateButton {
                 objectName: "saveBrief"
                 kind: "steel"
                 text: "Save brief"
-                keyHint: "Ctrl+↩"
                 onClicked: copy.save()
             }
         ]

@@ -285,17 +285,50 @@ Rectangle {
                         keyHint: "Ctrl+Shift+I"
                         onClicked: drop.chooseFolder()
                     }
-                    GateButton {
+                    // A menu drawn as a plain button: its icon and words in
+                    // the secondary ink, no fill and no change under the pointer.
+                    Item {
                         id: cardButton
                         objectName: "cardMenu"
-                        kind: "ghost"
-                        size: "large"
-                        icon: "externaldrive"
-                        text: "From a camera card"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: cardLabel.implicitWidth + 32
+                        height: 36
                         enabled: drop.cards.length > 0
                         opacity: enabled || drop.preview ? 1 : 0.4
-                        help: enabled ? "Bring footage from a camera card" : "No camera card connected"
-                        onClicked: cardMenu.open()
+                        readonly property string help: enabled ? "Bring footage from a camera card" : "No camera card connected"
+                        readonly property real radius: 8
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "From a camera card"
+                        Accessible.onPressAction: if (enabled) cardMenu.open()
+                        // A stop of the kit's tab order while a card can be chosen.
+                        readonly property bool tabStop: enabled
+                        Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) cardMenu.open() }
+                        Keys.onReturnPressed: cardMenu.open()
+                        Keys.onEnterPressed: cardMenu.open()
+                        FocusRing {}
+                        Row {
+                            id: cardLabel
+                            anchors.centerIn: parent
+                            spacing: 6
+                            KitIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "externaldrive"
+                                pixels: 13
+                                color: Gate.text.secondary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
+                                text: "From a camera card"
+                                font: Gate.uiFont(13, 500)
+                                color: Gate.text.secondary
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: cardButton.enabled
+                            onClicked: cardMenu.open()
+                        }
                     }
                 }
                 Row {

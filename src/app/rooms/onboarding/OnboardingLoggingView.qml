@@ -134,7 +134,11 @@ FocusScope {
                     model: page.summary.figures ?? []
                     delegate: Column {
                         required property var modelData
+                        required property int index
+                        objectName: "loggingFigure-" + index
                         spacing: 1
+                        // One element: the value and the label read together.
+                        Accessible.role: Accessible.StaticText
                         Accessible.name: modelData.value + " " + modelData.label
                         Text {
                             text: modelData.value

@@ -15,10 +15,16 @@
 #include "core/store/DirectingValues.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace korvessan {
 namespace {
@@ -75,6 +81,28 @@ TEST(DailiesTakeViewerDecisions, OffsetsReadInMillisecondsUnderASecond) {
     SCOPED_TRACE(c.offset);
     EXPECT_EQ(Viewer::offsetText(c.offset), c.text);
   }
+}
+
+// Under a locale that writes a decimal comma (Qt takes the desktop's as the
+// application starts), a second's fraction still reads with a full stop.
+TEST(DailiesTakeViewerDecisions, OffsetsReadTheSameUnderADecimalCommaLocale) {
+  TestFolder folder;
+  const std::string made = (folder / "de_DE.utf8").string();
+  const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", made.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ScopedEnv where("LOCPATH", folder.path().string());
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char written[16];
+  std::snprintf(written, sizeof written, "%.1f", 2.5);
+  EXPECT_STREQ(written, "2,5");  // the locale is in force
+  EXPECT_EQ(Viewer::offsetText(2.5), "2.5 s late");
+  EXPECT_EQ(Viewer::offsetText(-1.0), "1.0 s early");
+  EXPECT_EQ(Viewer::offsetText(0.04), "40 ms late");
+  std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(DailiesTakeViewerDecisions, ArrowsStepThroughRowsAndStopAtEdges) {

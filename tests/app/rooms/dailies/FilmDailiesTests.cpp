@@ -199,10 +199,19 @@ TEST(DailiesTexts, SuggestionsInShortAndSplit) {
       {"Best read, clean sound", "best read", SuggestionReason{"Best read, clean sound", std::nullopt}},
       {"Strong read. Second half drifts.", "strong read", SuggestionReason{"Strong read.", "Second half drifts."}},
       {"Wait. \t", "wait", SuggestionReason{"Wait.", std::nullopt}},
+      {"Strong read. \u00A0Second half drifts.", "strong read",
+       SuggestionReason{"Strong read.", "Second half drifts."}},
       {"\xC3\x89nergie \xE2\x80\x94 best", "\xC3\xA9nergie ",
        SuggestionReason{"\xC3\x89nergie \xE2\x80\x94 best", std::nullopt}},
       {",,;", ",,;", SuggestionReason{",,;", std::nullopt}},
       {" \n\t ", std::nullopt, std::nullopt},
+      // White space and line breaks of any kind: a no-break space, the line
+      // and paragraph separators, the next-line character.
+      {"\u00A0Best read\u00A0", "best read", SuggestionReason{"Best read", std::nullopt}},
+      {"\u00A0\u2028\u3000", std::nullopt, std::nullopt},
+      {"First look\u2028then the rest", "First look", SuggestionReason{"First look then the rest", std::nullopt}},
+      {"Clean take.\u2029Sound drifts", "Clean take.", SuggestionReason{"Clean take.", "Sound drifts"}},
+      {"One\u0085Two", "One", SuggestionReason{"One Two", std::nullopt}},
       {std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -262,7 +271,7 @@ TEST(DailiesTexts, CountsAndDurations) {
 
 TEST_F(FilmDailiesTest, RenamingASceneTrimsAndUndoes) {
   const int64_t since = lastEvent();
-  for (const char* same : {"Kitchen", "  Kitchen \n", " \t\n"}) {
+  for (const char* same : {"Kitchen", "  Kitchen \n", " \t\n", "\u00A0Kitchen\u2028", "\u00A0\u3000"}) {
     SCOPED_TRACE(same);
     log().renameScene(kitchen, same);
   }
@@ -270,7 +279,7 @@ TEST_F(FilmDailiesTest, RenamingASceneTrimsAndUndoes) {
   EXPECT_FALSE(undo.canUndo());
   EXPECT_EQ(dailiesEventsSince(since), 0);
 
-  log().renameScene(kitchen, " Hallway ");
+  log().renameScene(kitchen, "\u00A0Hallway\u2029");
   EXPECT_EQ(film->queries().scene(kitchen)->title, "Hallway");
   EXPECT_EQ(undo.undoName(), "Rename Scene");
   undo.undo();
@@ -458,6 +467,9 @@ TEST(DailiesLines, SentencesPausesAndAsides) {
        {word(" Wait\xE2\x80\xA6 ", 0), word("go", 0.5)},
        {"Wait\xE2\x80\xA6", "go"}},
       {"out of order", {word("second.", 1), word("First", 0, 0.3)}, {"First second."}},
+      {"an aside closed before a no-break space",
+       {word("Okay", 0), word("(laughs)\u00A0", 0.5), word("go", 1)},
+       {"Okay", "(laughs) [p]", "go"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -78,6 +78,7 @@ TEST_F(FilmsViewModelTest, SearchAndSort) {
        {"Film 10", "Night shift", "Film 2", "banana", "Apple", "Café noir", "Cafe au lait"},
        false},
       {"  FILM ", FilmsViewModel::Sort::recent, {"Film 10", "Film 2"}, false},
+      {"\u00A0film\u3000", FilmsViewModel::Sort::recent, {"Film 10", "Film 2"}, false},
       {"film", FilmsViewModel::Sort::name, {"Film 2", "Film 10"}, false},
       {"",
        FilmsViewModel::Sort::name,

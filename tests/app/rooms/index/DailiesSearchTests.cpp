@@ -74,6 +74,11 @@ TEST(DailiesSearchResult, MatchedWordsArePickedOutWholeAndCaseBlind) {
       {"letters beyond ASCII are letters", "\u00C9cole \u00E9cole", {"\u00E9cole"}, "[\u00C9cole] |[\u00E9cole]"},
       {"accents are not folded", "ecole", {"\u00E9cole"}, "ecole|"},
       {"an empty text", "", {"mara"}, ""},
+      {"a letter and its combining accent are one character of the word",
+       "Rene\u0301e laughs",
+       {"rene\u0301e"},
+       "[Rene\u0301e] |laughs|"},
+      {"an accent over no letter stays with what it marks", "\u201C\u0301Mara", {"mara"}, "\u201C\u0301|[Mara]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

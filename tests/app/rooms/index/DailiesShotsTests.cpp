@@ -71,6 +71,9 @@ TEST(DailiesShotsRow, TheHeaderClaimsOnlyWhatEveryDescribedShotShares) {
         shot(2, 3, "CLOSE-UP", {"blurry", "shaky", "soft"})},
        "3 shots, all close-up, all blurry, all shaky"},
       {"one without a size", {shot(0, 1, "wide"), shot(1, 2, std::nullopt), shot(2, 3, "wide")}, "3 shots"},
+      {"letters beyond ASCII lowered too",
+       {shot(0, 1, "\u00C9TROIT", {"FLOU"}), shot(1, 2, "\u00C9troit", {"Flou", "\u00C9BLOUI"})},
+       "2 shots, all \u00E9troit, all flou"},
       {"one undescribed", {shot(0, 1, "wide", {"soft"}), shot(1, 2, "wide", {"soft"}, false)}, "2 shots"},
   };
   for (const auto& c : cases) {
@@ -100,6 +103,8 @@ TEST(DailiesShotsRow, CardsListWhatSetsTheirShotApart) {
   EXPECT_EQ(DailiesShotsRow::meta(shot(70, 82.4, "wide", {"Shaky", "soft"}), common),
             "1:10 \u00B7 12 s \u00B7 wide \u00B7 shaky");
   EXPECT_EQ(DailiesShotsRow::meta(shot(0, 3, "wide", {"soft"}, false), common), "0:00 \u00B7 3.0 s");
+  EXPECT_EQ(DailiesShotsRow::meta(shot(0, 3, "\u00C9TROIT", {"\u00C9BLOUI"}), common),
+            "0:00 \u00B7 3.0 s \u00B7 \u00E9troit \u00B7 \u00E9bloui");
 }
 
 TEST(DailiesShotsRow, TheRowReadsTheTakesShotsStepsAndMarksItsLane) {

@@ -30,6 +30,7 @@ TEST(BriefFormSeconds, ReadsMinutesAndColonPiecesAndRefusesWhatIsNoLength) {
       {"130", 7800},
       {"01.5", 90},
       {" 1 : 30 ", 90},
+      {"\u00A01:30\u2009", 90},
       {"1::30", 90},
       {"0:07.5", 7.5},
       {"1:02:03", 3723},
@@ -171,6 +172,7 @@ TEST(BriefFormFirstSentences, StopsAfterTheCountedEnd) {
       {"Wait... then go.", "Wait.."},
       {"One? Two.", "One? Two."},
       {"\tLine one.\nLine two. Three.", "Line one.\nLine two."},
+      {"\u00A0Quiet.\u2003", "Quiet."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -322,6 +322,7 @@ TEST_F(BriefSheetTest, MustKeepsAndReferencesChangeOnlyTheSheetsCopy) {
   const Drop drops[] = {
       {"\n \n\t\n", false, {}},
       {"  The walk out \nasset-7\n asset-7 \n", true, {"The walk out", "2A T3, Wide, window light"}},
+      {"\u00A0The door\u00A0\n\u3000\n", true, {"The door"}},
   };
   for (const Drop& d : drops) {
     SCOPED_TRACE(d.text.toStdString());
