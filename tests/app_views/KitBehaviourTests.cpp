@@ -588,3 +588,34 @@ TEST(KitButton, TheGhostsInkFadesOnTheSnapAndItsRoundCornersLetClicksThrough) {
   }
   AppPreferences::remove("reduceMotion");
 }
+
+// The film grain follows the "filmGrain" preference as it is written, in a
+// window already showing: Settings' switch takes it off every window at once.
+TEST(KitGrain, TurningTheFilmGrainOffAndOnShowsInAWindowAlreadyOpen) {
+  AppPreferences::remove("filmGrain");
+  {
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    GrainLayer { objectName: "grain" }
+}
+)"),
+                 QSize(200, 120));
+    ASSERT_TRUE(view.root());
+    EXPECT_TRUE(view.get("grain", "visible").toBool());
+    AppPreferences::set("filmGrain", false);
+    view.run();
+    EXPECT_FALSE(view.get("grain", "visible").toBool());
+    AppPreferences::set("filmGrain", true);
+    view.run();
+    EXPECT_TRUE(view.get("grain", "visible").toBool());
+    // Taken back to the factory value: the grain shows.
+    AppPreferences::set("filmGrain", false);
+    view.run();
+    AppPreferences::remove("filmGrain");
+    view.run();
+    EXPECT_TRUE(view.get("grain", "visible").toBool());
+  }
+  AppPreferences::remove("filmGrain");
+}
