@@ -619,3 +619,124 @@ Item {
   }
   AppPreferences::remove("filmGrain");
 }
+
+namespace {
+
+const char* inkPartsView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property color resting: Gate.text.secondary
+    property color hovered: Gate.text.primary
+    property color hoverFill: Gate.surface.hover
+    GateButton {
+        objectName: "ghost"
+        x: 20; y: 20
+        kind: "ghost"
+        icon: "play.fill"
+        text: "Keep"
+        count: "3"
+        keyHint: "Ctrl+K"
+        trailingIcon: "chevron.down"
+    }
+    GateButton {
+        objectName: "normal"
+        x: 20; y: 70
+        text: "Press"
+    }
+    GateButton {
+        objectName: "steel"
+        x: 20; y: 120
+        kind: "steel"
+        text: "Go"
+    }
+}
+)";
+
+// Every text a button draws (its label, icons, count and key hint).
+std::vector<QQuickItem*> buttonTexts(QQuickItem* button) {
+  std::vector<QQuickItem*> out;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickText") && item->isVisible()) out.push_back(item);
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(button);
+  return out;
+}
+
+double share(const QColor& from, const QColor& to, const QColor& now) {
+  return (now.redF() - from.redF()) / (to.redF() - from.redF());
+}
+
+// The hover fill of a normal button: the rounded fill in the hover colour.
+QQuickItem* hoverFillOf(QQuickItem* button, const QColor& fill) {
+  QQuickItem* found = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickRectangle") && item->property("color").value<QColor>() == fill &&
+        item->parentItem() && item->parentItem()->isVisible())
+      found = item;
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(button);
+  return found;
+}
+
+}  // namespace
+
+// A ghost button's whole label takes its ink on the snap: the icons, the
+// count and the key hint fade with the title. A press and its release show
+// at once, with no fade: released under the pointer, the hover fill is back
+// in the same frame. The steel button's edge light and shade are strokes
+// centred on its outline: half a point of each falls inside the button.
+TEST(KitButton, TheWholeLabelFadesOnHoverPressesShowAtOnceAndTheSteelEdgesAreHalfAPoint) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    SteppedAnimationTime steps;
+    KitView view(QString::fromUtf8(inkPartsView), QSize(300, 180));
+    ASSERT_TRUE(view.root());
+    const QColor from = view.get("resting").value<QColor>(), to = view.get("hovered").value<QColor>();
+    auto* ghost = qobject_cast<QQuickItem*>(view.object("ghost"));
+    ASSERT_TRUE(ghost);
+    const auto texts = buttonTexts(ghost);
+    ASSERT_EQ(texts.size(), 5u);
+    view.move(view.centre("ghost"));
+    steps.step(0);
+    steps.step(30);
+    for (auto* text : texts) {
+      SCOPED_TRACE(text->property("text").toString().toStdString());
+      const double s = share(from, to, text->property("color").value<QColor>());
+      EXPECT_GT(s, 0.45);
+      EXPECT_LT(s, 0.99) << "the part's ink jumped";
+    }
+    steps.step(200);
+    for (auto* text : texts) EXPECT_NEAR(share(from, to, text->property("color").value<QColor>()), 1, 0.01);
+
+    auto* normal = qobject_cast<QQuickItem*>(view.object("normal"));
+    QQuickItem* fill = hoverFillOf(normal, view.get("hoverFill").value<QColor>());
+    ASSERT_TRUE(fill);
+    view.move(view.centre("normal"));
+    steps.step(0);
+    steps.step(200);
+    ASSERT_DOUBLE_EQ(fill->property("opacity").toDouble(), 1);
+    view.press(view.centre("normal"));
+    steps.step(0);
+    EXPECT_FALSE(fill->isVisible() && fill->property("opacity").toDouble() > 0) << "pressed shows the panel fill";
+    view.release(view.centre("normal"));
+    steps.step(0);
+    steps.step(16);
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_DOUBLE_EQ(fill->property("opacity").toDouble(), 1) << "released, the hover fill is back at once";
+
+    // The steel button's last row against the one above it: its half-point
+    // shade darkens it by 11 %, and the half-point border by a quarter.
+    auto* steel = qobject_cast<QQuickItem*>(view.object("steel"));
+    const QImage picture = view.window().grabWindow();
+    const QPointF corner = steel->mapToScene(QPointF(0, 0));
+    const QPoint bottom(int(corner.x() + steel->width() / 2), int(corner.y() + steel->height()) - 1);
+    const QColor last = picture.pixelColor(bottom);
+    const QColor above = picture.pixelColor(bottom - QPoint(0, 1));
+    const double ratio = last.valueF() / above.valueF();
+    EXPECT_NEAR(ratio, 0.89 * 0.75, 0.03) << last.name().toStdString() << " under " << above.name().toStdString();
+  }
+  AppPreferences::remove("reduceMotion");
+}
