@@ -672,8 +672,8 @@ double share(const QColor& from, const QColor& to, const QColor& now) {
 QQuickItem* hoverFillOf(QQuickItem* button, const QColor& fill) {
   QQuickItem* found = nullptr;
   std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
-    if (item->inherits("QQuickRectangle") && item->property("color").value<QColor>() == fill &&
-        item->parentItem() && item->parentItem()->isVisible())
+    if (item->inherits("QQuickRectangle") && item->property("color").value<QColor>() == fill && item->parentItem() &&
+        item->parentItem()->isVisible())
       found = item;
     for (auto* child : item->childItems()) find(child);
   };
@@ -739,4 +739,74 @@ TEST(KitButton, TheWholeLabelFadesOnHoverPressesShowAtOnceAndTheSteelEdgesAreHal
     EXPECT_NEAR(ratio, 0.89 * 0.75, 0.03) << last.name().toStdString() << " under " << above.name().toStdString();
   }
   AppPreferences::remove("reduceMotion");
+}
+
+namespace {
+
+// Colour `top` laid over `bottom` (source over).
+QColor over(const QColor& top, const QColor& bottom) {
+  const double a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+  if (a <= 0) return QColor(0, 0, 0, 0);
+  auto mix = [&](double t, double b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a; };
+  QColor c;
+  c.setRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+            float(mix(top.blueF(), bottom.blueF())), float(a));
+  return c;
+}
+
+const char* bordersView = R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: Gate.surface.panel
+    property color panel: Gate.surface.panel
+    property var pieces: ({
+        "chip": [Gate.line.subtle, Gate.surface.raised],
+        "field": [Gate.line.strong, Gate.surface.sunken],
+        "select": [Gate.line.subtle, Gate.surface.raised],
+        "well": [Gate.line.subtle, Gate.surface.canvas],
+        "toast": [Qt.rgba(1, 1, 1, 0.12), Gate.surface.raised],
+        "kind": [Gate.line.strong, Gate.surface.raised],
+        "check": [Gate.line.strong, Gate.surface.sunken],
+        "switch": [Gate.line.strong, Gate.surface.hover],
+        "key": [Qt.rgba(0, 0, 0, 0.5), Gate.surface.hover]
+    })
+    Chip { objectName: "chip"; x: 20; y: 20; text: "Plain" }
+    GateFieldBackground { objectName: "field"; x: 20; y: 60; width: 120; height: 28 }
+    GateSelect { objectName: "select"; x: 20; y: 100; options: [{ value: 1, title: "One" }]; selection: 1 }
+    GateSegmented { objectName: "well"; x: 20; y: 140; options: [{ value: 1, title: "One" }, { value: 2, title: "Two" }]; selection: 2 }
+    ToastView { objectName: "toast"; x: 20; y: 180; offeredWidth: 320; title: "Kept" }
+    KindPicker { x: 360; y: 20; kind: "feeling" }
+    GateCheck { objectName: "check"; x: 360; y: 60; text: "Check" }
+    GateSwitch { objectName: "switch"; x: 360; y: 100 }
+    Kbd { objectName: "key"; x: 360; y: 140; text: "N" }
+}
+)";
+
+}  // namespace
+
+// A border laid over its shape's fill, as every border of the kit is: the
+// translucent line shows the fill under it, not what lies behind the shape.
+TEST(KitBorders, ATranslucentBorderLiesOverItsShapesFill) {
+  KitView view(QString::fromUtf8(bordersView), QSize(600, 280));
+  ASSERT_TRUE(view.root());
+  const QImage picture = view.window().grabWindow();
+  const QVariantMap pieces = view.get("pieces").toMap();
+  const QColor panel = view.get("panel").value<QColor>();
+  for (auto it = pieces.begin(); it != pieces.end(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    QQuickItem* item = it.key() == "kind"     ? qobject_cast<QQuickItem*>(view.object("kind-feeling"))
+                       : it.key() == "check"  ? qobject_cast<QQuickItem*>(view.object("box"))
+                       : it.key() == "switch" ? qobject_cast<QQuickItem*>(view.object("switch"))
+                                              : qobject_cast<QQuickItem*>(view.object(it.key()));
+    ASSERT_TRUE(item);
+    const QVariantList pair = it.value().toList();
+    const QColor expected = over(over(pair[0].value<QColor>(), pair[1].value<QColor>()), panel);
+    const QPointF top = item->mapToScene(QPointF(item->width() / 2, 0));
+    const QColor drawn = picture.pixelColor(QPoint(int(top.x()), int(top.y())));
+    EXPECT_NEAR(drawn.red(), expected.red(), 2)
+        << drawn.name().toStdString() << " for " << expected.name().toStdString();
+    EXPECT_NEAR(drawn.green(), expected.green(), 2);
+    EXPECT_NEAR(drawn.blue(), expected.blue(), 2);
+  }
 }
