@@ -245,11 +245,16 @@ Item {
   ASSERT_TRUE(view.root());
   QQuickItem* knob = nullptr;
   QQuickItem* track = nullptr;
+  QQuickItem* outline = nullptr;
   for (auto* item : qobject_cast<QQuickItem*>(view.object("toggle"))->findChildren<QQuickItem*>()) {
     if (item->objectName() == "knob") knob = item;
     if (item->objectName() == "switch") track = item->childItems().value(1);
+    if (item->objectName() == "trackOutline") outline = item;
   }
   ASSERT_TRUE(knob && track);
+  // The off track's outline lies over its fill and goes with the slide.
+  ASSERT_TRUE(outline);
+  EXPECT_DOUBLE_EQ(outline->opacity(), 1);
   const auto colour = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
   const QColor knobOff = colour(knob), trackOff = colour(track);
   view.click({20 + 16, 20 + 9});
@@ -260,8 +265,11 @@ Item {
   EXPECT_GT(x, 2);
   EXPECT_LT(x, 16);
   const QColor knobHalf = colour(knob), trackHalf = colour(track);
+  EXPECT_GT(outline->opacity(), 0);
+  EXPECT_LT(outline->opacity(), 1) << "the outline waits for the slide's end";
   time.step(200);
   EXPECT_EQ(knob->x(), 16);
+  EXPECT_DOUBLE_EQ(outline->opacity(), 0);
   const QColor knobOn = colour(knob), trackOn = colour(track);
   for (const auto& [name, off, half, on] :
        {std::tuple{"knob", knobOff, knobHalf, knobOn}, std::tuple{"track", trackOff, trackHalf, trackOn}}) {
