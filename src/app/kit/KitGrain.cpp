@@ -150,7 +150,8 @@ void GrainOverlay::holesMoved(const QQuickWindow* window) {
 void GrainOverlay::grainPreferenceChanged() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
-    QMetaObject::invokeMethod(app, [] { grainPreferenceChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { grainPreferenceChanged(); }, Qt::QueuedConnection);
     return;
   }
   std::vector<QPointer<GrainOverlay>> all;
