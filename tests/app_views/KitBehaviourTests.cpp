@@ -245,11 +245,16 @@ Item {
   ASSERT_TRUE(view.root());
   QQuickItem* knob = nullptr;
   QQuickItem* track = nullptr;
+  QQuickItem* outline = nullptr;
   for (auto* item : qobject_cast<QQuickItem*>(view.object("toggle"))->findChildren<QQuickItem*>()) {
     if (item->objectName() == "knob") knob = item;
     if (item->objectName() == "switch") track = item->childItems().value(1);
+    if (item->objectName() == "trackOutline") outline = item;
   }
   ASSERT_TRUE(knob && track);
+  // The off track's outline lies over its fill and goes with the slide.
+  ASSERT_TRUE(outline);
+  EXPECT_DOUBLE_EQ(outline->opacity(), 1);
   const auto colour = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
   const QColor knobOff = colour(knob), trackOff = colour(track);
   view.click({20 + 16, 20 + 9});
@@ -260,8 +265,11 @@ Item {
   EXPECT_GT(x, 2);
   EXPECT_LT(x, 16);
   const QColor knobHalf = colour(knob), trackHalf = colour(track);
+  EXPECT_GT(outline->opacity(), 0);
+  EXPECT_LT(outline->opacity(), 1) << "the outline waits for the slide's end";
   time.step(200);
   EXPECT_EQ(knob->x(), 16);
+  EXPECT_DOUBLE_EQ(outline->opacity(), 0);
   const QColor knobOn = colour(knob), trackOn = colour(track);
   for (const auto& [name, off, half, on] :
        {std::tuple{"knob", knobOff, knobHalf, knobOn}, std::tuple{"track", trackOff, trackHalf, trackOn}}) {
@@ -587,4 +595,226 @@ TEST(KitButton, TheGhostsInkFadesOnTheSnapAndItsRoundCornersLetClicksThrough) {
     EXPECT_EQ(view.root()->property("presses").toInt(), 1);
   }
   AppPreferences::remove("reduceMotion");
+}
+
+// The film grain follows the "filmGrain" preference as it is written, in a
+// window already showing: Settings' switch takes it off every window at once.
+TEST(KitGrain, TurningTheFilmGrainOffAndOnShowsInAWindowAlreadyOpen) {
+  AppPreferences::remove("filmGrain");
+  {
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    GrainLayer { objectName: "grain" }
+}
+)"),
+                 QSize(200, 120));
+    ASSERT_TRUE(view.root());
+    EXPECT_TRUE(view.get("grain", "visible").toBool());
+    AppPreferences::set("filmGrain", false);
+    view.run();
+    EXPECT_FALSE(view.get("grain", "visible").toBool());
+    AppPreferences::set("filmGrain", true);
+    view.run();
+    EXPECT_TRUE(view.get("grain", "visible").toBool());
+    // Taken back to the factory value: the grain shows.
+    AppPreferences::set("filmGrain", false);
+    view.run();
+    AppPreferences::remove("filmGrain");
+    view.run();
+    EXPECT_TRUE(view.get("grain", "visible").toBool());
+  }
+  AppPreferences::remove("filmGrain");
+}
+
+namespace {
+
+const char* inkPartsView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property color resting: Gate.text.secondary
+    property color hovered: Gate.text.primary
+    property color hoverFill: Gate.surface.hover
+    GateButton {
+        objectName: "ghost"
+        x: 20; y: 20
+        kind: "ghost"
+        icon: "play.fill"
+        text: "Keep"
+        count: "3"
+        keyHint: "Ctrl+K"
+        trailingIcon: "chevron.down"
+    }
+    GateButton {
+        objectName: "normal"
+        x: 20; y: 70
+        text: "Press"
+    }
+    GateButton {
+        objectName: "steel"
+        x: 20; y: 120
+        kind: "steel"
+        text: "Go"
+    }
+}
+)";
+
+// Every text a button draws (its label, icons, count and key hint).
+std::vector<QQuickItem*> buttonTexts(QQuickItem* button) {
+  std::vector<QQuickItem*> out;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickText") && item->isVisible()) out.push_back(item);
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(button);
+  return out;
+}
+
+double share(const QColor& from, const QColor& to, const QColor& now) {
+  return (now.redF() - from.redF()) / (to.redF() - from.redF());
+}
+
+// The hover fill of a normal button: the rounded fill in the hover colour.
+QQuickItem* hoverFillOf(QQuickItem* button, const QColor& fill) {
+  QQuickItem* found = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickRectangle") && item->property("color").value<QColor>() == fill && item->parentItem() &&
+        item->parentItem()->isVisible())
+      found = item;
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(button);
+  return found;
+}
+
+}  // namespace
+
+// A ghost button's whole label takes its ink on the snap: the icons, the
+// count and the key hint fade with the title. A press and its release show
+// at once, with no fade: released under the pointer, the hover fill is back
+// in the same frame. The steel button's edge light and shade are strokes
+// centred on its outline: half a point of each falls inside the button.
+TEST(KitButton, TheWholeLabelFadesOnHoverPressesShowAtOnceAndTheSteelEdgesAreHalfAPoint) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    SteppedAnimationTime steps;
+    KitView view(QString::fromUtf8(inkPartsView), QSize(300, 180));
+    ASSERT_TRUE(view.root());
+    const QColor from = view.get("resting").value<QColor>(), to = view.get("hovered").value<QColor>();
+    auto* ghost = qobject_cast<QQuickItem*>(view.object("ghost"));
+    ASSERT_TRUE(ghost);
+    const auto texts = buttonTexts(ghost);
+    ASSERT_EQ(texts.size(), 5u);
+    view.move(view.centre("ghost"));
+    steps.step(0);
+    steps.step(30);
+    for (auto* text : texts) {
+      SCOPED_TRACE(text->property("text").toString().toStdString());
+      const double s = share(from, to, text->property("color").value<QColor>());
+      EXPECT_GT(s, 0.45);
+      EXPECT_LT(s, 0.99) << "the part's ink jumped";
+    }
+    steps.step(200);
+    for (auto* text : texts) EXPECT_NEAR(share(from, to, text->property("color").value<QColor>()), 1, 0.01);
+
+    auto* normal = qobject_cast<QQuickItem*>(view.object("normal"));
+    QQuickItem* fill = hoverFillOf(normal, view.get("hoverFill").value<QColor>());
+    ASSERT_TRUE(fill);
+    view.move(view.centre("normal"));
+    steps.step(0);
+    steps.step(200);
+    ASSERT_DOUBLE_EQ(fill->property("opacity").toDouble(), 1);
+    view.press(view.centre("normal"));
+    steps.step(0);
+    EXPECT_FALSE(fill->isVisible() && fill->property("opacity").toDouble() > 0) << "pressed shows the panel fill";
+    view.release(view.centre("normal"));
+    steps.step(0);
+    steps.step(16);
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_DOUBLE_EQ(fill->property("opacity").toDouble(), 1) << "released, the hover fill is back at once";
+
+    // The steel button's last row against the one above it: its half-point
+    // shade darkens it by 11 %, and the half-point border by a quarter.
+    auto* steel = qobject_cast<QQuickItem*>(view.object("steel"));
+    const QImage picture = view.window().grabWindow();
+    const QPointF corner = steel->mapToScene(QPointF(0, 0));
+    const QPoint bottom(int(corner.x() + steel->width() / 2), int(corner.y() + steel->height()) - 1);
+    const QColor last = picture.pixelColor(bottom);
+    const QColor above = picture.pixelColor(bottom - QPoint(0, 1));
+    const double ratio = last.valueF() / above.valueF();
+    EXPECT_NEAR(ratio, 0.89 * 0.75, 0.03) << last.name().toStdString() << " under " << above.name().toStdString();
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
+namespace {
+
+// Colour `top` laid over `bottom` (source over).
+QColor over(const QColor& top, const QColor& bottom) {
+  const double a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+  if (a <= 0) return QColor(0, 0, 0, 0);
+  auto mix = [&](double t, double b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a; };
+  QColor c;
+  c.setRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+            float(mix(top.blueF(), bottom.blueF())), float(a));
+  return c;
+}
+
+const char* bordersView = R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: Gate.surface.panel
+    property color panel: Gate.surface.panel
+    property var pieces: ({
+        "chip": [Gate.line.subtle, Gate.surface.raised],
+        "field": [Gate.line.strong, Gate.surface.sunken],
+        "select": [Gate.line.subtle, Gate.surface.raised],
+        "well": [Gate.line.subtle, Gate.surface.canvas],
+        "toast": [Qt.rgba(1, 1, 1, 0.12), Gate.surface.raised],
+        "kind": [Gate.line.strong, Gate.surface.raised],
+        "check": [Gate.line.strong, Gate.surface.sunken],
+        "switch": [Gate.line.strong, Gate.surface.hover],
+        "key": [Qt.rgba(0, 0, 0, 0.5), Gate.surface.hover]
+    })
+    Chip { objectName: "chip"; x: 20; y: 20; text: "Plain" }
+    GateFieldBackground { objectName: "field"; x: 20; y: 60; width: 120; height: 28 }
+    GateSelect { objectName: "select"; x: 20; y: 100; options: [{ value: 1, title: "One" }]; selection: 1 }
+    GateSegmented { objectName: "well"; x: 20; y: 140; options: [{ value: 1, title: "One" }, { value: 2, title: "Two" }]; selection: 2 }
+    ToastView { objectName: "toast"; x: 20; y: 180; offeredWidth: 320; title: "Kept" }
+    KindPicker { x: 360; y: 20; kind: "feeling" }
+    GateCheck { objectName: "check"; x: 360; y: 60; text: "Check" }
+    GateSwitch { objectName: "switch"; x: 360; y: 100 }
+    Kbd { objectName: "key"; x: 360; y: 140; text: "N" }
+}
+)";
+
+}  // namespace
+
+// A border laid over its shape's fill, as every border of the kit is: the
+// translucent line shows the fill under it, not what lies behind the shape.
+TEST(KitBorders, ATranslucentBorderLiesOverItsShapesFill) {
+  KitView view(QString::fromUtf8(bordersView), QSize(600, 280));
+  ASSERT_TRUE(view.root());
+  const QImage picture = view.window().grabWindow();
+  const QVariantMap pieces = view.get("pieces").toMap();
+  const QColor panel = view.get("panel").value<QColor>();
+  for (auto it = pieces.begin(); it != pieces.end(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    QQuickItem* item = it.key() == "kind"     ? qobject_cast<QQuickItem*>(view.object("kind-feeling"))
+                       : it.key() == "check"  ? qobject_cast<QQuickItem*>(view.object("box"))
+                       : it.key() == "switch" ? qobject_cast<QQuickItem*>(view.object("switch"))
+                                              : qobject_cast<QQuickItem*>(view.object(it.key()));
+    ASSERT_TRUE(item);
+    const QVariantList pair = it.value().toList();
+    const QColor expected = over(over(pair[0].value<QColor>(), pair[1].value<QColor>()), panel);
+    const QPointF top = item->mapToScene(QPointF(item->width() / 2, 0));
+    const QColor drawn = picture.pixelColor(QPoint(int(top.x()), int(top.y())));
+    EXPECT_NEAR(drawn.red(), expected.red(), 2)
+        << drawn.name().toStdString() << " for " << expected.name().toStdString();
+    EXPECT_NEAR(drawn.green(), expected.green(), 2);
+    EXPECT_NEAR(drawn.blue(), expected.blue(), 2);
+  }
 }

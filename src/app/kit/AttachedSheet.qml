@@ -137,7 +137,7 @@ FocusScope {
                 height: parent.height - y
                 radius: 14
                 color: Gate.surface.ground
-                border.color: Gate.line.strong
+                border.color: Gate.over(Gate.line.strong, color)
                 border.width: 1
             }
             Rectangle {

@@ -10,7 +10,7 @@ Rectangle {
     height: size
     radius: size / 2
     color: Gate.surface.hover
-    border.color: Gate.line.strong
+    border.color: Gate.over(Gate.line.strong, color)
     border.width: 1
     Accessible.name: name
     Text {

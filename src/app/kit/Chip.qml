@@ -22,7 +22,7 @@ Rectangle {
     implicitHeight: 20
     radius: 6
     color: colors[1]
-    border.color: colors[2] ? Gate.line.subtle : "transparent"
+    border.color: colors[2] ? Gate.over(Gate.line.subtle, color) : "transparent"
     border.width: colors[2] ? 1 : 0
     Row {
         id: row

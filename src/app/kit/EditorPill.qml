@@ -40,10 +40,10 @@ Item {
             : kind === "strongPressed" || (kind === "shimmer" && pill.open) ? Gate.surface.hover
             : Gate.surface.panel
         border.width: kind === "shimmer" ? 0 : 1
-        border.color: kind === "agent" ? pill.faded(Gate.voice.agent, 0.45)
+        border.color: Gate.over(kind === "agent" ? pill.faded(Gate.voice.agent, 0.45)
             : kind === "alert" || kind === "alertWash" ? pill.faded(Gate.state.alert, 0.45)
             : kind === "quiet" ? Gate.line.subtle
-            : Gate.line.strong
+            : Gate.line.strong, color)
         ShimmerBorder {
             objectName: "shimmer"
             anchors.fill: parent

@@ -69,6 +69,16 @@ QColor Gate::oklch(double lightness, double chroma, double hue, double opacity) 
   return colour(GateColorSpace::sRGB(lightness, chroma, hue, opacity));
 }
 
+QColor Gate::over(const QColor& top, const QColor& bottom) {
+  const double ta = top.alphaF(), ba = bottom.alphaF() * (1 - ta), a = ta + ba;
+  if (a <= 0) return QColor(0, 0, 0, 0);
+  auto mix = [&](double t, double b) { return float((t * ta + b * ba) / a); };
+  QColor c;
+  c.setRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()), mix(top.blueF(), bottom.blueF()),
+            float(a));
+  return c;
+}
+
 QString Gate::uiFamily() {
   return QStringLiteral("Inter");
 }

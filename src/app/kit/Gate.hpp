@@ -46,6 +46,10 @@ public:
 
   // A one-off OKLCH colour.
   Q_INVOKABLE static QColor oklch(double lightness, double chroma, double hue, double opacity = 1);
+  // `top` laid over `bottom`, as one colour. A rectangle draws its border
+  // beside its fill, over what lies behind it: a translucent border is given
+  // as itself over the fill, so it shows the fill under it.
+  Q_INVOKABLE static QColor over(const QColor& top, const QColor& bottom);
   // The UI font (or its monospaced sibling) at a size in device-independent
   // pixels: 12.5 stays 12.5, whatever the screen's logical DPI.
   Q_INVOKABLE static QFont uiFont(double pixels, int weight, bool monospaced = false);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Korvessan.Kit
 
 // The kit's push button: five kinds, three sizes, an optional icon, count tag,
@@ -55,6 +56,23 @@ Item {
         : kind === "danger" || kind === "ghostDanger" ? Gate.state.alert
         : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
 
+    // The ink as it fades on hover, for the icons, count and key hint: the
+    // whole label turns with the title.
+    property color inkShown: ink
+    Behavior on inkShown {
+        ColorAnimation {
+            duration: button.motion.duration
+            easing.type: button.motion.linear ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: button.motion.curve
+        }
+    }
+    // A line thinner than a pixel is drawn one pixel wide with the share of
+    // its colour it would cover: the scene graph draws part of a pixel
+    // whole or not at all.
+    readonly property real pixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    function thinWidth(points) { return Math.max(points, 1 / pixelRatio); }
+    function thinColour(c, points) { return Qt.rgba(c.r, c.g, c.b, c.a * Math.min(1, points * pixelRatio)); }
+
     implicitHeight: metrics.height
     // The label's first baseline, or the icon's when there is no title, so a
     // button lines up on a text's baseline.
@@ -97,12 +115,15 @@ Item {
             visible: !button.steel && !button.ghost
             radius: button.metrics.radius
             color: button.pressed ? Gate.surface.panel : Gate.surface.raised
+            // Pressing shows the panel fill at once and releasing brings the
+            // hover fill back at once; only the pointer's coming and going fades.
             Rectangle {
                 anchors.fill: parent
                 radius: parent.radius
                 color: Gate.surface.hover
-                opacity: button.hovered && !button.pressed ? 1 : 0
-                Behavior on opacity { enabled: !button.pressed; Fade {} }
+                visible: !button.pressed
+                opacity: button.hovered ? 1 : 0
+                Behavior on opacity { Fade {} }
             }
             Rectangle {
                 anchors.fill: parent
@@ -138,14 +159,17 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: parent.radius
-                opacity: button.hovered && !button.pressed ? 1 : 0
-                Behavior on opacity { enabled: !button.pressed; Fade {} }
+                visible: !button.pressed
+                opacity: button.hovered ? 1 : 0
+                Behavior on opacity { Fade {} }
                 gradient: Gradient {
                     GradientStop { position: 0; color: Gate.button.steelHoverTop }
                     GradientStop { position: 0.92; color: Gate.button.steelHoverBottom }
                 }
             }
-            // The edge light along the top and the shade along the bottom.
+            // The edge light along the top and the shade along the bottom:
+            // the outline stroked a point wide on its line, of which the half
+            // inside the button's top and bottom point shows.
             Item {
                 x: 1
                 width: parent.width - 2
@@ -156,8 +180,8 @@ Item {
                     height: steelFill.height
                     radius: steelFill.radius
                     color: "transparent"
-                    border.color: "white"
-                    border.width: 1
+                    border.color: button.thinColour(Qt.rgba(1, 1, 1, 1), 0.5)
+                    border.width: button.thinWidth(0.5)
                 }
             }
             Item {
@@ -172,16 +196,16 @@ Item {
                     height: steelFill.height
                     radius: steelFill.radius
                     color: "transparent"
-                    border.color: Qt.rgba(0, 0, 0, 0.22)
-                    border.width: 1
+                    border.color: button.thinColour(Qt.rgba(0, 0, 0, 0.22), 0.5)
+                    border.width: button.thinWidth(0.5)
                 }
             }
             Rectangle {
                 anchors.fill: parent
                 radius: parent.radius
                 color: "transparent"
-                border.color: Qt.rgba(0, 0, 0, 0.5)
-                border.width: 0.5
+                border.color: button.thinColour(Qt.rgba(0, 0, 0, 0.5), 0.5)
+                border.width: button.thinWidth(0.5)
             }
         }
 
@@ -206,7 +230,7 @@ Item {
                 symbol: button.icon
                 pixels: button.iconPixels
                 font.weight: button.iconWeight
-                color: button.ink
+                color: button.inkShown
             }
             Text {
                 id: label
@@ -232,14 +256,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.count
                 onSteel: button.steel
-                ink: button.ink
+                ink: button.inkShown
             }
             KeyHint {
                 id: keyHintTag
                 visible: button.keyHint !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.keyHint
-                ink: button.ink
+                ink: button.inkShown
                 cap: button.keyHintCap
             }
             KitIcon {
@@ -249,7 +273,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.trailingIcon
                 pixels: button.trailingIconPixels
-                color: button.ink
+                color: button.inkShown
             }
         }
     }

@@ -29,7 +29,7 @@ Item {
             height: 15
             radius: 4
             color: row.on ? Gate.steel[9] : Gate.surface.sunken
-            border.color: row.activeFocus ? Gate.text.secondary : row.on ? "transparent" : Gate.line.strong
+            border.color: row.activeFocus ? Gate.text.secondary : row.on ? "transparent" : Gate.over(Gate.line.strong, color)
             border.width: row.on && !row.activeFocus ? 0 : 1
             KitIcon {
                 objectName: "checkMark"

@@ -20,6 +20,6 @@ Item {
         radius: 8
         color: Gate.surface.sunken
         border.width: 1
-        border.color: field.error ? Gate.state.alert : field.focused ? Gate.text.secondary : Gate.line.strong
+        border.color: field.error ? Gate.state.alert : field.focused ? Gate.text.secondary : Gate.over(Gate.line.strong, color)
     }
 }

@@ -381,7 +381,7 @@ Item {
         height: column.implicitHeight + 8
         radius: 8
         color: Gate.surface.panel
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         border.width: 1
         Accessible.role: Accessible.PopupMenu
         Keys.onPressed: event => menu.key(event)
@@ -414,7 +414,7 @@ Item {
         height: subColumn.implicitHeight + 8
         radius: 8
         color: Gate.surface.panel
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         border.width: 1
         Accessible.role: Accessible.PopupMenu
         MouseArea { anchors.fill: parent }

@@ -23,7 +23,7 @@ Rectangle {
     implicitHeight: 28
     radius: 9
     color: Gate.surface.canvas
-    border.color: activeFocus ? Gate.text.secondary : Gate.line.subtle
+    border.color: activeFocus ? Gate.text.secondary : Gate.over(Gate.line.subtle, color)
     border.width: 1
     // A group of choices, one of them checked; its name is the caller's.
     Accessible.role: Accessible.Grouping
@@ -49,7 +49,7 @@ Rectangle {
                     visible: segment.selected
                     radius: 7
                     color: Gate.surface.raised
-                    border.color: Gate.line.subtle
+                    border.color: Gate.over(Gate.line.subtle, color)
                     border.width: 1
                     GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.5); cornerRadius: 7 }
                 }

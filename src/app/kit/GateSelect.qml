@@ -27,7 +27,7 @@ Rectangle {
     implicitHeight: 28
     radius: 8
     color: Gate.surface.raised
-    border.color: activeFocus ? Gate.text.secondary : Gate.line.subtle
+    border.color: activeFocus ? Gate.text.secondary : Gate.over(Gate.line.subtle, color)
     border.width: 1
     Text {
         id: title

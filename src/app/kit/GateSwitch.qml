@@ -64,11 +64,28 @@ Item {
             anchors.fill: parent
             radius: 9
             color: row.on ? Gate.steel[9] : Gate.surface.hover
-            border.color: row.on ? "transparent" : Gate.line.strong
-            border.width: row.on ? 0 : 1
             Behavior on color {
                 enabled: track.sliding
                 ColorAnimation {
+                    duration: row.motion.duration
+                    easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
+                    easing.bezierCurve: row.motion.curve
+                }
+            }
+        }
+        // The off track's outline, over its fill; it goes and comes with the
+        // slide, as the colours turn.
+        Rectangle {
+            objectName: "trackOutline"
+            anchors.fill: parent
+            radius: 9
+            color: "transparent"
+            border.width: 1
+            border.color: Gate.line.strong
+            opacity: row.on ? 0 : 1
+            Behavior on opacity {
+                enabled: track.sliding
+                NumberAnimation {
                     duration: row.motion.duration
                     easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
                     easing.bezierCurve: row.motion.curve

@@ -10,7 +10,7 @@ Item {
         anchors.fill: parent
         radius: glass.radius
         color: Gate.material.glass
-        border.color: Gate.material.glassBorder
+        border.color: Gate.over(Gate.material.glassBorder, color)
         border.width: 1
         GateShadow { blur: 20; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: glass.radius }
     }

@@ -22,6 +22,13 @@ Item {
             GradientStop { position: 0; color: Gate.surface.hover }
             GradientStop { position: 1; color: Gate.surface.raised }
         }
+    }
+    // Over the key, its outline: a rectangle's own border would lie beside
+    // its fill, over what is behind the key.
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: "transparent"
         border.color: Qt.rgba(0, 0, 0, 0.5)
         border.width: 1
     }

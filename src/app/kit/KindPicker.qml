@@ -21,7 +21,7 @@ Row {
             radius: 6
             color: isChosen ? Gate.surface.raised : "transparent"
             border.width: 1
-            border.color: isChosen ? Gate.line.strong
+            border.color: isChosen ? Gate.over(Gate.line.strong, color)
                 : isSuggested ? Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.4)
                 : Gate.line.subtle
             Accessible.name: word.text

@@ -2,9 +2,11 @@
 
 #include "core/store/InterfaceDefaults.hpp"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -143,6 +145,22 @@ void GrainOverlay::holesMoved(const QQuickWindow* window) {
       if (o->window() == window) here.push_back(o);
   }
   for (auto* o : here) o->update();
+}
+
+void GrainOverlay::grainPreferenceChanged() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(
+        app, [] { grainPreferenceChanged(); }, Qt::QueuedConnection);
+    return;
+  }
+  std::vector<QPointer<GrainOverlay>> all;
+  {
+    std::lock_guard guard(registryLock);
+    for (auto* o : overlays()) all.emplace_back(o);
+  }
+  for (const auto& o : all)
+    if (o) Q_EMIT o->preferenceChanged();
 }
 
 void GrainOverlay::paint(QPainter* painter) {

@@ -63,7 +63,8 @@ private:
 class GrainOverlay : public QQuickPaintedItem {
   Q_OBJECT
   Q_PROPERTY(double grainOpacity MEMBER opacity_ NOTIFY changed)
-  Q_PROPERTY(bool enabledByPreference READ enabledByPreference CONSTANT)
+  // Read again each time the preference is written, in every window.
+  Q_PROPERTY(bool enabledByPreference READ enabledByPreference NOTIFY preferenceChanged)
   // True while something covers the pictures (a sheet, an overlay): the
   // grain then leaves no holes.
   Q_PROPERTY(bool coversHoles MEMBER coversHoles_ NOTIFY changed)
@@ -75,9 +76,13 @@ public:
   static bool enabledByPreference();
   // Asks every overlay in the window to draw again.
   static void holesMoved(const QQuickWindow* window);
+  // Tells every overlay that "filmGrain" was written, on the application's
+  // thread whichever thread wrote it.
+  static void grainPreferenceChanged();
 
 Q_SIGNALS:
   void changed();
+  void preferenceChanged();
 
 private:
   double opacity_ = 0.035;

@@ -8,7 +8,7 @@ Rectangle {
     height: 15
     radius: 7.5
     color: on ? Gate.steel[9] : Gate.surface.sunken
-    border.color: on ? "transparent" : Gate.line.strong
+    border.color: on ? "transparent" : Gate.over(Gate.line.strong, color)
     border.width: on ? 0 : 1
     Rectangle {
         visible: parent.on

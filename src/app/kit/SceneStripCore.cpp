@@ -113,6 +113,7 @@ KORVESSAN_STRIP_FLAG(setTall, tall_)
 KORVESSAN_STRIP_FLAG(setShowsNames, showsNames_)
 KORVESSAN_STRIP_FLAG(setRangeEditable, rangeEditable_)
 KORVESSAN_STRIP_FLAG(setDrawsOnDrag, drawsOnDrag_)
+KORVESSAN_STRIP_FLAG(setOffersRange, offersRange_)
 #undef KORVESSAN_STRIP_FLAG
 
 void SceneStripCore::componentComplete() {
@@ -127,7 +128,7 @@ void SceneStripCore::geometryChange(const QRectF& now, const QRectF& before) {
 }
 
 bool SceneStripCore::takesRange() const {
-  return isSignalConnected(QMetaMethod::fromSignal(&SceneStripCore::rangeAsked));
+  return offersRange_ && isSignalConnected(QMetaMethod::fromSignal(&SceneStripCore::rangeAsked));
 }
 
 void SceneStripCore::relayout() {

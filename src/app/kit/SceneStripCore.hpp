@@ -29,6 +29,9 @@ class SceneStripCore : public QQuickItem {
   Q_PROPERTY(bool showsNames READ showsNames WRITE setShowsNames NOTIFY inputsChanged)
   Q_PROPERTY(bool rangeEditable READ rangeEditable WRITE setRangeEditable NOTIFY inputsChanged)
   Q_PROPERTY(bool drawsOnDrag READ drawsOnDrag WRITE setDrawsOnDrag NOTIFY inputsChanged)
+  // False while a host that handles `rangeAsked` takes no stretch now: the
+  // strip then acts as one given no stretch callback, and every drag seeks.
+  Q_PROPERTY(bool offersRange READ offersRange WRITE setOffersRange NOTIFY inputsChanged)
 
   // What the view draws.
   Q_PROPERTY(int tileCount READ tileCount NOTIFY laidOut)
@@ -62,10 +65,12 @@ public:
   bool showsNames() const { return showsNames_; }
   bool rangeEditable() const { return rangeEditable_; }
   bool drawsOnDrag() const { return drawsOnDrag_; }
+  bool offersRange() const { return offersRange_; }
   void setTall(bool v);
   void setShowsNames(bool v);
   void setRangeEditable(bool v);
   void setDrawsOnDrag(bool v);
+  void setOffersRange(bool v);
 
   int tileCount() const { return int(scenes_.size()); }
   QVariantList tiles() const { return tiles_; }
@@ -117,7 +122,7 @@ private:
   std::optional<double> playhead_;
   QVariantList marks_;
   std::optional<StripRange> range_;
-  bool tall_ = false, showsNames_ = true, rangeEditable_ = false, drawsOnDrag_ = false;
+  bool tall_ = false, showsNames_ = true, rangeEditable_ = false, drawsOnDrag_ = false, offersRange_ = true;
 
   StripLayout layout_;
   std::optional<std::size_t> current_;

@@ -10,5 +10,5 @@ Rectangle {
     radius: 10
     color: fill
     border.width: 1
-    border.color: Gate.highContrast ? Gate.line.strong : Gate.line.subtle
+    border.color: Gate.over(Gate.highContrast ? Gate.line.strong : Gate.line.subtle, color)
 }

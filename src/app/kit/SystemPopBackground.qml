@@ -14,7 +14,7 @@ Item {
         radius: pop.radius
         color: Gate.surface.panel
         border.width: 1
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
     }
     Rectangle {
         objectName: "popLip"

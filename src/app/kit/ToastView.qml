@@ -39,7 +39,7 @@ Item {
         visible: !toast.glass
         radius: 12
         color: Gate.surface.raised
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: Gate.over(Qt.rgba(1, 1, 1, 0.12), color)
         border.width: 1
         GateShadow { blur: 20; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 12 }
     }

@@ -1,5 +1,6 @@
 #include "app/models/AppPreferences.hpp"
 
+#include "app/kit/KitGrain.hpp"
 #include "app/kit/KitMotion.hpp"
 #include "app/models/PreferenceSignals.hpp"
 
@@ -14,6 +15,7 @@ void announce(std::string_view key) {
   Q_EMIT PreferenceSignals::instance().changed(QString::fromUtf8(key.data(), qsizetype(key.size())));
   // The kit's motions read reduce motion in their bindings, not from here.
   if (key == "reduceMotion") KitMotion::motionPreferenceChanged();
+  if (key == "filmGrain") GrainOverlay::grainPreferenceChanged();
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ FocusScope {
             anchors.fill: parent
             radius: 14
             color: Gate.surface.ground
-            border.color: Gate.line.strong
+            border.color: Gate.over(Gate.line.strong, color)
             border.width: 1
         }
 
@@ -191,7 +191,7 @@ FocusScope {
                     height: Math.min(160, accessoryText.implicitHeight + 16)
                     radius: 8
                     color: Gate.surface.sunken
-                    border.color: Gate.line.subtle
+                    border.color: Gate.over(Gate.line.subtle, color)
                     border.width: 1
                     // Cut inside the margin, which lies wholly within the curve.
                     KitScrollView {

@@ -96,7 +96,7 @@ Item {
         // The path bar's field is white in Qt's own style, whatever the palette.
         if (item.upButton !== undefined && item.textField !== undefined && item.background) {
             item.background.color = Gate.surface.sunken;
-            item.background.border.color = Gate.line.subtle;
+            item.background.border.color = Gate.over(Gate.line.subtle, Gate.surface.sunken);
         }
         // The filter list: each kind by its name and extensions as a director
         // reads them, its patterns (any case) still doing the matching.

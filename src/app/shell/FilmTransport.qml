@@ -62,10 +62,13 @@ Item {
             range: transport.view.stripRange
             tall: transport.tall
             showsNames: true
+            // Without stretches (no note tools, looking back, a highlight
+            // shown) every drag only seeks, Shift and Alt held or not.
+            offersRange: transport.offersRange
             rangeEditable: transport.offersRange && transport.s.rangeEditable
             drawsOnDrag: transport.offersRange && transport.s.drawingStretch
             onSeekAsked: (time) => transport.view.seekFromStrip(time)
-            onRangeAsked: (lower, upper) => { if (transport.offersRange) transport.view.dragRange(lower, upper) }
+            onRangeAsked: (lower, upper) => transport.view.dragRange(lower, upper)
             onRangeEnded: (drawn) => transport.view.finishStretch(drawn)
             onMenuAsked: (scene, index, x, y) => {
                 sceneMenu.entries = transport.view.sceneMenu(scene.id)

@@ -216,18 +216,39 @@ Item {
         width: parent.width
         height: 2
         enabled: false
-        property real progress: view.sweep
-        visible: progress >= 0 || opacity > 0
-        opacity: view.sweep >= 0 ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 220 } }
-        Behavior on progress {
-            enabled: view.sweepAnimation.name !== ""
-            NumberAnimation {
-                duration: view.sweepAnimation.duration || 0
-                easing.type: view.sweepAnimation.linear ? Easing.Linear : Easing.Bezier
-                easing.bezierCurve: view.sweepAnimation.curve || [0, 0, 1, 1, 1, 1]
+        // Moved by hand on each step of the sweep, with the motion that step
+        // names: bindings told of the value and its motion in one change
+        // would read them in either order. The line comes at once, crosses,
+        // and fades out where it lies.
+        property real progress: 0
+        opacity: 0
+        visible: opacity > 0
+        Connections {
+            target: view
+            function onSweepChanged() { sweepEdge.follow(); }
+        }
+        function follow() {
+            const motion = view.sweepAnimation;
+            const moves = motion.name !== "";
+            crossing.stop();
+            fading.stop();
+            for (const run of [crossing, fading]) {
+                run.duration = moves ? motion.duration : 0;
+                run.easing.type = motion.linear ? Easing.Linear : Easing.Bezier;
+                if (!motion.linear && motion.curve) run.easing.bezierCurve = motion.curve;
+            }
+            if (view.sweep >= 0) {
+                opacity = 1;
+                crossing.from = progress;
+                crossing.to = view.sweep;
+                if (moves) crossing.start(); else progress = view.sweep;
+            } else if (opacity > 0) {
+                fading.from = opacity;
+                if (moves) fading.start(); else opacity = 0;
             }
         }
+        NumberAnimation { id: crossing; target: sweepEdge; property: "progress" }
+        NumberAnimation { id: fading; target: sweepEdge; property: "opacity"; to: 0 }
         PrismFill {
             objectName: "sweepBand"
             readonly property real w: sweepEdge.width

@@ -83,7 +83,7 @@ Item {
             radius: 12
             color: Gate.surface.raised
             border.width: 1
-            border.color: Gate.line.strong
+            border.color: Gate.over(Gate.line.strong, color)
             Column {
                 id: card
                 x: 18

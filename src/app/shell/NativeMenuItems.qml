@@ -61,7 +61,7 @@ Menu {
             radius: 12
             color: Gate.surface.raised
             border.width: 1
-            border.color: Gate.line.strong
+            border.color: Gate.over(Gate.line.strong, color)
         }
     }
 

@@ -17,7 +17,7 @@ Rectangle {
     radius: 9
     color: Gate.surface.canvas
     border.width: 1
-    border.color: Gate.line.subtle
+    border.color: Gate.over(Gate.line.subtle, color)
 
     Row {
         id: row
@@ -54,7 +54,7 @@ Rectangle {
                     radius: 7
                     color: Gate.surface.raised
                     border.width: 1
-                    border.color: Gate.line.subtle
+                    border.color: Gate.over(Gate.line.subtle, color)
                     GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.5); cornerRadius: 7 }
                 }
                 Row {

@@ -33,7 +33,7 @@ Item {
             radius: 6
             color: buttons.window && buttons.window.active ? modelData.colour : Gate.steel[3]
             border.width: 0.5
-            border.color: Qt.rgba(0, 0, 0, 0.25)
+            border.color: Gate.over(Qt.rgba(0, 0, 0, 0.25), color)
             Accessible.role: Accessible.Button
             Accessible.name: modelData.name === "close" ? "Close" : modelData.name === "minimize" ? "Minimise" : "Zoom"
 

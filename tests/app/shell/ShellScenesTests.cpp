@@ -190,5 +190,29 @@ TEST(ShellScenes, TheFilmMenuIsTheKitsMenu) {
   });
 }
 
+// Where the transport offers no stretches (the finish room has no note
+// tools), every drag on the strip seeks, Shift and Alt held or not: the strip
+// follows the pointer and the playhead ends where the drag did.
+TEST(ShellScenes, AStripThatOffersNoStretchesSeeksOnEveryDrag) {
+  SnapshotRun run;
+  const auto drawn = draw(run, "36-finish");
+  const auto& strip = named(drawn.tree, "sceneStrip");
+  const double left = strip.value("x", 0.0), top = strip.value("y", 0.0);
+  const double y = top + 20, from = left + 150, to = left + 250;
+  for (const char* held : {"", " shift", " alt"}) {
+    SCOPED_TRACE(std::string("held:") + held);
+    auto tree = run.folder / "dragged.json";
+    const std::string events = "press " + std::to_string(from) + " " + std::to_string(y) + held + "|move " +
+                               std::to_string(from + 50) + " " + std::to_string(y) + "|move " + std::to_string(to) +
+                               " " + std::to_string(y) + "|release " + std::to_string(to) + " " + std::to_string(y);
+    auto result = run.app({"--snapshot", "36-finish", (run.folder / "dragged.png").string()},
+                          {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}, {"KORVESSAN_SNAPSHOT_EVENTS", events}});
+    ASSERT_EQ(result.termination.status, 0) << result.errors;
+    const JSONValue after = JSONValue::parse(readText(tree));
+    EXPECT_NEAR(named(after, "playhead").value("x", 0.0) + 5, to, 0.5);
+    EXPECT_FALSE(named(after, "stretch").value("visible", true));
+  }
+}
+
 }  // namespace
 }  // namespace korvessan

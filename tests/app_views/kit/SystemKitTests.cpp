@@ -2,6 +2,7 @@
 // hanging sheet and what dismisses it, the lines that strengthen under the
 // desktop's increased contrast, the stepper's clamped steps, key caps, the
 // outlined chip, the switch without a label and the composed line of runs.
+#include "app/kit/Gate.hpp"
 #include "app/kit/GateStepperRule.hpp"
 #include "app/kit/PrismFill.hpp"
 #include "app/kit/TextRun.hpp"
@@ -141,10 +142,13 @@ TEST(SystemKitLines, HairlinesAndCardOutlinesStrengthenUnderIncreasedContrast) {
     ASSERT_TRUE(card);
     QObject* cardBorder = card->property("border").value<QObject*>();
     ASSERT_TRUE(cardBorder);
-    EXPECT_EQ(cardBorder->property("color").value<QColor>(), c.card);
+    // Each outline lies over its card's fill.
+    const QColor cardFill = card->property("color").value<QColor>();
+    EXPECT_EQ(cardBorder->property("color").value<QColor>(), Gate::over(c.card, cardFill));
     QObject* pop = view.object(QStringLiteral("popCard"));
     ASSERT_TRUE(pop);
-    EXPECT_EQ(pop->property("border").value<QObject*>()->property("color").value<QColor>(), strong)
+    EXPECT_EQ(pop->property("border").value<QObject*>()->property("color").value<QColor>(),
+              Gate::over(strong, pop->property("color").value<QColor>()))
         << "a popover is outlined strongly either way";
     EXPECT_EQ(view.get(QStringLiteral("popLip"), "width").toDouble(), 200 - 24);
   }

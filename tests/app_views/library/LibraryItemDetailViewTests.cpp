@@ -122,7 +122,9 @@ TEST(LibraryItemDetailView, TheSourceSongAndPartFieldsKeepTheirEdgeWhileTyping) 
     QQuickItem* edge = background->findChild<QQuickItem*>("field");
     QQuickItem* halo = background->findChild<QQuickItem*>("halo");
     ASSERT_TRUE(edge && halo);
-    EXPECT_EQ(edge->property("border").value<QObject*>()->property("color").value<QColor>(), strong);
+    // The strong line, over the field's fill.
+    EXPECT_EQ(edge->property("border").value<QObject*>()->property("color").value<QColor>(),
+              Gate::over(strong, edge->property("color").value<QColor>()));
     EXPECT_EQ(halo->opacity(), 0);
   }
 }

@@ -4,6 +4,7 @@
 // shortcut, and the one working control of Sharing.
 #include "app/commands/ShortcutRecorder.hpp"
 #include "app/commands/ShortcutStore.hpp"
+#include "app/kit/Gate.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/pieces/SystemNotifications.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -91,7 +92,9 @@ TEST(SettingsPanesLive, NotificationsFollowTheDesktopsSwitchOnFocusAndActivation
     QObject* stroke = banner->property("border").value<QObject*>();
     ASSERT_TRUE(stroke);
     EXPECT_EQ(stroke->property("width").toDouble(), 1);
-    EXPECT_EQ(stroke->property("color").value<QColor>(), tokens.get("line").value<QColor>());
+    // The subtle line, over the banner's fill.
+    EXPECT_EQ(stroke->property("color").value<QColor>(),
+              Gate::over(tokens.get("line").value<QColor>(), tokens.get("panel").value<QColor>()));
     auto* button = qobject_cast<QQuickItem*>(view.object(QStringLiteral("openNotificationSettings")));
     auto* text = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notificationsBannerText")));
     ASSERT_TRUE(button && text);

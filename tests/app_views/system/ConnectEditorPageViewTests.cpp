@@ -1,6 +1,7 @@
 // The page that tells how to connect an editor of one's own: its sentence on
 // lines 1.45 times its size apart and as high, and the configuration on the
 // system's card.
+#include "app/kit/Gate.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ TEST(ConnectEditorPageView, TheSentenceStandsOnItsLinesAndTheConfigurationOnTheS
   QObject* stroke = box->property("border").value<QObject*>();
   ASSERT_TRUE(stroke);
   EXPECT_EQ(stroke->property("width").toDouble(), 1);
-  EXPECT_EQ(stroke->property("color").value<QColor>(), view.get("subtle").value<QColor>());
+  // The subtle line, over the box's fill.
+  EXPECT_EQ(stroke->property("color").value<QColor>(),
+            Gate::over(view.get("subtle").value<QColor>(), view.get("sunken").value<QColor>()));
   EXPECT_TRUE(QString::fromLatin1(box->metaObject()->className()).startsWith(QStringLiteral("SystemCardBackground")))
       << box->metaObject()->className();
 
