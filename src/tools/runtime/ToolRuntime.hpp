@@ -40,10 +40,8 @@ struct Judged;
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
-  // Makes the runtime over an open store: reads the film's current state
-  // (a failure is thrown) and creates the film's cache folder. A cache that
-  // can't be used keeps no film from its tools: the work that needs it says
-  // so when it asks (`usableCache`).
+  // Makes the runtime over an open store: reads the film's state (a failure is
+  // thrown); a cache that can't be used is said only by the work that asks.
   static std::shared_ptr<ToolRuntime> make(std::shared_ptr<ProjectStore> store);
   ~ToolRuntime();
 
@@ -52,10 +50,8 @@ public:
 
   ProjectStore& store() const { return *store_; }
   const std::shared_ptr<ProjectStore>& sharedStore() const { return store_; }
-  // The film's cache folder, whether or not it can be used now.
   const std::filesystem::path& cacheDirectory() const { return cacheDirectory_; }
-  // The same for work that writes into it: made when missing and writable,
-  // else "cache_unavailable" naming the folder at fault and why.
+  // The cache for work that writes into it, made when missing, else "cache_unavailable".
   const std::filesystem::path& usableCache() const;
   // The film folder with its links resolved: what paths are compared with.
   const std::filesystem::path& filmPath() const { return filmPath_; }
@@ -80,11 +76,9 @@ public:
   // The same when the member is given; null (or missing) gives none.
   static std::optional<int64_t> optionalInt(const JSONValue& arguments, std::string_view key);
 
-  // A tool's one-line summary: its description up to the first ". ", held
-  // to 200 characters.
+  // A tool's one-line summary: its description up to the first ". ", at most 200 characters.
   static std::string toolSummary(const std::string& description);
-  // What a call is told when another program held the film past the store's
-  // limit: SQLite's own words name no film.
+  // What a call is told when another program held the film past the store's limit.
   static KorvessanError heldByAnother();
 
   // The main cut's mix of the film at `revision` (none: as it now stands),
@@ -112,15 +106,13 @@ public:
   // saved record. A failed first save is thrown and starts nothing.
   JobRecord startJob(const std::string& kind, int64_t revision, const std::string& phase,
                      std::optional<std::string> assetID, std::optional<double> progress, JobOperation operation);
-  // Polls "korvessan_job" until the job ends: the completed record, else
-  // "job_<status>" with the job's error (or phase).
+  // Polls "korvessan_job" until the job ends: its record, else "job_<status>" with its error (or phase).
   JobRecord waitForJob(const std::string& id);
   // Asks every job task of this runtime to stop.
   void cancelAll();
   // Cancels one job of this runtime; false when it holds no task for the id.
   bool cancelJob(const std::string& id);
-  // Waits until every job task of this runtime has ended, at most `limit`;
-  // answers whether none is left.
+  // Waits until every job task of this runtime has ended, at most `limit`: whether none is left.
   bool waitForJobs(std::chrono::milliseconds limit);
   size_t runningJobs();
 
@@ -151,8 +143,7 @@ private:
   std::condition_variable jobsEnded_;
   std::map<std::string, std::shared_ptr<JobTask>> tasks_;
   std::shared_ptr<WordCheck> wordsChecked_;
-  // Who answers a call that has passed the checks; every family joins in
-  // tools/Families.cpp.
+  // Who answers a call that has passed the checks; every family joins in tools/Families.cpp.
   ToolTable tools_;
 };
 

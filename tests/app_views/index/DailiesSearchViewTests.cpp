@@ -137,9 +137,17 @@ Item {
   ASSERT_TRUE(label);
   ASSERT_TRUE(shadow) << "no soft shadow under the label";
   EXPECT_EQ(label->property("style").toInt(), 0) << "the label still draws a sharp shadow of its own";
-  EXPECT_EQ(shadow->property("source").value<QQuickItem*>(), label);
+  EXPECT_EQ(shadow->property("text").toString(), label->property("text").toString());
   EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1.5);
-  EXPECT_DOUBLE_EQ(shadow->property("offsetY").toDouble(), 1);
+  // It stands a point below the label's line, as wide as the label.
+  auto* drawn = qobject_cast<QQuickItem*>(shadow);
+  ASSERT_TRUE(drawn);
+  const double margin = shadow->property("margin").toDouble();
+  EXPECT_GT(margin, 0);
+  EXPECT_DOUBLE_EQ(drawn->x() + margin, label->x());
+  EXPECT_DOUBLE_EQ(drawn->y() + margin,
+                   label->y() + (label->height() - label->property("contentHeight").toDouble()) / 2 + 1);
+  EXPECT_DOUBLE_EQ(shadow->property("textWidth").toDouble(), label->width());
   EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
 }
 

@@ -525,7 +525,12 @@ TEST(NoteListView, AnAnsweredNoteSelectedAsANoteIsScrolledToInTheHeadAndEachChip
       icons[item->property("text").toString()] = item->property("icon").toString();
     for (auto* child : item->childItems()) walk(child);
   };
-  walk(view.root());
+  // Rows below the head may still be made a frame or two later on a busy machine.
+  view.runUntil([&] {
+    icons.clear();
+    walk(view.root());
+    return icons.count(QStringLiteral("0:18")) && icons.count(QString::fromUtf8("0:46–0:58"));
+  });
   EXPECT_EQ(icons[QStringLiteral("0:18")], "mappin");
   QStringList shown;
   for (const auto& [text, icon] : icons) shown << text + " " + icon;

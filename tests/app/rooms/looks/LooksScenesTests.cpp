@@ -1,10 +1,15 @@
 // The look sheet's scene drawn by the real executable, read back with ffprobe
 // and through its item tree, and the LUT files it wrote.
 
+#include "app/kit/Gate.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cmath>
 #include <fstream>
@@ -73,7 +78,15 @@ TEST(LooksScenes, TheLooksFolderPathStandsOnTheKitsField) {
   ASSERT_TRUE(background) << "not on the kit's field";
   const auto field = visibleLooksNamed(*background, "field");
   ASSERT_EQ(field.size(), 1u);
-  EXPECT_EQ(field[0]->value("borderColor", ""), "#26ffffff") << "the strong line, not focused, not in error";
+  // The strong line laid over the field's own fill, not focused, not in error.
+  const QColor fill(QString::fromStdString(field[0]->value("color", "")));
+  const QColor expected = Gate::over(QColor(QStringLiteral("#26ffffff")), fill);
+  const QColor border(QString::fromStdString(field[0]->value("borderColor", "")));
+  // The tree's colours are whole bytes: a step either way is rounding.
+  EXPECT_LE(std::abs(border.red() - expected.red()) + std::abs(border.green() - expected.green()) +
+                std::abs(border.blue() - expected.blue()) + std::abs(border.alpha() - expected.alpha()),
+            3)
+      << border.name(QColor::HexArgb).toStdString() << " for " << expected.name(QColor::HexArgb).toStdString();
   const auto halo = visibleLooksNamed(*background, "halo");
   for (const auto* h : halo) EXPECT_EQ(h->value("opacity", 1.0), 0);
 }

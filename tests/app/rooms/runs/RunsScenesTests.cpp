@@ -1,6 +1,7 @@
 // The editor runs' scenes drawn by the real executable, read back with
 // ffprobe and through their item trees.
 
+#include "app/kit/Gate.hpp"
 #include "app/kit/GateTokens.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
@@ -8,6 +9,8 @@
 #include <QColor>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace korvessan::testing::runsscenestests {
 
@@ -263,7 +266,15 @@ TEST(RunsScenes, TheSetUpSheetsSettingsAreSettingsRowsOnTheKitsCard) {
   ASSERT_TRUE(settings);
   const JSONValue* card = visibleNamed(*settings, "systemCardBackground");
   ASSERT_TRUE(card) << "the settings stand on no card of the kit's";
-  EXPECT_EQ(card->value("borderColor", ""), "#14ffffff");
+  // The subtle line laid over the card's own fill.
+  const QColor fill(QString::fromStdString(card->value("color", "")));
+  const QColor expected = Gate::over(QColor(QStringLiteral("#14ffffff")), fill);
+  const QColor border(QString::fromStdString(card->value("borderColor", "")));
+  // The tree's colours are whole bytes: a step either way is rounding.
+  EXPECT_LE(std::abs(border.red() - expected.red()) + std::abs(border.green() - expected.green()) +
+                std::abs(border.blue() - expected.blue()) + std::abs(border.alpha() - expected.alpha()),
+            3)
+      << border.name(QColor::HexArgb).toStdString() << " for " << expected.name(QColor::HexArgb).toStdString();
   std::vector<std::pair<std::string, double>> labels, details;
   int hairlines = 0;
   walkVisible(*settings, [&](const JSONValue& node) {
