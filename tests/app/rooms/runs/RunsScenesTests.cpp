@@ -263,7 +263,22 @@ TEST(RunsScenes, TheSetUpSheetsSettingsAreSettingsRowsOnTheKitsCard) {
   ASSERT_TRUE(settings);
   const JSONValue* card = visibleNamed(*settings, "systemCardBackground");
   ASSERT_TRUE(card) << "the settings stand on no card of the kit's";
-  EXPECT_EQ(card->value("borderColor", ""), "#14ffffff");
+  // The kit's subtle line, laid over the card's panel fill as the kit lays
+  // every translucent border.
+  auto token = [](const std::string& group, const std::string& name) {
+    for (const auto& t : GateTokens::colours())
+      if (t.group == group && t.name == name) {
+        const GateSRGB c = t.srgb();
+        return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity));
+      }
+    return QColor();
+  };
+  const QColor line = token("line", "subtle"), fill = token("surface", "panel");
+  const double a = line.alphaF() + fill.alphaF() * (1 - line.alphaF());
+  auto mix = [&](double t, double b) { return (t * line.alphaF() + b * fill.alphaF() * (1 - line.alphaF())) / a; };
+  const QColor edge = QColor::fromRgbF(float(mix(line.redF(), fill.redF())), float(mix(line.greenF(), fill.greenF())),
+                                       float(mix(line.blueF(), fill.blueF())), float(a));
+  EXPECT_EQ(card->value("borderColor", ""), edge.name(QColor::HexArgb).toStdString());
   std::vector<std::pair<std::string, double>> labels, details;
   int hairlines = 0;
   walkVisible(*settings, [&](const JSONValue& node) {
