@@ -44,7 +44,7 @@ Item {
             anchors.fill: parent
             radius: 14
             color: Gate.surface.ground
-            border.color: Gate.line.strong
+            border.color: Gate.over(Gate.line.strong, color)
             border.width: 1
         }
         // Clicks on the panel stay on it.

@@ -28,6 +28,7 @@ Notice {
             y: 2.5
             symbol: "exclamationmark.triangle"
             pixels: 11
+            font.weight: Font.Medium
             color: Gate.state.alert
         }
         Text {

@@ -24,6 +24,7 @@ Notice {
             anchors.verticalCenter: parent.verticalCenter
             symbol: "clock"
             pixels: 11
+            font.weight: Font.Medium
             color: Gate.text.tertiary
         }
         GemMark {

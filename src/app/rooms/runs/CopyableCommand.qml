@@ -17,7 +17,7 @@ Rectangle {
     radius: 6
     color: Gate.surface.sunken
     border.width: 1
-    border.color: Gate.line.subtle
+    border.color: Gate.over(Gate.line.subtle, color)
 
     Component {
         id: mark

@@ -102,7 +102,7 @@ Item {
             height: list.implicitHeight + 12
             Accessible.role: Accessible.List
             Accessible.name: "What the editor did"
-            Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
+            SystemHairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
             Column {
                 id: list
                 x: 8
@@ -178,7 +178,7 @@ Item {
         Item {
             width: parent.width
             height: controls.implicitHeight + 10 + 12
-            Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
+            SystemHairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
             Column {
                 id: controls
                 x: 16
@@ -242,7 +242,7 @@ Item {
         Item {
             width: parent.width
             height: settingsButton.height + 16
-            Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
+            SystemHairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
             GateButton {
                 id: settingsButton
                 objectName: "editorSettings"

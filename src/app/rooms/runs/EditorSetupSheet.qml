@@ -223,6 +223,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: "chevron.right"
                                 pixels: 8
+                                font.weight: Font.DemiBold
                                 color: Gate.text.disabled
                             }
                         }
@@ -332,6 +333,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: "chevron.left"
                                 pixels: 8
+                                font.weight: Font.DemiBold
                                 color: Gate.text.secondary
                             }
                             Text {
@@ -366,7 +368,7 @@ Item {
         radius: 10
         color: modelData.selected ? Gate.surface.hover : Gate.surface.raised
         border.width: modelData.selected ? 1.5 : 1
-        border.color: modelData.selected ? Gate.text.primary : Gate.line.subtle
+        border.color: Gate.over(modelData.selected ? Gate.text.primary : Gate.line.subtle, color)
         Accessible.role: Accessible.Button
         Accessible.name: modelData.name
         Accessible.selectable: true

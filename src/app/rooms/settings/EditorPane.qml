@@ -68,7 +68,7 @@ SettingsPane {
                         radius: 10
                         color: selected ? Gate.surface.hover : Gate.surface.raised
                         border.width: selected ? 1.5 : 1
-                        border.color: selected ? Gate.text.primary : Gate.line.subtle
+                        border.color: Gate.over(selected ? Gate.text.primary : Gate.line.subtle, color)
                         activeFocusOnTab: true
                         function choose() { editor.choose(modelData.value, pane.app ? pane.app.film : null); }
                         Keys.onSpacePressed: choose()
