@@ -80,11 +80,18 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            NoteNumber {
+            // The number on a 17.5-point line, so it stands level with the
+            // first line of the words.
+            Item {
                 width: 26
-                number: row.step.number
-                outside: row.step.outside
-                size: 14
+                height: 17.5
+                NoteNumber {
+                    objectName: "stepNumber"
+                    anchors.verticalCenter: parent.verticalCenter
+                    number: row.step.number
+                    outside: row.step.outside
+                    size: 14
+                }
             }
             MentionText {
                 objectName: "stepText"
@@ -108,10 +115,12 @@ Item {
                     size: 7
                 }
                 KitIcon {
+                    objectName: "stepIcon"
                     visible: row.status === "done" || row.stuck
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: row.status === "done" ? "checkmark" : row.status === "cant" ? "lock.fill" : "exclamationmark.triangle"
                     pixels: row.status === "stopped" ? 9.5 : 9
+                    font.weight: row.status === "done" ? Font.Bold : Font.DemiBold
                     color: labelText.color
                 }
                 Text {
