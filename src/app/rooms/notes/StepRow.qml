@@ -30,19 +30,15 @@ Item {
         Behavior on opacity { Settle {} }
         Behavior on color { Tint {} }
     }
-    Rectangle {
+    // The prism along its slanted line: over a bar this narrow the colours
+    // turn in the middle of the row, not from its top to its bottom.
+    PrismFill {
         objectName: "stepBar"
         visible: opacity > 0
         opacity: row.status === "working" ? 1 : 0
         width: 2
         height: parent.height
         Behavior on opacity { Settle {} }
-        gradient: Gradient {
-            GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-            GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-            GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-            GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-        }
     }
     Rectangle {
         objectName: "stepAlertBar"

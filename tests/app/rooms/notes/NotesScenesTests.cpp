@@ -405,6 +405,20 @@ TEST(NotesScenes, AStepsNumberStandsOnItsLineBesideTheWords) {
   EXPECT_EQ(seen, 7);
 }
 
+// The step in progress carries the editor's prism as the kit paints it,
+// along the token's slanted line, not as a gradient from the row's top to
+// its bottom.
+TEST(NotesScenes, TheWorkingStepsBarIsTheKitsPrismFill) {
+  SnapshotRun run;
+  const auto tree = draw(run, "25-cutting");
+  std::vector<std::string> bars;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "stepBar" && n.value("visible", false)) bars.push_back(n.value("type", ""));
+  });
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars.front().find("PrismFill"), std::string::npos) << bars.front();
+}
+
 // On the Questions tab while the read-back waits for the OK, the foot is the
 // read-back's, under the questions.
 TEST(NotesScenes, TheQuestionsTabOverAWaitingReadBackKeepsTheReadBacksFoot) {
