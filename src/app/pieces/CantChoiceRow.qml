@@ -88,8 +88,10 @@ Rectangle {
             id: lockOpen
             visible: row.choice.unlocks || false
             anchors.verticalCenter: parent.verticalCenter
+            objectName: "cantChoiceUnlocks"
             symbol: "lock.open"
             pixels: 11
+            font.weight: Font.Medium
             color: Gate.text.tertiary
         }
     }

@@ -17,9 +17,11 @@ Notice {
         width: parent.width
         spacing: 8
         KitIcon {
+            objectName: "cantMark"
             anchors.verticalCenter: parent.verticalCenter
             symbol: notice.card.mark
             pixels: 11
+            font.weight: Font.Medium
             color: Gate.state.alert
         }
         Text {

@@ -408,9 +408,11 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         KitIcon {
+                            objectName: "syncIcon"
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: link.linked ? "link" : "personalhotspot.slash"
                             pixels: 10
+                            font.weight: Font.Medium
                             color: Gate.text.tertiary
                         }
                         Text {

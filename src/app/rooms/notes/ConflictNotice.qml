@@ -137,6 +137,7 @@ Notice {
             iconOnly: true
             icon: "xmark"
             iconPixels: 9
+            iconWeight: Font.DemiBold
             readonly property string help: "Dismiss. The decision stays."
             onClicked: notice.cutting.dismissConflict()
         }

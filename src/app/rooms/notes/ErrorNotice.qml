@@ -20,9 +20,11 @@ Notice {
         width: parent.width
         spacing: 8
         KitIcon {
+            objectName: "errorMark"
             anchors.verticalCenter: parent.verticalCenter
             symbol: "exclamationmark.triangle"
             pixels: 11
+            font.weight: Font.Medium
             color: Gate.state.alert
         }
         Text {

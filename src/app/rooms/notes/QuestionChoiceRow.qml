@@ -71,9 +71,11 @@ Rectangle {
             radius: 4
             color: Gate.surface.sunken
             KitIcon {
+                objectName: "choiceSplitIcon"
                 anchors.centerIn: parent
                 symbol: "rectangle.split.2x1"
                 pixels: 13
+                font.weight: Font.Medium
                 color: Gate.text.tertiary
             }
         }

@@ -30,19 +30,15 @@ Item {
         Behavior on opacity { Settle {} }
         Behavior on color { Tint {} }
     }
-    Rectangle {
+    // The prism along its slanted line: over a bar this narrow the colours
+    // turn in the middle of the row, not from its top to its bottom.
+    PrismFill {
         objectName: "stepBar"
         visible: opacity > 0
         opacity: row.status === "working" ? 1 : 0
         width: 2
         height: parent.height
         Behavior on opacity { Settle {} }
-        gradient: Gradient {
-            GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
-            GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
-            GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
-            GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
-        }
     }
     Rectangle {
         objectName: "stepAlertBar"
@@ -80,11 +76,18 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            NoteNumber {
+            // The number on a 17.5-point line, so it stands level with the
+            // first line of the words.
+            Item {
                 width: 26
-                number: row.step.number
-                outside: row.step.outside
-                size: 14
+                height: 17.5
+                NoteNumber {
+                    objectName: "stepNumber"
+                    anchors.verticalCenter: parent.verticalCenter
+                    number: row.step.number
+                    outside: row.step.outside
+                    size: 14
+                }
             }
             MentionText {
                 objectName: "stepText"
@@ -108,10 +111,12 @@ Item {
                     size: 7
                 }
                 KitIcon {
+                    objectName: "stepIcon"
                     visible: row.status === "done" || row.stuck
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: row.status === "done" ? "checkmark" : row.status === "cant" ? "lock.fill" : "exclamationmark.triangle"
                     pixels: row.status === "stopped" ? 9.5 : 9
+                    font.weight: row.status === "done" ? Font.Bold : Font.DemiBold
                     color: labelText.color
                 }
                 Text {

@@ -49,9 +49,11 @@ KitScrollView {
             Row {
                 spacing: 8
                 KitIcon {
+                    objectName: "waitingClock"
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "clock"
                     pixels: 11
+                    font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
                 Text {

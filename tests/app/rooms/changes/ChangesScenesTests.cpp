@@ -156,6 +156,13 @@ TEST(ChangesScenes, NoteTwosOptionsSideBySide) {
   const auto texts = visibleTexts(named(tree, "optionsStage"));
   for (const char* t : {"Use A", "Use B", "Neither, reply"}) EXPECT_TRUE(has(texts, t)) << t;
   EXPECT_TRUE(visibleNamed(tree, "changePick").empty());
+  // The transport's link mark at 10, medium, beside "Synced".
+  const auto sync = visibleNamed(tree, "syncIcon");
+  ASSERT_EQ(sync.size(), 1u);
+  EXPECT_EQ(sync[0]->value("fontPixels", 0.0), 10);
+  EXPECT_EQ(sync[0]->value("fontWeight", 0), 500);
+  ASSERT_EQ(visibleNamed(tree, "syncText").size(), 1u);
+  EXPECT_EQ((*visibleNamed(tree, "syncText")[0])["text"].get<std::string>(), "Synced");
 }
 
 // The cut room's own changes scenes: the arrival, the cuts popover, every

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,92 @@ TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
     EXPECT_EQ(shown(tree, "cuttingStatus").value("text", ""), "Cutting Cut 4 · 3 of 7 notes");
     EXPECT_EQ(shown(tree, "cuttingTimeLeft").value("text", ""), "about 2 min");
   }
+}
+
+// The small marks of the cutting panel, its notices and the question cards
+// keep the weight each is drawn at, not the icon font's regular.
+TEST(NotesScenes, TheMarksOfTheStepsNoticesAndChoicesKeepTheirWeights) {
+  struct Mark {
+    const char* scene;
+    const char* objectName;
+    const char* symbolOwner;  // the button holding the icon, or empty
+    int weight;
+  };
+  const std::vector<Mark> marks = {
+      {"28-cutting-error", "errorMark", "", 500},  // the error notice's triangle, medium
+      {"26-cutting-cant", "cantMark", "", 500},    // the can't-do notice's mark, medium
+      {"26-cutting-cant", "cantChoiceUnlocks", "", 500},
+      {"20-notes-questions", "choiceSplitIcon", "", 500},
+      {"22z-turnover-waiting-long-note", "waitingClock", "", 500},
+      {"27-cutting-conflict", "", "conflictDismiss", 600},  // the dismiss's xmark, semibold
+  };
+  SnapshotRun run;
+  std::map<std::string, JSONValue> trees;
+  for (const auto& mark : marks) {
+    SCOPED_TRACE(std::string(mark.scene) + " " + mark.objectName + mark.symbolOwner);
+    if (!trees.count(mark.scene)) trees.emplace(mark.scene, draw(run, mark.scene));
+    const JSONValue& tree = trees.at(mark.scene);
+    std::vector<int> weights;
+    if (*mark.symbolOwner) {
+      each(shown(tree, mark.symbolOwner), [&](const JSONValue& n) {
+        if (n.value("type", "").find("KitIcon") != std::string::npos && n.value("visible", false))
+          weights.push_back(n.value("fontWeight", 0));
+      });
+    } else {
+      each(tree, [&](const JSONValue& n) {
+        if (n.value("objectName", "") == mark.objectName && n.value("visible", false))
+          weights.push_back(n.value("fontWeight", 0));
+      });
+    }
+    ASSERT_FALSE(weights.empty()) << "drawn nowhere";
+    for (const int w : weights) EXPECT_EQ(w, mark.weight);
+  }
+  // A step's mark by its status: the checkmark bold, the lock and the
+  // triangle semibold.
+  std::map<std::string, std::set<int>> byStatus;
+  for (const auto& [scene, tree] : trees)
+    each(tree, [&](const JSONValue& row) {
+      if (row.value("objectName", "") != "stepRow" || !row.value("visible", false)) return;
+      const JSONValue* status = find(row, "stepStatus");
+      const JSONValue* icon = find(row, "stepIcon");
+      if (status && icon && icon->value("visible", false))
+        byStatus[status->value("text", "")].insert(icon->value("fontWeight", 0));
+    });
+  EXPECT_EQ(byStatus,
+            (std::map<std::string, std::set<int>>{{"Done", {700}}, {"Needs you", {600}}, {"Stopped", {600}}}));
+}
+
+// A step's number stands on a 17.5-point line, level with the first line of
+// its words, as the notes sheet's rows set theirs.
+TEST(NotesScenes, AStepsNumberStandsOnItsLineBesideTheWords) {
+  SnapshotRun run;
+  const auto tree = draw(run, "25-cutting");
+  int seen = 0;
+  each(tree, [&](const JSONValue& row) {
+    if (row.value("objectName", "") != "stepRow" || !row.value("visible", false)) return;
+    const JSONValue* number = find(row, "stepNumber");
+    const JSONValue* words = find(row, "stepText");
+    ASSERT_TRUE(number && words);
+    ++seen;
+    // The words start at the line's top; the number is centred on the line.
+    const double height = (*number)["height"].get<double>();
+    EXPECT_NEAR((*number)["y"].get<double>() - (*words)["y"].get<double>(), (17.5 - height) / 2, 0.01);
+  });
+  EXPECT_EQ(seen, 7);
+}
+
+// The step in progress carries the editor's prism as the kit paints it,
+// along the token's slanted line, not as a gradient from the row's top to
+// its bottom.
+TEST(NotesScenes, TheWorkingStepsBarIsTheKitsPrismFill) {
+  SnapshotRun run;
+  const auto tree = draw(run, "25-cutting");
+  std::vector<std::string> bars;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "stepBar" && n.value("visible", false)) bars.push_back(n.value("type", ""));
+  });
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars.front().find("PrismFill"), std::string::npos) << bars.front();
 }
 
 // On the Questions tab while the read-back waits for the OK, the foot is the
