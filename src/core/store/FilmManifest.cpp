@@ -23,16 +23,25 @@ constexpr size_t largestManifest = 1 << 20;
 
 std::string readManifestFile(const fs::path& path) {
   // Not blocking: a named pipe in its place would hold the open for good.
+  const auto refuseOdd = [&](const std::string& kind) {
+    throw KorvessanError("unsupported_project", "The film’s manifest at " + path.string() + " is " + kind +
+                                                    ", not a file, so the film can’t be opened. Put the film’s "
+                                                    "own manifest.json back in its place.");
+  };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) store::throwFileError("read", path, errno);
+  if (fd < 0) {
+    // A socket refuses the open itself: told by what it is, not the open's errno.
+    const int err = errno;
+    struct stat there {};
+    if (::stat(path.c_str(), &there) == 0)
+      if (const auto kind = store::oddKind(there.st_mode)) refuseOdd(*kind);
+    store::throwFileError("read", path, err);
+  }
   struct stat seen {};
   const auto kind = ::fstat(fd, &seen) == 0 ? store::oddKind(seen.st_mode) : std::nullopt;
   if (kind || seen.st_size > off_t(largestManifest)) {
     ::close(fd);
-    if (kind)
-      throw KorvessanError("unsupported_project", "The film’s manifest at " + path.string() + " is " + *kind +
-                                                      ", not a file, so the film can’t be opened. Put the film’s "
-                                                      "own manifest.json back in its place.");
+    if (kind) refuseOdd(*kind);
     throw KorvessanError("unsupported_project", "Unsupported Korvessan project format.");
   }
   std::string text;

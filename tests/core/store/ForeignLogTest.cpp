@@ -12,11 +12,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -437,6 +440,17 @@ TEST(ForeignLog, AnOddDatabaseOrManifestIsRefusedByNameAndTheFolderLeftAsFound) 
       {"the manifest a device", "manifest.json",
        [](const fs::path& at, const fs::path&) { ::mknod(at.c_str(), S_IFCHR | 0644, makedev(1, 3)); },
        "unsupported_project", "a device"},
+      // A socket can't even be opened: its open fails before it could be looked at.
+      {"the manifest a socket", "manifest.json",
+       [](const fs::path& at, const fs::path&) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", at.c_str());
+         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) fs::remove(at);
+         ::close(fd);
+       },
+       "unsupported_project", "a socket"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
