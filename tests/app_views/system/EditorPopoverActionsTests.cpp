@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -198,6 +199,34 @@ TEST_F(EditorPopoverHint, TheFreedomRowsAreReachedByTabAndPressedBySpace) {
   button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   view.run();
   EXPECT_EQ(film.directing().latitude, Latitude::exact);
+}
+
+// So are the rows of what happened last: Tab reaches the newest, Space opens
+// its room and closes the popover.
+TEST(EditorPopoverActions, ARecentRowIsReachedByTabAndPressedBySpace) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::dailies);
+  film->layers().setShowEditorPopover(true);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("editorStatusPopover")) != nullptr; }));
+  view.window().requestActivate();
+  qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorStatusPopover")))->forceActiveFocus();
+  auto focused = [&] {
+    QQuickItem* item = view.window().activeFocusItem();
+    return item ? item->objectName() : QString();
+  };
+  for (int i = 0; i < 12 && !focused().startsWith(QStringLiteral("recent-")); ++i) {
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    view.run();
+  }
+  ASSERT_EQ(focused(), QStringLiteral("recent-cut-3")) << "Tab never reached the newest row";
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(view.window().activeFocusItem());
+  ASSERT_TRUE(button && button->actionInterface());
+  view.key(Qt::Key_Space);
+  EXPECT_FALSE(film->layers().showEditorPopover());
+  EXPECT_EQ(film->room(), Room::cut);
 }
 
 }  // namespace

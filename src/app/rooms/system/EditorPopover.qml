@@ -366,8 +366,13 @@ FocusScope {
                             objectName: "recent-" + modelData.id
                             width: parent.width
                             height: Math.max(sentence.implicitHeight, stamp.y + stamp.implicitHeight)
+                            activeFocusOnTab: true
+                            function open() { popoverModel.openRecent(recentRow.modelData.id) }
+                            Keys.onSpacePressed: open()
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData.label
+                            Accessible.onPressAction: open()
+                            FocusRing { radius: 6 }
                             GemMark {
                                 x: (14 - width) / 2
                                 y: 4
@@ -401,7 +406,7 @@ FocusScope {
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: popoverModel.openRecent(recentRow.modelData.id)
+                                onClicked: recentRow.open()
                             }
                         }
                     }
