@@ -2,9 +2,9 @@
 // one default button, and a run that failed offers its own ways on, never a
 // button without a name.
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/fixtures/SampleFilm.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
