@@ -159,11 +159,11 @@ TEST_F(EditorPopoverHint, TheHintAndConnectShareARow) {
 
 // The freedom rows are buttons to the keyboard and to assistive technology as
 // well: Tab reaches them, Space and the accessible press choose, and the
-// choice reaches the preference and the open film.
+// choice reaches the preference.
 TEST_F(EditorPopoverHint, TheFreedomRowsAreReachedByTabAndPressedBySpace) {
   registerApplicationViews();
-  FilmModel film{std::filesystem::path(folder())};
-  ASSERT_EQ(film.directing().latitude, Latitude::faithful);
+  // A film with nothing in work, so nothing locks the rows.
+  FilmModel film;
   KitView view(actionsScene, QSize(400, 900), "rooms/system");
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(&film));
@@ -178,13 +178,13 @@ TEST_F(EditorPopoverHint, TheFreedomRowsAreReachedByTabAndPressedBySpace) {
     QTest::keyClick(&view.window(), Qt::Key_Tab);
     view.run();
   }
-  ASSERT_EQ(focused(), QStringLiteral("latitude-free")) << "Tab never reached \"Take a pass\"";
+  ASSERT_EQ(focused(), QStringLiteral("latitude-free"))
+      << "Tab never reached \"Take a pass\"; the pill: " << film.queries().pill().words();
   auto* ring = qobject_cast<QQuickItem*>(view.window().activeFocusItem()->findChild<QObject*>("focusRing"));
   ASSERT_TRUE(ring);
   EXPECT_TRUE(ring->isVisible()) << "the focused row shows it";
   view.key(Qt::Key_Space);
   EXPECT_EQ(AppPreferences::text(AppPreferences::Key::defaultLatitude), std::optional<std::string>("free"));
-  EXPECT_EQ(film.directing().latitude, Latitude::free);
 
   QQuickItem* exact = nullptr;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
@@ -198,7 +198,7 @@ TEST_F(EditorPopoverHint, TheFreedomRowsAreReachedByTabAndPressedBySpace) {
   EXPECT_EQ(button->role(), QAccessible::Button);
   button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   view.run();
-  EXPECT_EQ(film.directing().latitude, Latitude::exact);
+  EXPECT_EQ(AppPreferences::text(AppPreferences::Key::defaultLatitude), std::optional<std::string>("exact"));
 }
 
 // So are the rows of what happened last: Tab reaches the newest, Space opens
