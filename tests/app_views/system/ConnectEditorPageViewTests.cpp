@@ -66,7 +66,27 @@ TEST(ConnectEditorPageView, TheSentenceStandsOnItsLinesAndTheConfigurationOnTheS
   auto* config = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfig")));
   ASSERT_TRUE(config);
   EXPECT_EQ(config->property("text").toString().split('\n').last(), "}");
-  EXPECT_DOUBLE_EQ(scroll->height(), config->height());
+  EXPECT_DOUBLE_EQ(scroll->height(), config->height() + 20);
+}
+
+// The text's 10 on every side scroll with it: the area fills the box, and
+// scrolled to its end the text's last column stands 10 from the box's edge.
+TEST(ConnectEditorPageView, TheConfigurationsInsetScrollsWithIt) {
+  registerApplicationViews();
+  KitView view(pageScene, QSize(400, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  auto* box = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigBox")));
+  auto* scroll = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigScroll")));
+  auto* config = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfig")));
+  ASSERT_TRUE(box && scroll && config);
+  EXPECT_EQ(scroll->mapToItem(box, QPointF(0, 0)), QPointF(0, 0));
+  EXPECT_DOUBLE_EQ(scroll->width(), box->width());
+  EXPECT_DOUBLE_EQ(scroll->height(), box->height());
+  EXPECT_EQ(config->mapToItem(box, QPointF(0, 0)), QPointF(10, 10)) << "at rest, 10 in from the box's corner";
+  const double contentWidth = scroll->property("contentWidth").toDouble();
+  ASSERT_GT(contentWidth, scroll->width());
+  scroll->setProperty("contentX", contentWidth - scroll->width());
+  EXPECT_NEAR(config->mapToItem(box, QPointF(config->width(), 0)).x(), box->width() - 10, 0.01);
 }
 
 // Under the box, the page's warning names the path above it.

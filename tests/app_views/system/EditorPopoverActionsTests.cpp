@@ -2,6 +2,8 @@
 // one default button, and a run that failed offers its own ways on, never a
 // button without a name.
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SampleFilm.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
@@ -9,6 +11,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "editor/programs/EditorSetup.hpp"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -152,6 +155,78 @@ TEST_F(EditorPopoverHint, TheHintAndConnectShareARow) {
   const QPointF connectAt = connect->mapToItem(view.root(), QPointF(0, connect->height() / 2));
   EXPECT_NEAR(hintAt.y(), connectAt.y(), 1) << "the hint and the button stand on two lines";
   EXPECT_GE(connectAt.x(), hint->mapToItem(view.root(), QPointF(hint->width(), 0)).x() + 4);
+}
+
+// The freedom rows are buttons to the keyboard and to assistive technology as
+// well: Tab reaches them, Space and the accessible press choose, and the
+// choice reaches the preference.
+TEST_F(EditorPopoverHint, TheFreedomRowsAreReachedByTabAndPressedBySpace) {
+  registerApplicationViews();
+  // A film with nothing in work, so nothing locks the rows.
+  FilmModel film;
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("editorStatusPopover")) != nullptr; }));
+  view.window().requestActivate();
+  qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorStatusPopover")))->forceActiveFocus();
+  auto focused = [&] {
+    QQuickItem* item = view.window().activeFocusItem();
+    return item ? item->objectName() : QString();
+  };
+  for (int i = 0; i < 12 && focused() != QStringLiteral("latitude-free"); ++i) {
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    view.run();
+  }
+  ASSERT_EQ(focused(), QStringLiteral("latitude-free"))
+      << "Tab never reached \"Take a pass\"; the pill: " << film.queries().pill().words();
+  auto* ring = qobject_cast<QQuickItem*>(view.window().activeFocusItem()->findChild<QObject*>("focusRing"));
+  ASSERT_TRUE(ring);
+  EXPECT_TRUE(ring->isVisible()) << "the focused row shows it";
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(AppPreferences::text(AppPreferences::Key::defaultLatitude), std::optional<std::string>("free"));
+
+  QQuickItem* exact = nullptr;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == QStringLiteral("latitude-exact")) exact = item;
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(view.root());
+  ASSERT_TRUE(exact);
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(exact);
+  ASSERT_TRUE(button && button->actionInterface());
+  EXPECT_EQ(button->role(), QAccessible::Button);
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  view.run();
+  EXPECT_EQ(AppPreferences::text(AppPreferences::Key::defaultLatitude), std::optional<std::string>("exact"));
+}
+
+// So are the rows of what happened last: Tab reaches the newest, Space opens
+// its room and closes the popover.
+TEST(EditorPopoverActions, ARecentRowIsReachedByTabAndPressedBySpace) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::dailies);
+  film->layers().setShowEditorPopover(true);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("editorStatusPopover")) != nullptr; }));
+  view.window().requestActivate();
+  qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorStatusPopover")))->forceActiveFocus();
+  auto focused = [&] {
+    QQuickItem* item = view.window().activeFocusItem();
+    return item ? item->objectName() : QString();
+  };
+  for (int i = 0; i < 12 && !focused().startsWith(QStringLiteral("recent-")); ++i) {
+    QTest::keyClick(&view.window(), Qt::Key_Tab);
+    view.run();
+  }
+  ASSERT_EQ(focused(), QStringLiteral("recent-cut-3")) << "Tab never reached the newest row";
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(view.window().activeFocusItem());
+  ASSERT_TRUE(button && button->actionInterface());
+  view.key(Qt::Key_Space);
+  EXPECT_FALSE(film->layers().showEditorPopover());
+  EXPECT_EQ(film->room(), Room::cut);
 }
 
 }  // namespace

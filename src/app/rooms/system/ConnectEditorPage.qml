@@ -81,21 +81,21 @@ Item {
             radius: 8
             fill: Gate.surface.sunken
             // Sideways, with no indicator: at rest one would lie over the
-            // configuration's last line.
+            // configuration's last line. The 10 round the text scroll with it,
+            // so its lines pass on to the box's edges.
             Flickable {
                 objectName: "mcpConfigScroll"
-                x: 10
-                y: 10
-                width: parent.width - 20
-                height: config.implicitHeight
+                anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                contentWidth: config.implicitWidth
-                contentHeight: config.implicitHeight
+                contentWidth: config.implicitWidth + 20
+                contentHeight: config.implicitHeight + 20
                 flickableDirection: Flickable.HorizontalFlick
                 TextEdit {
                     id: config
                     objectName: "mcpConfig"
+                    x: 10
+                    y: 10
                     readOnly: true
                     selectByMouse: true
                     textFormat: TextEdit.PlainText

@@ -276,10 +276,17 @@ FocusScope {
                                 objectName: "latitude-" + modelData.key
                                 width: parent.width
                                 height: rowContent.implicitHeight + 12
+                                // A button to the keyboard too: Tab reaches it and
+                                // Space presses it; Return stays the state's default.
+                                activeFocusOnTab: true
+                                function choose() { popoverModel.chooseLatitude(row.modelData.key) }
+                                Keys.onSpacePressed: choose()
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelData.title
                                 Accessible.description: modelData.detail
                                 Accessible.selected: modelData.on
+                                Accessible.onPressAction: choose()
+                                FocusRing { radius: 6 }
                                 Row {
                                     id: rowContent
                                     y: 6
@@ -321,7 +328,7 @@ FocusScope {
                                 }
                                 MouseArea {
                                     anchors.fill: parent
-                                    onClicked: popoverModel.chooseLatitude(row.modelData.key)
+                                    onClicked: row.choose()
                                 }
                             }
                         }
@@ -359,8 +366,13 @@ FocusScope {
                             objectName: "recent-" + modelData.id
                             width: parent.width
                             height: Math.max(sentence.implicitHeight, stamp.y + stamp.implicitHeight)
+                            activeFocusOnTab: true
+                            function open() { popoverModel.openRecent(recentRow.modelData.id) }
+                            Keys.onSpacePressed: open()
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData.label
+                            Accessible.onPressAction: open()
+                            FocusRing { radius: 6 }
                             GemMark {
                                 x: (14 - width) / 2
                                 y: 4
@@ -394,7 +406,7 @@ FocusScope {
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: popoverModel.openRecent(recentRow.modelData.id)
+                                onClicked: recentRow.open()
                             }
                         }
                     }

@@ -124,15 +124,16 @@ Column {
             width: parent.width
             height: Math.min(290, rowsColumn.implicitHeight + 8)
             fill: Gate.surface.sunken
+            // The 4 above and below scroll with the rows, which pass on to
+            // the card's edges.
             KitScrollView {
                 objectName: "relinkScroll"
                 anchors.fill: parent
-                anchors.topMargin: 4
-                anchors.bottomMargin: 4
-                contentHeight: rowsColumn.implicitHeight
+                contentHeight: rowsColumn.implicitHeight + 8
                 Column {
                     id: rowsColumn
                     x: 14
+                    y: 4
                     width: parent.width - 28
                     Repeater {
                         model: relinkModel.rows

@@ -176,6 +176,13 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   EXPECT_GT((*thumbs.front())["opacity"].get<double>(), 0.3);
   EXPECT_GT((*thumbs.front())["height"].get<double>(), 20);
   EXPECT_LT((*thumbs.front())["height"].get<double>(), (*lists.front())["height"].get<double>() / 2);
+  // The list's 4 above and below lie inside what scrolls: the view fills the
+  // card, so rows scroll on to its edges, and the first stands 4 down at rest.
+  const JSONValue& list = *lists.front();
+  const JSONValue& scroll = *scrolls.front();
+  EXPECT_EQ(scroll["y"].get<double>(), list["y"].get<double>());
+  EXPECT_EQ(scroll["height"].get<double>(), list["height"].get<double>());
+  EXPECT_EQ((*rows.front())["y"].get<double>(), list["y"].get<double>() + 4);
   int notFound = 0, found = 0;
   for (const auto* row : rows) {
     for (const auto* chip : allNamed(*row, "rowChip")) {
