@@ -6,6 +6,7 @@
 #include "KeptShots.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "editor/programs/EditorSetup.hpp"

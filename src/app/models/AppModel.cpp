@@ -17,10 +17,12 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QSysInfo>
+#include <QThread>
 #include <QThreadPool>
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -186,7 +188,7 @@ void AppModel::chooseFilm() {
   if (auto picked = platform_.choosePath("Open a film")) open(*picked);
 }
 
-void AppModel::newFilm(const std::string& name) {
+void AppModel::newFilm(const std::string& name, std::function<void(FilmModel&)> then) {
   try {
     checkFilmName(name);
   } catch (const KorvessanError& e) {
@@ -206,9 +208,12 @@ void AppModel::newFilm(const std::string& name) {
     setError(e.what());
     return;
   }
-  show(candidate);
   // A new film starts by choosing who edits it.
-  if (film_ && !film_->sheet()) film_->state().setSheet(ActiveSheet::editorSetup);
+  show(candidate, [this, then = std::move(then)] {
+    if (!film_) return;
+    if (!film_->sheet()) film_->state().setSheet(ActiveSheet::editorSetup);
+    if (then) then(*film_);
+  });
 }
 
 bool AppModel::closeFilm() {
@@ -307,7 +312,26 @@ FilmModel::Opened AppModel::openAside(const std::filesystem::path& url) {
   return std::move(*opening->opened);
 }
 
-void AppModel::show(const std::filesystem::path& url) {
+void AppModel::show(const std::filesystem::path& url, std::function<void()> then) {
+  // Asked from inside a handler (a card's tap, a menu's action), the open's
+  // wait would turn the event loop under that handler, and what handles it
+  // may go meanwhile (the films grid read again): the open starts afresh
+  // from the loop, a film asked for before then opening after it.
+  if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) {
+    opening_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, url, then = std::move(then)]() mutable {
+          opening_ = false;
+          showNow(url, std::move(then));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  showNow(url, std::move(then));
+}
+
+void AppModel::showNow(const std::filesystem::path& url, std::function<void()> then) {
   if (film_) film_->close();
   std::unique_ptr<FilmModel> next;
   try {
@@ -342,6 +366,7 @@ void AppModel::show(const std::filesystem::path& url) {
   AppPreferences::noteRestored(path);
   platform_.addRecentDocument(path);
   reloadFilms();
+  if (then) then();
   openNextAsked();
 }
 

@@ -58,7 +58,8 @@ public:
   void reloadFilmsIfChanged();
   void open(const std::filesystem::path& url);
   void chooseFilm();
-  void newFilm(const std::string& name);
+  // Makes a film of that name and shows it; `then` is given it once shown.
+  void newFilm(const std::string& name, std::function<void(FilmModel&)> then = {});
   bool closeFilm();
   bool mayCloseFilm(const std::optional<std::string>& opening);
   // The library's name for the folder, else its name without the extension.
@@ -122,7 +123,9 @@ Q_SIGNALS:
   void cachePruned();
 
 private:
-  void show(const std::filesystem::path& url);
+  // Shows the film at `url` in place of the current one, then runs `then`.
+  void show(const std::filesystem::path& url, std::function<void()> then = {});
+  void showNow(const std::filesystem::path& url, std::function<void()> then);
   // Opens the film's files on a thread of their own while this one goes on
   // answering the window (user input waits for the open); thrown as the
   // open fails.

@@ -110,8 +110,9 @@ public:
   // A folder of footage the director picks starts a film as a drop of it would.
   static void startFromFolder(AppModel& app);
 
-  // Makes a film of that name; the film model when this call opened a new film.
-  static FilmModel* newFilmOpened(AppModel& app, const std::string& name = "Untitled film");
+  // Makes a film of that name and, once this call's new film shows, gives it to `then`.
+  static void withNewFilm(AppModel& app, std::function<void(FilmModel&)> then,
+                          const std::string& name = "Untitled film");
 
   // How the file manager is asked to show files; tests and the desktop differ
   // only in the bus. Answers false when no file manager took the call.

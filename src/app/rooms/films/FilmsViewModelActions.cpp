@@ -46,7 +46,8 @@ void FilmsViewModel::startFromScript(AppModel& app, ScriptKind kind) {
 
 void FilmsViewModel::startFromScript(const std::filesystem::path& file, AppModel& app, ScriptKind kind) {
   if (app.previewFilms()) return;
-  if (FilmModel* made = newFilmOpened(app, file.stem().string())) made->prep().bringScript(file, kind);
+  withNewFilm(
+      app, [file, kind](FilmModel& made) { made.prep().bringScript(file, kind); }, file.stem().string());
 }
 
 void FilmsViewModel::startFromFolder(AppModel& app) {
@@ -131,20 +132,12 @@ void FilmsViewModel::duplicateBrief(const FilmSummary& film) {
   const FilmIndexCard* card = FilmLibraryIndex::shared().card(film.path);
   if (!card) return;
   Brief copy = card->brief;
-  if (FilmModel* made = newFilmOpened(*app_)) OnboardingSession::of(*made).setBrief(std::move(copy));
+  withNewFilm(*app_, [copy](FilmModel& made) { OnboardingSession::of(made).setBrief(Brief(copy)); });
 }
 
-FilmModel* FilmsViewModel::newFilmOpened(AppModel& app, const std::string& name) {
+void FilmsViewModel::withNewFilm(AppModel& app, std::function<void(FilmModel&)> then, const std::string& name) {
   // The follow-up of a start goes only to the film this call opened.
-  auto pathOf = [](FilmModel* f) -> std::optional<std::filesystem::path> {
-    if (!f || !f->runtime()) return std::nullopt;
-    return f->runtime()->store().url();
-  };
-  const auto before = pathOf(app.film());
-  app.newFilm(name);
-  const auto after = pathOf(app.film());
-  if (!after || after == before) return nullptr;
-  return app.film();
+  app.newFilm(name, std::move(then));
 }
 
 void FilmsViewModel::received(const std::vector<std::filesystem::path>& urls, AppModel& app) {
@@ -156,7 +149,8 @@ void FilmsViewModel::received(const std::vector<std::filesystem::path>& urls, Ap
     }
   FootageFiles::Expanded sorted = FootageFiles::expand(urls);
   if (!sorted.footage.empty()) {
-    if (FilmModel* made = newFilmOpened(app)) OnboardingSession::of(*made).add(sorted.footage, sorted.places, false);
+    withNewFilm(app,
+                [sorted](FilmModel& made) { OnboardingSession::of(made).add(sorted.footage, sorted.places, false); });
     return;
   }
   if (sorted.scripts.empty()) return;
