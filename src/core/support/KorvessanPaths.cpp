@@ -135,7 +135,7 @@ fs::path cacheForFilm(std::string_view projectID) {
 }
 
 KorvessanError cacheUnavailable(const fs::path& folder, const std::error_code& why) {
-  std::string reason = why.message();
+  std::string reason = why == std::errc::not_a_directory ? std::string("it isn’t a folder") : why.message();
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = char(reason[0] - 'A' + 'a');
   return KorvessanError("cache_unavailable", "Korvessan’s cache folder " + folder.string() + " can’t be used (" +
                                                  reason +
@@ -152,6 +152,8 @@ void checkUsable(const fs::path& folder) {
   for (fs::path at = folder;; at = at.parent_path()) {
     struct stat seen {};
     if (::stat(at.c_str(), &seen) == 0) {
+      // A file or a pipe in the way: no one's rights would make it a folder.
+      if (!S_ISDIR(seen.st_mode)) throw cacheUnavailable(at, std::make_error_code(std::errc::not_a_directory));
       if (::access(at.c_str(), R_OK | W_OK | X_OK) != 0) throw cacheUnavailable(at, {errno, std::generic_category()});
       // It can be used: what is under it can't be made (a file in the way, a full disk).
       break;

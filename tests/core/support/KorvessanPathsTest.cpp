@@ -76,3 +76,31 @@ TEST(KorvessanPaths, FilmIdsCannotLeaveTheCachesFolder) {
     }
   }
 }
+
+// A cache folder that can't be used is told by what is wrong with it: a file
+// or a pipe where the folder belongs isn't a folder, whoever may write it.
+TEST(KorvessanPaths, ACacheFolderInTheWayOfAFileIsSaidToBeNoFolder) {
+  TestFolder root;
+  const fs::path caches = root / "caches";
+  const std::string film = "project-0a1b2c3d-0000-4000-8000-00000000000a";
+  struct Case {
+    const char* name;
+    fs::path at;       // what is made in the way
+    fs::path checked;  // the folder asked for
+  };
+  const Case cases[] = {{"the cache folder a file", caches, caches / film},
+                        {"a file above the cache folder", root / "above", root / "above" / "caches" / film}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(c.at) << "x";
+    try {
+      KorvessanPaths::checkUsable(c.checked);
+      FAIL() << "used";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "cache_unavailable");
+      EXPECT_EQ(e.message(), "Korvessan’s cache folder " + c.at.string() +
+                                 " can’t be used (it isn’t a folder), so this wasn’t done. Make it a folder this "
+                                 "program can read and write, or set KORVESSAN_CACHE_DIR to one that is.");
+    }
+  }
+}
