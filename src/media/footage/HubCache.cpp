@@ -233,42 +233,65 @@ int onStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::stop_token*>(user)->stop_requested() ? 1 : 0;
 }
 
+// One request to the hub as its own client makes it: the certificates and
+// token the environment names, redirects within http and https only, and a
+// minute without a byte ending it (a slow line still gets the model).
+struct HubRequest {
+  CURL* handle = curl_easy_init();
+  curl_slist* headers = nullptr;
+  std::string bearer;
+
+  explicit HubRequest(const std::string& url) {
+    std::string authority = environment("CURL_CA_BUNDLE");
+    if (authority.empty()) authority = environment("SSL_CERT_FILE");
+    if (authority.empty()) authority = environment("REQUESTS_CA_BUNDLE");
+    const std::string authorities = environment("SSL_CERT_DIR");
+    const std::string token = environment("HF_TOKEN");
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    // libcurl copies these strings.
+    if (!authority.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
+    if (!authorities.empty()) curl_easy_setopt(handle, CURLOPT_CAPATH, authorities.c_str());
+    bearer = "Authorization: Bearer " + token;
+    if (!token.empty()) headers = curl_slist_append(headers, bearer.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  }
+  ~HubRequest() {
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(headers);
+  }
+  HubRequest(const HubRequest&) = delete;
+  HubRequest& operator=(const HubRequest&) = delete;
+
+  // Performs it: libcurl's result, and the answer's status in `status`.
+  CURLcode perform(long& status) {
+    const CURLcode done = curl_easy_perform(handle);
+    status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    return done;
+  }
+};
+
 }  // namespace
 
 std::vector<std::string> files(const std::string& repo, std::stop_token stop) {
   const std::string url = endpoint() + "/api/models/" + repo + "/revision/main";
-  std::string authority = environment("CURL_CA_BUNDLE");
-  if (authority.empty()) authority = environment("SSL_CERT_FILE");
-  if (authority.empty()) authority = environment("REQUESTS_CA_BUNDLE");
-  const std::string authorities = environment("SSL_CERT_DIR");
-  const std::string token = environment("HF_TOKEN");
   std::string body;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-  if (!authority.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, authority.c_str());
-  if (!authorities.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, authorities.c_str());
-  curl_slist* headers = nullptr;
-  const std::string bearer = "Authorization: Bearer " + token;
-  if (!token.empty()) headers = curl_slist_append(headers, bearer.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, intoString);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onStop);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  CURLcode done = curl_easy_perform(c);
+  HubRequest r(url);
+  curl_easy_setopt(r.handle, CURLOPT_WRITEFUNCTION, intoString);
+  curl_easy_setopt(r.handle, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(r.handle, CURLOPT_XFERINFOFUNCTION, onStop);
+  curl_easy_setopt(r.handle, CURLOPT_XFERINFODATA, &stop);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(c);
+  const CURLcode done = r.perform(status);
   if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
   if (done != CURLE_OK)
     throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", curl_easy_strerror(done)));
@@ -301,11 +324,6 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     if (!insideName(file))
       throw KorvessanError("download_failed", "The download stopped. " + file + " isn't a file of a model.");
   const std::string hub = endpoint();
-  std::string authority = environment("CURL_CA_BUNDLE");
-  if (authority.empty()) authority = environment("SSL_CERT_FILE");
-  if (authority.empty()) authority = environment("REQUESTS_CA_BUNDLE");
-  const std::string authorities = environment("SSL_CERT_DIR");
-  const std::string token = environment("HF_TOKEN");
 
   const fs::path folder = repository(repo);
   std::error_code ec;
@@ -318,25 +336,10 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     t.stop = stop;
     t.file = into;
     t.moved = std::move(moved);
-    CURL* c = curl_easy_init();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    HubRequest r(url);
+    CURL* c = r.handle;
     if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     if (from > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, from);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A minute without a byte ends it; a slow line still gets the model.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-    if (!authority.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, authority.c_str());
-    if (!authorities.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, authorities.c_str());
-    curl_slist* headers = nullptr;
-    const std::string bearer = "Authorization: Bearer " + token;
-    if (!token.empty()) headers = curl_slist_append(headers, bearer.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     if (into) {
       curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
       curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -345,12 +348,8 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    CURLcode done = curl_easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(c);
+    const CURLcode done = r.perform(status);
     answer = std::move(t.headers);
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
     if (done != CURLE_OK)
