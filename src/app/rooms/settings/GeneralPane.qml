@@ -126,6 +126,11 @@ SettingsPane {
             }
         }
     }
+    // The version line stands 14 below the last group.
+    Item {
+        width: 1
+        height: 14
+    }
     Text {
         objectName: "versionLine"
         width: parent.width
