@@ -16,7 +16,7 @@ Rectangle {
     implicitHeight: items.height + 16
     radius: 8
     color: Gate.surface.raised
-    border.color: on ? Gate.text.primary : Gate.line.subtle
+    border.color: Gate.over(on ? Gate.text.primary : Gate.line.subtle, color)
     border.width: on ? 1.5 : 1
     Accessible.role: Accessible.Button
     Accessible.name: choice.label || ""

@@ -250,7 +250,7 @@ Item {
         height: entries.implicitHeight + 8
         radius: 8
         color: Gate.surface.panel
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         border.width: 1
         Column {
             id: entries

@@ -17,7 +17,7 @@ Item {
         radius: 5
         color: Gate.material.glass
         border.width: 1
-        border.color: Gate.material.glassBorder
+        border.color: Gate.over(Gate.material.glassBorder, color)
     }
     Text {
         id: label

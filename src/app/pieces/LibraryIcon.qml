@@ -14,7 +14,7 @@ Rectangle {
     radius: 0.27 * size
     color: Gate.surface.hover
     border.width: 1
-    border.color: Gate.line.subtle
+    border.color: Gate.over(Gate.line.subtle, color)
     Accessible.ignored: true
 
     Text {

@@ -41,7 +41,7 @@ Item {
         radius: chip.radius
         color: chip.open ? Gate.surface.hover : Gate.surface.raised
         border.width: 1
-        border.color: chip.open ? Gate.line.strong : Gate.line.subtle
+        border.color: Gate.over(chip.open ? Gate.line.strong : Gate.line.subtle, color)
     }
     Row {
         id: row

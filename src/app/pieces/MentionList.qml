@@ -18,7 +18,7 @@ Rectangle {
     radius: 8
     color: Gate.surface.panel
     border.width: 1
-    border.color: Gate.line.strong
+    border.color: Gate.over(Gate.line.strong, color)
 
     Column {
         id: column

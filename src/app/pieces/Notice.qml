@@ -29,7 +29,7 @@ Item {
         radius: 10
         color: Gate.surface.panel
         border.width: notice.tone === "voice" ? 0 : 1
-        border.color: notice.tone === "plain" ? Gate.line.subtle : notice.alert(0.45)
+        border.color: Gate.over(notice.tone === "plain" ? Gate.line.subtle : notice.alert(0.45), color)
         // The error tone's faint wash over the panel.
         Rectangle {
             objectName: "noticeWash"
@@ -38,7 +38,9 @@ Item {
             visible: notice.tone === "error"
             color: notice.alert(0.07)
             border.width: 1
-            border.color: notice.alert(0.45)
+            // Laid over the wash and the panel under it, where the box's own
+            // line would show through a translucent one.
+            border.color: Gate.over(notice.alert(0.45), Gate.over(color, box.color))
         }
         // The voice tone's prism border: the gradient behind a panel inset by one.
         PrismFill {

@@ -31,7 +31,7 @@ Item {
         radius: 7
         color: Gate.surface.raised
         border.width: 1
-        border.color: Gate.line.subtle
+        border.color: Gate.over(Gate.line.subtle, color)
     }
     KitIcon {
         id: glyph

@@ -19,7 +19,7 @@ Rectangle {
     radius: 10
     color: Gate.surface.panel
     border.width: 1
-    border.color: Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.35)
+    border.color: Gate.over(Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.35), color)
     implicitWidth: 360
     implicitHeight: stack.implicitHeight + 28
 
@@ -63,7 +63,7 @@ Rectangle {
                     radius: 8
                     color: Gate.surface.raised
                     border.width: isPicked ? 1.5 : 1
-                    border.color: isPicked ? Gate.text.primary : Gate.line.subtle
+                    border.color: Gate.over(isPicked ? Gate.text.primary : Gate.line.subtle, color)
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.label
                     Accessible.checked: isPicked

@@ -18,7 +18,7 @@ Rectangle {
     implicitHeight: Math.max(hasThumb ? 36 : 0, words.implicitHeight) + 16
     radius: 8
     color: Gate.surface.raised
-    border.color: on ? Gate.text.primary : Gate.line.subtle
+    border.color: Gate.over(on ? Gate.text.primary : Gate.line.subtle, color)
     border.width: on ? 1.5 : 1
     // One element, as the card's other choices: a button, selected when it
     // is the one chosen.

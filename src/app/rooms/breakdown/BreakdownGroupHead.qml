@@ -27,7 +27,7 @@ Item {
                 radius: 6
                 color: Gate.surface.raised
                 border.width: 1
-                border.color: Gate.line.subtle
+                border.color: Gate.over(Gate.line.subtle, color)
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
                     id: number

@@ -32,7 +32,7 @@ Item {
         radius: 8
         color: Gate.surface.panel
         border.width: 1
-        border.color: Gate.line.subtle
+        border.color: Gate.over(Gate.line.subtle, color)
     }
     Rectangle {
         visible: !row.item.selected

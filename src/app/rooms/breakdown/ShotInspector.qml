@@ -221,7 +221,7 @@ Rectangle {
                 radius: 10
                 color: Gate.surface.panel
                 border.width: 1
-                border.color: Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.35)
+                border.color: Gate.over(Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.35), color)
                 Column {
                     id: missingStack
                     x: 14
@@ -260,7 +260,7 @@ Rectangle {
                                 radius: 8
                                 color: Gate.surface.raised
                                 border.width: on ? 1.5 : 1
-                                border.color: on ? Gate.text.primary : Gate.line.subtle
+                                border.color: Gate.over(on ? Gate.text.primary : Gate.line.subtle, color)
                                 // A choice is a control: Tab stops on it, Space
                                 // or Return marks it, a reader names it.
                                 readonly property bool tabStop: true
@@ -446,7 +446,7 @@ Rectangle {
                         radius: 10
                         color: Gate.surface.sunken
                         border.width: 1
-                        border.color: Gate.line.subtle
+                        border.color: Gate.over(Gate.line.subtle, color)
                         Column {
                             id: card
                             x: 12

@@ -24,7 +24,7 @@ Item {
         radius: 4
         color: picture.shows === "sound" ? Gate.surface.sunken : "transparent"
         border.width: 1
-        border.color: Gate.line.subtle
+        border.color: Gate.over(Gate.line.subtle, color)
         KitIcon {
             anchors.centerIn: parent
             visible: picture.shows === "sound"

@@ -14,7 +14,7 @@ Item {
         radius: 9
         color: mark.on ? Gate.text.primary : Qt.rgba(0, 0, 0, 0.35)
         border.width: mark.on ? 0 : 1.5
-        border.color: Qt.rgba(Gate.text.primary.r, Gate.text.primary.g, Gate.text.primary.b, 0.8)
+        border.color: Gate.over(Qt.rgba(Gate.text.primary.r, Gate.text.primary.g, Gate.text.primary.b, 0.8), color)
     }
     KitIcon {
         objectName: "pickTick"

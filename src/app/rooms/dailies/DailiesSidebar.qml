@@ -47,7 +47,7 @@ Rectangle {
         radius: 6
         color: current || targeted ? Gate.surface.raised : "transparent"
         border.width: targeted ? 1.5 : current ? 1 : 0
-        border.color: targeted ? Gate.text.primary : Gate.line.subtle
+        border.color: Gate.over(targeted ? Gate.text.primary : Gate.line.subtle, color)
         Accessible.name: entry.accessibility
         Accessible.selected: current
         Row {
@@ -186,7 +186,7 @@ Rectangle {
                                 radius: 4
                                 color: Gate.surface.sunken
                                 border.width: 1
-                                border.color: Gate.line.strong
+                                border.color: Gate.over(Gate.line.strong, color)
                             }
                             Text {
                                 objectName: "sceneTitlePlaceholder"

@@ -16,7 +16,7 @@ Rectangle {
     radius: 9
     color: Qt.rgba(0, 0, 0, 0.55)
     border.width: 1
-    border.color: Gate.line.strong
+    border.color: Gate.over(Gate.line.strong, color)
     Accessible.role: Accessible.StaticText
     Accessible.name: badge.spoken
     Row {

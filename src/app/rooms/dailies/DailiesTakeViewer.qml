@@ -455,7 +455,7 @@ Item {
                             radius: 7
                             color: modelData.open ? Gate.surface.raised : "transparent"
                             border.width: 1
-                            border.color: modelData.open ? Gate.line.strong : Gate.line.subtle
+                            border.color: Gate.over(modelData.open ? Gate.line.strong : Gate.line.subtle, color)
                             readonly property string help: modelData.help
                             readonly property color ink: modelData.circled ? Gate.voice.director
                                 : modelData.open ? Gate.text.primary : Gate.text.secondary
@@ -518,7 +518,7 @@ Item {
                 opacity: enabled ? 1 : 0.4
                 color: viewer.take.circled ? Gate.voice.directorWash : "transparent"
                 border.width: 1.5
-                border.color: Qt.rgba(Gate.voice.director.r, Gate.voice.director.g, Gate.voice.director.b, 0.55)
+                border.color: Gate.over(Qt.rgba(Gate.voice.director.r, Gate.voice.director.g, Gate.voice.director.b, 0.55), color)
                 readonly property string help: viewer.take.circled ? "Uncircle (C)" : "Circle this take (C)"
                 Accessible.role: Accessible.Button
                 Accessible.name: (viewer.take.circled ? "Uncircle " : "Circle ") + viewer.take.label

@@ -13,7 +13,7 @@ Rectangle {
     radius: 7
     color: Gate.steel[5]
     border.width: 1
-    border.color: Gate.line.strong
+    border.color: Gate.over(Gate.line.strong, color)
     GateShadow { blur: 10; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 7 }
     Row {
         id: row

@@ -31,7 +31,7 @@ Column {
         radius: 4
         color: on ? Gate.steel[9] : Gate.surface.sunken
         border.width: on ? 0 : 1
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         KitIcon {
             anchors.centerIn: parent
             visible: parent.on
@@ -56,7 +56,7 @@ Column {
         radius: 10
         color: Gate.surface.panel
         border.width: 1
-        border.color: Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.45)
+        border.color: Gate.over(Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.45), color)
         Accessible.role: Accessible.StaticText
         Accessible.name: words
         KitIcon {
@@ -137,7 +137,7 @@ Column {
             height: outputRows.height
             radius: 10
             color: Gate.surface.panel
-            border.color: Gate.line.subtle
+            border.color: Gate.over(Gate.line.subtle, color)
             Accessible.role: Accessible.Grouping
             Accessible.name: "Outputs"
             Column {
@@ -252,7 +252,7 @@ Column {
                 width: folderRow.width + 18
                 radius: 8
                 color: Gate.surface.raised
-                border.color: Gate.line.subtle
+                border.color: Gate.over(Gate.line.subtle, color)
                 Accessible.name: "Save to " + deliverView.folderLabel
                 readonly property string help: deliverView.folderPath
                 // A stop of the sheet's tab order; Space or Return opens the list.

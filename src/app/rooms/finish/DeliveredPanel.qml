@@ -172,7 +172,7 @@ Item {
                         radius: 10
                         color: Gate.surface.panel
                         border.width: 1
-                        border.color: Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.45)
+                        border.color: Gate.over(Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.45), color)
                         Accessible.role: Accessible.StaticText
                         Accessible.name: noticeText.text
                         KitIcon {

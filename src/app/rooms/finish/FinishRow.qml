@@ -62,7 +62,7 @@ Rectangle {
             radius: 8
             color: Gate.surface.raised
             border.width: 1
-            border.color: Gate.line.subtle
+            border.color: Gate.over(Gate.line.subtle, color)
             KitIcon {
                 anchors.centerIn: parent
                 symbol: row.item.icon

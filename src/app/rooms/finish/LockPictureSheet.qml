@@ -60,7 +60,7 @@ Column {
             height: lines.height + 8
             radius: 10
             color: Gate.surface.sunken
-            border.color: Gate.line.subtle
+            border.color: Gate.over(Gate.line.subtle, color)
             border.width: 1
             Accessible.role: Accessible.Grouping
             Accessible.name: "Before you lock"

@@ -283,7 +283,7 @@ Rectangle {
             height: alertColumn.height + 40
             radius: 12
             color: Gate.surface.raised
-            border.color: Gate.line.strong
+            border.color: Gate.over(Gate.line.strong, color)
             MouseArea { anchors.fill: parent }
             Column {
                 id: alertColumn

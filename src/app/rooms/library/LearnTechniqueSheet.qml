@@ -70,7 +70,7 @@ Rectangle {
                     radius: 8
                     color: Gate.surface.sunken
                     border.width: 1
-                    border.color: Gate.line.strong
+                    border.color: Gate.over(Gate.line.strong, color)
                     TextInput {
                         id: link
                         objectName: "learnLink"
@@ -110,7 +110,7 @@ Rectangle {
                     radius: 8
                     color: Gate.surface.sunken
                     border.width: 1
-                    border.color: Gate.line.strong
+                    border.color: Gate.over(Gate.line.strong, color)
                     Row {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter

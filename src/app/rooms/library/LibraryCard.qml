@@ -19,7 +19,7 @@ Rectangle {
     radius: 10
     color: chosen || hovering ? Gate.surface.raised : "transparent"
     border.width: 1
-    border.color: chosen ? Gate.line.strong : Gate.line.subtle
+    border.color: Gate.over(chosen ? Gate.line.strong : Gate.line.subtle, color)
     Accessible.role: Accessible.Button
     Accessible.name: entry.name + ". " + entry.summary
     Accessible.selected: chosen

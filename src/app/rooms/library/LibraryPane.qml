@@ -69,7 +69,7 @@ KitScrollView {
                             radius: 8
                             color: Gate.surface.sunken
                             border.width: 1
-                            border.color: Gate.line.strong
+                            border.color: Gate.over(Gate.line.strong, color)
                             Text {
                                 objectName: "libraryFolderPath"
                                 x: 10

@@ -170,7 +170,7 @@ Item {
                     radius: 8
                     color: Gate.surface.sunken
                     border.width: 1
-                    border.color: Gate.line.strong
+                    border.color: Gate.over(Gate.line.strong, color)
                     TextInput {
                         id: source
                         x: 11

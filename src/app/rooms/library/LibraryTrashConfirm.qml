@@ -33,7 +33,7 @@ Rectangle {
             radius: 12
             color: Gate.surface.raised
             border.width: 1
-            border.color: Gate.line.strong
+            border.color: Gate.over(Gate.line.strong, color)
             Column {
                 id: column
                 x: 16

@@ -99,7 +99,7 @@ Rectangle {
                     radius: 8
                     color: Gate.surface.sunken
                     border.width: 1
-                    border.color: Gate.line.strong
+                    border.color: Gate.over(Gate.line.strong, color)
                     Text {
                         objectName: "librarySearchIcon"
                         x: 10

@@ -9,7 +9,7 @@ Rectangle {
     height: 16
     radius: 4
     color: Gate.surface.raised
-    border.color: Gate.line.subtle
+    border.color: Gate.over(Gate.line.subtle, color)
     border.width: 1
     Text {
         id: chipText

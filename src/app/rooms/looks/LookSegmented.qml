@@ -15,7 +15,7 @@ Rectangle {
     height: implicitHeight
     radius: 9
     color: Gate.surface.canvas
-    border.color: Gate.line.subtle
+    border.color: Gate.over(Gate.line.subtle, color)
     border.width: 1
 
     Row {
@@ -40,7 +40,7 @@ Rectangle {
                     anchors.fill: parent
                     radius: 7
                     color: Gate.surface.raised
-                    border.color: Gate.line.subtle
+                    border.color: Gate.over(Gate.line.subtle, color)
                     border.width: 1
                     GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.5); cornerRadius: 7 }
                 }

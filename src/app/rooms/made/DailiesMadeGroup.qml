@@ -46,7 +46,7 @@ Column {
                 radius: 7
                 color: row.selected ? Gate.surface.raised : "transparent"
                 border.width: row.selected ? 1 : 0
-                border.color: Gate.line.subtle
+                border.color: Gate.over(Gate.line.subtle, color)
             }
             Row {
                 x: 9

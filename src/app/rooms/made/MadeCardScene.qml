@@ -21,7 +21,7 @@ Rectangle {
         radius: 12
         color: Gate.surface.panel
         border.width: 1
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
         MadeProvenance {
             id: card

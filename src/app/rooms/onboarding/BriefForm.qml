@@ -362,7 +362,7 @@ Column {
                         onImplicitWidthChanged: keeps.relayout()
                         radius: 13
                         color: Gate.surface.raised
-                        border.color: Gate.line.subtle
+                        border.color: Gate.over(Gate.line.subtle, color)
                         Row {
                             id: chipRow
                             x: 10

@@ -36,7 +36,7 @@ Rectangle {
     implicitHeight: Math.max(54, texts.implicitHeight) + 16
     radius: 10
     color: Gate.surface.panel
-    border.color: Gate.line.subtle
+    border.color: Gate.over(Gate.line.subtle, color)
     Accessible.role: Accessible.Grouping
     Accessible.name: "Reference: " + reference.title + ". " + reference.why
 

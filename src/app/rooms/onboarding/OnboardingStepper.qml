@@ -43,7 +43,7 @@ Row {
                 height: 24
                 radius: 12
                 color: current ? Gate.surface.raised : "transparent"
-                border.color: current ? Gate.line.subtle : "transparent"
+                border.color: Gate.over(current ? Gate.line.subtle : "transparent", color)
                 border.width: current ? 1 : 0
                 Accessible.role: Accessible.Button
                 Accessible.name: facts.accessible

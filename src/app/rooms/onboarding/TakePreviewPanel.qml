@@ -41,7 +41,7 @@ FocusScope {
         height: title.height + 28 + picture.height + 16
         radius: 10
         color: Gate.surface.panel
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         border.width: 1
         Text {
             id: title

@@ -43,7 +43,7 @@ Item {
         radius: cell.focused ? 6 : 5
         color: cell.focused ? Gate.surface.sunken : Gate.surface.hover
         border.width: cell.focused ? 1 : 0
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
     }
 
     TextEdit {

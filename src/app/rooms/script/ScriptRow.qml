@@ -237,7 +237,7 @@ Item {
                                 color: Gate.surface.sunken
                                 Hatching { anchors.fill: parent; radius: 4; opacity: 0.08 }
                                 border.width: 1
-                                border.color: Gate.line.subtle
+                                border.color: Gate.over(Gate.line.subtle, color)
                             }
                         }
                     }

@@ -19,9 +19,12 @@ SettingsPane {
         app: pane.app
         preview: pane.preview
     }
-    // The facts are read once each time the pane shows.
-    onVisibleChanged: if (visible) machine.appear()
-    Component.onCompleted: machine.appear()
+    // The facts are read once each time the pane comes on screen, the
+    // window shown again included.
+    OnScreen {
+        item: pane
+        onAppeared: pane.machine.appear()
+    }
 
     SettingsGroup {
         objectName: "thisComputerGroup"

@@ -20,7 +20,12 @@ SettingsPane {
     GeneralPaneModel {
         id: general
         preview: pane.preview
-        Component.onCompleted: listOutputs()
+    }
+    // The outputs are read again each time the pane comes on screen: a
+    // device plugged in while the window was closed shows when it opens.
+    OnScreen {
+        item: pane
+        onAppeared: general.listOutputs()
     }
 
     SettingsGroup {
@@ -77,6 +82,7 @@ SettingsPane {
         SettingsRow {
             label: "Audio output"
             GateSelect {
+                objectName: "audioOutputSelect"
                 options: general.outputs
                 selection: String(pane.stored("audioOutput"))
                 onChosen: v => prefs.set("audioOutput", String(v))
@@ -119,6 +125,11 @@ SettingsPane {
                 onChosen: v => prefs.set("reduceMotion", String(v))
             }
         }
+    }
+    // The version line stands 14 below the last group.
+    Item {
+        width: 1
+        height: 14
     }
     Text {
         objectName: "versionLine"

@@ -12,7 +12,13 @@
 
 namespace korvessan {
 
+std::function<std::vector<AudioOutputDevice>()>& AudioOutputDevice::source() {
+  static std::function<std::vector<AudioOutputDevice>()> listed;
+  return listed;
+}
+
 std::vector<AudioOutputDevice> AudioOutputDevice::all() {
+  if (source()) return source()();
   std::vector<AudioOutputDevice> out;
   for (const QAudioDevice& device : QMediaDevices::audioOutputs())
     out.push_back({device.id().toStdString(), device.description().toStdString()});

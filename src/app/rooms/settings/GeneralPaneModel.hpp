@@ -22,6 +22,9 @@ struct AudioOutputDevice {
   bool operator==(const AudioOutputDevice&) const = default;
   // The system's outputs in its own order.
   static std::vector<AudioOutputDevice> all();
+  // Where `all` reads them: the desktop's sound system unless a test puts
+  // a list of its own.
+  static std::function<std::vector<AudioOutputDevice>()>& source();
 };
 
 class GeneralPaneModel : public QObject {
@@ -49,7 +52,7 @@ public:
 
   Q_INVOKABLE void setChecksForUpdates(bool on);
   Q_INVOKABLE void setSendsReports(bool on);
-  // Reads the outputs again (each time the pane shows).
+  // Reads the outputs again (each time the pane comes on screen).
   Q_INVOKABLE void listOutputs();
 
   // "Korvessan 0.1.0 (r)", "(–)" without a release, "Korvessan · development

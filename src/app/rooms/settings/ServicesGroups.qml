@@ -77,7 +77,7 @@ Column {
                         height: 28
                         radius: 8
                         color: Gate.surface.raised
-                        border.color: Gate.line.subtle
+                        border.color: Gate.over(Gate.line.subtle, color)
                         border.width: 1
                         Accessible.ignored: true
                         Text {

@@ -41,7 +41,7 @@ SettingsPane {
                     radius: 16
                     anchors.verticalCenter: parent.verticalCenter
                     color: Gate.surface.hover
-                    border.color: Gate.line.strong
+                    border.color: Gate.over(Gate.line.strong, color)
                     border.width: 1
                     KitIcon {
                         objectName: "accountSymbol"

@@ -23,7 +23,12 @@ SettingsPane {
         id: storage
         app: pane.app
         preview: pane.preview
-        Component.onCompleted: measure()
+    }
+    // Measured each time the pane comes on screen, the window shown again
+    // included: what was made or deleted meanwhile shows.
+    OnScreen {
+        item: pane
+        onAppeared: storage.measure()
     }
 
     SettingsGroup {

@@ -18,9 +18,12 @@ SettingsGroup {
     }
     label: "Transcription"
     note: "Takes already transcribed keep their words. New footage uses this engine."
-    // Each showing looks again; the last answer stays until the new one.
-    onVisibleChanged: if (visible) transcription.check()
-    Component.onCompleted: transcription.check()
+    // Each time the group comes on screen, the window shown again included,
+    // it looks again; the last answer stays until the new one.
+    OnScreen {
+        item: group
+        onAppeared: group.transcription.check()
+    }
 
     SettingsRow {
         objectName: "transcribeWithRow"

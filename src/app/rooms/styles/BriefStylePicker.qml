@@ -127,7 +127,7 @@ Column {
             radius: 8
             color: Gate.surface.raised
             border.width: 1
-            border.color: Gate.line.subtle
+            border.color: Gate.over(Gate.line.subtle, color)
             Row {
                 id: menuLabel
                 anchors.centerIn: parent

@@ -25,7 +25,7 @@ Rectangle {
         radius: 12
         color: Gate.surface.panel
         border.width: 1
-        border.color: Gate.line.strong
+        border.color: Gate.over(Gate.line.strong, color)
         KeepRulePopover {
             id: popover
             width: 380

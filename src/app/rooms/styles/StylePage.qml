@@ -116,7 +116,7 @@ Item {
                 radius: 12
                 color: Gate.surface.panel
                 border.width: 1
-                border.color: Gate.line.strong
+                border.color: Gate.over(Gate.line.strong, color)
                 Column {
                     id: confirmWords
                     x: 20

@@ -1,11 +1,14 @@
 // The finishing scenes drawn by the real executable, read back with ffprobe
 // and through their item trees.
 
+#include "app/kit/Gate.hpp"
 #include "app/kit/GateTokens.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
 #include <QColor>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -197,7 +200,7 @@ std::string tokenColour(const std::string& group, const std::string& name) {
 }
 
 // An output's tick is the steel ramp's last grey with its second grey's
-// checkmark when on, and the sunken well with the strong edge when off.
+// checkmark when on, and the sunken well with the strong edge over it when off.
 TEST(FinishScenes, TheDeliverSheetsTicksAreTheSteelRampsGreys) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "37-export");
@@ -214,7 +217,15 @@ TEST(FinishScenes, TheDeliverSheetsTicksAreTheSteelRampsGreys) {
   EXPECT_EQ(on["children"][0].value("color", ""), tokenColour("steel", "1")) << "the checkmark";
   const JSONValue& off = mark("output-hevc");
   EXPECT_EQ(off.value("color", ""), tokenColour("surface", "sunken"));
-  EXPECT_EQ(off.value("borderColor", ""), tokenColour("line", "strong"));
+  // The strong line laid over the well's own fill; the tree's colours are
+  // whole bytes, so a step either way is rounding.
+  const QColor edge(QString::fromStdString(off.value("borderColor", "")));
+  const QColor expected = Gate::over(QColor(QString::fromStdString(tokenColour("line", "strong"))),
+                                     QColor(QString::fromStdString(tokenColour("surface", "sunken"))));
+  EXPECT_LE(std::abs(edge.red() - expected.red()) + std::abs(edge.green() - expected.green()) +
+                std::abs(edge.blue() - expected.blue()) + std::abs(edge.alpha() - expected.alpha()),
+            3)
+      << edge.name(QColor::HexArgb).toStdString() << " for " << expected.name(QColor::HexArgb).toStdString();
   EXPECT_EQ(off.value("borderWidth", 0.0), 1);
 }
 

@@ -189,6 +189,23 @@ TEST(SettingsScenes, TheGeneralPaneWithItsFactoryValuesAndTheVersionLine) {
   const auto version = namedTexts(root, "versionLine");
   ASSERT_EQ(version.size(), 1u);
   EXPECT_EQ(version[0].rfind("Korvessan 0.1.0 (", 0), 0u) << version[0];
+  // The version line stands 14 below the last group ("Look"), whose frame
+  // ends with its own padding under the card.
+  bool placed = false;
+  walkVisible(root, [&](const JSONValue& node) {
+    if (!node.contains("children")) return;
+    const auto& children = node["children"];
+    for (size_t i = 1; i < children.size(); ++i) {
+      if (children[i].value("objectName", "") != "versionLine") continue;
+      size_t last = i - 1;
+      while (last > 0 && children[last].value("type", "") != "SettingsGroup") --last;
+      const JSONValue& group = children[last];
+      ASSERT_EQ(group.value("type", ""), "SettingsGroup");
+      EXPECT_NEAR(children[i].value("y", 0.0) - (group.value("y", 0.0) + group.value("height", 0.0)), 14, 0.01);
+      placed = true;
+    }
+  });
+  EXPECT_TRUE(placed) << "no version line beside the groups";
   // Without an update feed the Start group has its two rows.
   int startRows = 0;
   walkVisible(root, [&](const JSONValue& node) {
