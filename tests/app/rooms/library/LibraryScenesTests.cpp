@@ -137,6 +137,14 @@ TEST(LibraryScenes, TheMentionListForGr) {
   EXPECT_EQ(rows, (Texts{"Grid flash", "Film grain", "Pixel grid"}));
   EXPECT_EQ(lit, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(only(drawn.tree, "mentionHintLibrary").value("text", ""), "Window › Library");
+  // At the top, centred, on the system's popover card, the list's size.
+  const JSONValue& card = only(drawn.tree, "mentionListBackground");
+  const JSONValue& list = only(drawn.tree, "mentionListScene");
+  EXPECT_EQ(card.value("type", ""), "SystemPopBackground");
+  for (const char* key : {"x", "y", "width", "height"})
+    EXPECT_DOUBLE_EQ(card.value(key, -1.0), list.value(key, -2.0)) << key;
+  EXPECT_DOUBLE_EQ(list.value("y", -1.0), 0);
+  EXPECT_DOUBLE_EQ(list.value("x", -1.0) * 2 + list.value("width", 0.0), 360);
 }
 
 TEST(LibraryScenes, ANoteAndTheChipsOfWhatItNames) {
