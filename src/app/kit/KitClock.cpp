@@ -19,6 +19,10 @@ double now() {
   return std::chrono::duration<double>(since).count() - referenceDate;
 }
 
+double unixNow() {
+  return now() + referenceDate;
+}
+
 void pin(std::optional<double> seconds) {
   pinned_.store(seconds ? *seconds : NAN);
 }

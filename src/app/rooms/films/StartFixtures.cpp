@@ -132,14 +132,10 @@ SnapshotScene footageDrop() {
 }
 
 // The kit's clock, which a drawing pins, so a scene's "so far" and "ago"
-// read the same in every run.
+// read the same in every run; in seconds since 1970, as the store keeps the
+// times of jobs, turnovers, events, questions and notes.
 double now() {
-  return KitClock::now();
-}
-
-// The same moment in seconds since 1970, as questions and notes keep their times.
-double unixNow() {
-  return KitClock::now() + 978307200;
+  return KitClock::unixNow();
 }
 
 double lengthOf(const MediaTime& t) {
@@ -298,10 +294,10 @@ std::unique_ptr<FilmModel> assemblyQuestion() {
                       std::string("take-3a-t2"), false),
        QuestionChoice("t3", "Lead with T3", std::string("3A \u00B7 the line lands on her face"),
                       std::string("take-3a-t3"), false)},
-      true, std::nullopt, unixNow() - 40);
+      true, std::nullopt, now() - 40);
   film->state().setQuestions({question});
   // Its age is read against the picture's own moment, not the machine's.
-  film->writing().notesUI().setClock(unixNow());
+  film->writing().notesUI().setClock(now());
   return film;
 }
 

@@ -63,9 +63,13 @@ SnapshotScene mentionList() {
     library.setPreview(true);
     library.load();
   }
+  // The first five results of the search itself, whatever the field's own
+  // offer would keep.
   QVariantList items;
-  for (const LibraryEntry& e : MentionToken::offer("gr", library.search("gr", std::nullopt, {})))
+  for (const LibraryEntry& e : library.search("gr", std::nullopt, {})) {
+    if (items.size() == 5) break;
     items.append(FootageEntry::toVariant(e));
+  }
   SnapshotScene s = scene(360, 230, "MentionListScene.qml");
   s.properties["items"] = items;
   return s;

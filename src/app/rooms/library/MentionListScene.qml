@@ -2,7 +2,8 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 
-// The "@" list as the note field shows it for "gr", on the ground.
+// The "@" list for "gr" at the top of the ground, on the system's popover
+// card.
 Rectangle {
     id: scene
     required property var items
@@ -10,10 +11,18 @@ Rectangle {
     height: 230
     color: Gate.surface.ground
 
+    SystemPopBackground {
+        objectName: "mentionListBackground"
+        x: list.x
+        y: list.y
+        width: list.width
+        height: list.height
+        radius: 12
+    }
     MentionList {
+        id: list
         objectName: "mentionListScene"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 10
         items: scene.items
         selected: 0
     }

@@ -33,6 +33,10 @@ Rectangle {
             width: parent.width
             text: scene.note
             footage: scene.footage
+            // The 13-point system font, its lines 13 × 1.45 apart.
+            font: Gate.uiFont(13, 400)
+            lineHeight: 18.85
+            color: Gate.text.primary
         }
         MentionChips {
             objectName: "mentionChips"

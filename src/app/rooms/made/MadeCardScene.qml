@@ -3,8 +3,8 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Pieces
 
-// A made item's card alone, centred on the window's ground, on the popover's
-// own surface.
+// A made item's card alone, centred on the window's ground, on the system's
+// popover card.
 Rectangle {
     id: scene
     required property var film
@@ -14,15 +14,15 @@ Rectangle {
     color: Gate.surface.ground
     readonly property MadeView made: MadeView { film: scene.film }
 
-    Rectangle {
+    Item {
         anchors.centerIn: parent
         width: card.width
         height: card.height
-        radius: 12
-        color: Gate.surface.panel
-        border.width: 1
-        border.color: Gate.over(Gate.line.strong, color)
-        GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+        SystemPopBackground {
+            objectName: "madeCardBackground"
+            anchors.fill: parent
+            radius: 12
+        }
         MadeProvenance {
             id: card
             made: scene.made

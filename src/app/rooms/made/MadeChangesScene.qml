@@ -4,7 +4,8 @@ import Korvessan.Kit
 import Korvessan.Pieces
 
 // The cut room comparing an answer's options, with the card of the made
-// piece behind one of them laid over the window as its popover shows it.
+// piece behind one of them laid over the window on the system's popover
+// card, as its popover shows it.
 Item {
     id: scene
     required property var film
@@ -17,7 +18,7 @@ Item {
         anchors.fill: parent
         film: scene.film
     }
-    Rectangle {
+    Item {
         objectName: "madeCardOver"
         z: 50
         // From the window's top left corner, clear of the notes' rows.
@@ -25,11 +26,11 @@ Item {
         y: 222
         width: card.width
         height: card.height
-        radius: 12
-        color: Gate.surface.panel
-        border.width: 1
-        border.color: Gate.over(Gate.line.strong, color)
-        GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+        SystemPopBackground {
+            objectName: "madeCardBackground"
+            anchors.fill: parent
+            radius: 12
+        }
         MadeProvenance {
             id: card
             made: scene.made

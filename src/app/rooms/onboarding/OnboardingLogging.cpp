@@ -239,9 +239,10 @@ const char* kindName(LoggingRow::Kind kind) {
   return "queued";
 }
 
-// The kit's clock: the wall's, except where a drawing pins it.
+// The kit's clock, in the store's seconds since 1970 that the jobs, runs and
+// events carry: the wall's, except where a drawing pins it.
 double nowSeconds() {
-  return KitClock::now();
+  return KitClock::unixNow();
 }
 
 }  // namespace

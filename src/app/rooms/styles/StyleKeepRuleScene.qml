@@ -4,7 +4,7 @@ import Korvessan.Kit
 import Korvessan.Notes
 
 // The keep-rule popover alone on the window's ground, at the top, on the
-// popover's own rounded surface.
+// system's popover card.
 Rectangle {
     id: scene
     required property var film
@@ -18,14 +18,15 @@ Rectangle {
         film: scene.film
     }
 
-    Rectangle {
+    Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: popover.width
         height: popover.implicitHeight
-        radius: 12
-        color: Gate.surface.panel
-        border.width: 1
-        border.color: Gate.over(Gate.line.strong, color)
+        SystemPopBackground {
+            objectName: "keepRuleBackground"
+            anchors.fill: parent
+            radius: 12
+        }
         KeepRulePopover {
             id: popover
             width: 380

@@ -4,6 +4,7 @@
 #include "app/models/LibraryModel.hpp"
 
 #include "app/AppTestSupport.hpp"
+#include "app/fixtures/SharedFixtures.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "tools/techniques/TechniqueTools.hpp"
@@ -227,6 +228,31 @@ TEST_F(Shelves, SampleModeLoadsSamplesAndStartsNothing) {
   model.measure();
   EXPECT_FALSE(model.making());
   EXPECT_FALSE(model.measuring());
+}
+
+// The mention list scene over the machine's own library: the first five
+// results of the search for "gr", however many match.
+TEST_F(Shelves, TheMentionListSceneShowsTheFirstFiveMatches) {
+  for (int i = 1; i <= 7; ++i) tone(root / "Sounds" / ("Grit " + std::to_string(i) + ".wav"));
+  LibraryModel& shared = LibraryModel::shared();
+  // The shared model goes back to the samples for the tests after this one.
+  struct Samples {
+    LibraryModel& model;
+    ~Samples() {
+      model.setPreview(true);
+      model.load();
+    }
+  } restore{shared};
+  shared.setPreview(false);
+  shared.load();
+  const size_t found = shared.search("gr", std::nullopt, {}).size();
+  ASSERT_GT(found, 6u);
+  const SnapshotScene scene = LibraryFixtures::mentionList();
+  const QVariantList items = scene.properties.value("items").toList();
+  ASSERT_EQ(items.size(), 5);
+  const auto first = shared.search("gr", std::nullopt, {});
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(items[i].toMap().value("id").toString().toStdString(), first[size_t(i)].id) << i;
 }
 
 TEST_F(Shelves, ReadyCardsAreThoseWithAPreviewMovie) {

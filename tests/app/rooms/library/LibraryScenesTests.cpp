@@ -137,6 +137,14 @@ TEST(LibraryScenes, TheMentionListForGr) {
   EXPECT_EQ(rows, (Texts{"Grid flash", "Film grain", "Pixel grid"}));
   EXPECT_EQ(lit, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(only(drawn.tree, "mentionHintLibrary").value("text", ""), "Window › Library");
+  // At the top, centred, on the system's popover card, the list's size.
+  const JSONValue& card = only(drawn.tree, "mentionListBackground");
+  const JSONValue& list = only(drawn.tree, "mentionListScene");
+  EXPECT_EQ(card.value("type", ""), "SystemPopBackground");
+  for (const char* key : {"x", "y", "width", "height"})
+    EXPECT_DOUBLE_EQ(card.value(key, -1.0), list.value(key, -2.0)) << key;
+  EXPECT_DOUBLE_EQ(list.value("y", -1.0), 0);
+  EXPECT_DOUBLE_EQ(list.value("x", -1.0) * 2 + list.value("width", 0.0), 360);
 }
 
 TEST(LibraryScenes, ANoteAndTheChipsOfWhatItNames) {
@@ -148,6 +156,15 @@ TEST(LibraryScenes, ANoteAndTheChipsOfWhatItNames) {
       "@Whip into the talking head.";
   EXPECT_EQ(only(only(drawn.tree, "mentionNoteField"), "noteEditor").value("text", ""), note);
   EXPECT_EQ(only(drawn.tree, "mentionNoteText").value("text", ""), note);
+  // The words read in the 13-point system font, each line 18.85 from the
+  // next (13 × 1.45), the chips 14 under them.
+  const JSONValue& shown = only(drawn.tree, "mentionNoteText");
+  EXPECT_DOUBLE_EQ(shown.value("fontPixels", 0.0), 13);
+  const int lines = shown.value("lineCount", 0);
+  ASSERT_GT(lines, 1);
+  EXPECT_NEAR(shown.value("height", 0.0), lines * 18.85, 1);
+  EXPECT_NEAR(only(drawn.tree, "mentionChips").value("y", 0.0), shown.value("y", 0.0) + shown.value("height", 0.0) + 14,
+              0.5);
   Texts names, helps;
   for (const auto* chip : visibleNamed(only(drawn.tree, "mentionChips"), "mentionChip")) {
     const Texts words = textsOf(*chip);

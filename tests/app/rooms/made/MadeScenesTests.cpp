@@ -47,6 +47,13 @@ TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
   ASSERT_EQ(result.termination.status, 0) << result.errors;
   EXPECT_EQ(probeSize(png), "420x480");
   const JSONValue root = json::parse(readText(tree));
+  // Centred on the ground, on the system's popover card of radius 12.
+  const auto card = visibleNamed(root, "madeCardBackground");
+  ASSERT_EQ(card.size(), 1u);
+  EXPECT_EQ(card[0]->value("type", ""), "SystemPopBackground");
+  // Centred to the whole point, as anchors place it.
+  EXPECT_NEAR(card[0]->value("x", 0.0) * 2 + card[0]->value("width", 0.0), 420, 1);
+  EXPECT_NEAR(card[0]->value("y", 0.0) * 2 + card[0]->value("height", 0.0), 480, 1);
   EXPECT_EQ(textOf(root, "madeTitle"), "Made with MiniMax H3 Max");
   EXPECT_EQ(textOf(root, "madeLine"), "New shot · OpenRouter · Oct 28 14:04");
   std::vector<std::pair<std::string, std::string>> facts;
@@ -145,6 +152,12 @@ TEST(MadeScenes, OptionBsMadePianoBedWithItsCardOpen) {
   // Stacked from the window's top left corner, moved 524 right and 222 down.
   EXPECT_EQ(over[0]->value("x", 0.0), 524);
   EXPECT_EQ(over[0]->value("y", 0.0), 222);
+  // On the system's popover card of radius 12, the card's own size.
+  const auto card = visibleNamed(*over[0], "madeCardBackground");
+  ASSERT_EQ(card.size(), 1u);
+  EXPECT_EQ(card[0]->value("type", ""), "SystemPopBackground");
+  EXPECT_DOUBLE_EQ(card[0]->value("width", 0.0), over[0]->value("width", 0.0));
+  EXPECT_DOUBLE_EQ(card[0]->value("height", 0.0), over[0]->value("height", 0.0));
   EXPECT_EQ(textOf(*over[0], "madeTitle"), "Made with Lyria 3 Clip");
   std::vector<std::pair<std::string, std::string>> facts;
   for (const auto* fact : visibleNamed(*over[0], "madeFact"))

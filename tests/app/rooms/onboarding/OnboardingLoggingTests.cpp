@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace korvessan {
 namespace {
 
@@ -401,6 +403,23 @@ TEST_F(OnboardingLoggingTest, EachRowCarriesWhatItsPictureNeeds) {
   const QVariantMap first = rows[0].toMap()["id"] == "a" ? rows[0].toMap() : rows[1].toMap();
   EXPECT_EQ(first["thumbnailPath"].toString(), "/thumbs/a.jpg");
   EXPECT_DOUBLE_EQ(first["seconds"].toDouble(), 7.5);
+}
+
+TEST_F(OnboardingLoggingTest, AJobsTimesAreReadAgainstTheWallClockTheyWereWrittenIn) {
+  // A job's times are seconds since 1970, as the store writes them: one that
+  // began 20 s ago on a 3000 s take expected to take 200 s is a tenth done.
+  footage({loggedTake("long", 3000)});
+  const double unixNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  film.state().setJobs({JobRecord("job-hear", "transcription", 0, 1, "running", "Transcribing", 0.1, std::nullopt,
+                                  std::nullopt, unixNow - 20, unixNow - 20, std::string("long"))});
+  OnboardingLoggingModel view;
+  view.setFilm(&film);
+  const QVariantList rows = view.rows();
+  ASSERT_EQ(rows.size(), 1);
+  const QVariantMap r = rows[0].toMap();
+  EXPECT_EQ(r["kind"].toString(), "working");
+  EXPECT_GT(r["progress"].toDouble(), 0.05) << r["status"].toString().toStdString();
+  EXPECT_LT(r["progress"].toDouble(), 0.5) << r["status"].toString().toStdString();
 }
 
 }  // namespace

@@ -80,6 +80,16 @@ TEST(StyleScenes, KeepingASuggestedRuleInEveryFilm) {
   const auto keep = visibleNamed(root, "keepRuleKeep");
   ASSERT_EQ(keep.size(), 1u);
   EXPECT_EQ(keep[0]->value("opacity", 0.0), 1.0) << "the suggested words can be kept";
+  // At the top, centred, on the system's popover card, the popover's size.
+  const auto card = visibleNamed(root, "keepRuleBackground");
+  const auto popover = visibleNamed(root, "keepRuleBody");
+  ASSERT_EQ(card.size(), 1u);
+  ASSERT_EQ(popover.size(), 1u);
+  EXPECT_EQ(card[0]->value("type", ""), "SystemPopBackground");
+  for (const char* key : {"x", "y", "width", "height"})
+    EXPECT_DOUBLE_EQ(card[0]->value(key, -1.0), popover[0]->value(key, -2.0)) << key;
+  EXPECT_DOUBLE_EQ(popover[0]->value("y", -1.0), 0);
+  EXPECT_DOUBLE_EQ(popover[0]->value("x", -1.0) * 2 + popover[0]->value("width", 0.0), 380);
 }
 
 TEST(StyleScenes, AStyleFromALinkAndAFile) {
