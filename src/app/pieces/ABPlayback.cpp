@@ -187,7 +187,13 @@ void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double s
   if (model.playback().player()) model.playback().player()->pause();
   model.playback().setPlaying(false);
   const std::filesystem::path cache = model.runtime()->cacheDirectory();
-  const std::optional<LookContext> looks = model.runtime()->store().looks().lookContext();
+  // Looks that can't be read leave both sides ungraded rather than unplayable.
+  std::optional<LookContext> looks;
+  try {
+    looks = model.runtime()->store().looks().lookContext();
+  } catch (const std::exception&) {
+    looks.reset();
+  }
   for (size_t i = 0; i < std::min<size_t>(sides.size(), 2); ++i) {
     const int side = static_cast<int>(i);
     if (!sides[i].revision) {

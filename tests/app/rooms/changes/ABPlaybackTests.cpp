@@ -214,6 +214,22 @@ TEST_F(ABPlaybackRulesTest, BothSidesGradeWithTheFilmsLooks) {
   graded.tearDown();
 }
 
+// Looks the store cannot read leave the comparison without them: both sides
+// still compile and play, and the stage that asked is not thrown out.
+TEST_F(ABPlaybackRulesTest, LooksThatCannotBeReadCompileBothSidesWithoutThem) {
+  store->database().write([](Database& db) {
+    db.execute("INSERT OR REPLACE INTO looks (key, payload) VALUES (?, ?)", {std::string("film"), std::string("{not")});
+  });
+  EXPECT_THROW(store->looks().lookContext(), KorvessanError);
+  EXPECT_NO_THROW(loadBoth());
+  EXPECT_FALSE(ab->isMissing(0));
+  EXPECT_FALSE(ab->isMissing(1));
+  ASSERT_TRUE(readyAfter(0, first));
+  ASSERT_TRUE(readyAfter(1, second));
+  std::lock_guard guard(compiler.lock);
+  EXPECT_EQ(compiler.lookHashes, (std::vector<uint64_t>{0, 0}));
+}
+
 TEST_F(ABPlaybackRulesTest, ThreeSidesLoadOnlyTheFirstTwo) {
   ab->load(*film, {{first, {}}, {second, {}}, {third, {}}}, 1.5);
   EXPECT_EQ(ab->position(), 1.5);
