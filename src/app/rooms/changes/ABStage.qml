@@ -128,21 +128,15 @@ Rectangle {
                                     : missing ? "missing" : ready ? "player" : "preparing"
 
                                 ClippedFill { anchors.fill: parent; color: Gate.surface.canvas }
+                                // Side B a little paler and darker: 0.7 of its
+                                // saturation, 0.06 of brightness taken off.
                                 FootageArtView {
+                                    objectName: "abArt"
                                     anchors.fill: parent
                                     visible: parent.picture === "art"
                                     art: card.modelData.art
-                                }
-                                // Side B a little paler and darker.
-                                ClippedFill {
-                                    anchors.fill: parent
-                                    visible: parent.picture === "art" && card.index === 1
-                                    color: Qt.rgba(0.45, 0.45, 0.45, 0.18)
-                                }
-                                ClippedFill {
-                                    anchors.fill: parent
-                                    visible: parent.picture === "art" && card.index === 1
-                                    color: Qt.rgba(0, 0, 0, 0.06)
+                                    greyscale: card.index === 1 ? 0.3 : 0
+                                    brightness: card.index === 1 ? -0.06 : 0
                                 }
                                 Text {
                                     objectName: "abUnavailable"
@@ -206,12 +200,15 @@ Rectangle {
                                     }
                                 }
                             }
-                            // The label row.
+                            // The label row, its parts centred on one line
+                            // whether or not a chip stands in it, 4 above the
+                            // card's bottom padding.
                             Item {
                                 width: parent.width
                                 height: Math.max(labelLead.implicitHeight, 22) + 4
                                 Row {
                                     id: labelLead
+                                    y: (parent.height - 4 - height) / 2
                                     // The width of every visible part but the
                                     // description, with the spacing before each.
                                     readonly property real others: {
@@ -237,11 +234,11 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         // What the title, the chips beside it and the
                                         // length and made tag at the end leave: 8
-                                        // points apart, and at least 4 of space with
-                                        // 8 either side before the end.
+                                        // points apart, and at least 4 of space after
+                                        // the spacing of 8, with 8 more before the end.
                                         width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 4
                                                         - labelLead.x - labelLead.others
-                                                        - (labelEnd.width > 0 ? labelEnd.width + 20 : 0)))
+                                                        - (labelEnd.width > 0 ? labelEnd.width + 20 : 12)))
                                         text: card.modelData.detail
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
