@@ -328,5 +328,62 @@ Item {
   EXPECT_EQ(runs[1].second, QFont::Normal);
 }
 
+// The first kept cut against nothing before it: side A has none to play,
+// the foot names what it compares, and Done or Escape ends the
+// comparison while the cut looked at stays chosen.
+TEST(ABCardLabels, ComparingTheFirstCutHasNoSideBeforeItAndDoneOrEscapeEndsIt) {
+  registerApplicationViews();
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Done");
+    auto film = ChangesFixtures::options();
+    // The film's first kept cut.
+    film->changes().setHistoryCutID(std::string("cut-2"));
+    while (const auto before = film->history().cutBefore(film->history().historyCut()))
+      film->changes().setHistoryCutID(before->id);
+    const ReviewCut first = *film->history().historyCut();
+    film->changes().setComparingCuts(true);
+    KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: CompareCutsStage { film: root.film }
+    }
+}
+)",
+                 QSize(1000, 700), QStringLiteral("rooms/changes"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* cardA = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      cardA = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abCardA")));
+      return cardA && cardA->width() > 0;
+    }));
+    // A preview paints both pictures; the sentence stands in for A's elsewhere.
+    EXPECT_TRUE(cardPart(cardA, QStringLiteral("abArt")));
+    EXPECT_FALSE(cardPart(cardA, QStringLiteral("abUnavailable")));
+    const QVariantList sides = view.object(QStringLiteral("abStage"))->property("sides").toList();
+    ASSERT_EQ(sides.size(), 2);
+    EXPECT_EQ(sides[0].toMap().value("unavailable").toString(), QStringLiteral("There\u2019s no cut before this one."));
+    EXPECT_EQ(cardPart(cardA, QStringLiteral("abTitle"))->property("text").toString(), QStringLiteral("\u2014"));
+    EXPECT_EQ(view.get(QStringLiteral("compareFoot"), "text").toString(),
+              QStringLiteral("Comparing the cut before and ") + QString::fromStdString(first.name) +
+                  QStringLiteral(". One playhead drives both; press 1 or 2 to switch the sound."));
+    EXPECT_EQ(view.get(QStringLiteral("abCards"), "title").toString(),
+              QStringLiteral("Compare  and ") + QString::fromStdString(first.name));
+    if (escape) {
+      // The stage's own cancel key, wherever the focus in it stands.
+      qobject_cast<QQuickItem*>(view.object(QStringLiteral("compareCutsStage")))->forceActiveFocus();
+      view.key(Qt::Key_Escape);
+    } else
+      view.click(view.centre(QStringLiteral("compareDone")));
+    EXPECT_FALSE(film->changes().comparingCuts());
+    EXPECT_EQ(film->changes().historyCutID(), std::optional<std::string>(first.id));
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing
