@@ -79,7 +79,7 @@ struct PreviewRevisionsKept {
   ~PreviewRevisionsKept() { CutProjects::preview().clear(); }
 };
 
-TEST(ABCardLabels, TheMadeTagEndsTheRowAfterTheLength) {
+TEST(ABCardLabels, TheMadeTagEndsTheRowAfterTheLengthAndTakesItsOwnClick) {
   registerApplicationViews();
   PreviewRevisionsKept kept;
   auto film = ChangesFixtures::options();
@@ -127,6 +127,23 @@ TEST(ABCardLabels, TheMadeTagEndsTheRowAfterTheLength) {
   EXPECT_NEAR(right(chip), right(card) - 12, 0.5);
   // At least 4 points of space, with the row's 8 either side, before the row's end.
   EXPECT_LE(right(detail) + 20, left(delta) + 0.5);
+
+  // A click on the tag opens where the piece came from; it doesn't choose
+  // the side. A click anywhere else on the card does.
+  EXPECT_EQ(film->changes().optionFocus(), std::optional<int>(1));
+  view.click(chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)));
+  EXPECT_EQ(film->made().provenanceID(), std::optional<std::string>("option:made-hold"));
+  EXPECT_EQ(film->changes().optionFocus(), std::optional<int>(1));
+  view.click(chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)));
+  EXPECT_EQ(film->made().provenanceID(), std::nullopt);
+  for (const char* part : {"abTitle", "abDelta", "abPicture"}) {
+    SCOPED_TRACE(part);
+    film->changes().setOptionFocus(1);
+    QQuickItem* at = cardPart(card, QString::fromLatin1(part));
+    ASSERT_TRUE(at);
+    view.click(at->mapToScene(QPointF(at->width() / 2, at->height() / 2)));
+    EXPECT_EQ(film->changes().optionFocus(), std::optional<int>(0));
+  }
 }
 
 // In a preview both sides are painted, side B at 0.7 of side A's saturation

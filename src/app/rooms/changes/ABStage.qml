@@ -86,6 +86,12 @@ Rectangle {
                         Accessible.description: "Plays this side's sound"
                         Accessible.selected: focusedCard
 
+                        // Under what the card holds, so a click anywhere on it
+                        // chooses the side while the "Made" tag keeps its own.
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: stage.choose(card.index)
+                        }
                         Rectangle {
                             anchors.fill: parent
                             radius: 10
@@ -289,10 +295,6 @@ Rectangle {
                                     }
                                 }
                             }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: stage.choose(card.index)
                         }
                     }
                 }
