@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJSEngine>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <cmath>
@@ -314,6 +316,24 @@ TEST_F(ABPlaybackRulesTest, LinkingAgainFromANegativeStartSeeksBothToZero) {
   EXPECT_EQ(ab->position(), 0);
   EXPECT_TRUE(a->called("seek " + std::to_string(0.0)));
   EXPECT_TRUE(b->called("seek " + std::to_string(0.0)));
+}
+
+// The stage asks for a side's surface from script; the answer stays the
+// pair's, so the script's collector never takes it from the players that
+// draw into it.
+TEST_F(ABPlaybackRulesTest, ASurfaceHandedToScriptStaysThePairs) {
+  QJSEngine engine;
+  QJSEngine::setObjectOwnership(ab.get(), QJSEngine::CppOwnership);
+  engine.globalObject().setProperty("pair", engine.newQObject(ab.get()));
+  QPointer<FrameMailbox> a(ab->surfaceA()), b(ab->surfaceB());
+  const QJSValue asked = engine.evaluate("[pair.surface(0), pair.surface(1)].length");
+  ASSERT_FALSE(asked.isError()) << asked.toString().toStdString();
+  EXPECT_EQ(asked.toInt(), 2);
+  engine.collectGarbage();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(a) << "side A's surface was deleted by the script's collector";
+  EXPECT_TRUE(b) << "side B's surface was deleted by the script's collector";
 }
 
 TEST_F(ABPlaybackRulesTest, APreviewModelOnlySetsThePosition) {
