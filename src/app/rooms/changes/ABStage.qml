@@ -63,7 +63,7 @@ Rectangle {
                 y: 24 + Math.max(0, (parent.height - 34 - height) / 2)
                 spacing: 14
                 readonly property real cardWidth: stage.sides.length > 1 ? (parent.width - 48 - 14) / 2 : (parent.width - 48) / 2
-                readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 28)) 
+                readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 24))
                 Repeater {
                     model: stage.sides
                     delegate: Item {
@@ -207,11 +207,12 @@ Rectangle {
                                 }
                             }
                             // The label row, its parts centred on one line
-                            // whether or not a chip stands in it, 4 above the
-                            // card's bottom padding.
+                            // as tall as a chip whether or not one stands in
+                            // it, so both cards keep one height and their
+                            // titles one line; 4 above the card's padding.
                             Item {
                                 width: parent.width
-                                height: Math.max(labelLead.implicitHeight, 22) + 4
+                                height: Math.max(labelLead.implicitHeight, 20) + 4
                                 Row {
                                     id: labelLead
                                     y: (parent.height - 4 - height) / 2
