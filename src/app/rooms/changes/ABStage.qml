@@ -82,7 +82,12 @@ Rectangle {
                         opacity: stage.stage.optionChosen !== "" && stage.stage.optionChosen !== modelData.letter ? 0.4 : 1
                         MotionBehavior on opacity { motion: "settle" }
                         Accessible.role: Accessible.Button
-                        Accessible.name: modelData.title
+                        // The card's contents read as one: its title, its
+                        // description, its chips and its length.
+                        Accessible.name: [modelData.title, modelData.detail,
+                                          modelData.preferred ? "Editor recommends " + modelData.letter : "",
+                                          modelData.using ? "Using " + modelData.letter : "",
+                                          modelData.delta || ""].filter(part => part !== "").join(", ")
                         Accessible.description: "Plays this side's sound"
                         Accessible.selected: focusedCard
 
