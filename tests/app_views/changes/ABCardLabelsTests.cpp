@@ -345,6 +345,46 @@ Item {
   EXPECT_EQ(runs[1].second, QFont::Normal);
 }
 
+// An answer with a single option still opens its comparison: one card and
+// one button to use it, beside "Neither, reply".
+TEST(ABCardLabels, AnAnswerWithOneOptionShowsItsOneSide) {
+  registerApplicationViews();
+  auto film = ChangesFixtures::options();
+  auto notes = film->notes();
+  for (auto& note : notes)
+    if (note.id == "note-2" && note.answers)
+      for (auto& answer : *note.answers)
+        if (answer.options && answer.options->size() > 1) answer.options->resize(1);
+  film->state().setNotes(std::move(notes));
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: OptionsStage { film: root.film; noteID: "note-2" }
+    }
+}
+)",
+               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = qobject_cast<QQuickItem*>(view.object(QStringLiteral("abCardA")));
+    return card && card->width() > 0;
+  }));
+  EXPECT_FALSE(view.object(QStringLiteral("abCardB")));
+  EXPECT_TRUE(view.object(QStringLiteral("useOptionA")));
+  EXPECT_FALSE(view.object(QStringLiteral("useOptionB")));
+  EXPECT_TRUE(view.object(QStringLiteral("neitherReply")));
+  // Its card inside the stage's padding.
+  EXPECT_GE(card->mapToScene(QPointF(0, 0)).x(), 24 - 0.5);
+  EXPECT_LE(card->mapToScene(QPointF(card->width(), 0)).x(), 1000 - 24 + 0.5);
+}
+
 // The first kept cut against nothing before it: side A has none to play,
 // the foot names what it compares, and Done or Escape ends the
 // comparison while the cut looked at stays chosen.
