@@ -82,15 +82,17 @@ Item {
         x: (mark.width - 1) / 2
         width: 1
         height: mark.markHeight
+        // The prism's colours spread evenly down the line: one point wide,
+        // it carries them from its top to its bottom, not along the slant.
         gradient: Gradient {
             GradientStop { position: 0; color: Gate.prismStops[0] }
-            GradientStop { position: 0.33; color: Gate.prismStops[1] }
-            GradientStop { position: 0.66; color: Gate.prismStops[2] }
+            GradientStop { position: 1 / 3; color: Gate.prismStops[1] }
+            GradientStop { position: 2 / 3; color: Gate.prismStops[2] }
             GradientStop { position: 1; color: Gate.prismStops[3] }
         }
     }
     // The 9-point diamond, its centre on the line's top end, with a dark
-    // edge just outside it.
+    // edge over it just outside it.
     Item {
         objectName: "editorPlayheadDiamond"
         x: (mark.width - 9) / 2
@@ -98,6 +100,12 @@ Item {
         width: 9
         height: 9
         rotation: 45
+        // The prism gradient of the editor's voice, at its own stops.
+        PrismFill {
+            objectName: "editorPlayheadFill"
+            anchors.fill: parent
+            radius: 1.5
+        }
         Rectangle {
             objectName: "editorPlayheadEdge"
             x: -1
@@ -108,12 +116,6 @@ Item {
             color: "transparent"
             border.width: 1
             border.color: Qt.rgba(0, 0, 0, 0.6)
-        }
-        // The prism gradient of the editor's voice, at its own stops.
-        PrismFill {
-            objectName: "editorPlayheadFill"
-            anchors.fill: parent
-            radius: 1.5
         }
     }
 }

@@ -56,7 +56,8 @@ void FootageArtView::paint(QPainter* painter) {
   const QSizeF box(width(), height());
   const double grey = std::clamp(greyness(), 0.0, 1.0);
   const double multiply = std::clamp(multiply_, 0.0, 1.0);
-  if (grey <= 0 && multiply >= 1) return paintPicture(*painter, box);
+  const double brightness = std::clamp(brightness_, -1.0, 1.0);
+  if (grey <= 0 && multiply >= 1 && brightness == 0) return paintPicture(*painter, box);
   // Toned through an image of the picture, at the pixels it is drawn at.
   const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
   QImage picture((box * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -67,31 +68,32 @@ void FootageArtView::paint(QPainter* painter) {
     into.setRenderHints(painter->renderHints());
     paintPicture(into, box);
   }
-  tone(picture, grey, multiply);
+  tone(picture, grey, multiply, brightness);
   painter->drawImage(QRectF(QPointF(0, 0), box), picture);
 }
 
 namespace {
 
 // Qt's own grey; on premultiplied channels alpha scales all alike, so the
-// tone of a blend is the blend of the tones.
-QRgb tonedPixel(QRgb p, double amount, double multiply) {
-  const double r = qRed(p), g = qGreen(p), b = qBlue(p);
+// tone of a blend is the blend of the tones. The brightness added is scaled
+// by alpha the same way, and no channel passes its alpha.
+QRgb tonedPixel(QRgb p, double amount, double multiply, double brightness) {
+  const double r = qRed(p), g = qGreen(p), b = qBlue(p), a = qAlpha(p);
   const double luma = (11 * r + 16 * g + 5 * b) / 32;
   auto channel = [&](double c) {
-    return int(std::lround(std::clamp((c + (luma - c) * amount) * multiply, 0.0, 255.0)));
+    return int(std::lround(std::clamp((c + (luma - c) * amount) * multiply + brightness * a, 0.0, a)));
   };
   return qRgba(channel(r), channel(g), channel(b), qAlpha(p));
 }
 
 }  // namespace
 
-void FootageArtView::tone(QImage& image, double amount, double multiply) {
+void FootageArtView::tone(QImage& image, double amount, double multiply, double brightness) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) line[x] = tonedPixel(line[x], amount, multiply);
+    for (int x = 0; x < image.width(); ++x) line[x] = tonedPixel(line[x], amount, multiply, brightness);
   }
 }
 

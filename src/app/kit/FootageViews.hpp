@@ -11,8 +11,9 @@ namespace korvessan {
 
 // One of the five painted arts, filling the item and cut to it, with the
 // corners rounded when asked, and toned when asked: drained of colour by
-// `greyscale` (0 none, 1 all grey) and then multiplied by a grey of
-// lightness `multiply` (1 leaves it).
+// `greyscale` (0 none, 1 all grey), multiplied by a grey of lightness
+// `multiply` (1 leaves it), then lightened or darkened by `brightness`
+// (added to every channel, -1 to 1; 0 leaves it).
 class FootageArtView : public QQuickPaintedItem {
   Q_OBJECT
   // "dusk", "room", "night", "day" or "hands"; another name paints dusk.
@@ -20,6 +21,7 @@ class FootageArtView : public QQuickPaintedItem {
   Q_PROPERTY(double cornerRadius MEMBER cornerRadius_ NOTIFY changed)
   Q_PROPERTY(double greyscale MEMBER greyscale_ NOTIFY changed)
   Q_PROPERTY(double multiply MEMBER multiply_ NOTIFY changed)
+  Q_PROPERTY(double brightness MEMBER brightness_ NOTIFY changed)
 
 public:
   explicit FootageArtView(QQuickItem* parent = nullptr);
@@ -29,8 +31,8 @@ public:
   void classBegin() override;
 
   // Drains `amount` of the colour from every pixel towards its luminance,
-  // then multiplies its colour by `multiply`; alpha stays.
-  static void tone(QImage& image, double amount, double multiply);
+  // multiplies its colour by `multiply`, then adds `brightness`; alpha stays.
+  static void tone(QImage& image, double amount, double multiply, double brightness = 0);
   // The same tone on one colour, for what is drawn beside a toned picture.
   static QColor toned(const QColor& color, double amount, double multiply);
 
@@ -42,6 +44,7 @@ protected:
   double cornerRadius_ = 0;
   double greyscale_ = 0;
   double multiply_ = 1;
+  double brightness_ = 0;
   void clipCorners(QPainter* painter) const;
   // What the item shows, before its tone, over a box of `size`.
   virtual void paintPicture(QPainter& painter, QSizeF size);

@@ -45,6 +45,17 @@ double rateOf(const Sequence& sequence) {
   return std::isfinite(fps) && fps > 0 ? fps : 24;
 }
 
+// The film's looks for the cut on screen; looks that can't be read count as
+// none, so the cut still plays, ungraded.
+std::optional<LookContext> readableLooks(ToolRuntime* runtime) {
+  if (!runtime) return std::nullopt;
+  try {
+    return runtime->store().looks().lookContext();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 FilmPlayback::FilmPlayback(FilmModel& film) : film_(film) {}
@@ -213,8 +224,7 @@ std::string FilmPlayback::playbackKey(const Project& shown, const Sequence& sequ
   for (const auto& asset : shown.assets)
     if (used.count(asset.id) && !FootageMatch::isReachable(asset)) paths += "missing " + asset.id + '\n';
   // A look change makes no revision: the key follows the look context too.
-  const std::optional<LookContext> looks =
-      film_.runtime() ? film_.runtime()->store().looks().lookContext() : std::nullopt;
+  const std::optional<LookContext> looks = readableLooks(film_.runtime());
   const uint64_t lookHash = looks ? looks->hash() : 0;
   return std::to_string(shown.editRevision) + ":" + sequence.id + ":" + std::to_string(lookHash) + ":" +
          std::to_string(std::hash<std::string>{}(paths));
@@ -251,7 +261,7 @@ void FilmPlayback::preparePlayback(bool force) {
   QPointer<FilmPlayback> self(this);
   QThreadPool::globalInstance()->start([self, number, key, stop, film = *displayed_, id = shown->id,
                                         cache = film_.runtime()->cacheDirectory(),
-                                        looks = film_.runtime()->store().looks().lookContext()] {
+                                        looks = readableLooks(film_.runtime())] {
     std::shared_ptr<const CompiledSequence> result;
     std::optional<std::string> failure;
     try {

@@ -14,6 +14,7 @@
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <QImage>
+#include <QJSEngine>
 #include <QThreadPool>
 
 #include <cmath>
@@ -82,10 +83,22 @@ void postTo(FrameMailbox* box, const play::VideoFrame& frame) {
 
 }  // namespace
 
+namespace {
+
+// A surface handed to script (`surface(side)`) stays the pair's: left to the
+// script's collector, it would be deleted under the players drawing into it.
+std::unique_ptr<FrameMailbox> pairSurface() {
+  auto box = std::make_unique<FrameMailbox>();
+  QJSEngine::setObjectOwnership(box.get(), QJSEngine::CppOwnership);
+  return box;
+}
+
+}  // namespace
+
 ABPlayback::ABPlayback(QObject* parent) : QObject(parent), output_(std::make_unique<PairOutput>()) {
   for (int side = 0; side < 2; ++side) {
     auto player = std::make_unique<FilmSidePlayer>(*output_, side);
-    surfaces_[side] = std::make_unique<FrameMailbox>();
+    surfaces_[side] = pairSurface();
     FrameMailbox* box = surfaces_[side].get();
     player->film().setFrameSink([box](const play::VideoFrame& frame) { postTo(box, frame); });
     players_[side] = std::move(player);
@@ -95,7 +108,7 @@ ABPlayback::ABPlayback(QObject* parent) : QObject(parent), output_(std::make_uni
 
 ABPlayback::ABPlayback(std::array<std::unique_ptr<ABSidePlayer>, 2> players, Compile compile, QObject* parent)
     : QObject(parent), players_(std::move(players)), compile_(std::move(compile)) {
-  for (auto& surface : surfaces_) surface = std::make_unique<FrameMailbox>();
+  for (auto& surface : surfaces_) surface = pairSurface();
 }
 
 ABPlayback::~ABPlayback() {
@@ -187,7 +200,13 @@ void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double s
   if (model.playback().player()) model.playback().player()->pause();
   model.playback().setPlaying(false);
   const std::filesystem::path cache = model.runtime()->cacheDirectory();
-  const std::optional<LookContext> looks = model.runtime()->store().looks().lookContext();
+  // Looks that can't be read leave both sides ungraded rather than unplayable.
+  std::optional<LookContext> looks;
+  try {
+    looks = model.runtime()->store().looks().lookContext();
+  } catch (const std::exception&) {
+    looks.reset();
+  }
   for (size_t i = 0; i < std::min<size_t>(sides.size(), 2); ++i) {
     const int side = static_cast<int>(i);
     if (!sides[i].revision) {

@@ -2,6 +2,8 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/store/LooksStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -144,6 +146,21 @@ TEST_F(FilmPlaybackTest, ALookChangeCompilesTheCutOnScreenAgainWithNoNewRevision
   // Nothing else changed: the same key prepares nothing more.
   film->playback().loadDisplayed(false);
   EXPECT_EQ(film->playback().compileCount(), 2);
+}
+
+// Looks the store cannot read count as none: the film still opens and its
+// cut is prepared, ungraded, rather than the film failing to open.
+TEST_F(FilmPlaybackTest, LooksThatCannotBeReadLeaveTheCutUngradedAndTheFilmOpen) {
+  store->database().write([](Database& db) {
+    db.execute("INSERT OR REPLACE INTO looks (key, payload) VALUES (?, ?)", {std::string("film"), std::string("{not")});
+  });
+  ASSERT_THROW(store->looks().lookContext(), KorvessanError);
+  EXPECT_NO_THROW(film->playback().preparePlayback(true));
+  ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing() && film->playback().compiled(); }));
+  std::unique_ptr<FilmModel> again;
+  EXPECT_NO_THROW(again = std::make_unique<FilmModel>(fs::path(folder())));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(spinUntil([&] { return !again->playback().isPreparing() && again->playback().compiled(); }));
 }
 
 TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayItStops) {

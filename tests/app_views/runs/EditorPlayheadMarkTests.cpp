@@ -3,6 +3,7 @@
 // stands while motion is held. The copy mark of a command, per press.
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
+#include "app/kit/PrismFill.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QJSValue>
@@ -79,6 +80,34 @@ TEST(EditorPlayheadMark, TheDiamondIsThePrismGradientInsideAnEdgeOfItsOwnCorners
   EXPECT_DOUBLE_EQ(fill->property("radius").toDouble(), 1.5);
   // The kit's prism fill, which lays the token's stops along its slanted line.
   EXPECT_TRUE(fill->inherits("korvessan::PrismFill"));
+}
+
+// The line is the prism's four colours spread evenly from its top to its
+// bottom (not the slanted token, which the diamond carries), and the dark
+// edge lies over the diamond's fill.
+TEST(EditorPlayheadMark, TheLineRunsThePrismColoursEvenlyDownAndTheEdgeLiesOverTheFill) {
+  KitView view(markView, QSize(400, 60));
+  ASSERT_TRUE(view.root());
+  QObject* line = view.object(QStringLiteral("editorPlayheadLine"));
+  ASSERT_TRUE(line);
+  QObject* gradient = line->property("gradient").value<QJSValue>().toQObject();
+  ASSERT_TRUE(gradient);
+  EXPECT_EQ(gradient->property("orientation").toInt(), int(Qt::Vertical));
+  QQmlListReference stops(gradient, "stops");
+  const auto& colours = PrismFill::colours();
+  ASSERT_EQ(colours.size(), 4u);
+  ASSERT_EQ(stops.count(), 4);
+  for (qsizetype i = 0; i < stops.count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(stops.at(i)->property("position").toDouble(), double(i) / 3, 1e-6);
+    EXPECT_EQ(stops.at(i)->property("color").value<QColor>().rgba(), colours[size_t(i)].rgba());
+  }
+  auto* edge = qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorPlayheadEdge")));
+  auto* fill = qobject_cast<QQuickItem*>(view.object(QStringLiteral("editorPlayheadFill")));
+  ASSERT_TRUE(edge && fill);
+  ASSERT_EQ(edge->parentItem(), fill->parentItem());
+  const auto order = edge->parentItem()->childItems();
+  EXPECT_GT(order.indexOf(edge), order.indexOf(fill)) << "the edge is drawn under the fill";
 }
 
 TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {

@@ -63,7 +63,7 @@ Rectangle {
                 y: 24 + Math.max(0, (parent.height - 34 - height) / 2)
                 spacing: 14
                 readonly property real cardWidth: stage.sides.length > 1 ? (parent.width - 48 - 14) / 2 : (parent.width - 48) / 2
-                readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 28)) 
+                readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 24))
                 Repeater {
                     model: stage.sides
                     delegate: Item {
@@ -82,10 +82,21 @@ Rectangle {
                         opacity: stage.stage.optionChosen !== "" && stage.stage.optionChosen !== modelData.letter ? 0.4 : 1
                         MotionBehavior on opacity { motion: "settle" }
                         Accessible.role: Accessible.Button
-                        Accessible.name: modelData.title
+                        // The card's contents read as one: its title, its
+                        // description, its chips and its length.
+                        Accessible.name: [modelData.title, modelData.detail,
+                                          modelData.preferred ? "Editor recommends " + modelData.letter : "",
+                                          modelData.using ? "Using " + modelData.letter : "",
+                                          modelData.delta || ""].filter(part => part !== "").join(", ")
                         Accessible.description: "Plays this side's sound"
                         Accessible.selected: focusedCard
 
+                        // Under what the card holds, so a click anywhere on it
+                        // chooses the side while the "Made" tag keeps its own.
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: stage.choose(card.index)
+                        }
                         Rectangle {
                             anchors.fill: parent
                             radius: 10
@@ -128,21 +139,15 @@ Rectangle {
                                     : missing ? "missing" : ready ? "player" : "preparing"
 
                                 ClippedFill { anchors.fill: parent; color: Gate.surface.canvas }
+                                // Side B a little paler and darker: 0.7 of its
+                                // saturation, 0.06 of brightness taken off.
                                 FootageArtView {
+                                    objectName: "abArt"
                                     anchors.fill: parent
                                     visible: parent.picture === "art"
                                     art: card.modelData.art
-                                }
-                                // Side B a little paler and darker.
-                                ClippedFill {
-                                    anchors.fill: parent
-                                    visible: parent.picture === "art" && card.index === 1
-                                    color: Qt.rgba(0.45, 0.45, 0.45, 0.18)
-                                }
-                                ClippedFill {
-                                    anchors.fill: parent
-                                    visible: parent.picture === "art" && card.index === 1
-                                    color: Qt.rgba(0, 0, 0, 0.06)
+                                    greyscale: card.index === 1 ? 0.3 : 0
+                                    brightness: card.index === 1 ? -0.06 : 0
                                 }
                                 Text {
                                     objectName: "abUnavailable"
@@ -206,12 +211,16 @@ Rectangle {
                                     }
                                 }
                             }
-                            // The label row.
+                            // The label row, its parts centred on one line
+                            // as tall as a chip whether or not one stands in
+                            // it, so both cards keep one height and their
+                            // titles one line; 4 above the card's padding.
                             Item {
                                 width: parent.width
-                                height: Math.max(labelLead.implicitHeight, 22) + 4
+                                height: Math.max(labelLead.implicitHeight, 20) + 4
                                 Row {
                                     id: labelLead
+                                    y: (parent.height - 4 - height) / 2
                                     // The width of every visible part but the
                                     // description, with the spacing before each.
                                     readonly property real others: {
@@ -237,11 +246,11 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         // What the title, the chips beside it and the
                                         // length and made tag at the end leave: 8
-                                        // points apart, and at least 4 of space with
-                                        // 8 either side before the end.
+                                        // points apart, and at least 4 of space after
+                                        // the spacing of 8, with 8 more before the end.
                                         width: Math.min(implicitWidth, Math.max(0, labelLead.parent.width - 4
                                                         - labelLead.x - labelLead.others
-                                                        - (labelEnd.width > 0 ? labelEnd.width + 20 : 0)))
+                                                        - (labelEnd.width > 0 ? labelEnd.width + 20 : 12)))
                                         text: card.modelData.detail
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
@@ -292,10 +301,6 @@ Rectangle {
                                     }
                                 }
                             }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: stage.choose(card.index)
                         }
                     }
                 }

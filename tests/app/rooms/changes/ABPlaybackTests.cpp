@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJSEngine>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <cmath>
@@ -214,6 +216,22 @@ TEST_F(ABPlaybackRulesTest, BothSidesGradeWithTheFilmsLooks) {
   graded.tearDown();
 }
 
+// Looks the store cannot read leave the comparison without them: both sides
+// still compile and play, and the stage that asked is not thrown out.
+TEST_F(ABPlaybackRulesTest, LooksThatCannotBeReadCompileBothSidesWithoutThem) {
+  store->database().write([](Database& db) {
+    db.execute("INSERT OR REPLACE INTO looks (key, payload) VALUES (?, ?)", {std::string("film"), std::string("{not")});
+  });
+  EXPECT_THROW(store->looks().lookContext(), KorvessanError);
+  EXPECT_NO_THROW(loadBoth());
+  EXPECT_FALSE(ab->isMissing(0));
+  EXPECT_FALSE(ab->isMissing(1));
+  ASSERT_TRUE(readyAfter(0, first));
+  ASSERT_TRUE(readyAfter(1, second));
+  std::lock_guard guard(compiler.lock);
+  EXPECT_EQ(compiler.lookHashes, (std::vector<uint64_t>{0, 0}));
+}
+
 TEST_F(ABPlaybackRulesTest, ThreeSidesLoadOnlyTheFirstTwo) {
   ab->load(*film, {{first, {}}, {second, {}}, {third, {}}}, 1.5);
   EXPECT_EQ(ab->position(), 1.5);
@@ -298,6 +316,24 @@ TEST_F(ABPlaybackRulesTest, LinkingAgainFromANegativeStartSeeksBothToZero) {
   EXPECT_EQ(ab->position(), 0);
   EXPECT_TRUE(a->called("seek " + std::to_string(0.0)));
   EXPECT_TRUE(b->called("seek " + std::to_string(0.0)));
+}
+
+// The stage asks for a side's surface from script; the answer stays the
+// pair's, so the script's collector never takes it from the players that
+// draw into it.
+TEST_F(ABPlaybackRulesTest, ASurfaceHandedToScriptStaysThePairs) {
+  QJSEngine engine;
+  QJSEngine::setObjectOwnership(ab.get(), QJSEngine::CppOwnership);
+  engine.globalObject().setProperty("pair", engine.newQObject(ab.get()));
+  QPointer<FrameMailbox> a(ab->surfaceA()), b(ab->surfaceB());
+  const QJSValue asked = engine.evaluate("[pair.surface(0), pair.surface(1)].length");
+  ASSERT_FALSE(asked.isError()) << asked.toString().toStdString();
+  EXPECT_EQ(asked.toInt(), 2);
+  engine.collectGarbage();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(a) << "side A's surface was deleted by the script's collector";
+  EXPECT_TRUE(b) << "side B's surface was deleted by the script's collector";
 }
 
 TEST_F(ABPlaybackRulesTest, APreviewModelOnlySetsThePosition) {

@@ -153,6 +153,10 @@ TEST(ChangesScenes, NoteTwosOptionsSideBySide) {
   EXPECT_TRUE(has(visibleTexts(b), "I’d pick this"));
   EXPECT_TRUE(visibleNamed(a, "focusRing").empty());
   EXPECT_EQ(visibleNamed(b, "focusRing").size(), 1u);
+  // Each card reads as one element: its title, description, chips and length.
+  EXPECT_EQ(a.value("accessibleName", ""), "Option A, Hold on her, +1.6 s");
+  EXPECT_EQ(b.value("accessibleName", ""), "Option B, Window, then back, Editor recommends B, 0.0 s");
+  EXPECT_TRUE(b.value("accessibleSelected", false));
   const auto texts = visibleTexts(named(tree, "optionsStage"));
   for (const char* t : {"Use A", "Use B", "Neither, reply"}) EXPECT_TRUE(has(texts, t)) << t;
   EXPECT_TRUE(visibleNamed(tree, "changePick").empty());
