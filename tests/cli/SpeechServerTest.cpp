@@ -61,9 +61,11 @@ TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
   std::istringstream lines(phases.out);
   for (std::string line; std::getline(lines, line);) saves.push_back(line);
   ASSERT_GE(saves.size(), 4u) << phases.out;
-  for (size_t i = 0; i < saves.size(); ++i)
-    if (saves[i] != "Completed" && saves[i] != "Failed")
+  for (size_t i = 0; i < saves.size(); ++i) {
+    if (saves[i] != "Completed" && saves[i] != "Failed") {
       EXPECT_EQ(saves[i], "Preparing local speech model") << "save " << i;
+    }
+  }
   // The engine's name, whichever recogniser heard it.
   EXPECT_EQ(job["result"]["provider"], "apple-speech-analyzer");
   JSONValue words = answers[3]["value"]["words"];

@@ -388,7 +388,9 @@ TEST_F(NoteActionsTest, AStretchTheStoreRefusesChangesNothingElse) {
   EXPECT_NE(film->state().error()->find("No notes today."), std::string::npos) << *film->state().error();
   EXPECT_EQ(reloads, 0) << "a refused note refreshed the film";
   EXPECT_EQ(undo.canUndo(), couldUndo);
-  if (couldUndo) EXPECT_EQ(undo.undoName(), undoName);
+  if (couldUndo) {
+    EXPECT_EQ(undo.undoName(), undoName);
+  }
   EXPECT_TRUE(film->writing().rangeSelection());
   cli("DROP TRIGGER refuse_notes;");
 }
