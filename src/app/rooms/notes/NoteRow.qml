@@ -227,6 +227,7 @@ Item {
             iconOnly: true
             icon: "xmark"
             iconPixels: 10
+            iconWeight: Font.DemiBold
             readonly property string help: row.note.removeHelp
             Accessible.name: row.note.removeLabel
             onClicked: row.sheet.drop(row.note.id)
