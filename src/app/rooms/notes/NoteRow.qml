@@ -162,6 +162,8 @@ Item {
             sourceComponent: NoteWriting {
                 film: row.sheet.film
                 number: row.note.number
+                // Kept or closed, the words give the keyboard back to the room.
+                leaveAction: () => row.sheet.leave()
             }
         }
         // Drafts show a placeholder and dropped notes their words struck
