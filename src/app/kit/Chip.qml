@@ -20,6 +20,7 @@ Rectangle {
         })[style]
     implicitWidth: Math.min(maxWidth, iconMark.shownWidth + chipText.implicitWidth + 14)
     implicitHeight: 20
+    baselineOffset: row.y + chipText.y + chipText.baselineOffset
     radius: 6
     color: colors[1]
     border.color: colors[2] ? Gate.over(Gate.line.subtle, color) : "transparent"

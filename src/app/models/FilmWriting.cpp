@@ -303,10 +303,4 @@ void FilmWriting::cancelDrawing() {
   setDrawingStretch(false);
 }
 
-bool FilmWriting::readBackHasLines(const Turnover& turnover) const {
-  const auto notes = turnoverNotes(turnover);
-  return std::any_of(notes.begin(), notes.end(),
-                     [&](const ReviewComment& note) { return readBackLine(note.id, turnover).has_value(); });
-}
-
 }  // namespace korvessan

@@ -123,9 +123,6 @@ public:
   // The turnover's notes by number, unnumbered last, ties in handed-over order.
   std::vector<ReviewComment> turnoverNotes(const Turnover& turnover) const;
   std::optional<ReadBackLine> readBackLine(const std::string& noteID, const Turnover& turnover) const;
-  // The read-back card shows a line of the editor's for a note of the turnover:
-  // until then there is nothing for starting or changing a line to answer.
-  bool readBackHasLines(const Turnover& turnover) const;
   // Sends the typed correction of a read-back line; a refused one stays typed.
   void sendCorrection(const std::string& noteID);
   // Sends a correction being typed, approves the read-back and shows the cutting panel.

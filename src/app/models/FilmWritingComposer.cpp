@@ -54,9 +54,7 @@ void FilmWriting::select(const ReviewComment& note) {
 void FilmWriting::beginWriting(const ReviewComment& note) {
   if (!writable(note)) return;
   // Looking back at an older kept cut only selects: its notes are history.
-  const bool looksBack = film_.playback().watchedCutID() && !film_.cuts().empty() &&
-                         *film_.playback().watchedCutID() != film_.cuts().back().id;
-  if (looksBack) {
+  if (film_.queries().looksBack()) {
     if (film_.writing().selectedNoteID() != note.id) select(note);
     return;
   }

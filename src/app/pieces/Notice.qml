@@ -29,18 +29,19 @@ Item {
         radius: 10
         color: Gate.surface.panel
         border.width: notice.tone === "voice" ? 0 : 1
-        border.color: Gate.over(notice.tone === "plain" ? Gate.line.subtle : notice.alert(0.45), color)
-        // The error tone's faint wash over the panel.
+        // The edge lies over the fill, the error's wash included, as a line
+        // drawn inside the box would.
+        readonly property color under: notice.tone === "error" ? Gate.over(notice.alert(0.07), color) : color
+        border.color: Gate.over(notice.tone === "plain" ? Gate.line.subtle : notice.alert(0.45), under)
+        // The error tone's faint wash over the panel, inside the edge.
         Rectangle {
             objectName: "noticeWash"
             anchors.fill: parent
-            radius: parent.radius
+            anchors.margins: 1
+            radius: parent.radius - 1
             visible: notice.tone === "error"
             color: notice.alert(0.07)
-            border.width: 1
-            // Laid over the wash and the panel under it, where the box's own
-            // line would show through a translucent one.
-            border.color: Gate.over(notice.alert(0.45), Gate.over(color, box.color))
+            border.width: 0
         }
         // The voice tone's prism border: the gradient behind a panel inset by one.
         PrismFill {

@@ -11,6 +11,7 @@ Row {
     spacing: 5
     width: implicitWidth
     height: implicitHeight
+    baselineOffset: statusText.y + statusText.baselineOffset
     KitIcon {
         anchors.verticalCenter: parent.verticalCenter
         symbol: label.icon
@@ -19,6 +20,7 @@ Row {
         color: Gate.state.approve
     }
     Text {
+        id: statusText
         objectName: "statusText"
         anchors.verticalCenter: parent.verticalCenter
         text: label.title

@@ -5,6 +5,8 @@
 #include "app/models/SubModels.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QFont>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -62,6 +64,7 @@ TEST(AnsweredHeader, OnceAllIsDoneItIsAButtonTheKeyboardPressesAndALongNameEndsI
   ASSERT_TRUE(chevron->isVisible()) << "nothing is left to look at, so the header folds";
   EXPECT_EQ(count->property("text").toString(), "1 answered");
   EXPECT_EQ(chevron->property("symbol").toString(), "chevron.right");
+  EXPECT_EQ(chevron->property("font").value<QFont>().weight(), QFont::DemiBold) << "the chevron is semibold";
 
   // The title ends in an ellipsis; the count and chevron stay whole inside
   // the 16-point inset.
@@ -84,6 +87,25 @@ TEST(AnsweredHeader, OnceAllIsDoneItIsAButtonTheKeyboardPressesAndALongNameEndsI
   view.key(Qt::Key_Return);
   view.run();
   EXPECT_FALSE(film.changes().showAllAnswers());
+}
+
+TEST(NotesBelowHeader, ALongTitleEndsInAnEllipsisInsideTheInset) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+NotesBelowHeader {
+    width: 380
+    title: "Notes on The long cut of the harbour at dusk, with Mara on the wall and the ridge after it"
+}
+)",
+               QSize(400, 60), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.run();
+  QQuickItem* title = headerPart(view.root(), "notesBelowTitle");
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->property("truncated").toBool());
+  EXPECT_LE(title->mapToItem(view.root(), QPointF(title->width(), 0)).x(), view.root()->width() - 16);
 }
 
 }  // namespace

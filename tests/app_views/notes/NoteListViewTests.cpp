@@ -10,6 +10,7 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace korvessan::testing {
 namespace {
@@ -535,6 +537,149 @@ TEST(NoteListView, AnAnsweredNoteSelectedAsANoteIsScrolledToInTheHeadAndEachChip
   QStringList shown;
   for (const auto& [text, icon] : icons) shown << text + " " + icon;
   EXPECT_EQ(icons[QString::fromUtf8("0:46–0:58")], "arrow.left.and.right") << shown.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+QQuickItem* rowPart(QQuickItem* at, const QString& name) {
+  if (at->objectName() == name) return at;
+  for (auto* c : at->childItems())
+    if (QQuickItem* found = rowPart(c, name)) return found;
+  return nullptr;
+}
+
+// A row's remove symbol is semibold at 10; an answered note's answer line
+// stands 4 points under the words, its gem 4 points lower still.
+TEST(NoteListView, TheRemoveSymbolIsSemiboldAndTheAnswersGemSitsFourPointsDown) {
+  registerApplicationViews();
+  FilmModel film;
+  ReviewComment written;
+  written.id = "note-1";
+  written.number = 1;
+  written.text = "Hold the wide longer";
+  written.noteState = NoteState::written;
+  written.status = "open";
+  ReviewComment answered = written;
+  answered.id = "note-2";
+  answered.number = 2;
+  answered.text = "Lose the second beat";
+  answered.noteState = NoteState::answered;
+  NoteAnswer answer;
+  answer.cutID = "cut-9";
+  answer.summary = "Trimmed the second beat.";
+  answered.answers = {answer};
+  film.state().setNotes({written, answered});
+  KitView view(listScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* row = nullptr;
+  QQuickItem* other = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = qobject_cast<QQuickItem*>(view.object("noteRow-note-1"));
+    other = qobject_cast<QQuickItem*>(view.object("noteRow-note-2"));
+    return row && other && row->height() > 0 && other->height() > 0;
+  }));
+
+  QQuickItem* line = rowPart(other, "noteAnswer");
+  ASSERT_TRUE(line && line->isVisible());
+  (void)view.window().grabWindow();
+  QQuickItem* gem = nullptr;
+  QQuickItem* summary = nullptr;
+  for (auto* c : line->childItems()) {
+    if (c->property("text").toString() == "Trimmed the second beat.") summary = c;
+    if (c->inherits("QQuickItem") && c->property("size").isValid() && !c->property("text").isValid()) gem = c;
+  }
+  ASSERT_TRUE(gem && summary);
+  EXPECT_DOUBLE_EQ(summary->y(), 4) << "the answer line has 4 points above it";
+  EXPECT_DOUBLE_EQ(gem->y(), 8) << "its gem is 4 points further down";
+
+  view.move(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+  QQuickItem* remove = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    remove = rowPart(row, "noteRemove");
+    return remove && remove->isVisible();
+  }));
+  QQuickItem* symbol = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+    if (!symbol && at->property("symbol").toString() == "xmark") symbol = at;
+    for (auto* c : at->childItems()) find(c);
+  };
+  find(remove);
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(symbol->property("font").value<QFont>().weight(), QFont::DemiBold);
+  EXPECT_EQ(symbol->property("pixels").toDouble(), 10);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The suggestion line fades out as it faded in: while it goes, it still
+// says what it suggested.
+TEST(NoteListView, TheSuggestionLineKeepsItsWordsWhileItFadesOut) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+Item {
+    property var film: null
+    NoteWriting { objectName: "writing"; width: 360; film: parent.film; number: 4 }
+}
+)",
+               QSize(400, 300), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  film.writing().setDraftText("the music is too loud here");
+  QQuickItem* line = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    line = rowPart(view.root(), "suggestionLine");
+    return line && line->opacity() == 1;
+  }));
+  const QString said = line->property("plainText").toString();
+  EXPECT_TRUE(said.startsWith("Editor suggests Sound.")) << said.toStdString();
+
+  film.writing().setDraftText("");
+  view.run();
+  ASSERT_GT(line->opacity(), 0) << "the line fades out";
+  EXPECT_EQ(line->property("plainText").toString(), said);
+  ASSERT_TRUE(view.runUntil([&] { return !line->isVisible(); }));
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The Outside tab's eye and its foot's link are medium, as the texts beside them.
+TEST(NoteListView, TheOutsideTabsSymbolsAreMedium) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+Column {
+    OutsideInbox { id: inbox }
+    OutsideTab { width: 380; height: 200; inbox: inbox }
+    OutsideFoot { width: 380; inbox: inbox }
+}
+)",
+               QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  for (const char* name : {"outsideHeaderSymbol", "outsideFootSymbol"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* symbol = rowPart(view.root(), name);
+    ASSERT_TRUE(symbol);
+    const QFont font = symbol->property("font").value<QFont>();
+    EXPECT_EQ(font.weight(), QFont::Medium);
+    EXPECT_EQ(font.pixelSize(), 11);
+  }
 }
 
 }  // namespace

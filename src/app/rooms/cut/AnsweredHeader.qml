@@ -71,6 +71,7 @@ Item {
             visible: header.answers.allDone
             symbol: header.answers.chevron === "" ? "chevron.down" : header.answers.chevron
             pixels: 9
+            font.weight: Font.DemiBold
             color: Gate.text.disabled
             anchors.right: parent.right
             anchors.rightMargin: 16

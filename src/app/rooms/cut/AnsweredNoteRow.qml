@@ -89,10 +89,16 @@ Item {
                 // The head: the words, then the done mark.
                 Item {
                     width: parent.width
-                    height: Math.max(words.height, doneMark.height)
+                    height: Math.max(words.y + words.height, unaskedWords.y + unaskedWords.height,
+                                     doneMark.visible ? doneMark.y + doneMark.height : 0)
+                    // Where the done mark's baseline lies deeper than the
+                    // words', the words come down to it.
+                    readonly property real wordsDrop: doneMark.visible
+                                                      ? Math.max(0, doneMark.ownBaseline - doneMark.wordsBaseline) : 0
                     MentionText {
                         id: words
                         objectName: "answeredWords"
+                        y: parent.wordsDrop
                         visible: !row.note.unasked
                         width: parent.width - (doneMark.width > 0 ? doneMark.width + 8 : 0)
                         lineHeight: 18.85
@@ -103,21 +109,38 @@ Item {
                         color: row.toLook ? Gate.text.primary : Gate.text.tertiary
                     }
                     Text {
+                        id: unaskedWords
                         objectName: "answeredUnasked"
+                        y: parent.wordsDrop
                         visible: row.note.unasked
                         text: "Unasked"
                         textFormat: Text.PlainText
                         font: Gate.uiFont(13, Font.Medium)
                         color: Gate.voice.agent
                     }
+                    // The done mark stands on the words' first baseline.
                     Row {
                         id: doneMark
                         objectName: "answeredDoneMark"
                         anchors.right: parent.right
+                        readonly property real wordsBaseline: row.note.unasked ? unaskedWords.baselineOffset
+                                                                               : words.baselineOffset
+                        // The deepest baseline of what it shows, so its parts
+                        // share one line.
+                        readonly property real ownBaseline: {
+                            let deepest = 0;
+                            for (const c of [keptChip, keepButton, doneLabel, putBack, reopened])
+                                if (c.visible) deepest = Math.max(deepest, c.baselineOffset);
+                            return deepest;
+                        }
+                        y: Math.max(0, wordsBaseline - ownBaseline)
                         spacing: row.note.status === "reopened" ? 6 : 8
                         visible: !row.toLook
                         width: visible ? implicitWidth : 0
                         Chip {
+                            id: keptChip
+                            anchors.baseline: parent.top
+                            anchors.baselineOffset: doneMark.ownBaseline
                             objectName: "keptRuleChip"
                             visible: row.note.status === "accepted" && row.note.keptRuleStyle !== ""
                             text: "Kept as a rule"
@@ -126,6 +149,9 @@ Item {
                             readonly property string help: "In " + row.note.keptRuleStyle
                         }
                         GateButton {
+                            id: keepButton
+                            anchors.baseline: parent.top
+                            anchors.baselineOffset: doneMark.ownBaseline
                             objectName: "keepRuleButton"
                             visible: row.note.status === "accepted" && row.note.mayKeepRule && row.hovered
                             kind: "ghost"
@@ -135,11 +161,17 @@ Item {
                             onClicked: row.answers.beginKeeping(row.note.id)
                         }
                         StatusOKLabel {
+                            id: doneLabel
+                            anchors.baseline: parent.top
+                            anchors.baselineOffset: doneMark.ownBaseline
                             objectName: "doneLabel"
                             visible: row.note.status === "accepted"
                             title: row.note.doneLabel
                         }
                         GateButton {
+                            id: putBack
+                            anchors.baseline: parent.top
+                            anchors.baselineOffset: doneMark.ownBaseline
                             objectName: "putBackButton"
                             visible: row.note.status === "reopened" && row.note.mayPutBack && row.hovered
                             kind: "ghost"
@@ -149,6 +181,9 @@ Item {
                             onClicked: row.answers.putBack(row.note.id)
                         }
                         Chip {
+                            id: reopened
+                            anchors.baseline: parent.top
+                            anchors.baselineOffset: doneMark.ownBaseline
                             objectName: "reopenedChip"
                             visible: row.note.status === "reopened"
                             text: row.note.reopenedChip

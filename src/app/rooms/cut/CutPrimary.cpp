@@ -48,8 +48,6 @@ std::optional<PrimaryAction> primary(FilmModel& film) {
     }
     if (questionsWait()) return std::nullopt;
     if (turnover->state == TurnoverState::readBack && !turnover->readBackApproved) {
-      // Offered once the read-back's lines are there to be approved.
-      if (!film.writing().readBackHasLines(*turnover)) return button("Start cutting", std::nullopt, false, nullptr);
       auto start = button("Start cutting", std::nullopt, true, [&film] { film.writing().startCutting(); });
       start.key = "Ctrl+↩";
       return start;

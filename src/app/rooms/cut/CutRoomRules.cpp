@@ -102,6 +102,9 @@ std::optional<ReviewComment> selectedOutside(const FilmModel& film) {
 
 bool printable(const QString& text) {
   for (char32_t c : text.toUcs4()) {
+    // Scalars from U+F700 up, where special keys are coded and every emoji
+    // lies, never count as typed text.
+    if (c >= 0xF700) return false;
     const auto category = QChar::category(c);
     if (category == QChar::Other_Control || category == QChar::Other_Format) return false;
   }

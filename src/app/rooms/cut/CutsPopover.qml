@@ -103,7 +103,8 @@ Column {
                 radius: 8
                 color: Gate.surface.raised
                 border.width: 1
-                border.color: Gate.line.subtle
+                // The edge lies over the raised fill, as a line drawn inside it.
+                border.color: Gate.over(Gate.line.subtle, color)
             }
             MouseArea {
                 anchors.fill: parent
@@ -242,9 +243,12 @@ Column {
                 width: parent.width - 16
                 spacing: 8
                 KitIcon {
+                    objectName: "eventIcon"
                     width: 18
+                    anchors.verticalCenter: label.verticalCenter
                     symbol: event.row.icon
                     pixels: 10
+                    font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
                 Text {

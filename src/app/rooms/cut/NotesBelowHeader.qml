@@ -12,10 +12,13 @@ Item {
     Accessible.role: Accessible.Heading
     Accessible.name: title
     Row {
+        id: line
         x: 16
+        width: parent.width - 32
         height: parent.height
         spacing: 8
         PinMark {
+            id: pin
             anchors.verticalCenter: parent.verticalCenter
             size: 8
             color: Gate.voice.director
@@ -23,6 +26,9 @@ Item {
         Text {
             objectName: "notesBelowTitle"
             anchors.verticalCenter: parent.verticalCenter
+            // A long cut name ends in an ellipsis inside the inset.
+            width: Math.max(0, Math.min(implicitWidth, line.width - pin.width - line.spacing))
+            elide: Text.ElideRight
             text: header.title
             textFormat: Text.PlainText
             font: Gate.uiFont(11.5, Font.DemiBold)

@@ -39,14 +39,17 @@ Item {
             spacing: 1
             Row {
                 Text {
+                    id: markTitle
                     objectName: "markToastTitle"
                     textFormat: Text.PlainText
                     text: toast.title
                     font: Gate.font.body
                     color: Gate.text.primary
                 }
+                // One line with the title: on its baseline.
                 Text {
                     objectName: "markToastTime"
+                    anchors.baseline: markTitle.baseline
                     textFormat: Text.PlainText
                     text: toast.time
                     font: Gate.font.timecode

@@ -30,6 +30,9 @@ Item {
         iconOnly: true
         icon: "ellipsis"
         iconPixels: 13
+        // The dots keep the secondary ink under the pointer too: only the
+        // ghost's fill answers the hover.
+        inkShown: Gate.text.secondary
         Accessible.name: more.label
         onClicked: {
             if (more.build)

@@ -162,6 +162,8 @@ Item {
             sourceComponent: NoteWriting {
                 film: row.sheet.film
                 number: row.note.number
+                // Kept or closed, the words give the keyboard back to the room.
+                leaveAction: () => row.sheet.leave()
             }
         }
         // Drafts show a placeholder and dropped notes their words struck
@@ -227,6 +229,7 @@ Item {
             iconOnly: true
             icon: "xmark"
             iconPixels: 10
+            iconWeight: Font.DemiBold
             readonly property string help: row.note.removeHelp
             Accessible.name: row.note.removeLabel
             onClicked: row.sheet.drop(row.note.id)

@@ -84,8 +84,13 @@ Column {
             MotionBehavior on opacity { motion: "settle" }
             font: Gate.font.caption
             lineHeight: 15.95
-            runs: composer.suggestion === "" ? [] : [
-                {text: composer.suggestionText, color: Gate.voice.agent},
+            // The last suggestion stays written while the line fades out.
+            property string held: ""
+            readonly property string current: composer.suggestion !== "" ? composer.suggestionText : ""
+            onCurrentChanged: if (current !== "") held = current
+            Component.onCompleted: held = current
+            runs: held === "" ? [] : [
+                {text: held, color: Gate.voice.agent},
                 {text: " Press ⇥ to take it.", color: Gate.text.tertiary}
             ]
         }

@@ -17,12 +17,14 @@ Item {
     }
     Text {
         id: symbol
+        objectName: "outsideFootSymbol"
         x: 16
         anchors.verticalCenter: parent.verticalCenter
         text: Gate.glyph("link")
         textFormat: Text.PlainText
         font.family: Gate.iconFamily
         font.pixelSize: 11
+        font.weight: Font.Medium
         color: Gate.text.tertiary
     }
     Text {

@@ -23,11 +23,13 @@ Item {
             width: parent.width - 32
             spacing: 8
             Text {
+                objectName: "outsideHeaderSymbol"
                 anchors.verticalCenter: parent.verticalCenter
                 text: Gate.glyph("eye")
                 textFormat: Text.PlainText
                 font.family: Gate.iconFamily
                 font.pixelSize: 11
+                font.weight: Font.Medium
                 color: Gate.text.tertiary
             }
             Text {

@@ -143,7 +143,8 @@ TEST(CutKeys, Decisions) {
       {"a written note is not typed into", with(draftSelected(), [](State& s) { s.selectedDraft = false; }),
        letter('q'), pass},
       {"a tab is not typed", draftSelected(), key(Qt::Key_Tab, "\t"), pass},
-      {"an emoji is typed", draftSelected(), key(Qt::Key_unknown, "🙂"), take(Action::write)},
+      {"é is typed", draftSelected(), key(Qt::Key_unknown, "é"), take(Action::write)},
+      {"an emoji is not typed", draftSelected(), key(Qt::Key_unknown, "🙂"), pass},
       // e on the Outside tab.
       {"e with an outside note",
        with(idle,
@@ -254,8 +255,17 @@ TEST(CutKeys, Printable) {
     const char* text;
     bool printable;
   };
-  for (const auto& c : std::vector<Case>{
-           {"", true}, {"W", true}, {"é", true}, {"\t", false}, {"\n", false}, {"a\x7f", false}, {"\u200e", false}}) {
+  for (const auto& c : std::vector<Case>{{"", true},
+                                         {"W", true},
+                                         {"é", true},
+                                         {"\uf6ff", true},
+                                         {"\t", false},
+                                         {"\n", false},
+                                         {"a\x7f", false},
+                                         {"\u200e", false},
+                                         {"\uf700", false},
+                                         {"\uf702", false},
+                                         {"ok\U0001F600", false}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CutRoomRules::printable(QString::fromUtf8(c.text)), c.printable);
   }

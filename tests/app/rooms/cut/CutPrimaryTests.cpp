@@ -115,9 +115,10 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
        [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::waiting)}); },
        ShownPrimary{"Start cutting", std::nullopt, false}},
       {"read-back arrived", readBackIn, ShownPrimary{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+      // As the read-back's own foot offers it, before its lines come too.
       {"read-back state before its lines came",
        [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)}); },
-       ShownPrimary{"Start cutting", std::nullopt, false}},
+       ShownPrimary{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
       {"a real question on the questions tab",
        [](FilmModel& f) {
          f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)});

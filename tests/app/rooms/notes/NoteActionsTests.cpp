@@ -115,6 +115,28 @@ TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
   EXPECT_FALSE(store->notes().comment(fresh).kind);
 }
 
+TEST_F(NoteActionsTest, OnlyAnOlderKeptCutWatchedKeepsANoteFromOpening) {
+  store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  store->cuts().createCut("Cut 2", std::nullopt, std::nullopt);
+  const std::string written = note("Tighter").id;
+  film->refresh(true);
+  const std::string older = film->cuts().front().id;
+  struct Case {
+    std::optional<std::string> watched;
+    bool opens;
+  };
+  // A watched id that names no kept cut watches the latest.
+  for (const auto& c : std::vector<Case>{{std::nullopt, true}, {"cut-gone", true}, {older, false}}) {
+    SCOPED_TRACE(c.watched.value_or("none"));
+    film->writing().stopWriting();
+    film->writing().setSelectedNoteID(std::nullopt);
+    film->playback().setWatchedCutID(c.watched);
+    film->writing().beginWriting(shown(written));
+    EXPECT_EQ(film->writing().notesUI().editingNoteID().has_value(), c.opens);
+    EXPECT_EQ(film->writing().selectedNoteID(), written);
+  }
+}
+
 TEST_F(NoteActionsTest, TheSelectionStepsThroughTheSheetAndStopsAtItsEnds) {
   const auto ids = notes(3);
   struct Case {

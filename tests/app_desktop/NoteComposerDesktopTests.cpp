@@ -1,0 +1,54 @@
+// The cut room's note composer in the running application: a mark opens
+// its note for writing, Return keeps the words, and the room has the keys
+// again at once, so the next N drops the next mark.
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "editor/programs/EditorSetup.hpp"
+
+#include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(NoteComposerDesktop, ReturnKeepsTheWordsAndGivesTheKeysBackToTheCutRoom) {
+  DesktopSession desk;
+  const fs::path take = desk.root.path() / "harbour.mov";
+  {
+    const ChildRun made = makeTestPattern(take, 20);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    auto film = filmOfOneTake(desk.film, take, 20);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  // No editor of Korvessan's own to ask about: nothing covers the room.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "cutRoom"); })) << "no cut room";
+
+  const auto composer = [](const JSONValue& t) { return named(t, "noteEditor"); };
+  desk.key("n");
+  ASSERT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM comments") == "1"; })) << "N dropped no mark";
+  ASSERT_TRUE(desk.waitForItem(composer)) << "the mark's note did not open for writing";
+  desk.type("Tighter");
+  desk.key("Return");
+  ASSERT_TRUE(desk.waitForItem([&](const JSONValue& t) -> const JSONValue* { return composer(t) ? nullptr : &t; }))
+      << "Return left the composer open";
+  EXPECT_TRUE(waitFor([&] {
+    return desk.sql("SELECT COUNT(*) FROM comments WHERE CAST(payload AS TEXT) LIKE '%Tighter%'") == "1";
+  })) << "the words were not kept";
+
+  // The room holds the keys again: N drops the next mark and opens it.
+  desk.key("n");
+  EXPECT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM comments") == "2"; }, 30s))
+      << "N after Return dropped no mark: the cut room did not have the keys";
+}

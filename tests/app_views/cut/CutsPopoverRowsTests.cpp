@@ -1,0 +1,68 @@
+// The cuts popover's rows as drawn: an event's symbol at 10 points, medium,
+// level with its label, and the watched cut's edge drawn over its raised fill.
+#include "app_views/KitViewHarness.hpp"
+
+#include <QColor>
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+QQuickItem* cutsPart(QQuickItem* at, const QString& name) {
+  if (at->objectName() == name) return at;
+  for (auto* c : at->childItems())
+    if (QQuickItem* found = cutsPart(c, name)) return found;
+  return nullptr;
+}
+
+TEST(CutsPopoverRows, AnEventsSymbolIsMediumBesideItsLabelAndTheWatchedEdgeLiesOverItsFill) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Cut
+CutsPopover {
+    view: ({
+        cutsList: [
+            { kind: "cut", id: "cut-2", name: "Cut 2", time: "Oct 22 · 17:05", duration: "3:52",
+              summary: "Answered 2 notes · 3:52 · −20 s", watched: true, latest: true, compareTitle: "" },
+            { kind: "event", id: "event-7", label: "Scene locked", icon: "lock.fill", time: "Oct 22 · 17:00" }
+        ],
+        watchCut: function(id) {}
+    })
+}
+)",
+               QSize(400, 300), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.run();
+
+  QQuickItem* icon = cutsPart(view.root(), "eventIcon");
+  ASSERT_TRUE(icon);
+  const QFont font = icon->property("font").value<QFont>();
+  EXPECT_EQ(font.weight(), QFont::Medium);
+  QQuickItem* row = icon->parentItem();
+  QQuickItem* label = nullptr;
+  for (auto* c : row->childItems())
+    if (c->property("text").toString() == "Scene locked") label = c;
+  ASSERT_TRUE(label);
+  const double iconMiddle = icon->mapToItem(row, QPointF(0, icon->height() / 2)).y();
+  const double labelMiddle = label->mapToItem(row, QPointF(0, label->height() / 2)).y();
+  EXPECT_NEAR(iconMiddle, labelMiddle, 0.5) << "the symbol sits level with its label";
+
+  // The watched row's edge, white at 8 % over the raised fill, is opaque:
+  // drawn over the fill rather than beside it.
+  QQuickItem* watched = cutsPart(view.root(), "cut-cut-2");
+  ASSERT_TRUE(watched);
+  QQuickItem* background = watched->childItems().front();
+  ASSERT_TRUE(background->isVisible());
+  QObject* border = background->property("border").value<QObject*>();
+  ASSERT_TRUE(border);
+  const QColor edge = border->property("color").value<QColor>();
+  const QColor fill = background->property("color").value<QColor>();
+  EXPECT_EQ(edge.alpha(), 255);
+  EXPECT_GT(edge.lightness(), fill.lightness());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
