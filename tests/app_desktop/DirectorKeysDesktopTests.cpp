@@ -1689,7 +1689,7 @@ TEST(DirectorKeysDesktop, TabAndShiftTabWalkEverySheetAndPaneInReadingOrder) {
       {"Settings › General",
        pane("ctrl+1", "General"),
        "General",
-       {"GateSelect", "GateSwitch", "GateSwitch", "GateSelect", "GateSelect", "GateSwitch", "GateSelect"},
+       {"GateSelect", "GateSwitch", "GateSwitch", "GateSelect", "audioOutputSelect", "GateSwitch", "GateSelect"},
        {}},
       {"Settings › Editor",
        pane("ctrl+2", "Editor"),
