@@ -26,6 +26,7 @@ Item {
     // A small symbol after the label, as a pull-down's chevron.
     property string trailingIcon
     property real trailingIconPixels: 9
+    property int trailingIconWeight: Font.Normal
     // The room between its parts (icon, label, count, key hint, mark).
     property real gap: 6
     // Shown as the kit's tooltip under a resting pointer, also while the
@@ -273,6 +274,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: button.trailingIcon
                 pixels: button.trailingIconPixels
+                font.weight: button.trailingIconWeight
                 color: button.inkShown
             }
         }

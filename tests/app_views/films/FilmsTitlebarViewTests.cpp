@@ -9,6 +9,7 @@
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QFont>
 #include <QImage>
 #include <QTest>
 
@@ -175,6 +176,28 @@ Item {
     };
     texts(item);
   }
+}
+
+// The welcome's "Start from" ends in its chevron at 9 points, semibold, 6
+// after its label.
+TEST(FilmsWelcomeView, StartFromsChevronIsNineAndSemibold) {
+  Films::registerTypes();
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    FilmsWelcome { anchors.fill: parent }
+}
+)"),
+               QSize(1100, 800), QStringLiteral("rooms/films"));
+  QQuickItem* from = filmsItem(view.root(), "welcomeStartFrom");
+  QQuickItem* chevron = filmsItem(from, "trailingIcon");
+  ASSERT_TRUE(from && chevron);
+  ASSERT_TRUE(chevron->isVisible());
+  const QFont font = chevron->property("font").value<QFont>();
+  EXPECT_EQ(font.weight(), QFont::DemiBold) << "the chevron is drawn at the kit's default weight";
+  EXPECT_DOUBLE_EQ(chevron->property("pixels").toDouble(), 9);
 }
 
 // The welcome's paragraph sets its lines 4.5 further apart than the font's

@@ -10,6 +10,7 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <QAccessible>
+#include <QColor>
 #include <QFont>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,79 @@ Item {
   EXPECT_EQ(glass->width(), notice->width());
   // Inset 12 around the spinner and the words.
   EXPECT_NEAR(notice->width(), words->mapToItem(notice, QPointF(words->width(), 0)).x() + 12, 0.5);
+}
+
+// Both rows of a lock tile cast a soft black shadow a point down: the time,
+// the scene's label and the lock marks each over a copy blurred by 1.5, none
+// drawing a sharp shadow of its own.
+TEST(FinishViews, TheLockTilesRowsCastASoftShadowOneDown) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: FilmWindow { film: root.film }
+    }
+}
+)qml"),
+               QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* locked = nullptr;
+  QQuickItem* open = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    locked = item(view, "tile-scene-1");
+    open = item(view, "tile-scene-4");
+    return locked && open && locked->isVisible();
+  }));
+  auto below = [](QQuickItem* tile, const char* name) {
+    std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* at) -> QQuickItem* {
+      if (at->objectName() == QLatin1String(name)) return at;
+      for (auto* child : at->childItems())
+        if (auto* found = search(child)) return found;
+      return nullptr;
+    };
+    return search(tile);
+  };
+  struct Case {
+    QQuickItem* tile;
+    const char* caster;
+    bool shown;
+  };
+  for (const Case& c : {Case{locked, "label", true}, Case{locked, "range", true}, Case{locked, "lockedMark", true},
+                        Case{locked, "lockMark", true}, Case{open, "label", true}, Case{open, "range", true},
+                        Case{open, "lockedMark", false}, Case{open, "lockMark", false}}) {
+    SCOPED_TRACE(c.tile->objectName().toStdString() + " " + c.caster);
+    QQuickItem* caster = below(c.tile, c.caster);
+    QQuickItem* shadow = below(c.tile, ("shadow-" + std::string(c.caster)).c_str());
+    ASSERT_TRUE(caster);
+    ASSERT_TRUE(shadow) << "no soft shadow under it";
+    EXPECT_EQ(caster->isVisible(), c.shown);
+    EXPECT_EQ(shadow->isVisible(), c.shown);
+    EXPECT_EQ(caster->property("style").toInt(), 0) << "it still draws a sharp shadow of its own";
+    EXPECT_EQ(shadow->property("text").toString(), caster->property("text").toString());
+    EXPECT_EQ(shadow->property("font").value<QFont>(), caster->property("font").value<QFont>());
+    EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1.5);
+    EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
+    EXPECT_DOUBLE_EQ(shadow->property("textWidth").toDouble(), caster->width());
+    // Under the letters, a point lower, not across.
+    const double margin = shadow->property("margin").toDouble();
+    EXPECT_GT(margin, 0);
+    const QPointF drawn = shadow->mapToItem(c.tile, QPointF(margin, margin));
+    const QPointF letters =
+        caster->mapToItem(c.tile, QPointF(0, (caster->height() - caster->property("contentHeight").toDouble()) / 2));
+    EXPECT_DOUBLE_EQ(drawn.x(), letters.x());
+    EXPECT_DOUBLE_EQ(drawn.y(), letters.y() + 1);
+    // Under the text, not over it.
+    ASSERT_EQ(shadow->parentItem(), caster->parentItem());
+    const auto siblings = caster->parentItem()->childItems();
+    EXPECT_LT(siblings.indexOf(shadow), siblings.indexOf(caster)) << "the shadow lies over the text";
+  }
 }
 
 TEST(FinishViews, TheCreditsFieldTakesAClickAnywhereInIt) {

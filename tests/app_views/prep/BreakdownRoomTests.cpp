@@ -8,6 +8,9 @@
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QColor>
+#include <QFont>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
@@ -214,6 +217,44 @@ TEST(BreakdownRoom, TheUpdateBannerIsRoundedAndOutlined) {
   ASSERT_TRUE(border);
   EXPECT_DOUBLE_EQ(border->property("width").toDouble(), 1);
   EXPECT_EQ(border->property("color").value<QColor>(), Gate().property("line").toMap().value("subtle").value<QColor>());
+}
+
+// A shot's take codes cast a soft black shadow with no offset: the code over
+// a copy of its letters blurred by 1, not a sharp outline round them.
+TEST(BreakdownRoom, ATakesCodeCastsASoftShadowInPlace) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    BreakdownShotRow {
+        width: 900
+        item: ({ "id": "shot-2a", "code": "2A", "what": "A shot",
+                 "takes": { "dash": false, "more": 0, "tiles": [ { "id": "a1", "code": "3A-2", "art": "night" } ] } })
+    }
+}
+)",
+               QSize(960, 200), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  auto* code = qobject_cast<QQuickItem*>(view.object("takeCode"));
+  auto* shadow = qobject_cast<QQuickItem*>(view.object("takeCodeShadow"));
+  ASSERT_TRUE(code);
+  ASSERT_TRUE(shadow) << "no soft shadow under the code";
+  EXPECT_EQ(code->property("text").toString(), "3A-2");
+  EXPECT_EQ(code->property("style").toInt(), 0) << "the code still draws a sharp outline of its own";
+  EXPECT_EQ(shadow->property("text").toString(), code->property("text").toString());
+  EXPECT_EQ(shadow->property("font").value<QFont>(), code->property("font").value<QFont>());
+  EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 1);
+  EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
+  EXPECT_DOUBLE_EQ(shadow->property("textWidth").toDouble(), code->width());
+  // Right under the letters, neither lower nor across, and drawn before them.
+  const double margin = shadow->property("margin").toDouble();
+  EXPECT_GT(margin, 0);
+  EXPECT_DOUBLE_EQ(shadow->x() + margin, code->x());
+  EXPECT_DOUBLE_EQ(shadow->y() + margin, code->y());
+  ASSERT_EQ(shadow->parentItem(), code->parentItem());
+  const auto siblings = code->parentItem()->childItems();
+  EXPECT_LT(siblings.indexOf(shadow), siblings.indexOf(code)) << "the shadow lies over the code";
 }
 
 }  // namespace

@@ -182,15 +182,28 @@ Item {
                             art: parent.modelData.art || "dusk"
                             cornerRadius: 3
                         }
+                        // The code's shadow: black, soft over a point, not offset.
+                        TextShadow {
+                            objectName: "takeCodeShadow"
+                            x: takeCode.x - margin
+                            y: takeCode.y - margin
+                            width: takeCode.width + 2 * margin
+                            height: takeCode.height + 2 * margin
+                            text: takeCode.text
+                            font: takeCode.font
+                            textWidth: takeCode.width
+                            blur: 1
+                            color: "black"
+                        }
                         Text {
+                            id: takeCode
+                            objectName: "takeCode"
                             x: 3
                             y: 2
                             text: parent.modelData.code
                             textFormat: Text.PlainText
                             font: Gate.uiFont(8.5, 600, true)
                             color: Gate.text.primary
-                            style: Text.Outline
-                            styleColor: "#80000000"
                         }
                         Rectangle {
                             anchors.fill: parent

@@ -135,6 +135,7 @@ Item {
                     text: "Start from"
                     icon: ""
                     trailingIcon: "chevron.down"
+                    trailingIconWeight: Font.DemiBold
                     onClicked: startMenu.open()
                 }
             }

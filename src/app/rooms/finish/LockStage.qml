@@ -184,36 +184,48 @@ Rectangle {
                             lockView.select(tile.modelData.id, (mouse.modifiers & Qt.ShiftModifier) !== 0);
                         }
                     }
+                    // Both rows cast a soft black shadow, a point down.
                     Row {
                         x: 9
                         y: 8
                         width: parent.width - 18
                         spacing: 5
-                        KitIcon {
-                            objectName: "lockedMark"
+                        Item {
                             visible: tile.locked
+                            width: lockedMark.width
+                            height: lockedMark.height
                             anchors.verticalCenter: parent.verticalCenter
-                            symbol: "lock.fill"
-                            pixels: 8
-                            font.weight: Font.DemiBold
-                            color: Gate.text.primary
+                            RowShadow { objectName: "shadow-lockedMark"; caster: lockedMark }
+                            KitIcon {
+                                id: lockedMark
+                                objectName: "lockedMark"
+                                symbol: "lock.fill"
+                                pixels: 8
+                                font.weight: Font.DemiBold
+                                color: Gate.text.primary
+                            }
                         }
-                        Text {
-                            objectName: "label"
+                        Item {
                             width: parent.width - (tile.locked ? 13 : 0)
-                            text: tile.modelData.label
-                            textFormat: Text.PlainText
-                            font: Gate.uiFont(11, 500, true)
-                            color: Gate.text.primary
-                            elide: Text.ElideRight
-                            // The rows' shadow, a point down.
-                            style: Text.Raised
-                            styleColor: Qt.rgba(0, 0, 0, 0.6)
+                            height: label.height
+                            RowShadow { objectName: "shadow-label"; caster: label }
+                            Text {
+                                id: label
+                                objectName: "label"
+                                width: parent.width
+                                text: tile.modelData.label
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(11, 500, true)
+                                color: Gate.text.primary
+                                elide: Text.ElideRight
+                            }
                         }
                     }
                     // The time gives way, cut at its tail, to the lock
                     // control or mark 4 points after it.
+                    RowShadow { objectName: "shadow-range"; caster: range }
                     Text {
+                        id: range
                         objectName: "range"
                         x: 9
                         y: parent.height - 8 - height
@@ -224,9 +236,6 @@ Rectangle {
                         font: Gate.uiFont(10.5, 500, true)
                         color: Gate.text.secondary
                         elide: Text.ElideRight
-                        // The rows' shadow, a point down.
-                        style: Text.Raised
-                        styleColor: Qt.rgba(0, 0, 0, 0.6)
                     }
                     GateButton {
                         id: control
@@ -245,6 +254,7 @@ Rectangle {
                         onClicked: lockView.control(tile.modelData.id)
                         help: tile.modelData.tooltip
                     }
+                    RowShadow { objectName: "shadow-lockMark"; caster: mark }
                     KitIcon {
                         id: mark
                         objectName: "lockMark"
@@ -318,5 +328,21 @@ Rectangle {
         id: sceneMenu
         objectName: "lockSceneMenu"
         onChosen: (id, child) => stage.view.chooseMenu(id, child)
+    }
+
+    // A row's soft shadow under one of its texts or marks: black, blurred
+    // over 1.5 points, a point lower, shown with it.
+    component RowShadow: TextShadow {
+        required property Text caster
+        visible: caster.visible
+        x: caster.x - margin
+        y: caster.y + (caster.height - caster.contentHeight) / 2 + 1 - margin
+        width: caster.width + 2 * margin
+        height: caster.contentHeight + 2 * margin
+        text: caster.text
+        font: caster.font
+        textWidth: caster.width
+        blur: 1.5
+        color: "black"
     }
 }
