@@ -22,6 +22,21 @@ namespace korvessan::testing {
 namespace {
 
 // The A/B stage of note 2's options, on the film the case sets.
+// Note 2's options as the options stage shows them, once a film is set.
+constexpr const char* optionsStageScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: OptionsStage { film: root.film; noteID: "note-2" }
+    }
+}
+)";
+
 constexpr const char* abStageScene = R"(
 import QtQuick
 import Korvessan
@@ -313,20 +328,7 @@ TEST(ABCardLabels, TheTransportsPartsStandTwelvePointsApartAtTheirOwnSizes) {
 TEST(ABCardLabels, TheOptionsQuoteNamesTheNoteInMediumType) {
   registerApplicationViews();
   auto film = ChangesFixtures::options();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: OptionsStage { film: root.film; noteID: "note-2" }
-    }
-}
-)",
-               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  KitView view(optionsStageScene, QSize(1000, 700), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* quote = nullptr;
   ASSERT_TRUE(view.runUntil([&] {
@@ -356,20 +358,7 @@ TEST(ABCardLabels, AnAnswerWithOneOptionShowsItsOneSide) {
       for (auto& answer : *note.answers)
         if (answer.options && answer.options->size() > 1) answer.options->resize(1);
   film->state().setNotes(std::move(notes));
-  KitView view(R"(
-import QtQuick
-import Korvessan
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: OptionsStage { film: root.film; noteID: "note-2" }
-    }
-}
-)",
-               QSize(1000, 700), QStringLiteral("rooms/changes"));
+  KitView view(optionsStageScene, QSize(1000, 700), QStringLiteral("rooms/changes"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* card = nullptr;
   ASSERT_TRUE(view.runUntil([&] {

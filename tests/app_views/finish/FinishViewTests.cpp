@@ -26,6 +26,21 @@ QQuickItem* item(KitView& view, const char* name) {
   return qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(name)));
 }
 
+// The film's window, once a film is set.
+constexpr const char* filmWindowScene = R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: FilmWindow { film: root.film }
+    }
+}
+)qml";
+
 QPointF centreOf(QQuickItem* item) {
   return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
@@ -64,20 +79,7 @@ TEST(FinishViews, TheLockStageSpeaksInTheSmallFontAndPreparesOnGlass) {
   registerApplicationViews();
   std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
   film->playback().setIsPreparing(true);
-  KitView view(QStringLiteral(R"qml(
-import QtQuick
-import Korvessan
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: FilmWindow { film: root.film }
-    }
-}
-)qml"),
-               QSize(1440, 900), QStringLiteral("shell"));
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* help = nullptr;
   ASSERT_TRUE(view.runUntil([&] { return (help = item(view, "help")) && help->isVisible(); }));
@@ -104,20 +106,7 @@ Item {
 TEST(FinishViews, TheLockTilesRowsCastASoftShadowOneDown) {
   registerApplicationViews();
   std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
-  KitView view(QStringLiteral(R"qml(
-import QtQuick
-import Korvessan
-Item {
-    id: root
-    property var film: null
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: FilmWindow { film: root.film }
-    }
-}
-)qml"),
-               QSize(1440, 900), QStringLiteral("shell"));
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* locked = nullptr;
   QQuickItem* open = nullptr;

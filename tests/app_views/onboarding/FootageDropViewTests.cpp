@@ -2,6 +2,7 @@
 // are, leave the page's grain whole, so no square patch stands around their
 // round corners, and each casts its shadow under a strong edge.
 #include "app/kit/Gate.hpp"
+#include "app/kit/HelpTips.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -256,11 +257,21 @@ OnboardingFootageDrop { film: null }
   ASSERT_TRUE(button);
   EXPECT_FALSE(button->isEnabled());
   EXPECT_EQ(button->property("help").toString(), "No camera card connected");
+  // The help comes as a tooltip under a resting pointer, disabled or not.
+  const QPointF over = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+  const auto tipUnderThePointer = [&](const QString& expected) {
+    view.move({5, 5});
+    view.move(over);
+    EXPECT_TRUE(view.runUntil([&] { return Kit::HelpTips::instance()->shownOn(button) == expected; }, {}, 3000))
+        << "the tooltip reads \"" << Kit::HelpTips::instance()->shownOn(button).toStdString() << "\"";
+  };
+  tipUnderThePointer(QStringLiteral("No camera card connected"));
 
   std::ofstream(table, std::ios::app)
       << "31 22 179:1 / /media/dana/EOS\\040DIGITAL rw shared:40 - vfat /dev/mmcblk0p1 rw\n";
   ASSERT_TRUE(view.runUntil([&] { return button->isEnabled(); })) << "the card never enabled the menu";
   EXPECT_EQ(button->property("help").toString(), "Bring footage from a camera card");
+  tipUnderThePointer(QStringLiteral("Bring footage from a camera card"));
   EXPECT_DOUBLE_EQ(button->opacity(), 1);
   QObject* menu = view.object("cameraCards");
   ASSERT_TRUE(menu);

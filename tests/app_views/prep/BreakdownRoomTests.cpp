@@ -209,6 +209,8 @@ TEST(BreakdownRoom, TheUpdateBannerIsRoundedAndOutlined) {
   ASSERT_TRUE(banner);
   ASSERT_TRUE(view.runUntil([&] { return banner->isVisible(); })) << "no banner offers the update";
   EXPECT_DOUBLE_EQ(banner->property("radius").toDouble(), 10);
+  // The banner cuts its own rule to its corners; a square clip would cut them off.
+  EXPECT_FALSE(banner->clip());
   auto* outline = qobject_cast<QQuickItem*>(view.object("updateBannerOutline"));
   ASSERT_TRUE(outline) << "the banner is not outlined";
   EXPECT_EQ(outline->mapRectToScene(outline->boundingRect()), banner->mapRectToScene(banner->boundingRect()));

@@ -93,7 +93,8 @@ Column {
             }
         }
     }
-    // The banner rounded, and outlined inside its corners.
+    // The banner rounded (it cuts its own rule to its corners), and outlined
+    // inside them.
     Item {
         visible: !!head.page.banner
         width: parent.width
@@ -103,7 +104,6 @@ Column {
             objectName: "updateBanner"
             width: parent.width
             radius: 10
-            clip: true
             icon: "doc.text"
             title: head.page.banner ? head.page.banner.title : ""
             detail: head.page.banner ? head.page.banner.detail : ""
