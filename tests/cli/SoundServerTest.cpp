@@ -68,8 +68,14 @@ TEST(SoundServer, MeasuresJudgesAndGatesTheMix) {
       call("korvessan_edit", {{"baseEditRevision", base},
                               {"measure", true},
                               {"operations", {{{"op", "gain"}, {"clipID", "clip-a"}, {"dB", -3}}}}}),
+      // The cut is compiled before any stretch is read, and the stretches
+      // are read and measured in turn.
+      call("korvessan_measure_audio", {{"sequenceID", "nope"}, {"ranges", {{{"start", 5}, {"end", 1}}}}}),
+      call("korvessan_measure_audio", {{"ranges", {{{"start", 100}, {"end", 101}}, {{"start", 5}, {"end", 1}}}}}),
   });
-  ASSERT_EQ(answers.size(), 7u);
+  ASSERT_EQ(answers.size(), 9u);
+  EXPECT_EQ(answers[7], refusal("sequence_not_found", "Sequence not found."));
+  EXPECT_EQ(answers[8], refusal("invalid_range", "Measure a range inside the cut."));
 
   ASSERT_FALSE(answers[0]["isError"]) << answers[0];
   const JSONValue& whole = answers[0]["value"];

@@ -262,6 +262,32 @@ TEST(SeekableCopy, KeepsTrackIdsAndSoundAsTheyAre) {
   EXPECT_EQ(hashesBefore, hashesAfter);
 }
 
+TEST(SeekableCopy, AReadThatFailsPartWayStopsTheCopyAndLeavesNothing) {
+  TestFolder folder;
+  fs::path whole = folder / "whole.mxf";
+  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x64:rate=25:duration=4", "-c:v", "mpeg2video", "-fflags",
+                   "+bitexact", whole.string()});
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  // Halfway through, a picture's length written in nine bytes, which no
+  // reader takes: the reading fails there, after half the pictures.
+  const std::string picture("\x06\x0e\x2b\x34\x01\x02\x01\x01\x0d\x01\x03\x01", 12);
+  std::vector<size_t> found;
+  for (size_t at = bytes.find(picture); at != std::string::npos; at = bytes.find(picture, at + 1)) found.push_back(at);
+  ASSERT_GT(found.size(), 10u);
+  bytes.replace(found[found.size() / 2] + 16, 10, std::string("\x89\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10));
+  fs::path broken = folder / "broken.mxf";
+  std::ofstream(broken, std::ios::binary) << bytes;
+  try {
+    SeekableCopy::make(broken, folder / "Copies");
+    ADD_FAILURE() << "a copy of a broken file finished";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "seekable_copy_failed");
+    EXPECT_EQ(e.message(), "The copy stopped.");
+  }
+  EXPECT_TRUE(names(folder / "Copies").empty());
+}
+
 TEST(SeekableCopy, CancelledCopyLeavesNothing) {
   TestFolder folder;
   std::stop_source stop;

@@ -5,6 +5,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/text/Unicode.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -81,9 +82,10 @@ bool LookFilters::hasAmount(LookFilter filter) {
 std::string LookFilters::optionLabel(std::string_view option) {
   if (option == "warmTeal") return "Warm\u00B7Teal";
   if (option == "coolAmber") return "Cool\u00B7Amber";
-  std::string out(option);
-  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
+  // An option the director stores may be any text: its first character is
+  // raised as Unicode raises it ("élan" reads Élan), the rest as it stands.
+  const std::string first = text::graphemePrefix(option, 1);
+  return text::uppercased(first) + std::string(option.substr(first.size()));
 }
 
 LookSettings LookSettings::noLook() {

@@ -6,6 +6,8 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/text/Base64.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -459,9 +461,8 @@ std::optional<double> cost(std::optional<double> reported, const std::optional<s
     } catch (const std::exception&) {
     }
     if (found && *found > 0) {
-      char dollars[32];
-      std::snprintf(dollars, sizeof dollars, "$%.2f", std::round(*found * 100) / 100);
-      KorvessanLog::info(std::string("Cost read from the generation record: ") + dollars, "made");
+      KorvessanLog::info(fmt::format("Cost read from the generation record: ${:.2f}", std::round(*found * 100) / 100),
+                         "made");
       return found;
     }
   }

@@ -40,9 +40,7 @@ double cents(double dollars) {
 }
 
 std::string dollars(double amount) {
-  char text[64];
-  std::snprintf(text, sizeof text, "$%.2f", cents(amount));
-  return text;
+  return fmt::format("${:.2f}", cents(amount));
 }
 
 // The local time `months` calendar months before `now`, the day held to the

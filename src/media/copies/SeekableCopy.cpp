@@ -125,6 +125,10 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
     }
     if (stop.stop_requested()) throw copyfiles::cancelled();
     ReadStall::check(reader, [] { return std::string("the footage"); });
+    // A read that failed stopped the copy part way; the writer throws its own
+    // errors as it writes.
+    if (reader->status() == MediaReader::Status::failed)
+      throw KorvessanError("seekable_copy_failed", "The copy stopped.");
     if (reader->status() != MediaReader::Status::completed) throw failed();
     for (Stream& stream : streams)
       if (stream.held) output.write(stream.held.get(), stream.in->time_base, stream.out);

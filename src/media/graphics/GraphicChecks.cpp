@@ -4,13 +4,13 @@
 #include "core/text/Unicode.hpp"
 #include "media/image/Vips.hpp"
 
+#include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <vips/vips.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -36,9 +36,7 @@ bool hasLetter(const std::string& text) {
 }
 
 std::string oneDecimal(double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.1f", v);
-  return b;
+  return fmt::format("{:.1f}", v);
 }
 
 std::vector<double> over(const std::vector<double>& top, const std::vector<double>& below) {

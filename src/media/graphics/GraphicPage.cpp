@@ -8,6 +8,8 @@
 #include "media/graphics/GraphicResources.hpp"
 #include "media/graphics/GraphicScheme.hpp"
 
+#include <fmt/format.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -104,12 +105,8 @@ uint64_t groupMemory(pid_t group) {
 
 std::string sizeText(uint64_t bytes) {
   double mb = double(bytes) / double(1 << 20);
-  char text[32];
-  if (mb >= 1024)
-    std::snprintf(text, sizeof text, "%g GB", std::round(mb / 1024 * 10) / 10);
-  else
-    std::snprintf(text, sizeof text, "%.0f MB", mb);
-  return text;
+  if (mb >= 1024) return fmt::format("{:g} GB", std::round(mb / 1024 * 10) / 10);
+  return fmt::format("{:.0f} MB", mb);
 }
 
 }  // namespace
@@ -561,10 +558,8 @@ GraphicPage::Frame GraphicPage::frame(double t) {
   return guarded([&]() -> Frame {
     auto start = steady_clock::now();
     needOpen();
-    char at[64];
-    std::snprintf(at, sizeof at, "%.2f", t);
-    const KorvessanError late("graphic_frame_timeout",
-                              std::string("The frame at ") + at + " s took longer than 2 s to draw.");
+    const std::string at = fmt::format("{:.2f}", t);
+    const KorvessanError late("graphic_frame_timeout", "The frame at " + at + " s took longer than 2 s to draw.");
     auto deadline = start + seconds(2);
     auto left = [&] { return std::max(0.0, duration<double>(deadline - steady_clock::now()).count()); };
     // Timers and animation of the page move on by the frame's step of its clock.

@@ -164,7 +164,18 @@ std::vector<LookMaker::StillPick> LookMaker::picks(const Sequence& sequence,
   return all;
 }
 
-std::optional<LookMaker::Picture> LookMaker::image(const fs::path& file) {
+namespace {
+
+// An sRGB value as Rec. 709 (the pure 2.4 power these pictures use) encodes it.
+double rec709FromSRGB(double v) {
+  v = clamp01(v);
+  double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  return std::pow(linear, 1 / 2.4);
+}
+
+}  // namespace
+
+std::optional<LookMaker::Picture> LookMaker::image(const fs::path& file, StillSpace untagged) {
   vips::start();
   Unref<VipsImage> loaded{vips_image_new_from_file(file.c_str(), nullptr)};
   if (!loaded.object) {
@@ -177,11 +188,23 @@ std::optional<LookMaker::Picture> LookMaker::image(const fs::path& file) {
     return std::nullopt;
   }
   Unref<VipsImage> upright{step};
-  if (vips_colourspace(upright.object, &step, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+  // A file that carries its colour space is brought into sRGB through it;
+  // one that carries none is in the space the caller knows it has.
+  bool sRGB = untagged == StillSpace::sRGB;
+  Unref<VipsImage> colour;
+  if (vips_image_get_typeof(upright.object, VIPS_META_ICC_NAME) &&
+      vips_icc_transform(upright.object, &step, "srgb", "embedded", TRUE, "intent", VIPS_INTENT_RELATIVE, "depth", 16,
+                         nullptr) == 0) {
+    colour.object = step;
+    sRGB = true;
+  } else {
     vips_error_clear();
-    return std::nullopt;
+    if (vips_colourspace(upright.object, &step, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+      vips_error_clear();
+      return std::nullopt;
+    }
+    colour.object = step;
   }
-  Unref<VipsImage> colour{step};
   VipsImage* three = colour.object;
   Unref<VipsImage> flattened;
   if (vips_image_get_bands(colour.object) > 3) {
@@ -208,7 +231,10 @@ std::optional<LookMaker::Picture> LookMaker::image(const fs::path& file) {
   Picture picture{vips_image_get_width(floats.object), vips_image_get_height(floats.object), {}};
   const auto* values = static_cast<const float*>(memory);
   picture.rgb.resize(bytes / sizeof(float));
-  for (size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = static_cast<float>(values[i] / scale);
+  for (size_t i = 0; i < picture.rgb.size(); ++i) {
+    double v = values[i] / scale;
+    picture.rgb[i] = static_cast<float>(sRGB ? rec709FromSRGB(v) : v);
+  }
   g_free(memory);
   return picture;
 }

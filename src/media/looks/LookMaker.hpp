@@ -58,11 +58,15 @@ CubeLUT transfer(const ColorStats& from, const ColorStats& to, int64_t size, std
 // spread evenly over `count`.
 std::vector<StillPick> picks(const Sequence& sequence, const std::map<std::string, std::string>& sceneForAsset,
                              int64_t count);
-// A still as its orientation says it stands; none when it can't be read.
-std::optional<Picture> image(const std::filesystem::path& file);
 // The spaces a still can be written in. Pictures here are in Rec. 709; grey
 // is no RGB space, so a still asked for in grey is written in Rec. 709.
 enum class StillSpace { rec709, sRGB, grey };
+
+// A still as its orientation says it stands, in Rec. 709 values; none when
+// it can't be read. A file's own colour profile says what its numbers mean;
+// a file without one is taken to be in `untagged` (the program's own frames
+// are Rec. 709; a picture from elsewhere is sRGB).
+std::optional<Picture> image(const std::filesystem::path& file, StillSpace untagged = StillSpace::rec709);
 
 // An 8-bit RGBA PNG in `space` (Rec. 709 when absent), its folder made
 // first; an sRGB file carries the sRGB profile, a Rec. 709 one none. Throws

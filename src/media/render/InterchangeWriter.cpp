@@ -121,8 +121,8 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
       if (!drawing.sound)
         throw KorvessanError("export_unavailable",
                              "Sound stems for the timeline folder can’t be written in this copy of Korvessan yet.");
+      // The sound writer makes the stem's folder only for a stem it writes.
       const fs::path wave = temporary / Interchange::stemFile(request.filmName, stem.name);
-      fs::create_directories(wave.parent_path());
       if (drawing.sound(stem.project, cut.id, length, wave)) stemNames.push_back(stem.name);
     }
 

@@ -231,7 +231,8 @@ ToolResponse LooksTools::makeLook(const JSONValue& arguments) {
   } else if (auto lut = json::asString(json::member(arguments, "fromLUT"))) {
     cube = CubeLUT::load(folderLUT(*lut, looksFolder));
   } else if (auto still = json::asString(json::member(arguments, "fromStill"))) {
-    std::optional<LookMaker::Picture> reference = LookMaker::image(expandHome(*still));
+    // A still from elsewhere that names no colour space is sRGB, as pictures are.
+    std::optional<LookMaker::Picture> reference = LookMaker::image(expandHome(*still), LookMaker::StillSpace::sRGB);
     if (!reference) throw KorvessanError("still_not_found", "Can't open a still at " + *still + ".");
     std::optional<ColorStats> from = LookMaker::stats(pictures(stills));
     if (!from)

@@ -151,14 +151,12 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
   if (const JSONValue& ranges = json::member(arguments, "ranges"); ranges.is_array()) {
     if (ranges.empty() || ranges.size() > 20)
       throw KorvessanError("bad_argument", "ranges lists 1 to 20 stretches, each {start, end} in cut seconds.");
-    // Every stretch is read before anything is measured: one bad one fails the call.
-    std::vector<MediaRange> stretches;
-    for (const auto& range : ranges) stretches.push_back(secondsRange(range));
+    // The cut is compiled once, before any stretch is read; each stretch is
+    // then read and measured in turn, and any failure fails the call.
     auto compiled = compileForSound(project, sequenceID, cacheDirectory());
     JSONValue measured = JSONValue::array();
-    for (size_t i = 0; i < stretches.size(); ++i) {
-      const JSONValue& range = ranges[i];
-      JSONValue loudness = SequenceRenderer::loudness(compiled, stretches[i], stop);
+    for (const JSONValue& range : ranges) {
+      JSONValue loudness = SequenceRenderer::loudness(compiled, secondsRange(range), stop);
       JSONValue entry = JSONValue::object();
       entry["start"] = json::member(range, "start");
       entry["end"] = json::member(range, "end");

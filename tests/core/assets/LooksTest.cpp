@@ -117,6 +117,8 @@ TEST(LookFilters, LabelsAndOptions) {
                                                                                {"coolAmber", "Cool\u00B7Amber"},
                                                                                {"medium", "Medium"},
                                                                                {"2.00", "2.00"},
+                                                                               {"élan", "Élan"},
+                                                                               {"ñ", "Ñ"},
                                                                                {"", ""}}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(LookFilters::optionLabel(option), label);

@@ -2,6 +2,7 @@
 #include "core/made/OpenRouter.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/text/Base64.hpp"
+#include "support/CommaLocale.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,25 @@ TEST(OpenRouterCalls, TheCostOfAGeneration) {
                                              "The generation record gave no cost; counting the estimate",
                                              "The generation record gave no cost; counting the estimate"}));
   OR::costLookups = saved;
+}
+
+TEST(OpenRouterCalls, TheCostReadIsLoggedWithAPointWhateverTheLocale) {
+  Scripted service;
+  OR::OverridesScope scope({.transport = service.transport()});
+  auto saved = OR::costLookups;
+  OR::costLookups = {0.0};
+  std::vector<std::string> lines;
+  KorvessanLog::setObserver([&](KorvessanLog::Level, const std::string& category, const std::string& message) {
+    if (category == "made") lines.push_back(message);
+  });
+  {
+    testing::CommaLocale comma;
+    service.steps = {{200, R"({"data":{"total_cost":1.256}})"}};
+    EXPECT_EQ(OR::cost(std::nullopt, "gen", "sk"), 1.256);
+  }
+  KorvessanLog::setObserver(nullptr);
+  OR::costLookups = saved;
+  EXPECT_EQ(lines, (std::vector<std::string>{"Cost read from the generation record: $1.26"}));
 }
 
 TEST(OpenRouterCalls, ModelListsAndKeyInformation) {

@@ -1,5 +1,6 @@
 #include "core/made/SpendLedger.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "support/CommaLocale.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -511,6 +512,23 @@ TEST(SpendLedger, ReservationsAdjustmentsSettlingAndReleasing) {
 
 // Eight processes reserve a dollar ten times each under a $50 cap: the lock
 // lets exactly fifty through.
+TEST(SpendLedger, DollarsAreWrittenWithAPointWhateverTheLocale) {
+  Ledger ledger;
+  testing::CommaLocale comma;
+  auto used = entry("spend-used", 0.5, 0.5);
+  used.questionID = "question-1";
+  SpendLedger::record(used);
+  try {
+    SpendLedger::reserve(entry("spend-over", 0.61), "question-1", 1.1, true, 0, std::nullopt, now());
+    FAIL() << "passed the agreed budget";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "spend_over_question");
+    EXPECT_EQ(e.message(),
+              "The director agreed to about $1.10 for that plan and $0.50 of it is used; this would cost about "
+              "$0.61. Ask again for the rest.");
+  }
+}
+
 TEST(SpendLedger, ProcessesSpendingAtOnceNeverPassTheCap) {
   TestFolder folder;
   const fs::path file = folder / "spend.json";

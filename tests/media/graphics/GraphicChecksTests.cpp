@@ -1,5 +1,6 @@
 #include "media/graphics/GraphicChecks.hpp"
 
+#include "support/CommaLocale.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,18 @@ TEST(GraphicChecks, ARatioOfExactlyFourAndAHalfPasses) {
   auto ratio = GraphicChecks::contrastRatio(t, std::nullopt, 1920, 1080);
   ASSERT_TRUE(ratio);
   EXPECT_GE(*ratio, 4.5 - 1e-9);
+}
+
+TEST(GraphicChecks, SizesAndRatiosAreWrittenWithAPointWhateverTheLocale) {
+  korvessan::testing::CommaLocale comma;
+  GraphicText small = text("Small", 200, 200, 100, 20, 17.5);
+  GraphicText white = text("Summer sale", 200, 200, 400, 60);
+  white.backing = {{{255, 255, 255, 1}}};
+  EXPECT_EQ(codes(GraphicChecks::problems({1920, 1080, {small, white}}, "25%", std::nullopt)),
+            (std::vector<std::string>{
+                "small_text: “Small” is 17.5 px at 1080p. Make text at least 24 px.",
+                "low_contrast: “Summer sale” has a contrast of 1.0:1 against the picture behind it (at 25%). It needs "
+                "4.5:1."}));
 }
 
 TEST(GraphicChecks, WordsOverTheirMaxAndRepeatsOnce) {

@@ -3,6 +3,7 @@
 #include "core/support/ChildProcesses.hpp"
 
 #include "media/graphics/GraphicTestFiles.hpp"
+#include "support/CommaLocale.hpp"
 #include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
 
@@ -199,7 +200,11 @@ TEST_F(PageTest, ASlowFrameAndAMissingLibraryAreToldApart) {
   ASSERT_FALSE(report.consoleErrors.empty());
   EXPECT_EQ(report.consoleErrors.back(), "GSAP isn't bundled with Korvessan (its license); use anime.js.");
   EXPECT_NO_THROW(p.frame(0));
-  EXPECT_EQ(codeOf([&] { p.frame(1.5); }), "graphic_frame_timeout The frame at 1.50 s took longer than 2 s to draw.");
+  {
+    // The time is written with a point whatever the locale.
+    korvessan::testing::CommaLocale comma;
+    EXPECT_EQ(codeOf([&] { p.frame(1.5); }), "graphic_frame_timeout The frame at 1.50 s took longer than 2 s to draw.");
+  }
   p.close();
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace korvessan {
@@ -164,6 +165,153 @@ TEST(LookMaker, StillsAreReadUprightAndWrittenAsPNG) {
   ASSERT_TRUE(read);
   EXPECT_NEAR(read->rgb[0], 1.0, 0.01);
   EXPECT_NEAR(read->rgb[2], 0.0, 0.01);
+}
+
+// Big-endian numbers as PNG files and ICC profiles write them.
+void put32(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+}
+
+// A display profile of Rec. 709: its primaries (the sRGB ones, adapted to
+// D50) and a pure 2.4 power for each channel.
+std::string rec709Profile() {
+  auto fixed = [](double v) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536))); };
+  auto xyz = [&](double x, double y, double z) {
+    std::string tag = "XYZ ";
+    put32(tag, 0);
+    for (double v : {x, y, z}) put32(tag, fixed(v));
+    return tag;
+  };
+  std::string description = "desc";
+  put32(description, 0);
+  put32(description, 8);
+  description += std::string("Rec 709", 8);
+  put32(description, 0);
+  put32(description, 0);
+  description += std::string(3 + 67, '\0');
+  std::string curve = "curv";
+  put32(curve, 0);
+  put32(curve, 1);
+  curve += "\x02\x66";  // 2.4 as an 8.8 fixed-point number
+  std::vector<std::pair<std::string, std::string>> tags = {{"desc", description},
+                                                           {"wtpt", xyz(0.9642, 1.0, 0.82491)},
+                                                           {"rXYZ", xyz(0.4360747, 0.2225045, 0.0139322)},
+                                                           {"gXYZ", xyz(0.3850649, 0.7168786, 0.0971045)},
+                                                           {"bXYZ", xyz(0.1430804, 0.0606169, 0.7141733)},
+                                                           {"rTRC", curve},
+                                                           {"gTRC", curve},
+                                                           {"bTRC", curve}};
+  std::string table, data;
+  size_t offset = 128 + 4 + tags.size() * 12;
+  for (auto& [signature, body] : tags) {
+    while (body.size() % 4) body += '\0';
+    table += signature;
+    put32(table, static_cast<uint32_t>(offset + data.size()));
+    put32(table, static_cast<uint32_t>(body.size()));
+    data += body;
+  }
+  std::string header;
+  put32(header, static_cast<uint32_t>(offset + data.size()));
+  put32(header, 0);
+  put32(header, 0x02100000);
+  header += "mntrRGB XYZ ";
+  header += std::string("\x07\xe8\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00", 12);
+  header += "acsp";
+  header += std::string(28, '\0');  // platform to rendering intent
+  for (uint32_t v : {0xf6d6u, 0x10000u, 0xd32du}) put32(header, v);  // D50, as ICC writes it
+  header += std::string(128 - header.size(), '\0');
+  put32(header, static_cast<uint32_t>(tags.size()));
+  return header + table + data;
+}
+
+// Bytes as a zlib stream of stored blocks, which every inflater reads.
+std::string stored(const std::string& bytes) {
+  std::string out = "\x78\x01";
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : bytes) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t at = 0; at == 0 || at < bytes.size(); at += 65535) {
+    const size_t n = std::min<size_t>(65535, bytes.size() - at);
+    out += static_cast<char>(at + n >= bytes.size() ? 1 : 0);
+    out += static_cast<char>(n & 0xff);
+    out += static_cast<char>(n >> 8);
+    out += static_cast<char>(~n & 0xff);
+    out += static_cast<char>((~n >> 8) & 0xff);
+    out += bytes.substr(at, n);
+  }
+  put32(out, (b << 16) | a);
+  return out;
+}
+
+// An 8-bit RGB PNG of one row, carrying the colour profile given.
+void writeTaggedPNG(const fs::path& file, const std::vector<uint8_t>& rgb, const std::string& profile) {
+  auto chunk = [](std::string& out, const std::string& type, const std::string& body) {
+    put32(out, static_cast<uint32_t>(body.size()));
+    std::string typed = type + body;
+    uint32_t crc = 0xffffffff;
+    for (unsigned char c : typed) {
+      crc ^= c;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    out += typed;
+    put32(out, ~crc);
+  };
+  std::string header;
+  put32(header, static_cast<uint32_t>(rgb.size() / 3));
+  put32(header, 1);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  chunk(png, "IHDR", header);
+  chunk(png, "iCCP", std::string("Rec 709\0\0", 9) + stored(profile));
+  chunk(png, "IDAT", stored(std::string(1, '\0') + std::string(rgb.begin(), rgb.end())));
+  chunk(png, "IEND", "");
+  std::ofstream(file, std::ios::binary) << png;
+}
+
+// Stills of Rec. 709 greys 0.25, 0.5 and 0.75 read as those numbers, whatever
+// space the file holds them in, so that a still's statistics are those of the
+// picture it shows.
+TEST(LookMaker, StillsAreReadInRec709WhateverSpaceTheyCarry) {
+  TestFolder temp;
+  LookMaker::Picture greys{6, 1, {}};
+  for (float grey : {0.25f, 0.25f, 0.5f, 0.5f, 0.75f, 0.75f}) greys.rgb.insert(greys.rgb.end(), {grey, grey, grey});
+  LookMaker::writePNG(greys, temp / "srgb-tagged.png", LookMaker::StillSpace::sRGB);
+  std::vector<uint8_t> bytes;
+  for (uint8_t byte : {64, 64, 128, 128, 191, 191}) bytes.insert(bytes.end(), {byte, byte, byte});
+  writeTaggedPNG(temp / "rec709-tagged.png", bytes, rec709Profile());
+  // The same greys as sRGB numbers (53, 120 and 188 of 255) with no profile at all.
+  std::string srgb;
+  for (char byte : {'\x35', '\x35', '\x78', '\x78', '\xbc', '\xbc'}) srgb += std::string(3, byte);
+  auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "6x1",
+                                      "-i", "-", "-frames:v", "1", (temp / "srgb-untagged.png").string()},
+                                     srgb);
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    const char* name;
+    LookMaker::StillSpace untagged;
+  } cases[] = {{"srgb-tagged.png", LookMaker::StillSpace::rec709},
+               {"rec709-tagged.png", LookMaker::StillSpace::sRGB},
+               {"srgb-untagged.png", LookMaker::StillSpace::sRGB}};
+  const auto expected = LookMaker::stats({greys});
+  ASSERT_TRUE(expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = LookMaker::image(temp / c.name, c.untagged);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->rgb.size(), greys.rgb.size());
+    for (size_t i = 0; i < greys.rgb.size(); ++i) EXPECT_NEAR(read->rgb[i], greys.rgb[i], 0.006) << i;
+    auto measured = LookMaker::stats({*read});
+    ASSERT_TRUE(measured);
+    EXPECT_NEAR(measured->mean[0], expected->mean[0], 0.3);
+    EXPECT_NEAR(measured->deviation[0], expected->deviation[0], 0.3);
+  }
+  // A file without a profile is, unless told otherwise, in Rec. 709 as the
+  // program's own frames are.
+  auto plain = LookMaker::image(temp / "srgb-untagged.png");
+  ASSERT_TRUE(plain);
+  EXPECT_NEAR(plain->rgb[6], 120 / 255.0, 1e-6);
 }
 
 // A still is written in the space asked for: Rec. 709 values as they are

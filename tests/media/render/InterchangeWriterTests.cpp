@@ -35,6 +35,7 @@ struct Package {
   std::vector<std::string> phases;
   std::vector<Project> drawn;
   InterchangeExport::Drawing drawing;
+  bool silent = false;
 
   Package() {
     Clip title = clip("t", "", 1, 0, 1, 1, ClipKind::title);
@@ -50,7 +51,10 @@ struct Package {
       drawn.push_back(p);
       std::ofstream(movie) << id << " " << range.start.seconds() << " " << range.end().seconds();
     };
-    drawing.sound = [](const Project&, const std::string&, double length, const fs::path& wave) {
+    // As the sound writer does: its folder is made only for a file it writes.
+    drawing.sound = [this](const Project&, const std::string&, double length, const fs::path& wave) {
+      if (silent) return false;
+      fs::create_directories(wave.parent_path());
       std::ofstream(wave) << length;
       return true;
     };
@@ -111,6 +115,16 @@ TEST(InterchangeWriter, WritesTheFolderWholeAndAnswers) {
   EXPECT_EQ(e.code(), "destination_exists");
   EXPECT_EQ(e.message(), "Choose a new folder; Korvessan does not overwrite.");
   EXPECT_TRUE(again.phases.empty());
+}
+
+TEST(InterchangeWriter, StemsWithoutSoundMakeNoSoundFolder) {
+  Package package;
+  package.silent = true;
+  JSONValue answer = package.write();
+  EXPECT_EQ(tree(package.request.folder),
+            (std::set<std::string>{"Renders", "Renders/01 Title 00-01-00.mov", "Renders/02 Blur 00-03-00.mov",
+                                   "Film – Cut 1.fcpxml", "Read Me.txt"}));
+  EXPECT_EQ(answer["sound"], JSONValue::array());
 }
 
 TEST(InterchangeWriter, FailuresLeaveNothingBehind) {

@@ -259,6 +259,27 @@ TEST_F(LooksOnACut, StillsShowTheFilmBeforeAndTheLookAfterAndAStillMatchMovesThe
   EXPECT_EQ(CubeLUT::load(matched["path"].get<std::string>()).title, "Like blue");
 }
 
+// A still that shows the cut's own colours, in whatever space it holds them,
+// matches to a look that leaves the cut as it is.
+TEST_F(LooksOnACut, MatchingAStillOfTheCutsOwnColoursLeavesThemAsTheyAre) {
+  runtime->invoke("korvessan_import", JSONValue{{"path", movie("slate.mp4", "0x6080a0").string()}, {"append", true}});
+  ToolResponse plain = runtime->invoke("korvessan_make_look", {{"name", "Plain"}});
+  ASSERT_EQ(plain.value["stills"].size(), 1u) << plain.value;
+  const std::string frame = plain.value["stills"][0]["before"];
+  std::optional<LookMaker::Picture> shown = LookMaker::image(frame);
+  ASSERT_TRUE(shown);
+  const fs::path still = folder / "slate-srgb.png";
+  LookMaker::writePNG(*shown, still, LookMaker::StillSpace::sRGB);
+
+  JSONValue matched = make({{"name", "Same"}, {"fromStill", still.string()}});
+  auto before = mean(frame);
+  auto after = mean(matched["stills"][0]["after"]);
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_NEAR(after[c], before[c], 3);
+  }
+}
+
 TEST_F(LooksOnACut, AStillMatchNeedsACutAfterThePictureOpens) {
   const fs::path still = folder / "grey.png";
   ASSERT_EQ(subprocess::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x36",
