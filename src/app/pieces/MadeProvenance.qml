@@ -173,17 +173,19 @@ Column {
             }
         }
     }
+    // The action row stands even when it offers nothing (a still's card in
+    // Dailies): its divider closes the card.
     Item {
+        objectName: "madeActions"
         width: provenance.width
         height: actions.implicitHeight + 16
-        visible: (provenance.card.playable || false) || provenance.showsDailies
         Hairline { y: 0 }
         Item {
             id: actions
             x: 10
             y: 8
             width: parent.width - 20
-            implicitHeight: Math.max(play.implicitHeight, dailies.implicitHeight)
+            implicitHeight: Math.max(play.visible ? play.implicitHeight : 0, dailies.visible ? dailies.implicitHeight : 0)
             GateButton {
                 id: play
                 objectName: "playAloneButton"

@@ -16,6 +16,10 @@ RunsText {
         color: tones[i] || Gate.text.tertiary,
         font: run.money ? Gate.uiFont(12, 500, true) : Gate.uiFont(12.5, 400)
     }))
-    lineHeight: 19.375
+    // 3.875 between lines, half of it above the first and below the last;
+    // the kit puts a line's spacing under it, so half is taken back at the foot.
+    lineSpacing: 3.875
+    topPadding: lineSpacing / 2
+    bottomPadding: -lineSpacing / 2
     Accessible.name: spend.spoken || ""
 }

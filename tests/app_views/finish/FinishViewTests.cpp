@@ -180,6 +180,34 @@ Item {
   EXPECT_TRUE(view.runUntil([&] { return editor->hasActiveFocus(); }, {}, 2000));
 }
 
+// The director's button opens the item's popover below it, where the
+// room's other popovers hang from their buttons.
+TEST(FinishViews, TheDirectorsButtonOpensItsPopoverBelowIt) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  // The first row whose step is the director's.
+  std::function<QQuickItem*(QQuickItem*)> shownButton = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == QLatin1String("directorButton") && at->isVisible()) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = shownButton(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (button = shownButton(view.root())) != nullptr; }));
+  view.click(centreOf(button));
+  QObject* popover = button->findChild<QObject*>(QStringLiteral("itemPopover"));
+  ASSERT_TRUE(popover);
+  QQuickItem* card = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    card = popover->property("contentItem").value<QQuickItem*>();
+    return card && popover->property("opened").toBool();
+  }));
+  const double buttonBottom = button->mapToScene(QPointF(0, button->height())).y();
+  EXPECT_GE(card->mapToScene(QPointF(0, 0)).y(), buttonBottom) << "the popover stands over its button";
+}
+
 // An item the editor added with a long title: the popover wraps it inside
 // its 14-point inset, as it does the detail.
 TEST(FinishViews, TheItemPopoverWrapsALongTitleInsideItsInset) {

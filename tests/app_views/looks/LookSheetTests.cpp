@@ -12,6 +12,7 @@
 #include "support/TestFolder.hpp"
 
 #include <QAccessible>
+#include <QColor>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,32 @@ TEST(LookSheetParts, StillsShareTheRowEquallyFromThreeOn) {
       EXPECT_NEAR(still->width(), expected, 0.01) << all[i].id;
     }
   }
+}
+
+// The editor's looks carry its gem on the picture's corner, casting a soft
+// black shadow at half strength, radius 0.5; the None tile carries none.
+TEST(LookSheetParts, AnEditorLooksGemCastsASoftShadowOnThePicture) {
+  Shown shown;
+  int gems = 0;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+    if (at->objectName() == QLatin1String("tileGem") && at->isVisible()) {
+      ++gems;
+      QQuickItem* shadow = nullptr;
+      std::function<void(QQuickItem*)> find = [&](QQuickItem* below) {
+        if (below->objectName() == QLatin1String("gemShadow")) shadow = below;
+        for (auto* child : below->childItems()) find(child);
+      };
+      find(at);
+      ASSERT_TRUE(shadow);
+      EXPECT_TRUE(shadow->isVisible());
+      EXPECT_DOUBLE_EQ(shadow->property("blur").toDouble(), 0.5);
+      EXPECT_EQ(shadow->property("color").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.5));
+      EXPECT_DOUBLE_EQ(shadow->property("offsetY").toDouble(), 0);
+    }
+    for (auto* child : at->childItems()) walk(child);
+  };
+  walk(shown.view->root());
+  EXPECT_GT(gems, 0) << "no look of the editor's shows its gem";
 }
 
 TEST(LookSheetParts, NamesWrapAndSlidersMeasure) {

@@ -107,5 +107,83 @@ TEST_F(MadeProvenanceView, APictureMadeAloneIsDrawnInTheCardWhileItPlays) {
   EXPECT_FALSE(view.get("madeInlinePlayer", "visible").toBool()) << "sound has no picture";
 }
 
+// In Dailies a card offers no way back to Dailies: a shot's action row keeps
+// its play button, a still's keeps only its divider, 8 above and below.
+TEST_F(MadeProvenanceView, TheActionRowOfACardInDailiesKeepsItsDividerWhateverItHolds) {
+  registerApplicationViews();
+  addRedShot("made-shot");
+  addRedShot("made-still");
+  FilmModel film{fs::path(folder())};
+  film.made().setRecords({record("made-shot", MadeKind::shot), record("made-still", MadeKind::still)});
+  struct Case {
+    const char* assetID;
+    bool plays;
+  };
+  for (const Case& c : {Case{"made-shot", true}, Case{"made-still", false}}) {
+    SCOPED_TRACE(c.assetID);
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        sourceComponent: MadeProvenance {
+            made: MadeView { film: root.film }
+            assetID: "%1"
+            showsDailies: false
+        }
+    }
+}
+)")
+                     .arg(QLatin1String(c.assetID)),
+                 QSize(420, 560), "rooms/made");
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* row = qobject_cast<QQuickItem*>(view.object("madeActions"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible()) << "the action row and its divider are gone";
+    EXPECT_EQ(view.get("playAloneButton", "visible").toBool(), c.plays);
+    EXPECT_FALSE(view.get("showInDailiesButton", "visible").toBool());
+    const double play = view.get("playAloneButton", "implicitHeight").toDouble();
+    EXPECT_DOUBLE_EQ(row->height(), (c.plays ? play : 0) + 16);
+  }
+}
+
+// The Dailies sidebar's "Made" group: its heading's line is 11 high with 14
+// above and 6 below, so its first row starts 31 down.
+TEST_F(MadeProvenanceView, TheMadeGroupsHeadingIsElevenHighBetweenFourteenAndSix) {
+  registerApplicationViews();
+  addRedShot("made-shot");
+  FilmModel film{fs::path(folder())};
+  film.made().setRecords({record("made-shot", MadeKind::shot)});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    width: 240
+    property var film: null
+    Loader {
+        active: root.film !== null
+        width: 240
+        sourceComponent: DailiesMadeGroup { model: root.film }
+    }
+}
+)",
+               QSize(240, 200), "rooms/made");
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* block = qobject_cast<QQuickItem*>(view.object("madeHeadingBlock"));
+  auto* heading = qobject_cast<QQuickItem*>(view.object("madeHeading"));
+  auto* row = qobject_cast<QQuickItem*>(view.object("madeRow"));
+  ASSERT_TRUE(block && heading && row);
+  ASSERT_TRUE(row->isVisible());
+  EXPECT_DOUBLE_EQ(heading->height(), 11);
+  EXPECT_DOUBLE_EQ(heading->y(), 14);
+  EXPECT_DOUBLE_EQ(block->height(), 31);
+  EXPECT_DOUBLE_EQ(row->mapToItem(block->parentItem(), QPointF(0, 0)).y(), 31);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

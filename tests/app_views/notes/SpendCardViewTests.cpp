@@ -98,5 +98,43 @@ TEST(SpendCardView, TheSpendLineAndSpendRowsReplaceTheOrdinaryRows) {
   EXPECT_FALSE(named(view.root(), "spendLine")[0]->isVisible());
 }
 
+// The spend line stands on lines 3.875 apart, half of that above the first
+// line and below the last: each of its lines is the same runs' own line and
+// 3.875 more, at one width and two.
+TEST(SpendCardView, TheSpendLinesLinesAre3_875ApartWithHalfOfItAboveAndBelow) {
+  registerApplicationViews();
+  for (const int width : {520, 160}) {
+    SCOPED_TRACE(width);
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Pieces
+Column {
+    readonly property var spendRuns: [{text: "About ", money: false}, {text: "$0.40", money: true}, {text: ". ", money: false},
+        {text: "This turnover would reach ", money: false}, {text: "$2.10", money: true},
+        {text: " of your ", money: false}, {text: "$5.00", money: true}, {text: " limit.", money: false}]
+    SpendLine { objectName: "line"; width: %1; spend: ({ runs: parent.spendRuns, spoken: "" }) }
+    RunsText {
+        objectName: "plain"
+        width: %1
+        runs: parent.spendRuns.map(run => ({ text: run.text,
+            font: run.money ? Gate.uiFont(12, 500, true) : Gate.uiFont(12.5, 400) }))
+    }
+}
+)")
+                     .arg(width),
+                 QSize(600, 300), QStringLiteral("pieces"));
+    auto* line = qobject_cast<QQuickItem*>(view.object("line"));
+    auto* plain = qobject_cast<QQuickItem*>(view.object("plain"));
+    ASSERT_TRUE(line && plain);
+    const int lines = line->property("lineCount").toInt();
+    ASSERT_EQ(lines, plain->property("lineCount").toInt());
+    EXPECT_EQ(lines > 1, width < 300);
+    EXPECT_NEAR(line->implicitHeight() - plain->implicitHeight(), lines * 3.875, 0.05);
+    EXPECT_NEAR(line->property("topPadding").toDouble(), 1.9375, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -4,6 +4,7 @@
 // and Escape and Space close it.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/Gate.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
@@ -12,6 +13,7 @@
 #include "core/support/ChildProcesses.hpp"
 
 #include <QAccessible>
+#include <QFont>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -315,6 +317,39 @@ Item {
   EXPECT_TRUE(status->property("truncated").toBool()) << "the status runs on uncut";
   EXPECT_LE(buttonBox.right(), cellBox.right() + 0.5) << "the button spills past the Status column";
   EXPECT_NEAR(buttonBox.left() - textBox.right(), 12, 0.5) << "the button's gap";
+}
+
+// A working take's status counts in digits that keep their places: the
+// kit's monospaced face, where a finished take's words are in the system's.
+TEST(LoggingPageView, AWorkingStatusCountsInMonospacedDigits) {
+  registerApplicationViews();
+  struct Case {
+    const char* kind;
+    bool monospaced;
+  };
+  for (const Case& c : {Case{"working", true}, Case{"done", false}}) {
+    SCOPED_TRACE(c.kind);
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    LoggingTakeRow {
+        width: 900
+        fileWidth: 200
+        statusWidth: 180
+        entry: ({ "id": "t1", "kind": "%1", "sound": true, "name": "A001.mov", "subtitle": "Logging",
+                  "duration": "0:02", "scene": "—", "selected": false, "preview": true, "art": "dusk",
+                  "status": "Transcribing 1:02 of 3:40", "statusAccessible": "Transcribing", "progress": -1 })
+    }
+}
+)")
+                     .arg(QLatin1String(c.kind)),
+                 QSize(960, 80), "rooms/onboarding");
+    auto* status = qobject_cast<QQuickItem*>(view.object("loggingStatus_t1"));
+    ASSERT_TRUE(status);
+    const QFont font = status->property("font").value<QFont>();
+    EXPECT_EQ(font, Gate::uiFont(12.5, 400, c.monospaced));
+  }
 }
 
 // The aside speaks as the editor does in the dailies: its heading carries the

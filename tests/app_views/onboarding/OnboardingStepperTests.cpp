@@ -97,5 +97,22 @@ TEST(OnboardingStepper, TheLoggingPageFadesInInTheDropStepsPlace) {
   EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
 }
 
+// A done step's tick is the icon font's bold, at 7.5.
+TEST(OnboardingStepper, ADoneStepsTickIsBold) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  film.state().setBrief(SampleFilm::briefValue());
+  Project project;
+  project.name = "Untitled film";
+  film.state().setProject(project);
+  KitView view(stepperScene, QSize(1200, 400), "rooms/onboarding");
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* tick = qobject_cast<QQuickItem*>(view.object("stepDoneMark"));
+  ASSERT_TRUE(tick);
+  ASSERT_TRUE(tick->isVisible()) << "the brief's step is not done";
+  const QFont font = tick->property("font").value<QFont>();
+  EXPECT_EQ(font.weight(), QFont::Bold);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

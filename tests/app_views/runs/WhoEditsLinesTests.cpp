@@ -160,4 +160,47 @@ Item { EditorWhoEditsGroup { width: 560; preview: true } }
   EXPECT_TRUE(appDesktop.alerts.empty());
 }
 
+// The status line is a row centred on its words: the ghost button after
+// "Not installed." and after a found program's sign-in stands level with
+// the text, not on its top.
+TEST(WhoEditsLines, TheStatusLinesButtonStandsCentredOnItsWords) {
+  WhoEditsChoiceKept kept;
+  registerApplicationViews();
+  EditorPrograms& programs = applicationEditorPrograms();
+  struct Kept {
+    EditorPrograms& programs;
+    std::map<EditorProgram::Value, EditorInstall> installs = programs.installs;
+    bool checked = programs.checked;
+    ~Kept() {
+      programs.installs = installs;
+      programs.checked = checked;
+    }
+  } restore{programs};
+  EditorSetup::put(programs, "editorRunsOn", std::string("claudeCode"));
+  struct Case {
+    const char* what;
+    bool installed;
+    const char* button;
+  };
+  for (const Case& c : {Case{"not installed", false, "Copy install command"}, Case{"found", true, "Check again"}}) {
+    SCOPED_TRACE(c.what);
+    programs.installs.clear();
+    if (c.installed)
+      programs.installs[EditorProgram::claudeCode] =
+          EditorInstall{EditorProgram::claudeCode, "/bin/true", "2.1.358", std::nullopt};
+    programs.checked = true;
+    programs.signingIn.clear();
+    KitView view(whoEditsView, QSize(560, 200), QStringLiteral("rooms/runs"));
+    auto* status = qobject_cast<QQuickItem*>(view.object(QStringLiteral("whoEditsStatus")));
+    ASSERT_TRUE(status);
+    QQuickItem* button = nullptr;
+    for (QQuickItem* sibling : status->parentItem()->childItems())
+      if (sibling->isVisible() && sibling->property("text").toString() == QLatin1String(c.button)) button = sibling;
+    ASSERT_TRUE(button) << status->property("text").toString().toStdString();
+    EXPECT_GT(button->height(), status->height());
+    auto middle = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height() / 2)).y(); };
+    EXPECT_NEAR(middle(button), middle(status), 0.5);
+  }
+}
+
 }  // namespace

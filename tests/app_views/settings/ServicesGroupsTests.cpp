@@ -294,4 +294,36 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesIsKeptInTheKeyringAndItsCompanionGet
   OR::Key::setHelper(std::nullopt);
 }
 
+// The pane's two groups stand one under the other, the group's own label
+// keeping them apart; the meter's title and legend stand on the web's line
+// height of 1.26: their own line and a quarter of their size more, half of
+// it above the words.
+TEST(ServicesGroupsView, TheGroupsTouchAndTheMetersWordsStandOnLinesOf1_26) {
+  Pane pane(std::nullopt);
+  SpendLedger::record(entry(SpendKind::music, 0.36, now()));
+  pane.show();
+  KitView& view = *pane.view;
+  auto* groups = qobject_cast<QQuickItem*>(view.object(QStringLiteral("groups")));
+  ASSERT_TRUE(groups);
+  std::vector<QQuickItem*> shown;
+  for (QQuickItem* child : groups->childItems())
+    if (child->isVisible() && child->height() > 0) shown.push_back(child);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_DOUBLE_EQ(shown[1]->y(), shown[0]->y() + shown[0]->height()) << "space between the two groups";
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("legendLabel"); }));
+  struct Case {
+    const char* name;
+    double spacing;  // 13 × 0.26 and 12 × 0.26
+  };
+  for (const Case& c : {Case{"spendTitle", 3.38}, Case{"legendLabel", 3.12}}) {
+    SCOPED_TRACE(c.name);
+    auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
+    ASSERT_TRUE(text);
+    const double natural = text->property("naturalLine").toDouble();
+    ASSERT_GT(natural, 10);
+    EXPECT_NEAR(text->implicitHeight(), natural + c.spacing, 0.02);
+    EXPECT_NEAR(text->property("topPadding").toDouble(), c.spacing / 2, 1e-9);
+  }
+}
+
 }  // namespace

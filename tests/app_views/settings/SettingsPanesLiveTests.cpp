@@ -255,6 +255,32 @@ TEST(SettingsPanesLive, EachPaneThatScrollsShowsTheDesktopsIndicator) {
   }
 }
 
+// The Shortcuts pane is 614 tall in a taller window, its list running to
+// that foot; in a shorter one the list ends at the window's foot, so every
+// row stays in reach.
+TEST(SettingsPanesLive, TheShortcutsPaneIs614TallAndItsListInReach) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  for (const int height : {760, 360}) {
+    SCOPED_TRACE(height);
+    KitView view(QString(paneScene("shortcuts")).replace("height: 760", QStringLiteral("height: %1").arg(height)),
+                 QSize(940, height), QStringLiteral("rooms/settings"));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutsList")));
+      return list && list->isVisible();
+    }));
+    QQuickItem* pane = list->parentItem();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->objectName(), QStringLiteral("shortcutsPane"));
+    const double foot = list->y() + list->height();
+    EXPECT_NEAR(foot, std::min(614.0, pane->height()), 0.01);
+    const double windowFoot = list->mapToScene(QPointF(0, list->height())).y();
+    EXPECT_LE(windowFoot, height + 0.01) << "the list runs past the window";
+  }
+}
+
 // A pushed page scrolls its body under the back bar, with the indicator.
 TEST(SettingsPanesLive, APushedPageShowsTheDesktopsIndicator) {
   registerApplicationViews();

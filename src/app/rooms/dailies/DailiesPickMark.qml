@@ -22,6 +22,7 @@ Item {
         anchors.centerIn: parent
         symbol: "checkmark"
         pixels: 9
+        font.weight: Font.Bold
         color: Gate.surface.canvas
     }
 }

@@ -29,13 +29,15 @@ Item {
         width: row.implicitWidth + 10
         height: row.implicitHeight + 10
         radius: 12
-        opacity: bar.value.opacity ?? 1
-        MotionBehavior on opacity { motion: "snap" }
+        // The glass stays whole; only what lies on it dims.
         Row {
             id: row
+            objectName: "selectionBarRow"
             x: 5
             y: 5
             spacing: 4
+            opacity: bar.value.opacity ?? 1
+            MotionBehavior on opacity { motion: "snap" }
             Text {
                 objectName: "barTitle"
                 anchors.verticalCenter: parent.verticalCenter

@@ -24,7 +24,14 @@ Rectangle {
         x: 6
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "link"; pixels: 9; color: Gate.text.primary }
+        KitIcon {
+            objectName: "syncLink"
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "link"
+            pixels: 9
+            font.weight: Font.Bold
+            color: Gate.text.primary
+        }
         Text {
             objectName: "syncNames"
             anchors.verticalCenter: parent.verticalCenter
@@ -39,6 +46,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             symbol: "waveform"
             pixels: 9
+            font.weight: Font.Bold
             color: Gate.text.primary
         }
     }

@@ -121,7 +121,7 @@ Item {
                     id: chip
                     anchors.centerIn: parent
                     spacing: 5
-                    GemMark { anchors.verticalCenter: parent.verticalCenter; size: 6.4; solid: true }
+                    GemMark { anchors.verticalCenter: parent.verticalCenter; size: 6.4 }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText

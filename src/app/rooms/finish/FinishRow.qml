@@ -246,7 +246,7 @@ Rectangle {
                 KitPopover {
                     objectName: "itemPopover"
                     presented: row.acting
-                    edge: "top"
+                    edge: "bottom"
                     onDismissed: row.acting = false
                     FinishItemPopover {
                         finish: row.finish

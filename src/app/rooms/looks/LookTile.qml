@@ -46,8 +46,10 @@ Item {
             art: cell.tile.art || "dusk"
             ClearOfGrain.clear: !cell.spacer
             GemMark {
+                objectName: "tileGem"
                 visible: !cell.spacer && cell.tile.gem
                 size: 6
+                shadowBlur: 0.5
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 5

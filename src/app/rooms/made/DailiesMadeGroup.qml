@@ -15,15 +15,19 @@ Column {
     visible: made.rows.length > 0
     width: parent ? parent.width : 0
 
+    // The heading's line is 11 high, 14 above it and 6 below.
     Item {
+        objectName: "madeHeadingBlock"
         width: parent.width
-        height: visible ? 14 + heading.implicitHeight + 6 : 0
+        height: visible ? 14 + heading.height + 6 : 0
         visible: madeGroup.visible
         SectionLabel {
             id: heading
             objectName: "madeHeading"
             x: 9
             y: 14
+            height: 11
+            verticalAlignment: Text.AlignVCenter
             text: "Made"
         }
     }

@@ -377,8 +377,11 @@ SceneFrames frames() {
       {"24-readback-adjust", [] { return sheetScene(readBackAdjust()); }},
       {"25-cutting",
        [] {
-         return sheetScene(cuttingFilm({{1, NoteProgress::done}, {5, NoteProgress::done}, {3, NoteProgress::working}},
-                                       {1, 5}, 96, std::nullopt));
+         auto film = cuttingFilm({{1, NoteProgress::done}, {5, NoteProgress::done}, {3, NoteProgress::working}}, {1, 5},
+                                 96, std::nullopt);
+         // The playhead on note 3's moment, which the editor is working on.
+         film->playback().setPosition(72.33333333333333);
+         return sheetScene(film);
        }},
       {"26-cutting-cant", [] { return sheetScene(cuttingCant()); }},
       {"27-cutting-conflict", [] { return sheetScene(cuttingConflict()); }},

@@ -142,7 +142,8 @@ Rectangle {
                                                 - (remedy.visible ? remedy.width + 8 : 0)))
                     text: row.entry.status
                     textFormat: Text.PlainText
-                    font: Gate.uiFont(12.5, 400)
+                    // A working status's digits keep their places as they count.
+                    font: Gate.uiFont(12.5, 400, row.entry.kind === "working")
                     color: row.entry.kind === "needsYou" ? Gate.state.alert : Gate.text.tertiary
                     elide: Text.ElideRight
                     maximumLineCount: 1

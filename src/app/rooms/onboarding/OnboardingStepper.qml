@@ -63,10 +63,12 @@ Row {
                         border.color: pill.facts.state === "notYet" ? Gate.line.strong : "transparent"
                         border.width: pill.facts.state === "notYet" ? 1 : 0
                         KitIcon {
+                            objectName: "stepDoneMark"
                             visible: pill.facts.state === "done"
                             anchors.centerIn: parent
                             symbol: "checkmark"
                             pixels: 7.5
+                            font.weight: Font.Bold
                             color: Gate.text.primary
                         }
                         Text {

@@ -45,6 +45,7 @@ SettingsGroup {
                 topPadding: lineSpacing / 2
                 bottomPadding: -lineSpacing / 2
             }
+            // Its parts centred on one another, 8 apart.
             Row {
                 id: statusRow
                 spacing: 8
@@ -52,6 +53,7 @@ SettingsGroup {
                 GateText {
                     id: statusText
                     objectName: "whoEditsStatus"
+                    anchors.verticalCenter: parent.verticalCenter
                     readonly property bool connects: who.status.kind === "ownSession"
                     // The words wrap beside what follows them in the row,
                     // never under the picker at the row's end.
@@ -73,9 +75,13 @@ SettingsGroup {
                     color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
                     readonly property string help: who.status.tooltip
                 }
-                GateSpinner { visible: who.status.spinner }
+                GateSpinner {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: who.status.spinner
+                }
                 GateButton {
                     id: checkButton
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: who.status.kind === "found" && who.status.checkAgain
                     kind: "ghost"
                     size: "small"
@@ -83,6 +89,7 @@ SettingsGroup {
                     onClicked: who.checkAgain()
                 }
                 GateButton {
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: who.status.kind === "notInstalled"
                     kind: "ghost"
                     size: "small"

@@ -13,8 +13,6 @@ Column {
     property var film: null
     readonly property alias services: servicesModel
     width: 520
-    // The groups' own labels take no space above them yet.
-    spacing: 13
 
     ServicesGroupsModel {
         id: servicesModel

@@ -99,7 +99,8 @@ Item {
         objectName: "shortcutsList"
         y: header.y + header.height + 4
         width: parent.width
-        height: parent.height - y
+        // The pane is 614 tall; a shorter window keeps every row in reach.
+        height: Math.min(614, parent.height) - y
         contentWidth: width
         contentHeight: groupsPane.height
         SettingsPane {

@@ -28,16 +28,20 @@ Item {
         Item {
             width: parent.width
             height: Math.max(title.implicitHeight, amount.implicitHeight)
-            Text {
+            // The web's line height of 1.26: the part over one line goes
+            // between lines and half of it above the first and below the
+            // last; the kit puts a line's spacing under it, so half of that
+            // is taken back at the foot.
+            GateText {
                 id: title
                 objectName: "spendTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Spent this month"
-                textFormat: Text.PlainText
                 font: Gate.font.body
                 color: Gate.text.primary
-                lineHeightMode: Text.FixedHeight
-                lineHeight: 13 * 1.26
+                lineSpacing: 13 * 0.26
+                topPadding: lineSpacing / 2
+                bottomPadding: -lineSpacing / 2
                 Accessible.ignored: true
             }
             Text {
@@ -94,15 +98,15 @@ Item {
                         radius: 2
                         color: Gate.steel[modelData.ramp]
                     }
-                    Text {
+                    GateText {
                         objectName: "legendLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.label
-                        textFormat: Text.PlainText
                         font: Gate.font.small
                         color: Gate.text.tertiary
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: 12 * 1.26
+                        lineSpacing: 12 * 0.26
+                        topPadding: lineSpacing / 2
+                        bottomPadding: -lineSpacing / 2
                         Accessible.ignored: true
                     }
                     Text {

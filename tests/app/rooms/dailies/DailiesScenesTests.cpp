@@ -266,6 +266,8 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
     EXPECT_EQ(named(tree, "takeReelHint").value("text", ""), "← → takes · ↑ ↓ setups");
     EXPECT_EQ(named(tree, "takeCircleText").value("text", ""), "Circle this take");
     EXPECT_EQ(named(tree, "takeSuggested").value("accessibleName", ""), "Suggested by the editor");
+    // The chip's gem is the prism, as on the cards, not the flat agent blue.
+    EXPECT_TRUE(named(named(tree, "takeSuggested"), "gemPrism").value("visible", false));
     const auto& say = named(tree, "dailiesSayLine");
     EXPECT_EQ(say.value("accessibleName", "").rfind("The editor: warmest read", 0), 0u);
     EXPECT_EQ(named(say, "sayDetail").value("text", ""),

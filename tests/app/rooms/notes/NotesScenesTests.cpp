@@ -1,5 +1,7 @@
 // The notes sheet drawn by the application's snapshot runner: the item tree of
 // each scene, and the picture at the window's size.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmPlayback.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
@@ -429,6 +431,15 @@ TEST(NotesScenes, TheQuestionsTabOverAWaitingReadBackKeepsTheReadBacksFoot) {
   bool readBackFoot = false;
   each(foot, [&](const JSONValue& n) { readBackFoot |= n.value("objectName", "") == "readBackFoot"; });
   EXPECT_TRUE(readBackFoot) << foot.dump();
+}
+
+// The editor cuts note 3, and the playhead stands at its moment, 1:12.
+TEST(NotesScenes, TheCuttingScenesPlayheadStandsOnTheNoteBeingCut) {
+  const SnapshotScene scene = NotesFixtures::frames().at("25-cutting")();
+  ASSERT_FALSE(scene.models.empty());
+  auto* film = dynamic_cast<FilmModel*>(scene.models.front().get());
+  ASSERT_TRUE(film);
+  EXPECT_DOUBLE_EQ(film->playback().position(), 72.33333333333333);
 }
 
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
