@@ -9,6 +9,7 @@
 #include "app/models/FilmOnMain.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/ImportNotices.hpp"
+#include "app/models/LibraryModel.hpp"
 #include "app/models/Observed.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "core/KorvessanError.hpp"
@@ -301,6 +302,10 @@ void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::ma
         files.push_back(file);
         songs.push_back(name);
       }
+      // The library shows the songs before the toast says to name one with @.
+      LibraryModel& library = LibraryModel::shared();
+      library.load();
+      library.measure();
       QPointer<FilmModel> weak(&m);
       m.layers().setToast(ImportNotices::music(songs, [weak, files, places] {
         if (weak) weak->imports().importFootage(files, places, true);

@@ -3,6 +3,8 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/ImportNotices.hpp"
+#include "app/models/LibraryModel.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -12,6 +14,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <fstream>
 
 namespace korvessan {
@@ -110,14 +113,30 @@ TEST_F(FilmImportTest, MusicGoesToTheLibraryUnlessBroughtInAsFootage) {
   fs::create_directories(tone.parent_path());
   ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", tone.string()});
 
+  // The library already shows a sound, so nothing else would read it again.
+  const fs::path earlier = temp / "Sounds" / "Rain.wav";
+  fs::create_directories(earlier.parent_path());
+  ffmpeg({"-f", "lavfi", "-i", "anoisesrc=duration=1", earlier.string()});
+  LibraryModel::shared().load();
+  auto named = [](const std::string& name) {
+    const auto& entries = LibraryModel::shared().entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const LibraryEntry& e) { return e.name == name; });
+  };
+  ASSERT_TRUE(named("Rain"));
+
   importAll({tone});
   EXPECT_EQ(film->error(), std::nullopt);
   EXPECT_TRUE(assets().empty());
   EXPECT_TRUE(fs::exists(temp / "Sounds" / "Harbour Theme.wav"));
-  ASSERT_EQ(MediaLibrary::sounds().items().size(), 1u);
+  ASSERT_EQ(MediaLibrary::sounds().items().size(), 2u);
   EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
   ASSERT_TRUE(spinUntil([&] { return bool(film->layers().toast()); }));
   EXPECT_EQ(film->layers().toast()->title, "Harbour Theme is music, so it’s in your Library");
+  // The song the toast speaks of is one the note field offers after @.
+  EXPECT_TRUE(named("Harbour Theme"));
+  const auto offered = Mentions::candidates({});
+  EXPECT_TRUE(
+      std::any_of(offered.begin(), offered.end(), [](const LibraryEntry& e) { return e.name == "Harbour Theme"; }));
 
   // The toast's action brings it in as footage after all.
   ASSERT_TRUE(film->layers().toast()->run);
