@@ -76,6 +76,47 @@ Item {
   EXPECT_EQ(Kit::HelpTips::instance()->shownOn(stop).toStdString(), "Stop after the current file");
 }
 
+// The strip's header: the title and Stop centred on each other, the taller
+// of them 14 under the strip's top and 8 over its first row; without Stop
+// the title alone stands there.
+TEST(FinishViews, TheDeliveryStripsTitleAndStopStandCentredFourteenDown) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property bool running: true
+    DeliveryProgress {
+        objectName: "strip"
+        width: 560
+        finish: QtObject {
+            property bool running: root.running
+            property string stripTitle: running ? "Delivering 1 of 3" : "0 of 3 delivered"
+            property var stripRows: []
+            function stop() {}
+        }
+    }
+}
+)qml"),
+               QSize(600, 200), QStringLiteral("rooms/finish"));
+  QQuickItem* strip = item(view, "strip");
+  QQuickItem* title = item(view, "stripTitle");
+  QQuickItem* stop = item(view, "stop");
+  ASSERT_TRUE(strip && title && stop && stop->isVisible());
+  const auto top = [&](QQuickItem* i) { return i->mapToItem(strip, QPointF(0, 0)).y(); };
+  ASSERT_GT(stop->height(), title->height());
+  EXPECT_DOUBLE_EQ(top(stop), 14);
+  EXPECT_DOUBLE_EQ(top(title) + title->height() / 2, top(stop) + stop->height() / 2);
+  EXPECT_DOUBLE_EQ(strip->height(), 14 + stop->height() + 8 + 8);
+  view.set("running", false);
+  // Laid out as the next frame draws it.
+  (void)view.window().grabWindow();
+  EXPECT_FALSE(stop->isVisible());
+  EXPECT_DOUBLE_EQ(top(title), 14);
+  EXPECT_DOUBLE_EQ(strip->height(), 14 + title->height() + 8 + 8);
+}
+
 // The lock stage's words in the kit's small font, and the notice while the
 // picture prepares on the kit's glass, as the window draws them.
 TEST(FinishViews, TheLockStageSpeaksInTheSmallFontAndPreparesOnGlass) {
