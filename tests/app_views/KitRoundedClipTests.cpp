@@ -140,6 +140,67 @@ TEST(KitRoundedClip, TheLayoutGlyphsBoxesTakeItsRoundedCorners) {
   }
 }
 
+// A sheet whose body is a fill reaching all four corners of its panel.
+const char* cornersSheetView = R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    id: root
+    color: "#ff0000"
+    property bool centred: false
+    AttachedSheet {
+        sheetWidth: 300
+        center: root.centred
+        ClippedFill { objectName: "content"; width: 300; height: 120; color: "#0000ff" }
+    }
+}
+)";
+
+// The attached sheet's panel rounds its foot by 14, and its top too when it
+// is centred: a fill of the body that reaches the corners takes their curve,
+// and a hanging sheet keeps its square top.
+TEST(KitRoundedClip, AnAttachedSheetsBodyTakesThePanelsRoundedCorners) {
+  for (bool centred : {false, true}) {
+    SCOPED_TRACE(centred ? "centred" : "hanging");
+    KitView view(cornersSheetView, QSize(600, 400));
+    view.set("centred", centred);
+    auto* panel = qobject_cast<QQuickItem*>(view.object("panel"));
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->height(), 120);
+    // The sheet fades in as it comes.
+    ASSERT_TRUE(view.runUntil([&] { return view.root()->childItems().at(0)->opacity() == 1; }));
+    const QImage picture = view.window().grabWindow();
+    const QPointF at = panel->mapToScene(QPointF(0, 0));
+    const int left = int(at.x()), top = int(at.y()), right = left + 299, bottom = top + 119;
+    const auto blue = [&](int x, int y) {
+      const QColor c(picture.pixel(x, y));
+      return c.blue() > 200 && c.red() < 60;
+    };
+    struct Case {
+      const char* name;
+      int x, y;
+      bool fill;
+    };
+    const std::vector<Case> cases = {
+        {"the bottom-left corner", left + 1, bottom - 1, false},
+        {"the bottom-right corner", right - 1, bottom - 1, false},
+        {"inside the bottom-left curve", left + 7, bottom - 7, true},
+        {"the foot between its corners", left + 150, bottom - 1, true},
+        {"the top-left corner", left + 1, top + 1, !centred},
+        {"the top-right corner", right - 1, top + 1, !centred},
+        {"the middle", left + 150, top + 60, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(blue(c.x, c.y), c.fill) << QColor(picture.pixel(c.x, c.y)).name().toStdString();
+    }
+    // The panel's edge is a line over the body, not under it.
+    EXPECT_LT(QColor(picture.pixel(left + 150, top + 60)).red(), 5);
+    EXPECT_GT(QColor(picture.pixel(left, top + 60)).red(), 25) << "the fill covers the panel's edge";
+    EXPECT_GT(QColor(picture.pixel(left + 150, bottom)).red(), 25) << "the fill covers the panel's foot";
+  }
+}
+
 }  // namespace
 
 namespace korvessan::testing {

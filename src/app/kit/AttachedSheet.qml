@@ -137,7 +137,35 @@ FocusScope {
                 height: parent.height - y
                 radius: 14
                 color: Gate.surface.ground
-                border.color: Gate.over(Gate.line.strong, color)
+            }
+        }
+        // The body is cut to the panel's shape: square on top where the
+        // sheet hangs, rounded by 14 at the foot. The kit's fills and
+        // pictures inside it take the curve of the corners they reach.
+        RoundedClip {
+            objectName: "bodyClip"
+            width: parent.width
+            height: body.implicitHeight
+            radius: 14
+            topRadius: sheet.center ? 14 : 0
+            Column {
+                id: body
+                objectName: "body"
+                width: parent.width
+            }
+        }
+        // The panel's edge, a line drawn over the body inside the same shape.
+        Item {
+            anchors.fill: parent
+            clip: true
+            Rectangle {
+                objectName: "edge"
+                y: sheet.center ? 0 : -14
+                width: parent.width
+                height: parent.height - y
+                radius: 14
+                color: "transparent"
+                border.color: Gate.line.strong
                 border.width: 1
             }
             Rectangle {
@@ -146,12 +174,6 @@ FocusScope {
                 height: 1
                 color: Gate.line.strong
             }
-        }
-        Column {
-            id: body
-            objectName: "body"
-            width: parent.width
-            clip: true
         }
     }
 }

@@ -19,6 +19,27 @@ QPainterPath rounded(const QRectF& box, double radius) {
   return path;
 }
 
+// A rectangle whose top corners take one radius and whose bottom corners
+// another.
+QPainterPath rounded(const QRectF& box, double top, double bottom) {
+  if (top == bottom) return rounded(box, top);
+  const double most = std::min(box.width(), box.height()) / 2;
+  const double t = std::clamp(top, 0.0, most);
+  const double b = std::clamp(bottom, 0.0, most);
+  QPainterPath path;
+  path.moveTo(box.left() + t, box.top());
+  path.lineTo(box.right() - t, box.top());
+  if (t > 0) path.arcTo(QRectF(box.right() - 2 * t, box.top(), 2 * t, 2 * t), 90, -90);
+  path.lineTo(box.right(), box.bottom() - b);
+  if (b > 0) path.arcTo(QRectF(box.right() - 2 * b, box.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
+  path.lineTo(box.left() + b, box.bottom());
+  if (b > 0) path.arcTo(QRectF(box.left(), box.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
+  path.lineTo(box.left(), box.top() + t);
+  if (t > 0) path.arcTo(QRectF(box.left(), box.top(), 2 * t, 2 * t), 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
 }  // namespace
 
 RoundedClip::RoundedClip(QQuickItem* parent) : QQuickItem(parent) {
@@ -31,10 +52,20 @@ void RoundedClip::setRadius(double v) {
   Q_EMIT radiusChanged();
 }
 
+void RoundedClip::setTopRadius(double v) {
+  if (v == topRadius_) return;
+  topRadius_ = v;
+  Q_EMIT radiusChanged();
+}
+
+QPainterPath RoundedClip::shapeIn(const QQuickItem* item) const {
+  const QRectF box = item->mapRectFromItem(this, QRectF(0, 0, width(), height()));
+  return rounded(box, topRadius_ < 0 ? radius_ : topRadius_, radius_);
+}
+
 QPainterPath RoundedClip::shapeFor(const QQuickItem* item) {
   for (const QQuickItem* at = item ? item->parentItem() : nullptr; at; at = at->parentItem())
-    if (auto* clip = qobject_cast<const RoundedClip*>(at))
-      return rounded(item->mapRectFromItem(clip, QRectF(0, 0, clip->width(), clip->height())), clip->radius());
+    if (auto* clip = qobject_cast<const RoundedClip*>(at)) return clip->shapeIn(item);
   return {};
 }
 
@@ -57,10 +88,7 @@ void ClippedFill::setRadius(double v) {
 
 void ClippedFill::paint(QPainter* painter) {
   QPainterPath shape = rounded(QRectF(0, 0, width(), height()), radius_);
-  if (auto* clip = qobject_cast<RoundedClip*>(clip_.data())) {
-    const QRectF box = mapRectFromItem(clip, QRectF(0, 0, clip->width(), clip->height()));
-    shape = shape.intersected(rounded(box, clip->radius()));
-  }
+  if (auto* clip = qobject_cast<RoundedClip*>(clip_.data())) shape = shape.intersected(clip->shapeIn(this));
   painter->setRenderHint(QPainter::Antialiasing);
   painter->fillPath(shape, color_);
 }

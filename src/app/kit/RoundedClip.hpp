@@ -24,11 +24,18 @@ namespace korvessan {
 class RoundedClip : public QQuickItem {
   Q_OBJECT
   Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+  // The two top corners' radius where it differs from the bottom ones' (a
+  // sheet hanging square under the titlebar); below 0, `radius`.
+  Q_PROPERTY(double topRadius READ topRadius WRITE setTopRadius NOTIFY radiusChanged)
 
 public:
   explicit RoundedClip(QQuickItem* parent = nullptr);
   double radius() const { return radius_; }
   void setRadius(double v);
+  double topRadius() const { return topRadius_; }
+  void setTopRadius(double v);
+  // Its rounded rectangle, in `item`'s coordinates.
+  QPainterPath shapeIn(const QQuickItem* item) const;
   // The rounded rectangle of the nearest clip `item` stands in, in the
   // item's own coordinates; empty when it stands in none.
   static QPainterPath shapeFor(const QQuickItem* item);
@@ -38,6 +45,7 @@ Q_SIGNALS:
 
 private:
   double radius_ = 0;
+  double topRadius_ = -1;
 };
 
 // A filled rectangle, its own corners rounded by `radius`, drawn only where

@@ -98,7 +98,12 @@ void TextLines::changed() {
 
 void TextLines::resized() {
   QTextDocument* doc = document();
-  if (!doc || writing_ || doc->textWidth() == fittedWidth_) return;
+  if (!doc || writing_) return;
+  // Laid out anew at the same width (a new font): the lines stand as cut.
+  if (doc->textWidth() == fittedWidth_) {
+    if (!pending_) measureBaseline();
+    return;
+  }
   fit();
 }
 
@@ -156,6 +161,21 @@ int TextLines::countLines() const {
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
     lines += block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
   return lines;
+}
+
+void TextLines::measureBaseline() {
+  QTextDocument* doc = document();
+  if (!doc) return;
+  double baseline = 0;
+  const QTextBlock first = doc->firstBlock();
+  doc->documentLayout()->blockBoundingRect(first);
+  if (const QTextLayout* layout = first.layout(); layout && layout->lineCount() > 0) {
+    const QTextLine line = layout->lineAt(0);
+    baseline = layout->position().y() + line.y() + line.ascent();
+  }
+  if (baseline == firstBaseline_) return;
+  firstBaseline_ = baseline;
+  Q_EMIT firstBaselineChanged();
 }
 
 void TextLines::fit() {
@@ -221,6 +241,7 @@ void TextLines::fit() {
   fittedWidth_ = doc->textWidth();
   shown_ = cut_ ? doc->toPlainText() : QString();
   writing_ = false;
+  measureBaseline();
   if (wasCut != cut_) Q_EMIT cutChanged();
 }
 

@@ -23,6 +23,9 @@ class TextLines : public QObject {
   Q_PROPERTY(bool cut READ cut NOTIFY cutChanged)
   // Every line the document holds, cut or not, as it is laid out now.
   Q_PROPERTY(int lineCount READ lineCount NOTIFY lineCountChanged)
+  // Where the first line's baseline is drawn, from the document's top: a
+  // line height sets it lower than the font's own ascent.
+  Q_PROPERTY(double firstBaseline READ firstBaseline NOTIFY firstBaselineChanged)
 
 public:
   using QObject::QObject;
@@ -37,12 +40,14 @@ public:
   void setLineCap(int value);
   bool cut() const { return cut_; }
   int lineCount() const { return lineCount_; }
+  double firstBaseline() const { return firstBaseline_; }
 
 Q_SIGNALS:
   void textDocumentChanged();
   void linesChanged();
   void cutChanged();
   void lineCountChanged();
+  void firstBaselineChanged();
 
 private:
   QTextDocument* document() const;
@@ -51,6 +56,7 @@ private:
   void space();
   void fit();
   int countLines() const;
+  void measureBaseline();
 
   QPointer<QQuickTextDocument> textDocument_;
   QMetaObject::Connection contents_, size_;
@@ -59,6 +65,7 @@ private:
   int lineCap_ = 0;
   bool cut_ = false;
   int lineCount_ = 0;
+  double firstBaseline_ = 0;
   // Set while this writes the document, so its own writes aren't taken for
   // the view's.
   bool writing_ = false;

@@ -14,6 +14,10 @@ TextEdit {
     property alias lineSpacing: lines.lineSpacing
     property alias lineCap: lines.lineCap
     readonly property alias cut: lines.cut
+    // The first line's baseline as drawn, which a line height sets lower
+    // than the view's own `baselineOffset` says: what a head aligned on the
+    // words' first baseline stands on.
+    readonly property real firstBaseline: topPadding + lines.firstBaseline
     readonly property alias highlighter: highlighter
     readOnly: true
     selectByMouse: false

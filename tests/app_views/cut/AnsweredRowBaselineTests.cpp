@@ -1,8 +1,15 @@
 // An answered row's head as drawn: the done mark stands on the words' first
-// baseline, whether it is the 12-point "Accepted" or the 20-point chip.
+// baseline, whether it is the 12-point "Accepted" or the 20-point chip. The
+// words' baseline is where their document draws the first line, which their
+// 18.85-point line height sets lower than the font's ascent.
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app_views/KitViewHarness.hpp"
+
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +25,20 @@ QQuickItem* headPart(QQuickItem* at, const QString& name) {
 
 double baseline(QQuickItem* item, QQuickItem* in) {
   return item->mapToItem(in, QPointF(0, item->baselineOffset())).y();
+}
+
+// The first line's baseline as the words' document draws it.
+double drawnBaseline(QQuickItem* words, QQuickItem* in) {
+  auto* document = words->property("textDocument").value<QQuickTextDocument*>();
+  const QTextBlock first = document->textDocument()->firstBlock();
+  const QTextLayout* layout = first.layout();
+  if (!layout || layout->lineCount() == 0) {
+    ADD_FAILURE() << "the words are not laid out";
+    return 0;
+  }
+  const QTextLine line = layout->lineAt(0);
+  const double y = words->property("topPadding").toDouble() + layout->position().y() + line.y() + line.ascent();
+  return words->mapToItem(in, QPointF(0, y)).y();
 }
 
 TEST(AnsweredRowBaseline, TheDoneMarkStandsOnTheWordsFirstBaseline) {
@@ -69,7 +90,7 @@ Item {
     QQuickItem* words = headPart(row, "answeredWords");
     QQuickItem* mark = headPart(row, c.mark);
     ASSERT_TRUE(words && mark);
-    EXPECT_NEAR(baseline(mark, row), baseline(words, row), 0.01);
+    EXPECT_NEAR(baseline(mark, row), drawnBaseline(words, row), 0.01);
   }
 }
 

@@ -3,6 +3,8 @@
 // anywhere in it.
 #include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/FilmChanges.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmState.hpp"
@@ -12,6 +14,7 @@
 #include <QAccessible>
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,47 @@ Item {
   EXPECT_EQ(Kit::HelpTips::instance()->shownOn(stop).toStdString(), "Stop after the current file");
 }
 
+// The strip's header: the title and Stop centred on each other, the taller
+// of them 14 under the strip's top and 8 over its first row; without Stop
+// the title alone stands there.
+TEST(FinishViews, TheDeliveryStripsTitleAndStopStandCentredFourteenDown) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property bool running: true
+    DeliveryProgress {
+        objectName: "strip"
+        width: 560
+        finish: QtObject {
+            property bool running: root.running
+            property string stripTitle: running ? "Delivering 1 of 3" : "0 of 3 delivered"
+            property var stripRows: []
+            function stop() {}
+        }
+    }
+}
+)qml"),
+               QSize(600, 200), QStringLiteral("rooms/finish"));
+  QQuickItem* strip = item(view, "strip");
+  QQuickItem* title = item(view, "stripTitle");
+  QQuickItem* stop = item(view, "stop");
+  ASSERT_TRUE(strip && title && stop && stop->isVisible());
+  const auto top = [&](QQuickItem* i) { return i->mapToItem(strip, QPointF(0, 0)).y(); };
+  ASSERT_GT(stop->height(), title->height());
+  EXPECT_DOUBLE_EQ(top(stop), 14);
+  EXPECT_DOUBLE_EQ(top(title) + title->height() / 2, top(stop) + stop->height() / 2);
+  EXPECT_DOUBLE_EQ(strip->height(), 14 + stop->height() + 8 + 8);
+  view.set("running", false);
+  // Laid out as the next frame draws it.
+  (void)view.window().grabWindow();
+  EXPECT_FALSE(stop->isVisible());
+  EXPECT_DOUBLE_EQ(top(title), 14);
+  EXPECT_DOUBLE_EQ(strip->height(), 14 + title->height() + 8 + 8);
+}
+
 // The lock stage's words in the kit's small font, and the notice while the
 // picture prepares on the kit's glass, as the window draws them.
 TEST(FinishViews, TheLockStageSpeaksInTheSmallFontAndPreparesOnGlass) {
@@ -98,6 +142,150 @@ TEST(FinishViews, TheLockStageSpeaksInTheSmallFontAndPreparesOnGlass) {
   EXPECT_EQ(glass->width(), notice->width());
   // Inset 12 around the spinner and the words.
   EXPECT_NEAR(notice->width(), words->mapToItem(notice, QPointF(words->width(), 0)).x() + 12, 0.5);
+}
+
+// "Preparing picture" stands over the picture's centre, which lies 12
+// points below the middle of the area the picture is fitted in.
+TEST(FinishViews, ThePreparingNoticeStandsOverThePicturesCentre) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  film->playback().setIsPreparing(true);
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* notice = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (notice = item(view, "preparing")) && notice->isVisible(); }));
+  QQuickItem* picture = item(view, "picture");
+  QQuickItem* area = item(view, "pictureArea");
+  ASSERT_TRUE(picture && area);
+  ASSERT_GT(picture->height(), 100);
+  EXPECT_NEAR(centreOf(picture).y() - area->mapToScene(QPointF(0, area->height() / 2)).y(), 12, 0.01);
+  // Whole points, as the kit centres.
+  EXPECT_NEAR(centreOf(notice).x(), centreOf(picture).x(), 0.5);
+  EXPECT_NEAR(centreOf(notice).y(), centreOf(picture).y(), 0.5);
+}
+
+// Done takes the lock stage away on the glide, or the reduced motion while
+// reduce motion holds: it fades out over the cut's stage, which fades in
+// under it. "Lock scenes" brings it back the same way, and Escape ends it
+// at once.
+TEST(FinishViews, DoneAndLockScenesGlideTheLockStageAndEscapeEndsItAtOnce) {
+  registerApplicationViews();
+  struct Case {
+    const char* preference;
+    int stillMoving;  // ms: short of the motion's end
+    int ended;        // ms: past it
+  };
+  for (const Case& c : {Case{"off", 300, 380}, Case{"on", 200, 240}}) {
+    SCOPED_TRACE(std::string("reduce motion ") + c.preference);
+    AppPreferences::set("reduceMotion", std::string(c.preference));
+    SteppedAnimationTime steps;
+    std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    ASSERT_TRUE(view.runUntil([&] {
+      QQuickItem* stage = item(view, "lockStage");
+      return stage && stage->isVisible();
+    }));
+    QPointer<QQuickItem> layer = item(view, "lockLayer");
+    QPointer<QQuickItem> under = item(view, "stageLoader");
+    ASSERT_TRUE(layer && under);
+    const auto lockStage = [&] { return item(view, "lockStage"); };
+    const auto stageUnder = [&] { return under->property("item").value<QObject*>(); };
+    EXPECT_FALSE(stageUnder()) << "the stage the lock stage covers is kept";
+
+    view.click(view.centre("done"));
+    EXPECT_FALSE(film->changes().lockingScenes());
+    steps.step(0);
+    steps.step(c.stillMoving);
+    ASSERT_TRUE(lockStage()) << "the lock stage went at once";
+    EXPECT_GT(layer->opacity(), 0);
+    EXPECT_LT(layer->opacity(), 1);
+    EXPECT_TRUE(stageUnder()) << "no stage under it";
+    EXPECT_LT(under->opacity(), 1) << "the cut's stage is there whole";
+    steps.step(c.ended - c.stillMoving);
+    view.run();
+    EXPECT_FALSE(lockStage());
+    EXPECT_DOUBLE_EQ(under->opacity(), 1);
+
+    QQuickItem* lockButton = nullptr;
+    ASSERT_TRUE(
+        view.runUntil([&] { return (lockButton = item(view, "lockScenesButton")) && lockButton->isVisible(); }));
+    view.click(centreOf(lockButton));
+    EXPECT_TRUE(film->changes().lockingScenes());
+    steps.step(0);
+    steps.step(c.stillMoving);
+    ASSERT_TRUE(lockStage());
+    EXPECT_GT(layer->opacity(), 0);
+    EXPECT_LT(layer->opacity(), 1);
+    EXPECT_TRUE(stageUnder()) << "the stage it comes over went at once";
+    steps.step(c.ended - c.stillMoving);
+    view.run();
+    EXPECT_DOUBLE_EQ(layer->opacity(), 1);
+    EXPECT_FALSE(stageUnder());
+
+    view.key(Qt::Key_Escape);
+    EXPECT_FALSE(film->changes().lockingScenes());
+    steps.step(0);
+    view.run();
+    EXPECT_FALSE(lockStage()) << "Escape faded the stage out";
+    EXPECT_TRUE(stageUnder());
+    EXPECT_DOUBLE_EQ(under->opacity(), 1);
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
+// Escape while the unlock question shows answers it as Cancel: the scene
+// stays locked and the stage stays. A question the stage takes with it when
+// it goes isn't asked again when the stage next opens.
+TEST(FinishViews, EscapeAndTheStagesEndPutTheUnlockQuestionAway) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* tile = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (tile = item(view, "tile-scene-1")) && tile->isVisible(); }));
+  const auto question = [&] {
+    QQuickItem* alert = item(view, "unlockAlert");
+    return alert && alert->isVisible();
+  };
+  // The tile's own Unlock asks.
+  view.move(centreOf(tile));
+  QQuickItem* control = nullptr;
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == QLatin1String("lockControl") && at->isVisible()) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = find(child)) return found;
+    return nullptr;
+  };
+  ASSERT_TRUE(view.runUntil([&] { return (control = find(tile)) != nullptr; }));
+  // On its way to the control the pointer stays over the tile.
+  view.move(centreOf(control));
+  ASSERT_TRUE(control->isVisible()) << "the control went as the pointer reached it";
+  view.click(centreOf(control));
+  ASSERT_EQ(film->changes().unlockSceneID(), std::optional<std::string>("scene-1"));
+  ASSERT_TRUE(view.runUntil(question));
+
+  view.key(Qt::Key_Escape);
+  EXPECT_EQ(film->changes().unlockSceneID(), std::nullopt);
+  EXPECT_TRUE(film->changes().lockingScenes()) << "Escape ended the stage";
+  EXPECT_TRUE(view.runUntil([&] { return !question(); }));
+  ASSERT_TRUE(item(view, "lockStage"));
+  for (const auto& scene : film->dailies().scenes)
+    if (scene.id == "scene-1") EXPECT_TRUE(scene.locked) << "Escape unlocked it";
+
+  // Asked again, then the stage goes with the question up.
+  film->changes().setUnlockSceneID(std::string("scene-1"));
+  ASSERT_TRUE(view.runUntil(question));
+  film->changes().setLockingScenes(false);
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "lockStage") == nullptr; }));
+  EXPECT_EQ(film->changes().unlockSceneID(), std::nullopt);
+  film->changes().setLockingScenes(true);
+  ASSERT_TRUE(view.runUntil([&] {
+    QQuickItem* stage = item(view, "lockStage");
+    return stage && stage->isVisible() && item(view, "tile-scene-1");
+  }));
+  view.run();
+  EXPECT_FALSE(question()) << "the question came back with the stage";
 }
 
 // Both rows of a lock tile cast a soft black shadow a point down: the time,

@@ -50,6 +50,32 @@ OnboardingFootageDrop { film: null }
                   << hole.height();
 }
 
+// The page's rows fill it inside its 28 points on every side: the title 6
+// under the top padding, the zones 18 below it, the footer 18 below them
+// and 28 above the page's foot.
+TEST(FootageDropView, TheRowsFillThePageInsideItsPadding) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  (void)view.window().grabWindow();
+  QQuickItem* page = view.root();
+  const auto place = [&](const char* name) {
+    auto* item = shown(page, QString::fromLatin1(name));
+    EXPECT_TRUE(item) << name;
+    return item ? item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height())) : QRectF();
+  };
+  const QRectF title = place("dropTitle"), zone = place("footageZone"), footer = place("dropFooter");
+  EXPECT_DOUBLE_EQ(title.top(), 28);
+  EXPECT_DOUBLE_EQ(zone.top(), title.bottom() + 18);
+  EXPECT_DOUBLE_EQ(footer.top(), zone.bottom() + 18);
+  EXPECT_DOUBLE_EQ(footer.bottom(), page->height() - 28);
+}
+
 // Every fanned card, board or picture, casts its shadow and wears the strong
 // edge over what it holds, rounded as the card is.
 TEST(FootageDropView, TheFannedCardsCastTheirShadowsAndWearTheStrongEdge) {

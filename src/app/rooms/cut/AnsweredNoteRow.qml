@@ -124,7 +124,7 @@ Item {
                         objectName: "answeredDoneMark"
                         anchors.right: parent.right
                         readonly property real wordsBaseline: row.note.unasked ? unaskedWords.baselineOffset
-                                                                               : words.baselineOffset
+                                                                               : words.firstBaseline
                         // The deepest baseline of what it shows, so its parts
                         // share one line.
                         readonly property real ownBaseline: {

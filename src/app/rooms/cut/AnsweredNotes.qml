@@ -19,9 +19,11 @@ Column {
     // The row of the answered note with this id, if it is listed here.
     function rowOf(id) {
         const made = rows.contentItem.children;
-        for (let i = 0; i < made.length; ++i)
-            if (made[i].objectName === "answeredNoteRow" && made[i].note && made[i].note.id === id)
-                return made[i];
+        for (let i = 0; i < made.length; ++i) {
+            const line = made[i].line;
+            if (line && line.note && line.note.id === id)
+                return line;
+        }
         return null;
     }
 
@@ -31,10 +33,13 @@ Column {
         height: visible ? implicitHeight : 0
         answers: answered.answers
     }
-    // Rows come fading in, go fading out and the others settle to their
-    // places. Known by their notes, the rows live on as the answers change,
-    // so a reply opens where it is. The list is as tall as its rows, a row
-    // on its way out included: the sheet's list scrolls them.
+    // Rows come fading in and go fading out where they stand, on the
+    // settle, as their places open and close under them: the rows below and
+    // the notes after the section move with them. Each row stands at the
+    // foot of the one above at every moment, so a row that grows as its
+    // words are laid out moves the others down. Known by their notes, the
+    // rows live on as the answers change, so a reply opens where it is. The
+    // list is as tall as its rows: the sheet's list scrolls them.
     Item {
         width: parent.width
         height: rows.contentItem.childrenRect.height
@@ -46,24 +51,66 @@ Column {
             height: parent.height + 100000
             interactive: false
             model: KeyedRows { source: answered.shown ? answered.answers.rows : [] }
-            add: MotionTransition {}
-            remove: MotionTransition { kind: "remove" }
-            displaced: MotionTransition { kind: "displaced" }
-            delegate: AnsweredNoteRow {
+            delegate: Item {
+                id: slot
+                objectName: "answeredRowPlace"
                 required property var row
+                readonly property alias line: line
+                // 0: gone, 1: in place; the place is that share of the row.
+                property real presence: 1
                 width: rows.width
-                answers: answered.answers
-                note: row
-                thread: answered.thread
-                readonly property bool picked: row.selected === true
-                onPickedChanged: {
-                    if (picked)
-                        answered.selectedRow = this;
-                    else if (answered.selectedRow === this)
-                        answered.selectedRow = null;
+                height: line.height * presence
+                ListView.onAdd: {
+                    leave.stop();
+                    come.from = 0;
+                    come.refresh();
+                    come.restart();
                 }
-                Component.onCompleted: if (picked) answered.selectedRow = this
-                Component.onDestruction: if (answered.selectedRow === this) answered.selectedRow = null
+                ListView.onRemove: {
+                    come.stop();
+                    slot.ListView.delayRemove = true;
+                    goAway.refresh();
+                    leave.restart();
+                }
+                MotionAnimation {
+                    id: come
+                    motion: "settle"
+                    target: slot
+                    property: "presence"
+                    to: 1
+                }
+                SequentialAnimation {
+                    id: leave
+                    MotionAnimation {
+                        id: goAway
+                        motion: "settle"
+                        target: slot
+                        property: "presence"
+                        to: 0
+                    }
+                    PropertyAction {
+                        target: slot
+                        property: "ListView.delayRemove"
+                        value: false
+                    }
+                }
+                AnsweredNoteRow {
+                    id: line
+                    width: rows.width
+                    opacity: slot.presence
+                    answers: answered.answers
+                    note: slot.row
+                    thread: answered.thread
+                    readonly property bool picked: slot.row.selected === true
+                    onPickedChanged: {
+                        if (picked)
+                            answered.selectedRow = this;
+                        else if (answered.selectedRow === this)
+                            answered.selectedRow = null;
+                    }
+                    Component.onCompleted: if (picked) answered.selectedRow = this
+                    Component.onDestruction: if (answered.selectedRow === this) answered.selectedRow = null
+                }
             }
         }
     }

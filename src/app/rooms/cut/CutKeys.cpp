@@ -99,6 +99,8 @@ Decision enterKey(const State& s) {
 }
 
 Decision escapeKey(const State& s) {
+  // The unlock question stands over the stage: Escape answers it "Cancel".
+  if (s.unlockAsked) return Decision::of(Action::cancelUnlock);
   if (s.replying) return Decision::of(Action::cancelReply);
   if (s.comparingCuts) return Decision::of(Action::endCompareCuts);
   if (s.comparingNote) return Decision::of(Action::endCompareOptions);
@@ -313,6 +315,7 @@ State state(FilmModel& film, bool textHasFocus) {
   s.writing = film.writing().notesUI().editingNoteID().has_value();
   s.watchingChosenCut = film.playback().watchedCutID().has_value();
   s.lockingScenes = changes.lockingScenes();
+  s.unlockAsked = changes.unlockSceneID().has_value() && CutRoomRules::stage(film) == CutRoomRules::Stage::lockScenes;
   if (const auto playing = film.changes().playingAnswer()) {
     s.playingAnswer = true;
     s.playingHasOptions = hasOptions(film, *playing);
@@ -471,6 +474,9 @@ void runAnswers(FilmModel& film, const Decision& d) {
     case Action::endLockingScenes:
       changes.setLockingScenes(false);
       return;
+    case Action::cancelUnlock:
+      changes.setUnlockSceneID(std::nullopt);
+      return;
     case Action::reply:
       if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
       return;
@@ -569,6 +575,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     case Action::endCompareCuts:
     case Action::endCompareOptions:
     case Action::endLockingScenes:
+    case Action::cancelUnlock:
     case Action::reply:
     case Action::accept:
     case Action::useOption:

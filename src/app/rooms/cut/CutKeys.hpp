@@ -59,6 +59,7 @@ struct State {
   bool writing = false;     // a note is open in the composer
   bool watchingChosenCut = false;
   bool lockingScenes = false;
+  bool unlockAsked = false;  // the lock stage asks to confirm an unlock
   bool playingAnswer = false;
   bool playingHasOptions = false;
   bool playingUndecided = false;
@@ -110,6 +111,7 @@ enum class Action {
   hear,
   pickOption,
   endLockingScenes,
+  cancelUnlock,
   // The reel of changes.
   previousChange,
   nextChange,

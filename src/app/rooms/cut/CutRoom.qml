@@ -46,6 +46,8 @@ Item {
     Component.onCompleted: {
         room.shownComparing = room.comparingNoteID
         room.shownStage = room.stage
+        room.underStage = room.stage === "lockScenes" ? "film" : room.stage
+        lockLayer.wanted = room.stage === "lockScenes"
         room.forceActiveFocus()
     }
     Keys.onPressed: (event) => {
@@ -72,29 +74,49 @@ Item {
         if (item === null || item === window.contentItem) room.forceActiveFocus()
     }
 
-    // The two animations, on the glide: the reel fades in and out over the
+    // The animations, on the glide: the reel fades in and out over the
     // room, and a comparison of options that opens or closes fades its stage
     // in. A change of the note that moves no stage moves nothing. The
-    // comparison of two cuts comes in on the settle.
+    // comparison of two cuts comes in on the settle. The lock stage comes
+    // and goes in the motion its change was made with ("Lock scenes" and
+    // Done glide), fading over the stage it covers, or at once (Escape).
     readonly property string comparingNoteID: cut.comparingNoteID
     readonly property string stage: cut.stage
     // What the room last showed, set as it is made: a binding would follow
     // the change before it is looked at.
     property string shownComparing
     property string shownStage
+    // The stage the loader shows: while the lock stage stands over it, the
+    // one it covers.
+    property string underStage
     onComparingNoteIDChanged: Qt.callLater(room.stageMoved)
     onStageChanged: Qt.callLater(room.stageMoved)
     function stageMoved() {
         const comparingMoved = room.comparingNoteID !== room.shownComparing
         const kindMoved = room.stage !== room.shownStage
+        const was = room.shownStage
         room.shownComparing = room.comparingNoteID
         room.shownStage = room.stage
-        const comparingCuts = kindMoved && room.stage === "compareCuts"
-        if (comparingCuts || (comparingMoved && kindMoved)) {
-            stageFade.motion = comparingCuts ? "settle" : "glide"
-            stageFade.refresh()
-            stageFade.restart()
+        const locking = room.stage === "lockScenes"
+        if (!locking) room.underStage = room.stage
+        if (kindMoved && (locking || was === "lockScenes")) {
+            const motion = room.cut.stageMotion
+            lockLayer.show(locking, motion)
+            // The stage it covers stays as it was.
+            if (locking) return
+            // What it leaves for fades in under it.
+            if (motion !== "" && room.stage !== "compareCuts") {
+                room.fadeStage(motion)
+                return
+            }
         }
+        const comparingCuts = kindMoved && room.stage === "compareCuts"
+        if (comparingCuts || (comparingMoved && kindMoved)) room.fadeStage(comparingCuts ? "settle" : "glide")
+    }
+    function fadeStage(motion) {
+        stageFade.motion = motion
+        stageFade.refresh()
+        stageFade.restart()
     }
 
     // The stage area.
@@ -115,13 +137,13 @@ Item {
             objectName: "stageLoader"
             anchors.fill: parent
             visible: !room.cut.watchingCut && !room.cut.reelOpen
-            active: visible
+            // Wholly covered by the lock stage, it is let go.
+            active: visible && !lockLayer.covers
             sourceComponent: ({
                 "compareCuts": room.compareStage,
                 "options": room.optionsStage,
-                "lockScenes": room.lockStage,
                 "graphic": room.graphicStage
-            })[room.cut.stage] || filmStage
+            })[room.underStage] || filmStage
             MotionAnimation {
                 id: stageFade
                 motion: "glide"
@@ -129,6 +151,37 @@ Item {
                 property: "opacity"
                 from: 0
                 to: 1
+            }
+        }
+        // The lock stage, over the stage it takes the place of; made while
+        // it is wanted or still fading out.
+        Loader {
+            id: lockLayer
+            objectName: "lockLayer"
+            anchors.fill: parent
+            property bool wanted: false
+            readonly property bool covers: wanted && !lockFade.running
+            active: wanted || lockFade.running
+            visible: active && !room.cut.watchingCut && !room.cut.reelOpen
+            sourceComponent: room.lockStage
+            function show(on, motion) {
+                lockFade.stop()
+                wanted = on
+                if (motion === "") {
+                    opacity = 1
+                    return
+                }
+                lockFade.motion = motion
+                lockFade.refresh()
+                lockFade.from = on ? 0 : opacity
+                lockFade.to = on ? 1 : 0
+                lockFade.start()
+            }
+            MotionAnimation {
+                id: lockFade
+                motion: "glide"
+                target: lockLayer
+                property: "opacity"
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "app/rooms/cut/CutRoomView.hpp"
 
+#include "app/kit/MotionTransaction.hpp"
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
@@ -38,6 +39,9 @@ void CutRoomView::setFilm(FilmModel* film) {
     wasWatching_ = film_->screenings().watchingCut();
     knownNotes_.clear();
     for (const auto& note : film_->notes()) knownNotes_.insert(note.id);
+    shownStage_ = CutRoomRules::stageName(CutRoomRules::stage(*film_));
+    pendingMotion_.clear();
+    stageMotion_.clear();
     follow();
     questionAcceptAll();
   }
@@ -54,6 +58,7 @@ void CutRoomView::follow() {
         this,
         [this] {
           pending_ = false;
+          noteStage();
           Q_EMIT changed();
         },
         Qt::QueuedConnection);
@@ -70,6 +75,10 @@ void CutRoomView::follow() {
        {&FilmChanges::comparingCutsChanged, &FilmChanges::lockingScenesChanged, &FilmChanges::confirmAcceptAllChanged,
         &FilmChanges::reelOpenChanged, &FilmChanges::replyingNoteIDChanged, &FilmChanges::revertNoteIDChanged})
     links_.push_back(connect(&changes, signal, this, tell));
+  // Done and "Lock scenes" move the stage as an animated change; Escape and
+  // the film's own changes move it at once.
+  links_.push_back(connect(&changes, &FilmChanges::lockingScenesChanged, this,
+                           [this] { pendingMotion_ = MotionTransaction::current(); }));
   for (auto signal : {&FilmChanges::replyingNoteIDChanged, &FilmChanges::reelOpenChanged})
     links_.push_back(connect(&changes, signal, this, [this] { react(); }));
   links_.push_back(connect(&changes, &FilmChanges::confirmAcceptAllChanged, this, [this] { questionAcceptAll(); }));
@@ -128,6 +137,20 @@ void CutRoomView::listArrivals() {
 QString CutRoomView::stage() const {
   if (!film_) return "film";
   return q(CutRoomRules::stageName(CutRoomRules::stage(*film_)));
+}
+
+void CutRoomView::noteStage() {
+  if (!film_) return;
+  std::string now = CutRoomRules::stageName(CutRoomRules::stage(*film_));
+  if (now != shownStage_) {
+    stageMotion_ = pendingMotion_;
+    shownStage_ = std::move(now);
+  }
+  pendingMotion_.clear();
+}
+
+QString CutRoomView::stageMotion() const {
+  return q(stageMotion_);
 }
 
 QString CutRoomView::side() const {

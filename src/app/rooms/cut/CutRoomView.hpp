@@ -24,6 +24,9 @@ class CutRoomView : public QObject {
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
   // "compareCuts", "options", "lockScenes", "graphic" or "film".
   Q_PROPERTY(QString stage READ stage NOTIFY changed)
+  // The motion the stage's last move was made with ("glide"…); empty where
+  // it moved at once.
+  Q_PROPERTY(QString stageMotion READ stageMotion NOTIFY changed)
   // "cutting" or "notes".
   Q_PROPERTY(QString side READ side NOTIFY changed)
   // The note whose answer a reply is being written on; empty for none.
@@ -47,6 +50,7 @@ public:
   FilmModel* film() const { return film_.data(); }
 
   QString stage() const;
+  QString stageMotion() const;
   QString side() const;
   QVariantList stageMarks() const;
   bool showsMarkButton() const;
@@ -97,6 +101,12 @@ private:
   bool wasWatching_ = false;
   bool pending_ = false;
   bool asking_ = false;
+  // The stage as the view last read it, the motion of the change since then
+  // that may move it, and the motion its last move was made with.
+  std::string shownStage_;
+  std::string pendingMotion_;
+  std::string stageMotion_;
+  void noteStage();
   // Every note of the film as last seen, by id.
   std::set<std::string> knownNotes_;
 };

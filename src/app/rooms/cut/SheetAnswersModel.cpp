@@ -1,5 +1,6 @@
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 
+#include "app/kit/MotionTransaction.hpp"
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
@@ -160,7 +161,8 @@ void SheetAnswersModel::toggleShowAll() {
 }
 
 void SheetAnswersModel::lockScenes() {
-  if (film_) film_->changes().setLockingScenes(true);
+  if (!film_) return;
+  MotionTransaction::animate("glide", [this] { film_->changes().setLockingScenes(true); });
 }
 
 void SheetAnswersModel::click(const QString& noteID, bool second) {

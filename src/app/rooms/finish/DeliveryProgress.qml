@@ -20,14 +20,17 @@ Rectangle {
     Column {
         id: stripColumn
         width: parent.width
+        // The title and Stop centred on each other, 14 under the top.
         Item {
+            id: headerRow
             width: parent.width
-            height: Math.max(stripTitle.implicitHeight, stopButton.visible ? stopButton.height : 0) + 14 + 8
+            readonly property real band: Math.max(stripTitle.implicitHeight, stopButton.visible ? stopButton.height : 0)
+            height: band + 14 + 8
             Text {
                 id: stripTitle
                 objectName: "stripTitle"
                 x: 18
-                y: 14
+                y: 14 + (headerRow.band - implicitHeight) / 2
                 text: strip.finish.stripTitle
                 textFormat: Text.PlainText
                 font: Gate.uiFont(13.5, 600)
@@ -39,7 +42,7 @@ Rectangle {
                 visible: strip.finish.running
                 anchors.right: parent.right
                 anchors.rightMargin: 18
-                y: 14 + (stripTitle.implicitHeight - height) / 2
+                y: 14 + (headerRow.band - height) / 2
                 kind: "ghost"
                 size: "small"
                 text: "Stop"

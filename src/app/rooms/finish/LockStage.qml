@@ -16,6 +16,9 @@ Rectangle {
     color: Gate.surface.canvas
 
     LockStageView { id: lockView; film: stage.film }
+    // The unlock question goes with the stage: it isn't asked again when the
+    // stage next opens.
+    Component.onDestruction: if (lockView.confirming) lockView.cancelUnlock()
 
     Item {
         id: pictureArea
@@ -24,6 +27,7 @@ Rectangle {
         height: parent.height - titleRow.height - bar.height - 24
         readonly property var box: lockView.pictureBox(width, height)
         PictureView {
+            id: picture
             objectName: "picture"
             x: pictureArea.box.x
             y: pictureArea.box.y
@@ -43,10 +47,11 @@ Rectangle {
                 onClicked: lockView.togglePlayback()
             }
         }
+        // Centred over the picture, which stands lower than the area's middle.
         Item {
             objectName: "preparing"
             visible: lockView.preparing
-            anchors.centerIn: parent
+            anchors.centerIn: picture
             width: preparingRow.width + 24
             height: preparingRow.height + 24
             GlassBackground {
@@ -168,12 +173,19 @@ Rectangle {
                             MotionBehavior on opacity { motion: "settle" }
                         }
                     }
+                    // The whole tile is under the pointer, its lock control
+                    // too: a handler's hover isn't taken by the control's own.
+                    HoverHandler {
+                        onHoveredChanged: {
+                            if (hovered)
+                                lockView.hovered = tile.modelData.id;
+                            else if (lockView.hovered === tile.modelData.id)
+                                lockView.hovered = "";
+                        }
+                    }
                     MouseArea {
                         anchors.fill: parent
-                        hoverEnabled: true
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
-                        onEntered: lockView.hovered = tile.modelData.id
-                        onExited: if (lockView.hovered === tile.modelData.id) lockView.hovered = ""
                         onClicked: (mouse) => {
                             // The film's scene menu, at the pointer.
                             if (mouse.button === Qt.RightButton) {

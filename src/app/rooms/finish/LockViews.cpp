@@ -1,10 +1,12 @@
 #include "app/rooms/finish/LockViews.hpp"
 
+#include "app/kit/MotionTransaction.hpp"
 #include "app/kit/QtText.hpp"
 #include "app/rooms/finish/DeliverSheetView.hpp"
 #include "app/rooms/finish/FinishRoomView.hpp"
 
 #include "app/models/ChangesFormat.hpp"
+#include "app/models/FilmChanges.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/finish/Locks.hpp"
 #include "core/model/PlainTime.hpp"
@@ -170,6 +172,19 @@ bool LockStageView::preview() const {
   return !film() || film()->isPreview();
 }
 
+// The stage's own state changes no derived value of the film: the selected
+// scene, the anchor and the unlock question are followed one by one.
+LockStageView::LockStageView(QObject* parent) : FilmFollower(parent) {
+  connect(this, &FilmFollower::filmChanged, this, [this] {
+    if (following_) disconnect(following_, nullptr, this, nullptr);
+    following_ = film() ? &film()->changes() : nullptr;
+    if (!film()) return;
+    for (auto signal :
+         {&FilmChanges::lockSceneIDChanged, &FilmChanges::lockAnchorIDChanged, &FilmChanges::unlockSceneIDChanged})
+      connect(&film()->changes(), signal, this, &FilmFollower::changed);
+  });
+}
+
 void LockStageView::select(const QString& id, bool shift) {
   if (!film()) return;
   if (auto s = tileNamed(*film(), id)) LockBar::select(*film(), *s, shift);
@@ -189,7 +204,8 @@ void LockStageView::cancelUnlock() {
 }
 
 void LockStageView::done() {
-  if (film()) film()->changes().setLockingScenes(false);
+  if (!film()) return;
+  MotionTransaction::animate("glide", [this] { film()->changes().setLockingScenes(false); });
 }
 
 void LockStageView::togglePlayback() {

@@ -49,7 +49,7 @@ class LockStageView : public FilmFollower {
   Q_PROPERTY(QString stillArt READ stillArt NOTIFY changed)
   Q_PROPERTY(bool preview READ preview NOTIFY changed)
 public:
-  using FilmFollower::FilmFollower;
+  explicit LockStageView(QObject* parent = nullptr);
   QVariantList tiles() const;
   QString help() const;
   QString hud() const;
@@ -74,6 +74,7 @@ public:
 
 private:
   QString hovered_;
+  QPointer<QObject> following_;
 };
 
 namespace Finish {

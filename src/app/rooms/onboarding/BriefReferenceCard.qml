@@ -137,7 +137,14 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: "More"
             readonly property string help: "More"
-            KitIcon { anchors.centerIn: parent; symbol: "ellipsis"; pixels: 12; font.bold: true; color: Gate.text.secondary }
+            KitIcon {
+                objectName: "referenceMoreSymbol"
+                anchors.centerIn: parent
+                symbol: "ellipsis"
+                pixels: 12
+                font.weight: Font.DemiBold
+                color: Gate.text.secondary
+            }
             MouseArea { anchors.fill: parent; onClicked: menu.open() }
         }
     }

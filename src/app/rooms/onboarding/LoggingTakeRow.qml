@@ -44,9 +44,12 @@ Rectangle {
             height: 22
             anchors.verticalCenter: parent.verticalCenter
             KitIcon {
+                objectName: "loggingMark_" + row.entry.id
                 anchors.centerIn: parent
                 symbol: row.entry.kind === "needsYou" ? "exclamationmark.triangle" : row.entry.kind === "done" ? "checkmark" : ""
                 pixels: row.entry.kind === "done" ? 12 : 13
+                // A logged take's tick is semibold; the warning keeps the font's weight.
+                font.weight: row.entry.kind === "done" ? Font.DemiBold : Font.Normal
                 color: row.entry.kind === "needsYou" ? Gate.state.alert : Gate.state.approve
             }
             GateSpinner {

@@ -176,6 +176,7 @@ Rectangle {
         anchors.margins: 28
         spacing: 18
         Text {
+            id: pageTitle
             objectName: "dropTitle"
             topPadding: 6
             anchors.horizontalCenter: parent.horizontalCenter
@@ -187,7 +188,7 @@ Rectangle {
         Row {
             id: zones
             width: parent.width
-            height: parent.height - 18 * 2 - 40 - footer.height
+            height: parent.height - 18 * 2 - pageTitle.height - footer.height
             spacing: 18
             Zone {
                 objectName: "scriptZone"

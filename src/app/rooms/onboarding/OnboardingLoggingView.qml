@@ -288,7 +288,8 @@ FocusScope {
                         readonly property string help: modelData.help
                         objectName: "loggingScene_" + modelData.id
                         width: asideColumn.width - 44
-                        height: 30
+                        // As tall as its tile or its two lines, whichever is taller.
+                        height: Math.max(30, sceneLines.height)
                         enabled: modelData.enabled
                         opacity: enabled ? 1 : 0.45
                         Accessible.role: Accessible.Button
@@ -318,6 +319,7 @@ FocusScope {
                                 }
                             }
                             Column {
+                                id: sceneLines
                                 spacing: 1
                                 anchors.verticalCenter: parent.verticalCenter
                                 // A long scene name ends in an ellipsis beside its tile.

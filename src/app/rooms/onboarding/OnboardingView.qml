@@ -18,13 +18,32 @@ Item {
         film: page.film
     }
 
-    // Each step's screen fades in on the settle as it takes the last one's place.
-    Loader {
+    // Each step's screen fades in on the settle as the last one fades out
+    // where it stood, kept whole until it has gone; the first is there at
+    // once.
+    Item {
+        id: leaving
+        objectName: "onboardingStepLeaving"
+        anchors.fill: parent
+        visible: children.length > 0
+        MotionAnimation {
+            id: stepOut
+            motion: "settle"
+            target: leaving
+            property: "opacity"
+            from: 1
+            to: 0
+            // Stopped to start again, it ends too: only a screen faded out goes.
+            onFinished: if (leaving.opacity === 0) page.letGo()
+        }
+    }
+    FocusScope {
         id: stepLoader
         objectName: "onboardingStep"
         anchors.fill: parent
         focus: true
-        sourceComponent: page.shows === "logging" ? loggingPage : page.shows === "drop" ? dropStep : briefStep
+        // The screen shown, made as the step comes.
+        property Item item: null
         MotionAnimation {
             id: stepFade
             motion: "settle"
@@ -34,26 +53,58 @@ Item {
             to: 1
         }
     }
-    // The first screen is there at once.
-    property string lastShown
-    Component.onCompleted: lastShown = shows
-    onShowsChanged: {
-        if (lastShown !== "") {
-            stepFade.refresh();
-            stepFade.restart();
-        }
+    function screenFor(name) {
+        return name === "logging" ? loggingPage : name === "drop" ? dropStep : briefStep;
+    }
+    function show(name) {
+        stepLoader.item = page.screenFor(name).createObject(stepLoader, { focus: true });
+    }
+    // The screens gone out, let go once they have faded.
+    function letGo() {
+        const gone = leaving.children;
+        for (let i = gone.length - 1; i >= 0; --i)
+            gone[i].destroy();
+    }
+    // The step may be known before the page completes; then it is shown.
+    Component.onCompleted: {
         lastShown = shows;
+        if (!stepLoader.item) page.show(shows);
+    }
+    property string lastShown
+    onShowsChanged: {
+        if (shows === lastShown) return;
+        // The step known for the first time takes the place at once.
+        const first = lastShown === "";
+        lastShown = shows;
+        // A screen still fading out from the step before goes at once.
+        stepOut.stop();
+        page.letGo();
+        const old = stepLoader.item;
+        stepLoader.item = null;
+        if (old && first) {
+            old.destroy();
+        } else if (old) {
+            old.focus = false;
+            old.parent = leaving;
+        }
+        page.show(shows);
+        if (first) return;
+        stepOut.refresh();
+        stepFade.refresh();
+        leaving.opacity = 1;
+        stepOut.restart();
+        stepFade.restart();
     }
     Component {
         id: briefStep
-        OnboardingBriefStep { film: page.film; panels: page.panels }
+        OnboardingBriefStep { anchors.fill: parent; film: page.film; panels: page.panels }
     }
     Component {
         id: dropStep
-        OnboardingFootageDrop { film: page.film }
+        OnboardingFootageDrop { anchors.fill: parent; film: page.film }
     }
     Component {
         id: loggingPage
-        OnboardingLoggingView { film: page.film }
+        OnboardingLoggingView { anchors.fill: parent; film: page.film }
     }
 }

@@ -191,6 +191,14 @@ TEST(CutKeys, Decisions) {
        take(Action::watchLatest)},
       {"Escape ends scene locking", with(idle, [](State& s) { s.lockingScenes = true; }), key(Qt::Key_Escape),
        take(Action::endLockingScenes)},
+      {"Escape answers the unlock question before all else",
+       with(comparing(false),
+            [](State& s) {
+              s.lockingScenes = true;
+              s.unlockAsked = true;
+              s.replying = true;
+            }),
+       key(Qt::Key_Escape), take(Action::cancelUnlock)},
       {"Escape with nothing to end", idle, key(Qt::Key_Escape), pass},
       // Delete.
       {"Delete leaves the stretch tool", with(draftSelected(), [](State& s) { s.drawing = true; }),

@@ -131,6 +131,23 @@ TEST(OnboardingScenes, TheLoggingPageAndTheAssemblyScenesSayWhatTheyShould) {
           EXPECT_GT(node.value("y", 0.0), bar.value("y", 0.0));
         }
       });
+      // The aside's scene rows hold their two lines, and stand 16 apart.
+      std::vector<const JSONValue*> scenes;
+      each(tree, [&](const JSONValue& node) {
+        const std::string name = node.value("objectName", "");
+        if (name.rfind("loggingScene_", 0) == 0 && name.rfind("loggingSceneThumb", 0) != 0) scenes.push_back(&node);
+      });
+      ASSERT_GE(scenes.size(), 2u);
+      for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE(scenes[i]->value("objectName", ""));
+        const double top = scenes[i]->value("y", 0.0), bottom = top + scenes[i]->value("height", 0.0);
+        each(*scenes[i], [&](const JSONValue& part) {
+          if (part.value("type", "") != "Column") return;
+          EXPECT_GE(part.value("y", 0.0), top - 0.01);
+          EXPECT_LE(part.value("y", 0.0) + part.value("height", 0.0), bottom + 0.01) << "the lines run past the row";
+        });
+        if (i > 0) EXPECT_NEAR(top, scenes[i - 1]->value("y", 0.0) + scenes[i - 1]->value("height", 0.0) + 16, 0.01);
+      }
     }
   }
 }
