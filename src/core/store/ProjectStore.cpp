@@ -360,6 +360,17 @@ void settleOddFiles(const fs::path& database) {
                                        "open, so the film can’t be opened. Close that program, move {} out of "
                                        "the film’s folder and open the film again.",
                                        what, path, *kind, fs::path(path).filename().string()));
+    // Set aside, a link to the film's own log would open the film without
+    // the changes it holds: it is named, with what to do, as an odd
+    // database is.
+    if (suffix == "-wal")
+      if (const auto own = FilmLog::ownLogLinkedTo(database))
+        throw KorvessanError(
+            ProjectStore::damagedCode,
+            fmt::format("The film’s log at {} is {} to {}, not a file, so the film can’t be opened "
+                        "without the changes it holds. Put the film’s own {} back in its place: "
+                        "move {} to {}.",
+                        path, *kind, own->string(), fs::path(path).filename().string(), own->string(), path));
     const fs::path aside = FilmLog::moveAside(path);
     KorvessanLog::warning(fmt::format("The film’s {} at {} was {}, not a file, so it was set aside as {} and the "
                                       "film opened on its own database.",
