@@ -8,7 +8,10 @@
 #include "tools/runtime/ToolRuntime.hpp"
 #include "tools/server/ToolRouter.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +49,16 @@ private:
   // is dropped, so the next call opens it again or says it is gone.
   ToolResponse invokeOn(const std::shared_ptr<ToolRuntime>& film, const CheckedCall& call);
   std::shared_ptr<ToolRuntime> runtime(const std::filesystem::path& url);
+  // The film's runtime: the cached one when `cachedServes`, else the one
+  // `open` makes. A film is opened once at a time, outside the router's
+  // lock: a call for a film another call is opening waits for that open (at
+  // most until its own waits end, or its cancel), and a call for any other
+  // film waits for none.
+  std::shared_ptr<ToolRuntime> openOnce(const std::string& key,
+                                        const std::function<std::shared_ptr<ToolRuntime>()>& open, bool cachedServes);
+  // When the waits of opening a film for this call end: the store's limit
+  // from when its client sent it.
+  static std::chrono::steady_clock::time_point openingEnds();
   ToolResponse projects(const std::filesystem::path* only);
   ToolResponse createProject(const JSONValue& arguments);
   ToolResponse openProject(const JSONValue& arguments);
@@ -66,6 +79,11 @@ private:
   std::set<std::string> untold_;  // under libraryMutex_: films the library couldn't take, told once
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;
+  struct Opening {
+    bool done = false;
+  };
+  std::map<std::string, std::shared_ptr<Opening>> opening_;  // under mutex_: the films being opened
+  std::condition_variable_any opened_;
 };
 
 }  // namespace korvessan
