@@ -1,6 +1,7 @@
 // `korvessan mcp` opening films another program holds, over raw pipes: a
-// film held keeps no call on another film waiting, and the calls on it wait
-// for its one open within their own limit.
+// film held keeps no call on another film waiting, the calls on it wait for
+// its one open within their own limit, and a film library another program
+// holds costs an open one limit in all.
 
 #include "LiveServer.hpp"
 #include "Subprocess.hpp"
@@ -266,6 +267,80 @@ TEST(FilmWaitsServer, ACancelledCallStopsWaitingForTheOpenOfAHeldFilm) {
   EXPECT_EQ((*after)["isError"], false) << json::dump(*after);
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A film library another program holds, in either lock it may take: held a
+// moment, it costs the film's open that moment and the film is listed
+// after; held past the limit, it costs the open and a new film's making one
+// limit in all, not one for each wait on it, the film opens all the same and
+// the log says why it isn't listed; it is listed once the library is let go.
+TEST(FilmWaitsServer, AFilmLibraryAnotherProgramHoldsCostsAFilmsOpenOneLimitInAll) {
+  const struct {
+    const char* name;
+    const char* begin;
+    bool pastTheLimit;
+  } cases[] = {
+      {"its write lock a moment", "BEGIN IMMEDIATE;", false},
+      {"an exclusive lock a moment", "BEGIN EXCLUSIVE;", false},
+      {"an exclusive lock past the limit", "BEGIN EXCLUSIVE;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Films films;
+    const fs::path film = films.make("Held");
+    const fs::path library = films.folder / "projects.sqlite";
+    {
+      // Made before another program takes it, as any library a program has used.
+      ProjectLibrary made(library);
+    }
+    LiveServer server("");
+    handshake(server);
+    const auto listed = [&](int id) {
+      server.send(callLine(id, "korvessan_projects", JSONValue::object()));
+      const auto answer = nextAnswer(server, 120s);
+      EXPECT_TRUE(answer);
+      JSONValue names = JSONValue::array();
+      if (answer)
+        for (const auto& entry : (*answer)["value"]["projects"]) names.push_back(entry["name"]);
+      return names;
+    };
+    auto holder = std::make_unique<Holder>(library, c.begin);
+    const auto sent = Clock::now();
+    server.send(callLine(1, "korvessan_open_project", JSONValue{{"path", film.string()}}));
+    if (!c.pastTheLimit) {
+      std::this_thread::sleep_for(3s);
+      holder->release();
+    }
+    const auto opened = nextAnswer(server, 120s);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["isError"], false) << json::dump(*opened);
+    if (!c.pastTheLimit) {
+      EXPECT_EQ(listed(2), JSONValue::array({"Held"}));
+      server.closeInput();
+      EXPECT_EQ(server.waitForExit(30s), 0);
+      continue;
+    }
+    // Three waits of the limit took 30 s; the one, ten and a little.
+    EXPECT_LT(Clock::now() - sent, 20s);
+    const auto making = Clock::now();
+    server.send(callLine(2, "korvessan_create_project",
+                         JSONValue{{"path", (films.folder / "New.korvessan").string()}, {"name", "New"}}));
+    const auto made = nextAnswer(server, 120s);
+    ASSERT_TRUE(made);
+    EXPECT_EQ((*made)["isError"], false) << json::dump(*made);
+    EXPECT_LT(Clock::now() - making, 20s);
+    EXPECT_NE(films.log().find("The film library at " + library.string() + " can’t be opened"), std::string::npos)
+        << films.log();
+    holder->release();
+    server.send(callLine(3, "korvessan_open_project", JSONValue{{"path", film.string()}}));
+    const auto again = nextAnswer(server, 120s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["isError"], false) << json::dump(*again);
+    const JSONValue names = listed(4);
+    EXPECT_NE(std::find(names.begin(), names.end(), JSONValue("Held")), names.end()) << json::dump(names);
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
 }
 
 }  // namespace korvessan::testing

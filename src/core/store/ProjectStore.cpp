@@ -470,15 +470,12 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
   // Another program reading the same log first is waited for: it then holds
   // the film, its log read and kept or set aside. The open's waits on other
-  // programs share the one limit.
-  const auto openBegan = std::chrono::steady_clock::now();
+  // programs, however many, share the one limit.
+  const DatabaseQueue::WaitsUntil oneLimit(std::chrono::steady_clock::now() + configuration.busyTimeout);
   std::optional<FilmLog::FirstReading> firstReading;
   if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath) ||
                     oddFile(databasePath.string() + "-journal")))
     firstReading.emplace(url, configuration.busyTimeout);
-  const DatabaseQueue::WaitsAtMost restOfTheLimit(std::max(
-      std::chrono::milliseconds(0), configuration.busyTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                    std::chrono::steady_clock::now() - openBegan)));
   if (!creating) settleOddFiles(databasePath);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);

@@ -36,6 +36,8 @@ KorvessanError otherFilm(const fs::path& film) {
 
 ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library)
     : defaultRuntime_(std::move(runtime)), library_(std::move(library)) {
+  // Opening the library and recording the bound film in it wait one limit between them.
+  const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
   if (!library_) {
     try {
       library_ = std::make_shared<ProjectLibrary>();
@@ -53,8 +55,14 @@ ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_p
 }
 
 std::shared_ptr<ProjectLibrary> ProjectRouter::library() {
+  {
+    std::lock_guard lock(libraryMutex_);
+    if (library_) return library_;
+  }
+  // Opened outside the lock: its waits are this call's alone.
+  auto opened = std::make_shared<ProjectLibrary>();
   std::lock_guard lock(libraryMutex_);
-  if (!library_) library_ = std::make_shared<ProjectLibrary>();
+  if (!library_) library_ = std::move(opened);
   return library_;
 }
 
@@ -229,7 +237,12 @@ std::shared_ptr<ToolRuntime> ProjectRouter::cached(const fs::path& film) {
 
 ToolResponse ProjectRouter::projects(const fs::path* only) {
   JSONValue list = JSONValue::array();
-  for (const auto& entry : library()->list()) {
+  std::vector<ProjectEntry> entries;
+  {
+    const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+    entries = library()->list();
+  }
+  for (const auto& entry : entries) {
     if (only && ToolPaths::resolved(fs::path(entry.path)) != *only) continue;
     list.push_back(encode(entry));
   }

@@ -28,7 +28,8 @@ public:
   // library); without a library the default one is opened. The library is
   // the list of films, not the films: one that can't be opened or written
   // keeps no film from opening or answering (the log says why), and only
-  // the list of films answers its error.
+  // the list of films answers its error. One another program holds is
+  // waited for within the one limit a film's open shares with it.
   ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library);
   ~ProjectRouter() override;
 
