@@ -939,7 +939,7 @@ TEST(RuntimeServer, ACancelledNoteStopsWaitingForAnotherProgramsLock) {
   ASSERT_EQ(addComment(server, 1, "before"), (JSONValue{{"ok", true}}));
   OtherConnection lock(database, OtherConnection::Holding::writeLock);
   server.send(callLine(2, "korvessan_add_comment", JSONValue{{"text", "cancelled"}}));
-  // Past the second its activity line may wait: the note itself waits now.
+  // Its activity line or the note itself waits now.
   std::this_thread::sleep_for(3s);
   server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
   // A cancel ends the wait at once; the store's limit would end it 7 s on.
