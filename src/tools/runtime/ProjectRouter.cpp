@@ -75,6 +75,8 @@ void ProjectRouter::noteInLibrary(ProjectStore& store) {
   try {
     library()->registerStore(store);
   } catch (const KorvessanError& e) {
+    // A wait its call's cancel gave up says nothing of the library.
+    if (CallContext::current().cancelled()) return;
     const bool own =
         e.code() == "library_unwritable" || e.code() == "library_unavailable" || e.code() == "library_busy";
     std::lock_guard lock(libraryMutex_);
