@@ -81,8 +81,6 @@ bool damage(const DatabaseError& e) {
 // inside it: when the current wait began, and whether the ending cut it short.
 thread_local std::chrono::steady_clock::time_point busySince;
 thread_local bool busyGivenUp = false;
-// A bound a WaitsAtMost puts on this thread's waits.
-thread_local std::optional<std::chrono::milliseconds> waitsAtMost;
 // What a GivesUpWhen gives this thread's waits up on. A plain pointer: a
 // thread-local with a destructor is registered at a thread's first use, and
 // that registration ends the process when memory has run out.
@@ -165,7 +163,6 @@ int waitWhileBusy(void* limit, int count) {
   // read as the cancel.
   if (waitsStop && waitsStop->stop_requested()) return 0;
   std::chrono::milliseconds limitMS(packed >> 1);
-  if (waitsAtMost) limitMS = std::min(limitMS, *waitsAtMost);
   std::chrono::nanoseconds left = limitMS - (now - busySince);
   if (auto bound = waitsMayLast(now)) left = std::min(left, *bound);
   if (left.count() <= 0) return 0;
@@ -195,14 +192,6 @@ KorvessanError endingRefusal(bool writing) {
 }
 
 }  // namespace
-
-DatabaseQueue::WaitsAtMost::WaitsAtMost(std::chrono::milliseconds limit) : before_(waitsAtMost) {
-  waitsAtMost = before_ ? std::min(*before_, limit) : limit;
-}
-
-DatabaseQueue::WaitsAtMost::~WaitsAtMost() {
-  waitsAtMost = before_;
-}
 
 DatabaseQueue::GivesUpWhen::GivesUpWhen(std::stop_token stop) : stop_(std::move(stop)), before_(waitsStop) {
   waitsStop = &stop_;
@@ -250,7 +239,6 @@ bool DatabaseQueue::waitsStopped() {
 
 DatabaseQueue::Waited DatabaseQueue::waitOnAnother(std::chrono::milliseconds limit,
                                                    const std::function<bool()>& attempt) {
-  if (waitsAtMost) limit = std::min(limit, *waitsAtMost);
   const auto began = std::chrono::steady_clock::now();
   // The busy handler's steps: short ones, so a cancel or an ending is seen soon.
   constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};

@@ -78,19 +78,6 @@ public:
   // Closes the connection without any checkpoint, for a file that was
   // refused: nothing is written into it.
   void abandon() noexcept;
-  // While one is held, the calls this thread makes on any queue wait for
-  // another connection's lock at most `limit`, not the queue's whole busy
-  // timeout: for writes that are worth little once late.
-  class WaitsAtMost {
-  public:
-    explicit WaitsAtMost(std::chrono::milliseconds limit);
-    ~WaitsAtMost();
-    WaitsAtMost(const WaitsAtMost&) = delete;
-    WaitsAtMost& operator=(const WaitsAtMost&) = delete;
-
-  private:
-    std::optional<std::chrono::milliseconds> before_;
-  };
   // While one is held, this thread's waits on another program (its lock of
   // a database, its first reading of a film) give up as soon as `stop` is
   // asked: a call its client cancelled waits no longer.
@@ -165,7 +152,7 @@ public:
   enum class Waited { done, timedOut, stopped, ending };
   // Waits on another program as a busy connection does: `attempt` is tried
   // until it answers true, for at most `limit` (or this thread's
-  // WaitsAtMost, WaitsUntil or SharesOneLimit), and given up at once when
+  // WaitsUntil or SharesOneLimit), and given up at once when
   // the thread's GivesUpWhen is asked to stop or the process's ending gives
   // waits up.
   static Waited waitOnAnother(std::chrono::milliseconds limit, const std::function<bool()>& attempt);

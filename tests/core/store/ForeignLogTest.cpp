@@ -432,7 +432,7 @@ TEST(ForeignLog, AnOpenWaitsForAnotherProgramsFirstReadingAtMostTheLimit) {
   } waits[] = {
       {"at the limit",
        [&] {
-         DatabaseQueue::WaitsAtMost limit(std::chrono::milliseconds(300));
+         DatabaseQueue::WaitsUntil limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
          ProjectStore store(film);
        }},
       {"cancelled",
