@@ -939,7 +939,7 @@ TEST(RuntimeServer, ACancelledNoteStopsWaitingForAnotherProgramsLock) {
   ASSERT_EQ(addComment(server, 1, "before"), (JSONValue{{"ok", true}}));
   OtherConnection lock(database, OtherConnection::Holding::writeLock);
   server.send(callLine(2, "korvessan_add_comment", JSONValue{{"text", "cancelled"}}));
-  // Past the second its activity line may wait: the note itself waits now.
+  // Its activity line or the note itself waits now.
   std::this_thread::sleep_for(3s);
   server.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})");
   // A cancel ends the wait at once; the store's limit would end it 7 s on.
@@ -959,9 +959,10 @@ TEST(RuntimeServer, ACancelledNoteStopsWaitingForAnotherProgramsLock) {
 }
 
 // A film library another program holds (its write lock, held by a program
-// stopped halfway through a write, say) keeps no film waiting the store's
-// limit for it: the film opens and is read at once, the list is read as
-// it stands, and the film is listed once the library is let go.
+// stopped halfway through a write, say) keeps a film waiting for it no
+// longer than the one limit the film's open shares with it: the film opens
+// and is read, the list is read as it stands, and the film is listed once
+// the library is let go.
 TEST(RuntimeServer, AFilmLibraryAnotherProgramHoldsKeepsNoFilmWaitingForIt) {
   HeldFilm film;
   const std::filesystem::path library = film.folder / "projects.sqlite";
@@ -978,9 +979,9 @@ TEST(RuntimeServer, AFilmLibraryAnotherProgramHoldsKeepsNoFilmWaitingForIt) {
     handshake(server);
     const auto call = [&](int id, const std::string& tool, const JSONValue& arguments) {
       server.send(callLine(id, tool, arguments));
-      // Three waits of the store's limit took 30 s; a moment's, a second or two.
-      auto line = server.readLine(8s);
-      EXPECT_TRUE(line) << tool << " waited for the library";
+      // Three waits of the store's limit took 30 s; the one, ten and a little.
+      auto line = server.readLine(20s);
+      EXPECT_TRUE(line) << tool << " waited for the library past the limit";
       if (!line) line = server.readLine(120s);
       return line ? json::parse(*line)["result"] : JSONValue();
     };

@@ -81,12 +81,65 @@ bool damage(const DatabaseError& e) {
 // inside it: when the current wait began, and whether the ending cut it short.
 thread_local std::chrono::steady_clock::time_point busySince;
 thread_local bool busyGivenUp = false;
-// A bound a WaitsAtMost puts on this thread's waits.
-thread_local std::optional<std::chrono::milliseconds> waitsAtMost;
 // What a GivesUpWhen gives this thread's waits up on. A plain pointer: a
 // thread-local with a destructor is registered at a thread's first use, and
 // that registration ends the process when memory has run out.
 thread_local const std::stop_token* waitsStop = nullptr;
+// When a WaitsUntil ends this thread's waits; what a SharesOneLimit leaves
+// them, whether the work now is marked as coming before the next write, and
+// whether the waits now are that write's. Plain pointers and values: no
+// thread-local with a destructor.
+thread_local std::optional<std::chrono::steady_clock::time_point> waitsUntil;
+thread_local DatabaseQueue::SharesOneLimit::Left* sharedLimit = nullptr;
+thread_local bool beforeTheWrite = false;
+thread_local bool inTheWrite = false;
+
+bool drawsOnTheLimit() {
+  return sharedLimit && (beforeTheWrite || inTheWrite);
+}
+
+// How long this thread's waits may still last from `now`, when a
+// WaitsUntil or a SharesOneLimit bounds them.
+std::optional<std::chrono::nanoseconds> waitsMayLast(std::chrono::steady_clock::time_point now) {
+  std::optional<std::chrono::nanoseconds> left;
+  if (waitsUntil) left = *waitsUntil - now;
+  if (drawsOnTheLimit()) left = left ? std::min(*left, sharedLimit->left) : sharedLimit->left;
+  return left;
+}
+
+// Takes what a wait took from this thread's shared limit.
+void tookFromTheLimit(std::chrono::nanoseconds waited) {
+  if (drawsOnTheLimit()) sharedLimit->left = std::max(std::chrono::nanoseconds(0), sharedLimit->left - waited);
+}
+
+// For one call on a queue: whether it is the write that draws on the
+// thread's shared limit, and once it has run (or failed), that the limit is
+// spent on it.
+class DrawingWrite {
+public:
+  explicit DrawingWrite(bool writing)
+      : drawing_(writing && sharedLimit && !sharedLimit->spentOnAWrite && !beforeTheWrite), outer_(inTheWrite) {
+    if (drawing_) inTheWrite = true;
+  }
+  ~DrawingWrite() {
+    if (!drawing_) return;
+    inTheWrite = outer_;
+    sharedLimit->spentOnAWrite = true;
+  }
+  DrawingWrite(const DrawingWrite&) = delete;
+  DrawingWrite& operator=(const DrawingWrite&) = delete;
+
+private:
+  bool drawing_;
+  bool outer_;
+};
+
+// A wait's sleep: at most `left`, taken from the shared limit.
+void sleepAtMost(std::chrono::nanoseconds step, std::chrono::nanoseconds left) {
+  const auto began = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::min(step, left));
+  tookFromTheLimit(std::chrono::steady_clock::now() - began);
+}
 
 // SQLite's busy handler, waiting up to a limit of real time: SQLite's own
 // counts the sleeps it meant, which signals cut short. Its argument holds
@@ -110,14 +163,13 @@ int waitWhileBusy(void* limit, int count) {
   // read as the cancel.
   if (waitsStop && waitsStop->stop_requested()) return 0;
   std::chrono::milliseconds limitMS(packed >> 1);
-  if (waitsAtMost) limitMS = std::min(limitMS, *waitsAtMost);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limitMS - (now - busySince));
+  std::chrono::nanoseconds left = limitMS - (now - busySince);
+  if (auto bound = waitsMayLast(now)) left = std::min(left, *bound);
   if (left.count() <= 0) return 0;
   // SQLite's own first steps, then short ones, so an ending is seen soon.
   constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
   constexpr int last = int(std::size(steps)) - 1;
-  const std::chrono::milliseconds step(steps[std::min(count, last)]);
-  std::this_thread::sleep_for(std::min(step, left));
+  sleepAtMost(std::chrono::milliseconds(steps[std::min(count, last)]), left);
   return 1;
 }
 
@@ -141,14 +193,6 @@ KorvessanError endingRefusal(bool writing) {
 
 }  // namespace
 
-DatabaseQueue::WaitsAtMost::WaitsAtMost(std::chrono::milliseconds limit) : before_(waitsAtMost) {
-  waitsAtMost = before_ ? std::min(*before_, limit) : limit;
-}
-
-DatabaseQueue::WaitsAtMost::~WaitsAtMost() {
-  waitsAtMost = before_;
-}
-
 DatabaseQueue::GivesUpWhen::GivesUpWhen(std::stop_token stop) : stop_(std::move(stop)), before_(waitsStop) {
   waitsStop = &stop_;
 }
@@ -157,13 +201,44 @@ DatabaseQueue::GivesUpWhen::~GivesUpWhen() {
   waitsStop = before_;
 }
 
+DatabaseQueue::WaitsUntil::WaitsUntil(std::chrono::steady_clock::time_point deadline) : before_(waitsUntil) {
+  waitsUntil = before_ ? std::min(*before_, deadline) : deadline;
+}
+
+DatabaseQueue::WaitsUntil::~WaitsUntil() {
+  waitsUntil = before_;
+}
+
+DatabaseQueue::SharesOneLimit::SharesOneLimit(std::chrono::milliseconds limit)
+    : left_{std::max(std::chrono::nanoseconds(0), std::chrono::nanoseconds(limit))},
+      outer_(sharedLimit),
+      outerBefore_(beforeTheWrite),
+      outerInTheWrite_(inTheWrite) {
+  sharedLimit = &left_;
+  beforeTheWrite = false;
+  inTheWrite = false;
+}
+
+DatabaseQueue::SharesOneLimit::~SharesOneLimit() {
+  sharedLimit = outer_;
+  beforeTheWrite = outerBefore_;
+  inTheWrite = outerInTheWrite_;
+}
+
+DatabaseQueue::SharesOneLimit::Before::Before() : before_(beforeTheWrite) {
+  beforeTheWrite = true;
+}
+
+DatabaseQueue::SharesOneLimit::Before::~Before() {
+  beforeTheWrite = before_;
+}
+
 bool DatabaseQueue::waitsStopped() {
   return waitsStop && waitsStop->stop_requested();
 }
 
 DatabaseQueue::Waited DatabaseQueue::waitOnAnother(std::chrono::milliseconds limit,
                                                    const std::function<bool()>& attempt) {
-  if (waitsAtMost) limit = std::min(limit, *waitsAtMost);
   const auto began = std::chrono::steady_clock::now();
   // The busy handler's steps: short ones, so a cancel or an ending is seen soon.
   constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
@@ -171,11 +246,11 @@ DatabaseQueue::Waited DatabaseQueue::waitOnAnother(std::chrono::milliseconds lim
     if (attempt()) return Waited::done;
     if (ProcessEnding::waitsGivenUp()) return Waited::ending;
     if (waitsStopped()) return Waited::stopped;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(limit - (std::chrono::steady_clock::now() - began));
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds left = limit - (now - began);
+    if (auto bound = waitsMayLast(now)) left = std::min(left, *bound);
     if (left.count() <= 0) return Waited::timedOut;
-    std::this_thread::sleep_for(
-        std::min(std::chrono::milliseconds(steps[std::min(count, std::size(steps) - 1)]), left));
+    sleepAtMost(std::chrono::milliseconds(steps[std::min(count, std::size(steps) - 1)]), left);
   }
 }
 
@@ -924,12 +999,45 @@ DatabaseQueue::~DatabaseQueue() {
   close();
 }
 
+namespace {
+
+// A call's turn on its queue. Another call of this process holding the queue
+// is most often waiting for another program's lock itself: a thread whose
+// waits are bounded, or given up on a cancel, waits its turn as it would
+// wait for that program.
+void takeTurn(std::unique_lock<std::timed_mutex>& turn, bool writing) {
+  if (turn.try_lock()) return;
+  if (!waitsMayLast(std::chrono::steady_clock::now()) && !waitsStop) {
+    turn.lock();
+    return;
+  }
+  const auto held = [] { return DatabaseError(SQLITE_BUSY, "database is locked"); };
+  for (;;) {
+    // A write still queued when the ending began is never begun.
+    if (writing && ProcessEnding::begun()) throw endingRefusal(true);
+    if (DatabaseQueue::waitsStopped()) throw held();
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds step = std::chrono::milliseconds(25);
+    if (auto bound = waitsMayLast(now)) {
+      if (bound->count() <= 0) throw held();
+      step = std::min(step, *bound);
+    }
+    const bool taken = turn.try_lock_for(step);
+    tookFromTheLimit(std::chrono::steady_clock::now() - now);
+    if (taken) return;
+  }
+}
+
+}  // namespace
+
 void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& work) {
   if (isActive(this))
     throw KorvessanError("database_reentrant",
                          "A database call was made from inside another call on the same "
                          "connection.");
-  std::lock_guard lock(mutex_);
+  const DrawingWrite drawing(mode == Mode::write);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  takeTurn(lock, mode != Mode::read);
   if (!db_) {
     if (damaged_ && whenDamaged_) throw whenDamaged_();
     if (gone_ && whenFileReplaced_) throw goneError();

@@ -63,6 +63,8 @@ public:
   DatabaseQueue& operator=(const DatabaseQueue&) = delete;
 
   const std::string& path() const { return path_; }
+  // How long a statement waits for another connection's lock.
+  std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
 
   // Waits for the call running now, checkpoints the write-ahead log into the
   // database file and truncates it, and closes the connection; every later
@@ -76,19 +78,6 @@ public:
   // Closes the connection without any checkpoint, for a file that was
   // refused: nothing is written into it.
   void abandon() noexcept;
-  // While one is held, the calls this thread makes on any queue wait for
-  // another connection's lock at most `limit`, not the queue's whole busy
-  // timeout: for writes that are worth little once late.
-  class WaitsAtMost {
-  public:
-    explicit WaitsAtMost(std::chrono::milliseconds limit);
-    ~WaitsAtMost();
-    WaitsAtMost(const WaitsAtMost&) = delete;
-    WaitsAtMost& operator=(const WaitsAtMost&) = delete;
-
-  private:
-    std::optional<std::chrono::milliseconds> before_;
-  };
   // While one is held, this thread's waits on another program (its lock of
   // a database, its first reading of a film) give up as soon as `stop` is
   // asked: a call its client cancelled waits no longer.
@@ -104,6 +93,58 @@ public:
     std::stop_token stop_;
     const std::stop_token* before_;
   };
+  // While one is held, every wait this thread makes on another program (its
+  // lock of a database, its first reading of a film) and on another call of
+  // this process that holds a queue meanwhile ends by `deadline`: for the
+  // waits of one thing worth one limit in all, such as opening a film.
+  // Nested, the earlier deadline holds.
+  class WaitsUntil {
+  public:
+    explicit WaitsUntil(std::chrono::steady_clock::time_point deadline);
+    ~WaitsUntil();
+    WaitsUntil(const WaitsUntil&) = delete;
+    WaitsUntil& operator=(const WaitsUntil&) = delete;
+
+  private:
+    std::optional<std::chrono::steady_clock::time_point> before_;
+  };
+  // While one is held, the waits of this thread's next write (its turn and
+  // another program's lock) and of the work marked as coming before it draw
+  // on one limit between them: each takes from it what it waited, and none
+  // waits past what is left. For a call whose activity line is written
+  // before its own write: one limit, not two. Reads and later writes wait
+  // as any do. Nested, the inner limit holds for its scope.
+  class SharesOneLimit {
+  public:
+    explicit SharesOneLimit(std::chrono::milliseconds limit);
+    ~SharesOneLimit();
+    SharesOneLimit(const SharesOneLimit&) = delete;
+    SharesOneLimit& operator=(const SharesOneLimit&) = delete;
+
+    // Marks, for its scope, work that comes before the next write: all its
+    // waits, its reads' and writes' alike, draw on the limit, and its writes
+    // don't end it.
+    class Before {
+    public:
+      Before();
+      ~Before();
+      Before(const Before&) = delete;
+      Before& operator=(const Before&) = delete;
+
+    private:
+      bool before_;
+    };
+
+    struct Left {
+      std::chrono::nanoseconds left;
+      bool spentOnAWrite = false;
+    };
+
+  private:
+    Left left_;
+    Left* outer_;
+    bool outerBefore_, outerInTheWrite_;
+  };
   // Whether this thread's waits on another program have been given up: its
   // GivesUpWhen was asked to stop.
   static bool waitsStopped();
@@ -111,8 +152,9 @@ public:
   enum class Waited { done, timedOut, stopped, ending };
   // Waits on another program as a busy connection does: `attempt` is tried
   // until it answers true, for at most `limit` (or this thread's
-  // WaitsAtMost), and given up at once when the thread's GivesUpWhen is
-  // asked to stop or the process's ending gives waits up.
+  // WaitsUntil or SharesOneLimit), and given up at once when
+  // the thread's GivesUpWhen is asked to stop or the process's ending gives
+  // waits up.
   static Waited waitOnAnother(std::chrono::milliseconds limit, const std::function<bool()>& attempt);
 
   // Whether the connection was closed because its files changed under it:
@@ -288,7 +330,8 @@ private:
   std::atomic<bool> gone_{false};
   bool indexAsked_ = false;
   sqlite3* db_ = nullptr;
-  std::mutex mutex_;
+  // Timed: a call whose waits are bounded waits its turn within the bound.
+  std::timed_mutex mutex_;
 };
 
 }  // namespace korvessan

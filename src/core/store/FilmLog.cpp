@@ -182,6 +182,125 @@ std::optional<std::string> notItsOwn(const Standing& alone, const std::optional<
   return std::nullopt;
 }
 
+namespace {
+
+// A file system that opens the database's log from where a link points
+// rather than beside it, and only to read: SQLite opens its log with
+// O_NOFOLLOW, beside the database.
+struct LogElsewhere {
+  sqlite3_vfs vfs{};
+  sqlite3_vfs* base = nullptr;
+  std::string name, log, target;
+
+  static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* given) {
+    auto* self = static_cast<LogElsewhere*>(vfs->pAppData);
+    if (!name || !(flags & SQLITE_OPEN_WAL) || self->log != name)
+      return self->base->xOpen(self->base, name, file, flags, given);
+    // Opened as a log, the file would take its mode from a database beside
+    // it, which a log elsewhere needn't have; only to read, it needs none.
+    flags &= ~(SQLITE_OPEN_WAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return self->base->xOpen(self->base, self->target.c_str(), file,
+                             flags | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_READONLY, given);
+  }
+};
+
+// The film through the log at `target`, as `through` reads it.
+std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& target, const Standing& alone) {
+  LogElsewhere elsewhere;
+  elsewhere.base = sqlite3_vfs_find(nullptr);
+  if (!elsewhere.base) return std::nullopt;
+  elsewhere.vfs = *elsewhere.base;
+  elsewhere.vfs.pNext = nullptr;
+  elsewhere.name = "korvessan-log-elsewhere-" + std::to_string(reinterpret_cast<uintptr_t>(&elsewhere));
+  elsewhere.vfs.zName = elsewhere.name.c_str();
+  elsewhere.vfs.pAppData = &elsewhere;
+  elsewhere.vfs.xOpen = &LogElsewhere::open;
+  elsewhere.target = target.string();
+  if (sqlite3_vfs_register(&elsewhere.vfs, 0) != SQLITE_OK) return std::nullopt;
+  sqlite3* db = nullptr;
+  struct Closed {
+    sqlite3*& db;
+    sqlite3_vfs* vfs;
+    ~Closed() {
+      sqlite3_close_v2(db);
+      sqlite3_vfs_unregister(vfs);
+    }
+  } closed{db, &elsewhere.vfs};
+  const int opened =
+      sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, elsewhere.name.c_str());
+  if (opened != SQLITE_OK) return std::nullopt;
+  // Only a reading: no checkpoint into the film as it closes.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The name SQLite gives the log, to know it when it is opened.
+  if (const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"))) elsewhere.log = log;
+  if (elsewhere.log.empty()) return std::nullopt;
+  const auto step = [&](const char* sql, int64_t bound, auto read) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+    if (bound >= 0) sqlite3_bind_int64(statement, 1, bound);
+    const bool row = sqlite3_step(statement) == SQLITE_ROW && read(statement);
+    sqlite3_finalize(statement);
+    return row;
+  };
+  const auto text = [](sqlite3_stmt* s, int column) {
+    const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return at ? std::string(at) : std::string();
+  };
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+  if (!step("PRAGMA integrity_check(1)", -1, [&](sqlite3_stmt* s) { return text(s, 0) == "ok"; })) return std::nullopt;
+  Standing standing;
+  if (!step(standingSQL, -1, [&](sqlite3_stmt* s) {
+        if (sqlite3_column_type(s, 0) != SQLITE_TEXT) return false;
+        standing.projectID = text(s, 0);
+        standing.revision = sqlite3_column_int64(s, 1);
+        standing.lastEvent = sqlite3_column_int64(s, 2);
+        return true;
+      }))
+    return std::nullopt;
+  step(eventSQL, alone.lastEvent, [&](sqlite3_stmt* s) {
+    standing.event = Standing::Event{text(s, 0), text(s, 1), sqlite3_column_double(s, 2)};
+    return true;
+  });
+  for (const std::string& table : grownTables) {
+    int64_t count = 0;
+    step(("SELECT COUNT(*) FROM " + table).c_str(), -1, [&](sqlite3_stmt* s) {
+      count = sqlite3_column_int64(s, 0);
+      return true;
+    });
+    standing.rows.push_back(count);
+  }
+  step(eventsSoFarSQL, alone.lastEvent, [&](sqlite3_stmt* s) {
+    standing.eventsSoFar = sqlite3_column_int64(s, 0);
+    return true;
+  });
+  return standing;
+}
+
+}  // namespace
+
+std::optional<fs::path> ownLogLinkedTo(const fs::path& database) {
+  const fs::path link = database.string() + "-wal";
+  struct stat seen {};
+  if (::lstat(link.c_str(), &seen) != 0 || !S_ISLNK(seen.st_mode)) return std::nullopt;
+  std::error_code error;
+  const fs::path target = fs::canonical(link, error);
+  if (error || !hasFrames(target)) return std::nullopt;
+  const auto own = alone(database, false);
+  if (!own) return std::nullopt;
+  // The index such a reading makes beside the database is its own.
+  const std::string index = database.string() + "-shm";
+  struct stat indexSeen {};
+  const bool hadIndex = ::lstat(index.c_str(), &indexSeen) == 0;
+  const auto read = throughLogAt(database, target, *own);
+  if (!hadIndex) ::unlink(index.c_str());
+  if (!read || notItsOwn(*own, read)) return std::nullopt;
+  // A log whose every change the database already holds loses nothing set aside.
+  bool adds = read->revision > own->revision || read->lastEvent > own->lastEvent;
+  for (size_t i = 0; i < own->rows.size() && i < read->rows.size(); ++i) adds = adds || read->rows[i] > own->rows[i];
+  if (!adds) return std::nullopt;
+  return target;
+}
+
 FirstReading::FirstReading(const fs::path& folder, std::chrono::milliseconds limit) {
   fd_ = ::open((folder / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   // Without a manifest the open is refused before it reads anything.

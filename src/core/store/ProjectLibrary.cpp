@@ -95,6 +95,9 @@ ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) : file_(url.v
     fs::create_directories(file_.parent_path(), ec);
     if (ec) throw unavailable(ec.message());
   }
+  // Its waits on another program, in every lock mode it may hold the
+  // library in, share one limit.
+  const DatabaseQueue::WaitsUntil oneLimit(std::chrono::steady_clock::now() + DatabaseConfiguration().busyTimeout);
   try {
     database_ = std::make_unique<DatabaseQueue>(file_.string());
     // Made once: a library another program is writing is read, not waited for.
@@ -119,8 +122,6 @@ void ProjectLibrary::registerStore(ProjectStore& store) {
   Project document = store.read();
   std::string path = resolvedFilmPath(store.url());
   try {
-    // A film's place in the list is worth a moment's wait, not the store's limit.
-    const DatabaseQueue::WaitsAtMost shortly(std::chrono::seconds(1));
     database_->write([&](Database& db) {
       db.execute(
           "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "

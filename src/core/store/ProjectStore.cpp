@@ -360,6 +360,17 @@ void settleOddFiles(const fs::path& database) {
                                        "open, so the film can’t be opened. Close that program, move {} out of "
                                        "the film’s folder and open the film again.",
                                        what, path, *kind, fs::path(path).filename().string()));
+    // Set aside, a link to the film's own log would open the film without
+    // the changes it holds: it is named, with what to do, as an odd
+    // database is.
+    if (suffix == "-wal")
+      if (const auto own = FilmLog::ownLogLinkedTo(database))
+        throw KorvessanError(
+            ProjectStore::damagedCode,
+            fmt::format("The film’s log at {} is {} to {}, not a file, so the film can’t be opened "
+                        "without the changes it holds. Put the film’s own {} back in its place: "
+                        "move {} to {}.",
+                        path, *kind, own->string(), fs::path(path).filename().string(), own->string(), path));
     const fs::path aside = FilmLog::moveAside(path);
     KorvessanLog::warning(fmt::format("The film’s {} at {} was {}, not a file, so it was set aside as {} and the "
                                       "film opened on its own database.",
@@ -459,15 +470,12 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const std::string logPath = databasePath.string() + "-wal", indexPath = databasePath.string() + "-shm";
   // Another program reading the same log first is waited for: it then holds
   // the film, its log read and kept or set aside. The open's waits on other
-  // programs share the one limit.
-  const auto openBegan = std::chrono::steady_clock::now();
+  // programs, however many, share the one limit.
+  const DatabaseQueue::WaitsUntil oneLimit(std::chrono::steady_clock::now() + configuration.busyTimeout);
   std::optional<FilmLog::FirstReading> firstReading;
   if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath) ||
                     oddFile(databasePath.string() + "-journal")))
     firstReading.emplace(url, configuration.busyTimeout);
-  const DatabaseQueue::WaitsAtMost restOfTheLimit(std::max(
-      std::chrono::milliseconds(0), configuration.busyTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                    std::chrono::steady_clock::now() - openBegan)));
   if (!creating) settleOddFiles(databasePath);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);

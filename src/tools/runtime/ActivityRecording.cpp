@@ -71,13 +71,15 @@ Context loadContext(ProjectStore& store) {
 
 void record(const std::string& tool, const JSONValue& arguments, ProjectStore& store,
             const std::optional<std::string>& run) {
+  // Within the one limit a call's line shares with the call's own write
+  // (ToolRuntime::dispatch): what the line waits for another program's lock
+  // the write doesn't wait again, and the line is left out only where the
+  // write would be refused.
+  const DatabaseQueue::SharesOneLimit::Before beforeTheCallsWrite;
   try {
     Context context = loadContext(store);
     auto line = activity(tool, arguments, context);
     if (!line) return;
-    // Another program holding the film's write lock would otherwise make the
-    // call wait its own write's whole limit twice, once for this line.
-    DatabaseQueue::WaitsAtMost shortly(std::chrono::seconds(1));
     store.runs().recordActivity(*line, run, store::now());
   } catch (...) {
     // A line that cannot be written is left out; the call goes on.

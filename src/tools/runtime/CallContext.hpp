@@ -3,6 +3,7 @@
 #include "core/db/DatabaseQueue.hpp"
 #include "core/store/EditorRun.hpp"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ struct CallContext {
   std::stop_token stop;
   // Set by the time limit around one call; absent outside a limited call.
   std::shared_ptr<CommitGate> commit;
+  // When the client sent the call, for the waits counted from then; absent
+  // for a call made from inside the program.
+  std::optional<std::chrono::steady_clock::time_point> sent;
 
   bool cancelled() const { return stop.stop_requested(); }
 

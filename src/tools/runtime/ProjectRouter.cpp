@@ -36,6 +36,8 @@ KorvessanError otherFilm(const fs::path& film) {
 
 ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library)
     : defaultRuntime_(std::move(runtime)), library_(std::move(library)) {
+  // Opening the library and recording the bound film in it wait one limit between them.
+  const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
   if (!library_) {
     try {
       library_ = std::make_shared<ProjectLibrary>();
@@ -53,15 +55,28 @@ ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_p
 }
 
 std::shared_ptr<ProjectLibrary> ProjectRouter::library() {
+  {
+    std::lock_guard lock(libraryMutex_);
+    if (library_) return library_;
+  }
+  // Opened outside the lock: its waits are this call's alone.
+  auto opened = std::make_shared<ProjectLibrary>();
   std::lock_guard lock(libraryMutex_);
-  if (!library_) library_ = std::make_shared<ProjectLibrary>();
+  if (!library_) library_ = std::move(opened);
   return library_;
+}
+
+std::chrono::steady_clock::time_point ProjectRouter::openingEnds() {
+  const auto& sent = CallContext::current().sent;
+  return sent.value_or(std::chrono::steady_clock::now()) + DatabaseConfiguration().busyTimeout;
 }
 
 void ProjectRouter::noteInLibrary(ProjectStore& store) {
   try {
     library()->registerStore(store);
   } catch (const KorvessanError& e) {
+    // A wait its call's cancel gave up says nothing of the library.
+    if (CallContext::current().cancelled()) return;
     const bool own =
         e.code() == "library_unwritable" || e.code() == "library_unavailable" || e.code() == "library_busy";
     std::lock_guard lock(libraryMutex_);
@@ -131,14 +146,17 @@ ToolResponse ProjectRouter::invokeOn(const std::shared_ptr<ToolRuntime>& film, c
 }
 
 std::shared_ptr<ToolRuntime> ProjectRouter::boundRuntime() {
-  std::lock_guard lock(mutex_);
-  if (!defaultRuntime_) {
-    // Refused as any film that cannot be opened is, until it can be again.
-    auto store = std::make_shared<ProjectStore>(boundPath_);
-    defaultRuntime_ = ToolRuntime::make(store);
-    runtimes_[boundPath_.string()] = defaultRuntime_;
+  {
+    std::lock_guard lock(mutex_);
+    if (defaultRuntime_) return defaultRuntime_;
   }
-  return defaultRuntime_;
+  // Refused as any film that cannot be opened is, until it can be again.
+  const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+  auto film = openOnce(
+      boundPath_.string(), [&] { return ToolRuntime::make(std::make_shared<ProjectStore>(boundPath_)); }, true);
+  std::lock_guard lock(mutex_);
+  if (!defaultRuntime_) defaultRuntime_ = film;
+  return film;
 }
 
 ToolResponse ProjectRouter::invokeBound(const CheckedCall& call) {
@@ -160,17 +178,56 @@ ToolResponse ProjectRouter::invokeBound(const CheckedCall& call) {
 }
 
 std::shared_ptr<ToolRuntime> ProjectRouter::runtime(const fs::path& url) {
-  std::shared_ptr<ToolRuntime> made;
-  {
-    // Opening and caching happen under one lock, so a film is opened once
-    // even when several calls for it arrive together.
-    std::lock_guard lock(mutex_);
-    if (auto it = runtimes_.find(url.string()); it != runtimes_.end()) return it->second;
-    auto store = std::make_shared<ProjectStore>(url);
-    made = ToolRuntime::make(store);
-    runtimes_[url.string()] = made;
+  // The film's open and its place in the library wait one limit between them.
+  const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+  bool opened = false;
+  auto film = openOnce(
+      url.string(),
+      [&] {
+        opened = true;
+        return ToolRuntime::make(std::make_shared<ProjectStore>(url));
+      },
+      true);
+  if (opened) noteInLibrary(film->store());
+  return film;
+}
+
+std::shared_ptr<ToolRuntime> ProjectRouter::openOnce(const std::string& key,
+                                                     const std::function<std::shared_ptr<ToolRuntime>()>& open,
+                                                     bool cachedServes) {
+  const auto ends = openingEnds();
+  const std::stop_token stop = CallContext::current().stop;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (cachedServes)
+      if (auto it = runtimes_.find(key); it != runtimes_.end()) return it->second;
+    auto pending = opening_.find(key);
+    if (pending == opening_.end()) break;
+    // The other call's open serves this one too; one that failed is tried
+    // again with what is left of this call's limit, for its own answer.
+    const std::shared_ptr<Opening> other = pending->second;
+    if (opened_.wait_until(lock, stop, ends, [&] { return other->done; })) continue;
+    if (stop.stop_requested()) throw CancellationError();
+    throw ToolRuntime::heldByAnother();
   }
-  noteInLibrary(made->store());
+  auto mine = std::make_shared<Opening>();
+  opening_[key] = mine;
+  lock.unlock();
+  std::shared_ptr<ToolRuntime> made;
+  try {
+    made = open();
+  } catch (...) {
+    lock.lock();
+    opening_.erase(key);
+    mine->done = true;
+    opened_.notify_all();
+    throw;
+  }
+  lock.lock();
+  runtimes_[key] = made;
+  opening_.erase(key);
+  mine->done = true;
+  opened_.notify_all();
   return made;
 }
 
@@ -182,7 +239,12 @@ std::shared_ptr<ToolRuntime> ProjectRouter::cached(const fs::path& film) {
 
 ToolResponse ProjectRouter::projects(const fs::path* only) {
   JSONValue list = JSONValue::array();
-  for (const auto& entry : library()->list()) {
+  std::vector<ProjectEntry> entries;
+  {
+    const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+    entries = library()->list();
+  }
+  for (const auto& entry : entries) {
     if (only && ToolPaths::resolved(fs::path(entry.path)) != *only) continue;
     list.push_back(encode(entry));
   }
@@ -197,19 +259,22 @@ ToolResponse ProjectRouter::createProject(const JSONValue& arguments) {
   if (name.empty()) throw KorvessanError("invalid_project_name", "Provide a project name.");
   std::shared_ptr<ToolRuntime> made;
   {
-    std::lock_guard lock(mutex_);
-    std::shared_ptr<ProjectStore> store = ProjectStore::create(url, name);
-    made = ToolRuntime::make(store);
-    runtimes_[url.string()] = made;
+    const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+    made = openOnce(
+        url.string(), [&] { return ToolRuntime::make(ProjectStore::create(url, name)); }, false);
+    noteInLibrary(made->store());
   }
-  noteInLibrary(made->store());
   return made->invoke("korvessan_inspect", JSONValue::object());
 }
 
 ToolResponse ProjectRouter::openProject(const JSONValue& arguments) {
   fs::path url = projectURL(json::requiredString(arguments, "path"));
-  std::shared_ptr<ToolRuntime> film = runtime(url);
-  noteInLibrary(film->store());
+  std::shared_ptr<ToolRuntime> film;
+  {
+    const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+    film = runtime(url);
+    noteInLibrary(film->store());
+  }
   ToolResponse response = film->invoke("korvessan_inspect", JSONValue::object());
   if (json::asBool(json::member(arguments, "showInApp")) == std::optional<bool>(true)) {
     const bool shown = ApplicationLauncher::open(film->filmPath());

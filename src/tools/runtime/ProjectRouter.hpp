@@ -8,7 +8,10 @@
 #include "tools/runtime/ToolRuntime.hpp"
 #include "tools/server/ToolRouter.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,7 +28,8 @@ public:
   // library); without a library the default one is opened. The library is
   // the list of films, not the films: one that can't be opened or written
   // keeps no film from opening or answering (the log says why), and only
-  // the list of films answers its error.
+  // the list of films answers its error. One another program holds is
+  // waited for within the one limit a film's open shares with it.
   ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library);
   ~ProjectRouter() override;
 
@@ -46,6 +50,16 @@ private:
   // is dropped, so the next call opens it again or says it is gone.
   ToolResponse invokeOn(const std::shared_ptr<ToolRuntime>& film, const CheckedCall& call);
   std::shared_ptr<ToolRuntime> runtime(const std::filesystem::path& url);
+  // The film's runtime: the cached one when `cachedServes`, else the one
+  // `open` makes. A film is opened once at a time, outside the router's
+  // lock: a call for a film another call is opening waits for that open (at
+  // most until its own waits end, or its cancel), and a call for any other
+  // film waits for none.
+  std::shared_ptr<ToolRuntime> openOnce(const std::string& key,
+                                        const std::function<std::shared_ptr<ToolRuntime>()>& open, bool cachedServes);
+  // When the waits of opening a film for this call end: the store's limit
+  // from when its client sent it.
+  static std::chrono::steady_clock::time_point openingEnds();
   ToolResponse projects(const std::filesystem::path* only);
   ToolResponse createProject(const JSONValue& arguments);
   ToolResponse openProject(const JSONValue& arguments);
@@ -66,6 +80,11 @@ private:
   std::set<std::string> untold_;  // under libraryMutex_: films the library couldn't take, told once
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;
+  struct Opening {
+    bool done = false;
+  };
+  std::map<std::string, std::shared_ptr<Opening>> opening_;  // under mutex_: the films being opened
+  std::condition_variable_any opened_;
 };
 
 }  // namespace korvessan

@@ -101,6 +101,9 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
 }
 
 ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arguments, bool checked) {
+  // The call's activity line and its own write wait the store's one limit
+  // between them.
+  const DatabaseQueue::SharesOneLimit oneLimit(store_->database().busyTimeout());
   noteToolCall(name, arguments);
   checkCancellation();
   if (!checked) ToolCatalog::validate(arguments, name);

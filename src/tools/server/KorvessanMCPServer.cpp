@@ -299,7 +299,7 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
       std::make_shared<const JSONValue>(given.is_null() ? JSONValue::object() : std::move(params["arguments"]));
   params = JSONValue();
 
-  CallScope scope(CallContext{job, false, info.stop});
+  CallScope scope(CallContext{job, false, info.stop, nullptr, info.received});
   try {
     router->ready();
     ToolResponse response;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -222,6 +223,164 @@ TEST_F(DatabaseQueueTest, AWaitForAnotherConnectionsLockGivesUpWhenItsStopIsAske
   DatabaseQueue::GivesUpWhen givesUp(stopped.get_token());
   EXPECT_EQ(DatabaseQueue::waitOnAnother(std::chrono::minutes(10), [] { return false; }),
             DatabaseQueue::Waited::stopped);
+}
+
+// A call waiting its turn behind another call on the same connection, which
+// may itself be waiting for another program, waits no longer than a wait on
+// that program would: given up at its cancel, ended by its deadline or by
+// what is left of its one limit. Unbounded, it waits its turn.
+TEST_F(DatabaseQueueTest, ACallWaitingItsTurnWaitsAsItWouldForAnotherProgram) {
+  std::stop_source cancelled;
+  cancelled.request_stop();
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } cases[] = {
+      {"cancelled",
+       [&] {
+         DatabaseQueue::GivesUpWhen givesUp(cancelled.get_token());
+         queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('cancelled')"); });
+       }},
+      {"past its deadline",
+       [&] {
+         DatabaseQueue::WaitsUntil until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+         queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('late')"); });
+       }},
+      {"its one limit spent",
+       [&] {
+         DatabaseQueue::SharesOneLimit limit(std::chrono::milliseconds(100));
+         queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('spent')"); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> holding = false, done = false;
+    std::thread holder([&] {
+      queue->write([&](Database& db) {
+        db.execute("INSERT INTO t (name) VALUES ('held')");
+        holding = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      });
+    });
+    while (!holding) std::this_thread::yield();
+    std::atomic<bool> answered = false;
+    std::optional<std::string> code;
+    std::thread waiter([&] {
+      try {
+        c.write();
+      } catch (const KorvessanError& e) {
+        code = e.code();
+      }
+      answered = true;
+    });
+    // While the other call still holds the connection.
+    for (int i = 0; i < 6000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(answered) << "it waited its turn past its bound";
+    done = true;
+    holder.join();
+    waiter.join();
+    EXPECT_EQ(code, "database_busy");
+  }
+  EXPECT_EQ(count(), 3);
+  // Unbounded, the turn comes once the other call is done.
+  std::atomic<bool> holding = false, done = false, written = false;
+  std::thread holder([&] {
+    queue->write([&](Database&) {
+      holding = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  });
+  while (!holding) std::this_thread::yield();
+  std::thread waiter([&] {
+    queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('patient')"); });
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(written);
+  done = true;
+  holder.join();
+  waiter.join();
+  EXPECT_EQ(count(), 4);
+}
+
+// The waits of the work marked as coming before a write, and of that write,
+// share one limit: once spent, the next such wait gives up at its first try,
+// while other waits, and waits after that write, wait as any do. A deadline
+// passed ends every wait at its first try; an inner limit holds for its own
+// scope.
+TEST_F(DatabaseQueueTest, WaitsShareOneLimitOrADeadline) {
+  const auto tries = [](std::atomic<int>& count, int succeedAt = 0) {
+    return [&count, succeedAt] { return ++count == succeedAt; };
+  };
+  const auto minutes = std::chrono::minutes(10);
+  {
+    DatabaseQueue::SharesOneLimit limit(std::chrono::milliseconds(200));
+    std::atomic<int> first = 0, second = 0, other = 0, inner = 0;
+    {
+      DatabaseQueue::SharesOneLimit::Before before;
+      EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(first)), DatabaseQueue::Waited::timedOut);
+      EXPECT_GT(first.load(), 1);
+      EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(second)), DatabaseQueue::Waited::timedOut);
+      EXPECT_EQ(second.load(), 1);
+      {
+        DatabaseQueue::SharesOneLimit own(std::chrono::milliseconds(100));
+        DatabaseQueue::SharesOneLimit::Before alsoBefore;
+        EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(inner)), DatabaseQueue::Waited::timedOut);
+        EXPECT_GT(inner.load(), 1);
+      }
+    }
+    EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(other, 3)), DatabaseQueue::Waited::done);
+    // The write draws on what is left, nothing, so another connection's
+    // lock refuses it at once; the write after it waits as any does.
+    DatabaseQueue patient(dir / "t.sqlite", {.busyTimeout = minutes});
+    std::atomic<bool> holding = false, done = false;
+    std::thread holder([&] {
+      queue->write([&](Database& db) {
+        db.execute("INSERT INTO t (name) VALUES ('held')");
+        holding = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      });
+    });
+    while (!holding) std::this_thread::yield();
+    const auto write = [&](std::atomic<bool>& answered, std::optional<std::string>& code) {
+      try {
+        patient.write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('late')"); });
+      } catch (const KorvessanError& e) {
+        code = e.code();
+      }
+      answered = true;
+    };
+    std::atomic<bool> firstAnswered = false, secondAnswered = false;
+    std::optional<std::string> firstCode, secondCode;
+    // On this thread, which holds the limit; a hang guard from outside.
+    std::thread guard([&] {
+      for (int i = 0; i < 6000 && !firstAnswered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!firstAnswered) done = true;
+    });
+    write(firstAnswered, firstCode);
+    guard.join();
+    EXPECT_EQ(firstCode, "database_busy") << "the write waited past the limit it was left";
+    // Another thread's write, bound by no limit.
+    std::thread secondWrite([&] { write(secondAnswered, secondCode); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(secondAnswered) << "a write without a limit spent waits on";
+    done = true;
+    holder.join();
+    secondWrite.join();
+    EXPECT_EQ(secondCode, std::nullopt);
+    // And on this thread, after the write that spent it: waits as any.
+    std::atomic<int> after = 0;
+    EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(after, 3)), DatabaseQueue::Waited::done);
+  }
+  DatabaseQueue::WaitsUntil passed(std::chrono::steady_clock::now());
+  std::atomic<int> late = 0;
+  EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(late)), DatabaseQueue::Waited::timedOut);
+  EXPECT_EQ(late.load(), 1);
+  // A later deadline inside an earlier one keeps the earlier.
+  DatabaseQueue::WaitsUntil later(std::chrono::steady_clock::now() + minutes);
+  std::atomic<int> still = 0;
+  EXPECT_EQ(DatabaseQueue::waitOnAnother(minutes, tries(still)), DatabaseQueue::Waited::timedOut);
+  EXPECT_EQ(still.load(), 1);
 }
 
 TEST_F(DatabaseQueueTest, CallsFromManyThreadsRunOneAtATime) {

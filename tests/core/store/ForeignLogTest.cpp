@@ -25,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -348,6 +349,57 @@ TEST(ForeignLog, AnOddLogBesideAFilmAnotherProgramHoldsIsRefusedByName) {
   holder.reset();
 }
 
+// A film killed with notes only in its log, the log then moved out of its
+// folder and a link left in its place: set aside as any odd log is, the
+// link would open the film without them. It is refused by name, with what
+// to do, and the folder left as found; put back, the log opens the film
+// whole.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogMovedAwayIsRefusedByNameAndNothingIsLost) {
+  for (const bool withIndex : {false, true}) {
+    SCOPED_TRACE(withIndex ? "with the index the killed program left" : "without an index");
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    ProjectStore::create(film, "Film");
+    {
+      const fs::path crashed = temp / "Crashed.korvessan";
+      auto store = std::make_unique<ProjectStore>(film);
+      writeNotes(*store, 30, "ours");
+      fs::create_directory(crashed);
+      for (const char* name : {"manifest.json", "project.sqlite", "project.sqlite-wal", "project.sqlite-shm"})
+        if (withIndex || name != std::string("project.sqlite-shm")) fs::copy_file(film / name, crashed / name);
+      store.reset();
+      fs::remove_all(film);
+      fs::rename(crashed, film);
+    }
+    const fs::path log = film / "project.sqlite-wal", moved = temp / "moved-log";
+    fs::rename(log, moved);
+    fs::create_symlink(moved, log);
+    const std::string movedBytes = bytesOf(moved);
+    const auto listing = [&] {
+      std::map<std::string, std::string> files;
+      for (const auto& entry : fs::directory_iterator(film))
+        files[entry.path().filename()] = entry.is_symlink() ? "-> " + fs::read_symlink(entry).string() : "";
+      return files;
+    };
+    const auto before = listing();
+    try {
+      ProjectStore store(film);
+      ADD_FAILURE() << "the film opened with " << store.notes().notes().size() << " notes";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::damagedCode);
+      EXPECT_EQ(e.message(), "The film’s log at " + log.string() + " is a symbolic link to " + moved.string() +
+                                 ", not a file, so the film can’t be opened without the changes it holds. Put the "
+                                 "film’s own project.sqlite-wal back in its place: move " +
+                                 moved.string() + " to " + log.string() + ".");
+    }
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(bytesOf(moved), movedBytes);
+    fs::remove(log);
+    fs::rename(moved, log);
+    EXPECT_EQ(ProjectStore(film).notes().notes().size(), 30u);
+  }
+}
+
 // The first reading of a film's log is waited for as the database's own
 // locks are: a program stopped while it holds it (here, this test holding
 // its lock) keeps an open waiting no longer than the limit, and a cancel
@@ -380,7 +432,7 @@ TEST(ForeignLog, AnOpenWaitsForAnotherProgramsFirstReadingAtMostTheLimit) {
   } waits[] = {
       {"at the limit",
        [&] {
-         DatabaseQueue::WaitsAtMost limit(std::chrono::milliseconds(300));
+         DatabaseQueue::WaitsUntil limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
          ProjectStore store(film);
        }},
       {"cancelled",

@@ -6,6 +6,11 @@
 #include "tools/runtime/ActivityRecording.hpp"
 #include "tools/runtime/CallContext.hpp"
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
 namespace korvessan::testing {
 namespace {
 
@@ -51,6 +56,45 @@ TEST_F(ActivityRecordingTest, ScriptCallsOnlyWhenTheyChangeTheFilmAndNothingWhen
   runtime->invoke("korvessan_create_cut", JSONValue{{"name", "Fine"}});
   EditorActivityLog::isEnabled = true;
   EXPECT_EQ(store->runs().activity(std::nullopt, 10).size(), 1u);
+}
+
+// Another program holding the film's write lock a moment: the call's line
+// waits for it within the call's one limit, is written, and the call's own
+// write goes on at once. Held past the limit, the line is left out only as
+// the call itself is refused.
+TEST_F(ActivityRecordingTest, ALineWaitsForTheFilmWithinTheLimitItSharesWithTheCallsOwnWrite) {
+  const auto notedLines = [&] {
+    int64_t count = 0;
+    for (const auto& line : store->runs().activity(std::nullopt, 10))
+      if (line.tool == "korvessan_add_comment") count += line.count;
+    return count;
+  };
+  for (const bool pastTheLimit : {false, true}) {
+    SCOPED_TRACE(pastTheLimit ? "held past the limit" : "held a moment");
+    const int64_t before = notedLines();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((film / "project.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> answered = false;
+    std::thread letGo([&] {
+      // Past the moment the line once waited; a call refused lets go at once.
+      for (int i = 0; i < 300 && !answered && (pastTheLimit || i < 30); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!pastTheLimit) sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    const std::string code = failureOf([&] { runtime->invoke("korvessan_add_comment", JSONValue{{"text", "held"}}); });
+    answered = true;
+    letGo.join();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    if (pastTheLimit) {
+      EXPECT_EQ(code, "database_busy");
+      EXPECT_EQ(notedLines(), before);
+    } else {
+      EXPECT_EQ(code, "");
+      EXPECT_EQ(notedLines(), before + 1);
+    }
+  }
 }
 
 // The dailies name takes and scenes in the lines; dailies that can't be read

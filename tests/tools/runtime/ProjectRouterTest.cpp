@@ -4,7 +4,10 @@
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ProjectRouter.hpp"
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <stop_token>
 #include <thread>
 
 namespace korvessan::testing {
@@ -148,6 +151,30 @@ TEST_F(RouterTest, CreateAndOpenAnswerTheInspectOfTheFilm) {
   again.erase("eventCursor");
   EXPECT_EQ(again, opened);
   EXPECT_EQ(router.invoke("korvessan_projects", JSONValue::object()).value["projects"].size(), 2u);
+}
+
+// A film opened by a call cancelled while it waits for the library another
+// program holds: the call answers its cancel, and the log says nothing of
+// the library, which a later open records the film in once let go.
+TEST_F(RouterTest, ACancelledWaitForTheLibraryIsNotToldAsTheLibrarysOwn) {
+  ProjectRouter router(nullptr, libraryDB);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "projects.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::stop_source cancelled;
+  cancelled.request_stop();
+  {
+    CallScope scope(CallContext{std::nullopt, false, cancelled.get_token(), nullptr});
+    EXPECT_THROW(router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}}), CancellationError);
+  }
+  for (const auto& line : linesIn("tools"))
+    EXPECT_EQ(line.message.find("film library"), std::string::npos) << line.message;
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  router.invoke("korvessan_open_project", JSONValue{{"path", film.string()}});
+  const auto listed = router.invoke("korvessan_projects", JSONValue::object()).value["projects"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["name"], "Film");
 }
 
 TEST_F(RouterTest, ShowingInTheAppStartsOurApplicationWithTheFolderAsOneArgument) {

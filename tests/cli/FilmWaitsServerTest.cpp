@@ -1,0 +1,346 @@
+// `korvessan mcp` opening films another program holds, over raw pipes: a
+// film held keeps no call on another film waiting, the calls on it wait for
+// its one open within their own limit, and a film library another program
+// holds costs an open one limit in all.
+
+#include "LiveServer.hpp"
+#include "Subprocess.hpp"
+
+#include "../support/TestFolder.hpp"
+#include "core/json/Json.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectLibrary.hpp"
+#include "core/store/ProjectStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace korvessan::testing {
+namespace film_waits_server_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A folder with its own film library, log and caches.
+struct Films {
+  TestFolder folder;
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "logs").string()};
+  fs::path make(const std::string& name) {
+    const fs::path film = folder / (name + ".korvessan");
+    ProjectStore::create(film, name);
+    return film;
+  }
+  std::string log() {
+    std::ifstream in(folder / "logs" / "Korvessan.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// The sqlite3 shell holding a database in a transaction begun with `begin`
+// until it is let go.
+class Holder {
+public:
+  Holder(const fs::path& database, const std::string& begin) {
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = "sqlite3", file = database.string();
+    char* args[] = {program.data(), file.data(), nullptr};
+    if (::posix_spawnp(&pid_, "sqlite3", &actions, nullptr, args, environ) != 0) ADD_FAILURE() << "spawn failed";
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    input_ = in[1];
+    const std::string text = ".timeout 10000\n" + begin + "\n";
+    EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // Held once another connection, which doesn't wait, can't take the write lock.
+    for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+      if (subprocess::runProgram({"sqlite3", database.string(), "BEGIN IMMEDIATE; ROLLBACK;"}, "").status != 0) return;
+    ADD_FAILURE() << "sqlite3 never took the lock";
+  }
+  ~Holder() { release(); }
+  void release() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// A film left as a crash leaves it, whose first reading another program
+// holds: a flock of its manifest, as a program stopped halfway through its
+// own reading holds it.
+class FirstReadingHeld {
+public:
+  explicit FirstReadingHeld(const fs::path& film) {
+    {
+      auto store = std::make_unique<ProjectStore>(film);
+      store->notes().addComment("before", "director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt);
+      const fs::path crashed = film.parent_path() / "Crashed.korvessan";
+      fs::create_directory(crashed);
+      for (const char* name : {"manifest.json", "project.sqlite", "project.sqlite-wal"})
+        fs::copy_file(film / name, crashed / name);
+      store.reset();
+      fs::remove_all(film);
+      fs::rename(crashed, film);
+    }
+    fd_ = ::open((film / "manifest.json").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~FirstReadingHeld() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+private:
+  int fd_ = -1;
+};
+
+// One call's answer as {"id", "isError", "value"}: its text read as JSON.
+JSONValue answerOf(const JSONValue& line) {
+  const JSONValue& result = line["result"];
+  return JSONValue{{"id", line["id"]},
+                   {"isError", result["isError"]},
+                   {"value", json::parse(result["content"][0]["text"].get<std::string>())}};
+}
+
+std::optional<JSONValue> nextAnswer(LiveServer& server, std::chrono::milliseconds limit) {
+  auto line = server.readLine(limit);
+  if (!line) return std::nullopt;
+  const JSONValue parsed = json::parse(*line);
+  if (parsed.is_array()) {
+    JSONValue all = JSONValue::array();
+    for (const auto& one : parsed) all.push_back(answerOf(one));
+    return all;
+  }
+  return answerOf(parsed);
+}
+
+JSONValue note(const fs::path& film, const std::string& text) {
+  return JSONValue{{"projectPath", film.string()}, {"text", text}};
+}
+
+std::string cancelLine(int id) {
+  return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + std::to_string(id) + "}}";
+}
+
+const JSONValue heldPastTheLimit = {
+    {"code", "database_busy"},
+    {"message", "Another program held the film past 10 seconds, so this call wasn’t done. Call it again in a moment."}};
+const JSONValue cancelled = {{"code", "operation_failed"}, {"message", "The call was cancelled."}};
+
+}  // namespace film_waits_server_test
+
+using namespace film_waits_server_test;
+
+// While another program holds film A (its write lock, or its first reading
+// after a crash), a note on film B, already open, is answered at once, not
+// after A's open; a batch of sixteen notes on A shares A's one open and is
+// answered once, at the store's limit, not at sixteen of them one after
+// another; once A is let go, it opens.
+TEST(FilmWaitsServer, AFilmAnotherProgramHoldsKeepsNoOtherFilmWaitingAndItsCallsShareOneOpen) {
+  const struct {
+    const char* name;
+    std::function<std::function<void()>(const fs::path& film)> hold;
+  } holds[] = {
+      {"its write lock",
+       [](const fs::path& film) {
+         auto holder = std::make_shared<Holder>(film / "project.sqlite", "BEGIN IMMEDIATE;");
+         return [holder] { holder->release(); };
+       }},
+      {"its first reading",
+       [](const fs::path& film) {
+         auto holder = std::make_shared<FirstReadingHeld>(film);
+         return [holder] { holder->release(); };
+       }},
+  };
+  for (const auto& hold : holds) {
+    SCOPED_TRACE(hold.name);
+    Films films;
+    const fs::path held = films.make("Held"), other = films.make("Other");
+    LiveServer server("");
+    handshake(server);
+    server.send(callLine(1, "korvessan_add_comment", note(other, "first")));
+    const auto first = nextAnswer(server, 120s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+    const auto letGo = hold.hold(held);
+    JSONValue batch = JSONValue::array();
+    for (int i = 0; i < 16; ++i)
+      batch.push_back(JSONValue{{"jsonrpc", "2.0"},
+                                {"id", 100 + i},
+                                {"method", "tools/call"},
+                                {"params", {{"name", "korvessan_add_comment"}, {"arguments", note(held, "held")}}}});
+    const auto sent = Clock::now();
+    server.send(json::dump(batch));
+    server.send(callLine(2, "korvessan_add_comment", note(other, "meanwhile")));
+    // Sixteen opens one after another took 160 s; the one, ten and a little.
+    const auto meanwhile = nextAnswer(server, 60s);
+    ASSERT_TRUE(meanwhile) << "nothing was answered while the held film was being opened";
+    EXPECT_EQ((*meanwhile)["id"], 2) << "the other film's note waited for the held film's open";
+    EXPECT_EQ((*meanwhile)["isError"], false) << json::dump(*meanwhile);
+    const auto answers = nextAnswer(server, 60s);
+    ASSERT_TRUE(answers) << "the batch waited past many limits";
+    EXPECT_LT(Clock::now() - sent, 60s);
+    ASSERT_TRUE(answers->is_array()) << json::dump(*answers);
+    EXPECT_EQ(answers->size(), 16u);
+    for (const auto& answer : *answers) {
+      EXPECT_EQ(answer["isError"], true) << json::dump(answer);
+      EXPECT_EQ(answer["value"], heldPastTheLimit) << json::dump(answer);
+    }
+    letGo();
+    server.send(callLine(3, "korvessan_add_comment", note(held, "after")));
+    const auto after = nextAnswer(server, 120s);
+    ASSERT_TRUE(after);
+    EXPECT_EQ((*after)["isError"], false) << json::dump(*after);
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
+// A call waiting for the open of a film another program holds stops waiting
+// at its cancel, while the open goes on for the call that began it; that
+// call's own cancel ends the open, and a call still waiting then opens the
+// film itself, within its own limit.
+TEST(FilmWaitsServer, ACancelledCallStopsWaitingForTheOpenOfAHeldFilm) {
+  Films films;
+  const fs::path held = films.make("Held");
+  LiveServer server("");
+  handshake(server);
+  Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+  const struct {
+    const char* name;
+    int cancelledCall;
+  } cases[] = {{"the waiting call cancelled", 2}, {"the opening call cancelled", 1}};
+  int base = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base += 10;
+    server.send(callLine(base + 1, "korvessan_open_project", JSONValue{{"path", held.string()}}));
+    // So that the first call begins the open (either way round, one waits for the other's).
+    std::this_thread::sleep_for(300ms);
+    server.send(callLine(base + 2, "korvessan_add_comment", note(held, "waiting")));
+    std::this_thread::sleep_for(300ms);
+    server.send(cancelLine(base + c.cancelledCall));
+    // The open itself answers at the store's limit, ten seconds and a little on.
+    const auto firstAnswer = nextAnswer(server, 120s);
+    ASSERT_TRUE(firstAnswer);
+    EXPECT_EQ((*firstAnswer)["id"], base + c.cancelledCall) << "the cancelled call waited on";
+    EXPECT_EQ((*firstAnswer)["value"], cancelled) << json::dump(*firstAnswer);
+    const auto secondAnswer = nextAnswer(server, 120s);
+    ASSERT_TRUE(secondAnswer);
+    EXPECT_EQ((*secondAnswer)["id"], base + 3 - c.cancelledCall);
+    EXPECT_EQ((*secondAnswer)["value"], heldPastTheLimit) << json::dump(*secondAnswer);
+  }
+  holder.release();
+  server.send(callLine(99, "korvessan_add_comment", note(held, "after")));
+  const auto after = nextAnswer(server, 120s);
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*after)["isError"], false) << json::dump(*after);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A film library another program holds, in either lock it may take: held a
+// moment, it costs the film's open that moment and the film is listed
+// after; held past the limit, it costs the open and a new film's making one
+// limit in all, not one for each wait on it, the film opens all the same and
+// the log says why it isn't listed; it is listed once the library is let go.
+TEST(FilmWaitsServer, AFilmLibraryAnotherProgramHoldsCostsAFilmsOpenOneLimitInAll) {
+  const struct {
+    const char* name;
+    const char* begin;
+    bool pastTheLimit;
+  } cases[] = {
+      {"its write lock a moment", "BEGIN IMMEDIATE;", false},
+      {"an exclusive lock a moment", "BEGIN EXCLUSIVE;", false},
+      {"an exclusive lock past the limit", "BEGIN EXCLUSIVE;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Films films;
+    const fs::path film = films.make("Held");
+    const fs::path library = films.folder / "projects.sqlite";
+    {
+      // Made before another program takes it, as any library a program has used.
+      ProjectLibrary made(library);
+    }
+    LiveServer server("");
+    handshake(server);
+    const auto listed = [&](int id) {
+      server.send(callLine(id, "korvessan_projects", JSONValue::object()));
+      const auto answer = nextAnswer(server, 120s);
+      EXPECT_TRUE(answer);
+      JSONValue names = JSONValue::array();
+      if (answer)
+        for (const auto& entry : (*answer)["value"]["projects"]) names.push_back(entry["name"]);
+      return names;
+    };
+    auto holder = std::make_unique<Holder>(library, c.begin);
+    const auto sent = Clock::now();
+    server.send(callLine(1, "korvessan_open_project", JSONValue{{"path", film.string()}}));
+    if (!c.pastTheLimit) {
+      std::this_thread::sleep_for(3s);
+      holder->release();
+    }
+    const auto opened = nextAnswer(server, 120s);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["isError"], false) << json::dump(*opened);
+    if (!c.pastTheLimit) {
+      EXPECT_EQ(listed(2), JSONValue::array({"Held"}));
+      server.closeInput();
+      EXPECT_EQ(server.waitForExit(30s), 0);
+      continue;
+    }
+    // Three waits of the limit took 30 s; the one, ten and a little.
+    EXPECT_LT(Clock::now() - sent, 20s);
+    const auto making = Clock::now();
+    server.send(callLine(2, "korvessan_create_project",
+                         JSONValue{{"path", (films.folder / "New.korvessan").string()}, {"name", "New"}}));
+    const auto made = nextAnswer(server, 120s);
+    ASSERT_TRUE(made);
+    EXPECT_EQ((*made)["isError"], false) << json::dump(*made);
+    EXPECT_LT(Clock::now() - making, 20s);
+    EXPECT_NE(films.log().find("The film library at " + library.string() + " can’t be opened"), std::string::npos)
+        << films.log();
+    holder->release();
+    server.send(callLine(3, "korvessan_open_project", JSONValue{{"path", film.string()}}));
+    const auto again = nextAnswer(server, 120s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["isError"], false) << json::dump(*again);
+    const JSONValue names = listed(4);
+    EXPECT_NE(std::find(names.begin(), names.end(), JSONValue("Held")), names.end()) << json::dump(names);
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
+}  // namespace korvessan::testing
