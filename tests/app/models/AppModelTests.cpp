@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.hpp"
+#include "app/HeldFilm.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "core/KorvessanError.hpp"
@@ -138,6 +139,30 @@ TEST_F(AppModelTest, AnOpenWaitingOnAnotherProgramKeepsTheWindowAnswering) {
       EXPECT_EQ(app.error(),
                 "Another program held “Harbour” past 10 seconds, so it wasn’t opened. Open it again in a moment.");
     }
+  }
+}
+
+// A film moved to the trash while its open waits on another program is
+// told as a film gone from its folder is, by its name, whatever the wait
+// ended on.
+TEST_F(AppModelTest, AFilmTrashedWhileItsOpenWaitsIsToldAsGoneFromItsFolder) {
+  AppModel app(platform, {"korvessan-app"});
+  for (const auto hold : {HeldFilm::Hold::writeLock, HeldFilm::Hold::firstReading}) {
+    SCOPED_TRACE(hold == HeldFilm::Hold::writeLock ? "its write lock" : "its first reading");
+    app.setError(std::nullopt);
+    const auto film = makeFilm("Harbour");
+    const auto trashed = places.root / "Trash" / "files" / "Harbour.korvessan";
+    std::filesystem::create_directories(trashed.parent_path());
+    HeldFilm other(film, hold);
+    // The other program lets go once the folder has gone.
+    QTimer::singleShot(300, [&] {
+      std::filesystem::rename(film, trashed);
+      other.letGo();
+    });
+    app.open(film);
+    EXPECT_EQ(app.film(), nullptr);
+    EXPECT_EQ(app.error(), "No Korvessan project at " + film.string() + ".");
+    std::filesystem::remove_all(trashed);
   }
 }
 
