@@ -81,12 +81,13 @@ TEST_F(AppModelTest, NewFilmRefusesNamesThatLeaveTheFolderOrHide) {
   EXPECT_FALSE(std::filesystem::exists(places.root / "escape.korvessan", ec));
 }
 
-TEST_F(AppModelTest, AFailedOpenShowsTheFilmsAndLogsTheAlertOnce) {
+TEST_F(AppModelTest, AFailedOpenKeepsTheOpenFilmAndLogsTheAlertOnce) {
   AppModel app(platform, {"korvessan-app"});
   app.open(makeFilm("Harbour"));
   ASSERT_NE(app.film(), nullptr);
+  FilmModel* open = app.film();
   app.open(places.root / "Missing.korvessan");
-  EXPECT_EQ(app.film(), nullptr);
+  EXPECT_EQ(app.film(), open);
   ASSERT_TRUE(app.error());
   std::string alert = "Alert: " + *app.error();
   app.setError(app.error());
@@ -164,6 +165,75 @@ TEST_F(AppModelTest, AFilmTrashedWhileItsOpenWaitsIsToldAsGoneFromItsFolder) {
     EXPECT_EQ(app.error(), "No Korvessan project at " + film.string() + ".");
     std::filesystem::remove_all(trashed);
   }
+}
+
+// Films asked for while one waits on another program (second launches,
+// notifications) are each answered, in the order they came; and a film that
+// can't be opened leaves the open one as it was.
+TEST_F(AppModelTest, FilmsAskedForWhileAnOpenWaitsAreAnsweredInOrder) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto harbour = makeFilm("Harbour"), quay = makeFilm("Quay");
+  std::vector<std::string> shown;
+  QObject::connect(&app, &AppModel::filmChanged, [&, last = static_cast<FilmModel*>(nullptr)]() mutable {
+    if (app.film() == last) return;
+    last = app.film();
+    shown.push_back(last && last->project() ? last->project()->name : "");
+  });
+  {
+    HeldFilm other(harbour);
+    QTimer::singleShot(300, [&] {
+      app.open(quay);
+      app.open(harbour);
+      other.letGo();
+    });
+    app.open(harbour);
+  }
+  EXPECT_TRUE(spinUntil([&] { return shown.size() >= 3 && !app.isOpening(); }, 60'000));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Harbour", "Quay", "Harbour"}));
+  EXPECT_EQ(app.error(), std::nullopt);
+
+  // One that fails, here gone from its folder: the open film stays open.
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel* open = app.film();
+  app.open(places.root / "Missing.korvessan");
+  EXPECT_EQ(app.film(), open);
+  EXPECT_EQ(app.error(), "No Korvessan project at " + (places.root / "Missing.korvessan").string() + ".");
+  EXPECT_EQ(AppModel::lastFilm(), harbour.string());
+}
+
+// An open given up while it waits (Escape, the quit) leaves the window as it
+// was: the open film stays, nothing is said, and the film it waited for
+// doesn't show once the other program lets go.
+TEST_F(AppModelTest, AnAbandonedOpenLeavesTheWindowAsItWas) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto harbour = makeFilm("Harbour"), quay = makeFilm("Quay");
+  app.open(quay);
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel* open = app.film();
+  HeldFilm other(harbour);
+  bool wasOpening = false;
+  QTimer::singleShot(300, [&] {
+    wasOpening = app.isOpening();
+    app.abandonOpening();
+  });
+  app.open(harbour);
+  EXPECT_TRUE(wasOpening);
+  EXPECT_FALSE(app.isOpening());
+  EXPECT_EQ(app.film(), open);
+  EXPECT_EQ(app.error(), std::nullopt);
+  // The given-up open lets go of the film's files.
+  const auto holdsHarbour = [&] {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec).string().rfind(harbour.string(), 0) == 0) return true;
+    return false;
+  };
+  other.letGo();
+  EXPECT_TRUE(spinUntil([&] { return !holdsHarbour(); }, 60'000)) << "the given-up open kept the film";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.film(), open);
+  EXPECT_EQ(app.error(), std::nullopt);
+  EXPECT_TRUE(platform.alerts.empty());
 }
 
 TEST_F(AppModelTest, OpeningTheOpenFilmOnlyBringsTheWindowForward) {
