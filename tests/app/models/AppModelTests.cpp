@@ -236,6 +236,25 @@ TEST_F(AppModelTest, AnAbandonedOpenLeavesTheWindowAsItWas) {
   EXPECT_TRUE(platform.alerts.empty());
 }
 
+// A notification of another film, clicked while the window's loop turns,
+// opens that film and takes it to the notification's room once it shows.
+TEST_F(AppModelTest, ANotificationOfAnotherFilmGoesToItsRoomOnceItShows) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto harbour = makeFilm("Harbour"), quay = makeFilm("Quay");
+  app.open(quay);
+  ASSERT_NE(app.film(), nullptr);
+  ASSERT_NE(app.film()->room(), Room::script);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] { app.routeNotification(harbour.string(), "script"); });
+  QObject::connect(&app, &AppModel::openingChanged, &loop, [&] {
+    if (!app.isOpening()) loop.quit();
+  });
+  loop.exec();
+  ASSERT_NE(app.film(), nullptr);
+  EXPECT_EQ(app.film()->project()->name, "Harbour");
+  EXPECT_EQ(app.film()->room(), Room::script);
+}
+
 TEST_F(AppModelTest, OpeningTheOpenFilmOnlyBringsTheWindowForward) {
   AppModel app(platform, {"korvessan-app"});
   auto film = makeFilm("Harbour");
