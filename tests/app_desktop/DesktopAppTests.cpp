@@ -708,9 +708,16 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
       const std::string text = title ? json::asString(json::member(*title, "text")).value_or("") : "";
       return !text.empty() && text.rfind("Click", 0) != 0 ? title : nullptr;
     })) << "the bar never named the picked take";
+    // One press, one change: a key whose release came late once set the take
+    // aside and back again.
+    const auto dailiesEvents = [&] {
+      return std::stoi(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'dailies.updated'"));
+    };
+    const int before = dailiesEvents();
     desk.key("x");
     EXPECT_TRUE(waitFor([&] { return unusable() == "0\n1"; })) << unusable();
     EXPECT_TRUE(desk.screenShows("dailies-set-aside", "Usable Again"));
+    EXPECT_EQ(dailiesEvents(), before + 1) << "the press set the take aside more than once";
     EXPECT_EQ(circled(), "1\n0");
   }
 

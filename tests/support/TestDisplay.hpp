@@ -25,7 +25,10 @@ public:
       const std::string number = std::to_string(pick(seed));
       ChildLaunch how;
       how.program = "Xvfb";
-      how.arguments = {":" + number, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"};
+      // No key repeats by itself: on a loaded machine the release of a key a
+      // test presses can come late, and the server's repeats of it would
+      // press it again (Qt marks a repeat only when it sees the pair in time).
+      how.arguments = {":" + number, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-r"};
       how.errors = ChildStream::null;
       server_ = ChildProcesses::launch(how);
       // Xvfb writes the number once it accepts connections; nothing when the

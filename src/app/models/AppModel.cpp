@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QSysInfo>
 #include <QThread>
 #include <QThreadPool>
@@ -26,7 +25,6 @@
 #include <mutex>
 #include <set>
 #include <stop_token>
-#include <thread>
 
 namespace korvessan {
 
@@ -62,14 +60,37 @@ void checkFilmName(const std::string& name) {
 
 }  // namespace
 
+struct AppModel::Opening {
+  std::filesystem::path url;
+  std::function<void(FilmModel&)> then;
+  std::stop_source stop;
+  // Given up by the director or the quit: what it opens is let go.
+  bool abandoned = false;
+  // Written by the opener's thread before it says it is done.
+  std::mutex mutex;
+  std::optional<FilmModel::Opened> files;
+  std::exception_ptr failed;
+};
+
 AppModel::AppModel(PlatformServices& platform, std::vector<std::string> arguments, QObject* parent)
     : QObject(parent), platform_(platform), arguments_(std::move(arguments)) {
   askToStopDelivering = [this](FilmModel& f, const std::optional<std::string>& opening) {
     return defaultAskToStopDelivering(f, opening);
   };
+  // A quit doesn't wait for an open: its waits are given up, and nothing
+  // asked after it is answered.
+  if (auto* application = QCoreApplication::instance())
+    connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+      asked_.clear();
+      abandonOpening();
+    });
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+  asked_.clear();
+  // The pool, destroyed first, waits for the opener, which gives up its waits now.
+  abandonOpening();
+}
 
 void AppModel::setError(std::optional<std::string> text) {
   if (text == error_) return;
@@ -169,19 +190,27 @@ void AppModel::reloadFilms() {
   Q_EMIT filmsChanged();
 }
 
-void AppModel::open(const std::filesystem::path& url) {
-  // Asked while another film's files open (a notification, a second
-  // launch): opened once that one is done.
-  if (opening_) {
-    openNext_ = url;
+void AppModel::open(const std::filesystem::path& url, std::function<void(FilmModel&)> then) {
+  // Asked while another film's files open or the question is up (a
+  // notification, a second launch, a card): answered once that one is.
+  if (busy()) {
+    const bool plain = !then;
+    ask({url, [this, url, then = std::move(then)]() mutable { open(url, std::move(then)); }}, plain);
     return;
   }
   if (film_ && film_->runtime() && resolved(film_->runtime()->store().url()) == resolved(url)) {
     platform_.raiseMainWindow();
+    if (then) then(*film_);
     return;
   }
-  if (!mayCloseFilm("“" + filmName(url) + "”")) return;
-  show(url);
+  asking_ = true;
+  const bool may = mayCloseFilm("“" + filmName(url) + "”");
+  asking_ = false;
+  if (!may) {
+    answerNextAsked();
+    return;
+  }
+  show(url, std::move(then));
 }
 
 void AppModel::chooseFilm() {
@@ -195,7 +224,17 @@ void AppModel::newFilm(const std::string& name, std::function<void(FilmModel&)> 
     setError(e.message());
     return;
   }
-  if (opening_ || !mayCloseFilm(std::string("a new film"))) return;
+  if (busy()) {
+    ask({std::nullopt, [this, name, then = std::move(then)]() mutable { newFilm(name, std::move(then)); }}, false);
+    return;
+  }
+  asking_ = true;
+  const bool may = mayCloseFilm(std::string("a new film"));
+  asking_ = false;
+  if (!may) {
+    answerNextAsked();
+    return;
+  }
   auto folder = libraryFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -206,13 +245,13 @@ void AppModel::newFilm(const std::string& name, std::function<void(FilmModel&)> 
     ProjectStore::create(candidate, candidate.stem().string());
   } catch (const std::exception& e) {
     setError(e.what());
+    answerNextAsked();
     return;
   }
   // A new film starts by choosing who edits it.
-  show(candidate, [this, then = std::move(then)] {
-    if (!film_) return;
-    if (!film_->sheet()) film_->state().setSheet(ActiveSheet::editorSetup);
-    if (then) then(*film_);
+  show(candidate, [then = std::move(then)](FilmModel& made) {
+    if (!made.sheet()) made.state().setSheet(ActiveSheet::editorSetup);
+    if (then) then(made);
   });
 }
 
@@ -263,100 +302,91 @@ std::string AppModel::filmName(const std::filesystem::path& url) const {
   return url.stem().string();
 }
 
-FilmModel::Opened AppModel::openAside(const std::filesystem::path& url) {
-  if (!QCoreApplication::instance()) return FilmModel::openFiles(url);
-  struct Opening {
-    std::mutex mutex;
-    bool done = false;
-    std::optional<FilmModel::Opened> opened;
-    std::exception_ptr failed;
-    std::stop_source stop;
-  };
+void AppModel::show(const std::filesystem::path& url, std::function<void(FilmModel&)> then) {
   auto opening = std::make_shared<Opening>();
-  QEventLoop loop;
-  QPointer<QEventLoop> waiting(&loop);
-  std::thread opener([opening, url, waiting] {
-    const std::stop_token stop = opening->stop.get_token();
-    DatabaseQueue::GivesUpWhen givesUp(stop);
-    std::optional<FilmModel::Opened> opened;
+  opening->url = url;
+  opening->then = std::move(then);
+  opening_ = opening;
+  Q_EMIT openingChanged();
+  const auto openFiles = [opening] {
+    // Given up, the waits on another program end at once.
+    DatabaseQueue::GivesUpWhen givesUp(opening->stop.get_token());
+    std::optional<FilmModel::Opened> files;
     std::exception_ptr failed;
     try {
-      opened = FilmModel::openFiles(url);
+      files = FilmModel::openFiles(opening->url);
     } catch (...) {
       failed = std::current_exception();
     }
-    {
-      std::lock_guard lock(opening->mutex);
-      opening->opened = std::move(opened);
-      opening->failed = failed;
-      opening->done = true;
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [waiting] {
-          if (waiting) waiting->quit();
-        },
-        Qt::QueuedConnection);
-  });
-  const auto done = [&] {
     std::lock_guard lock(opening->mutex);
-    return opening->done;
+    opening->files = std::move(files);
+    opening->failed = failed;
   };
-  opening_ = true;
-  if (!done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // The application quitting ends every loop: the open's waits are given up.
-  if (!done()) opening->stop.request_stop();
-  opener.join();
-  opening_ = false;
-  if (opening->failed) std::rethrow_exception(opening->failed);
-  return std::move(*opening->opened);
-}
-
-void AppModel::show(const std::filesystem::path& url, std::function<void()> then) {
-  // Asked from inside a handler (a card's tap, a menu's action), the open's
-  // wait would turn the event loop under that handler, and what handles it
-  // may go meanwhile (the films grid read again): the open starts afresh
-  // from the loop, a film asked for before then opening after it.
-  if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) {
-    opening_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, url, then = std::move(then)]() mutable {
-          opening_ = false;
-          showNow(url, std::move(then));
-        },
-        Qt::QueuedConnection);
+  if (!QCoreApplication::instance()) {
+    openFiles();
+    opened(opening);
     return;
   }
-  showNow(url, std::move(then));
+  // No loop waits here: the window goes on answering (Quit, Escape, other
+  // asks) while another program holds the film, and the film changes from
+  // the loop, never under a handler that asked for it.
+  background_.start([this, opening, openFiles] {
+    openFiles();
+    QMetaObject::invokeMethod(
+        this, [this, opening] { opened(opening); }, Qt::QueuedConnection);
+  });
+  if (QThread::currentThread()->loopLevel() > 0) return;
+  // Where no event loop turns (the top of a test), the open is waited for in one of its own.
+  QEventLoop loop;
+  connect(this, &AppModel::openingChanged, &loop, [&] {
+    if (opening_ != opening) loop.quit();
+  });
+  if (opening_ == opening) loop.exec();
 }
 
-void AppModel::showNow(const std::filesystem::path& url, std::function<void()> then) {
-  if (film_) film_->close();
+void AppModel::opened(const std::shared_ptr<Opening>& opening) {
+  std::optional<FilmModel::Opened> files;
+  std::exception_ptr failed;
+  {
+    std::lock_guard lock(opening->mutex);
+    files = std::exchange(opening->files, std::nullopt);
+    failed = opening->failed;
+  }
+  if (opening->abandoned || opening_ != opening) {
+    // Let go off this thread: closing its store checkpoints the film.
+    if (files) background_.start([files = std::make_shared<FilmModel::Opened>(std::move(*files))] {});
+    return;
+  }
+  opening_.reset();
   std::unique_ptr<FilmModel> next;
+  std::optional<std::string> failure;
   try {
-    next = std::make_unique<FilmModel>(openAside(url));
+    if (failed) std::rethrow_exception(failed);
+    next = std::make_unique<FilmModel>(std::move(*files));
   } catch (const std::exception& e) {
-    // The old film is closed already; the films screen shows rather than a
-    // closed film.
-    if (film_) {
-      film_.reset();
-      Q_EMIT filmChanged();
-    }
     // SQLite's own words name no film.
     const auto* database = dynamic_cast<const DatabaseError*>(&e);
-    setError(database && database->isBusy() ? "Another program held “" + filmName(url) +
-                                                  "” past 10 seconds, so it wasn’t opened. Open it again in a moment."
-                                            : std::string(e.what()));
-    openNextAsked();
-    return;
+    failure = database && database->isBusy() ? "Another program held “" + filmName(opening->url) +
+                                                   "” past 10 seconds, so it wasn’t opened. Open it again in a moment."
+                                             : std::string(e.what());
   }
+  // A film that fails to open leaves the window as it was: the open film
+  // stays open.
+  if (next) install(std::move(next), opening->url);
+  Q_EMIT openingChanged();
+  if (failure) setError(*failure);
+  if (film_ && !failure && opening->then) opening->then(*film_);
+  answerNextAsked();
+}
+
+void AppModel::install(std::unique_ptr<FilmModel> next, const std::filesystem::path& url) {
   FilmModel* shown = next.get();
   next->platform = &platform_;
   next->onNotify = [this, shown](const std::string& title, const std::string& body, const std::string& key) {
     post(*shown, title, body, key);
   };
   next->startPolling();
+  if (film_) film_->close();
   film_ = std::move(next);
   connect(&film_->state(), &FilmState::projectChanged, this, &AppModel::filmChanged);
   connect(&film_->state(), &FilmState::projectChanged, this, &AppModel::followFilmName);
@@ -366,14 +396,44 @@ void AppModel::showNow(const std::filesystem::path& url, std::function<void()> t
   AppPreferences::noteRestored(path);
   platform_.addRecentDocument(path);
   reloadFilms();
-  if (then) then();
-  openNextAsked();
 }
 
-void AppModel::openNextAsked() {
-  if (auto next = std::exchange(openNext_, std::nullopt))
-    QMetaObject::invokeMethod(
-        this, [this, url = *next] { open(url); }, Qt::QueuedConnection);
+void AppModel::abandonOpening() {
+  if (!opening_) return;
+  const auto opening = std::exchange(opening_, nullptr);
+  opening->abandoned = true;
+  opening->stop.request_stop();
+  Q_EMIT openingChanged();
+  answerNextAsked();
+}
+
+void AppModel::ask(Asked asked, bool plain) {
+  // The same film asked for again before it is answered is one ask.
+  if (plain && asked.film) {
+    const std::optional<std::filesystem::path> last = !asked_.empty() ? asked_.back().film
+                                                      : opening_      ? std::optional(opening_->url)
+                                                                      : std::nullopt;
+    if (last && resolved(*last) == resolved(*asked.film)) return;
+  }
+  asked_.push_back(std::move(asked));
+}
+
+void AppModel::answerNextAsked() {
+  if (asked_.empty() || answering_) return;
+  answering_ = true;
+  // From the loop: the ask that ended may still be on the stack.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        answering_ = false;
+        if (busy() || asked_.empty()) return;
+        Asked next = std::move(asked_.front());
+        asked_.pop_front();
+        next.answer();
+        // Answered at once (the open film, a kept delivery): the next one.
+        if (!busy()) answerNextAsked();
+      },
+      Qt::QueuedConnection);
 }
 
 void AppModel::followFilmName() {
@@ -401,13 +461,20 @@ void AppModel::routeNotification(const std::string& film, const std::string& roo
   std::optional<Room> target = roomFromRaw(room);
   if (room == "screening" || room == "notes" || room == "changes") target = Room::cut;
   platform_.raiseMainWindow();
+  const auto go = [target](FilmModel& shown) {
+    if (!target) return;
+    if (*target == Room::cut && !shown.queries().openQuestions().empty())
+      shown.writing().setNotesTab(NotesTab::questions);
+    shown.rooms().go(*target, false);
+  };
   // The open film is never opened again: that would close and reload it.
+  // Another goes to its room once it shows.
   const bool isOpen = film_ && film_->runtime() && resolved(film_->runtime()->store().url()) == resolved(film);
-  if (!film.empty() && !isOpen && std::filesystem::exists(film)) open(film);
-  if (!film_ || !target) return;
-  if (*target == Room::cut && !film_->queries().openQuestions().empty())
-    film_->writing().setNotesTab(NotesTab::questions);
-  film_->rooms().go(*target, false);
+  if (!film.empty() && !isOpen && std::filesystem::exists(film)) {
+    open(film, go);
+    return;
+  }
+  if (film_) go(*film_);
 }
 
 QString AppModel::filmTitleText() const {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ class AppModel : public QObject {
   Q_PROPERTY(QString filmTitle READ filmTitleText NOTIFY filmChanged)
   Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
   Q_PROPERTY(korvessan::FilmModel* film READ film NOTIFY filmChanged)
+  // A film's files are being opened; they may wait on another program.
+  Q_PROPERTY(bool opening READ isOpening NOTIFY openingChanged)
 public:
   // `arguments` is the raw command line, program name first.
   AppModel(PlatformServices& platform, std::vector<std::string> arguments, QObject* parent = nullptr);
@@ -56,7 +59,16 @@ public:
   // Reads the list again and tells observers only when it changed: for the
   // films screen's steady refresh.
   void reloadFilmsIfChanged();
-  void open(const std::filesystem::path& url);
+  // Shows the film at `url`, or brings it forward when it is the open one,
+  // then gives it to `then`. Asked while another film's files open, it is
+  // answered after that one, as every ask is, in order. The film's files
+  // open off this thread; called where no event loop turns (the top of a
+  // test), it waits for them in a loop of its own.
+  void open(const std::filesystem::path& url, std::function<void(FilmModel&)> then = {});
+  bool isOpening() const { return opening_ != nullptr; }
+  // Gives the open waiting on another program up: the window stays as it
+  // was, and nothing is said. The films asked for after it are answered.
+  Q_INVOKABLE void abandonOpening();
   void chooseFilm();
   // Makes a film of that name and shows it; `then` is given it once shown.
   void newFilm(const std::string& name, std::function<void(FilmModel&)> then = {});
@@ -117,20 +129,28 @@ public:
 Q_SIGNALS:
   void filmsChanged();
   void filmChanged();
+  void openingChanged();
   void libraryAsked();
   void errorChanged();
   // Emitted when the cache clean-up of start() handed its reload back.
   void cachePruned();
 
 private:
-  // Shows the film at `url` in place of the current one, then runs `then`.
-  void show(const std::filesystem::path& url, std::function<void()> then = {});
-  void showNow(const std::filesystem::path& url, std::function<void()> then);
-  // Opens the film's files on a thread of their own while this one goes on
-  // answering the window (user input waits for the open); thrown as the
-  // open fails.
-  FilmModel::Opened openAside(const std::filesystem::path& url);
-  void openNextAsked();
+  struct Opening;
+  // A film asked for (none: a new film) while another's files open or a
+  // question is up.
+  struct Asked {
+    std::optional<std::filesystem::path> film;
+    std::function<void()> answer;
+  };
+  // Opens the film's files off this thread; the open film stays as it is
+  // until they are open, then gives way to the new one, which `then` is given.
+  void show(const std::filesystem::path& url, std::function<void(FilmModel&)> then = {});
+  void opened(const std::shared_ptr<Opening>& opening);
+  void install(std::unique_ptr<FilmModel> next, const std::filesystem::path& url);
+  bool busy() const { return opening_ || asking_; }
+  void ask(Asked asked, bool plain);
+  void answerNextAsked();
   void followFilmName();
   bool defaultAskToStopDelivering(FilmModel& film, const std::optional<std::string>& opening);
 
@@ -141,9 +161,12 @@ private:
   std::optional<std::string> error_;
   std::optional<std::vector<FilmSummary>> previewFilms_;
   bool started_ = false;
-  // A film's files are being opened; a film asked for meanwhile opens after.
-  bool opening_ = false;
-  std::optional<std::filesystem::path> openNext_;
+  // The open whose files are being opened, and what was asked meanwhile.
+  std::shared_ptr<Opening> opening_;
+  std::deque<Asked> asked_;
+  // The question before a delivering film closes is up.
+  bool asking_ = false;
+  bool answering_ = false;
   // Declared last: destroyed first, it waits for its work before the rest goes.
   QThreadPool background_;
 };

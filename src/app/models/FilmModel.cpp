@@ -27,8 +27,10 @@
 #include <QThreadPool>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -94,9 +96,35 @@ FilmModel::FilmModel(QObject* parent)
     : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(), nullptr), true,
                 parent) {}
 
+namespace {
+// The film's database is no longer where it was asked for: moved to the
+// trash, renamed or deleted, perhaps while its open waited on another program.
+bool goneFromItsFolder(const std::filesystem::path& url) {
+  struct stat seen {};
+  return ::lstat((url / "project.sqlite").c_str(), &seen) != 0 && errno == ENOENT;
+}
+
+// What the store says of a folder without a film.
+KorvessanError notInItsFolder(const std::filesystem::path& url) {
+  return KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
+}
+}  // namespace
+
 FilmModel::Opened FilmModel::openFiles(const std::filesystem::path& url) {
-  auto store = std::make_shared<ProjectStore>(url);
-  auto runtime = ToolRuntime::make(store);
+  std::shared_ptr<ProjectStore> store;
+  std::shared_ptr<ToolRuntime> runtime;
+  try {
+    store = std::make_shared<ProjectStore>(url);
+    runtime = ToolRuntime::make(store);
+  } catch (...) {
+    // Whatever the wait ended on, SQLite's words or the store's of a change
+    // not saved, a film gone from its folder is told as one.
+    if (goneFromItsFolder(url)) throw notInItsFolder(url);
+    throw;
+  }
+  // Gone once the store had its files open, it would show from where it went
+  // and refuse every change: it is told as gone, and the library keeps no trace.
+  if (goneFromItsFolder(url)) throw notInItsFolder(url);
   // The library learns of the film only once the store and the runtime
   // exist, so a failure above leaves no trace of it. It is the list of
   // films, not the film: one that can't take it keeps no film from opening.

@@ -42,6 +42,14 @@ Item {
         onActivated: if (main.desktop) main.desktop.quit()
     }
 
+    // While a film's files wait on another program, Escape gives the open
+    // up, whatever else holds the keyboard.
+    Shortcut {
+        sequence: "Escape"
+        enabled: main.app !== null && main.app.opening === true
+        onActivated: main.app.abandonOpening()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Gate.surface.ground

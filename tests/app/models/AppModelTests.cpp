@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.hpp"
+#include "app/HeldFilm.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "core/KorvessanError.hpp"
@@ -80,12 +81,13 @@ TEST_F(AppModelTest, NewFilmRefusesNamesThatLeaveTheFolderOrHide) {
   EXPECT_FALSE(std::filesystem::exists(places.root / "escape.korvessan", ec));
 }
 
-TEST_F(AppModelTest, AFailedOpenShowsTheFilmsAndLogsTheAlertOnce) {
+TEST_F(AppModelTest, AFailedOpenKeepsTheOpenFilmAndLogsTheAlertOnce) {
   AppModel app(platform, {"korvessan-app"});
   app.open(makeFilm("Harbour"));
   ASSERT_NE(app.film(), nullptr);
+  FilmModel* open = app.film();
   app.open(places.root / "Missing.korvessan");
-  EXPECT_EQ(app.film(), nullptr);
+  EXPECT_EQ(app.film(), open);
   ASSERT_TRUE(app.error());
   std::string alert = "Alert: " + *app.error();
   app.setError(app.error());
@@ -139,6 +141,118 @@ TEST_F(AppModelTest, AnOpenWaitingOnAnotherProgramKeepsTheWindowAnswering) {
                 "Another program held “Harbour” past 10 seconds, so it wasn’t opened. Open it again in a moment.");
     }
   }
+}
+
+// A film moved to the trash while its open waits on another program is
+// told as a film gone from its folder is, by its name, whatever the wait
+// ended on.
+TEST_F(AppModelTest, AFilmTrashedWhileItsOpenWaitsIsToldAsGoneFromItsFolder) {
+  AppModel app(platform, {"korvessan-app"});
+  for (const auto hold : {HeldFilm::Hold::writeLock, HeldFilm::Hold::firstReading}) {
+    SCOPED_TRACE(hold == HeldFilm::Hold::writeLock ? "its write lock" : "its first reading");
+    app.setError(std::nullopt);
+    const auto film = makeFilm("Harbour");
+    const auto trashed = places.root / "Trash" / "files" / "Harbour.korvessan";
+    std::filesystem::create_directories(trashed.parent_path());
+    HeldFilm other(film, hold);
+    // The other program lets go once the folder has gone.
+    QTimer::singleShot(300, [&] {
+      std::filesystem::rename(film, trashed);
+      other.letGo();
+    });
+    app.open(film);
+    EXPECT_EQ(app.film(), nullptr);
+    EXPECT_EQ(app.error(), "No Korvessan project at " + film.string() + ".");
+    std::filesystem::remove_all(trashed);
+  }
+}
+
+// Films asked for while one waits on another program (second launches,
+// notifications) are each answered, in the order they came; and a film that
+// can't be opened leaves the open one as it was.
+TEST_F(AppModelTest, FilmsAskedForWhileAnOpenWaitsAreAnsweredInOrder) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto harbour = makeFilm("Harbour"), quay = makeFilm("Quay");
+  std::vector<std::string> shown;
+  QObject::connect(&app, &AppModel::filmChanged, [&, last = static_cast<FilmModel*>(nullptr)]() mutable {
+    if (app.film() == last) return;
+    last = app.film();
+    shown.push_back(last && last->project() ? last->project()->name : "");
+  });
+  {
+    HeldFilm other(harbour);
+    QTimer::singleShot(300, [&] {
+      app.open(quay);
+      app.open(harbour);
+      other.letGo();
+    });
+    app.open(harbour);
+  }
+  EXPECT_TRUE(spinUntil([&] { return shown.size() >= 3 && !app.isOpening(); }, 60'000));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Harbour", "Quay", "Harbour"}));
+  EXPECT_EQ(app.error(), std::nullopt);
+
+  // One that fails, here gone from its folder: the open film stays open.
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel* open = app.film();
+  app.open(places.root / "Missing.korvessan");
+  EXPECT_EQ(app.film(), open);
+  EXPECT_EQ(app.error(), "No Korvessan project at " + (places.root / "Missing.korvessan").string() + ".");
+  EXPECT_EQ(AppModel::lastFilm(), harbour.string());
+}
+
+// An open given up while it waits (Escape, the quit) leaves the window as it
+// was: the open film stays, nothing is said, and the film it waited for
+// doesn't show once the other program lets go.
+TEST_F(AppModelTest, AnAbandonedOpenLeavesTheWindowAsItWas) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto harbour = makeFilm("Harbour"), quay = makeFilm("Quay");
+  app.open(quay);
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel* open = app.film();
+  HeldFilm other(harbour);
+  bool wasOpening = false;
+  QTimer::singleShot(300, [&] {
+    wasOpening = app.isOpening();
+    app.abandonOpening();
+  });
+  app.open(harbour);
+  EXPECT_TRUE(wasOpening);
+  EXPECT_FALSE(app.isOpening());
+  EXPECT_EQ(app.film(), open);
+  EXPECT_EQ(app.error(), std::nullopt);
+  // The given-up open lets go of the film's files.
+  const auto holdsHarbour = [&] {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec).string().rfind(harbour.string(), 0) == 0) return true;
+    return false;
+  };
+  other.letGo();
+  EXPECT_TRUE(spinUntil([&] { return !holdsHarbour(); }, 60'000)) << "the given-up open kept the film";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.film(), open);
+  EXPECT_EQ(app.error(), std::nullopt);
+  EXPECT_TRUE(platform.alerts.empty());
+}
+
+// A notification of another film, clicked while the window's loop turns,
+// opens that film and takes it to the notification's room once it shows.
+TEST_F(AppModelTest, ANotificationOfAnotherFilmGoesToItsRoomOnceItShows) {
+  AppModel app(platform, {"korvessan-app"});
+  const auto harbour = makeFilm("Harbour"), quay = makeFilm("Quay");
+  app.open(quay);
+  ASSERT_NE(app.film(), nullptr);
+  ASSERT_NE(app.film()->room(), Room::script);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] { app.routeNotification(harbour.string(), "script"); });
+  QObject::connect(&app, &AppModel::openingChanged, &loop, [&] {
+    if (!app.isOpening()) loop.quit();
+  });
+  loop.exec();
+  ASSERT_NE(app.film(), nullptr);
+  EXPECT_EQ(app.film()->project()->name, "Harbour");
+  EXPECT_EQ(app.film()->room(), Room::script);
 }
 
 TEST_F(AppModelTest, OpeningTheOpenFilmOnlyBringsTheWindowForward) {

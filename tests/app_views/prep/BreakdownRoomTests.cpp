@@ -131,9 +131,12 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
 
 // A nav click on a setup further down glides it there with the kit's glide, not
 // in one jump: inside the change the list stands between where it was and
-// where it goes, and it ends with the setup's head at the top.
+// where it goes, and it ends with the setup's head at the top. The glide runs
+// on the test's own clock: on the real one, a loaded machine let it end
+// before it was looked at.
 TEST(BreakdownRoom, ANavClickGlidesTheListToItsSetup) {
   registerApplicationViews();
+  SteppedAnimationTime time;
   auto film = SampleFilm::make(Room::breakdown);
   Breakdown b;
   for (int n = 1; n <= 8; ++n) {
@@ -153,14 +156,18 @@ TEST(BreakdownRoom, ANavClickGlidesTheListToItsSetup) {
 
   view.click(view.centre("setup-s4"));
   ASSERT_TRUE(glide->property("running").toBool()) << "the list jumped";
-  EXPECT_GT(glide->property("duration").toInt(), 0);
+  const int duration = glide->property("duration").toInt();
+  EXPECT_GT(duration, 0);
   const double to = glide->property("to").toDouble();
   EXPECT_GT(to, from + 300);
-  view.runUntil([] { return false; }, {}, 60);
+  time.step(0);
+  time.step(duration / 2);
   const double midway = list->property("contentY").toDouble();
   EXPECT_GT(midway, from);
   EXPECT_LT(midway, to);
-  ASSERT_TRUE(view.runUntil([&] { return !glide->property("running").toBool(); }));
+  time.step(duration);
+  view.run();
+  ASSERT_FALSE(glide->property("running").toBool()) << "the glide ran past its length";
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), to);
   auto* head = qobject_cast<QQuickItem*>(view.object("group-s4"));
   ASSERT_TRUE(head);

@@ -325,15 +325,15 @@ TEST_F(ABPlaybackRulesTest, ASurfaceHandedToScriptStaysThePairs) {
   QJSEngine engine;
   QJSEngine::setObjectOwnership(ab.get(), QJSEngine::CppOwnership);
   engine.globalObject().setProperty("pair", engine.newQObject(ab.get()));
-  QPointer<FrameMailbox> a(ab->surfaceA()), b(ab->surfaceB());
+  QPointer<FrameMailbox> sideA(ab->surfaceA()), sideB(ab->surfaceB());
   const QJSValue asked = engine.evaluate("[pair.surface(0), pair.surface(1)].length");
   ASSERT_FALSE(asked.isError()) << asked.toString().toStdString();
   EXPECT_EQ(asked.toInt(), 2);
   engine.collectGarbage();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(a) << "side A's surface was deleted by the script's collector";
-  EXPECT_TRUE(b) << "side B's surface was deleted by the script's collector";
+  EXPECT_TRUE(sideA) << "side A's surface was deleted by the script's collector";
+  EXPECT_TRUE(sideB) << "side B's surface was deleted by the script's collector";
 }
 
 TEST_F(ABPlaybackRulesTest, APreviewModelOnlySetsThePosition) {
