@@ -527,7 +527,7 @@ TEST_F(FakeDownload, ACancelledDownloadGoesOnFromItsBytes) {
   stand.step = 100'000;
   stand.hold();
   std::stop_source stop;
-  const std::string part = testing::HubStandIn::tag("model.safetensors") + ".incomplete";
+  const std::string part = testing::HubStandIn::tag("model.safetensors", weights) + ".incomplete";
   std::thread canceller([&] {
     // Stopped once some of the weights are in their part.
     for (int i = 0; i < 3000; ++i) {
