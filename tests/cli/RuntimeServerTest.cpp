@@ -5,6 +5,7 @@
 #include "LiveServer.hpp"
 #include "Subprocess.hpp"
 
+#include "../media/HubStandIn.hpp"
 #include "../support/ProcFile.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/db/Database.hpp"
@@ -1623,10 +1624,10 @@ struct ConfinedFilm : WritingFilm {
   // A server under a limit that leaves the user `room` threads more than it
   // has now (a negative room: as this test's user, under no limit of its
   // own), and on its address space; without `bound`, one that opens films;
-  // in a control group's folder, when given.
+  // in a control group's folder, when given; with `more` in its environment.
   std::unique_ptr<LiveServer> serve(long room, rlim_t addressSpace = RLIM_INFINITY, bool bound = true,
-                                    const std::string& group = {}) {
-    const std::vector<std::string> environment = {
+                                    const std::string& group = {}, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> environment = {
         "KORVESSAN_TESTING=1",
         "PATH=/usr/bin:/bin",
         "HOME=" + home.string(),
@@ -1639,6 +1640,7 @@ struct ConfinedFilm : WritingFilm {
         "KORVESSAN_CACHE_DIR=" + (folder / "caches").string(),
         "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
     };
+    environment.insert(environment.end(), more.begin(), more.end());
     const rlim_t limit = room < 0 ? RLIM_INFINITY : static_cast<rlim_t>(threadsOfUser(user) + room);
     Confinement confined{limit, room < 0 ? ::getuid() : user, environment};
     confined.addressSpace = addressSpace;
@@ -1696,6 +1698,103 @@ TEST(RuntimeServer, ACacheFolderThatCantBeUsedIsSaidAsSuchAndWorkWithoutItGoesOn
     server->closeInput();
     EXPECT_EQ(server->waitForExit(60s), 0);
   }
+}
+
+// Work already under way when the cache folder is replaced by a file, or
+// made unreadable: the frames and contact sheets in flight, and a
+// transcription job held in its model's download meanwhile, each end made or
+// refused as the cache folder that can't be used, with its sentence, never
+// as a failure of another kind; once the folder is back, frames are made.
+TEST(RuntimeServer, WorkUnderWayWhenTheCacheFolderGoesIsRefusedAsTheCacheFolders) {
+  ConfinedFilm film;
+  const std::filesystem::path caches = film.folder / "caches", away = film.folder / "caches-away";
+  // The speech model's download, held until the harm is done, then sent
+  // wrong twice: the job goes on without it, to the take's sound.
+  HubStandIn hub({{"facebook/wav2vec2-base-960h",
+                   {{"config.json", "{}" + std::string(100'000, ' ')},
+                    {"vocab.json", "{}"},
+                    {"model.safetensors", std::string(1'000'000, 'w')}}}});
+  hub.step = 1000;
+  struct Case {
+    const char* name;
+    std::function<void()> harm, mend;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"replaced by a file",
+       [&] {
+         std::filesystem::rename(caches, away);
+         std::ofstream(caches) << "not a folder";
+         EXPECT_EQ(::chown(caches.c_str(), film.user, film.user), 0);
+       },
+       [&] {
+         std::filesystem::remove(caches);
+         std::filesystem::rename(away, caches);
+       },
+       "it isn’t a folder"},
+      {"made unreadable", [&] { std::filesystem::permissions(caches, std::filesystem::perms::none); },
+       [&] { std::filesystem::permissions(caches, std::filesystem::perms::owner_all); }, "permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = film.serve(5000, RLIM_INFINITY, true, {},
+                             {"HF_ENDPOINT=" + hub.endpoint(), "HF_HUB_CACHE=" + (film.home / "hub").string()});
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    EXPECT_EQ(answerOf(*server, 1, "korvessan_frame", JSONValue{{"time", 0.5}})["isError"], false);
+    film.forgetPictures();
+    hub.hold();
+    hub.spoiled = 2;
+    const int64_t sentBefore = hub.bytesSent();
+    const JSONValue started = answerOf(*server, 2, "korvessan_transcribe", JSONValue{{"assetID", "asset-a"}});
+    ASSERT_EQ(started["isError"], false) << json::dump(started);
+    ASSERT_TRUE(hub.waitForSent(sentBefore + 1)) << "the job didn't reach its model's download";
+    int id = 10;
+    for (double time : {1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75})
+      server->send(callLine(id++, "korvessan_frame", JSONValue{{"time", time}, {"maxDimension", 1920}}));
+    for (int end : {3, 4})
+      server->send(callLine(id++, "korvessan_contact_sheet",
+                            JSONValue{{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", end}}}}));
+    // The first answer is made: the others are past their calls' look at
+    // the folder, waiting their turn to draw.
+    const auto first = server->readLine(300s);
+    ASSERT_TRUE(first) << "the server ended with " << server->waitForExit(5s);
+    EXPECT_NE(json::parse(*first)["result"]["isError"], true) << *first;
+    c.harm();
+    hub.release();
+    const std::string refusal = "Korvessan’s cache folder " + caches.string() + " can’t be used (" + c.why +
+                                "), so this wasn’t done. Make it a folder this program can read and write, or set "
+                                "KORVESSAN_CACHE_DIR to one that is.";
+    std::map<std::string, int> outcomes;
+    for (int answered = 1; answered < 10; ++answered) {
+      const auto line = server->readLine(300s);
+      ASSERT_TRUE(line) << answered << " answered; the server ended with " << server->waitForExit(5s);
+      const JSONValue result = json::parse(*line)["result"];
+      const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      if (result["isError"] != true) {
+        ++outcomes["made"];
+        continue;
+      }
+      ++outcomes[value["code"].get<std::string>()];
+      EXPECT_EQ(value, (JSONValue{{"code", "cache_unavailable"}, {"message", refusal}})) << *line;
+    }
+    EXPECT_EQ(outcomes["made"] + outcomes["cache_unavailable"], 9) << json::dump(JSONValue(outcomes));
+    JSONValue job = started["value"];
+    for (int call = 30; job["status"] == "running" && call < 100; ++call)
+      job = answerOf(*server, call, "korvessan_job", JSONValue{{"jobID", job["id"]}, {"wait", 30}})["value"];
+    EXPECT_EQ(job["status"], "failed") << json::dump(job);
+    EXPECT_EQ(job.value("errorCode", JSONValue()), "cache_unavailable") << json::dump(job);
+    EXPECT_EQ(job.value("error", JSONValue()), refusal) << json::dump(job);
+    c.mend();
+    const JSONValue frame = answerOf(*server, 100, "korvessan_frame", JSONValue{{"time", 3}});
+    EXPECT_EQ(frame["isError"], false) << json::dump(frame);
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+  EXPECT_EQ(hub.spoiled, 0);
 }
 
 // A film library the server may not write: the library is the list of
