@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,10 +159,11 @@ std::map<std::string, std::string> blobsOf(const std::string& repo) {
 }
 
 // A part another program changed between two downloads: grown, cut short,
-// rewritten, longer than the file, or a link in its place. The next download
-// keeps only what the hub names (its sha256 for the weights, its git object
-// id for the small file), fetching once more from the start where what it
-// went on from was wrong, and never writes through the link.
+// rewritten, longer than the file, or a link or a pipe in its place. The
+// next download keeps only what the hub names (its sha256 for the weights,
+// its git object id for the small file), fetching once more from the start
+// where what it went on from was wrong, and never writes through a link or
+// into a pipe.
 TEST(HubCache, APartAnotherProgramChangedEndsAsTheHubsOwnFile) {
   const std::string weights = std::string(300'000, 'a') + std::string(300'000, 'b');
   const std::string config = "{\"model_type\": \"test\"}";
@@ -198,6 +201,7 @@ TEST(HubCache, APartAnotherProgramChangedEndsAsTheHubsOwnFile) {
          fs::create_symlink(outside, part);
        },
        {""}},
+      {"a named pipe in its place", [&](const fs::path& part, const fs::path&) { ::mkfifo(part.c_str(), 0600); }, {""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
