@@ -2128,6 +2128,87 @@ TEST(RuntimeServer, PicturesUnderAControlGroupsTaskLimitAreAnsweredAndTheServerL
   }
 }
 
+// A limit on the tasks of the server's control group that comes to hold it
+// while it serves: moved into the group after it started (as cgclassify or
+// a container runtime's update does), or the group's limit lowered or raised
+// under it. Once its pools have let their idle threads go, they grow within
+// the limit it is under now, as those of a server born under it do, and its
+// render worker is begun again under it: with 60 tasks every picture is
+// made, with 30 each is made or refused with a sentence, and reads and notes
+// are answered.
+TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
+  ConfinedFilm film;
+  const struct {
+    const char* name;
+    bool movedIn;
+    int before, after;
+  } cases[] = {
+      {"moved into a group of 60 tasks", true, 60, 60},
+      {"its group's limit lowered from 200 to 60", false, 200, 60},
+      {"its group's limit lowered from 200 to 30", false, 200, 30},
+      {"its group's limit raised from 20 to 60", false, 20, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PidsGroup group;
+    if (group.path().empty()) GTEST_SKIP() << "no pids control group can be made here";
+    group.limit(c.before);
+    auto server = film.serve(-1, RLIM_INFINITY, true, c.movedIn ? std::string() : group.path().string());
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    int id = 0;
+    // Pictures before the limit changes: the pools start what they need.
+    for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+             {"korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}},
+             {"korvessan_contact_sheet",
+              {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 1}}}}}}) {
+      film.forgetPictures();
+      server->send(callLine(++id, tool, arguments));
+      ASSERT_TRUE(server->readLine(300s)) << "the server ended with " << server->waitForExit(5s);
+    }
+    if (c.movedIn) {
+      std::ofstream(group.path() / "cgroup.procs") << server->pid() << "\n";
+      ASSERT_NE(korvessan::testing::readProcFile(group.path() / "cgroup.procs").find(std::to_string(server->pid())),
+                std::string::npos);
+    }
+    group.limit(c.after);
+    // Idle: the threads of the server and its render worker stop falling.
+    long last = threadsOf(server->pid()) + threadsOf(renderWorkerOf(server->pid()));
+    for (auto until = Clock::now() + 240s, quiet = Clock::now(); Clock::now() < until && Clock::now() - quiet < 15s;) {
+      std::this_thread::sleep_for(500ms);
+      const long now = threadsOf(server->pid()) + threadsOf(renderWorkerOf(server->pid()));
+      if (now < last) quiet = Clock::now();
+      last = now;
+    }
+    for (int round = 0; round < 3; ++round)
+      for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+               {"korvessan_frame", {{"time", 1 + round}, {"maxDimension", 1920}}},
+               {"korvessan_contact_sheet",
+                {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 2 + round}}}}}}) {
+        film.forgetPictures();
+        server->send(callLine(++id, tool, arguments));
+        const std::optional<std::string> line = server->readLine(300s);
+        const std::string outcome = outcomeOf(line);
+        if (c.after >= 60)
+          EXPECT_EQ(outcome, "made") << tool << ": " << (line ? line->substr(0, 400) : "unanswered");
+        else
+          EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+              << tool << ": " << (line ? line->substr(0, 400) : "unanswered");
+        ASSERT_TRUE(line) << "the server ended with " << server->waitForExit(5s);
+      }
+    for (int n = 0; n < 3; ++n) {
+      server->send(callLine(++id, "korvessan_inspect", JSONValue::object()));
+      EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+      EXPECT_EQ(addComment(*server, ++id, fmt::format("note {} of {}", n, c.name)), (JSONValue{{"ok", true}}));
+    }
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+}
+
 // Exports under limits that leave the server 20 and 30 threads: one that
 // can't start a thread it needs fails with the program's own code and a
 // sentence naming what couldn't start, not the system's words alone, and
