@@ -5,6 +5,7 @@
 #include "LiveServer.hpp"
 #include "Subprocess.hpp"
 
+#include "../media/HubStandIn.hpp"
 #include "../support/ProcFile.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/db/Database.hpp"
@@ -1624,10 +1625,10 @@ struct ConfinedFilm : WritingFilm {
   // A server under a limit that leaves the user `room` threads more than it
   // has now (a negative room: as this test's user, under no limit of its
   // own), and on its address space; without `bound`, one that opens films;
-  // in a control group's folder, when given.
+  // in a control group's folder, when given; with `more` in its environment.
   std::unique_ptr<LiveServer> serve(long room, rlim_t addressSpace = RLIM_INFINITY, bool bound = true,
-                                    const std::string& group = {}) {
-    const std::vector<std::string> environment = {
+                                    const std::string& group = {}, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> environment = {
         "KORVESSAN_TESTING=1",
         "PATH=/usr/bin:/bin",
         "HOME=" + home.string(),
@@ -1640,6 +1641,7 @@ struct ConfinedFilm : WritingFilm {
         "KORVESSAN_CACHE_DIR=" + (folder / "caches").string(),
         "KORVESSAN_LIBRARY_PATH=" + (folder / "projects.sqlite").string(),
     };
+    environment.insert(environment.end(), more.begin(), more.end());
     const rlim_t limit = room < 0 ? RLIM_INFINITY : static_cast<rlim_t>(threadsOfUser(user) + room);
     Confinement confined{limit, room < 0 ? ::getuid() : user, environment};
     confined.addressSpace = addressSpace;
@@ -1697,6 +1699,103 @@ TEST(RuntimeServer, ACacheFolderThatCantBeUsedIsSaidAsSuchAndWorkWithoutItGoesOn
     server->closeInput();
     EXPECT_EQ(server->waitForExit(60s), 0);
   }
+}
+
+// Work already under way when the cache folder is replaced by a file, or
+// made unreadable: the frames and contact sheets in flight, and a
+// transcription job held in its model's download meanwhile, each end made or
+// refused as the cache folder that can't be used, with its sentence, never
+// as a failure of another kind; once the folder is back, frames are made.
+TEST(RuntimeServer, WorkUnderWayWhenTheCacheFolderGoesIsRefusedAsTheCacheFolders) {
+  ConfinedFilm film;
+  const std::filesystem::path caches = film.folder / "caches", away = film.folder / "caches-away";
+  // The speech model's download, held until the harm is done, then sent
+  // wrong twice: the job goes on without it, to the take's sound.
+  HubStandIn hub({{"facebook/wav2vec2-base-960h",
+                   {{"config.json", "{}" + std::string(100'000, ' ')},
+                    {"vocab.json", "{}"},
+                    {"model.safetensors", std::string(1'000'000, 'w')}}}});
+  hub.step = 1000;
+  struct Case {
+    const char* name;
+    std::function<void()> harm, mend;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"replaced by a file",
+       [&] {
+         std::filesystem::rename(caches, away);
+         std::ofstream(caches) << "not a folder";
+         EXPECT_EQ(::chown(caches.c_str(), film.user, film.user), 0);
+       },
+       [&] {
+         std::filesystem::remove(caches);
+         std::filesystem::rename(away, caches);
+       },
+       "it isn’t a folder"},
+      {"made unreadable", [&] { std::filesystem::permissions(caches, std::filesystem::perms::none); },
+       [&] { std::filesystem::permissions(caches, std::filesystem::perms::owner_all); }, "permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = film.serve(5000, RLIM_INFINITY, true, {},
+                             {"HF_ENDPOINT=" + hub.endpoint(), "HF_HUB_CACHE=" + (film.home / "hub").string()});
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    EXPECT_EQ(answerOf(*server, 1, "korvessan_frame", JSONValue{{"time", 0.5}})["isError"], false);
+    film.forgetPictures();
+    hub.hold();
+    hub.spoiled = 2;
+    const int64_t sentBefore = hub.bytesSent();
+    const JSONValue started = answerOf(*server, 2, "korvessan_transcribe", JSONValue{{"assetID", "asset-a"}});
+    ASSERT_EQ(started["isError"], false) << json::dump(started);
+    ASSERT_TRUE(hub.waitForSent(sentBefore + 1)) << "the job didn't reach its model's download";
+    int id = 10;
+    for (double time : {1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75})
+      server->send(callLine(id++, "korvessan_frame", JSONValue{{"time", time}, {"maxDimension", 1920}}));
+    for (int end : {3, 4})
+      server->send(callLine(id++, "korvessan_contact_sheet",
+                            JSONValue{{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", end}}}}));
+    // The first answer is made: the others are past their calls' look at
+    // the folder, waiting their turn to draw.
+    const auto first = server->readLine(300s);
+    ASSERT_TRUE(first) << "the server ended with " << server->waitForExit(5s);
+    EXPECT_NE(json::parse(*first)["result"]["isError"], true) << *first;
+    c.harm();
+    hub.release();
+    const std::string refusal = "Korvessan’s cache folder " + caches.string() + " can’t be used (" + c.why +
+                                "), so this wasn’t done. Make it a folder this program can read and write, or set "
+                                "KORVESSAN_CACHE_DIR to one that is.";
+    std::map<std::string, int> outcomes;
+    for (int answered = 1; answered < 10; ++answered) {
+      const auto line = server->readLine(300s);
+      ASSERT_TRUE(line) << answered << " answered; the server ended with " << server->waitForExit(5s);
+      const JSONValue result = json::parse(*line)["result"];
+      const JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      if (result["isError"] != true) {
+        ++outcomes["made"];
+        continue;
+      }
+      ++outcomes[value["code"].get<std::string>()];
+      EXPECT_EQ(value, (JSONValue{{"code", "cache_unavailable"}, {"message", refusal}})) << *line;
+    }
+    EXPECT_EQ(outcomes["made"] + outcomes["cache_unavailable"], 9) << json::dump(JSONValue(outcomes));
+    JSONValue job = started["value"];
+    for (int call = 30; job["status"] == "running" && call < 100; ++call)
+      job = answerOf(*server, call, "korvessan_job", JSONValue{{"jobID", job["id"]}, {"wait", 30}})["value"];
+    EXPECT_EQ(job["status"], "failed") << json::dump(job);
+    EXPECT_EQ(job.value("errorCode", JSONValue()), "cache_unavailable") << json::dump(job);
+    EXPECT_EQ(job.value("error", JSONValue()), refusal) << json::dump(job);
+    c.mend();
+    const JSONValue frame = answerOf(*server, 100, "korvessan_frame", JSONValue{{"time", 3}});
+    EXPECT_EQ(frame["isError"], false) << json::dump(frame);
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+  EXPECT_EQ(hub.spoiled, 0);
 }
 
 // A film library the server may not write: the library is the list of
@@ -2024,6 +2123,87 @@ TEST(RuntimeServer, PicturesUnderAControlGroupsTaskLimitAreAnsweredAndTheServerL
       server->send(callLine(++id, "korvessan_inspect", JSONValue::object()));
       EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
       EXPECT_EQ(addComment(*server, ++id, fmt::format("note {} under {}", n, tasks)), (JSONValue{{"ok", true}}));
+    }
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+}
+
+// A limit on the tasks of the server's control group that comes to hold it
+// while it serves: moved into the group after it started (as cgclassify or
+// a container runtime's update does), or the group's limit lowered or raised
+// under it. Once its pools have let their idle threads go, they grow within
+// the limit it is under now, as those of a server born under it do, and its
+// render worker is begun again under it: with 60 tasks every picture is
+// made, with 30 each is made or refused with a sentence, and reads and notes
+// are answered.
+TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
+  ConfinedFilm film;
+  const struct {
+    const char* name;
+    bool movedIn;
+    int before, after;
+  } cases[] = {
+      {"moved into a group of 60 tasks", true, 60, 60},
+      {"its group's limit lowered from 200 to 60", false, 200, 60},
+      {"its group's limit lowered from 200 to 30", false, 200, 30},
+      {"its group's limit raised from 20 to 60", false, 20, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PidsGroup group;
+    if (group.path().empty()) GTEST_SKIP() << "no pids control group can be made here";
+    group.limit(c.before);
+    auto server = film.serve(-1, RLIM_INFINITY, true, c.movedIn ? std::string() : group.path().string());
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    int id = 0;
+    // Pictures before the limit changes: the pools start what they need.
+    for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+             {"korvessan_frame", {{"time", 1}, {"maxDimension", 1920}}},
+             {"korvessan_contact_sheet",
+              {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 1}}}}}}) {
+      film.forgetPictures();
+      server->send(callLine(++id, tool, arguments));
+      ASSERT_TRUE(server->readLine(300s)) << "the server ended with " << server->waitForExit(5s);
+    }
+    if (c.movedIn) {
+      std::ofstream(group.path() / "cgroup.procs") << server->pid() << "\n";
+      ASSERT_NE(korvessan::testing::readProcFile(group.path() / "cgroup.procs").find(std::to_string(server->pid())),
+                std::string::npos);
+    }
+    group.limit(c.after);
+    // Idle: the threads of the server and its render worker stop falling.
+    long last = threadsOf(server->pid()) + threadsOf(renderWorkerOf(server->pid()));
+    for (auto until = Clock::now() + 240s, quiet = Clock::now(); Clock::now() < until && Clock::now() - quiet < 15s;) {
+      std::this_thread::sleep_for(500ms);
+      const long now = threadsOf(server->pid()) + threadsOf(renderWorkerOf(server->pid()));
+      if (now < last) quiet = Clock::now();
+      last = now;
+    }
+    for (int round = 0; round < 3; ++round)
+      for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+               {"korvessan_frame", {{"time", 1 + round}, {"maxDimension", 1920}}},
+               {"korvessan_contact_sheet",
+                {{"assetID", "asset-a"}, {"frames", 4}, {"range", {{"start", 0}, {"end", 2 + round}}}}}}) {
+        film.forgetPictures();
+        server->send(callLine(++id, tool, arguments));
+        const std::optional<std::string> line = server->readLine(300s);
+        const std::string outcome = outcomeOf(line);
+        if (c.after >= 60)
+          EXPECT_EQ(outcome, "made") << tool << ": " << (line ? line->substr(0, 400) : "unanswered");
+        else
+          EXPECT_TRUE(outcome == "made" || outcome == "threads_unavailable" || outcome == "busy")
+              << tool << ": " << (line ? line->substr(0, 400) : "unanswered");
+        ASSERT_TRUE(line) << "the server ended with " << server->waitForExit(5s);
+      }
+    for (int n = 0; n < 3; ++n) {
+      server->send(callLine(++id, "korvessan_inspect", JSONValue::object()));
+      EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
+      EXPECT_EQ(addComment(*server, ++id, fmt::format("note {} of {}", n, c.name)), (JSONValue{{"ok", true}}));
     }
     server->closeInput();
     EXPECT_EQ(server->waitForExit(60s), 0);

@@ -5,8 +5,14 @@
 // revision, GET whole or from a byte on, the repository's file list), a
 // refusal for any repository it doesn't have, and a count of the body bytes
 // it sent. A status set is the answer to every request. A hub held back sends `step` bytes, then waits to be let go.
+// Its tags are the hub's: the sha256 of a weights file, the git object id of
+// a small text file. While `spoiled` is above 0, each GET of a file sends
+// other bytes than its own (the last of every piece changed), and counts it
+// down.
 
+#include <fmt/format.h>
 #include <httplib.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +39,7 @@ struct HubStandIn {
   size_t step = 64 * 1024;
   int64_t sent = 0;                 // body bytes sent, over every GET
   std::atomic<int> status{0};       // when set, every request is answered with it
+  std::atomic<int> spoiled{0};      // GETs still to send other bytes
   std::vector<std::string> ranges;  // the Range header of each GET of a file, empty for none
 
   explicit HubStandIn(std::map<std::string, std::map<std::string, std::string>> repos)
@@ -67,7 +74,7 @@ struct HubStandIn {
       }
       const std::string& body = found->at(request.matches[2]);
       response.set_header("X-Repo-Commit", "c0ffee");
-      response.set_header("ETag", "\"" + tag(request.matches[2]) + "\"");
+      response.set_header("ETag", "\"" + tag(request.matches[2], body) + "\"");
       if (request.method == "HEAD") {
         response.set_header("Content-Length", std::to_string(body.size()));
         return;
@@ -76,15 +83,19 @@ struct HubStandIn {
         std::lock_guard guard(lock);
         ranges.push_back(request.get_header_value("Range"));
       }
+      const bool spoil = spoiled.fetch_sub(1) > 0;
+      if (!spoil) spoiled.fetch_add(1);
       response.set_content_provider(body.size(), "application/octet-stream",
-                                    [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    [this, &body, spoil](size_t offset, size_t length, httplib::DataSink& sink) {
                                       const size_t n = std::min(length, step);
                                       {
                                         std::lock_guard guard(lock);
                                         sent += int64_t(n);
                                       }
                                       changed.notify_all();
-                                      if (!sink.write(body.data() + offset, n)) return false;
+                                      std::string piece = body.substr(offset, n);
+                                      if (spoil && !piece.empty()) piece.back() = char(piece.back() ^ 0x5a);
+                                      if (!sink.write(piece.data(), piece.size())) return false;
                                       std::unique_lock guard(lock);
                                       changed.wait_for(guard, std::chrono::seconds(30), [&] { return !held; });
                                       return true;
@@ -101,15 +112,16 @@ struct HubStandIn {
     thread.join();
   }
 
-  // A content tag of 64 hex digits, as the hub's sha256 tags are, one per file name.
-  static std::string tag(const std::string& name) {
+  // The hub's tag of a file: the git object id of a small text file (the
+  // sha1 of "blob <size>\0" and its bytes), else the sha256 of its bytes.
+  static std::string tag(const std::string& name, const std::string& body) {
+    const bool text = name.ends_with(".json") || name.ends_with(".txt") || name.ends_with(".md");
+    const std::string hashed = text ? fmt::format("blob {}", body.size()) + std::string(1, '\0') + body : body;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(hashed.data(), hashed.size(), digest, &size, text ? EVP_sha1() : EVP_sha256(), nullptr);
     std::string out;
-    for (unsigned char c : name) {
-      const char* digits = "0123456789abcdef";
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-    out.resize(64, '0');
+    for (unsigned int i = 0; i < size; ++i) out += fmt::format("{:02x}", digest[i]);
     return out;
   }
   std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port); }

@@ -137,9 +137,16 @@ bool validUTF8(std::string_view s) {
   return true;
 }
 
+// A log file only: a pipe without a writer, or a device, in its place would
+// hold the reader (and, under the lock, every thread that logs) for good.
 std::optional<std::string> readWhole(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string out;
   std::array<char, 65536> buf;
   for (;;) {
@@ -205,6 +212,31 @@ private:
   LockedFile lock_;
 };
 
+// What stands in the log file's place when it is no plain file, or none.
+std::optional<std::string_view> otherKind(mode_t mode) {
+  if (S_ISREG(mode)) return std::nullopt;
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a link";
+  if (S_ISDIR(mode)) return "a folder";
+  return "no plain file";
+}
+
+// Whether the log's place last held something else and that was said.
+// Under fileMutex().
+bool otherKindSaid = false;
+
+// Said once on standard error, the one place left to say it, until a line
+// reaches the file again; the program goes on without its log file.
+void sayOtherKind(const fs::path& file, std::string_view kind) {
+  if (otherKindSaid) return;
+  otherKindSaid = true;
+  const std::string said =
+      fmt::format("Korvessan: {} is {}, not a plain file, so nothing is logged there.\n", file.string(), kind);
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, said.data(), said.size());
+}
+
 void appendLine(const std::string& text) {
   std::lock_guard guard(fileMutex());
   fs::path dir = directory();
@@ -212,16 +244,35 @@ void appendLine(const std::string& text) {
   FolderLock lock(dir);
   fs::path current = dir / "Korvessan.log";
   struct stat st {};
+  const bool there = ::lstat(current.c_str(), &st) == 0;
+  // Nothing but a plain file is opened: a pipe without a reader, a device or
+  // a socket would hold the open or the write, and with it every thread that logs.
+  if (there) {
+    if (auto kind = otherKind(st.st_mode)) return sayOtherKind(current, *kind);
+  }
   // Files are renamed only under the lock, so no process appends to one moved away.
-  if (!lock.othersHoldIt() && ::stat(current.c_str(), &st) == 0 && std::uintmax_t(st.st_size) > rotationBytes) {
+  if (there && !lock.othersHoldIt() && std::uintmax_t(st.st_size) > rotationBytes) {
     // rename replaces the older previous file in one step.
     ::rename(current.c_str(), (dir / "Korvessan.1.log").c_str());
   }
-  int fd = ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
+  // Never waits: one put in its place since the look above is refused as it opens.
+  int fd =
+      ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    if (::lstat(current.c_str(), &st) == 0)
+      if (auto kind = otherKind(st.st_mode)) sayOtherKind(current, *kind);
+    return;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    if (auto kind = otherKind(opened.st_mode)) sayOtherKind(current, *kind);
+    return;
+  }
   // One write per whole line; a short write is not retried.
   [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
   ::close(fd);
+  otherKindSaid = false;
 }
 
 bool journalPresent() {
@@ -365,12 +416,13 @@ std::string stamp(Clock::time_point time) {
 }
 
 const std::string& processLabel() {
-  static const std::string label = [] {
+  // Never freed: a thread may log while the process's statics are torn down.
+  static const std::string* label = [] {
     std::string name = executableName();
     if (name == "korvessan-app") name = "app";
-    return fmt::format("{}[{}]", name, ::getpid());
+    return new std::string(fmt::format("{}[{}]", name, ::getpid()));
   }();
-  return label;
+  return *label;
 }
 
 std::string line(Level level, std::string_view category, std::string_view redactedMessage, Clock::time_point time) {

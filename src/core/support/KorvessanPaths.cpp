@@ -164,4 +164,26 @@ void checkUsable(const fs::path& folder) {
   throw cacheUnavailable(folder, error ? error : std::error_code(EACCES, std::generic_category()));
 }
 
+bool insideCaches(const fs::path& path) {
+  const fs::path root = caches().lexically_normal();
+  const fs::path relative = path.lexically_normal().lexically_relative(root);
+  return !root.empty() && !relative.empty() && *relative.begin() != "..";
+}
+
+void makeFolder(const fs::path& folder, std::error_code& error) {
+  error.clear();
+  fs::create_directories(folder, error);
+  if (error && insideCaches(folder)) checkUsable(folder);
+}
+
+void makeFolder(const fs::path& folder) {
+  std::error_code error;
+  makeFolder(folder, error);
+  if (error) throw fs::filesystem_error("cannot create directories", folder, error);
+}
+
+void checkStillUsable(const fs::path& folder) {
+  if (insideCaches(folder)) checkUsable(folder);
+}
+
 }  // namespace korvessan::KorvessanPaths

@@ -54,5 +54,16 @@ KorvessanError cacheUnavailable(const std::filesystem::path& folder, const std::
 // missing, and readable and writable; else the folder at fault (it or the
 // one above it that keeps it out of reach) as `cacheUnavailable` says.
 void checkUsable(const std::filesystem::path& folder);
+// Whether `path` lies in caches() (or is it), as written.
+bool insideCaches(const std::filesystem::path& path);
+// Makes `folder` and the folders above it for work that writes there. One in
+// caches() that can't be made is said as `checkUsable` says it; another's
+// failure is the system's: in `error`, or thrown as a filesystem_error.
+void makeFolder(const std::filesystem::path& folder, std::error_code& error);
+void makeFolder(const std::filesystem::path& folder);
+// For a write into `folder` that failed: a folder in caches() that can't be
+// used now is said as `checkUsable` says it; else nothing is thrown, and the
+// write's own failure stands.
+void checkStillUsable(const std::filesystem::path& folder);
 
 }  // namespace korvessan::KorvessanPaths

@@ -9,6 +9,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/support/ProcessEnding.hpp"
+#include "core/support/ThreadRoom.hpp"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -24,13 +25,17 @@ inline KorvessanError ofMemory() {
                         "There wasn’t memory enough for this just now. Try again once other work has finished.");
 }
 
+// Each of these is said of a thread the system refused: the pools' shares
+// are read again from the limits as they are now.
 inline KorvessanError ofThreads() {
+  ThreadRoom::refused();
   return KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
 }
 
 // A thread for `what` ("the export's sound") that couldn't start, in the
 // program's words rather than the system's alone.
 inline KorvessanError ofThreadsFor(const std::string& what, const std::error_code& why) {
+  ThreadRoom::refused();
   return KorvessanError("threads_unavailable", "Korvessan couldn’t start a thread for " + what + ": " + why.message() +
                                                    ". Try again in a moment.");
 }
@@ -38,6 +43,7 @@ inline KorvessanError ofThreadsFor(const std::string& what, const std::error_cod
 // A thread that `doing` ("Couldn't open the footage's decoder") wanted and
 // couldn't start, where the library says no more than that.
 inline KorvessanError ofThreadsIn(const std::string& doing) {
+  ThreadRoom::refused();
   return KorvessanError("threads_unavailable",
                         doing + ": Korvessan couldn’t start a thread for it. Try again in a moment.");
 }

@@ -4,20 +4,43 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvessan::ThreadRoom {
 
 namespace {
 
-std::mutex roomLock;
-std::optional<std::optional<size_t>> known;
+// The last reading of the limits: what they were (a key that changes with
+// any of them), and the room they left the process then.
+struct Reading {
+  std::string limits;
+  std::optional<size_t> room;
+  std::uint64_t refusals = 0;
+  // When the limits were last looked at: the loops that ask for their share
+  // many times a second look at most ten times.
+  std::chrono::steady_clock::time_point looked;
+};
+// Never freed: a pool may ask for its share while the process's statics
+// are torn down.
+struct Known {
+  std::mutex lock;
+  std::optional<Reading> reading;
+};
+Known& known() {
+  static auto* state = new Known;
+  return *state;
+}
+// Thread starts refused to the process so far: each asks for a new reading.
+std::atomic<std::uint64_t> refusedAll{0};
 
 // The number after a status line's name, or none.
 std::optional<unsigned long long> field(const std::string& line, std::string_view name) {
@@ -68,6 +91,15 @@ size_t threadsOfThisUser() {
     }
   }
   return total;
+}
+
+// This process's threads: they count against every limit that holds it,
+// and its pools give them back as they go idle.
+size_t threadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (auto threads = field(line, "Threads:")) return size_t(*threads);
+  return 1;
 }
 
 std::optional<size_t> userLeft() {
@@ -137,8 +169,10 @@ std::pair<std::optional<Mount>, std::optional<Mount>> groupMounts(const std::fil
   return {v1, v2};
 }
 
-// What `group` and every group above it in its hierarchy still leave.
-std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount& mount, const std::string& group) {
+// What `group` and every group above it in its hierarchy still leave; each
+// limit on the way, with its folder, joins `limits` when given.
+std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount& mount, const std::string& group,
+                               std::string* limits = nullptr) {
   namespace fs = std::filesystem;
   // A mount of part of the hierarchy (a container's) starts at its root.
   std::string under = group;
@@ -150,8 +184,12 @@ std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount&
   std::optional<size_t> least;
   for (;;) {
     if (auto most = number(at / "pids.max")) {
-      const unsigned long long running = number(at / "pids.current").value_or(0);
-      least = tightest(least, size_t(*most > running ? *most - running : 0));
+      if (limits) {
+        *limits += at.string() + '=' + std::to_string(*most) + ';';
+      } else {
+        const unsigned long long running = number(at / "pids.current").value_or(0);
+        least = tightest(least, size_t(*most > running ? *most - running : 0));
+      }
     }
     if (at == top || at.parent_path() == at) break;
     at = at.parent_path();
@@ -159,13 +197,8 @@ std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount&
   return least;
 }
 
-std::optional<size_t> read() {
-  return tightest(userLeft(), groupsLeft());
-}
-
-}  // namespace
-
-std::optional<size_t> groupsLeft(const std::filesystem::path& system) {
+// The groups' room, or with `limits` given only the key of their limits.
+std::optional<size_t> groupsRead(const std::filesystem::path& system, std::string* limits) {
   const auto [v1, v2] = groupMounts(system);
   std::optional<size_t> least;
   std::ifstream groups(system / "proc/self/cgroup");
@@ -177,24 +210,68 @@ std::optional<size_t> groupsLeft(const std::filesystem::path& system) {
     bool pids = false;
     std::istringstream each(controllers);
     for (std::string controller; std::getline(each, controller, ',');) pids = pids || controller == "pids";
-    if (pids && v1) least = tightest(least, leftFrom(system, *v1, group));
+    if (pids && v1) least = tightest(least, leftFrom(system, *v1, group, limits));
     if (controllers.empty() && line.compare(0, first, "0") == 0 && v2)
-      least = tightest(least, leftFrom(system, *v2, group));
+      least = tightest(least, leftFrom(system, *v2, group, limits));
   }
   return least;
 }
 
+// What holds the process now, as a key that changes with any limit: its
+// limit on the user's threads, and each pids limit on the way up from its
+// groups (a move to another group, a limit set, raised or lowered).
+std::string limitsNow() {
+  rlimit limit{};
+  std::string key = ::getrlimit(RLIMIT_NPROC, &limit) == 0 ? std::to_string(limit.rlim_cur) : "?";
+  key += exempt() ? "!" : ";";
+  groupsRead("/", &key);
+  return key;
+}
+
+// The room the limits leave this process: what they leave, and the threads
+// it runs itself, which are its own to give back. Read again as often as the
+// limits change or a thread is refused; the reading with it.
+Reading room() {
+  std::lock_guard guard(known().lock);
+  std::optional<Reading>& reading = known().reading;
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t refusals = refusedAll.load();
+  if (reading && reading->refusals == refusals && now - reading->looked < std::chrono::milliseconds(100))
+    return *reading;
+  std::string limits = limitsNow();
+  if (!reading || reading->limits != limits || reading->refusals != refusals) {
+    std::optional<size_t> left = tightest(userLeft(), groupsLeft());
+    if (left) *left += threadsOfThisProcess();
+    reading = Reading{std::move(limits), left, refusals, now};
+  }
+  reading->looked = now;
+  return *reading;
+}
+
+}  // namespace
+
+std::optional<size_t> groupsLeft(const std::filesystem::path& system) {
+  return groupsRead(system, nullptr);
+}
+
 std::optional<size_t> left() {
-  std::lock_guard guard(roomLock);
-  if (!known) known = read();
-  return *known;
+  std::optional<size_t> out = room().room;
+  if (out) {
+    const size_t running = threadsOfThisProcess();
+    *out = *out > running ? *out - running : 0;
+  }
+  return out;
+}
+
+std::string limits() {
+  return room().limits;
 }
 
 size_t share(size_t wanted, size_t parts) {
-  const auto room = left();
+  const std::optional<size_t> found = room().room;
   const size_t most = std::max<size_t>(1, wanted);
-  if (!room) return most;
-  return std::clamp<size_t>(*room / std::max<size_t>(1, parts), 1, most);
+  if (!found) return most;
+  return std::clamp<size_t>(*found / std::max<size_t>(1, parts), 1, most);
 }
 
 namespace {
@@ -207,6 +284,36 @@ std::uint64_t refusedHere() {
 
 void countRefusedHere() {
   ++refusals;
+  refused();
+}
+
+void refused() {
+  refusedAll.fetch_add(1);
+}
+
+namespace {
+struct Givers {
+  std::mutex lock;
+  std::vector<void (*)()> all;
+};
+Givers& givers() {
+  static auto* each = new Givers;
+  return *each;
+}
+}  // namespace
+
+void addGiver(void (*giver)()) {
+  std::lock_guard guard(givers().lock);
+  if (std::find(givers().all.begin(), givers().all.end(), giver) == givers().all.end()) givers().all.push_back(giver);
+}
+
+void giveBack() {
+  std::vector<void (*)()> each;
+  {
+    std::lock_guard guard(givers().lock);
+    each = givers().all;
+  }
+  for (auto giver : each) giver();
 }
 
 }  // namespace korvessan::ThreadRoom

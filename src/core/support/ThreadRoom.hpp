@@ -4,14 +4,16 @@
 // of them, so that no one part of the program takes every thread a limit
 // allows and leaves the others none. The limits are the user's on its
 // processes (RLIMIT_NPROC) and its control groups' on their tasks (a
-// container's --pids-limit, a unit's TasksMax): the tightest holds. Read
-// once, when the first pool is sized: that is when the program's parts take
-// their room.
+// container's --pids-limit, a unit's TasksMax): the tightest holds. They are
+// those the process is under now: read again once any of them changes (a
+// limit set, raised or lowered, a move to another group) and once a thread
+// is refused, and the pools take their share as they grow.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace korvessan::ThreadRoom {
 
@@ -26,8 +28,14 @@ std::optional<size_t> left();
 // read: the root, but a folder of a test's own.
 std::optional<size_t> groupsLeft(const std::filesystem::path& system = "/");
 
-// At most `wanted` threads, and at most one `parts`-th of what the limit
-// left; never below one.
+// The limits that hold the process now, as a text that changes whenever
+// one of them does: a pool sized once for good (a child's) is begun again
+// when it differs from the one it was begun under.
+std::string limits();
+
+// At most `wanted` threads, and at most one `parts`-th of the room the
+// limits leave the process (what they leave, and the threads it runs
+// itself); never below one.
 size_t share(size_t wanted, size_t parts);
 
 // Thread starts the system has refused to the calling thread so far, as the
@@ -36,5 +44,14 @@ size_t share(size_t wanted, size_t parts);
 // thread may clear first, is read by whether this moved over its call.
 std::uint64_t refusedHere();
 void countRefusedHere();
+// A thread start the system refused, wherever it was seen: the next share
+// reads the limits again.
+void refused();
+
+// A part that holds threads it could give back (a child begun under other
+// limits than hold now, whose pools never shrink) names how, once; giveBack
+// asks every such part, where a thread was refused and no lock is held.
+void addGiver(void (*giver)());
+void giveBack();
 
 }  // namespace korvessan::ThreadRoom

@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/PlainTime.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "media/checks/PictureOnly.hpp"
 #include "media/index/ShotDetector.hpp"
 #include "media/index/SourceFrames.hpp"
@@ -284,7 +285,7 @@ std::optional<vision::Box> largestFace(const vision::Picture& picture, vision::F
 
 ChecksFolder::ChecksFolder(const fs::path& cacheDirectory) {
   path_ = cacheDirectory / ("Checks-" + newUpperUUID().substr(0, 8));
-  fs::create_directories(path_);
+  KorvessanPaths::makeFolder(path_);
 }
 
 ChecksFolder::~ChecksFolder() {

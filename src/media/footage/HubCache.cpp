@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -162,10 +164,24 @@ void removeFreeParts(const fs::path& folder) {
 // The file's part, held under its lock: another download of it is waited
 // for, and when that one brought the whole file, -1 says so.
 int partOf(const fs::path& part, const fs::path& blob, const std::stop_token& stop) {
-  for (;;) {
+  for (int cleared = 0;;) {
     std::error_code ec;
     if (fs::is_regular_file(blob, ec)) return -1;
-    int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    struct stat kind {};
+    // A link, a pipe or the like in the part's place is never written
+    // through: it goes, and the part starts afresh. (A folder stays.)
+    const bool plain = fd >= 0 && ::fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode);
+    if (!plain && (fd >= 0 || errno == ELOOP) && cleared++ < 3 && ::lstat(part.c_str(), &kind) == 0 &&
+        !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode)) {
+      if (fd >= 0) ::close(fd);
+      ::unlink(part.c_str());
+      continue;
+    }
+    if (fd >= 0 && !plain) {
+      ::close(fd);
+      fd = -1;
+    }
     if (fd < 0) throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Still the part, not one the other download has since moved into place.
@@ -181,6 +197,53 @@ int partOf(const fs::path& part, const fs::path& blob, const std::stop_token& st
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+}
+
+// What the hub names a file's content by: the sha256 of its bytes for the
+// large files it keeps apart (64 hex digits), the git object id of the
+// others (40 hex digits, the sha1 of "blob <size>\0" and the bytes).
+enum class TagKind { sha256, gitBlob, none };
+
+TagKind kindOf(const std::string& tag) {
+  const bool hex = tag.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (hex && tag.size() == 64) return TagKind::sha256;
+  if (hex && tag.size() == 40) return TagKind::gitBlob;
+  return TagKind::none;
+}
+
+// Whether the file open at `fd` holds what the hub named: its hash where the
+// tag is one, else its size where the hub gave one. Reads from the start.
+bool arrivedWhole(int fd, const std::string& tag, int64_t size, const std::stop_token& stop) {
+  struct stat held {};
+  if (::fstat(fd, &held) != 0) return false;
+  if (size > 0 && int64_t(held.st_size) != size) return false;
+  const TagKind kind = kindOf(tag);
+  if (kind == TagKind::none) return true;
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), kind == TagKind::sha256 ? EVP_sha256() : EVP_sha1(), nullptr) != 1)
+    return false;
+  if (kind == TagKind::gitBlob) {
+    const std::string header = fmt::format("blob {}", int64_t(held.st_size));
+    if (EVP_DigestUpdate(context.get(), header.data(), header.size() + 1) != 1) return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  for (off_t at = 0;;) {
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), size_t(n)) != 1) return false;
+    at += n;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return false;
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) text += fmt::format("{:02x}", digest[i]);
+  std::string expected = tag;
+  for (char& c : expected) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text == expected;
 }
 
 void linkInSnapshot(const fs::path& folder, const std::string& commit, const std::string& file,
@@ -420,33 +483,77 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
         ::close(fd);
         throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
       }
-      std::fseek(into, 0, SEEK_END);
-      const long left = std::ftell(into);
-      std::map<std::string, std::string> answer;
-      try {
-        status = request(url, into, answer, left > 0 ? curl_off_t(left) : 0,
-                         [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); });
-        // A hub that sends the whole file again is written from the start.
-        if (left > 0 && status == 200) {
-          std::fflush(into);
-          if (::ftruncate(fd, 0) != 0 || std::fseek(into, 0, SEEK_SET) != 0)
-            throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
-          status = request(url, into, answer, 0, [&](int64_t now) { report(done + now); });
+      const auto emptied = [&] {
+        std::fflush(into);
+        if (::ftruncate(fd, 0) != 0 || std::fseek(into, 0, SEEK_SET) != 0)
+          throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
+      };
+      // Once more from the start when what arrived isn't what the hub named
+      // (a part another program grew or changed, a hub that sent other
+      // bytes); a second such file is said, and nothing of it is kept.
+      for (int attempt = 0;; ++attempt) {
+        std::fseek(into, 0, SEEK_END);
+        const long left = std::ftell(into);
+        std::map<std::string, std::string> answer;
+        try {
+          // A part already as long as the file needs no request, only the check.
+          if (entry.size > 0 && left >= entry.size) {
+            status = 206;
+          } else {
+            status = request(url, into, answer, left > 0 ? curl_off_t(left) : 0,
+                             [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); });
+            // A hub that sends the whole file again is written from the start.
+            if (left > 0 && status == 200) {
+              emptied();
+              status = request(url, into, answer, 0, [&](int64_t now) { report(done + now); });
+            }
+          }
+        } catch (...) {
+          std::fclose(into);
+          throw;
         }
-      } catch (...) {
+        const bool written = std::fflush(into) == 0;
+        if ((status != 200 && status != 206) || !written) {
+          std::fclose(into);
+          // What the hub refused to go on from is of no use to the next download.
+          if (status == 416) fs::remove(part, ec);
+          if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
+          throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
+                                                              status, file, repo));
+        }
+        bool whole = false;
+        try {
+          whole = arrivedWhole(fd, tag, entry.size, stop);
+        } catch (...) {
+          std::fclose(into);
+          throw;
+        }
+        if (whole) break;
+        if (attempt == 0) {
+          try {
+            emptied();
+          } catch (...) {
+            std::fclose(into);
+            throw;
+          }
+          continue;
+        }
         std::fclose(into);
-        throw;
+        fs::remove(part, ec);
+        throw KorvessanError("download_failed",
+                             fmt::format("The download stopped. {} of {} arrived twice unlike the hub's copy, so none "
+                                         "of it was kept.",
+                                         file, repo));
       }
-      const bool written = std::fflush(into) == 0;
-      if ((status != 200 && status != 206) || !written) {
+      // Only the file that was checked takes the blob's name.
+      struct stat held {
+      }, named{};
+      const bool same = ::fstat(fd, &held) == 0 && ::lstat(part.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                        held.st_dev == named.st_dev;
+      if (!same || ::rename(part.c_str(), blob.c_str()) != 0) {
         std::fclose(into);
-        // What the hub refused to go on from is of no use to the next download.
-        if (status == 416) fs::remove(part, ec);
-        if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
-        throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
-                                                            status, file, repo));
+        throw KorvessanError("download_failed", "The download stopped. The model cache can't be written.");
       }
-      fs::rename(part, blob, ec);
       std::fclose(into);
       done += entry.size;
       report(done);

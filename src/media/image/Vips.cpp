@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include <vips/vips.h>
@@ -40,6 +42,12 @@ void start() {
     started = true;
   });
   if (!started) throw KorvessanError("media_error", "The image library couldn't start.");
+  // Each picture's work takes a sixteenth of the room the limits on threads
+  // leave as they are now (libvips's own count of the processors where none holds).
+  static std::atomic<int> concurrency{-1};
+  const int now =
+      ThreadRoom::left() ? int(ThreadRoom::share(std::max(1u, std::thread::hardware_concurrency()), 16)) : 0;
+  if (concurrency.exchange(now) != now) vips_concurrency_set(now);
 }
 
 std::optional<KorvessanError> shortage() {

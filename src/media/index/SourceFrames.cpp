@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/index/IndexRecords.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "core/support/Shortage.hpp"
 #include "core/support/ThreadRoom.hpp"
@@ -171,13 +172,18 @@ JSONValue frame(const MediaAsset& take, double time, const std::filesystem::path
     throw KorvessanError("invalid_time", fmt::format("time must be inside the take, 0–{:.2f} s.", d));
   const vision::Picture picture = image(take, time, maxDimension, std::move(stop));
   std::error_code error;
-  if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
+  if (to.has_parent_path()) KorvessanPaths::makeFolder(to.parent_path(), error);
   if (error)
     throw KorvessanError("file_error",
                          "Couldn't make the folder " + to.parent_path().string() + ": " + error.message() + ".");
   // Written under its own name: half made until the write ends, an ending's too.
   PartialFile partial(to);
-  MediaInspector::writePNG(PixelImage{picture.width, picture.height, 4, picture.rgba}, to);
+  try {
+    MediaInspector::writePNG(PixelImage{picture.width, picture.height, 4, picture.rgba}, to);
+  } catch (...) {
+    KorvessanPaths::checkStillUsable(to.parent_path());
+    throw;
+  }
   partial.keep();
   JSONValue answer = JSONValue::object();
   answer["assetID"] = take.id;
@@ -207,7 +213,7 @@ double luminance(const vision::Picture& picture) {
 void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, double quality) {
   const std::string name = to.filename().string();
   std::error_code error;
-  if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
+  if (to.has_parent_path()) KorvessanPaths::makeFolder(to.parent_path(), error);
   if (error)
     throw KorvessanError("file_error",
                          "Couldn't make the folder " + to.parent_path().string() + ": " + error.message() + ".");
@@ -234,10 +240,13 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   g_object_unref(rgb);
   if (saved != 0) {
     if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
+    KorvessanPaths::checkStillUsable(to.parent_path());
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
   }
-  if (::rename(temp.c_str(), to.c_str()) != 0)
+  if (::rename(temp.c_str(), to.c_str()) != 0) {
+    KorvessanPaths::checkStillUsable(to.parent_path());
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
+  }
   partial.keep();
 }
 

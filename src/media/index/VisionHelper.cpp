@@ -50,6 +50,30 @@ std::optional<Found>& found() {
   return f;
 }
 
+// The whole of a plain file (through its link, as the snapshot's files
+// are), or none: a pipe or a device in its place would hold the reader, and
+// with it the look at this computer and the application's end, for good.
+std::optional<std::string> plainFileText(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat kind {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &kind) == 0 && S_ISREG(kind.st_mode)) {
+    text.emplace();
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        text.reset();
+        break;
+      }
+      text->append(buffer, size_t(n));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
@@ -328,12 +352,9 @@ bool isDownloaded(const std::string& repo) {
     std::vector<std::string> weights;
     for (const std::string& file : names(snapshot))
       if (endsWith(file, ".safetensors") && present(snapshot / file)) weights.push_back(file);
-    std::ifstream indexFile(snapshot / "model.safetensors.index.json", std::ios::binary);
-    if (indexFile) {
-      std::stringstream bytes;
-      bytes << indexFile.rdbuf();
+    if (auto bytes = plainFileText(snapshot / "model.safetensors.index.json")) {
       try {
-        JSONValue index = json::parse(bytes.str());
+        JSONValue index = json::parse(*bytes);
         const JSONValue& map = json::member(index, "weight_map");
         if (index.is_object() && map.is_object()) {
           bool strings = true, all = true;

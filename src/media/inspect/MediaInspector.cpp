@@ -2,6 +2,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/Shortage.hpp"
 #include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
@@ -182,7 +183,7 @@ MediaAsset inspect(const fs::path& url, const std::optional<fs::path>& thumbnail
     asset.isImage = true;
     if (thumbnailDirectory) {
       std::error_code ec;
-      fs::create_directories(*thumbnailDirectory, ec);
+      KorvessanPaths::makeFolder(*thumbnailDirectory, ec);
       if (ec) throwFileError(*thumbnailDirectory, ec.value());
       fs::path file = *thumbnailDirectory / (asset.id + ".png");
       if (stillThumbnail(path, file)) asset.thumbnailPath = file.string();
@@ -225,7 +226,7 @@ MediaAsset inspect(const fs::path& url, const std::optional<fs::path>& thumbnail
                      modifiedAt);
   if (thumbnailDirectory && !asset.video.empty()) {
     std::error_code ec;
-    fs::create_directories(*thumbnailDirectory, ec);
+    KorvessanPaths::makeFolder(*thumbnailDirectory, ec);
     if (ec) throwFileError(*thumbnailDirectory, ec.value());
     if (auto picture = firstPicture(*input, videoThumbnailWidth, videoThumbnailHeight)) {
       fs::path file = *thumbnailDirectory / (asset.id + ".png");

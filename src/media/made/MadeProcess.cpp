@@ -4,6 +4,7 @@
 // sibling that replaces the output in one step once the pass has succeeded.
 
 #include "core/Ids.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/made/Interpolation.hpp"
 #include "media/made/MadeProcessing.hpp"
@@ -117,7 +118,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
       source.pictureReader(frames, sharpen || k >= 2 ? PixelFormat::rgba64 : PixelFormat::yuv420p10);
   const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
   const fs::path temp = folder / ("." + newUpperUUID() + ".mov");
-  fs::create_directories(folder);
+  KorvessanPaths::makeFolder(folder);
   PartialFile partial(temp);
 
   const int64_t frameTicks = toTimescale(source.frameDuration.num, Rational{1, source.frameDuration.den}, timescale);

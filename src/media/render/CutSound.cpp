@@ -4,6 +4,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/render/InterchangeExport.hpp"
 #include "media/render/Mixer.hpp"
@@ -145,7 +146,7 @@ void streamBeside(Mixer& mixer, int64_t first, int64_t count, const std::functio
 
 void makeFolder(const fs::path& file) {
   fs::path folder = file.parent_path();
-  if (!folder.empty()) fs::create_directories(folder);
+  if (!folder.empty()) KorvessanPaths::makeFolder(folder);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/render/FrameStuck.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -48,12 +49,18 @@ JSONValue frame(RenderWorker& worker, const CompiledSequence& compiled, const Me
     throw;
   }
 
-  if (url.has_parent_path()) fs::create_directories(url.parent_path());
+  if (url.has_parent_path()) KorvessanPaths::makeFolder(url.parent_path());
   // Written beside the destination and moved over it, so a failure leaves no partial file.
   fs::path temp = url.parent_path() / ("." + url.filename().string() + "." + newID("part").substr(5));
   PartialFile partial(temp);
-  MediaInspector::writePNG(drawn.picture, temp);
-  fs::rename(temp, url);
+  try {
+    MediaInspector::writePNG(drawn.picture, temp);
+    fs::rename(temp, url);
+  } catch (...) {
+    // A cache folder taken away while the frame was drawn is said as such.
+    KorvessanPaths::checkStillUsable(url.parent_path());
+    throw;
+  }
   partial.keep();
 
   JSONValue answer = JSONValue::object();

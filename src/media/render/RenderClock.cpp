@@ -5,6 +5,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "core/support/Shortage.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
@@ -112,7 +113,7 @@ void encodeClock(const fs::path& temp, std::stop_token stop) {
 
 fs::path writeClock(const fs::path& directory, std::stop_token stop, bool replace) {
   fs::path clock = directory / clockName;
-  fs::create_directories(directory);
+  KorvessanPaths::makeFolder(directory);
   fs::path temp = directory / (newID("clock").substr(6) + ".mov");
   PartialFile partial(temp);
   encodeClock(temp, stop);

@@ -20,8 +20,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace korvessan {
 
@@ -163,6 +167,8 @@ struct RenderWorker::Child {
   SharedFrameReader shared;
   // How it was started, as a worker lent to another compares it.
   std::string launched;
+  // The limits on threads it was started under, which its pools were sized by.
+  std::string limits;
 
   ~Child() {
     if (process.isRunning()) ChildProcesses::stop(process.pid(), StopSteps{{SIGKILL, 2.0}});
@@ -187,9 +193,34 @@ void RenderWorker::setDefaultProgram(const fs::path& program) {
   programOverride = program;
 }
 
+namespace {
+
+// Every worker object of the process, for stopStale; never freed.
+struct Workers {
+  std::mutex lock;
+  std::set<RenderWorker*> all;
+};
+Workers& workers() {
+  static auto* each = new Workers;
+  return *each;
+}
+
+[[maybe_unused]] const bool givesBack = [] {
+  ThreadRoom::addGiver(&RenderWorker::stopStale);
+  return true;
+}();
+
+}  // namespace
+
 RenderWorker::RenderWorker() : RenderWorker(Options{}) {}
-RenderWorker::RenderWorker(Options options) : options_(std::move(options)) {}
-RenderWorker::~RenderWorker() = default;
+RenderWorker::RenderWorker(Options options) : options_(std::move(options)) {
+  std::lock_guard guard(workers().lock);
+  workers().all.insert(this);
+}
+RenderWorker::~RenderWorker() {
+  std::lock_guard guard(workers().lock);
+  workers().all.erase(this);
+}
 
 std::string RenderWorker::renderer() const {
   std::lock_guard guard(lock_);
@@ -245,9 +276,33 @@ void RenderWorker::lendToNext() {
   slot.child = std::move(child);
 }
 
+void RenderWorker::stopStale() {
+  const std::string limits = ThreadRoom::limits();
+  std::vector<std::unique_ptr<Child>> stale;
+  {
+    std::lock_guard guard(workers().lock);
+    for (RenderWorker* worker : workers().all) {
+      // One drawing now is no idle one: it is begun again at its next request.
+      std::unique_lock own(worker->lock_, std::try_to_lock);
+      if (own && worker->child_ && worker->child_->limits != limits) stale.push_back(std::move(worker->child_));
+    }
+  }
+  {
+    Lent& slot = lent();
+    std::lock_guard guard(slot.lock);
+    if (slot.child && slot.child->limits != limits) stale.push_back(std::move(slot.child));
+  }
+  // Stopped here, outside every lock.
+  stale.clear();
+}
+
 void RenderWorker::start(double limitSeconds, const std::function<void()>& tick) {
   std::lock_guard guard(lock_);
-  if (child_ && child_->process.isRunning()) return;
+  // A worker started under other limits on threads than hold now is
+  // replaced: its pools (the renderer's above all, which never shrinks) were
+  // sized by a room there no longer is.
+  const std::string limits = ThreadRoom::limits();
+  if (child_ && child_->process.isRunning() && child_->limits == limits) return;
   child_.reset();
   ChildLaunch how;
   how.program = (options_.program.empty() ? defaultProgram() : options_.program).string();
@@ -295,7 +350,7 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
       std::lock_guard lentGuard(slot.lock);
       if (slot.child && slot.child->launched == launched) taken = std::move(slot.child);
     }
-    if (taken && taken->process.isRunning()) {
+    if (taken && taken->process.isRunning() && taken->limits == limits) {
       taken->residentLimit = options_.residentLimit.value_or(SharedSettings::renderWorkerMemoryLimit());
       child_ = std::move(taken);
       return;
@@ -303,6 +358,7 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   }
   std::unique_ptr<Child> child(new Child{ChildProcesses::launch(how), {}, {}, 0});
   child->launched = std::move(launched);
+  child->limits = limits;
   // Pictures come back through this pipe: a larger one takes them in fewer
   // reads and wakes. The system's own size stays when it refuses.
   ::fcntl(child->process.output(), F_SETPIPE_SZ, 1 << 20);

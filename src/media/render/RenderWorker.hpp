@@ -131,6 +131,10 @@ public:
   // it the same way (program, arguments, environment), which takes it up
   // instead of starting its own; this one is left with none.
   void lendToNext();
+  // Stops every worker of this process that is idle and was started under
+  // other limits on threads than hold now: what their pools hold goes back
+  // for the work to come (the next request starts one under the limits).
+  static void stopStale();
 
 private:
   struct Child;

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/read/ReadStall.hpp"
@@ -36,7 +37,7 @@ constexpr int64_t readBlock = 4096;
 
 void makeFolder(const fs::path& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  KorvessanPaths::makeFolder(folder, ec);
   if (ec) throw KorvessanError("file_error", fmt::format("Couldn't create {}: {}.", folder.string(), ec.message()));
 }
 
@@ -103,6 +104,7 @@ void install(const fs::path& temp, const fs::path& at) {
     return;
   }
   ::unlink(temp.c_str());
+  KorvessanPaths::checkStillUsable(at.parent_path());
   throw KorvessanError("file_error",
                        fmt::format("Couldn't move the decoded sound to {}: {}.", at.string(), std::strerror(err)));
 }
@@ -133,7 +135,14 @@ fs::path extract(const MediaAsset& asset, int32_t trackID, const fs::path& direc
 
   fs::path temp = temporaryFile(directory);
   PartialFile partial(temp);
-  SoundFile file = SoundFile::create(temp, rate, decoder->channels());
+  std::optional<SoundFile> made;
+  try {
+    made.emplace(SoundFile::create(temp, rate, decoder->channels()));
+  } catch (...) {
+    KorvessanPaths::checkStillUsable(directory);
+    throw;
+  }
+  SoundFile& file = *made;
   double limit = asset.duration.seconds();
   limit = std::isfinite(limit) && limit > 0 ? limit + 1 : 1;
   const int channels = decoder->channels();

@@ -390,7 +390,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   fs::path audio = AudioProcessor::extract(asset, trackID, directory, stop);
   fs::path folderPath = directory / "Whisper" / newID("whisper");
   std::error_code ec;
-  fs::create_directories(folderPath, ec);
+  KorvessanPaths::makeFolder(folderPath, ec);
   if (ec) throw KorvessanError("file_error", fmt::format("Couldn't create {}: {}.", folderPath.string(), ec.message()));
   Folder folder{folderPath};
 

@@ -154,7 +154,7 @@ fs::path download(const std::string& link, const fs::path& folder) {
     throw KorvessanError("bad_link", "That isn't a link to a video.");
   auto tool = VideoDownloader::shared().ready();
   std::error_code made;
-  fs::create_directories(folder, made);
+  KorvessanPaths::makeFolder(folder, made);
   if (made)
     throw KorvessanError("write_failed",
                          fmt::format("Can’t make the folder {}: {}.", folder.filename().string(), made.message()));

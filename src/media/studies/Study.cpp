@@ -1,6 +1,7 @@
 // The study of one reference video, step by step, and its two files.
 
 #include "core/assets/Files.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "media/index/ShotDetector.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/studies/TutorialStudy.hpp"
@@ -21,7 +22,7 @@ VideoStudy study(const fs::path& video, const fs::path& folder, const fs::path& 
                  const std::optional<std::vector<TranscriptWord>>& words, const Progress& progress,
                  std::stop_token stop) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  KorvessanPaths::makeFolder(folder, ec);
   if (ec) throw KorvessanError("file_error", "Couldn't make the folder " + folder.filename().string() + ".");
   const MediaAsset asset = MediaInspector::inspect(video, cacheDirectory / "Thumbnails");
   const double seconds = asset.duration.timescale < 1 ? NAN : asset.duration.seconds();

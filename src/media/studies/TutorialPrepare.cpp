@@ -1,6 +1,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/assets/Files.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "media/checks/TakeFrames.hpp"
 #include "media/index/ContactSheet.hpp"
 #include "media/index/SourceFrames.hpp"
@@ -29,7 +30,7 @@ constexpr double kTolerance = 0.1;
 
 void makeFolder(const fs::path& folder) {
   std::error_code error;
-  fs::create_directories(folder, error);
+  KorvessanPaths::makeFolder(folder, error);
   if (error)
     throw KorvessanError("file_error", "Couldn't make the folder " + folder.string() + ": " + error.message() + ".");
 }

@@ -6,6 +6,7 @@
 #include "core/edit/catalogue/EditCatalog.hpp"
 #include "core/styles/StyleLibrary.hpp"
 #include "core/styles/StyleMoves.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/checks/ScreenActivity.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -240,7 +241,7 @@ double stillTime(const Subject& subject) {
 
 Shots samples(const fs::path& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  KorvessanPaths::makeFolder(folder, ec);
   if (ec)
     throw KorvessanError("file_error", fmt::format("Can't make the folder {}: {}.", folder.string(), ec.message()));
   Shots shots;

@@ -27,7 +27,7 @@ public:
       : most_(std::max<size_t>(1, most)), wanted_(int(most_)), pool_("korvessan.cv", most_, std::chrono::seconds(2)) {}
 
   void parallel_for(int tasks, FN_parallel_for_body_cb_t body, void* data) override {
-    const size_t helpers = size_t(std::max(1, wanted_.load())) - 1;
+    const size_t helpers = size_t(getNumThreads()) - 1;
     spreadLoop(pool_, helpers, tasks, [&](int who, int k) {
       const int outer = worker;
       worker = who;
@@ -36,7 +36,11 @@ public:
     });
   }
   int getThreadNum() const override { return worker; }
-  int getNumThreads() const override { return wanted_.load(); }
+  // What OpenCV asked for, within a sixteenth of the room the limits on
+  // threads leave as they are now.
+  int getNumThreads() const override {
+    return std::max(1, std::min(wanted_.load(), int(ThreadRoom::share(most_, 16))));
+  }
   int setNumThreads(int threads) override {
     const int was = wanted_.load();
     wanted_.store(threads <= 0 ? int(most_) : std::clamp(threads, 1, int(most_)));
@@ -55,9 +59,9 @@ private:
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // A thread a processor, as OpenCV's own pool takes, up to sixteen; a
-    // sixteenth of what a limit leaves.
-    const size_t most = ThreadRoom::share(std::clamp(std::thread::hardware_concurrency(), 1u, 16u), 16);
+    // A thread a processor, as OpenCV's own pool takes, up to sixteen; each
+    // loop takes a sixteenth of what the limits leave then.
+    const size_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     // Lives for the process: OpenCV keeps it, and its idle threads end on their own.
     static auto* loops = new std::shared_ptr<cv::parallel::ParallelForAPI>(std::make_shared<Loops>(most));
     // OpenCV's own count left alone: setting it would ready TBB's arena too.

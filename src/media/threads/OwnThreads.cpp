@@ -1,6 +1,7 @@
 #include "media/threads/OwnThreads.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 
 #include <pthread.h>
 
@@ -32,6 +33,7 @@ void OwnThreads::run(std::function<void()> job) {
       start(state_);
     } catch (const std::exception& e) {
       // No thread, or no memory for one: either way the count goes back.
+      ThreadRoom::refused();
       guard.lock();
       --state_->threads;
       // A live thread takes every queued job before it may end.

@@ -10,6 +10,7 @@
 #include "core/store/IndexStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "media/checks/CutCheck.hpp"
 #include "media/index/ContactSheet.hpp"
 #include "media/index/FootageIndexer.hpp"
@@ -126,7 +127,7 @@ fs::path IndexTools::pngCopy(const fs::path& image) {
   auto picture = CutCheck::readFrame(image);
   if (!picture) throw KorvessanError("image_unreadable", "Couldn't read the contact sheet.");
   fs::path folder = cacheDirectory() / "Sheets";
-  fs::create_directories(folder);
+  KorvessanPaths::makeFolder(folder);
   fs::path to = folder / (newID("sheet") + ".png");
   MediaInspector::writePNG(PixelImage{picture->width, picture->height, 4, std::move(picture->rgba)}, to);
   return to;

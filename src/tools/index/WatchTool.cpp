@@ -10,6 +10,7 @@
 #include "core/store/LooksStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "media/checks/CutCheck.hpp"
 #include "media/index/ContactSheet.hpp"
 #include "media/index/SourceFrames.hpp"
@@ -98,7 +99,7 @@ ToolResponse IndexTools::watch(const JSONValue& arguments) {
 
   fs::path watchFolder = cacheDirectory() / "Watch";
   Scratch scratch{watchFolder / newID("watch")};
-  fs::create_directories(scratch.folder);
+  KorvessanPaths::makeFolder(scratch.folder);
   int64_t cellWidth = layout.cells.empty() ? 160 : static_cast<int64_t>(layout.cells.front().width);
   std::shared_ptr<RenderWorker> renderer = worker();
   std::vector<std::optional<vision::Picture>> pictures;
@@ -247,7 +248,7 @@ ToolResponse IndexTools::sourceFrame(ProjectStore& store, const fs::path& cacheD
   int64_t maxDimension = 1280;
   if (auto given = json::asInt(json::member(arguments, "maxDimension")))
     maxDimension = std::clamp<int64_t>(*given, 160, 1920);
-  fs::create_directories(file.parent_path());
+  KorvessanPaths::makeFolder(file.parent_path());
   JSONValue value = SourceFrames::frame(asset, time, file, static_cast<int>(maxDimension), CallContext::current().stop);
   return ToolResponse{std::move(value), {file.string()}, {}};
 }

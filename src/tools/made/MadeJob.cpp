@@ -15,6 +15,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/copies/CopyFiles.hpp"
@@ -129,7 +130,7 @@ fs::path MadeJob::place(MadeKind kind, const std::string& asked, const std::stri
 
 JSONValue MadeJob::perform() {
   fs::create_directories(folder_);
-  fs::create_directories(scratch_);
+  KorvessanPaths::makeFolder(scratch_);
 
   std::vector<Piece> pieces;
   double spent = 0;

@@ -12,10 +12,11 @@ CallPool::Limits CallPool::standard() {
   // Under a process limit, each of a server's two lanes takes an eighth of
   // what it leaves: a call may start a thread of its own beside its worker,
   // and a render worker takes its share too.
-  return Limits{ThreadRoom::share(std::clamp<size_t>(4 * processors, 16, 64), 8), 1024};
+  return Limits{std::clamp<size_t>(4 * processors, 16, 64), 1024, std::chrono::seconds(5), 8};
 }
 
-CallPool::CallPool(Limits limits) : limits_{std::max<size_t>(1, limits.workers), limits.waiting, limits.idle} {}
+CallPool::CallPool(Limits limits)
+    : limits_{std::max<size_t>(1, limits.workers), limits.waiting, limits.idle, limits.parts} {}
 
 CallPool::~CallPool() {
   std::map<uint64_t, std::thread> running;
@@ -42,9 +43,20 @@ void CallPool::joinEnded() {
 }
 
 CallPool::Taken CallPool::submit(std::function<void()> task) {
+  const Taken taken = take(std::move(task));
+  // What parts of the program hold under limits that have since shrunk goes
+  // back, so a call again finds a thread.
+  if (taken == Taken::noThread) ThreadRoom::giveBack();
+  return taken;
+}
+
+CallPool::Taken CallPool::take(std::function<void()> task) {
   joinEnded();
   std::lock_guard lock(mutex_);
-  if (queue_.size() >= free_ && threads_.size() < limits_.workers) {
+  // The share is read as the pool grows: a limit set or changed since the
+  // last growth holds the next one.
+  if (queue_.size() >= free_ && threads_.size() < limits_.workers &&
+      (limits_.parts == 0 || threads_.size() < ThreadRoom::share(limits_.workers, limits_.parts))) {
     try {
       const uint64_t key = ++lastThread_;
       // Started under the lock: the thread finds its own entry once it may run.
@@ -53,6 +65,7 @@ CallPool::Taken CallPool::submit(std::function<void()> task) {
     } catch (const std::exception&) {
       // Out of threads (a process limit) or of memory for one: the ones
       // running take it in turn.
+      ThreadRoom::refused();
       if (threads_.empty()) return Taken::noThread;
     }
   }

@@ -25,9 +25,13 @@ public:
     size_t workers;
     size_t waiting;
     std::chrono::milliseconds idle = std::chrono::seconds(5);
+    // When not 0, no more workers than a `parts`-th share of the room the
+    // limits on threads leave (ThreadRoom), as they are when the pool grows.
+    size_t parts = 0;
   };
   // Workers by the processors (calls mostly wait on a film, a job or a
-  // child), waiting calls enough for a burst of a thousand.
+  // child), an eighth of the room a limit leaves, waiting calls enough for a
+  // burst of a thousand.
   static Limits standard();
 
   explicit CallPool(Limits limits);
@@ -45,6 +49,7 @@ public:
   size_t threads();
 
 private:
+  Taken take(std::function<void()> task);
   void work(uint64_t self);
   // Joins the threads that have ended; lock not held.
   void joinEnded();

@@ -6,6 +6,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/PartialFile.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -151,7 +152,7 @@ std::string logLine(const SyncGroup& group, const std::vector<MediaAsset>& takes
 
 JSONValue run(ProjectStore& store, const std::vector<MediaAsset>& takes, const fs::path& cache) {
   std::error_code made;
-  fs::create_directories(cache, made);
+  KorvessanPaths::makeFolder(cache, made);
   if (made) store::throwFileError("make the sync cache folder", cache, made.value());
 
   std::map<std::string, SoundSync::Curve> curves;

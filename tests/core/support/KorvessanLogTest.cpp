@@ -5,11 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -240,6 +244,96 @@ TEST_F(LogTest, ALockAnotherProgramKeepsHoldsNoLineBack) {
   const std::string text = readFile(logs / "Korvessan.log");
   for (const std::string line : {"before", "while held 0", "while held 19", "after"})
     EXPECT_NE(text.find("] " + line + "\n"), std::string::npos) << line;
+}
+
+// Only a plain file is ever the log: a named pipe (read or not), a socket, a
+// link to a device or a folder in its place holds no entry back, gets no
+// byte, and is said once on standard error; once a plain file can be made
+// there again, lines reach it.
+TEST_F(LogTest, AnythingButAPlainFileInTheLogsPlaceIsPassedOverAndSaidOnce) {
+  fs::create_directories(logs);
+  const fs::path place = logs / "Korvessan.log";
+  struct Case {
+    const char* name;
+    const char* kind;
+    // Puts the thing in the log's place; answers a descriptor the test reads
+    // it by, or -1.
+    std::function<int()> make;
+  };
+  const Case cases[] = {
+      {"a named pipe nobody reads", "a named pipe",
+       [&] {
+         EXPECT_EQ(::mkfifo(place.c_str(), 0600), 0);
+         return -1;
+       }},
+      {"a named pipe with a reader", "a named pipe",
+       [&] {
+         EXPECT_EQ(::mkfifo(place.c_str(), 0600), 0);
+         return ::open(place.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       }},
+      {"a socket", "a socket",
+       [&] {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, place.c_str(), sizeof address.sun_path - 1);
+         EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         EXPECT_EQ(::listen(s, 1), 0);
+         return s;
+       }},
+      {"a link to a device", "a link",
+       [&] {
+         fs::create_symlink("/dev/full", place);
+         return -1;
+       }},
+      {"a folder", "a folder",
+       [&] {
+         fs::create_directory(place);
+         return -1;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int reader = c.make();
+    ::testing::internal::CaptureStderr();
+    auto logged = std::async(std::launch::async, [] {
+      KorvessanLog::info("first", "app");
+      KorvessanLog::warning("second", "app");
+    });
+    const bool answered = logged.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // A writer held in its open is let go by a reader, kept till it has written.
+    const int rescue = answered ? -1 : ::open(place.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    logged.get();
+    if (rescue >= 0) ::close(rescue);
+    auto tailed = std::async(std::launch::async, [] { return KorvessanLog::tail(5); });
+    const bool tailedInTime = tailed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // A reader held in its open is let go by a writer that is gone at once.
+    if (!tailedInTime) ::close(::open(place.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::vector<std::string> tail = tailed.get();
+    EXPECT_TRUE(tailedInTime) << "the tail waited on what is in the log's place";
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answered) << "logging waited on what is in the log's place";
+    EXPECT_TRUE(tail.empty());
+    EXPECT_EQ(said,
+              "Korvessan: " + place.string() + " is " + c.kind + ", not a plain file, so nothing is logged there.\n");
+    if (reader >= 0) {
+      char byte = 0;
+      if (c.kind == std::string("a named pipe")) EXPECT_LE(::read(reader, &byte, 1), 0) << "a line reached the pipe";
+      ::close(reader);
+    }
+    EXPECT_EQ(fs::symlink_status(place).type() == fs::file_type::regular, false);
+    fs::remove(place);
+    KorvessanLog::info("plain again", "app");
+    EXPECT_TRUE(readFile(place).ends_with("INFO [app] plain again\n"));
+    fs::remove(place);
+  }
+  // Pruning reads only plain files too.
+  ASSERT_EQ(::mkfifo((logs / "Korvessan.1.log").c_str(), 0600), 0);
+  auto pruned = std::async(std::launch::async, [&] { KorvessanLog::prune(logs, Clock::now()); });
+  const bool prunedInTime = pruned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!prunedInTime) ::close(::open((logs / "Korvessan.1.log").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  pruned.wait();
+  EXPECT_TRUE(prunedInTime) << "pruning waited on a named pipe";
 }
 
 TEST_F(LogTest, TailSkipsBlankLines) {

@@ -104,3 +104,52 @@ TEST(KorvessanPaths, ACacheFolderInTheWayOfAFileIsSaidToBeNoFolder) {
     }
   }
 }
+
+// Work that makes a folder under the caches says a folder in the way as the
+// cache's; one outside the caches fails as the system says, as before.
+TEST(KorvessanPaths, AFolderMadeUnderTheCachesIsSaidAsTheCachesWhenItCantBe) {
+  TestFolder root;
+  const fs::path caches = root / "caches";
+  ScopedEnv cacheDir("KORVESSAN_CACHE_DIR", caches.string());
+  const fs::path film = caches / "project-0a1b2c3d-0000-4000-8000-00000000000a";
+  fs::create_directories(film);
+  EXPECT_TRUE(KorvessanPaths::insideCaches(film / "Frames"));
+  EXPECT_TRUE(KorvessanPaths::insideCaches(caches));
+  EXPECT_FALSE(KorvessanPaths::insideCaches(root / "caches-other/Frames"));
+  EXPECT_FALSE(KorvessanPaths::insideCaches(caches / "../elsewhere"));
+  KorvessanPaths::makeFolder(film / "Frames/deep");
+  EXPECT_TRUE(fs::is_directory(film / "Frames/deep"));
+
+  std::ofstream(film / "Audio") << "x";
+  const std::string said = "Korvessan’s cache folder " + (film / "Audio").string() +
+                           " can’t be used (it isn’t a folder), so this wasn’t done. Make it a folder this program can "
+                           "read and write, or set KORVESSAN_CACHE_DIR to one that is.";
+  for (const bool withCode : {false, true}) {
+    SCOPED_TRACE(withCode ? "answered in an error code" : "thrown");
+    try {
+      std::error_code error;
+      if (withCode)
+        KorvessanPaths::makeFolder(film / "Audio/part", error);
+      else
+        KorvessanPaths::makeFolder(film / "Audio/part");
+      FAIL() << "made";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "cache_unavailable");
+      EXPECT_EQ(e.message(), said);
+    }
+    try {
+      KorvessanPaths::checkStillUsable(film / "Audio/part");
+      FAIL() << "said to be usable";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.message(), said);
+    }
+  }
+  KorvessanPaths::checkStillUsable(film / "Frames");
+
+  std::ofstream(root / "elsewhere") << "x";
+  std::error_code error;
+  KorvessanPaths::makeFolder(root / "elsewhere/part", error);
+  EXPECT_TRUE(error);
+  EXPECT_THROW(KorvessanPaths::makeFolder(root / "elsewhere/part"), fs::filesystem_error);
+  EXPECT_NO_THROW(KorvessanPaths::checkStillUsable(root / "elsewhere/part"));
+}

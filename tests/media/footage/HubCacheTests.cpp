@@ -7,12 +7,17 @@
 #include "media/HubStandIn.hpp"
 #include "support/TestFolder.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -142,6 +147,123 @@ TEST(HubCache, ASecondDownloadWaitsForTheFirstAndTakesItsFile) {
   EXPECT_EQ(*first, *second);
   EXPECT_TRUE(readAll(*second / "model.bin") == body);
   EXPECT_EQ(hub.bytesSent(), int64_t(body.size()));
+}
+
+// The blobs of a repository and what each holds.
+std::map<std::string, std::string> blobsOf(const std::string& repo) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(HubCache::repository(repo) / "blobs", ec), end; !ec && it != end; it.increment(ec))
+    out[it->path().filename().string()] = readAll(it->path());
+  return out;
+}
+
+// A part another program changed between two downloads: grown, cut short,
+// rewritten, longer than the file, or a link or a pipe in its place. The
+// next download keeps only what the hub names (its sha256 for the weights,
+// its git object id for the small file), fetching once more from the start
+// where what it went on from was wrong, and never writes through a link or
+// into a pipe.
+TEST(HubCache, APartAnotherProgramChangedEndsAsTheHubsOwnFile) {
+  const std::string weights = std::string(300'000, 'a') + std::string(300'000, 'b');
+  const std::string config = "{\"model_type\": \"test\"}";
+  testing::HubStandIn hub({{"org/model", {{"model.safetensors", weights}, {"config.json", config}}}});
+  const std::string tag = testing::HubStandIn::tag("model.safetensors", weights);
+  ASSERT_EQ(tag.size(), 64u);
+  ASSERT_EQ(testing::HubStandIn::tag("config.json", config).size(), 40u);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& part, const fs::path& outside)> harm;
+    std::vector<std::string> ranges;  // what the download asked the hub for the weights
+  };
+  const Case cases[] = {
+      {"grown by 4 KB",
+       [&](const fs::path& part, const fs::path&) {
+         std::ofstream(part, std::ios::binary) << weights.substr(0, 200'000) << std::string(4096, 'z');
+       },
+       {"bytes=204096-", ""}},
+      {"cut short",
+       [&](const fs::path& part, const fs::path&) {
+         std::ofstream(part, std::ios::binary) << weights.substr(0, 100'000);
+       },
+       {"bytes=100000-"}},
+      {"rewritten",
+       [&](const fs::path& part, const fs::path&) {
+         std::ofstream(part, std::ios::binary) << std::string(200'000, 'q');
+       },
+       {"bytes=200000-", ""}},
+      {"longer than the file",
+       [&](const fs::path& part, const fs::path&) { std::ofstream(part, std::ios::binary) << weights << "tail"; },
+       {""}},
+      {"a link in its place",
+       [&](const fs::path& part, const fs::path& outside) {
+         std::ofstream(outside, std::ios::binary) << weights.substr(0, 200'000);
+         fs::create_symlink(outside, part);
+       },
+       {""}},
+      {"a named pipe in its place", [&](const fs::path& part, const fs::path&) { ::mkfifo(part.c_str(), 0600); }, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+    ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+    const fs::path blobs = HubCache::repository("org/model") / "blobs";
+    fs::create_directories(blobs);
+    c.harm(blobs / (tag + ".incomplete"), folder / "outside");
+    const std::string outsideBefore = readAll(folder / "outside");
+    {
+      std::lock_guard guard(hub.lock);
+      hub.ranges.clear();
+    }
+    const fs::path snapshot = HubCache::fetch("org/model", {"config.json", "model.safetensors"});
+    EXPECT_TRUE(readAll(snapshot / "model.safetensors") == weights);
+    EXPECT_EQ(readAll(snapshot / "config.json"), config);
+    const auto kept = blobsOf("org/model");
+    EXPECT_EQ(kept.size(), 2u) << "a part or a wrong file was left";
+    EXPECT_TRUE(kept.count(tag) && kept.at(tag) == weights);
+    EXPECT_EQ(readAll(folder / "outside"), outsideBefore) << "written through the link";
+    std::vector<std::string> weightRanges;
+    {
+      std::lock_guard guard(hub.lock);
+      // The small file is fetched first, whole.
+      weightRanges.assign(hub.ranges.begin() + 1, hub.ranges.end());
+    }
+    EXPECT_EQ(weightRanges, c.ranges);
+  }
+}
+
+// A hub that sends other bytes than the file it names: once, the file is
+// fetched again and is whole; twice, the download says so and keeps nothing
+// of it, and the model doesn't count as there.
+TEST(HubCache, AFileThatArrivesUnlikeTheHubsCopyIsFetchedOnceMoreThenSaid) {
+  const std::string weights(500'000, 'w');
+  testing::HubStandIn hub({{"org/model", {{"model.safetensors", weights}}}});
+  for (const int spoiled : {1, 2}) {
+    SCOPED_TRACE(fmt::format("{} spoiled", spoiled));
+    TestFolder folder;
+    ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+    ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+    hub.spoiled = spoiled;
+    if (spoiled == 1) {
+      const fs::path snapshot = HubCache::fetch("org/model", {"model.safetensors"});
+      EXPECT_TRUE(readAll(snapshot / "model.safetensors") == weights);
+      EXPECT_EQ(blobsOf("org/model").size(), 1u);
+      continue;
+    }
+    try {
+      HubCache::fetch("org/model", {"model.safetensors"});
+      ADD_FAILURE() << "a file unlike the hub's was kept";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "download_failed");
+      EXPECT_EQ(e.message(),
+                "The download stopped. model.safetensors of org/model arrived twice unlike the hub's copy, so none of "
+                "it was kept.");
+    }
+    EXPECT_TRUE(blobsOf("org/model").empty());
+    EXPECT_FALSE(HubCache::snapshot("org/model", {"model.safetensors"}));
+  }
+  EXPECT_EQ(hub.spoiled, 0);
 }
 
 }  // namespace

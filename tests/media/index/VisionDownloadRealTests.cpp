@@ -12,8 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace korvessan {
 namespace {
@@ -85,32 +88,40 @@ TEST_F(VisionDownloadReal, ATierArrivesWholeWithItsProgress) {
 }
 
 // A cancel leaves what had arrived in the cache, which doesn't count as the
-// model; the next download counts every byte that arrived as done, goes on
-// from them, and leaves no part behind.
+// model; the next download counts every byte that arrived as done (its
+// first report, as every report before the end, at most 0.99), goes on from
+// them, and leaves no part behind.
 TEST_F(VisionDownloadReal, ACancelLeavesPartsThatTheNextDownloadCounts) {
-  std::stop_source stop;
-  std::atomic<bool> cancelled = false;
+  // Cancelled once a watcher sees more than a megabyte arrived; a download
+  // the hub served whole before that is begun again from an empty cache.
   std::optional<KorvessanError> failure;
-  try {
-    VisionHelper::download(
-        tier,
-        [&](double) {
-          if (VisionHelper::downloadedBytes(smallRepo) > 1'000'000 && !cancelled.exchange(true)) stop.request_stop();
-        },
-        stop.get_token());
-  } catch (const KorvessanError& e) {
-    failure = e;
+  for (int attempt = 0; attempt < 5 && !failure; ++attempt) {
+    fs::remove_all(VisionHelper::hubCache());
+    std::stop_source stop;
+    std::atomic<bool> ended = false;
+    std::thread watcher([&] {
+      while (!ended && VisionHelper::downloadedBytes(smallRepo) <= 1'000'000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      stop.request_stop();
+    });
+    try {
+      VisionHelper::download(tier, {}, stop.get_token());
+    } catch (const KorvessanError& e) {
+      failure = e;
+    }
+    ended = true;
+    watcher.join();
   }
-  if (!failure) GTEST_SKIP() << "The download finished before a report could cancel it.";
+  ASSERT_TRUE(failure) << "every download ended before it could be cancelled";
   EXPECT_EQ(failure->code(), "cancelled");
   const int64_t left = VisionHelper::downloadedBytes(smallRepo);
-  EXPECT_GT(left, 0);
+  EXPECT_GT(left, 1'000'000);
   EXPECT_FALSE(VisionHelper::isDownloaded(smallRepo));
 
   std::vector<double> seen;
   VisionHelper::download(tier, [&](double f) { seen.push_back(f); });
   ASSERT_FALSE(seen.empty());
-  EXPECT_NEAR(seen.front(), double(left) / double(tier.bytes), 0.001);
+  EXPECT_NEAR(seen.front(), std::min(0.99, double(left) / double(tier.bytes)), 0.001);
   // No byte counted twice: the cache holds the model once.
   EXPECT_LT(VisionHelper::downloadedBytes(smallRepo), tier.bytes * 21 / 20);
   EXPECT_EQ(seen.back(), 1.0);

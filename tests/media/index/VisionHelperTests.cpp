@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -337,6 +338,19 @@ TEST_F(VisionFiles, AModelIsDownloadedWhenASnapshotIsWhole) {
     c.make(snapshot, repoFolder(repo) / "blobs");
     EXPECT_EQ(VisionHelper::isDownloaded(repo), c.downloaded);
   }
+  // A pipe in the index's place is no index: it is never waited on.
+  fs::remove_all(hub);
+  const fs::path snapshot = repoFolder(repo) / "snapshots" / "abc123";
+  fs::create_directories(snapshot);
+  writeFileText(snapshot / "config.json", "{}");
+  writeFileText(snapshot / "model-00001-of-00001.safetensors", "a");
+  ASSERT_EQ(::mkfifo((snapshot / "model.safetensors.index.json").c_str(), 0600), 0);
+  auto looked = std::async(std::launch::async, [&] { return VisionHelper::isDownloaded(repo); });
+  const bool inTime = looked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // A reader held in its open is let go by a writer that is gone at once.
+  if (!inTime) ::close(::open((snapshot / "model.safetensors.index.json").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  EXPECT_TRUE(looked.get());
+  EXPECT_TRUE(inTime) << "the look waited on a pipe";
   fs::remove_all(hub);
   EXPECT_FALSE(VisionHelper::isDownloaded(repo));
 }
@@ -527,7 +541,7 @@ TEST_F(FakeDownload, ACancelledDownloadGoesOnFromItsBytes) {
   stand.step = 100'000;
   stand.hold();
   std::stop_source stop;
-  const std::string part = testing::HubStandIn::tag("model.safetensors") + ".incomplete";
+  const std::string part = testing::HubStandIn::tag("model.safetensors", weights) + ".incomplete";
   std::thread canceller([&] {
     // Stopped once some of the weights are in their part.
     for (int i = 0; i < 3000; ++i) {

@@ -15,8 +15,14 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace korvessan {
 
@@ -36,6 +42,75 @@ std::optional<MacFacts>& lastFacts() {
   static std::optional<MacFacts> facts;
   return facts;
 }
+
+// The looks at this computer under way, each on a thread of its own (a
+// Python is started and the keyring asked, seconds at worst). Every one is
+// joined as the application object goes, before anything the exit tears
+// down, so none reads the tiers, the settings or the application after
+// them; what a look finds once the application has begun to go is dropped.
+class FactReads {
+public:
+  static FactReads& shared() {
+    // Never freed: its threads may still be asked for as the exit begins.
+    static auto* reads = new FactReads;
+    return *reads;
+  }
+
+  void start(QPointer<ThisMacGroup> group, int read) {
+    std::lock_guard guard(lock_);
+    // Looks that have ended are joined here; the rest as the application goes.
+    std::erase_if(threads_, [](Look& look) {
+      if (!look.ended->load()) return false;
+      look.thread.join();
+      return true;
+    });
+    if (!joinedAtExit_) {
+      qAddPostRoutine(&FactReads::endAll);
+      joinedAtExit_ = true;
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    threads_.push_back({std::thread([this, group, read, ended] {
+                          MacFacts facts = MacFacts::read();
+                          {
+                            std::lock_guard told(lock_);
+                            if (!ending_)
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), [group, read, facts] {
+                                lastFacts() = facts;
+                                // Only the latest look counts; the group may have gone meanwhile.
+                                if (group && read == group->reads()) group->setFacts(facts);
+                              });
+                          }
+                          ended->store(true);
+                        }),
+                        ended});
+  }
+
+private:
+  struct Look {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+
+  // Called as the application object is destroyed, while it still is one.
+  static void endAll() {
+    FactReads& reads = shared();
+    std::vector<Look> looks;
+    {
+      std::lock_guard guard(reads.lock_);
+      reads.ending_ = true;
+      reads.joinedAtExit_ = false;
+      looks.swap(reads.threads_);
+    }
+    for (Look& look : looks) look.thread.join();
+    std::lock_guard guard(reads.lock_);
+    reads.ending_ = false;
+  }
+
+  std::mutex lock_;
+  std::vector<Look> threads_;
+  bool ending_ = false;
+  bool joinedAtExit_ = false;
+};
 
 }  // namespace
 
@@ -88,15 +163,7 @@ void ThisMacGroup::appear() {
     setFacts(MacFacts::preview());
     return;
   }
-  QPointer<ThisMacGroup> self(this);
-  std::thread([self, read] {
-    MacFacts facts = MacFacts::read();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, read, facts] {
-      lastFacts() = facts;
-      // Only the latest look counts; the group may have gone meanwhile.
-      if (self && read == self->reads_) self->setFacts(facts);
-    });
-  }).detach();
+  FactReads::shared().start(QPointer<ThisMacGroup>(this), read);
 }
 
 EditorRunsOn ThisMacGroup::editorNow() const {

@@ -50,6 +50,8 @@ public:
 
   // Reads the facts (on a worker, unless a preview); the last read to end wins.
   Q_INVOKABLE void appear();
+  // The looks begun so far: the one whose number this is, is the latest.
+  int reads() const { return reads_; }
   // Stores the advice; nothing in a preview.
   Q_INVOKABLE void use();
   Q_INVOKABLE void copyCommand(const QString& command);

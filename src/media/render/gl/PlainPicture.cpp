@@ -98,27 +98,29 @@ public:
     static RowThreads* pool = new RowThreads();
     return *pool;
   }
-  int size() const { return static_cast<int>(helpers_) + 1; }
+  // The threads a frame draws on now, the caller's among them: a twelfth of
+  // the room the limits on threads leave, as they are now.
+  int size() const { return static_cast<int>(ThreadRoom::share(cores_, 12)); }
 
   // part(k) for k in [0, parts), spread over the threads and the caller;
   // returns once all are done. A frame whose threads can't all start draws
   // with fewer.
   template <class Part>
   void run(int parts, const Part& part) {
-    spreadLoop(threads_, helpers_, parts, [&](int, int k) { part(k); });
+    spreadLoop(threads_, size_t(size()) - 1, parts, [&](int, int k) { part(k); });
   }
 
 private:
-  RowThreads() : helpers_(wanted() - 1), threads_("korvessan.rows", helpers_, std::chrono::seconds(2)) {}
-  static size_t wanted() {
+  RowThreads() : cores_(usable()), threads_("korvessan.rows", cores_ - 1, std::chrono::seconds(2)) {}
+  static size_t usable() {
     cpu_set_t set;
     CPU_ZERO(&set);
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = unsigned(CPU_COUNT(&set));
-    return ThreadRoom::share(std::min(cores, 16u), 12);
+    return std::min(cores, 16u);
   }
 
-  const size_t helpers_;
+  const size_t cores_;
   OwnThreads threads_;
 };
 

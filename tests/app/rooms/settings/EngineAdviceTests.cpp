@@ -11,6 +11,7 @@
 #include "app/rooms/settings/MacFacts.hpp"
 #include "app/rooms/settings/TranscriptionGroup.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "media/HubStandIn.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/VisionHelper.hpp"
@@ -22,8 +23,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+// The helper that quits while its Engines pane looks at this computer.
+const char* korvessanTestPath_FACTS_AT_QUIT();
 
 namespace korvessan {
 namespace {
@@ -324,6 +331,41 @@ TEST(MacFacts, ReadsThisMachine) {
   EXPECT_FALSE(facts.mlxVLM) << "no Python with mlx-vlm in the test's places";
   EXPECT_EQ(facts.downloaded, std::set<std::string>{"quick"});
   EXPECT_TRUE(facts.hasOpenRouterKey);
+}
+
+// Quitting while the group still looks at this computer (its Python takes
+// seconds to answer): the application object goes only once the look has
+// ended, so the look never reads what a program's end tears down after it
+// (the tiers' list, the settings) and the process never ends before it.
+TEST(ThisMacGroup, QuittingWhileItLooksWaitsForTheLookToEnd) {
+  TestFolder folder;
+  // The vision helper's Python as uv keeps it: it says when it was asked,
+  // and answers the install test seconds later.
+  writeFile(folder / "uv/mlx-vlm/bin/python",
+            "#!/bin/sh\n[ \"$3\" = 'import mlx_vlm' ] || exit 9\n: > '" + (folder / "asked").string() +
+                "'\nsleep 2\n: > '" + (folder / "answered").string() + "'\n",
+            true);
+  ChildLaunch how;
+  how.program = FACTS_AT_QUIT;
+  how.arguments = {(folder / "asked").string()};
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) how.environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  how.environment["UV_TOOL_DIR"] = (folder / "uv").string();
+  how.environment["HOME"] = (folder / "home").string();
+  how.environment["HF_HUB_CACHE"] = (folder / "hub").string();
+  how.environment["KORVESSAN_OPENROUTER_KEY"] = "sk-test";
+  how.exactEnvironment = true;
+  const ChildRun quit = ChildProcesses::run(how);
+  EXPECT_EQ(quit.termination.reason, ChildTermination::Reason::exit) << quit.errors;
+  EXPECT_EQ(quit.termination.status, 0) << quit.errors;
+  EXPECT_EQ(quit.output, "gone\n");
+  EXPECT_TRUE(fs::exists(folder / "answered")) << "the program ended while its look was under way";
+  // A look left running ends before its folder goes.
+  for (int i = 0; i < 100 && !fs::exists(folder / "answered"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
