@@ -111,6 +111,9 @@ KorvessanError notInItsFolder(const std::filesystem::path& url) {
 }  // namespace
 
 FilmModel::Opened FilmModel::openFiles(const std::filesystem::path& url) {
+  // The film's open and its place in the library wait one limit between
+  // them, whichever other program holds either.
+  const DatabaseQueue::WaitsUntil oneLimit(std::chrono::steady_clock::now() + DatabaseConfiguration().busyTimeout);
   std::shared_ptr<ProjectStore> store;
   std::shared_ptr<ToolRuntime> runtime;
   try {

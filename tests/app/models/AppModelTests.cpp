@@ -4,7 +4,9 @@
 #include "app/models/AppPreferences.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/db/DatabaseQueue.hpp"
+#include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 
 #include <gtest/gtest.h>
@@ -165,6 +167,45 @@ TEST_F(AppModelTest, AFilmTrashedWhileItsOpenWaitsIsToldAsGoneFromItsFolder) {
     EXPECT_EQ(app.error(), "No Korvessan project at " + film.string() + ".");
     std::filesystem::remove_all(trashed);
   }
+}
+
+// Another program holding the film a while and the film library the whole
+// time: the film opens, and its open and its place in the library have
+// waited one limit between them, not one each.
+TEST_F(AppModelTest, AHeldFilmAndAHeldLibraryCostTheOpenOneLimitInAll) {
+  const auto film = makeFilm("Harbour");
+  const auto listed = ProjectLibrary::defaultURL();
+  { ProjectLibrary made(listed); }
+  ChildLaunch how;
+  how.program = "python3";
+  how.arguments = {"-c",
+                   "import sqlite3, sys, time\n"
+                   "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                   "c.execute('BEGIN EXCLUSIVE')\n"
+                   "print('held', flush=True)\n"
+                   "time.sleep(3600)\n",
+                   listed.string()};
+  how.errors = ChildStream::null;
+  auto library = ChildProcesses::launch(how);
+  std::string said;
+  char c = 0;
+  while (said.find("held\n") == std::string::npos && ::read(library->output(), &c, 1) == 1) said += c;
+  ASSERT_EQ(said, "held\n");
+  HeldFilm other(film);
+  std::thread lettingGo([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    other.letGo();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(FilmModel::openFiles(film));
+  const auto took = std::chrono::steady_clock::now() - started;
+  lettingGo.join();
+  ChildProcesses::stop(library->pid(), ChildProcesses::firmly);
+  library->wait();
+  // Seven for the film, then what is left of the ten for the library; a
+  // limit of its own would make it seventeen.
+  EXPECT_LT(took, std::chrono::seconds(14));
+  EXPECT_EQ(logCount("The film library at " + listed.string() + " can’t be opened"), 1);
 }
 
 // Films asked for while one waits on another program (second launches,
