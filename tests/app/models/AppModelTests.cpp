@@ -189,7 +189,7 @@ TEST_F(AppModelTest, AHeldFilmAndAHeldLibraryCostTheOpenOneLimitInAll) {
   auto library = ChildProcesses::launch(how);
   std::string said;
   char c = 0;
-  while (said.find("held\n") == std::string::npos && ::read(library->output(), &c, 1) == 1) said += c;
+  while (said.find("held\n") == std::string::npos && ::read(library.output(), &c, 1) == 1) said += c;
   ASSERT_EQ(said, "held\n");
   HeldFilm other(film);
   std::thread lettingGo([&] {
@@ -200,8 +200,8 @@ TEST_F(AppModelTest, AHeldFilmAndAHeldLibraryCostTheOpenOneLimitInAll) {
   EXPECT_NO_THROW(FilmModel::openFiles(film));
   const auto took = std::chrono::steady_clock::now() - started;
   lettingGo.join();
-  ChildProcesses::stop(library->pid(), ChildProcesses::firmly);
-  library->wait();
+  ChildProcesses::stop(library.pid(), ChildProcesses::firmly);
+  library.wait();
   // Seven for the film, then what is left of the ten for the library; a
   // limit of its own would make it seventeen.
   EXPECT_LT(took, std::chrono::seconds(14));
