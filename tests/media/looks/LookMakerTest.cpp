@@ -217,7 +217,7 @@ std::string rec709Profile() {
   header += "mntrRGB XYZ ";
   header += std::string("\x07\xe8\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00", 12);
   header += "acsp";
-  header += std::string(28, '\0');  // platform to rendering intent
+  header += std::string(28, '\0');                                   // platform to rendering intent
   for (uint32_t v : {0xf6d6u, 0x10000u, 0xd32du}) put32(header, v);  // D50, as ICC writes it
   header += std::string(128 - header.size(), '\0');
   put32(header, static_cast<uint32_t>(tags.size()));
