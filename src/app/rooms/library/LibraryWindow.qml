@@ -143,6 +143,18 @@ Rectangle {
                     size: "small"
                     onClicked: chooser.open()
                 }
+                // Qt's file panel picks files or a folder, never both: a
+                // folder has its own way in, beside the files'.
+                GateButton {
+                    objectName: "libraryAddFolder"
+                    property string help: "Add a folder: every sound and image in it and in the folders inside it."
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "small"
+                    iconOnly: true
+                    icon: "folder"
+                    Accessible.name: "Add a Folder…"
+                    onClicked: folderChooser.open()
+                }
                 GateButton {
                     objectName: "libraryLearn"
                     property string help: window.film ? "Give the editor a video to learn from."
@@ -360,7 +372,7 @@ Rectangle {
     }
     FilePanel {
         id: chooser
-        // The panel picks files or folders, not both: folders come by dropping.
+        // Files only: a folder comes by its own button, or by dropping it.
         mode: "openFiles"
         kind: "library"
         title: "Add Sounds or Images"
@@ -372,6 +384,17 @@ Rectangle {
             const urls = []
             for (let i = 0; i < selectedFiles.length; ++i) urls.push(selectedFiles[i].toString())
             const id = LibraryModel.add(urls)
+            if (id !== "") window.open(id)
+        }
+    }
+    FilePanel {
+        id: folderChooser
+        mode: "openFolder"
+        kind: "library"
+        title: "Add a Folder of Sounds or Images"
+        acceptLabel: "Add"
+        onAccepted: {
+            const id = LibraryModel.add([selectedFolder.toString()])
             if (id !== "") window.open(id)
         }
     }
