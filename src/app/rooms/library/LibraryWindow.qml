@@ -124,10 +124,14 @@ Rectangle {
                         onTextEdited: window.query = text
                         Accessible.name: "Search"
                     }
+                    // Over the field's leading edge, 10 in at each side.
                     Text {
-                        x: 27
+                        objectName: "librarySearchPlaceholder"
+                        x: search.x + 10
+                        width: Math.min(implicitWidth, search.width - 20)
                         anchors.verticalCenter: parent.verticalCenter
                         visible: search.text === ""
+                        elide: Text.ElideRight
                         text: "Search"
                         textFormat: Text.PlainText
                         font: Gate.font.body
