@@ -99,5 +99,28 @@ TEST(LibraryWindowView, TheFolderButtonBringsInTheSoundsAndImagesOfTheFolderPick
   EXPECT_EQ(LibraryModel::shared().problem(), std::nullopt) << "a file that is neither is left out without a word";
 }
 
+// A problem longer than the line is shown whole, over as many lines as it
+// takes, the line 8 taller above and below than its words.
+TEST(LibraryWindowView, ALongProblemWrapsAndIsShownWhole) {
+  registerApplicationViews();
+  struct Kept {
+    ~Kept() { LibraryModel::shared().setProblem(std::nullopt); }
+  } kept;
+  KitView view(QString::fromUtf8(libraryWindow), QSize(900, 600), QStringLiteral("rooms/library"));
+  ASSERT_TRUE(view.root());
+  std::string names;
+  for (int i = 1; i <= 24; ++i)
+    names += (names.empty() ? "" : ", ") + std::string("Cue sheet ") + std::to_string(i) + ".txt";
+  LibraryModel::shared().setProblem(names + " aren’t a sound or an image.");
+  auto* line = qobject_cast<QQuickItem*>(view.object("libraryProblem"));
+  auto* words = qobject_cast<QQuickItem*>(view.object("libraryProblemText"));
+  ASSERT_TRUE(line && words);
+  ASSERT_TRUE(view.runUntil([&] { return line->isVisible(); }));
+  EXPECT_GT(words->property("lineCount").toInt(), 1);
+  EXPECT_FALSE(words->property("truncated").toBool()) << "the problem is cut short";
+  EXPECT_DOUBLE_EQ(words->y(), 8);
+  EXPECT_DOUBLE_EQ(line->height(), words->height() + 16);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

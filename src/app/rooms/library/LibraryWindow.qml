@@ -225,11 +225,13 @@ Rectangle {
                 id: problemText
                 objectName: "libraryProblemText"
                 x: warning.x + warning.width + 8
-                width: parent.width - x - 60
+                // As wide as the row leaves beside its dismiss button; a
+                // long problem goes on over more lines, whole.
+                width: parent.width - x - 8 - 8 - dismissProblem.width - 20
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryModel.problem
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: Gate.font.small
                 color: Gate.text.secondary
             }
