@@ -515,4 +515,60 @@ TEST(LibraryDesktop, AMovingSampleKeepsThePostersRoundCornersInTheDetailAndOnIts
   keepShot(cardShot);
 }
 
+// The cards are the window's buttons: Tab goes on from the kind filter to
+// the first card and from card to card, its ring round the one that holds
+// the keyboard; Return chooses it, and Shift+Tab goes back.
+TEST(LibraryDesktop, TabWalksTheCardsAndReturnChoosesOne) {
+  DesktopSession desk;
+  const std::string library = startWithTheLibrary(desk);
+  ASSERT_FALSE(library.empty());
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor([&] { return (tree = libraryTree(desk)) && cardNames(*tree).size() > 2; }));
+  const auto [sx, sy] = centre(*named(*tree, "librarySearch"));
+  ChildRun into =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(sx), std::to_string(sy), "click", "1"});
+  ASSERT_EQ(into.termination.status, 0) << into.errors;
+  // The item holding the keyboard, once the tree shows one that isn't `was`.
+  const auto holder = [&](const std::string& was) {
+    std::string name;
+    waitFor([&] {
+      tree = libraryTree(desk);
+      const JSONValue* k =
+          tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+      name = k ? k->value("objectName", "") + "|" + k->value("accessibleName", "") : "";
+      return !name.empty() && name != was;
+    });
+    return name;
+  };
+  ASSERT_EQ(holder("").rfind("librarySearch|", 0), 0u) << "the search field doesn't hold the keyboard";
+  std::vector<std::string> walked;
+  std::string at = "librarySearch|Search";
+  for (int i = 0; i < 8 && at.rfind("libraryCard|", 0) != 0; ++i) {
+    desk.keyTo(library, "Tab");
+    at = holder(at);
+    walked.push_back(at);
+  }
+  ASSERT_EQ(at, "libraryCard|Dissolve. One shot fades through into the next.") << ::testing::PrintToString(walked);
+  EXPECT_EQ(walked.size() >= 2 ? walked[walked.size() - 2] : "", "libraryKinds|") << "the kinds don't come first";
+  const JSONValue* card = findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); });
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(named(*card, "focusRing")) << "no ring round the card that holds the keyboard";
+  desk.keyTo(library, "Tab");
+  at = holder(at);
+  EXPECT_EQ(at.rfind("libraryCard|Dip to black.", 0), 0u) << at;
+  desk.keyTo(library, "Return");
+  EXPECT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    const JSONValue* detail = tree ? named(*tree, "libraryDetail") : nullptr;
+    const JSONValue* name = detail ? named(*detail, "libraryDetailName") : nullptr;
+    return name && name->value("text", "") == "Dip to black";
+  })) << "Return didn't choose the card";
+  desk.keyTo(library, "shift+Tab");
+  at = holder(at);
+  EXPECT_EQ(at, "libraryCard|Dissolve. One shot fades through into the next.");
+  const fs::path shot = desk.root / "shots" / "library-card-keyboard.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
+}
+
 }  // namespace

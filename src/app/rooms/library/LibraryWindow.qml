@@ -262,6 +262,8 @@ Rectangle {
             readonly property real inner: width - 40
             readonly property int columns: Math.max(1, Math.floor((inner + 14) / (196 + 14)))
             readonly property real cardWidth: Math.min(260, (inner - 14 * (columns - 1)) / columns)
+            // A card Tab reaches below the fold comes into view.
+            FocusInView { flickable: area }
 
             Grid {
                 id: grid
