@@ -839,6 +839,9 @@ TEST(DirectorKeysDesktop, TheSettingsAndLibraryWindowsPanelsAreEachTheirOwnWindo
   std::string library;
   ASSERT_TRUE(waitFor([&] { return !(library = desk.shownWindow("Library")).empty(); })) << "no Library window";
   checkWindowsPanel(desk, library, "Library", "libraryAdd", "Add Sounds or Images", "Rushes", "library-add-panel");
+  // A folder has its own panel, which starts where the files' does.
+  checkWindowsPanel(desk, library, "Library", "libraryAddFolder", "Add a Folder of Sounds or Images", "Rushes",
+                    "library-folder-panel");
 }
 
 // The style list opened by the keyboard under a pointer that rests where its

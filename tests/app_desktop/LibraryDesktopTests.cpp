@@ -3,17 +3,22 @@
 // brief's "@" with its row, Return picks it, and the store holds the mention;
 // Window › Library opens the Library window beside the main one, and typing
 // in its search narrows the cards; a sound card's play button hovers, shows
-// its help and plays; the window's title stands clear of its buttons.
+// its help and plays; the window's title stands clear of its buttons; a
+// technique's moving sample keeps its poster's round corners.
 #include "core/json/Json.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include "DesktopSession.hpp"
 #include "KeptShots.hpp"
+#include "WindowFrames.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 using namespace korvessan;
@@ -429,6 +434,141 @@ TEST(LibraryDesktop, TheSoundsShelfLaysItsCardsFromTheLeftEdgeAsAllDoes) {
   EXPECT_EQ(*shelf, *all) << "the shelf's card stands elsewhere than All's first";
   EXPECT_EQ(desk.grab(library, desk.root / "shots" / "library-sounds-shelf.png"), "");
   keepShot(desk.root / "shots" / "library-sounds-shelf.png");
+}
+
+// A rendered sample, red, and its poster, blue, in the caches the
+// application reads: the Dissolve card is ready, so the detail pane plays
+// its sample, and so does its card under the pointer. Either sample keeps
+// the poster's round corners: the corner pixels show what lies behind the
+// preview, while inside its corners the red is drawn.
+TEST(LibraryDesktop, AMovingSampleKeepsThePostersRoundCornersInTheDetailAndOnItsCard) {
+  DesktopSession desk;
+  const fs::path previews = desk.root / "caches" / "Library" / "v3";
+  fs::create_directories(previews);
+  ChildRun movie = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=640x360:r=30:d=4",
+                                       "-pix_fmt", "yuv420p", (previews / "builtin-dissolve.mp4").string()});
+  ASSERT_EQ(movie.termination.status, 0) << movie.errors;
+  ChildRun poster = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=640x360", "-frames:v",
+                                        "1", (previews / "builtin-dissolve.jpg").string()});
+  ASSERT_EQ(poster.termination.status, 0) << poster.errors;
+  const std::string library = startWithTheLibrary(desk);
+  ASSERT_FALSE(library.empty());
+  WindowFrames frames(desk.xvfb->name(), library);
+  ASSERT_TRUE(frames.open());
+
+  const auto red = [](const std::array<std::uint8_t, 3>& p) { return p[0] > 180 && p[1] < 80 && p[2] < 80; };
+  const auto pixel = [&](int x, int y) {
+    const WindowFrames::Frame f = frames.grab(x, y, 1, 1);
+    return f.pixels.empty() ? std::array<std::uint8_t, 3>{0, 0, 0} : f.pixels.front();
+  };
+  // The box's inner corner pixels, inside the box by one, and the pixel that
+  // lies 6 in from each corner, inside the rounded shape.
+  const auto check = [&](const JSONValue& box, const std::string& where) {
+    SCOPED_TRACE(where);
+    const int left = int(std::ceil(box.value("x", 0.0))), top = int(std::ceil(box.value("y", 0.0)));
+    const int right = int(std::floor(box.value("x", 0.0) + box.value("width", 0.0))) - 1;
+    const int bottom = int(std::floor(box.value("y", 0.0) + box.value("height", 0.0))) - 1;
+    ASSERT_GT(right - left, 40);
+    ASSERT_GT(bottom - top, 20);
+    // Frames come on a loaded machine in their own time: the sample is red
+    // in the middle once it plays.
+    ASSERT_TRUE(waitFor([&] { return red(pixel((left + right) / 2, (top + bottom) / 2)); }, 60s))
+        << "the sample never played";
+    const std::vector<std::pair<int, int>> corners = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    for (const auto& [x, y] : corners) {
+      const auto seen = pixel(x, y);
+      EXPECT_FALSE(red(seen)) << "the sample's corner at " << x << "," << y << " is square: " << int(seen[0]) << ","
+                              << int(seen[1]) << "," << int(seen[2]);
+      const int ix = x == left ? x + 6 : x - 6, iy = y == top ? y + 6 : y - 6;
+      EXPECT_TRUE(red(pixel(ix, iy))) << "the sample isn't drawn inside its corner at " << ix << "," << iy;
+    }
+  };
+
+  std::optional<JSONValue> tree;
+  const JSONValue* shown = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    const JSONValue* detail = tree ? named(*tree, "libraryDetail") : nullptr;
+    shown = detail ? named(*detail, "libraryPreview") : nullptr;
+    return shown && shown->value("width", 0.0) > 0;
+  })) << "the detail pane shows no sample";
+  const JSONValue inDetail = *shown;
+  check(inDetail, "the detail pane's sample");
+  const fs::path detailShot = desk.root / "shots" / "library-sample-detail.png";
+  EXPECT_EQ(desk.grab(library, detailShot), "");
+  keepShot(detailShot);
+
+  // The Dissolve card, the grid's first, under the pointer.
+  const JSONValue* card = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    card = tree ? named(*tree, "libraryCard") : nullptr;
+    return card && named(*card, "libraryPreview");
+  }));
+  const JSONValue onCard = *named(*card, "libraryPreview");
+  const auto [cx, cy] = centre(onCard);
+  ChildRun moved = desk.run("xdotool", {"mousemove", "--window", library, std::to_string(cx), std::to_string(cy)});
+  ASSERT_EQ(moved.termination.status, 0) << moved.errors;
+  check(onCard, "the hovered card's sample");
+  const fs::path cardShot = desk.root / "shots" / "library-sample-card.png";
+  EXPECT_EQ(desk.grab(library, cardShot), "");
+  keepShot(cardShot);
+}
+
+// The cards are the window's buttons: Tab goes on from the kind filter to
+// the first card and from card to card, its ring round the one that holds
+// the keyboard; Return chooses it, and Shift+Tab goes back.
+TEST(LibraryDesktop, TabWalksTheCardsAndReturnChoosesOne) {
+  DesktopSession desk;
+  const std::string library = startWithTheLibrary(desk);
+  ASSERT_FALSE(library.empty());
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor([&] { return (tree = libraryTree(desk)) && cardNames(*tree).size() > 2; }));
+  const auto [sx, sy] = centre(*named(*tree, "librarySearch"));
+  ChildRun into =
+      desk.run("xdotool", {"mousemove", "--window", library, std::to_string(sx), std::to_string(sy), "click", "1"});
+  ASSERT_EQ(into.termination.status, 0) << into.errors;
+  // The item holding the keyboard, once the tree shows one that isn't `was`.
+  const auto holder = [&](const std::string& was) {
+    std::string name;
+    waitFor([&] {
+      tree = libraryTree(desk);
+      const JSONValue* k =
+          tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+      name = k ? k->value("objectName", "") + "|" + k->value("accessibleName", "") : "";
+      return !name.empty() && name != was;
+    });
+    return name;
+  };
+  ASSERT_EQ(holder("").rfind("librarySearch|", 0), 0u) << "the search field doesn't hold the keyboard";
+  std::vector<std::string> walked;
+  std::string at = "librarySearch|Search";
+  for (int i = 0; i < 8 && at.rfind("libraryCard|", 0) != 0; ++i) {
+    desk.keyTo(library, "Tab");
+    at = holder(at);
+    walked.push_back(at);
+  }
+  ASSERT_EQ(at, "libraryCard|Dissolve. One shot fades through into the next.") << ::testing::PrintToString(walked);
+  EXPECT_EQ(walked.size() >= 2 ? walked[walked.size() - 2] : "", "libraryKinds|") << "the kinds don't come first";
+  const JSONValue* card = findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); });
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(named(*card, "focusRing")) << "no ring round the card that holds the keyboard";
+  desk.keyTo(library, "Tab");
+  at = holder(at);
+  EXPECT_EQ(at.rfind("libraryCard|Dip to black.", 0), 0u) << at;
+  desk.keyTo(library, "Return");
+  EXPECT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    const JSONValue* detail = tree ? named(*tree, "libraryDetail") : nullptr;
+    const JSONValue* name = detail ? named(*detail, "libraryDetailName") : nullptr;
+    return name && name->value("text", "") == "Dip to black";
+  })) << "Return didn't choose the card";
+  desk.keyTo(library, "shift+Tab");
+  at = holder(at);
+  EXPECT_EQ(at, "libraryCard|Dissolve. One shot fades through into the next.");
+  const fs::path shot = desk.root / "shots" / "library-card-keyboard.png";
+  EXPECT_EQ(desk.grab(library, shot), "");
+  keepShot(shot);
 }
 
 }  // namespace

@@ -305,6 +305,37 @@ Item {
   }
 }
 
+// The placeholder of "Where it’s from" is no text a screen reader reads, in
+// a song's detail as in a sound's.
+TEST(LibrarySongDetailView, TheSourcesPlaceholderIsHiddenFromAccessibilityAsASoundsIs) {
+  registerApplicationViews();
+  OwnShelves own;
+  TestFolder& root = own.root;
+  makeSound(root / "Sounds" / "Mix.wav");
+  makeSound(root / "Sounds" / "Beat.wav");
+  makeSound(root / "Sounds" / "Door.wav");
+  const MediaLibrary shelf = MediaLibrary::sounds();
+  shelf.setSong("Mix.wav", std::string("Night Drive"), std::string("Full mix"));
+  shelf.setSong("Beat.wav", std::string("Night Drive"), std::string("Drums"));
+  LibraryModel::shared().load();
+  const auto ignored = [](QQuickItem* item) {
+    for (QObject* child : item->children())
+      if (child->inherits("QQuickAccessibleAttached")) return child->property("ignored").toBool();
+    return false;
+  };
+  for (const char* detail : {"LibrarySongDetail { width: 340; height: 760; entryID: \"song:Night Drive\" }",
+                             "LibraryItemDetail { width: 340; height: 760; entryID: \"sound:Door.wav\" }"}) {
+    SCOPED_TRACE(detail);
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem {\n    ") + QString::fromUtf8(detail) +
+                     QStringLiteral("\n}\n"),
+                 QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QQuickItem* placeholder = textItem(view.root(), "A music library and its license, a link");
+    ASSERT_TRUE(placeholder) << "no placeholder under Where it’s from";
+    EXPECT_TRUE(ignored(placeholder)) << "a screen reader reads the placeholder";
+  }
+}
+
 TEST(LibrarySongDetailView, ALongSongNameEndsInAnEllipsisInsideItsLine) {
   registerApplicationViews();
   OwnShelves own;

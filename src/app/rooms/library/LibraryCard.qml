@@ -24,6 +24,13 @@ Rectangle {
     Accessible.name: entry.name + ". " + entry.summary
     Accessible.selected: chosen
     Accessible.onPressAction: card.choose()
+    // A button of the window's: a stop of the kit's tab order, which Space
+    // or Return chooses.
+    readonly property bool tabStop: true
+    Keys.onSpacePressed: event => { if (!event.isAutoRepeat) card.choose() }
+    Keys.onReturnPressed: card.choose()
+    Keys.onEnterPressed: card.choose()
+    FocusRing {}
 
     HoverHandler { id: hover }
     // Below the content, so the controls on the card answer the pointer

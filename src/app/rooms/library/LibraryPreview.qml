@@ -6,15 +6,17 @@ import Korvessan.Library
 
 // A built-in's or technique's sample: its poster once rendered, the moving
 // sample over it while `playing`; until then its symbol and, outside sample
-// mode, that it is being made.
-Item {
+// mode, that it is being made. The kit's rounded clip gives the moving
+// sample the poster's corners: the player's surface cuts its frames to it.
+RoundedClip {
     id: preview
+    objectName: "libraryPreview"
     property var entry: ({})
     property bool playing: false
     readonly property bool ready: LibraryModel.ready.indexOf(entry.id) >= 0
     implicitWidth: 240
     implicitHeight: width * 9 / 16
-    clip: true
+    radius: 6
 
     Rectangle {
         anchors.fill: parent

@@ -189,6 +189,7 @@ Item {
                         textFormat: Text.PlainText
                         font: Gate.font.body
                         color: Gate.text.disabled
+                        Accessible.ignored: true
                     }
                 }
             }

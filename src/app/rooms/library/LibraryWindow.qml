@@ -124,10 +124,14 @@ Rectangle {
                         onTextEdited: window.query = text
                         Accessible.name: "Search"
                     }
+                    // Over the field's leading edge, 10 in at each side.
                     Text {
-                        x: 27
+                        objectName: "librarySearchPlaceholder"
+                        x: search.x + 10
+                        width: Math.min(implicitWidth, search.width - 20)
                         anchors.verticalCenter: parent.verticalCenter
                         visible: search.text === ""
+                        elide: Text.ElideRight
                         text: "Search"
                         textFormat: Text.PlainText
                         font: Gate.font.body
@@ -142,6 +146,18 @@ Rectangle {
                     text: "Add Sounds or Images…"
                     size: "small"
                     onClicked: chooser.open()
+                }
+                // Qt's file panel picks files or a folder, never both: a
+                // folder has its own way in, beside the files'.
+                GateButton {
+                    objectName: "libraryAddFolder"
+                    property string help: "Add a folder: every sound and image in it and in the folders inside it."
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: "small"
+                    iconOnly: true
+                    icon: "folder"
+                    Accessible.name: "Add a Folder…"
+                    onClicked: folderChooser.open()
                 }
                 GateButton {
                     objectName: "libraryLearn"
@@ -209,11 +225,13 @@ Rectangle {
                 id: problemText
                 objectName: "libraryProblemText"
                 x: warning.x + warning.width + 8
-                width: parent.width - x - 60
+                // As wide as the row leaves beside its dismiss button; a
+                // long problem goes on over more lines, whole.
+                width: parent.width - x - 8 - 8 - dismissProblem.width - 20
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryModel.problem
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: Gate.font.small
                 color: Gate.text.secondary
             }
@@ -244,6 +262,8 @@ Rectangle {
             readonly property real inner: width - 40
             readonly property int columns: Math.max(1, Math.floor((inner + 14) / (196 + 14)))
             readonly property real cardWidth: Math.min(260, (inner - 14 * (columns - 1)) / columns)
+            // A card Tab reaches below the fold comes into view.
+            FocusInView { flickable: area }
 
             Grid {
                 id: grid
@@ -360,7 +380,7 @@ Rectangle {
     }
     FilePanel {
         id: chooser
-        // The panel picks files or folders, not both: folders come by dropping.
+        // Files only: a folder comes by its own button, or by dropping it.
         mode: "openFiles"
         kind: "library"
         title: "Add Sounds or Images"
@@ -372,6 +392,17 @@ Rectangle {
             const urls = []
             for (let i = 0; i < selectedFiles.length; ++i) urls.push(selectedFiles[i].toString())
             const id = LibraryModel.add(urls)
+            if (id !== "") window.open(id)
+        }
+    }
+    FilePanel {
+        id: folderChooser
+        mode: "openFolder"
+        kind: "library"
+        title: "Add a Folder of Sounds or Images"
+        acceptLabel: "Add"
+        onAccepted: {
+            const id = LibraryModel.add([selectedFolder.toString()])
             if (id !== "") window.open(id)
         }
     }

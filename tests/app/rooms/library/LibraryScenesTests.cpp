@@ -97,6 +97,25 @@ TEST(LibraryScenes, TheWindowOnTheBuiltInsOnly) {
   EXPECT_TRUE(visibleNamed(root, "libraryProblem").empty());
 }
 
+// The search field's placeholder lies over the field's leading edge, 10 in
+// at each side, in the body font and the disabled colour, on one line.
+TEST(LibraryScenes, TheSearchPlaceholderStandsTenInsideTheField) {
+  SnapshotRun run;
+  const DrawnScene drawn = run.draw("library");
+  const JSONValue& field = only(drawn.tree, "librarySearch");
+  std::vector<const JSONValue*> words;
+  collect(
+      drawn.tree, [](const JSONValue& n) { return n.value("type", "") == "Text" && n.value("text", "") == "Search"; },
+      words);
+  ASSERT_EQ(words.size(), 1u);
+  const JSONValue& placeholder = *words[0];
+  EXPECT_DOUBLE_EQ(placeholder.value("x", 0.0), field.value("x", 0.0) + 10);
+  EXPECT_LE(placeholder.value("x", 0.0) + placeholder.value("width", 0.0),
+            field.value("x", 0.0) + field.value("width", 0.0) - 10);
+  EXPECT_EQ(placeholder.value("fontPixels", 0.0), 13);
+  EXPECT_EQ(placeholder.value("lineCount", 0), 1);
+}
+
 TEST(LibraryScenes, EmptyShelvesSaySoWithoutADetail) {
   SnapshotRun run;
   struct Case {
