@@ -77,6 +77,11 @@ void startReaper() {
 // a gigabyte runs out before the pool has started. They read it as they load,
 // after this; set before any other thread runs.
 void shareLibraryPools() {
+  // BLAS's pool starts a thread a processor as the tools load and never
+  // gives them back: a control group the server is moved into later counts
+  // them all, and a thread the pool then can't start ends the process. The
+  // speech model keeps BLAS to the caller's thread anyway.
+  ::setenv("OPENBLAS_NUM_THREADS", "1", 0);
   if (Shortage::addressSpaceLimited())
     for (const char* pool : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"}) ::setenv(pool, "1", 0);
   if (!ThreadRoom::left()) return;

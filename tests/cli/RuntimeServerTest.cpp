@@ -2145,6 +2145,7 @@ TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
     int before, after;
   } cases[] = {
       {"moved into a group of 60 tasks", true, 60, 60},
+      {"moved into a group of 20 tasks", true, 20, 20},
       {"its group's limit lowered from 200 to 60", false, 200, 60},
       {"its group's limit lowered from 200 to 30", false, 200, 30},
       {"its group's limit raised from 20 to 60", false, 20, 60},
@@ -2152,7 +2153,7 @@ TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PidsGroup group;
-    if (group.path().empty()) GTEST_SKIP() << "no pids control group can be made here";
+    ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
     group.limit(c.before);
     auto server = film.serve(-1, RLIM_INFINITY, true, c.movedIn ? std::string() : group.path().string());
     handshake(*server);
