@@ -194,6 +194,7 @@ Column {
                 size: "small"
                 icon: provenance.card.playing ? "stop.fill" : "play.fill"
                 iconPixels: 9
+                iconWeight: Font.DemiBold
                 text: provenance.card.playing ? "Stop" : "Play it alone"
                 readonly property string help: "Plays only what was made, from its start"
                 onClicked: provenance.made.playAlone(provenance.assetID)
@@ -207,6 +208,7 @@ Column {
                 size: "small"
                 icon: "square.grid.2x2"
                 iconPixels: 10
+                iconWeight: Font.DemiBold
                 text: "Show in Dailies"
                 onClicked: provenance.made.showInDailies(provenance.assetID)
             }
