@@ -150,6 +150,7 @@ Column {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label + ", " + modelData.value
                     Text {
+                        id: factLabel
                         objectName: "madeFactLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.label
@@ -161,7 +162,8 @@ Column {
                         objectName: "madeFactValue"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, parent.width - 90)
+                        // What the label leaves, 12 after it.
+                        width: Math.max(0, Math.min(implicitWidth, parent.width - factLabel.width - 12))
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideMiddle
                         text: modelData.value

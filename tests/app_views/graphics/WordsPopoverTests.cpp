@@ -7,8 +7,8 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <QDirIterator>
-#include <QFont>
 #include <QFileInfo>
+#include <QFont>
 
 #include <gtest/gtest.h>
 
