@@ -199,6 +199,31 @@ TEST(LookSheetKeys, TabReachesAFiltersOptionsAndTheArrowsChooseOne) {
   EXPECT_TRUE(focused->parentItem() == weave || focused == weave) << "Tab left the options for somewhere else";
 }
 
+// Space on a tile picks its look and on a still makes it large, and each
+// keeps the keyboard, so Tab goes on from where the director is.
+TEST(LookSheetKeys, ATileOrAStillPickedWithSpaceKeepsTheKeyboard) {
+  Shown shown;
+  shown.view->window().requestActivate();
+  auto* tile = qobject_cast<QQuickItem*>(shown.view->object(QStringLiteral("tile-Print film")));
+  ASSERT_TRUE(tile);
+  tile->forceActiveFocus();
+  shown.view->key(Qt::Key_Space);
+  EXPECT_EQ(shown.looks().draft().name, "Print film");
+  QQuickItem* focused = shown.view->window().activeFocusItem();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->objectName(), QStringLiteral("tile-Print film")) << "the tile let go of the keyboard";
+
+  const std::string first = shown.looks().stills().at(0).id;
+  auto* still = qobject_cast<QQuickItem*>(shown.view->object(QString::fromStdString("still-" + first)));
+  ASSERT_TRUE(still);
+  still->forceActiveFocus();
+  shown.view->key(Qt::Key_Space);
+  EXPECT_EQ(shown.looks().largeStill(), first);
+  focused = shown.view->window().activeFocusItem();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->objectName(), QString::fromStdString("still-" + first)) << "the still let go of the keyboard";
+}
+
 // The stills share the 720-point row equally, 8 apart; one or two keep a
 // fifth each, so the column stays within the sheet.
 TEST(LookSheetParts, StillsShareTheRowEquallyFromThreeOn) {
