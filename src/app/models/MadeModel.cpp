@@ -113,6 +113,8 @@ void MadeModel::playAlone(const MadeRecord& record, FilmModel& film) {
   }
   if (!film.isPreview()) {
     if (auto asset = film.queries().asset(record.assetID)) {
+      // The cut's player itself stops: its next tick would read it playing again.
+      if (FilmPlayer* cut = film.playback().player()) cut->pause();
       if (film.playback().playing()) film.playback().setPlaying(false);
       std::shared_ptr<play::FrameSource> source;
       try {

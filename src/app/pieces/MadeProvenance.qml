@@ -150,6 +150,7 @@ Column {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label + ", " + modelData.value
                     Text {
+                        id: factLabel
                         objectName: "madeFactLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.label
@@ -161,7 +162,8 @@ Column {
                         objectName: "madeFactValue"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, parent.width - 90)
+                        // What the label leaves, 12 after it.
+                        width: Math.max(0, Math.min(implicitWidth, parent.width - factLabel.width - 12))
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideMiddle
                         text: modelData.value
@@ -194,6 +196,7 @@ Column {
                 size: "small"
                 icon: provenance.card.playing ? "stop.fill" : "play.fill"
                 iconPixels: 9
+                iconWeight: Font.DemiBold
                 text: provenance.card.playing ? "Stop" : "Play it alone"
                 readonly property string help: "Plays only what was made, from its start"
                 onClicked: provenance.made.playAlone(provenance.assetID)
@@ -207,6 +210,7 @@ Column {
                 size: "small"
                 icon: "square.grid.2x2"
                 iconPixels: 10
+                iconWeight: Font.DemiBold
                 text: "Show in Dailies"
                 onClicked: provenance.made.showInDailies(provenance.assetID)
             }

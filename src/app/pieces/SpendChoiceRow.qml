@@ -88,6 +88,7 @@ Rectangle {
                 anchors.centerIn: parent
                 symbol: "magnifyingglass"
                 pixels: 11
+                font.weight: Font.Medium
                 color: Gate.text.tertiary
             }
         }

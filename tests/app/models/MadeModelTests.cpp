@@ -6,6 +6,7 @@
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/play/TakeSource.hpp"
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
@@ -266,6 +267,25 @@ TEST_F(MadeModelTest, PlayingAloneSwitchesStopsAndEndsWithItsItem) {
   ASSERT_EQ(film.made().playingID(), "made-red");
   EXPECT_TRUE(spinUntil([&] { return !film.made().playingID(); }));
   EXPECT_FALSE(film.made().player().hasItem());
+}
+
+// The cut's own player stops, not only its flag: the next tick of a player
+// still running would set the flag again, and both would sound at once.
+TEST_F(MadeModelTest, PlayingAlonePausesTheCutsPlayer) {
+  addAsset(madeFile(temp.path(), "made-red", "color=c=red:s=64x48:r=25:d=1"));
+  const MediaAsset shown = madeFile(temp.path(), "cut-blue", "color=c=blue:s=64x48:r=25:d=1");
+  FilmModel film{fs::path(folder())};
+  FilmPlayer* cut = film.playback().player();
+  ASSERT_NE(cut, nullptr);
+  cut->replaceItem(std::make_shared<play::TakeSource>(fs::path(shown.path)));
+  cut->play();
+  film.playback().setPlaying(true);
+  ASSERT_GT(cut->rate(), 0);
+
+  film.made().playAlone(record("made-red"), film);
+  EXPECT_EQ(film.made().playingID(), "made-red");
+  EXPECT_EQ(cut->rate(), 0);
+  EXPECT_FALSE(film.playback().playing());
 }
 
 TEST_F(MadeModelTest, TheFilePlayingAloneHandsItsPicturesToTheCardsSurface) {

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST(WordsPopover, OnTheAnswerStageItFadesOutAndIn) {
 }
 
 // Accepted, the stage's card shows the label in the kit's label style: its
-// mark 6 from its word.
+// mark, medium, 6 from its word.
 TEST(GraphicAnswerStage, TheAcceptedLabelSetsItsMarkSixFromItsWord) {
   registerApplicationViews();
   UndoManager undo;
@@ -192,6 +193,10 @@ TEST(GraphicAnswerStage, TheAcceptedLabelSetsItsMarkSixFromItsWord) {
   ASSERT_EQ(parts.size(), 2);
   EXPECT_EQ(parts[1]->property("text").toString(), "Accepted");
   EXPECT_DOUBLE_EQ(parts[1]->x() - (parts[0]->x() + parts[0]->width()), 6);
+  // The label style sets its mark at 12 points, medium.
+  const QFont mark = parts[0]->property("font").value<QFont>();
+  EXPECT_DOUBLE_EQ(parts[0]->property("pixels").toDouble(), 12);
+  EXPECT_EQ(mark.weight(), QFont::Medium);
 }
 
 }  // namespace korvessan::testing::wordspopovertests

@@ -161,6 +161,69 @@ TEST(LookSheetClicks, CtrlReturnKeepsTheLookAndEscapeCloses) {
   }
 }
 
+// Tab walks from a lit filter's slider, which keeps the keyboard while the
+// arrows step it, to its options, where Left and Right choose the
+// neighbouring one, then on to the next filter's switch.
+TEST(LookSheetKeys, TabReachesAFiltersOptionsAndTheArrowsChooseOne) {
+  Shown shown;
+  ASSERT_TRUE(shown.looks().isOn(LookFilter::grain));
+  auto* row = qobject_cast<QQuickItem*>(shown.view->object(QStringLiteral("filter-grain")));
+  auto* options = qobject_cast<QQuickItem*>(shown.view->object(QStringLiteral("options-grain")));
+  ASSERT_TRUE(row && options);
+  QQuickItem* slider = nullptr;
+  for (QQuickItem* part : row->childItems())
+    if (part->inherits("QQuickItem") && part->property("label").toString() == QLatin1String("Grain") &&
+        part->property("tabStop").toBool())
+      slider = part;
+  ASSERT_TRUE(slider);
+  shown.view->window().requestActivate();
+  slider->forceActiveFocus();
+  // The slider keeps the keyboard while the arrows step the amount.
+  shown.view->key(Qt::Key_Right);
+  shown.view->key(Qt::Key_Right);
+  EXPECT_NEAR(shown.looks().amount(LookFilter::grain), 0.5, 1e-9);
+  ASSERT_TRUE(slider->hasActiveFocus()) << "stepping the grain let go of its slider";
+  shown.view->key(Qt::Key_Tab);
+  ASSERT_TRUE(options->hasActiveFocus()) << "Tab passed the grain's options by";
+  EXPECT_EQ(shown.looks().option(LookFilter::grain), "fine");
+  shown.view->key(Qt::Key_Right);
+  EXPECT_EQ(shown.looks().option(LookFilter::grain), "medium");
+  shown.view->key(Qt::Key_Left);
+  shown.view->key(Qt::Key_Left);
+  EXPECT_EQ(shown.looks().option(LookFilter::grain), "fine");
+  shown.view->key(Qt::Key_Tab);
+  auto* weave = qobject_cast<QQuickItem*>(shown.view->object(QStringLiteral("filter-gateWeave")));
+  ASSERT_TRUE(weave);
+  QQuickItem* focused = shown.view->window().activeFocusItem();
+  ASSERT_TRUE(focused);
+  EXPECT_TRUE(focused->parentItem() == weave || focused == weave) << "Tab left the options for somewhere else";
+}
+
+// Space on a tile picks its look and on a still makes it large, and each
+// keeps the keyboard, so Tab goes on from where the director is.
+TEST(LookSheetKeys, ATileOrAStillPickedWithSpaceKeepsTheKeyboard) {
+  Shown shown;
+  shown.view->window().requestActivate();
+  auto* tile = qobject_cast<QQuickItem*>(shown.view->object(QStringLiteral("tile-Print film")));
+  ASSERT_TRUE(tile);
+  tile->forceActiveFocus();
+  shown.view->key(Qt::Key_Space);
+  EXPECT_EQ(shown.looks().draft().name, "Print film");
+  QQuickItem* focused = shown.view->window().activeFocusItem();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->objectName(), QStringLiteral("tile-Print film")) << "the tile let go of the keyboard";
+
+  const std::string first = shown.looks().stills().at(0).id;
+  auto* still = qobject_cast<QQuickItem*>(shown.view->object(QString::fromStdString("still-" + first)));
+  ASSERT_TRUE(still);
+  still->forceActiveFocus();
+  shown.view->key(Qt::Key_Space);
+  EXPECT_EQ(shown.looks().largeStill(), first);
+  focused = shown.view->window().activeFocusItem();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->objectName(), QString::fromStdString("still-" + first)) << "the still let go of the keyboard";
+}
+
 // The stills share the 720-point row equally, 8 apart; one or two keep a
 // fifth each, so the column stays within the sheet.
 TEST(LookSheetParts, StillsShareTheRowEquallyFromThreeOn) {

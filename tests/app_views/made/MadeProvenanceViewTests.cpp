@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing {
 namespace {
 
@@ -149,6 +151,62 @@ Item {
     const double play = view.get("playAloneButton", "implicitHeight").toDouble();
     EXPECT_DOUBLE_EQ(row->height(), (c.plays ? play : 0) + 16);
   }
+}
+
+// A fact's value takes what its label leaves, 12 after it: a long version
+// is cut in its middle there and ends at the card's right padding.
+TEST_F(MadeProvenanceView, ALongValueStandsTwelveAfterItsLabel) {
+  registerApplicationViews();
+  addRedShot("made-shot");
+  FilmModel film{fs::path(folder())};
+  MadeRecord long_ = record("made-shot", MadeKind::shot);
+  long_.version = "black-forest-labs/flux-kontext-max-experimental-preview";
+  film.made().setRecords({long_});
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        sourceComponent: MadeProvenance {
+            made: MadeView { film: root.film }
+            assetID: "made-shot"
+            showsDailies: false
+        }
+    }
+}
+)",
+               QSize(420, 560), "rooms/made");
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* version = nullptr;
+  QQuickItem* label = nullptr;
+  QQuickItem* value = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+    if (at->objectName() == QLatin1String("madeFact") && at->isVisible()) {
+      QQuickItem* l = nullptr;
+      QQuickItem* v = nullptr;
+      for (QQuickItem* part : at->childItems()) {
+        if (part->objectName() == QLatin1String("madeFactLabel")) l = part;
+        if (part->objectName() == QLatin1String("madeFactValue")) v = part;
+      }
+      if (l && v && l->property("text").toString() == QLatin1String("Version")) {
+        version = at;
+        label = l;
+        value = v;
+      }
+    }
+    for (QQuickItem* child : at->childItems()) find(child);
+  };
+  ASSERT_TRUE(view.runUntil([&] {
+    find(view.root());
+    return version != nullptr;
+  }));
+  EXPECT_TRUE(value->property("truncated").toBool()) << "the version fits: it proves nothing";
+  EXPECT_DOUBLE_EQ(value->x(), label->x() + label->width() + 12);
+  EXPECT_DOUBLE_EQ(value->x() + value->width(), version->width());
 }
 
 // The Dailies sidebar's "Made" group: its heading's line is 11 high with 14

@@ -119,6 +119,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "checkmark"
                     pixels: 12
+                    font.weight: Font.Medium
                     color: Gate.state.approve
                 }
                 Text {

@@ -36,6 +36,7 @@ SettingsGroup {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "folder"
                     pixels: 11
+                    font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
                 Text {

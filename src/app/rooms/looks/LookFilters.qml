@@ -13,10 +13,13 @@ Column {
     Column {
         width: section.width
         Repeater {
-            model: section.looks.filters
+            // By count, so a change of the draft keeps each row, and the
+            // keyboard's focus on its switch, slider or options.
+            model: section.looks.filters.length
             Column {
                 id: entry
-                required property var modelData
+                required property int index
+                readonly property var modelData: section.looks.filters[index] || ({})
                 width: section.width
                 Item {
                     objectName: "filter-" + entry.modelData.key

@@ -8,6 +8,18 @@ Rectangle {
     property var options: []   // [{ value, title }]
     property string selection
     signal chosen(string value)
+    // A stop of the kit's tab order: Left and Right choose the neighbouring option.
+    readonly property bool tabStop: enabled
+    function step(by) {
+        let at = -1;
+        for (let i = 0; i < options.length; ++i)
+            if (options[i].value === selection) at = i;
+        const to = Math.max(0, Math.min(options.length - 1, at < 0 ? 0 : at + by));
+        if (to !== at && options.length > 0) segmented.chosen(options[to].value);
+    }
+    Keys.onLeftPressed: segmented.step(-1)
+    Keys.onRightPressed: segmented.step(1)
+    FocusRing {}
 
     implicitWidth: row.implicitWidth + 4
     implicitHeight: row.implicitHeight + 4

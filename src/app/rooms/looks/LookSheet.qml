@@ -92,10 +92,13 @@ FocusScope {
                         readonly property real itemWidth: lookView.stills.length > 0
                             ? (720 - 8 * (shares - 1)) / shares : 0
                         Repeater {
-                            model: lookView.stills
+                            // By count, so a still made large keeps its item
+                            // and the keyboard on it.
+                            model: lookView.stills.length
                             Item {
                                 id: still
-                                required property var modelData
+                                required property int index
+                                readonly property var modelData: lookView.stills[index] || ({})
                                 objectName: "still-" + modelData.id
                                 width: stillRow.itemWidth
                                 height: stillColumn.implicitHeight
@@ -184,11 +187,14 @@ FocusScope {
                         }
                     }
                     // The tile groups.
+                    // By count at every level, so a tile picked keeps its
+                    // item and the keyboard on it.
                     Repeater {
-                        model: lookView.groups
+                        model: lookView.groups.length
                         Column {
                             id: group
-                            required property var modelData
+                            required property int index
+                            readonly property var modelData: lookView.groups[index] || ({})
                             spacing: 7
                             Row {
                                 height: 11
@@ -212,22 +218,22 @@ FocusScope {
                             Column {
                                 spacing: 6
                                 Repeater {
-                                    model: group.modelData.rows
+                                    model: group.modelData.rows ? group.modelData.rows.length : 0
                                     Item {
                                         id: tileRow
-                                        required property var modelData
+                                        required property int index
+                                        readonly property var modelData: group.modelData.rows[index] || []
                                         width: 319
                                         height: rowTiles.childrenRect.height
                                         Item {
                                             id: rowTiles
                                             width: 319
                                             Repeater {
-                                                model: tileRow.modelData
+                                                model: tileRow.modelData.length
                                                 LookTile {
-                                                    required property var modelData
                                                     required property int index
                                                     x: index * (319 - 104) / 2
-                                                    tile: modelData
+                                                    tile: tileRow.modelData[index] || ({})
                                                     source: lookView
                                                     onPicked: (id) => lookView.select(id)
                                                 }

@@ -35,6 +35,7 @@ RoundedClip {
         anchors.centerIn: parent
         symbol: "rectangle.on.rectangle"
         pixels: glyph.height * 0.6
+        font.weight: Font.Medium
         color: Gate.text.tertiary
     }
     ClippedFill {

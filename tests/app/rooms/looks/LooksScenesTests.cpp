@@ -58,7 +58,7 @@ std::vector<std::string> rowsOf(const fs::path& cube) {
 }  // namespace
 
 // The looks folder's path stands on the kit's field, neither focused nor in
-// error: the sunken fill, the strong edge, no halo.
+// error: the sunken fill, the strong edge, no halo; its folder symbol medium.
 TEST(LooksScenes, TheLooksFolderPathStandsOnTheKitsField) {
   SnapshotRun run;
   const std::string scene = "44-settings-cutting";
@@ -89,6 +89,15 @@ TEST(LooksScenes, TheLooksFolderPathStandsOnTheKitsField) {
       << border.name(QColor::HexArgb).toStdString() << " for " << expected.name(QColor::HexArgb).toStdString();
   const auto halo = visibleLooksNamed(*background, "halo");
   for (const auto* h : halo) EXPECT_EQ(h->value("opacity", 1.0), 0);
+  // Before the path, the folder symbol at 11, medium.
+  int symbols = 0;
+  walkVisibleLooks(*fields[0], [&](const JSONValue& node) {
+    if (node.value("type", "") != "KitIcon") return;
+    ++symbols;
+    EXPECT_EQ(node.value("fontPixels", 0.0), 11);
+    EXPECT_EQ(node.value("fontWeight", 0), 500);
+  });
+  EXPECT_EQ(symbols, 1);
 }
 
 // A looks folder named at length keeps its heading inside the panel, ending

@@ -74,17 +74,18 @@ TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
     }
   EXPECT_EQ(visibleNamed(root, "playAloneButton").size(), 1u);
   EXPECT_EQ(visibleNamed(root, "showInDailiesButton").size(), 1u);
-  // Their symbols are small: the play mark at 9, the grid at 10.
-  const auto symbolPixels = [&](const char* button) {
-    double pixels = 0;
+  // Their symbols are small and semibold: the play mark at 9, the grid at 10.
+  const auto symbol = [&](const char* button) {
+    std::pair<double, int> pixelsAndWeight{0, 0};
     for (const auto* found : visibleNamed(root, button))
       for (const auto* icon : visibleNamed(*found, "")) {
-        if (icon->value("type", "") == "KitIcon") pixels = icon->value("fontPixels", 0.0);
+        if (icon->value("type", "") == "KitIcon")
+          pixelsAndWeight = {icon->value("fontPixels", 0.0), icon->value("fontWeight", 0)};
       }
-    return pixels;
+    return pixelsAndWeight;
   };
-  EXPECT_EQ(symbolPixels("playAloneButton"), 9);
-  EXPECT_EQ(symbolPixels("showInDailiesButton"), 10);
+  EXPECT_EQ(symbol("playAloneButton"), std::make_pair(9.0, 600));
+  EXPECT_EQ(symbol("showInDailiesButton"), std::make_pair(10.0, 600));
 }
 
 TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {
@@ -111,6 +112,17 @@ TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {
                                                              {"Change the sky and add the dusk shot", true},
                                                              {"Find another take", false}}));
   EXPECT_TRUE(gemOnReframe);
+  // Finding another take shows the search tile, its glass at 11, medium.
+  const auto tiles = visibleNamed(root, "searchTile");
+  ASSERT_EQ(tiles.size(), 1u);
+  int glasses = 0;
+  for (const auto* icon : visibleNamed(*tiles[0], ""))
+    if (icon->value("type", "") == "KitIcon") {
+      ++glasses;
+      EXPECT_EQ(icon->value("fontPixels", 0.0), 11);
+      EXPECT_EQ(icon->value("fontWeight", 0), 500);
+    }
+  EXPECT_EQ(glasses, 1);
   // The reframe's zoomed picture keeps its frame's round corners: the
   // frame's corner shows the row, the middle the take.
   const auto clips = visibleNamed(root, "spendThumbClip");
