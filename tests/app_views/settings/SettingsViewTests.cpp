@@ -225,6 +225,39 @@ TEST(SettingsViewLive, BackFromAPageTheKeptPaneFadesInAgainWhereItWasScrolled) {
   AppPreferences::remove("reduceMotion");
 }
 
+// Escape in the OpenRouter key's field is the editor's Cancel: the typed key
+// goes and the window stays; once the editor has closed, Escape asks to
+// close the window as before.
+TEST(SettingsViewLive, EscapeInTheKeyFieldCancelsTheKeyAndLeavesTheWindowOpen) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedEnv key("KORVESSAN_OPENROUTER_KEY", std::nullopt);
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("engines"));
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QObject* groups = view.object(QStringLiteral("enginesServices"));
+  QObject* services = view.object(QStringLiteral("servicesModel"));
+  ASSERT_TRUE(groups && services);
+  ASSERT_TRUE(QMetaObject::invokeMethod(groups, "beginEditing"));
+  view.run();
+  ASSERT_TRUE(view.get(QStringLiteral("keyField"), "activeFocus").toBool());
+  for (const char c : std::string("sk-typed")) QTest::keyClick(&view.window(), c);
+  view.run();
+  ASSERT_EQ(services->property("draft").toString(), QStringLiteral("sk-typed"));
+
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(view.get("closes").toInt(), 0) << "Escape in the key field closed the settings window";
+  EXPECT_FALSE(services->property("editing").toBool()) << "the key editor stayed open";
+  EXPECT_EQ(services->property("draft").toString(), QString());
+
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(view.get("closes").toInt(), 1);
+}
+
 TEST(SettingsViewLive, TheSidebarsGlyphsStandInMediumWeight) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

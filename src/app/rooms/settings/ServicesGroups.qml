@@ -235,6 +235,10 @@ Column {
                                 text: servicesModel.draft
                                 onTextEdited: servicesModel.draft = text
                                 onAccepted: servicesModel.save()
+                                // Escape is the open editor's Cancel, taken ahead of
+                                // the settings window's own, which would close it.
+                                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                                                                                   && servicesModel.editing
                                 Keys.onEscapePressed: servicesModel.cancel()
                                 Accessible.role: Accessible.EditableText
                                 Accessible.name: "OpenRouter key"
