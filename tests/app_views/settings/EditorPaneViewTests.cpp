@@ -97,6 +97,10 @@ TEST_F(EditorPaneView, ACardChosenByClickOrKeysReachesThePreferenceAndTheOpenFil
   KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
   view.set("film", QVariant::fromValue<QObject*>(&film));
   ASSERT_TRUE(view.object(QStringLiteral("editorPane")));
+  // Tab walks what shows: the pane first fades in.
+  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+  ASSERT_TRUE(pane);
+  ASSERT_TRUE(view.runUntil([&] { return pane->opacity() == 1; }));
   EXPECT_TRUE(view.get(QStringLiteral("latitudeCard-faithful"), "selected").toBool()) << "the factory value";
 
   view.click(view.centre(QStringLiteral("latitudeCard-free")));
