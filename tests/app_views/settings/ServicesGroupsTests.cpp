@@ -171,6 +171,26 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   EXPECT_FALSE(removable());
 }
 
+// The settings window is hidden on close, not destroyed: shown again, the
+// groups ask the service about the key again and read the ledger afresh.
+TEST(ServicesGroupsView, ShownAgainTheKeyIsCheckedAgainAndTheLedgerReadAfresh) {
+  Pane pane("sk-or-test");
+  pane.answer(200, R"({"data":{"limit_remaining":12.5}})");
+  pane.show();
+  KitView& view = *pane.view;
+  ASSERT_TRUE(view.runUntil([&] { return pane.text("keyRemaining") == "$12.50 left"; }));
+  EXPECT_EQ(pane.text("spendAmount"), "$0.00 of $50.00");
+
+  view.window().hide();
+  view.run();
+  pane.answer(200, R"({"data":{"limit_remaining":3}})");
+  SpendLedger::record(entry(SpendKind::music, 0.36, now()));
+  view.window().show();
+  EXPECT_TRUE(view.runUntil([&] { return pane.text("keyRemaining") == "$3.00 left"; }))
+      << pane.text("keyRemaining").toStdString();
+  EXPECT_EQ(pane.text("spendAmount"), "$0.36 of $50.00");
+}
+
 TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {
   Pane pane(std::nullopt);
   pane.show();

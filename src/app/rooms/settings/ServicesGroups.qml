@@ -19,7 +19,12 @@ Column {
         objectName: "servicesModel"
         preview: groups.preview
         film: groups.film
-        shown: groups.visible
+        // On screen, its window too: the settings window is hidden on close.
+        shown: onScreen.shown
+    }
+    OnScreen {
+        id: onScreen
+        item: groups
     }
 
     SettingsGroup {

@@ -77,6 +77,9 @@ void ServicesGroupsModel::setFilm(QObject* value) {
 void ServicesGroupsModel::setShown(bool value) {
   if (value == shown_) return;
   shown_ = value;
+  // Each showing loads afresh: the key and the ledger may have changed while
+  // the groups were off screen.
+  if (!shown_) loaded_ = false;
   follow();
   bump();
 }
