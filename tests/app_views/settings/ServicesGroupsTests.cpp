@@ -3,6 +3,7 @@
 // the service's refusal under it, the limits from the shared settings, and
 // the month's meter following the ledger while shown.
 #include "app/AppTestSupport.hpp"
+#include "app/models/AppModel.hpp"
 #include "app/rooms/settings/ServicesGroupsModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/made/FakeOpenRouter.hpp"
@@ -189,6 +190,39 @@ TEST(ServicesGroupsView, ShownAgainTheKeyIsCheckedAgainAndTheLedgerReadAfresh) {
   EXPECT_TRUE(view.runUntil([&] { return pane.text("keyRemaining") == "$3.00 left"; }))
       << pane.text("keyRemaining").toStdString();
   EXPECT_EQ(pane.text("spendAmount"), "$0.36 of $50.00");
+}
+
+// Over the films screen no film is open: "Get a key" and "Show Credits" still
+// reach the desktop, through the application's own.
+TEST(ServicesGroupsView, WithNoFilmOpenTheServicesPagesOpenThroughTheApplicationsDesktop) {
+  Pane pane(std::nullopt);
+  AppPlaces places;
+  AppModel app{pane.platform, {"korvessan-app"}};
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var app: null
+    ServicesGroups { objectName: "groups"; width: 600; app: parent.app }
+}
+)"),
+               QSize(640, 900), QStringLiteral("rooms/settings"));
+  view.set("app", QVariant::fromValue<QObject*>(&app));
+  ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("addKey"), "visible").toBool(); }));
+  view.click(view.centre(QStringLiteral("addKey")));
+  ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("getKey"), "visible").toBool(); }));
+  view.click(view.centre(QStringLiteral("getKey")));
+  ASSERT_EQ(pane.platform.opened.size(), 1u) << "Get a key opened nothing";
+  EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/keys");
+
+  auto* services = qobject_cast<ServicesGroupsModel*>(view.object(QStringLiteral("servicesModel")));
+  ASSERT_TRUE(services);
+  services->showCredits();
+  ASSERT_EQ(pane.platform.opened.size(), 2u);
+  EXPECT_EQ(pane.platform.opened[1].string(), pane.fake.root() + "settings/credits");
+  services->cancel();
+  view.run();
+  services->state().waitForDone();
 }
 
 TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {

@@ -11,6 +11,7 @@ Column {
     objectName: "servicesGroups"
     property bool preview: false
     property var film: null
+    property var app: null
     readonly property alias services: servicesModel
     width: 520
 
@@ -19,6 +20,7 @@ Column {
         objectName: "servicesModel"
         preview: groups.preview
         film: groups.film
+        app: groups.app
         // On screen, its window too: the settings window is hidden on close.
         shown: onScreen.shown
     }
