@@ -97,6 +97,10 @@ TEST_F(EditorPaneView, ACardChosenByClickOrKeysReachesThePreferenceAndTheOpenFil
   KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
   view.set("film", QVariant::fromValue<QObject*>(&film));
   ASSERT_TRUE(view.object(QStringLiteral("editorPane")));
+  // Tab walks what shows: the pane first fades in.
+  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+  ASSERT_TRUE(pane);
+  ASSERT_TRUE(view.runUntil([&] { return pane->opacity() == 1; }));
   EXPECT_TRUE(view.get(QStringLiteral("latitudeCard-faithful"), "selected").toBool()) << "the factory value";
 
   view.click(view.centre(QStringLiteral("latitudeCard-free")));
@@ -121,6 +125,36 @@ TEST_F(EditorPaneView, ACardChosenByClickOrKeysReachesThePreferenceAndTheOpenFil
   after = directingSummaries(at);
   ASSERT_EQ(after.size(), before.size() + 2);
   EXPECT_EQ(after.back(), "Freedom: Read between the lines");
+}
+
+// For assistive technology a card is a button read as its title, its
+// description the hint, and the chosen card carries the selected state.
+TEST_F(EditorPaneView, EachCardReadsAsAButtonWithItsHintAndTheChosenOneSelected) {
+  AppPreferences::set(AppPreferences::Key::defaultLatitude, std::string("exact"));
+  KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
+  struct Case {
+    const char* card;
+    const char* title;
+    const char* hint;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"latitudeCard-exact", "Do what I wrote",
+       "Changes only what each note names. Never offers options. Asks when a note is unclear.", true},
+      {"latitudeCard-faithful", "Read between the lines",
+       "Interprets what you meant. May touch the shots around a note. Cuts Feeling notes two ways.", false},
+      {"latitudeCard-free", "Take a pass",
+       "May also suggest changes no note asked for. Each one is marked Unasked and waits for your OK.", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(view.object(QString::fromUtf8(c.card)));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name).toStdString(), c.title);
+    EXPECT_EQ(card->text(QAccessible::Description).toStdString(), c.hint);
+    EXPECT_EQ(bool(card->state().selected), c.selected);
+    EXPECT_TRUE(card->state().selectable);
+  }
 }
 
 TEST_F(EditorPaneView, DoWhatIWroteHoldsTheTwoWaysSwitchAndUnknownTextSelectsNoCard) {

@@ -3,6 +3,7 @@
 // the service's refusal under it, the limits from the shared settings, and
 // the month's meter following the ledger while shown.
 #include "app/AppTestSupport.hpp"
+#include "app/models/AppModel.hpp"
 #include "app/rooms/settings/ServicesGroupsModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/made/FakeOpenRouter.hpp"
@@ -169,6 +170,59 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   EXPECT_TRUE(pane.visible("addKey"));
   EXPECT_FALSE(pane.visible("keyReady"));
   EXPECT_FALSE(removable());
+}
+
+// The settings window is hidden on close, not destroyed: shown again, the
+// groups ask the service about the key again and read the ledger afresh.
+TEST(ServicesGroupsView, ShownAgainTheKeyIsCheckedAgainAndTheLedgerReadAfresh) {
+  Pane pane("sk-or-test");
+  pane.answer(200, R"({"data":{"limit_remaining":12.5}})");
+  pane.show();
+  KitView& view = *pane.view;
+  ASSERT_TRUE(view.runUntil([&] { return pane.text("keyRemaining") == "$12.50 left"; }));
+  EXPECT_EQ(pane.text("spendAmount"), "$0.00 of $50.00");
+
+  view.window().hide();
+  view.run();
+  pane.answer(200, R"({"data":{"limit_remaining":3}})");
+  SpendLedger::record(entry(SpendKind::music, 0.36, now()));
+  view.window().show();
+  EXPECT_TRUE(view.runUntil([&] { return pane.text("keyRemaining") == "$3.00 left"; }))
+      << pane.text("keyRemaining").toStdString();
+  EXPECT_EQ(pane.text("spendAmount"), "$0.36 of $50.00");
+}
+
+// Over the films screen no film is open: "Get a key" and "Show Credits" still
+// reach the desktop, through the application's own.
+TEST(ServicesGroupsView, WithNoFilmOpenTheServicesPagesOpenThroughTheApplicationsDesktop) {
+  Pane pane(std::nullopt);
+  AppPlaces places;
+  AppModel app{pane.platform, {"korvessan-app"}};
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var app: null
+    ServicesGroups { objectName: "groups"; width: 600; app: parent.app }
+}
+)"),
+               QSize(640, 900), QStringLiteral("rooms/settings"));
+  view.set("app", QVariant::fromValue<QObject*>(&app));
+  ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("addKey"), "visible").toBool(); }));
+  view.click(view.centre(QStringLiteral("addKey")));
+  ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("getKey"), "visible").toBool(); }));
+  view.click(view.centre(QStringLiteral("getKey")));
+  ASSERT_EQ(pane.platform.opened.size(), 1u) << "Get a key opened nothing";
+  EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/keys");
+
+  auto* services = qobject_cast<ServicesGroupsModel*>(view.object(QStringLiteral("servicesModel")));
+  ASSERT_TRUE(services);
+  services->showCredits();
+  ASSERT_EQ(pane.platform.opened.size(), 2u);
+  EXPECT_EQ(pane.platform.opened[1].string(), pane.fake.root() + "settings/credits");
+  services->cancel();
+  view.run();
+  services->state().waitForDone();
 }
 
 TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {

@@ -184,6 +184,55 @@ TEST(SettingsPanesLive, RecordingTakesKeysAheadOfTheSearchFieldAndOfShortcuts) {
   store.save();
 }
 
+// Recording Space for Play or pause, which Open take shares in Dailies: the
+// Playback group's note stands as a group's note does, 8 under its card and
+// 2 in from its edge, the key's caps before the words.
+TEST(SettingsPanesLive, TheSharedKeysNoteStandsUnderItsGroupsCardAsANoteDoes) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  auto& store = ShortcutStore::shared();
+  store.setOverrides({});
+  KitView view(paneScene("shortcuts"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  // Each group has its note's place; the one shown is the Playback group's.
+  const auto shownNote = [&] {
+    QQuickItem* found = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->objectName() == QStringLiteral("sharingNote") && item->isVisible()) found = item;
+      for (auto* child : item->childItems()) walk(child);
+    };
+    walk(view.root());
+    return found;
+  };
+  EXPECT_FALSE(shownNote());
+  view.click(view.centre(QStringLiteral("shortcutKeys-playPause")));
+  ASSERT_TRUE(view.runUntil([&] { return shownNote() != nullptr; }));
+
+  QQuickItem* note = shownNote();
+  ASSERT_TRUE(note);
+  // The card of the group the note stands in.
+  QQuickItem* card = nullptr;
+  for (QQuickItem* up = note->parentItem(); up && !card; up = up->parentItem())
+    for (QQuickItem* child : up->childItems())
+      if (child->objectName() == QStringLiteral("groupCard")) card = child;
+  ASSERT_TRUE(card);
+  const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+  const QRectF noteBox = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+  EXPECT_EQ(noteBox.top() - cardBox.bottom(), 8) << "the note's space above it";
+  EXPECT_EQ(noteBox.left() - cardBox.left(), 2);
+  EXPECT_EQ(cardBox.right() - noteBox.right(), 2);
+  QStringList words;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == QStringLiteral("groupNote")) words << item->property("text").toString();
+    for (auto* child : item->childItems()) walk(child);
+  };
+  walk(note);
+  EXPECT_EQ(words, QStringList{QStringLiteral("also opens Open take in Dailies. A key can mean one thing per room.")});
+  view.key(Qt::Key_Escape);
+  store.setOverrides({});
+  store.save();
+}
+
 TEST(SettingsPanesLive, SharingKeepsItsLinkDefaultsFixedAndCreditsOutsideNotes) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

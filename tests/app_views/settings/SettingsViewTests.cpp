@@ -177,6 +177,87 @@ TEST(SettingsViewLive, APaneFadesInUnlessMotionIsReducedAsItComes) {
   AppPreferences::remove("reduceMotion");
 }
 
+// Back from a page the tab's pane was kept: it fades in again, as a pane
+// that comes does, and is where the director had scrolled it.
+TEST(SettingsViewLive, BackFromAPageTheKeptPaneFadesInAgainWhereItWasScrolled) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("engines"));
+  AppPreferences::set("reduceMotion", std::string("off"));
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 420), QStringLiteral("rooms/settings"));
+  auto* pages = qobject_cast<SettingsPages*>(view.get("pages").value<QObject*>());
+  ASSERT_TRUE(pages);
+  time.step(200);
+  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+  ASSERT_TRUE(pane);
+  ASSERT_EQ(pane->objectName(), QStringLiteral("paneScroll"));
+  ASSERT_EQ(pane->opacity(), 1);
+  ASSERT_GT(pane->property("contentHeight").toDouble(), pane->height() + 120) << "a pane that scrolls";
+  pane->setProperty("contentY", 120);
+
+  pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
+  ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) != nullptr; }));
+  time.step(200);
+  EXPECT_FALSE(pane->isVisible()) << "the page stands in the pane's place";
+
+  pages->back();
+  view.run();
+  ASSERT_EQ(view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>(), pane) << "the pane was kept";
+  EXPECT_TRUE(pane->isVisible());
+  time.step(0);
+  time.step(80);
+  EXPECT_GT(pane->opacity(), 0);
+  EXPECT_LT(pane->opacity(), 1) << "the kept pane showed at once";
+  time.step(200);
+  EXPECT_EQ(pane->opacity(), 1);
+  EXPECT_EQ(pane->property("contentY").toDouble(), 120) << "its scroll place";
+
+  // With motion held back it comes at once, as every pane does then.
+  AppPreferences::set("reduceMotion", std::string("on"));
+  pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
+  view.run();
+  pages->back();
+  view.run();
+  time.step(0);
+  EXPECT_EQ(pane->opacity(), 1);
+  AppPreferences::remove("reduceMotion");
+}
+
+// Escape in the OpenRouter key's field is the editor's Cancel: the typed key
+// goes and the window stays; once the editor has closed, Escape asks to
+// close the window as before.
+TEST(SettingsViewLive, EscapeInTheKeyFieldCancelsTheKeyAndLeavesTheWindowOpen) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedEnv key("KORVESSAN_OPENROUTER_KEY", std::nullopt);
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("engines"));
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QObject* groups = view.object(QStringLiteral("enginesServices"));
+  QObject* services = view.object(QStringLiteral("servicesModel"));
+  ASSERT_TRUE(groups && services);
+  ASSERT_TRUE(QMetaObject::invokeMethod(groups, "beginEditing"));
+  view.run();
+  ASSERT_TRUE(view.get(QStringLiteral("keyField"), "activeFocus").toBool());
+  for (const char c : std::string("sk-typed")) QTest::keyClick(&view.window(), c);
+  view.run();
+  ASSERT_EQ(services->property("draft").toString(), QStringLiteral("sk-typed"));
+
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(view.get("closes").toInt(), 0) << "Escape in the key field closed the settings window";
+  EXPECT_FALSE(services->property("editing").toBool()) << "the key editor stayed open";
+  EXPECT_EQ(services->property("draft").toString(), QString());
+
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(view.get("closes").toInt(), 1);
+}
+
 TEST(SettingsViewLive, TheSidebarsGlyphsStandInMediumWeight) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

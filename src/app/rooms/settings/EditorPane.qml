@@ -76,8 +76,8 @@ SettingsPane {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.title
                         Accessible.description: modelData.description
-                        Accessible.checkable: true
-                        Accessible.checked: selected
+                        Accessible.selectable: true
+                        Accessible.selected: selected
                         Accessible.onPressAction: choose()
                         Column {
                             id: face

@@ -95,6 +95,7 @@ SettingsPane {
         objectName: "enginesServices"
         width: parent.width
         film: pane.film
+        app: pane.app
         preview: pane.preview
     }
 }

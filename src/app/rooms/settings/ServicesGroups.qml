@@ -11,6 +11,7 @@ Column {
     objectName: "servicesGroups"
     property bool preview: false
     property var film: null
+    property var app: null
     readonly property alias services: servicesModel
     width: 520
 
@@ -19,7 +20,13 @@ Column {
         objectName: "servicesModel"
         preview: groups.preview
         film: groups.film
-        shown: groups.visible
+        app: groups.app
+        // On screen, its window too: the settings window is hidden on close.
+        shown: onScreen.shown
+    }
+    OnScreen {
+        id: onScreen
+        item: groups
     }
 
     SettingsGroup {
@@ -235,6 +242,10 @@ Column {
                                 text: servicesModel.draft
                                 onTextEdited: servicesModel.draft = text
                                 onAccepted: servicesModel.save()
+                                // Escape is the open editor's Cancel, taken ahead of
+                                // the settings window's own, which would close it.
+                                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                                                                                   && servicesModel.editing
                                 Keys.onEscapePressed: servicesModel.cancel()
                                 Accessible.role: Accessible.EditableText
                                 Accessible.name: "OpenRouter key"

@@ -1,5 +1,6 @@
 #include "app/rooms/settings/ServicesGroupsModel.hpp"
 
+#include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/settings/SpendMeter.hpp"
@@ -74,9 +75,19 @@ void ServicesGroupsModel::setFilm(QObject* value) {
   bump();
 }
 
+void ServicesGroupsModel::setApp(const QVariant& value) {
+  QObject* app = value.value<QObject*>();
+  if (app == app_) return;
+  app_ = app;
+  bump();
+}
+
 void ServicesGroupsModel::setShown(bool value) {
   if (value == shown_) return;
   shown_ = value;
+  // Each showing loads afresh: the key and the ledger may have changed while
+  // the groups were off screen.
+  if (!shown_) loaded_ = false;
   follow();
   bump();
 }
@@ -210,6 +221,8 @@ void ServicesGroupsModel::open(const QString& address) {
   if (preview_) return;
   PlatformServices* platform = platform_;
   if (auto* film = qobject_cast<FilmModel*>(film_.data()); film && film->platform) platform = film->platform;
+  // The settings window may stand over the films screen, with no film open.
+  if (auto* app = qobject_cast<AppModel*>(app_.data()); app && !platform) platform = &app->platform();
   // The desktop's opener takes addresses as it takes files; a failure says nothing.
   if (platform) platform->openPath(address.toStdString());
 }

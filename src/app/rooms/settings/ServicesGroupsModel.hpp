@@ -24,6 +24,9 @@ class ServicesGroupsModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool preview READ preview WRITE setPreview NOTIFY changed)
   // The film whose desktop opens the service's pages.
   Q_PROPERTY(QObject* film READ film WRITE setFilm NOTIFY changed)
+  // The application, whose desktop opens the service's pages with no film open.
+  // (A still's stand-in of plain values counts as none.)
+  Q_PROPERTY(QVariant app READ app WRITE setApp NOTIFY changed)
   // On screen: loads once, then refreshes the spend entries while true.
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
   Q_PROPERTY(int refreshInterval READ refreshInterval WRITE setRefreshInterval NOTIFY changed)
@@ -57,6 +60,8 @@ public:
   void setPreview(bool value);
   QObject* film() const { return film_; }
   void setFilm(QObject* value);
+  QVariant app() const { return QVariant::fromValue<QObject*>(app_.data()); }
+  void setApp(const QVariant& value);
   void setPlatform(PlatformServices* platform) { platform_ = platform; }
   bool shown() const { return shown_; }
   void setShown(bool value);
@@ -117,6 +122,7 @@ private:
   int revision_ = 0;
   QPointer<QObject> film_;
   PlatformServices* platform_ = nullptr;
+  QPointer<QObject> app_;
   QTimer refresh_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/made/Key.hpp"
+#include "core/made/MadeCatalog.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/made/Overrides.hpp"
 
@@ -35,6 +36,7 @@ ServicesState::ServicesState(QObject* parent) : QObject(parent) {
 }
 
 ServicesState::~ServicesState() {
+  stop_.request_stop();
   pool_.waitForDone();
 }
 
@@ -119,6 +121,14 @@ void ServicesState::load(bool preview) {
   }
   setEntries(SpendLedger::entries());
   check();
+  // After the check, on the same thread: the listings are fetched only for a
+  // key that can be used, and a fresh cache is kept as it is.
+  off([stop = stop_.get_token()] {
+    try {
+      if (OpenRouter::Key::read()) MadeVersions::load(false, nowSeconds(), stop);
+    } catch (...) {
+    }
+  });
   // The tool's copy of the key follows the stored one; nothing waits for it.
   off([] {
     try {

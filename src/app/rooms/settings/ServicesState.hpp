@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ public:
   const std::vector<SpendEntry>& entries() const { return entries_; }
   void setEntries(std::vector<SpendEntry> value);
 
-  // Preview: sample values and nothing read. Otherwise the ledger, then the
-  // key's check; `loaded` follows.
+  // Preview: sample values and nothing read. Otherwise the ledger, the key's
+  // check, then, with a key, the service's day-old model listings brought up
+  // to date for the making tools.
   void load(bool preview);
   void check();
   // Tries the trimmed draft against the service, then stores it; a blank
@@ -81,6 +83,8 @@ private:
   bool saving_ = false;
   std::optional<std::string> error_;
   std::vector<SpendEntry> entries_;
+  // Asked when the state goes, so a listing under way doesn't hold it up.
+  std::stop_source stop_;
   QThreadPool pool_;
 };
 

@@ -128,19 +128,32 @@ Item {
                             onRecord: action => shortcuts.record(action)
                         }
                     }
-                    Row {
-                        objectName: "sharingNote"
-                        visible: groupView.modelData.note !== null && groupView.modelData.note !== undefined
+                    // The group's note: 8 under the card and 2 in at either side.
+                    Item {
+                        id: sharing
+                        readonly property bool shown: groupView.modelData.note !== null && groupView.modelData.note !== undefined
+                        visible: shown
                         parent: groupView
-                        spacing: 6
-                        KeyCaps {
-                            anchors.verticalCenter: parent.verticalCenter
-                            keys: parent.visible ? groupView.modelData.note.caps : []
-                            small: true
-                        }
-                        SettingsNote {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: parent.visible ? groupView.modelData.note.text : ""
+                        width: groupView.width
+                        height: sharingNote.height + 8
+                        Row {
+                            id: sharingNote
+                            objectName: "sharingNote"
+                            x: 2
+                            y: 8
+                            width: parent.width - 4
+                            spacing: 6
+                            KeyCaps {
+                                id: sharingCaps
+                                anchors.verticalCenter: parent.verticalCenter
+                                keys: sharing.shown ? groupView.modelData.note.caps : []
+                                small: true
+                            }
+                            SettingsNote {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - sharingCaps.width - parent.spacing
+                                text: sharing.shown ? groupView.modelData.note.text : ""
+                            }
                         }
                     }
                 }

@@ -2,8 +2,10 @@
 #include "app/rooms/settings/SpendMeter.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/made/FakeOpenRouter.hpp"
+#include "core/made/MadeCatalog.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/made/Overrides.hpp"
+#include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,59 @@ TEST_F(ServicesStateService, ACheckShowsTheCreditLeftOrTheServicesWords) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().method, "GET");
   EXPECT_NE(seen.back().path.find("/key"), std::string::npos);
+}
+
+// A load with a key brings the model listings the making tools price from up
+// to date: fetched once the key is checked, and kept in their cache; without
+// a key nothing is asked of the service.
+TEST_F(ServicesStateService, ALoadWithAKeyBringsTheModelListingsUpToDate) {
+  testing::TestFolder folder;
+  const std::filesystem::path cache = folder / "openrouter-models.json";
+  fake.answer([](const httplib::Request& request, httplib::Response& r) {
+    r.status = 200;
+    if (request.path.find("/key") != std::string::npos)
+      r.set_content(R"({"data":{"limit_remaining":12.5}})", "application/json");
+    else if (request.path.find("videos/models") != std::string::npos)
+      r.set_content(R"({"data":[{"id":"google/veo-3.1","name":"Google: Veo 3.1"}]})", "application/json");
+    else
+      r.set_content(R"({"data":[]})", "application/json");
+  });
+  const auto listingsAsked = [&] {
+    size_t n = 0;
+    for (const auto& seen : fake.seen())
+      if (seen.path.find("models") != std::string::npos) ++n;
+    return n;
+  };
+
+  {
+    testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvessan-test-bus");
+    testing::ScopedEnv key("KORVESSAN_OPENROUTER_KEY", std::nullopt);
+    OR::OverridesScope scope({.service = "korvessan.test.none", .ledger = folder / "spend.json", .catalog = cache});
+    ServicesState state;
+    state.load(false);
+    state.waitForDone();
+    EXPECT_EQ(state.key().kind, Kind::notSet);
+    EXPECT_EQ(listingsAsked(), 0u) << "no key: nothing asked of the service";
+    EXPECT_FALSE(std::filesystem::exists(cache));
+  }
+
+  OR::OverridesScope scope({.key = "sk-or-test", .ledger = folder / "spend.json", .catalog = cache});
+  ServicesState state;
+  state.load(false);
+  state.waitForDone();
+  EXPECT_EQ(state.key(), ServicesState::KeyState::ready(12.5));
+  EXPECT_EQ(listingsAsked(), 4u) << "the four listings";
+  const auto cached = MadeVersions::cached();
+  ASSERT_TRUE(cached) << "the listings were not cached";
+  EXPECT_GT(cached->fetchedAt, 0);
+  ASSERT_EQ(cached->versions.size(), 1u);
+  EXPECT_EQ(cached->versions[0].id, "google/veo-3.1");
+
+  // Shown again within the day: the cache serves, nothing is fetched.
+  ServicesState again;
+  again.load(false);
+  again.waitForDone();
+  EXPECT_EQ(listingsAsked(), 4u);
 }
 
 TEST_F(ServicesStateService, SavingTriesTheKeyFirstAndKeepsTheEditorOnAFailure) {
