@@ -206,6 +206,8 @@ void FrameDecoder::seekTo(const ExactTime& time) {
   }
   if (!reader_->seek(stream_, target)) {
     ReadStall::check(reader_, [] { return std::string("the footage"); });
+    // A reader that failed before seeks no more: what it failed with is why.
+    if (reader_->status() == MediaReader::Status::failed && reader_->error()) throw *reader_->error();
     throw KorvessanError("media_error", "Couldn't seek in the footage.");
   }
   avcodec_flush_buffers(decoder_.get());

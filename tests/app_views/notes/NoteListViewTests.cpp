@@ -510,15 +510,23 @@ TEST(NoteListView, AnAnsweredNoteSelectedAsANoteIsScrolledToInTheHeadAndEachChip
       [&] { return !snap->property("running").toBool() && list->property("contentY").toDouble() > 300; }));
   // The first answered note, selected as a plain note (a click elsewhere, the strip).
   film.writing().setSelectedNoteID(std::string("note-1"));
-  view.run();
-  ASSERT_TRUE(view.runUntil([&] { return !snap->property("running").toBool(); }));
-  auto* row = qobject_cast<QQuickItem*>(view.object("answeredNoteRow"));
+  // The head's rows may still be coming in as the list glides to it: the
+  // list is still once the row stands in its view.
+  QQuickItem* row = nullptr;
+  double top = 0;
+  double contentY = 0;
+  EXPECT_TRUE(view.runUntil([&] {
+    (void)view.window().grabWindow();
+    row = qobject_cast<QQuickItem*>(view.object("answeredNoteRow"));
+    if (!row || snap->property("running").toBool()) return false;
+    top = row->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+    contentY = list->property("contentY").toDouble();
+    return top >= contentY - 0.5 && top + row->height() <= contentY + list->height() + 0.5;
+  })) << "the answered row stands from "
+      << top << " to " << (row ? top + row->height() : top) << ", the view from " << contentY << " to "
+      << contentY + list->height();
   ASSERT_TRUE(row);
   ASSERT_EQ(row->property("note").toMap().value("id").toString(), "note-1");
-  const double top = row->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
-  const double contentY = list->property("contentY").toDouble();
-  EXPECT_GE(top, contentY - 0.5) << "the answered row is above the list's view";
-  EXPECT_LE(top + row->height(), contentY + list->height() + 0.5) << "the answered row is below the list's view";
 
   // The anchor chips of the notes below: a mark's pin, a stretch's arrows.
   std::map<QString, QString> icons;
@@ -537,6 +545,48 @@ TEST(NoteListView, AnAnsweredNoteSelectedAsANoteIsScrolledToInTheHeadAndEachChip
   QStringList shown;
   for (const auto& [text, icon] : icons) shown << text + " " + icon;
   EXPECT_EQ(icons[QString::fromUtf8("0:46–0:58")], "arrow.left.and.right") << shown.join(", ").toStdString();
+}
+
+// An answered note selected while the head's rows are still coming in: the
+// rows grow as the list glides, moving the note's row, and the list ends
+// with the row in view where it ends up. On the test's own clock, so the
+// head is still growing at the selection however busy the machine.
+TEST(NoteListView, AnAnsweredNoteSelectedWhileTheHeadStillGrowsEndsInView) {
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  FilmModel film;
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 8, "sequence-1", 200)});
+  film.state().setNotes(answeredThenWritten());
+  KitView view(answeredListScene, QSize(400, 320), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* list = qobject_cast<QQuickItem*>(view.object("noteListView"));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(view.runUntil([&] { return list->property("count").toInt() == 30 && view.object("answeredNoteRow"); }));
+  auto* head = list->property("headerItem").value<QQuickItem*>();
+  QObject* snap = view.object("noteListScroll");
+  ASSERT_TRUE(head && snap);
+  list->setProperty("contentY", list->property("contentHeight").toDouble());
+  (void)view.window().grabWindow();
+  const double before = head->height();
+  film.writing().setSelectedNoteID(std::string("note-1"));
+  view.run();
+  ASSERT_TRUE(snap->property("running").toBool()) << "the list jumped";
+  // The clock well past the head's coming in and the glide, a frame laid out at each step.
+  for (int step = 0; step < 40; ++step) {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+  }
+  EXPECT_GT(head->height(), before + 1) << "the head had done growing before the selection";
+  ASSERT_FALSE(snap->property("running").toBool()) << "the glide ran past its length";
+  auto* row = qobject_cast<QQuickItem*>(view.object("answeredNoteRow"));
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row->property("note").toMap().value("id").toString(), "note-1");
+  const double top = row->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+  const double contentY = list->property("contentY").toDouble();
+  EXPECT_GE(top, contentY - 0.5) << "the answered row is above the list's view";
+  EXPECT_LE(top + row->height(), contentY + list->height() + 0.5) << "the answered row is below the list's view";
 }
 
 }  // namespace

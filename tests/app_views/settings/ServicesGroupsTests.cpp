@@ -331,8 +331,10 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesIsKeptInTheKeyringAndItsCompanionGet
   ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyEditor"); }));
   for (char c : std::string("sk-or-good")) QTest::keyClick(&view.window(), c);
   view.key(Qt::Key_Return);
-  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyReady"); }, {}, 30000))
-      << pane.model()->error().toStdString();
+  // The key is checked, kept and handed to the companion, a program of its
+  // own: on a loaded machine that alone can take most of a minute.
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyReady") || !pane.model()->error().isEmpty(); }, {}, 120000));
+  ASSERT_TRUE(pane.visible("keyReady")) << pane.model()->error().toStdString();
   EXPECT_TRUE(view.runUntil([&] { return !pane.visible("keyEditor"); }));  // after its fade
   EXPECT_EQ(pane.text("keyRemaining"), "$12.50 left");
   EXPECT_EQ(pane.model()->draft(), "");

@@ -1,4 +1,9 @@
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
+#include "media/render/FrameDecoder.hpp"
+#include "media/render/RenderFixtures.hpp"
+#include "media/render/SequenceRenderer.hpp"
+#include "media/render/WorkerModel.hpp"
 #include "media/render/gl/Compositor.hpp"
 #include "media/render/gl/GLDevice.hpp"
 #include "support/TestFolder.hpp"
@@ -6,9 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
 
 namespace korvessan {
 namespace {
@@ -377,6 +387,82 @@ TEST_F(CompositorTest, FailsFramesItCannotPlaceOrFeed) {
   RenderLayer first = layerOf(solid(redRGB), "a", 0, 0, 5), second = layerOf(solid(greenRGB), "b", 0, 5, 5);
   expectNear(at(frame({first, second}, 5), 32, 18), {0, 1, 0, 1}, "at the cut");
   expectNear(at(frame({}, 5), 32, 18), {0, 0, 0, 1}, "no layer");
+}
+
+// FFmpeg allocates nothing larger than `bytes` while it lives: the take's
+// packets find no memory, as under a small address space, but surely.
+struct FFmpegAllocations {
+  explicit FFmpegAllocations(size_t bytes) { av_max_alloc(bytes); }
+  ~FFmpegAllocations() { av_max_alloc(INT_MAX); }
+  FFmpegAllocations(const FFmpegAllocations&) = delete;
+  FFmpegAllocations& operator=(const FFmpegAllocations&) = delete;
+};
+
+// A take whose every packet is larger than 16 KB: 720p for 4 s, one key frame.
+std::filesystem::path packedTake(const std::filesystem::path& folder) {
+  const std::filesystem::path take = folder / "take.mov";
+  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=24:duration=4", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  return take;
+}
+
+// A frame whose footage finds no memory to be read into is answered as the
+// shortage; once there is memory again, the next frames are drawn, never
+// refused as footage that can't be sought in.
+TEST_F(CompositorTest, AFrameWhoseFootageFoundNoMemoryIsTheShortageAndTheNextAreDrawn) {
+  testing::useBuiltWorker();
+  const MediaAsset take = testing::assetOf(packedTake(folder.path()));
+  Project film = testing::filmWith({take});
+  film.sequences[0].clips = {testing::clipOf("a", take, MediaTime::zero, MediaRange(MediaTime::zero, secondsAt(4)))};
+  CompileOptions options;
+  options.cacheDirectory = folder.path() / "cache";
+  auto compiled = SequenceRenderer::compile(film, options);
+  auto [header, bytes] = WorkerModel::encode(*compiled);
+  compositor.load(WorkerModel::decode(header, bytes));
+  ASSERT_FALSE(compositor.draw(secondsAt(3), 64).rgb.empty());
+  {
+    FFmpegAllocations none(16 * 1024);
+    try {
+      compositor.draw(secondsAt(0), 64);
+      ADD_FAILURE() << "drawn without memory for the footage";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "busy") << e.message();
+    }
+  }
+  for (double t : {0.0, 2.0, 1.0}) {
+    SCOPED_TRACE(t);
+    try {
+      EXPECT_FALSE(compositor.draw(secondsAt(t), 64).rgb.empty());
+    } catch (const KorvessanError& e) {
+      ADD_FAILURE() << e.code() << ": " << e.message();
+    }
+  }
+}
+
+// A decoder whose reading found no memory says so at every later frame it
+// is asked for, not that its footage can't be sought in.
+TEST(FrameDecoderShortage, AReadThatFoundNoMemoryIsSaidAtEveryLaterFrame) {
+  testing::TestFolder folder;
+  const std::filesystem::path take = packedTake(folder.path());
+  FrameDecoder decoder(take, 0);
+  ASSERT_TRUE(decoder.frameAt(ExactTime{3, 1}));
+  const auto code = [&](ExactTime at) {
+    try {
+      decoder.frameAt(at);
+      return std::string("drawn");
+    } catch (const KorvessanError& e) {
+      return e.code() + ": " + e.message();
+    }
+  };
+  const std::string busy = Shortage::ofMemory().code() + ": " + Shortage::ofMemory().message();
+  {
+    FFmpegAllocations none(16 * 1024);
+    EXPECT_EQ(code(ExactTime{0, 1}), busy);
+  }
+  for (int64_t t : {0, 2}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(code(ExactTime{t, 1}), busy);
+  }
 }
 
 }  // namespace

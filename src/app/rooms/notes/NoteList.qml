@@ -105,6 +105,7 @@ Item {
         // list built and dropped every row it passed, the row being written
         // among them, each time notes arrived.
         function glideTo(id) {
+            following = null;
             const at = list.sheet.rowOf(id);
             if (at < 0) {
                 // An answered note selected as a note: its row in the head.
@@ -124,13 +125,40 @@ Item {
         }
         // An answered note's row in the head, the least movement that shows it.
         function glideToItem(item) {
+            following = item;
+            scrolling.stop();
+            follow();
+        }
+        // The head's rows may still be coming in and growing as the list
+        // glides to one of them, moving it: the glide follows the row to
+        // where it stands, until the list is moved or another row is sought.
+        property Item following: null
+        function follow() {
+            const item = following;
+            if (!item)
+                return;
             const top = item.mapToItem(contentItem, 0, 0).y;
             const bottom = top + item.height;
+            const at = scrolling.running ? scrolling.to : contentY;
+            let to = at;
+            if (top < at)
+                to = Math.max(originY, top);
+            else if (bottom > at + height)
+                to = Math.min(bottom - height, top);
+            if (Math.abs(to - at) < 0.5)
+                return;
             scrolling.stop();
-            if (top < contentY)
-                scrollTo(Math.max(originY, top));
-            else if (bottom > contentY + height)
-                scrollTo(Math.min(bottom - height, top));
+            scrollTo(to);
+        }
+        onMovementStarted: following = null
+        Connections {
+            target: view.following ? view.headerItem : null
+            function onYChanged() {
+                Qt.callLater(view.follow);
+            }
+            function onHeightChanged() {
+                Qt.callLater(view.follow);
+            }
         }
         function scrollTo(y) {
             if (Math.abs(y - contentY) < 0.5)
@@ -146,6 +174,7 @@ Item {
             target: view
             property: "contentY"
             motion: "snap"
+            onFinished: view.follow()
         }
         // Notes that come or go before the note being written would push its
         // row out of view, and its composer, with the keyboard, with it; a
@@ -155,6 +184,7 @@ Item {
             const id = list.sheet.editingNoteID;
             if (id === "" || !list.sheet.rowAtOrAfter(id, first))
                 return;
+            following = null;
             scrolling.stop();
             reveal(id);
         }
@@ -182,6 +212,8 @@ Item {
         }
         function onChanged() {
             const id = list.sheet.selectedNoteID;
+            if (id !== last)
+                view.following = null;
             if (id !== last && id !== "") view.glideTo(id);
             last = id;
             // A note opened for writing stands where it is shown at once, its
@@ -189,6 +221,7 @@ Item {
             // row, and the field with the keyboard, out and back again.
             const writing = list.sheet.editingNoteID;
             if (writing !== lastWriting && writing !== "") {
+                view.following = null;
                 scrolling.stop();
                 view.reveal(writing);
             }

@@ -575,7 +575,15 @@ FrameDecoder& Compositor::decoderFor(const CompositionTrack& track) {
 
 const AVFrame* Compositor::decoded(const CompositionTrack& track, const ExactTime& at) {
   const double began = RenderStages::now();
-  const AVFrame* frame = decoderFor(track).frameAt(at);
+  const AVFrame* frame = nullptr;
+  try {
+    frame = decoderFor(track).frameAt(at);
+  } catch (...) {
+    // A decoder whose reading failed (short of memory, stalled) reads no
+    // more: the next frame opens the file afresh.
+    decoders_.erase(track.trackID);
+    throw;
+  }
   stages_.decode += RenderStages::now() - began;
   return frame;
 }
