@@ -511,3 +511,31 @@ TEST(SettingsDesktop, TheNotificationsGroupsFollowOneAnotherOnTheirOwnSpacing) {
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "settings-notifications.png"), "");
   keepShot(desk.root / "shots" / "settings-notifications.png");
 }
+
+// Ctrl+Q while the Engines pane still looks at this computer, whose Pythons
+// never answer the install test: the quit stops the one asked then, and the
+// application ends all the same, though the look goes on to ask the next.
+TEST(SettingsDesktop, QuitWhileTheEnginesPaneWaitsOnPythonsThatNeverAnswerEndsTheApplication) {
+  DesktopSession desk({"Settings", "uv/mlx-vlm/bin", "home/.local/bin"});
+  const auto neverAnswers = [&](const fs::path& python, const std::string& asked) {
+    std::ofstream(python) << "#!/bin/sh\n[ \"$3\" = 'import mlx_vlm' ] || exit 9\n: > '" << (desk.root / asked).string()
+                          << "'\nexec sleep 600\n";
+    fs::permissions(python, fs::perms::owner_all);
+  };
+  neverAnswers(desk.root / "uv/mlx-vlm/bin/python", "asked-uv");
+  neverAnswers(desk.root / "home/.local/bin/python3", "asked-own");
+  desk.extraEnvironment["UV_TOOL_DIR"] = (desk.root / "uv").string();
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("settingsTab", std::string("engines"));
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  ASSERT_FALSE(desk.keyUntilWindow("ctrl+comma", "Engines", {}, 20s).empty())
+      << "Ctrl+, opened no settings window on Engines";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(desk.root / "asked-uv"); }, 60s)) << "the look never asked a Python";
+
+  desk.key("ctrl+q");
+  const auto ended = desk.app->waitFor(std::chrono::milliseconds(90'000));
+  ASSERT_TRUE(ended) << "the application didn't end";
+  EXPECT_EQ(ended->reason, ChildTermination::Reason::exit);
+  EXPECT_EQ(ended->status, 0);
+}

@@ -11,6 +11,7 @@
 #include "app/models/PreferenceSignals.hpp"
 #include "app/rooms/settings/TranscriptionGroup.hpp"
 #include "core/support/ByteFormat.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "editor/runs/EditorStopActions.hpp"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -101,7 +103,18 @@ private:
       reads.joinedAtExit_ = false;
       looks.swap(reads.threads_);
     }
-    for (Look& look : looks) look.thread.join();
+    // A look still under way once the seconds one takes are past waits on a
+    // program that won't answer (a Python hung on its install test): the
+    // programs still running are stopped, as the ending stops them just
+    // after, until it has ended. A quit never waits on one for good.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (Look& look : looks) {
+      while (!look.ended->load()) {
+        if (std::chrono::steady_clock::now() >= patience) ChildProcesses::stopAll(ChildProcesses::firmly);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      look.thread.join();
+    }
     std::lock_guard guard(reads.lock_);
     reads.ending_ = false;
   }
