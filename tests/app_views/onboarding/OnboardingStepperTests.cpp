@@ -45,13 +45,18 @@ QStringList stepperTexts(QQuickItem* root) {
   return out;
 }
 
-TEST(OnboardingStepper, TheDoneBriefPillOpensTheSheetAndThePageFollowsTheImport) {
-  registerApplicationViews();
-  FilmModel film;  // a preview
+// A new film whose brief is written: the brief's step done, the drop step next.
+void briefedUntitled(FilmModel& film) {
   film.state().setBrief(SampleFilm::briefValue());
   Project project;
   project.name = "Untitled film";
   film.state().setProject(project);
+}
+
+TEST(OnboardingStepper, TheDoneBriefPillOpensTheSheetAndThePageFollowsTheImport) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  briefedUntitled(film);
   KitView view(stepperScene, QSize(1200, 400), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(&film));
@@ -77,10 +82,7 @@ TEST(OnboardingStepper, TheDoneBriefPillOpensTheSheetAndThePageFollowsTheImport)
 TEST(OnboardingStepper, TheLoggingPageFadesInInTheDropStepsPlace) {
   registerApplicationViews();
   FilmModel film;  // a preview
-  film.state().setBrief(SampleFilm::briefValue());
-  Project project;
-  project.name = "Untitled film";
-  film.state().setProject(project);
+  briefedUntitled(film);
   KitView view(stepperScene, QSize(1200, 400), "rooms/onboarding");
   view.set("film", QVariant::fromValue<QObject*>(&film));
   QPointer<QQuickItem> step = qobject_cast<QQuickItem*>(view.object("onboardingStep"));
@@ -101,10 +103,7 @@ TEST(OnboardingStepper, TheLoggingPageFadesInInTheDropStepsPlace) {
 TEST(OnboardingStepper, ADoneStepsTickIsBold) {
   registerApplicationViews();
   FilmModel film;  // a preview
-  film.state().setBrief(SampleFilm::briefValue());
-  Project project;
-  project.name = "Untitled film";
-  film.state().setProject(project);
+  briefedUntitled(film);
   KitView view(stepperScene, QSize(1200, 400), "rooms/onboarding");
   view.set("film", QVariant::fromValue<QObject*>(&film));
   auto* tick = qobject_cast<QQuickItem*>(view.object("stepDoneMark"));

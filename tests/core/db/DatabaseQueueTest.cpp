@@ -32,6 +32,35 @@ protected:
   std::unique_ptr<DatabaseQueue> queue;
 };
 
+// Another call holding the queue's connection inside a write (one row
+// written, when `writes`) until it is let go; joined as it goes.
+class HeldWrite {
+public:
+  explicit HeldWrite(DatabaseQueue& queue, bool writes = true) {
+    holder_ = std::thread([this, &queue, writes] {
+      queue.write([&](Database& db) {
+        if (writes) db.execute("INSERT INTO t (name) VALUES ('held')");
+        holding_ = true;
+        while (!done_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      });
+    });
+    while (!holding_) std::this_thread::yield();
+  }
+  ~HeldWrite() { release(); }
+  HeldWrite(const HeldWrite&) = delete;
+  HeldWrite& operator=(const HeldWrite&) = delete;
+  // Lets the write end without waiting for it (from any thread).
+  void let() { done_ = true; }
+  void release() {
+    let();
+    if (holder_.joinable()) holder_.join();
+  }
+
+private:
+  std::atomic<bool> holding_ = false, done_ = false;
+  std::thread holder_;
+};
+
 TEST_F(DatabaseQueueTest, WriteCommitsAndAFailureRollsBackAndPassesThrough) {
   queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES (?)", {"a"}); });
   EXPECT_EQ(count(), 1);
@@ -156,15 +185,7 @@ TEST_F(DatabaseQueueTest, ScriptsBindArgumentsInOrderAcrossStatements) {
 
 TEST_F(DatabaseQueueTest, BusyWriterFailsAfterTheTimeoutWithSQLitesMessage) {
   DatabaseQueue impatient(dir / "t.sqlite", {.busyTimeout = std::chrono::milliseconds(150)});
-  std::atomic<bool> holding = false, done = false;
-  std::thread holder([&] {
-    queue->write([&](Database& db) {
-      db.execute("INSERT INTO t (name) VALUES ('held')");
-      holding = true;
-      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-  });
-  while (!holding) std::this_thread::yield();
+  HeldWrite held(*queue);
   try {
     impatient.write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('late')"); });
     ADD_FAILURE() << "expected busy";
@@ -175,8 +196,7 @@ TEST_F(DatabaseQueueTest, BusyWriterFailsAfterTheTimeoutWithSQLitesMessage) {
   }
   // Readers are not blocked by the writer.
   EXPECT_EQ(impatient.read([](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM t")->integer(); }), 0);
-  done = true;
-  holder.join();
+  held.release();
   EXPECT_EQ(count(), 1);
 }
 
@@ -185,15 +205,7 @@ TEST_F(DatabaseQueueTest, BusyWriterFailsAfterTheTimeoutWithSQLitesMessage) {
 // and ends in SQLite's busy error; with no stop asked it waits on.
 TEST_F(DatabaseQueueTest, AWaitForAnotherConnectionsLockGivesUpWhenItsStopIsAsked) {
   DatabaseQueue patient(dir / "t.sqlite", {.busyTimeout = std::chrono::minutes(10)});
-  std::atomic<bool> holding = false, done = false;
-  std::thread holder([&] {
-    queue->write([&](Database& db) {
-      db.execute("INSERT INTO t (name) VALUES ('held')");
-      holding = true;
-      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-  });
-  while (!holding) std::this_thread::yield();
+  HeldWrite held(*queue);
   std::stop_source stop;
   std::atomic<bool> answered = false;
   std::optional<std::string> code;
@@ -212,8 +224,7 @@ TEST_F(DatabaseQueueTest, AWaitForAnotherConnectionsLockGivesUpWhenItsStopIsAske
   // Far short of the ten minutes it would otherwise wait.
   for (int i = 0; i < 6000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(answered) << "the wait went on after its stop was asked";
-  done = true;
-  holder.join();
+  held.release();
   waiter.join();
   EXPECT_EQ(code, "database_busy");
   EXPECT_EQ(count(), 1);
@@ -254,15 +265,7 @@ TEST_F(DatabaseQueueTest, ACallWaitingItsTurnWaitsAsItWouldForAnotherProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<bool> holding = false, done = false;
-    std::thread holder([&] {
-      queue->write([&](Database& db) {
-        db.execute("INSERT INTO t (name) VALUES ('held')");
-        holding = true;
-        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      });
-    });
-    while (!holding) std::this_thread::yield();
+    HeldWrite held(*queue);
     std::atomic<bool> answered = false;
     std::optional<std::string> code;
     std::thread waiter([&] {
@@ -276,29 +279,21 @@ TEST_F(DatabaseQueueTest, ACallWaitingItsTurnWaitsAsItWouldForAnotherProgram) {
     // While the other call still holds the connection.
     for (int i = 0; i < 6000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(answered) << "it waited its turn past its bound";
-    done = true;
-    holder.join();
+    held.release();
     waiter.join();
     EXPECT_EQ(code, "database_busy");
   }
   EXPECT_EQ(count(), 3);
   // Unbounded, the turn comes once the other call is done.
-  std::atomic<bool> holding = false, done = false, written = false;
-  std::thread holder([&] {
-    queue->write([&](Database&) {
-      holding = true;
-      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-  });
-  while (!holding) std::this_thread::yield();
+  std::atomic<bool> written = false;
+  HeldWrite held(*queue, false);
   std::thread waiter([&] {
     queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('patient')"); });
     written = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(written);
-  done = true;
-  holder.join();
+  held.release();
   waiter.join();
   EXPECT_EQ(count(), 4);
 }
@@ -333,15 +328,7 @@ TEST_F(DatabaseQueueTest, WaitsShareOneLimitOrADeadline) {
     // The write draws on what is left, nothing, so another connection's
     // lock refuses it at once; the write after it waits as any does.
     DatabaseQueue patient(dir / "t.sqlite", {.busyTimeout = minutes});
-    std::atomic<bool> holding = false, done = false;
-    std::thread holder([&] {
-      queue->write([&](Database& db) {
-        db.execute("INSERT INTO t (name) VALUES ('held')");
-        holding = true;
-        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      });
-    });
-    while (!holding) std::this_thread::yield();
+    HeldWrite held(*queue);
     const auto write = [&](std::atomic<bool>& answered, std::optional<std::string>& code) {
       try {
         patient.write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('late')"); });
@@ -355,7 +342,7 @@ TEST_F(DatabaseQueueTest, WaitsShareOneLimitOrADeadline) {
     // On this thread, which holds the limit; a hang guard from outside.
     std::thread guard([&] {
       for (int i = 0; i < 6000 && !firstAnswered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!firstAnswered) done = true;
+      if (!firstAnswered) held.let();
     });
     write(firstAnswered, firstCode);
     guard.join();
@@ -364,8 +351,7 @@ TEST_F(DatabaseQueueTest, WaitsShareOneLimitOrADeadline) {
     std::thread secondWrite([&] { write(secondAnswered, secondCode); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(secondAnswered) << "a write without a limit spent waits on";
-    done = true;
-    holder.join();
+    held.release();
     secondWrite.join();
     EXPECT_EQ(secondCode, std::nullopt);
     // And on this thread, after the write that spent it: waits as any.
