@@ -108,6 +108,11 @@ inline void holdPlaceNames() {
     return std::filesystem::path(made);
   }();
   for (const auto& [name, place] : placesIn(folder)) ::setenv(name.c_str(), place.c_str(), 0);
+  // The library's folders, which cases set for a scope while the film a
+  // fixture made has threads starting: empty reads as unset to the program.
+  for (const char* name :
+       {"KORVESSAN_SOUNDS_PATH", "KORVESSAN_IMAGES_PATH", "KORVESSAN_STYLES_PATH", "KORVESSAN_TECHNIQUES_PATH"})
+    ::setenv(name, "", 0);
 }
 
 // Runs the event loop until the sender emits the signal, or 10 s pass;
