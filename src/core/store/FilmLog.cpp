@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -276,6 +277,25 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   return standing;
 }
 
+// The same reading of a private copy of the database: beside an index that
+// is no plain file (moved away too, a link left in its place) SQLite can
+// keep no index of its own, and the reading would fail.
+std::optional<Standing> throughCopyWithLogAt(const fs::path& database, const fs::path& target, const Standing& alone) {
+  std::error_code error;
+  std::string folder = (fs::temp_directory_path(error) / "korvessan-log-reading-XXXXXX").string();
+  if (error || !::mkdtemp(folder.data())) return std::nullopt;
+  struct Removed {
+    fs::path folder;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removed{folder};
+  const fs::path copy = removed.folder / database.filename();
+  if (!fs::copy_file(database, copy, error) || error) return std::nullopt;
+  return throughLogAt(copy, target, alone);
+}
+
 }  // namespace
 
 std::optional<fs::path> ownLogLinkedTo(const fs::path& database) {
@@ -291,8 +311,13 @@ std::optional<fs::path> ownLogLinkedTo(const fs::path& database) {
   const std::string index = database.string() + "-shm";
   struct stat indexSeen {};
   const bool hadIndex = ::lstat(index.c_str(), &indexSeen) == 0;
-  const auto read = throughLogAt(database, target, *own);
-  if (!hadIndex) ::unlink(index.c_str());
+  std::optional<Standing> read;
+  if (hadIndex && !S_ISREG(indexSeen.st_mode)) {
+    read = throughCopyWithLogAt(database, target, *own);
+  } else {
+    read = throughLogAt(database, target, *own);
+    if (!hadIndex) ::unlink(index.c_str());
+  }
   if (!read || notItsOwn(*own, read)) return std::nullopt;
   // A log whose every change the database already holds loses nothing set aside.
   bool adds = read->revision > own->revision || read->lastEvent > own->lastEvent;

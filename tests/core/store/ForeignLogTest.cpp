@@ -353,10 +353,15 @@ TEST(ForeignLog, AnOddLogBesideAFilmAnotherProgramHoldsIsRefusedByName) {
 // folder and a link left in its place: set aside as any odd log is, the
 // link would open the film without them. It is refused by name, with what
 // to do, and the folder left as found; put back, the log opens the film
-// whole.
+// whole. Its index moved away too, a link in its place, the log is still
+// read where it lies, and refused.
 TEST(ForeignLog, ALinkToTheFilmsOwnLogMovedAwayIsRefusedByNameAndNothingIsLost) {
-  for (const bool withIndex : {false, true}) {
-    SCOPED_TRACE(withIndex ? "with the index the killed program left" : "without an index");
+  enum class Index { none, left, linked };
+  for (const Index index : {Index::none, Index::left, Index::linked}) {
+    const bool withIndex = index != Index::none;
+    SCOPED_TRACE(index == Index::none   ? "without an index"
+                 : index == Index::left ? "with the index the killed program left"
+                                        : "with the index moved away too, a link in its place");
     TempFolder temp;
     const fs::path film = temp / "Film.korvessan";
     ProjectStore::create(film, "Film");
@@ -374,6 +379,11 @@ TEST(ForeignLog, ALinkToTheFilmsOwnLogMovedAwayIsRefusedByNameAndNothingIsLost) 
     const fs::path log = film / "project.sqlite-wal", moved = temp / "moved-log";
     fs::rename(log, moved);
     fs::create_symlink(moved, log);
+    const fs::path indexPath = film / "project.sqlite-shm", movedIndex = temp / "moved-index";
+    if (index == Index::linked) {
+      fs::rename(indexPath, movedIndex);
+      fs::create_symlink(movedIndex, indexPath);
+    }
     const std::string movedBytes = bytesOf(moved);
     const auto listing = [&] {
       std::map<std::string, std::string> files;
@@ -396,6 +406,10 @@ TEST(ForeignLog, ALinkToTheFilmsOwnLogMovedAwayIsRefusedByNameAndNothingIsLost) 
     EXPECT_EQ(bytesOf(moved), movedBytes);
     fs::remove(log);
     fs::rename(moved, log);
+    if (index == Index::linked) {
+      fs::remove(indexPath);
+      fs::rename(movedIndex, indexPath);
+    }
     EXPECT_EQ(ProjectStore(film).notes().notes().size(), 30u);
   }
 }
