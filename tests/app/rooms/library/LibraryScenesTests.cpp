@@ -242,28 +242,41 @@ TEST(LibraryScenes, TheLearnATechniqueSheetAsItOpens) {
 
 TEST(LibraryScenes, ThePointerRestingOnAddShowsItsHelpAsATooltipBelowIt) {
   SnapshotRun run;
+  // The tip of the button under the pointer, standing on the overlay below it.
+  const auto tipOf = [&](const DrawnScene& drawn, const std::string& name, const std::string& help) -> JSONValue {
+    const JSONValue& button = only(drawn.tree, name);
+    EXPECT_EQ(button.value("toolTip", ""), help);
+    EXPECT_TRUE(button.value("hovered", false));
+    for (const char* other : {"libraryAdd", "libraryAddFolder", "libraryLearn"})
+      if (other != name)
+        EXPECT_FALSE(only(drawn.tree, other).contains("toolTip")) << "only the item under the pointer tells its tip";
+    std::vector<const JSONValue*> tips;
+    collect(
+        drawn.tree,
+        [&](const JSONValue& n) {
+          if (n.value("type", "") != "PopupItem") return false;
+          std::vector<const JSONValue*> words;
+          collect(
+              n, [&](const JSONValue& c) { return c.value("text", "") == help; }, words);
+          return !words.empty();
+        },
+        tips);
+    if (tips.size() != 1u) {
+      ADD_FAILURE() << tips.size() << " tips read \"" << help << "\"";
+      return JSONValue();
+    }
+    EXPECT_GE(tips[0]->value("y", 0.0), button.value("y", 0.0) + button.value("height", 0.0));
+    return *tips[0];
+  };
+  {
+    SCOPED_TRACE("the folder button");
+    const DrawnScene drawn = run.draw("library-folder-tip");
+    tipOf(drawn, "libraryAddFolder", "Add a folder: every sound and image in it and in the folders inside it.");
+  }
   const DrawnScene drawn = run.draw("library-add-tip");
   ASSERT_EQ(drawn.size, "1180x760");
-  const std::string help = "Music, sound effects, logos and stills, kept for every film.";
-  const JSONValue& add = only(drawn.tree, "libraryAdd");
-  EXPECT_EQ(add.value("toolTip", ""), help);
-  EXPECT_TRUE(add.value("hovered", false));
-  EXPECT_FALSE(only(drawn.tree, "libraryLearn").contains("toolTip")) << "only the item under the pointer tells its tip";
-  // The tip itself stands on the overlay, drawn below the button.
-  std::vector<const JSONValue*> tips;
-  collect(
-      drawn.tree,
-      [&](const JSONValue& n) {
-        if (n.value("type", "") != "PopupItem") return false;
-        std::vector<const JSONValue*> words;
-        collect(
-            n, [&](const JSONValue& c) { return c.value("text", "") == help; }, words);
-        return !words.empty();
-      },
-      tips);
-  ASSERT_EQ(tips.size(), 1u);
-  const JSONValue& tip = *tips[0];
-  EXPECT_GE(tip.value("y", 0.0), add.value("y", 0.0) + add.value("height", 0.0));
+  const JSONValue tip = tipOf(drawn, "libraryAdd", "Music, sound effects, logos and stills, kept for every film.");
+  ASSERT_FALSE(tip.is_null());
   // Its face is drawn where the plain window shows the dark toolbar.
   const QImage shown(QString::fromStdString((run.folder / "library-add-tip.png").string()));
   const QImage plain = [&] {
