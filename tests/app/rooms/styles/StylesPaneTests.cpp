@@ -88,7 +88,7 @@ struct PaneOnDisk : ::testing::Test {
 };
 
 TEST_F(PaneOnDisk, ItListsTheFolderAndPicksAnother) {
-  ScopedEnv env("KORVESSAN_STYLES_PATH", std::nullopt);
+  ScopedEnv env("KORVESSAN_STYLES_PATH", "");            // empty reads as unset, and the name stays
   ScopedEnv testing("KORVESSAN_TESTING", std::nullopt);  // the setting, not the test folder
   LibraryFolders::setStylesFolderOverride(styles);
   make("Desk Talk", "At a desk.");
