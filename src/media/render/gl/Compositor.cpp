@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 extern "C" {
@@ -578,9 +579,13 @@ const AVFrame* Compositor::decoded(const CompositionTrack& track, const ExactTim
   const AVFrame* frame = nullptr;
   try {
     frame = decoderFor(track).frameAt(at);
-  } catch (...) {
-    // A decoder whose reading failed (short of memory, stalled) reads no
-    // more: the next frame opens the file afresh.
+  } catch (const KorvessanError& e) {
+    // A decoder whose reading found the machine short reads no more: the
+    // next frame opens the file afresh. One whose footage failed or stalled
+    // is kept, and says so at once, rather than wait on the file again.
+    if (Shortage::is(e)) decoders_.erase(track.trackID);
+    throw;
+  } catch (const std::bad_alloc&) {
     decoders_.erase(track.trackID);
     throw;
   }
