@@ -471,7 +471,12 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   }
   ChildTermination end = child.wait();
   if (!pending.empty() && !std::string_view(pending).starts_with(progressMark)) tail.append(pending);
-  if (stop.stop_requested()) throw soundCancelled();
+  if (stop.stop_requested()) {
+    // What Whisper started in turn (the FFmpeg reading its sound) may outlive
+    // it: a cancel ends the whole group.
+    ChildProcesses::stop(child.pid(), ChildProcesses::firmly);
+    throw soundCancelled();
+  }
   if (end.reason != ChildTermination::Reason::exit || end.status != 0) {
     // Stopped by our own ending: not Whisper's failure, and the take is heard
     // again when the film next opens.

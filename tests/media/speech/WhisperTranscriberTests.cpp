@@ -170,7 +170,11 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     EXPECT_EQ(e.message(), "Whisper stopped before finishing. boom");
   }
   {
-    FakeWhisper fake(false, "echo started > \"$(dirname \"$0\")/started\"\nexec sleep 60\n");
+    // A Whisper that has started a program of its own (as it does FFmpeg to
+    // read the sound): the cancel ends that one too.
+    FakeWhisper fake(false,
+                     "sleep 60 &\necho $! > \"$(dirname \"$0\")/helper\"\n"
+                     "echo started > \"$(dirname \"$0\")/started\"\nexec sleep 60\n");
     MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
     std::stop_source stop;
     KorvessanError e;
@@ -184,6 +188,15 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     run.join();
     EXPECT_EQ(e.code(), "cancelled");
     EXPECT_TRUE(fs::is_empty(fake.folder / "Whisper"));
+    int helper = 0;
+    std::ifstream(fake.home / ".local/bin/helper") >> helper;
+    ASSERT_GT(helper, 0);
+    // Gone, or only waiting for the system to reap it.
+    std::string state;
+    std::getline(std::ifstream("/proc/" + std::to_string(helper) + "/stat"), state);
+    const auto close = state.rfind(')');
+    EXPECT_TRUE(state.empty() || (close != std::string::npos && state.substr(close + 2, 1) == "Z"))
+        << "Whisper's own program outlived the cancel: " << state;
   }
   {
     TestFolder folder;
