@@ -427,6 +427,9 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   desk.startDisplay();
   desk.startSession();
   desk.startApp();
+  // The film opens after the window shows; the palette offers its footage
+  // once it has.
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
 
   // The palette's entry: the folder panel, titled for footage, on ~/Videos.
   desk.key("ctrl+k");
