@@ -270,8 +270,11 @@ TEST(FinishViews, EscapeAndTheStagesEndPutTheUnlockQuestionAway) {
   EXPECT_TRUE(film->changes().lockingScenes()) << "Escape ended the stage";
   EXPECT_TRUE(view.runUntil([&] { return !question(); }));
   ASSERT_TRUE(item(view, "lockStage"));
-  for (const auto& scene : film->dailies().scenes)
-    if (scene.id == "scene-1") EXPECT_TRUE(scene.locked) << "Escape unlocked it";
+  for (const auto& scene : film->dailies().scenes) {
+    if (scene.id == "scene-1") {
+      EXPECT_TRUE(scene.locked) << "Escape unlocked it";
+    }
+  }
 
   // Asked again, then the stage goes with the question up.
   film->changes().setUnlockSceneID(std::string("scene-1"));

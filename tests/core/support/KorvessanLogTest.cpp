@@ -318,7 +318,9 @@ TEST_F(LogTest, AnythingButAPlainFileInTheLogsPlaceIsPassedOverAndSaidOnce) {
               "Korvessan: " + place.string() + " is " + c.kind + ", not a plain file, so nothing is logged there.\n");
     if (reader >= 0) {
       char byte = 0;
-      if (c.kind == std::string("a named pipe")) EXPECT_LE(::read(reader, &byte, 1), 0) << "a line reached the pipe";
+      if (c.kind == std::string("a named pipe")) {
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "a line reached the pipe";
+      }
       ::close(reader);
     }
     EXPECT_EQ(fs::symlink_status(place).type() == fs::file_type::regular, false);

@@ -248,8 +248,9 @@ TEST(LibraryScenes, ThePointerRestingOnAddShowsItsHelpAsATooltipBelowIt) {
     EXPECT_EQ(button.value("toolTip", ""), help);
     EXPECT_TRUE(button.value("hovered", false));
     for (const char* other : {"libraryAdd", "libraryAddFolder", "libraryLearn"})
-      if (other != name)
+      if (other != name) {
         EXPECT_FALSE(only(drawn.tree, other).contains("toolTip")) << "only the item under the pointer tells its tip";
+      }
     std::vector<const JSONValue*> tips;
     collect(
         drawn.tree,

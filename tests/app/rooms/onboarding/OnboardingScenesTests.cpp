@@ -146,7 +146,9 @@ TEST(OnboardingScenes, TheLoggingPageAndTheAssemblyScenesSayWhatTheyShould) {
           EXPECT_GE(part.value("y", 0.0), top - 0.01);
           EXPECT_LE(part.value("y", 0.0) + part.value("height", 0.0), bottom + 0.01) << "the lines run past the row";
         });
-        if (i > 0) EXPECT_NEAR(top, scenes[i - 1]->value("y", 0.0) + scenes[i - 1]->value("height", 0.0) + 16, 0.01);
+        if (i > 0) {
+          EXPECT_NEAR(top, scenes[i - 1]->value("y", 0.0) + scenes[i - 1]->value("height", 0.0) + 16, 0.01);
+        }
       }
     }
   }
