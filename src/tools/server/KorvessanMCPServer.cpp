@@ -3,6 +3,7 @@
 #include "core/store/FilmHarm.hpp"
 #include "core/support/Deadline.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -47,13 +48,17 @@ KorvessanError endingsOwn(const KorvessanError& error) {
 
 std::atomic<int> gRunning{0};
 
+// A picture or sound the call made that can't be read back: when it lies in
+// the cache and the cache's folder has gone out of reach since, that is said.
+[[noreturn]] void unreadable(const std::string& path, int error) {
+  KorvessanPaths::checkStillUsable(std::filesystem::path(path).parent_path());
+  const char* text = strerrordesc_np(error);
+  throw KorvessanError("operation_failed", fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
+}
+
 std::string readWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    const char* text = strerrordesc_np(error);
-    throw KorvessanError("operation_failed", fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
-  }
+  if (fd < 0) unreadable(path, errno);
   std::string bytes;
   char chunk[65536];
   for (;;) {
@@ -62,9 +67,7 @@ std::string readWholeFile(const std::string& path) {
       if (errno == EINTR) continue;
       int error = errno;
       ::close(fd);
-      const char* text = strerrordesc_np(error);
-      throw KorvessanError("operation_failed",
-                           fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
+      unreadable(path, error);
     }
     if (n == 0) break;
     bytes.append(chunk, static_cast<size_t>(n));

@@ -1,4 +1,5 @@
 #include "core/json/Json.hpp"
+#include "support/TestFolder.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 #include "tools/server/MemoryTransport.hpp"
@@ -117,6 +118,40 @@ TEST_F(MCPServer, ShapesTextThenImagesThenSounds) {
 
   // Clients older than sound content get the text and the images only.
   EXPECT_EQ(KorvessanMCPServer::successResult(response, "2024-11-05")["content"].size(), 3u);
+}
+
+// A picture the call made that can't be read back is said as the cache
+// folder that went out of reach, when it lay in the cache; as the file that
+// can't be read elsewhere.
+TEST_F(MCPServer, APictureThatCantBeReadBackIsSaidAsTheCacheFolderWhenItLayThere) {
+  namespace fs = std::filesystem;
+  korvessan::testing::TestFolder home;
+  const fs::path caches = home / "caches";
+  korvessan::testing::ScopedEnv cacheDir("KORVESSAN_CACHE_DIR", caches.string());
+  const fs::path frame = caches / "project-a" / "Frames" / "frame.png";
+  fs::create_directories(frame.parent_path());
+  std::ofstream(frame) << "png";
+  const auto failure = [](const fs::path& path) -> KorvessanError {
+    try {
+      KorvessanMCPServer::successResult(ToolResponse{JSONValue::object(), {path.string()}, {}}, "2025-06-18");
+    } catch (const KorvessanError& e) {
+      return e;
+    }
+    return KorvessanError("none", "It was read.");
+  };
+  // The cache replaced by a file while the frame was made.
+  fs::rename(caches, home / "away");
+  std::ofstream(caches) << "not a folder";
+  const KorvessanError inCache = failure(frame);
+  EXPECT_EQ(inCache.code(), "cache_unavailable") << inCache.message();
+  EXPECT_EQ(inCache.message(), "Korvessan’s cache folder " + caches.string() +
+                                   " can’t be used (it isn’t a folder), so this wasn’t done. Make it a folder this "
+                                   "program can read and write, or set KORVESSAN_CACHE_DIR to one that is.");
+  const fs::path elsewhere = home / "gone" / "frame.png";
+  const KorvessanError outside = failure(elsewhere);
+  EXPECT_EQ(outside.code(), "operation_failed");
+  EXPECT_EQ(outside.message(), "Couldn’t read " + elsewhere.string() + ": No such file or directory.");
+  EXPECT_FALSE(fs::exists(home / "gone")) << "a folder outside the cache was made";
 }
 
 TEST_F(MCPServer, EncodesTheErrorValueWithSortedKeysAndIndexOnlyWhenPresent) {
