@@ -44,8 +44,13 @@ ToolResponse JobTools::jobs(const JSONValue&) {
 
 ToolResponse JobTools::cancelJobTool(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "jobID");
+  // A job that has ended answers how, though its work may not have let go
+  // of its place among the running ones yet; one that ends between the
+  // looks is read again rather than said to be another process's.
   JobRecord record = store_->jobs().job(id);
+  if (record.isTerminal()) return ToolResponse{encode(record), {}, {}};
   if (cancelJob(id)) return ToolResponse{JSONValue{{"jobID", id}, {"cancellationRequested", true}}, {}, {}};
+  record = store_->jobs().job(id);
   if (record.isTerminal()) return ToolResponse{encode(record), {}, {}};
   throw KorvessanError("job_owned_elsewhere", "Cancel this job in the app or MCP process that started it.");
 }

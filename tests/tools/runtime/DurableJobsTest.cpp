@@ -166,6 +166,23 @@ TEST_F(JobsTest, CancellingOwnJobsOfEveryKind) {
   }
 }
 
+// A job whose record has ended while its work has yet to let go of its
+// place among the running ones (the moment after it saved how it ended)
+// answers a cancel with that record, as any finished job does.
+TEST_F(JobsTest, AJobRecordedAsEndedAnswersACancelWithItsRecordWhileItsWorkLetsGo) {
+  JobRecord held = heldJob();
+  JobRecord ended = read(held.id);
+  ended.status = "completed";
+  ended.phase = "Completed";
+  ended.progress = 1.0;
+  store->jobs().saveJob(ended);
+  ASSERT_EQ(runtime->runningJobs(), 1u);
+  EXPECT_EQ(decode<JobRecord>(runtime->invoke("korvessan_cancel_job", JSONValue{{"jobID", held.id}}).value).status,
+            "completed");
+  release = true;
+  EXPECT_TRUE(runtime->waitForJobs(std::chrono::seconds(60)));
+}
+
 // A job cancelled while another program holds the film's write lock still
 // records its end, once the lock is let go: the cancel stops the job's work
 // and its waits, not the saving of how it ended.
