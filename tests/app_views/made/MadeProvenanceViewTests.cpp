@@ -35,6 +35,28 @@ Item {
 }
 )";
 
+// One made file's provenance card as the cut's rooms show it, outside Dailies.
+QString provenanceOutsideDailies(const char* assetID) {
+  return QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Pieces
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        sourceComponent: MadeProvenance {
+            made: MadeView { film: root.film }
+            assetID: "%1"
+            showsDailies: false
+        }
+    }
+}
+)")
+      .arg(QLatin1String(assetID));
+}
+
 class MadeProvenanceView : public FilmFixture {
 protected:
   AppPlaces places;
@@ -123,25 +145,7 @@ TEST_F(MadeProvenanceView, TheActionRowOfACardInDailiesKeepsItsDividerWhateverIt
   };
   for (const Case& c : {Case{"made-shot", true}, Case{"made-still", false}}) {
     SCOPED_TRACE(c.assetID);
-    KitView view(QStringLiteral(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Pieces
-Item {
-    id: root
-    property var film: null
-    Loader {
-        active: root.film !== null
-        sourceComponent: MadeProvenance {
-            made: MadeView { film: root.film }
-            assetID: "%1"
-            showsDailies: false
-        }
-    }
-}
-)")
-                     .arg(QLatin1String(c.assetID)),
-                 QSize(420, 560), "rooms/made");
+    KitView view(provenanceOutsideDailies(c.assetID), QSize(420, 560), "rooms/made");
     view.set("film", QVariant::fromValue<QObject*>(&film));
     auto* row = qobject_cast<QQuickItem*>(view.object("madeActions"));
     ASSERT_TRUE(row);
@@ -162,24 +166,7 @@ TEST_F(MadeProvenanceView, ALongValueStandsTwelveAfterItsLabel) {
   MadeRecord long_ = record("made-shot", MadeKind::shot);
   long_.version = "black-forest-labs/flux-kontext-max-experimental-preview";
   film.made().setRecords({long_});
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Pieces
-Item {
-    id: root
-    property var film: null
-    Loader {
-        active: root.film !== null
-        sourceComponent: MadeProvenance {
-            made: MadeView { film: root.film }
-            assetID: "made-shot"
-            showsDailies: false
-        }
-    }
-}
-)",
-               QSize(420, 560), "rooms/made");
+  KitView view(provenanceOutsideDailies("made-shot"), QSize(420, 560), "rooms/made");
   view.set("film", QVariant::fromValue<QObject*>(&film));
   QQuickItem* version = nullptr;
   QQuickItem* label = nullptr;

@@ -30,14 +30,16 @@ QQuickItem* shown(QQuickItem* from, const QString& name) {
   return nullptr;
 }
 
-TEST(FootageDropView, TheFannedBoardsAndPicturesCutNoSquareHoleInTheGrain) {
-  registerApplicationViews();
-  KitView view(R"(
+// The drop step alone, with no film.
+const char* dropScene = R"(
 import QtQuick
 import Korvessan
 OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+)";
+
+TEST(FootageDropView, TheFannedBoardsAndPicturesCutNoSquareHoleInTheGrain) {
+  registerApplicationViews();
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   for (const char* name : {"fanBoard-0", "fanBoard-1", "fanBoard-2", "fanPicture-0", "fanPicture-1", "fanPicture-2"}) {
     SCOPED_TRACE(name);
@@ -55,12 +57,7 @@ OnboardingFootageDrop { film: null }
 // and 28 above the page's foot.
 TEST(FootageDropView, TheRowsFillThePageInsideItsPadding) {
   registerApplicationViews();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   (void)view.window().grabWindow();
   QQuickItem* page = view.root();
@@ -127,12 +124,7 @@ OnboardingFootageDrop {
 // with the plain page's.
 TEST(FootageDropView, TheFormatsLinesAndTheFooterLeadWithTheirIcons) {
   registerApplicationViews();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   // Icons as "[symbol]" and texts, in the order they are drawn.
   std::function<void(QQuickItem*, QStringList&)> read = [&](QQuickItem* at, QStringList& out) {
@@ -168,12 +160,7 @@ OnboardingFootageDrop { film: null }
 // edges, evenly either side, rather than shading from its top down.
 TEST(FootageDropView, TheZonesGlowFromAboveTheirMiddleOutToTheirEdges) {
   registerApplicationViews();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   view.run();
   const QImage picture = view.window().grabWindow().copy();
@@ -200,12 +187,7 @@ OnboardingFootageDrop { film: null }
 // formats with its title, while the frame stays where it is.
 TEST(FootageDropView, ARejectedDropShakesTheWholeStackNotTheFrame) {
   registerApplicationViews();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   view.run();
   const auto sceneX = [&](const char* name) {
@@ -237,12 +219,7 @@ OnboardingFootageDrop { film: null }
 // At rest both zones wear a dashed edge 1.5 wide, 4 on and 4 off.
 TEST(FootageDropView, TheZonesIdleEdgeIsDashedFourOnFourOff) {
   registerApplicationViews();
-  KitView view(R"(
-import QtQuick
-import Korvessan
-OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   for (const char* zone : {"scriptZone", "footageZone"}) {
     SCOPED_TRACE(zone);
@@ -268,12 +245,7 @@ TEST(FootageDropView, ACardConnectedAfterThePageOpensEnablesTheCardMenu) {
   const std::filesystem::path table = dir.path() / "mountinfo";
   std::ofstream(table) << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
 
-  KitView view(R"(
-import QtQuick
-import Korvessan
-OnboardingFootageDrop { film: null }
-)",
-               QSize(1100, 760), "rooms/onboarding");
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   auto* model = qobject_cast<OnboardingDropModel*>(view.object("footageDropModel"));
   ASSERT_TRUE(model);
