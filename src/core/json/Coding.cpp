@@ -76,6 +76,10 @@ void JsonIn::missing(std::string_view key) const {
   throw KorvessanError("invalid_arguments", pathWith(key) + " is required.");
 }
 
+void JsonIn::required() const {
+  throw KorvessanError("invalid_arguments", path() + " is required.");
+}
+
 void JsonIn::expectObject() const {
   if (!value_.is_object()) wrongKind(*this, "an object");
 }

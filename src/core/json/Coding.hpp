@@ -49,6 +49,7 @@ public:
 
   [[noreturn]] void fail(std::string_view problem) const;  // "<path>: <problem>"
   [[noreturn]] void missing(std::string_view key) const;   // "<path>.<key> is required."
+  [[noreturn]] void required() const;                      // "<path> is required."
   void expectObject() const;
 
   template <class T>
@@ -184,7 +185,9 @@ void fromJSON(const JsonIn& in, std::vector<T>& out) {
   size_t i = 0;
   for (const auto& e : in.value()) {
     JsonIn child(e, in, i++);
-    if (e.is_null()) child.fail("Expected a value but found null.");
+    // Where the elements are JSON values, null is one of them.
+    if constexpr (!std::is_same_v<T, JSONValue>)
+      if (e.is_null()) child.required();
     T v{};
     fromJSON(child, v);
     out.push_back(std::move(v));
@@ -203,7 +206,8 @@ void fromJSON(const JsonIn& in, std::map<std::string, T>& out) {
   out.clear();
   for (const auto& [k, e] : in.value().items()) {
     JsonIn child(e, in, k);
-    if (e.is_null()) child.fail("Expected a value but found null.");
+    if constexpr (!std::is_same_v<T, JSONValue>)
+      if (e.is_null()) child.required();
     T v{};
     fromJSON(child, v);
     out.emplace(k, std::move(v));

@@ -133,6 +133,7 @@ TEST(Json, DecodeFailuresNameTheMemberPath) {
   } rows[] = {
       {R"({"points":[{"label":"a"}]})", "points[0].x is required."},
       {R"({"points":[{"x":null}]})", "points[0].x is required."},
+      {R"({"points":[{"x":1},null]})", "points[1] is required."},
       {R"({})", "points is required."},
       {R"({"points":[{"x":1},{"x":"2"}]})", "points[1].x: Expected an integer but found a string instead."},
       {R"({"points":[{"x":1.5}]})", "points[0].x: Expected an integer but found 1.5."},
@@ -145,6 +146,17 @@ TEST(Json, DecodeFailuresNameTheMemberPath) {
     EXPECT_EQ(e.message(), r.message);
     EXPECT_FALSE(e.index);
   }
+}
+
+TEST(Json, NullInATypedMapIsRequiredWhereNullInAMapOfValuesIsKept) {
+  auto e = caught([&] { decode<std::map<std::string, Point>>(json::parse(R"({"a":{"x":1},"b":null})")); });
+  EXPECT_EQ(e.message(), "b is required.");
+  auto values = decode<std::map<std::string, JSONValue>>(json::parse(R"({"x":null,"y":2})"));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_TRUE(values["x"].is_null());
+  auto list = decode<std::vector<JSONValue>>(json::parse(R"([null,1])"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[0].is_null());
 }
 
 TEST(Json, RecordsLeaveAbsentOptionalsOutAndIgnoreUnknownKeys) {

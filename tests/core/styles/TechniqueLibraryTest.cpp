@@ -119,6 +119,19 @@ TEST(TechniqueLibrary, ReadersAreLenientAndVariantsAllOrNothing) {
   EXPECT_EQ(iris.variant(std::string(" slow ")), (Technique::Variant{"Slow", std::nullopt, 24}));
   EXPECT_FALSE(iris.variant(std::string("  ")));
   EXPECT_FALSE(iris.variant(std::nullopt));
+  // A parameter's value is any JSON, null included, as a clip effect's is.
+  writeTechnique(folder.path(), "soft",
+                 {{"name", "Soft"},
+                  {"kind", "effect"},
+                  {"effect", {{"name", "blur"}, {"params", {{"radius", 4}, {"tint", nullptr}}}}},
+                  {"variants", JSONValue::array({{{"name", "Plain"}, {"params", {{"tint", nullptr}}}}})}});
+  const Technique soft = TechniqueLibrary::read(folder / "soft");
+  ASSERT_TRUE(soft.effect());
+  ASSERT_TRUE(soft.effect()->params);
+  EXPECT_EQ(soft.effect()->params->size(), 2u);
+  EXPECT_TRUE(soft.effect()->params->at("tint").is_null());
+  ASSERT_EQ(soft.variants().size(), 1u);
+  EXPECT_TRUE(soft.variants()[0].params->at("tint").is_null());
   const Technique bad = TechniqueLibrary::read(folder / "bad");
   EXPECT_EQ(bad.kind(), "recipe");
   EXPECT_TRUE(bad.variants().empty());
