@@ -49,11 +49,7 @@ double rateOf(const Sequence& sequence) {
 // none, so the cut still plays, ungraded.
 std::optional<LookContext> readableLooks(ToolRuntime* runtime) {
   if (!runtime) return std::nullopt;
-  try {
-    return runtime->store().looks().lookContext();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  return runtime->store().looks().readableLookContext();
 }
 
 }  // namespace

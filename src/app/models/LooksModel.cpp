@@ -368,12 +368,7 @@ void LooksModel::loadFrames(FilmModel& film) {
   Q_EMIT stillsChanged();
   Q_EMIT renderedChanged();
 
-  std::optional<LookContext> context;
-  try {
-    context = film.runtime()->store().looks().lookContext(LookSetting::looksFolder(), LookSetting::convertLogFootage());
-  } catch (const std::exception&) {
-    context.reset();
-  }
+  std::optional<LookContext> context = film.runtime()->store().looks().readableLookContext();
   if (context) context->look = FilmLook{};
   const std::vector<DailiesScene> scenes = film.dailies().scenes;
   std::shared_ptr<ToolRuntime> runtime = film.sharedRuntime();

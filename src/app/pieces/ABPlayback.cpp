@@ -201,12 +201,7 @@ void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double s
   model.playback().setPlaying(false);
   const std::filesystem::path cache = model.runtime()->cacheDirectory();
   // Looks that can't be read leave both sides ungraded rather than unplayable.
-  std::optional<LookContext> looks;
-  try {
-    looks = model.runtime()->store().looks().lookContext();
-  } catch (const std::exception&) {
-    looks.reset();
-  }
+  const std::optional<LookContext> looks = model.runtime()->store().looks().readableLookContext();
   for (size_t i = 0; i < std::min<size_t>(sides.size(), 2); ++i) {
     const int side = static_cast<int>(i);
     if (!sides[i].revision) {

@@ -182,6 +182,14 @@ std::optional<LookContext> LooksStore::lookContext() {
   return lookContext(LookSetting::looksFolder(), LookSetting::convertLogFootage());
 }
 
+std::optional<LookContext> LooksStore::readableLookContext() {
+  try {
+    return lookContext();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<LookContext> LooksStore::lookContext(const fs::path& looksFolder, bool convertLog) {
   LookContext context;
   context.look = filmLook();

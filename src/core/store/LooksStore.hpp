@@ -34,6 +34,9 @@ public:
   // With the shared looks folder and the log-conversion setting.
   std::optional<LookContext> lookContext();
   std::optional<LookContext> lookContext(const std::filesystem::path& looksFolder, bool convertLog);
+  // The same, or none when the looks can't be read: pictures are then drawn
+  // as shot rather than not at all.
+  std::optional<LookContext> readableLookContext();
 
   std::filesystem::path editorLooksFolder() const { return store_.url() / "Editor" / "Looks"; }
   std::filesystem::path filmLooksFolder() const { return store_.url() / "Looks"; }

@@ -94,12 +94,7 @@ JSONValue CheckTools::deliveryCheck(std::optional<int64_t> revision, const std::
   const Dailies dailies = store().dailies().dailies();
 
   // Looks that can't be read leave the pictures as shot, not the check undone.
-  std::optional<LookContext> looks;
-  try {
-    looks = store().looks().lookContext(LookSetting::looksFolder(), LookSetting::convertLogFootage());
-  } catch (const std::exception&) {
-    looks.reset();
-  }
+  const std::optional<LookContext> looks = store().looks().readableLookContext();
 
   const auto label = clipLabels(dailies, project.assets);
 

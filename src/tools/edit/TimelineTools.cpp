@@ -241,7 +241,7 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
   // 6–8. The document with the film's looks, and the locks after the outline.
   const Dailies dailies = store_->dailies().dailies();
   const std::vector<ReviewComment> notes = store_->notes().notes();
-  TimelineExport::Input input{project, sequence, label, dailies, notes, store_->looks().lookContext(), range};
+  TimelineExport::Input input{project, sequence, label, dailies, notes, store_->looks().readableLookContext(), range};
   TimelineExport::TimelineDocument document = TimelineExport::document(input);
   JSONValue locks = lockValue(sequence);
   std::string outline = document.outline;

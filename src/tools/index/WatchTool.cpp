@@ -82,12 +82,8 @@ ToolResponse IndexTools::watch(const JSONValue& arguments) {
   double aspect = static_cast<double>(sequence.width) / static_cast<double>(sequence.height < 2 ? 1 : sequence.height);
   ContactSheet::Layout layout = ContactSheet::layout(static_cast<int>(frames), from, to, aspect);
 
-  std::optional<LookContext> looks;
-  try {
-    looks = store().looks().lookContext();
-  } catch (...) {
-    // Without the film's looks the frames are still the cut's frames.
-  }
+  // Without the film's looks the frames are still the cut's frames.
+  const std::optional<LookContext> looks = store().looks().readableLookContext();
   CompileOptions options;
   options.sequenceID = sequence.id;
   options.cacheDirectory = cacheDirectory();

@@ -190,7 +190,7 @@ ToolResponse MediaTools::frame(const JSONValue& arguments) {
     worker = frameWorker_;
   }
   CutFrames::Answer answer =
-      CutFrames::render(project, arguments, cacheDirectory(), *worker, store_->looks().lookContext());
+      CutFrames::render(project, arguments, cacheDirectory(), *worker, store_->looks().readableLookContext());
   return ToolResponse{std::move(answer.value), std::move(answer.imagePaths), {}};
 }
 
@@ -239,7 +239,7 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
   // The pinned film is rendered in the job; the renderer's own refusals fail
   // the job, not the call.
   const fs::path cache = cacheDirectory();
-  const std::optional<LookContext> looks = store_->looks().lookContext();
+  const std::optional<LookContext> looks = store_->looks().readableLookContext();
   JobRecord record =
       runtime_.startJob(preview ? "preview" : "export", project.editRevision, "Compiling pinned edit for " + preset,
                         std::nullopt, std::nullopt, [=](ToolRuntime::JobContext&) {
@@ -274,7 +274,7 @@ ToolResponse MediaTools::handOff(Project project, const std::string& sequenceID,
   request.cutName = kept ? kept->name : "Working cut";
   request.dailies = store_->dailies().dailies();
   request.notes = store_->notes().notes();
-  request.looks = store_->looks().lookContext();
+  request.looks = store_->looks().readableLookContext();
   request.cacheDirectory = cacheDirectory();
   request.folder = destination;
   const int64_t revision = project.editRevision;

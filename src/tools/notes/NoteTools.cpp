@@ -146,11 +146,7 @@ void NoteTools::passage(const Project& noted, const ReviewComment& note, bool in
   options.previewMaxDimension = 1280;
   options.stop = CallContext::current().stop;
   // With the film's looks and the camera-log setting, as every render shows it.
-  try {
-    options.looks = store_->looks().lookContext(LookSetting::looksFolder(), LookSetting::convertLogFootage());
-  } catch (const std::exception&) {
-    // Looks that can't be read only leave the looks out.
-  }
+  options.looks = store_->looks().readableLookContext();
   auto compiled = SequenceRenderer::compile(noted, options);
 
   const Sequence& sequence = noted.sequence(std::string_view(note.sequenceID));

@@ -32,9 +32,9 @@ protected:
     runtime->invoke("korvessan_import", JSONValue{{"path", clip.string()}, {"append", true}});
   }
   // Sets the film look the way another program would: the row alone, no event.
-  void setFilmLookRow(const std::string& lookJSON) {
-    std::string sql =
-        "INSERT OR REPLACE INTO looks (key, payload) VALUES ('film', '{\"film\":" + lookJSON + ",\"scenes\":{}}')";
+  void setFilmLookRow(const std::string& lookJSON) { setLooksRow("{\"film\":" + lookJSON + ",\"scenes\":{}}"); }
+  void setLooksRow(const std::string& payload) {
+    std::string sql = "INSERT OR REPLACE INTO looks (key, payload) VALUES ('film', '" + payload + "')";
     auto run = subprocess::runProgram({"sqlite3", (film / "project.sqlite").string(), sql}, "");
     ASSERT_EQ(run.status, 0) << run.err;
   }
@@ -95,6 +95,40 @@ TEST_F(FrameLookTest, AFilmLookFromTheLooksRowGradesTheFrameWithoutARevision) {
   for (int c : pixel(640, 360)) EXPECT_NEAR(c, 128, 3);
   EXPECT_EQ(LookPipeline::problem(broken.string()), "Can't read this LUT: size 5 is outside 17\u201365.");
   EXPECT_EQ(store->revision(), revision);
+}
+
+// Looks stored damaged, as another program or an older copy may leave them:
+// every picture of the cut is drawn as shot and the timeline is made without
+// looks, never refused over the looks.
+TEST_F(FrameLookTest, LooksThatCantBeReadAreDroppedByEveryPictureOfTheCut) {
+  for (const char* row : {R"({"film":5,"scenes":{}})", R"({"scenes":{"scene-1":null}})"}) {
+    SCOPED_TRACE(row);
+    setLooksRow(row);
+    ASSERT_FALSE(failureOf([&] { store->looks().lookContext(); }).empty());
+
+    std::array<int, 3> red = pixel(640, 360);
+    EXPECT_GT(red[0], 240);
+    EXPECT_LT(red[1], 15);
+
+    ToolResponse several = runtime->invoke("korvessan_frame", JSONValue{{"times", JSONValue::array({0, 0.5})}});
+    EXPECT_EQ(several.imagePaths.size(), 2u);
+
+    JSONValue timeline = runtime->invoke("korvessan_timeline", JSONValue::object()).value;
+    EXPECT_FALSE(json::asString(json::member(timeline, "outline")).value_or("").empty()) << json::dump(timeline);
+
+    std::vector<std::string> jobs;
+    for (JSONValue arguments :
+         {JSONValue{{"start", 0}, {"end", 1}}, JSONValue{{"path", (folder / newID("cut")).string() + ".mp4"}},
+          JSONValue{{"path", (folder / newID("hand-off")).string()}, {"preset", "timeline"}}}) {
+      const char* tool = arguments.contains("path") ? "korvessan_export" : "korvessan_preview";
+      jobs.push_back(json::asString(json::member(runtime->invoke(tool, arguments).value, "id")).value_or(""));
+    }
+    ASSERT_TRUE(runtime->waitForJobs(std::chrono::seconds(120)));
+    for (const std::string& id : jobs) {
+      JSONValue job = runtime->invoke("korvessan_job", JSONValue{{"jobID", id}}).value;
+      EXPECT_EQ(json::member(job, "status"), "completed") << json::dump(job);
+    }
+  }
 }
 
 }  // namespace
