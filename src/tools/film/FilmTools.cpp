@@ -94,7 +94,8 @@ ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
   if (auto name = json::asString(json::member(arguments, "library")))
     return LibraryTool(runtime_).importFromLibrary(*name, arguments);
   std::string given = json::requiredString(arguments, "path");
-  fs::path source = ToolPaths::resolve(given, "invalid_path", "Give the file’s full path (or start it with ~/).");
+  // "~" is the home folder; a relative path is taken from the current folder.
+  fs::path source = ToolPaths::resolveFromHere(given);
   // A file that is an item of the director's library comes in as that item:
   // the film keeps its own copy, and it isn't footage. Any other file in a
   // library's folder is footage like any other.

@@ -185,7 +185,7 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
     std::string code;
   };
   const Case cases[] = {
-      {"korvessan_import", JSONValue{{"path", "clips/a.mov"}}, "invalid_path"},
+      {"korvessan_import", JSONValue{{"path", "/nowhere/clips/a.mov"}}, "file_error"},
       {"korvessan_import", JSONValue{{"library", "Rain.wav"}}, "library_item_not_found"},
       {"korvessan_transcribe", JSONValue{{"assetID", silent}}, "no_audio"},
       {"korvessan_transcribe", JSONValue{{"assetID", asset}, {"engine", "other"}}, "invalid_arguments"},

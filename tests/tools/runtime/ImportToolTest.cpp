@@ -139,7 +139,7 @@ TEST_F(ImportToolTest, RefusalsLeaveTheFilmAsItWas) {
     std::string code;
   } cases[] = {
       {JSONValue{{"path", ""}}, "invalid_arguments"},
-      {JSONValue{{"path", "media/notes.txt"}}, "invalid_path"},
+      {JSONValue{{"path", "media/notes.txt"}}, "file_error"},
       {JSONValue{{"path", (media / "missing.mov").string()}}, "file_error"},
       {JSONValue{{"path", (media / "notes.txt").string()}}, "invalid_media"},
       {JSONValue{{"path", media.string()}}, "invalid_media"},
@@ -151,6 +151,21 @@ TEST_F(ImportToolTest, RefusalsLeaveTheFilmAsItWas) {
   }
   EXPECT_EQ(store->revision(), revision);
   EXPECT_TRUE(store->read().assets.empty());
+}
+
+// A relative path is the file of that name in the server's current folder,
+// as an agent started in the film's neighbourhood names it.
+TEST_F(ImportToolTest, ARelativePathIsReadFromTheCurrentFolder) {
+  fs::path clip = plain();
+  struct Here {
+    fs::path before = fs::current_path();
+    explicit Here(const fs::path& to) { fs::current_path(to); }
+    ~Here() { fs::current_path(before); }
+  } here(folder.path());
+  JSONValue answer = call(JSONValue{{"path", "media/../media/plain.mov"}});
+  EXPECT_EQ(answer["asset"]["path"], fs::canonical(clip).string());
+  std::ofstream(media / "notes.txt") << "not a film\n";
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", "media/notes.txt"}}); }), "invalid_media");
 }
 
 }  // namespace
