@@ -97,6 +97,19 @@ std::string clockText(double seconds, const std::string& locale, const std::stri
   return formatted(timePattern(*generator), place.locale, *place.zone, seconds * 1000.0);
 }
 
+std::string hourMinuteText(double seconds, const std::string& locale, const std::string& zone) {
+  if (!std::isfinite(seconds)) return {};
+  Place place(locale, zone);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(place.locale, status));
+  if (U_FAILURE(status)) return {};
+  const UnicodeString pattern =
+      generator->getBestPattern(UnicodeString(u"HHmm"), UDATPG_MATCH_HOUR_FIELD_LENGTH, status);
+  if (U_FAILURE(status)) return {};
+  return formatted(pattern, place.locale, *place.zone, seconds * 1000.0);
+}
+
 std::string monthDayText(double seconds, const std::string& locale, const std::string& zone) {
   if (!std::isfinite(seconds)) return {};
   Place place(locale, zone);

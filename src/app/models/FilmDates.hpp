@@ -16,6 +16,9 @@ std::string shortText(double seconds, double now, const std::string& locale = {}
 // The clock time of a moment, as the films' "Today" gives it: the locale's
 // own hour cycle and separator, the hour in two digits, no day-period marker.
 std::string clockText(double seconds, const std::string& locale = {}, const std::string& zone = {});
+// The hour of a 24-hour day and the minute, both in two digits, joined as the
+// locale joins them: "14:02", or "14.02" in Finnish.
+std::string hourMinuteText(double seconds, const std::string& locale = {}, const std::string& zone = {});
 // The abbreviated month and the day, in the locale's order, without a year.
 std::string monthDayText(double seconds, const std::string& locale = {}, const std::string& zone = {});
 

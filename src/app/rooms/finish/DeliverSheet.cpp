@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <unicode/uloc.h>
 
+#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -175,22 +176,23 @@ std::string DeliverSheet::confirmTitle() const {
 
 namespace {
 
-// The English name of a language code ("en-US" gives "English"); none for a
-// code ICU can't name.
+// The user's locale's name for the language of a code ("en-US" gives
+// "English", or "englanti" to a Finnish reader); none for a code the locale
+// can't name.
 std::optional<std::string> languageName(const std::string& code) {
   char language[32] = {};
   UErrorCode status = U_ZERO_ERROR;
   uloc_getLanguage(code.c_str(), language, sizeof language, &status);
-  if (U_FAILURE(status) || !*language) return std::nullopt;
-  UChar name[64] = {};
+  if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || !*language) return std::nullopt;
+  // Qt's "C" locale reads English; ICU has no locale of that name.
+  const QLocale locale;
+  const std::string reader = locale.language() == QLocale::C ? "en" : locale.name().toStdString();
+  UChar name[128] = {};
   status = U_ZERO_ERROR;
-  const int32_t length = uloc_getDisplayLanguage(language, "en", name, 64, &status);
-  if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0) return std::nullopt;
-  std::string out;
-  for (int32_t i = 0; i < length; ++i) {
-    if (name[i] >= 0x80) return std::nullopt;
-    out += char(name[i]);
-  }
+  const int32_t length = uloc_getDisplayLanguage(language, reader.c_str(), name, 128, &status);
+  // A code the locale can't name comes back as itself.
+  if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length <= 0) return std::nullopt;
+  const std::string out = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), length).toStdString();
   if (out == language) return std::nullopt;
   return out;
 }

@@ -1,6 +1,7 @@
 #include "app/rooms/system/SystemBanners.hpp"
 
 #include "app/kit/Announcer.hpp"
+#include "app/models/FilmDates.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRunsLink.hpp"
 #include "app/models/MenuState.hpp"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 
@@ -70,7 +72,9 @@ QString SystemBanners::lastConnectedText() const {
   else if (film_ && film_->isPreview())
     moment = QDateTime(QDate(2026, 10, 28), QTime(14, 2));
   if (!moment.isValid()) return {};
-  return "Last connected " + moment.toString("HH:mm");
+  const std::string clock =
+      FilmDates::hourMinuteText(double(moment.toMSecsSinceEpoch()) / 1000.0, QLocale().name().toStdString());
+  return "Last connected " + QString::fromStdString(clock);
 }
 
 std::vector<MediaAsset> SystemBanners::shownMissing() const {

@@ -372,4 +372,14 @@ TEST(FilmDates, ShortTextsInTheLocaleAndZone) {
   }
 }
 
+TEST(FilmDates, HourAndMinuteInTwoDigitsWithTheLocalesSeparator) {
+  const double afternoon = 1772634000 - 18 * 60;  // 14:02 UTC
+  for (const auto& [locale, text] : std::vector<std::pair<const char*, std::string>>{
+           {"en_US", "14:02"}, {"en_GB", "14:02"}, {"fi_FI", "14.02"}, {"da_DK", "14.02"}}) {
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(FilmDates::hourMinuteText(afternoon, locale, "UTC"), text);
+  }
+  EXPECT_EQ(FilmDates::hourMinuteText(afternoon - 12 * 3600, "en_US", "UTC"), "02:02");
+}
+
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <tuple>
+
 namespace korvessan {
 namespace {
 
@@ -158,6 +162,18 @@ TEST(DeliverSheetOutputs, SpecLinesFoldersAndOpenItems) {
     SCOPED_TRACE(c.name);
     sheet.captions = c.captions;
     EXPECT_EQ(sheet.spec(output(c.output)), c.want);
+  }
+  // The language is named in the reader's own locale, whatever its letters.
+  for (const auto& [reader, code, want] : std::vector<std::tuple<const char*, const char*, std::string>>{
+           {"fi_FI", "en-US", "SRT and WebVTT · englanti · 1 line"},
+           {"ja_JP", "ja", "SRT and WebVTT · 日本語 · 1 line"},
+           {"de_DE", "fr-CA", "SRT and WebVTT · Französisch · 1 line"}}) {
+    SCOPED_TRACE(reader);
+    const QLocale before;
+    QLocale::setDefault(QLocale(reader));
+    sheet.captions = DeliverSheet::Captions{1, code, 40};
+    EXPECT_EQ(sheet.spec(output("captions")), want);
+    QLocale::setDefault(before);
   }
 
   AppPreferences::set("deliveryRecentFolders",

@@ -100,6 +100,18 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
   }
 }
 
+// The offline banner's time is written with the reader's own separator.
+TEST(SystemSheetScenes, TheOfflineBannersTimeTakesTheLocalesSeparator) {
+  SnapshotRun run;
+  auto tree = run.folder / "finnish.json";
+  auto png = run.folder / "finnish.png";
+  auto result = run.app({"--snapshot", "51-offline", png.string()},
+                        {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}, {"LANG", "fi_FI.UTF-8"}, {"LC_ALL", ""}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const auto seen = sheetTexts(json::parse(korvessan::testing::readText(tree)));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Last connected 14.02"), seen.end()) << ::testing::PrintToString(seen);
+}
+
 // The offline banner's second run is in the tertiary text colour, the one
 // its "Last connected" time is in.
 TEST(SystemSheetScenes, TheOfflineBannersSecondRunIsInTheTertiaryColour) {
