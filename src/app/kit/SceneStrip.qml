@@ -206,14 +206,8 @@ SceneStripCore {
         }
     }
 
-    Playhead {
-        objectName: "playhead"
-        visible: strip.hasPlayhead
-        x: strip.playheadX - 5
-        y: strip.playheadY - strip.playheadHeight / 2
-        lineHeight: strip.playheadHeight
-    }
     // Where the editor works, wherever a window up the tree gives it.
+    // Under the playhead, which stays on top.
     Loader {
         readonly property var editorAt: EditorPlayhead.current
         active: editorAt !== undefined && editorAt !== null
@@ -224,5 +218,12 @@ SceneStripCore {
             // Reading the laid-out span ties the mark's place to the strip's layout.
             xOf: t => strip.span >= 0 ? strip.xOf(t) : 0
         }
+    }
+    Playhead {
+        objectName: "playhead"
+        visible: strip.hasPlayhead
+        x: strip.playheadX - 5
+        y: strip.playheadY - strip.playheadHeight / 2
+        lineHeight: strip.playheadHeight
     }
 }

@@ -26,6 +26,7 @@ Item {
             objectName: "strip"
             width: 200
             duration: 10
+            playhead: 5
             showsNames: false
             scenes: [{ id: "s1", number: 1, title: "", start: 0, end: 10, art: "night" }]
         }
@@ -46,6 +47,15 @@ Item {
   double five = 0;
   QMetaObject::invokeMethod(strip, "xOf", Q_RETURN_ARG(double, five), Q_ARG(double, 5.0));
   EXPECT_NEAR(mark->x() + mark->width() / 2, five, 0.01);
+  // The director's playhead is drawn over the editor's mark, where both stand.
+  auto* playhead = strip->findChild<QQuickItem*>("playhead");
+  ASSERT_TRUE(playhead);
+  const QList<QQuickItem*> layers = strip->childItems();
+  QQuickItem* markLayer = mark;
+  while (markLayer && markLayer->parentItem() != strip) markLayer = markLayer->parentItem();
+  ASSERT_TRUE(markLayer);
+  EXPECT_EQ(playhead->z(), markLayer->z());
+  EXPECT_LT(layers.indexOf(markLayer), layers.indexOf(playhead));
   view.set("given", false);
   view.run();
   EXPECT_FALSE(strip->findChild<QQuickItem*>("editorPlayheadMark"));
