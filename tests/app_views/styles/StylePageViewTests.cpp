@@ -73,6 +73,14 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
     field->setProperty("cursorPosition", field->property("text").toString().size());
     for (char c : std::string(" Fast")) QTest::keyClick(&view.window(), c);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Desk Talk Fast"));
+    // The name, the sentence and the adding field keep the field look, not focused, while typed in.
+    int looks = 0;
+    for (auto* child : view.object(QStringLiteral("styleEditor"))->findChildren<QQuickItem*>())
+      if (QString::fromUtf8(child->metaObject()->className()).startsWith(QStringLiteral("GateFieldBackground"))) {
+        ++looks;
+        EXPECT_FALSE(child->property("focused").toBool());
+      }
+    EXPECT_EQ(looks, 3);
     ASSERT_TRUE(view.runUntil([&] { return nameIn(saved.url) == "Desk Talk Fast"; })) << "saved once the keys stop";
     EXPECT_EQ(view.get(QStringLiteral("pageTitle"), "text").toString(), QStringLiteral("Desk Talk Fast"));
 

@@ -41,7 +41,7 @@ Column {
             Item {
                 width: 360
                 height: 28
-                GateFieldBackground { anchors.fill: parent; focused: nameInput.activeFocus }
+                GateFieldBackground { anchors.fill: parent }
                 Text {
                     objectName: "namePlaceholder"
                     visible: nameInput.text === ""
@@ -77,7 +77,7 @@ Column {
             Item {
                 width: 360
                 height: Math.max(28, Math.min(summaryInput.implicitHeight, summaryInput.lineHeight * 4) + 12)
-                GateFieldBackground { anchors.fill: parent; focused: summaryInput.activeFocus }
+                GateFieldBackground { anchors.fill: parent }
                 Text {
                     objectName: "summaryPlaceholder"
                     visible: summaryInput.text === ""
@@ -178,7 +178,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: adding.width - areaPicker.width - addButton.width - 16
                         height: 28
-                        GateFieldBackground { anchors.fill: parent; focused: pendingInput.activeFocus }
+                        GateFieldBackground { anchors.fill: parent }
                         Text {
                             visible: pendingInput.text === ""
                             x: 10
