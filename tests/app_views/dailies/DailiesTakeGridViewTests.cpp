@@ -703,6 +703,68 @@ TEST_F(DailiesTakeGridLive, TheCircleDrawsItselfByTheDesktopsReducedMotionAlone)
   AppPreferences::remove("reduceMotion");
 }
 
+// Each scene's grid is its own: opening another starts it at the top with
+// its filter and selection at their start, however the last was left.
+TEST_F(DailiesTakeGridLive, AnotherSceneStartsAFreshGridAtTheTop) {
+  store->update(store->revision(), "more", "r", "More takes", [](Project& p) {
+    for (int i = 0; i < 30; ++i) {
+      MediaAsset a;
+      a.id = "h" + std::to_string(i);
+      a.name = a.id + ".mov";
+      a.path = "/v/" + a.name;
+      a.duration = sec(10);
+      a.video = {VideoStream(1, 1920, 1080, 24)};
+      p.assets.push_back(a);
+    }
+  });
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "log", [&](Dailies& d) {
+    for (int i = 0; i < 30; ++i) {
+      TakeInfo t(hall, std::string(i % 2 ? "A" : "B"), "T" + std::to_string(i + 1));
+      t.assetID = "h" + std::to_string(i);
+      d.takes[t.assetID] = t;
+    }
+  });
+  film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+  film->setUndoManager(&undo);
+  film->state().setRoom(Room::dailies);
+  film->state().setSheet(std::nullopt);
+  film->layers().setSelectedSceneID(hall);
+  KitView view(roomScene, QSize(1200, 600), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto gridOf = [&](const std::string& scene) -> QQuickItem* {
+    QQuickItem* shown = item(view, "dailiesSceneView");
+    if (!shown) return nullptr;
+    auto* model = shown->property("grid").value<QObject*>();
+    return model && model->property("sceneID").toString().toStdString() == scene ? shown : nullptr;
+  };
+  auto flick = [&](QQuickItem* grid) {
+    for (auto* child : grid->findChildren<QQuickItem*>())
+      if (child->objectName() == "takesGrid") return child;
+    return static_cast<QQuickItem*>(nullptr);
+  };
+  ASSERT_TRUE(view.runUntil([&] {
+    QQuickItem* grid = gridOf(hall);
+    return grid && flick(grid) && flick(grid)->property("contentHeight").toDouble() > 700;
+  }));
+  QPointer<QQuickItem> hallGrid = gridOf(hall);
+  hallGrid->property("grid").value<QObject*>()->setProperty("longestFirst", true);
+  view.run();
+  flick(hallGrid)->setProperty("contentY", 100);
+  view.run();
+  ASSERT_EQ(flick(hallGrid)->property("contentY").toDouble(), 100);
+
+  for (const std::string& scene : {kitchen, hall}) {
+    SCOPED_TRACE(scene);
+    film->layers().setSelectedSceneID(scene);
+    ASSERT_TRUE(view.runUntil([&] { return gridOf(scene) != nullptr; }));
+    QQuickItem* grid = gridOf(scene);
+    EXPECT_EQ(flick(grid)->property("contentY").toDouble(), 0);
+    EXPECT_FALSE(grid->property("grid").value<QObject*>()->property("longestFirst").toBool());
+  }
+  view.run();
+  EXPECT_TRUE(hallGrid.isNull()) << "the first scene's grid was kept";
+}
+
 TEST_F(DailiesTakeGridLive, MOpensTheMovePickerWhoseRowMovesThePickedTakes) {
   KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));

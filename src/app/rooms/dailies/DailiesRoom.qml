@@ -114,16 +114,27 @@ Rectangle {
             width: parent.width
             height: parent.height - assemblyQuestions.height
 
-            Loader {
-                anchors.fill: parent
-                active: dailiesRoom.room.mainKind !== "search"
-                sourceComponent: {
-                    switch (dailiesRoom.room.mainKind) {
-                    case "take": return takeViewer
-                    case "empty": return emptyState
-                    case "unsorted":
-                    case "unusable": return binGrid
-                    default: return takesGrid
+            // A scene's grid is that scene's: another scene starts one afresh,
+            // its filter, selection and scroll at their start. The take viewer
+            // stays while it shows, whichever take it plays.
+            // A string, so the room's other changes leave the view as it is.
+            readonly property string shownIdentity: dailiesRoom.room.mainKind === "scene"
+                                                    ? "scene:" + dailiesRoom.room.currentBin
+                                                    : dailiesRoom.room.mainKind
+            Repeater {
+                model: [mainArea.shownIdentity]
+                delegate: Loader {
+                    width: mainArea.width
+                    height: mainArea.height
+                    active: dailiesRoom.room.mainKind !== "search"
+                    sourceComponent: {
+                        switch (dailiesRoom.room.mainKind) {
+                        case "take": return takeViewer
+                        case "empty": return emptyState
+                        case "unsorted":
+                        case "unusable": return binGrid
+                        default: return takesGrid
+                        }
                     }
                 }
             }
