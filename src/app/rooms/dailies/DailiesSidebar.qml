@@ -50,6 +50,19 @@ Rectangle {
         border.color: Gate.over(targeted ? Gate.text.primary : Gate.line.subtle, color)
         Accessible.name: entry.accessibility
         Accessible.selected: current
+        // The width the row leaves a title: the row less its other shown
+        // items and the gaps between all of them.
+        function freeWidth(title) {
+            let used = 0
+            let shown = 0
+            for (let i = 0; i < line.children.length; ++i) {
+                const child = line.children[i]
+                if (child !== title && !child.visible) continue
+                shown += 1
+                if (child !== title) used += child.width
+            }
+            return Math.max(0, line.width - used - line.spacing * (shown - 1))
+        }
         Row {
             id: line
             anchors.fill: parent
@@ -152,7 +165,7 @@ Rectangle {
                             readonly property bool editing: sidebar.room.renaming === entry.id
                             visible: editing
                             anchors.verticalCenter: parent.verticalCenter
-                            width: editing ? parent.width - 80 : 0
+                            width: editing ? freeWidth(titleField) : 0
                             text: editing ? sidebar.room.renameText : ""
                             clip: true
                             selectByMouse: true
@@ -200,10 +213,11 @@ Rectangle {
                             }
                         }
                         Text {
+                            id: sceneTitle
                             objectName: "sceneTitle"
                             visible: !titleField.editing
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 80
+                            width: freeWidth(sceneTitle)
                             textFormat: Text.PlainText
                             text: entry.title
                             elide: Text.ElideRight
@@ -228,6 +242,7 @@ Rectangle {
                             color: entry.circles > 0 ? Gate.voice.director : Gate.text.disabled
                         }
                         Rectangle {
+                            objectName: "circlesRing"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: entry.circles > 0
                             width: 8
@@ -262,9 +277,10 @@ Rectangle {
                             color: Gate.text.tertiary
                         }
                         Text {
+                            id: binTitle
                             objectName: "binTitle"
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 70
+                            width: freeWidth(binTitle)
                             textFormat: Text.PlainText
                             text: entry.title
                             elide: Text.ElideRight

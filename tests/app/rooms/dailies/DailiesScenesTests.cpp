@@ -63,6 +63,21 @@ TEST(DailiesScenes, TheSidebarCountsTheScenesBinsAndFootage) {
     SCOPED_TRACE(r.id);
     EXPECT_EQ(rowTexts(sidebar, r.id), r.texts);
   }
+  // The titles take the free width: each row's last item ends at its padding,
+  // the counts of scenes and bins alike.
+  for (const char* id : {"scene-1", "scene-2", "scene-5", "dailies:unsorted", "dailies:unusable"}) {
+    SCOPED_TRACE(id);
+    const JSONValue& row = named(sidebar, "row-" + std::string(id));
+    const bool scene = std::string(id).rfind("scene-", 0) == 0;
+    const JSONValue* ring = scene ? &named(row, "circlesRing") : nullptr;
+    const JSONValue& last = !scene                          ? named(row, "binCount")
+                            : ring->value("visible", false) ? *ring
+                                                            : named(row, "circles");
+    EXPECT_NEAR(last.value("x", 0.0) + last.value("width", 0.0), row.value("x", 0.0) + row.value("width", 0.0) - 10,
+                0.01);
+    const JSONValue& title = named(row, scene ? "sceneTitle" : "binTitle");
+    EXPECT_GT(title.value("width", 0.0), 0);
+  }
   // Scene 2 is shown, so its row is the current one.
   EXPECT_EQ(named(sidebar, "row-scene-2").value("borderWidth", 0.0), 1.0);
   // The add button and each scene's row say what they do; a bin's row does not rename.
