@@ -22,6 +22,7 @@ Item {
             height: 17.4
             spacing: 8
             GemMark {
+                id: gem
                 anchors.verticalCenter: parent.verticalCenter
                 size: 7
             }
@@ -36,8 +37,10 @@ Item {
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
+            // The spacer, with the row's spacing on both its sides.
             Item {
-                width: Math.max(0, parent.width - 15 - status.width - left.width - 24)
+                width: Math.max(0, parent.width - gem.width - status.width - parent.spacing * 2
+                                   - (left.visible ? left.width + parent.spacing : 0))
                 height: 1
             }
             Text {

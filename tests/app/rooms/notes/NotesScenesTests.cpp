@@ -332,6 +332,11 @@ TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
     EXPECT_EQ(shown(tree, "keepsCutting").value("text", ""), "Everything else keeps cutting.");
     EXPECT_EQ(shown(tree, "cuttingStatus").value("text", ""), "Cutting Cut 4 · 3 of 7 notes");
     EXPECT_EQ(shown(tree, "cuttingTimeLeft").value("text", ""), "about 2 min");
+    // The time left ends at the foot's padding, past a spacer 8 from each neighbour.
+    const JSONValue& foot = shown(tree, "cuttingStatusFoot");
+    const JSONValue& left = shown(tree, "cuttingTimeLeft");
+    EXPECT_NEAR(left.value("x", 0.0) + left.value("width", 0.0), foot.value("x", 0.0) + foot.value("width", 0.0) - 16,
+                0.01);
   }
 }
 
