@@ -162,8 +162,9 @@ Column {
                         objectName: "madeFactValue"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        // What the label leaves, 12 after it.
-                        width: Math.max(0, Math.min(implicitWidth, parent.width - factLabel.width - 12))
+                        // What the label leaves past the spacer between them, the
+                        // row's 12 on either side of it.
+                        width: Math.max(0, Math.min(implicitWidth, parent.width - factLabel.width - 24))
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideMiddle
                         text: modelData.value

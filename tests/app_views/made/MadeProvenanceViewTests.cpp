@@ -157,9 +157,10 @@ TEST_F(MadeProvenanceView, TheActionRowOfACardInDailiesKeepsItsDividerWhateverIt
   }
 }
 
-// A fact's value takes what its label leaves, 12 after it: a long version
-// is cut in its middle there and ends at the card's right padding.
-TEST_F(MadeProvenanceView, ALongValueStandsTwelveAfterItsLabel) {
+// A fact's value takes what its label leaves past the spacer, 12 on either
+// side of it: a long version is cut in its middle 24 after its label and ends
+// at the card's right padding.
+TEST_F(MadeProvenanceView, ALongValueStandsTwentyFourAfterItsLabel) {
   registerApplicationViews();
   addRedShot("made-shot");
   FilmModel film{fs::path(folder())};
@@ -192,7 +193,7 @@ TEST_F(MadeProvenanceView, ALongValueStandsTwelveAfterItsLabel) {
     return version != nullptr;
   }));
   EXPECT_TRUE(value->property("truncated").toBool()) << "the version fits: it proves nothing";
-  EXPECT_DOUBLE_EQ(value->x(), label->x() + label->width() + 12);
+  EXPECT_DOUBLE_EQ(value->x(), label->x() + label->width() + 24);
   EXPECT_DOUBLE_EQ(value->x() + value->width(), version->width());
 }
 
