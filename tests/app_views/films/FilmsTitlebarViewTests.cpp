@@ -313,6 +313,14 @@ Item {
   const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
   EXPECT_GE(box.left(), 40 - 0.5);
   EXPECT_LE(box.right(), 900 - 40 + 0.5);
+  // The message stands centred in the space under the header row.
+  auto* header = qobject_cast<QQuickItem*>(view.object("filmsHeader"));
+  auto* message = qobject_cast<QQuickItem*>(view.object("noMatch"));
+  ASSERT_TRUE(header && message);
+  const double top = header->mapToScene(QPointF(0, header->height())).y();
+  const QRectF stack = message->mapRectToScene(QRectF(0, 0, message->width(), message->height()));
+  EXPECT_NEAR(stack.center().y(), (top + 600) / 2, 0.51);
+  EXPECT_NEAR(stack.center().x(), 450, 0.51);
 }
 
 }  // namespace

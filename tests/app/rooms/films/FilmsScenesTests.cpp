@@ -122,6 +122,14 @@ TEST(FilmsScenes, TheGridHoldsFourColumns) {
   ASSERT_EQ(next.size(), 1u);
   EXPECT_NEAR((*next[0])["y"].get<double>() - ((*cards[0])["y"].get<double>() + (*cards[0])["height"].get<double>()),
               28, 0.01);
+  // A card's name is one line as high as it is drawn, its status line 10 under it.
+  for (const JSONValue* c : cards) {
+    SCOPED_TRACE((*c)["objectName"].get<std::string>());
+    const JSONValue& name = named(*c, "name");
+    const JSONValue& status = named(*c, "status");
+    EXPECT_NEAR(status.value("y", 0.0) - (name.value("y", 0.0) + name.value("height", 0.0)), 10, 0.01);
+    EXPECT_NEAR(status.value("y", 0.0) + status.value("height", 0.0), (*c)["y"].get<double>() + (*c)["height"].get<double>(), 0.01);
+  }
 }
 
 // The welcome's glow stays inside the page under the titlebar, centred at
