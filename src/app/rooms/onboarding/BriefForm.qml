@@ -130,7 +130,7 @@ Column {
         SectionLabel { text: "Title" }
         Item {
             width: parent.width
-            height: titleInput.implicitHeight + 12
+            height: titleInput.implicitHeight + 11
             Text {
                 visible: brief.form.title === ""
                 text: "Untitled film"

@@ -65,6 +65,14 @@ TEST(OnboardingScenes, TheBriefStepTheShapeChoiceAndTheDropStepSayWhatTheyShould
       ASSERT_TRUE(thumb) << "the form scrolls without the desktop's indicator";
       EXPECT_GT(thumb->value("opacity", 0.0), 0.3);
     }
+    if (c.scene == "03-brief") {
+      // The title's line lies along the bottom of the 11 points under its text.
+      const JSONValue& title = named(tree, "titleField");
+      const JSONValue& line = named(tree, "titleUnderline");
+      EXPECT_NEAR(line.value("y", 0.0) + line.value("height", 0.0),
+                  title.value("y", 0.0) + title.value("height", 0.0) + 11, 0.01);
+      EXPECT_EQ(line.value("height", 0.0), 1);
+    }
     if (c.scene == "04-footage-drop") {
       // Disabled: drawn dimmed, its help saying what comes first.
       const JSONValue& start = named(tree, "primaryButton");
