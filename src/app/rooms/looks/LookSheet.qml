@@ -201,8 +201,12 @@ FocusScope {
                                 spacing: 7
                                 GemMark {
                                     id: groupGem
+                                    objectName: "groupGem"
                                     visible: group.modelData.byEditor
                                     size: 6
+                                    // Its own frame, not the kit's 8.
+                                    width: 6
+                                    height: 6
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 SectionLabel {

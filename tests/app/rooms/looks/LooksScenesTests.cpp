@@ -123,6 +123,26 @@ TEST(LooksScenes, ALongGroupNameEndsInsideThePanel) {
   EXPECT_EQ(names.front()->value("truncated", 1), 0) << "a short name is cut";
 }
 
+// The editor's group heads its name with a gem of 6 in a frame of 6, so the
+// name stands 7 past it.
+TEST(LooksScenes, TheEditorsGroupNameStandsSevenPastItsGem) {
+  SnapshotRun run;
+  auto tree = run.folder / "63-look.json";
+  auto png = run.folder / "63-look.png";
+  auto result = run.app({"--snapshot", "63-look", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue root = json::parse(readText(tree));
+  const auto gems = visibleLooksNamed(root, "groupGem");
+  ASSERT_EQ(gems.size(), 1u);
+  EXPECT_EQ(gems[0]->value("width", 0.0), 6);
+  EXPECT_EQ(gems[0]->value("height", 0.0), 6);
+  const JSONValue* name = nullptr;
+  for (const auto* n : visibleLooksNamed(root, "groupName"))
+    if (n->value("text", "") == "Made by the editor") name = n;
+  ASSERT_TRUE(name);
+  EXPECT_NEAR(name->value("x", 0.0), gems[0]->value("x", 0.0) + 6 + 7, 0.01);
+}
+
 // The footer's way back to the film's look is a button: named for the
 // screen reader by its words, and a stop of the keyboard's Tab.
 TEST(LooksScenes, TheFilmsLookLinkIsAButton) {
