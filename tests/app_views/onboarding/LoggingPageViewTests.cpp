@@ -7,6 +7,7 @@
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/models/FilmDailies.hpp"
+#include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -148,6 +149,36 @@ TEST(LoggingPageView, EachFigureReadsAsOneElement) {
     EXPECT_EQ(spoken->childCount(), 0) << "its value and label are told apart";
     EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), f.spoken);
   }
+}
+
+// A counted stage line draws its two numbers alone in the monospaced face;
+// the words and " of " between them are in the small one.
+TEST(LoggingPageView, OnlyTheStagesCountsAreMonospaced) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  Project project;
+  project.name = "Untitled film";
+  project.assets = {take("a", "/nowhere/a.mov"), take("b", "/nowhere/b.mov")};
+  film.state().setProject(project);
+  film.imports().setCopyingFootage(FootageCopying{2, 5, 0});
+  KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.runUntil([&] { return view.get("stageCount", "visible").toBool(); }));
+  const auto font = [&](const char* name) { return view.get(name, "font").value<QFont>(); };
+  EXPECT_EQ(view.get("stageLabel", "text").toString(), QStringLiteral("Copying into the film · "));
+  EXPECT_EQ(view.get("stageCount", "text").toString(), QStringLiteral("3"));
+  EXPECT_EQ(view.get("stageOf", "text").toString(), QStringLiteral(" of "));
+  EXPECT_EQ(view.get("stageTotal", "text").toString(), QStringLiteral("5"));
+  const QFont mono = Gate::uiFont(11.5, 400, true);
+  for (const char* count : {"stageCount", "stageTotal"}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(font(count).family(), mono.family());
+    EXPECT_DOUBLE_EQ(font(count).pointSizeF(), mono.pointSizeF());
+  }
+  EXPECT_EQ(font("stageOf").family(), font("stageLabel").family());
+  EXPECT_NE(font("stageOf").family(), mono.family());
+  EXPECT_DOUBLE_EQ(font("stageOf").pointSizeF(), font("stageLabel").pointSizeF());
 }
 
 // A logged row's menu, opened by a right click: the file's two entries, a

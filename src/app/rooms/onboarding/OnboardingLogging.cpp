@@ -260,6 +260,13 @@ void OnboardingLoggingModel::setFilm(QObject* object) {
   update();
 }
 
+void OnboardingLoggingModel::setDailiesPreview(const QVariantMap& value) {
+  DailiesPreview next = DailiesPreview::fromVariant(value);
+  if (frozen_ == next) return;
+  frozen_ = std::move(next);
+  Q_EMIT changed();
+}
+
 void OnboardingLoggingModel::update() {
   rows_.reset();
   Q_EMIT changed();
@@ -276,7 +283,6 @@ const std::vector<LoggingRow>& OnboardingLoggingModel::loggingRows() const {
 QVariantList OnboardingLoggingModel::rows() const {
   QVariantList out;
   if (!film_) return out;
-  FilmDailies dailies(*film_);
   for (const auto& r : loggingRows()) {
     const bool unusable = r.info && r.info->unusable;
     out.push_back(QVariantMap{
@@ -298,7 +304,7 @@ QVariantList OnboardingLoggingModel::rows() const {
         {"path", q(r.asset.path)},
         {"thumbnailPath", r.asset.thumbnailPath ? q(*r.asset.thumbnailPath) : QString()},
         {"seconds", r.asset.duration.timescale > 0 ? r.asset.duration.seconds() : 0.0},
-        {"art", q(footageArtName(dailies.dailiesArt(r.asset.id)))},
+        {"art", q(footageArtName(frozen_.artFor(*film_, r.asset.id)))},
         {"preview", film_->isPreview()},
     });
   }

@@ -5,6 +5,7 @@
 // and scene rows, moving the selection, and the toast on leaving.
 
 #include "app/kit/KitValues.hpp"
+#include "app/models/DailiesPreview.hpp"
 #include "app/rooms/onboarding/FilmLogging.hpp"
 
 #include <QObject>
@@ -86,6 +87,8 @@ class OnboardingLoggingModel : public QObject {
   Q_PROPERTY(QVariantList scenes READ scenes NOTIFY changed)
   Q_PROPERTY(QString findingLine READ findingLine NOTIFY changed)
   Q_PROPERTY(QString selection READ selection NOTIFY changed)
+  // The frozen dailies a snapshot hands in: the painted picture of each take.
+  Q_PROPERTY(QVariantMap dailiesPreview READ dailiesPreview WRITE setDailiesPreview NOTIFY changed)
   // The take file the preview panel plays; empty while it is closed.
   Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
   Q_PROPERTY(QString previewName READ previewName NOTIFY previewChanged)
@@ -98,6 +101,8 @@ public:
   QVariantList scenes() const;
   QString findingLine() const;
   QString selection() const;
+  QVariantMap dailiesPreview() const { return frozen_.toVariant(); }
+  void setDailiesPreview(const QVariantMap& value);
   QString previewPath() const;
   QString previewName() const;
 
@@ -131,6 +136,7 @@ private:
   void update();
 
   QPointer<FilmModel> film_;
+  DailiesPreview frozen_;
   QMetaObject::Connection following_;
   std::optional<std::string> selection_;
   std::optional<std::string> quickLook_;

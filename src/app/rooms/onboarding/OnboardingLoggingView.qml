@@ -18,6 +18,12 @@ FocusScope {
     OnboardingLoggingModel {
         id: logging
         film: page.film
+        // What a snapshot freezes around the page: the takes' painted pictures.
+        dailiesPreview: {
+            for (let p = page.parent; p; p = p.parent)
+                if (p.dailiesPreview !== undefined) return p.dailiesPreview
+            return ({})
+        }
     }
     // The table and the clock read the time again every second.
     Timer {
@@ -113,19 +119,41 @@ FocusScope {
                 topPadding: -6
                 readonly property var stage: page.summary.stage ?? ({})
                 Accessible.name: stage.spoken ?? ""
+                // The words in the small face, the two counts alone monospaced.
                 Text {
+                    id: stageLabel
+                    objectName: "stageLabel"
                     text: (parent.stage.label ?? "") + (parent.stage.counted ? " · " : "")
                     textFormat: Text.PlainText
                     font: Gate.font.small
                     color: Gate.text.tertiary
                 }
                 Text {
+                    objectName: "stageCount"
                     visible: parent.stage.counted ?? false
-                    text: (parent.stage.n ?? 0) + " of " + (parent.stage.total ?? 0)
+                    text: String(parent.stage.n ?? 0)
                     textFormat: Text.PlainText
                     font: Gate.uiFont(11.5, 400, true)
                     color: Gate.text.tertiary
-                    anchors.baseline: parent.children[0].baseline
+                    anchors.baseline: stageLabel.baseline
+                }
+                Text {
+                    objectName: "stageOf"
+                    visible: parent.stage.counted ?? false
+                    text: " of "
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                    anchors.baseline: stageLabel.baseline
+                }
+                Text {
+                    objectName: "stageTotal"
+                    visible: parent.stage.counted ?? false
+                    text: String(parent.stage.total ?? 0)
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11.5, 400, true)
+                    color: Gate.text.tertiary
+                    anchors.baseline: stageLabel.baseline
                 }
             }
             Row {

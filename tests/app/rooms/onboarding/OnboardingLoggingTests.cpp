@@ -403,6 +403,20 @@ TEST_F(OnboardingLoggingTest, EachRowCarriesWhatItsPictureNeeds) {
   const QVariantMap first = rows[0].toMap()["id"] == "a" ? rows[0].toMap() : rows[1].toMap();
   EXPECT_EQ(first["thumbnailPath"].toString(), "/thumbs/a.jpg");
   EXPECT_DOUBLE_EQ(first["seconds"].toDouble(), 7.5);
+
+  // The picture a frozen preview holds for a take comes first; the film's
+  // own choice stands for the others.
+  const FootageArt chosen = FilmDailies(film).dailiesArt("a") == FootageArt::hands ? FootageArt::room : FootageArt::hands;
+  DailiesPreview frozen;
+  frozen.art["a"] = chosen;
+  view.setDailiesPreview(frozen.toVariant());
+  for (const auto& v : view.rows()) {
+    const QVariantMap r = v.toMap();
+    const std::string id = r["id"].toString().toStdString();
+    SCOPED_TRACE(id);
+    EXPECT_EQ(r["art"].toString().toStdString(),
+              footageArtName(id == "a" ? chosen : FilmDailies(film).dailiesArt(id)));
+  }
 }
 
 TEST_F(OnboardingLoggingTest, AJobsTimesAreReadAgainstTheWallClockTheyWereWrittenIn) {
