@@ -137,10 +137,12 @@ Item {
             }
         }
 
+        // The name on its one line, as high as it is drawn.
         Item {
             width: parent.width
-            height: 20
+            height: nameText.implicitHeight
             Text {
+                id: nameText
                 objectName: "name"
                 visible: !card.renaming
                 width: parent.width

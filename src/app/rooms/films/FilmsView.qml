@@ -75,6 +75,7 @@ Item {
             // The header row: title and subtitle, search, sort.
             Item {
                 id: header
+                objectName: "filmsHeader"
                 x: 40
                 y: 32
                 width: parent.width - 80
@@ -178,8 +179,15 @@ Item {
                 rightMargin: 40 - 22 - 1
                 cellWidth: cardWidth + 22
                 // A card (its poster, name and status line) and the 28 between rows.
-                cellHeight: cardWidth * 9 / 16 + 10 + 20 + 10 + statusLine.implicitHeight + 28
-                // The card's status line as high as it is drawn.
+                cellHeight: cardWidth * 9 / 16 + 10 + nameLine.implicitHeight + 10 + statusLine.implicitHeight + 28
+                // The card's name and status lines as high as they are drawn.
+                Text {
+                    id: nameLine
+                    visible: false
+                    text: " "
+                    textFormat: Text.PlainText
+                    font: Gate.brandFont(15, 112, 700)
+                }
                 Text {
                     id: statusLine
                     visible: false
@@ -261,31 +269,36 @@ Item {
                 }
             }
 
-            // No film matches the search.
-            Column {
-                objectName: "noMatch"
+            // No film matches the search: centred in what the header leaves.
+            Item {
                 visible: films.films.length === 0
-                anchors.centerIn: parent
-                spacing: 12
-                // A long search is cut in its middle inside the screen's
-                // margins, so the closing quote still ends the line.
-                Text {
-                    objectName: "noMatchText"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, list.width - 80)
-                    elide: Text.ElideMiddle
-                    textFormat: Text.PlainText
-                    text: "No films match “" + films.search + "”."
-                    font: Gate.font.body
-                    color: Gate.text.tertiary
-                }
-                GateButton {
-                    objectName: "clearSearch"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    kind: "ghost"
-                    size: "regular"
-                    text: "Clear search"
-                    onClicked: films.search = ""
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                Column {
+                    objectName: "noMatch"
+                    anchors.centerIn: parent
+                    spacing: 12
+                    // A long search is cut in its middle inside the screen's
+                    // margins, so the closing quote still ends the line.
+                    Text {
+                        objectName: "noMatchText"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, list.width - 80)
+                        elide: Text.ElideMiddle
+                        textFormat: Text.PlainText
+                        text: "No films match “" + films.search + "”."
+                        font: Gate.font.body
+                        color: Gate.text.tertiary
+                    }
+                    GateButton {
+                        objectName: "clearSearch"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        kind: "ghost"
+                        size: "regular"
+                        text: "Clear search"
+                        onClicked: films.search = ""
+                    }
                 }
             }
 
