@@ -1381,6 +1381,30 @@ TEST(DirectorKeysDesktop, AStoryOnTheFilmsWelcomeOpensTheStorysPanelAndBringsASt
   EXPECT_EQ(kind, "story");
 }
 
+// Return is the films welcome's default action: it makes a new film while the
+// page shows, whatever holds the keyboard there, here the "Start from"
+// button its menu closed back onto.
+TEST(DirectorKeysDesktop, ReturnOnTheFilmsWelcomeMakesANewFilm) {
+  DesktopSession desk;
+  desk.opensFilm = false;
+  desk.start();
+  auto from = desk.waitForItem([](const JSONValue& t) { return named(t, "welcomeStartFrom"); });
+  ASSERT_TRUE(from) << "the films welcome never showed";
+  std::optional<JSONValue> menu;
+  for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+    desk.click(*from);
+    menu = desk.waitForItem([](const JSONValue& t) { return withText(t, "A Story…"); }, 5s);
+  }
+  ASSERT_TRUE(menu) << "the Start from menu never opened";
+  desk.key("Escape");
+  ASSERT_TRUE(waitFor([&] { return !withText(desk.items(), "A Story…"); }, 10s)) << "Escape left the menu open";
+  const fs::path made = desk.root / "Videos" / "Korvessan" / "Untitled film.korvessan" / "project.sqlite";
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(made, ec)) << "Escape made a film";
+  desk.key("Return");
+  EXPECT_TRUE(waitFor([&] { return fs::exists(made, ec); }, 30s)) << "Return on the welcome made no film";
+}
+
 // Set to start a new film, the application opens one with the editor set-up
 // sheet over it, where the director chooses who edits.
 TEST(DirectorKeysDesktop, ANewFilmOpensWithTheEditorSetUpSheet) {

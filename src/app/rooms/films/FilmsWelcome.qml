@@ -25,8 +25,14 @@ Item {
         }
     }
 
-    Keys.onReturnPressed: if (model) model.newFilm()
-    Keys.onEnterPressed: if (model) model.newFilm()
+    // "New film" is the page's default action: Return makes one while the
+    // page shows, whatever holds the keyboard on it (an open menu and an
+    // alert keep their own Return).
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: welcome.visible && welcome.model !== undefined && welcome.model !== null
+        onActivated: welcome.model.newFilm()
+    }
 
     // The page stands on the canvas, which the glow fades into at its edge.
     Rectangle {
