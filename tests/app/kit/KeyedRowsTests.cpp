@@ -83,6 +83,48 @@ TEST(KeyedRows, ANewListMovesInsertsRemovesAndChangesByKeyWithoutAReset) {
   }
 }
 
+// Kept, an entry no longer listed stays in its place marked leaving, the
+// others placed around it, until its view releases it; listed again first,
+// it stays.
+TEST(KeyedRows, KeptEntriesLeaveOnlyWhenReleased) {
+  KeyedRows rows;
+  rows.setKeepsLeaving(true);
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  rows.setSource(entries({"a1", "b1", "c1"}));
+  const auto leaving = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < rows.rowCount(); ++i)
+      if (rows.data(rows.index(i), KeyedRows::leavingRole).toBool())
+        out.push_back(rows.data(rows.index(i), KeyedRows::keyRole).toString().toStdString());
+    return out;
+  };
+  QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+  rows.setSource(entries({"c2", "d1"}));
+  EXPECT_EQ(shown(rows), (std::vector<std::string>{"a1", "b1", "c2", "d1"}));
+  EXPECT_EQ(leaving(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(removed.count(), 0);
+  EXPECT_EQ(rows.source().size(), 2);
+  // Listed again before it went, b stays where it stood.
+  rows.setSource(entries({"b2", "c2", "d1"}));
+  EXPECT_EQ(shown(rows), (std::vector<std::string>{"a1", "b2", "c2", "d1"}));
+  EXPECT_EQ(leaving(), std::vector<std::string>{"a"});
+  rows.release("b");
+  EXPECT_EQ(rows.rowCount(), 4) << "a row listed again was released";
+  rows.release("a");
+  EXPECT_EQ(shown(rows), (std::vector<std::string>{"b2", "c2", "d1"}));
+  EXPECT_EQ(removed.count(), 1);
+  // All going at once keeps every place until each is let go.
+  rows.setSource({});
+  EXPECT_EQ(rows.rowCount(), 3);
+  for (const char* key : {"d", "b", "c"}) rows.release(key);
+  EXPECT_EQ(rows.rowCount(), 0);
+  // No longer kept, the leaving go at once.
+  rows.setSource(entries({"a1", "b1"}));
+  rows.setSource(entries({"b1"}));
+  rows.setKeepsLeaving(false);
+  EXPECT_EQ(shown(rows), std::vector<std::string>{"b1"});
+}
+
 TEST(KeyedRows, AnotherKeyAndEntriesWithoutOne) {
   KeyedRows rows;
   rows.setKey("value");

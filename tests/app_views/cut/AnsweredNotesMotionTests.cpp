@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,103 @@ TEST(AnsweredNotesMotion, FoldedAndOpenedTheRowsStackAndTheNotesBelowMoveWithThe
   (void)view.window().grabWindow();
   expectStacked(view, below);
   EXPECT_NEAR(gap(), open, 0.01);
+}
+
+// Read frame by frame on a stepped clock: at every frame of a fold and of an
+// opening the rows stand each at the foot of the one above, none drawn past
+// its place over the next, the notes below follow the last of them with no
+// gap, and no single frame moves the notes below more than a third of the way.
+TEST(AnsweredNotesMotion, EveryFrameOfAFoldAndAnOpeningKeepsTheRowsAndTheNotesBelowTogether) {
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  auto film = ChangesFixtures::history();
+  auto notes = film->notes();
+  ReviewComment note;
+  note.id = "note-below";
+  note.number = 8;
+  note.text = "The ending lingers";
+  note.author = "Director";
+  note.status = "open";
+  note.noteState = NoteState::written;
+  note.createdAt = 1;
+  notes.push_back(note);
+  film->state().setNotes(std::move(notes));
+
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* below = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    below = qobject_cast<QQuickItem*>(view.object(QStringLiteral("notesBelowHeader")));
+    return rows(view).size() == 7 && below && below->isVisible();
+  }));
+  QQuickItem* head = qobject_cast<QQuickItem*>(view.object(QStringLiteral("answeredHeader")));
+  ASSERT_TRUE(head);
+  (void)view.window().grabWindow();
+  const auto gap = [&] { return top(below) - top(head) - head->height(); };
+  const double open = gap();
+  ASSERT_GT(open, 600);
+  QObject* answers = head->property("answers").value<QObject*>();
+  ASSERT_TRUE(answers);
+
+  // The places of the rows, top to bottom, whatever their opacity.
+  const auto places = [&] {
+    std::vector<QQuickItem*> out;
+    collect(view.root(), QStringLiteral("answeredRowPlace"), out);
+    std::sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) { return top(a) < top(b); });
+    return out;
+  };
+  const auto checkFrame = [&](int frame, double& last) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const auto shown = places();
+    double foot = top(head) + head->height();
+    for (size_t i = 0; i < shown.size(); ++i) {
+      SCOPED_TRACE("place " + std::to_string(i));
+      QQuickItem* place = shown[i];
+      if (place->height() <= 0) continue;
+      EXPECT_NEAR(top(place), foot, 0.51) << "a row stands off the foot of the one above";
+      foot = top(place) + place->height();
+      QQuickItem* line = nullptr;
+      for (auto* c : place->childItems())
+        if (c->objectName() == QLatin1String("answeredNoteRow")) line = c;
+      if (line && line->isVisible() && line->opacity() > 0 && !place->clip())
+        EXPECT_LE(line->height(), place->height() + 0.51) << "a row is drawn over the next";
+    }
+    EXPECT_LE(top(below) - foot, 2) << "a gap opened under the rows";
+    EXPECT_GE(top(below) - foot, -0.51) << "the notes below lie over the rows";
+    const double at = gap();
+    EXPECT_LE(std::fabs(at - last), open / 3 + 0.5) << "the notes below jumped";
+    last = at;
+  };
+
+  QMetaObject::invokeMethod(answers, "toggleShowAll");
+  double last = open;
+  int frame = 0;
+  for (; frame < 200 && !(rows(view).empty() && gap() == 0); ++frame) {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+    checkFrame(frame, last);
+  }
+  ASSERT_TRUE(rows(view).empty() && gap() == 0) << "the fold never ended";
+  EXPECT_GT(frame, 3) << "the fold was not a motion";
+
+  QMetaObject::invokeMethod(answers, "toggleShowAll");
+  last = 0;
+  const auto opened = [&] {
+    const auto shown = rows(view);
+    return shown.size() == 7 &&
+           std::all_of(shown.begin(), shown.end(), [](QQuickItem* r) { return r->opacity() == 1; }) &&
+           std::fabs(gap() - open) < 0.01;
+  };
+  for (frame = 0; frame < 200 && !opened(); ++frame) {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+    checkFrame(frame, last);
+  }
+  EXPECT_TRUE(opened()) << "the opening never ended";
+  EXPECT_GT(frame, 3) << "the opening was not a motion";
+  expectStacked(view, below);
 }
 
 }  // namespace korvessan::testing::answerednotesmotiontests

@@ -18,10 +18,10 @@ Column {
     property Item selectedRow: null
     // The row of the answered note with this id, if it is listed here.
     function rowOf(id) {
-        const made = rows.contentItem.children;
-        for (let i = 0; i < made.length; ++i) {
-            const line = made[i].line;
-            if (line && line.note && line.note.id === id)
+        for (let i = 0; i < made.count; ++i) {
+            const slot = made.itemAt(i);
+            const line = slot ? slot.line : null;
+            if (line && !slot.leaving && line.note && line.note.id === id)
                 return line;
         }
         return null;
@@ -35,42 +35,58 @@ Column {
     }
     // Rows come fading in and go fading out where they stand, on the
     // settle, as their places open and close under them: the rows below and
-    // the notes after the section move with them. Each row stands at the
-    // foot of the one above at every moment, so a row that grows as its
-    // words are laid out moves the others down. Known by their notes, the
-    // rows live on as the answers change, so a reply opens where it is. The
-    // list is as tall as its rows: the sheet's list scrolls them.
-    Item {
+    // the notes after the section move with them. A leaving row keeps its
+    // place in the list until its place has closed, so every row stands at
+    // the foot of the one above at every moment, and a row is cut at the
+    // foot of its place while that place opens or closes, never drawn over
+    // the next. Known by their notes, the rows live on as the answers
+    // change, so a reply opens where it is. The list is as tall as its rows:
+    // the sheet's list scrolls them.
+    Column {
+        id: rows
+        objectName: "answeredRows"
         width: parent.width
-        height: rows.contentItem.childrenRect.height
-        visible: rows.count > 0 || height > 0
-        ListView {
-            id: rows
-            objectName: "answeredRows"
-            width: parent.width
-            height: parent.height + 100000
-            interactive: false
-            model: KeyedRows { source: answered.shown ? answered.answers.rows : [] }
+        visible: listed.count > 0
+        readonly property int count: listed.count
+        Repeater {
+            id: made
+            // Rows made before the list is first laid out stand at once.
+            property bool ready: false
+            Component.onCompleted: ready = true
+            model: KeyedRows {
+                id: listed
+                keepsLeaving: true
+                source: answered.shown ? answered.answers.rows : []
+            }
             delegate: Item {
                 id: slot
                 objectName: "answeredRowPlace"
                 required property var row
+                required property string rowKey
+                required property bool leaving
                 readonly property alias line: line
                 // 0: gone, 1: in place; the place is that share of the row.
                 property real presence: 1
                 width: rows.width
                 height: line.height * presence
-                ListView.onAdd: {
-                    leave.stop();
-                    come.from = 0;
-                    come.refresh();
-                    come.restart();
+                clip: presence < 1
+                Component.onCompleted: {
+                    if (made.ready && !leaving) {
+                        presence = 0;
+                        come.refresh();
+                        come.restart();
+                    }
                 }
-                ListView.onRemove: {
-                    come.stop();
-                    slot.ListView.delayRemove = true;
-                    goAway.refresh();
-                    leave.restart();
+                onLeavingChanged: {
+                    if (leaving) {
+                        come.stop();
+                        goAway.refresh();
+                        leave.restart();
+                    } else {
+                        leave.stop();
+                        come.refresh();
+                        come.restart();
+                    }
                 }
                 MotionAnimation {
                     id: come
@@ -88,10 +104,8 @@ Column {
                         property: "presence"
                         to: 0
                     }
-                    PropertyAction {
-                        target: slot
-                        property: "ListView.delayRemove"
-                        value: false
+                    ScriptAction {
+                        script: listed.release(slot.rowKey)
                     }
                 }
                 AnsweredNoteRow {
@@ -101,7 +115,7 @@ Column {
                     answers: answered.answers
                     note: slot.row
                     thread: answered.thread
-                    readonly property bool picked: slot.row.selected === true
+                    readonly property bool picked: slot.row.selected === true && !slot.leaving
                     onPickedChanged: {
                         if (picked)
                             answered.selectedRow = this;
