@@ -364,13 +364,20 @@ void settleOddFiles(const fs::path& database) {
     // the changes it holds: it is named, with what to do, as an odd
     // database is.
     if (suffix == "-wal")
-      if (const auto own = FilmLog::ownLogLinkedTo(database))
-        throw KorvessanError(
-            ProjectStore::damagedCode,
-            fmt::format("The film’s log at {} is {} to {}, not a file, so the film can’t be opened "
-                        "without the changes it holds. Put the film’s own {} back in its place: "
-                        "move {} to {}.",
-                        path, *kind, own->string(), fs::path(path).filename().string(), own->string(), path));
+      if (const auto own = FilmLog::ownLogLinkedTo(database)) {
+        const std::string target = own->target.string(), name = fs::path(path).filename().string();
+        if (own->unread)
+          throw KorvessanError(ProjectStore::damagedCode,
+                               fmt::format("The film’s log at {} is {} to {}, not a file, and couldn’t be read "
+                                           "there ({}), so the film can’t be opened without the changes it may "
+                                           "hold. Put the film’s own {} back in its place: move {} to {}.",
+                                           path, *kind, target, *own->unread, name, target, path));
+        throw KorvessanError(ProjectStore::damagedCode,
+                             fmt::format("The film’s log at {} is {} to {}, not a file, so the film can’t be opened "
+                                         "without the changes it holds. Put the film’s own {} back in its place: "
+                                         "move {} to {}.",
+                                         path, *kind, target, name, target, path));
+      }
     const fs::path aside = FilmLog::moveAside(path);
     KorvessanLog::warning(fmt::format("The film’s {} at {} was {}, not a file, so it was set aside as {} and the "
                                       "film opened on its own database.",

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,7 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 using namespace korvessan;
@@ -562,5 +566,153 @@ TEST(ForeignLog, AnOddDatabaseOrManifestIsRefusedByNameAndTheFolderLeftAsFound) 
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
+  }
+}
+
+namespace foreign_log_test {
+
+// A film killed with 30 notes only in its log, then its log and its index
+// moved out of its folder with a link left in each place.
+struct MovedAway {
+  explicit MovedAway(const fs::path& temp)
+      : film(temp / "Film.korvessan"),
+        log(film / "project.sqlite-wal"),
+        index(film / "project.sqlite-shm"),
+        movedLog(temp / "moved-log"),
+        movedIndex(temp / "moved-index") {
+    ProjectStore::create(film, "Film");
+    const fs::path crashed = temp / "Crashed.korvessan";
+    auto store = std::make_unique<ProjectStore>(film);
+    writeNotes(*store, 30, "ours");
+    fs::copy(film, crashed);
+    store.reset();
+    fs::remove_all(film);
+    fs::rename(crashed, film);
+    fs::rename(log, movedLog);
+    fs::create_symlink(movedLog, log);
+    fs::rename(index, movedIndex);
+    fs::create_symlink(movedIndex, index);
+    logBytes = bytesOf(movedLog);
+    before = listing();
+  }
+  std::map<std::string, std::string> listing() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(film))
+      files[entry.path().filename()] = entry.is_symlink() ? "-> " + fs::read_symlink(entry).string() : "";
+    return files;
+  }
+  // The open, refused as a link to the film's own log is; the folder left as found.
+  void expectRefused() const {
+    try {
+      ProjectStore store(film);
+      ADD_FAILURE() << "the film opened with " << store.notes().notes().size() << " notes";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::damagedCode);
+      EXPECT_EQ(e.message(), "The film’s log at " + log.string() + " is a symbolic link to " + movedLog.string() +
+                                 ", not a file, so the film can’t be opened without the changes it holds. Put the "
+                                 "film’s own project.sqlite-wal back in its place: move " +
+                                 movedLog.string() + " to " + log.string() + ".");
+    }
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(bytesOf(movedLog), logBytes);
+  }
+  // Put back as the refusal says, the film opens with every note.
+  void expectWholeOncePutBack() const {
+    fs::remove(log);
+    fs::rename(movedLog, log);
+    fs::remove(index);
+    fs::rename(movedIndex, index);
+    EXPECT_EQ(ProjectStore(film).notes().notes().size(), 30u);
+  }
+  fs::path film, log, index, movedLog, movedIndex;
+  std::string logBytes;
+  std::map<std::string, std::string> before;
+};
+
+// The temporary folder this process names, for as long as it lives.
+class TemporaryFolderNamed {
+public:
+  explicit TemporaryFolderNamed(const fs::path& folder) {
+    if (const char* now = std::getenv("TMPDIR")) before_ = now;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderNamed() {
+    if (before_)
+      ::setenv("TMPDIR", before_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+private:
+  std::optional<std::string> before_;
+};
+
+// No file of this process grows past `bytes` while it lives: a write past it
+// fails, as on a disk with that little room.
+class FilesNoLargerThan {
+public:
+  explicit FilesNoLargerThan(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FilesNoLargerThan() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+private:
+  rlimit before_{};
+  void (*signal_)(int) = nullptr;
+};
+
+}  // namespace foreign_log_test
+
+// The log and index of a killed film moved away, links left in their places:
+// the log is read where it lies whatever the temporary folder is, and
+// nothing of the database's size is written anywhere (every file of this
+// process kept far smaller than the database while it opens). The open is
+// refused by name as it is with any other temporary folder, never made
+// without the notes the log holds.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogIsRefusedByNameWhateverTheTemporaryFolder) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& temp)> make;
+    bool littleRoom = false;
+  };
+  const Case cases[] = {
+      {"a folder that doesn't exist", [](const fs::path& temp) { return temp / "no-such-folder"; }},
+      {"a plain file",
+       [](const fs::path& temp) {
+         std::ofstream(temp / "a-file") << "kept";
+         return temp / "a-file";
+       }},
+      {"a named pipe",
+       [](const fs::path& temp) {
+         ::mkfifo((temp / "a-pipe").c_str(), 0644);
+         return temp / "a-pipe";
+       }},
+      {"a folder with far less room than the database",
+       [](const fs::path& temp) {
+         fs::create_directory(temp / "tmp");
+         return temp / "tmp";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const MovedAway film(temp.path());
+    const fs::path folder = c.make(temp.path());
+    {
+      const TemporaryFolderNamed named(folder);
+      std::optional<FilesNoLargerThan> room;
+      if (c.littleRoom) room.emplace(fs::file_size(film.film / "project.sqlite") / 8);
+      film.expectRefused();
+    }
+    if (c.littleRoom) EXPECT_TRUE(fs::is_empty(folder));
+    film.expectWholeOncePutBack();
   }
 }
