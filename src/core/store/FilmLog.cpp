@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseQueue.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "core/support/ProcessEnding.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -437,6 +439,8 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   return standing;
 }
 
+constexpr std::string_view copyPrefix = "korvessan-log-reading-";
+
 }  // namespace
 
 std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database) {
@@ -458,6 +462,50 @@ std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database) {
   for (size_t i = 0; i < own->rows.size() && i < read->rows.size(); ++i) adds = adds || read->rows[i] > own->rows[i];
   if (!adds) return std::nullopt;
   return LinkedLog{target, std::nullopt};
+}
+
+void clearEndedCopies() {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (error) return;
+  // Only this user's: a folder of another's is neither ours to judge nor to remove.
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    struct stat seen {};
+    if (name.size() == copyPrefix.size() + 6 && name.rfind(copyPrefix, 0) == 0 &&
+        ::lstat(it->path().c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == ::geteuid()) {
+      std::error_code unresolved;
+      const fs::path at = fs::canonical(it->path(), unresolved);
+      if (!unresolved) found.push_back(at);
+    }
+  }
+  if (found.empty()) return;
+  // A copy some running program still has a file of open is its own; the
+  // descriptors are read as names, never followed.
+  std::vector<bool> open(found.size());
+  for (fs::directory_iterator process("/proc", error), end; !error && process != end; process.increment(error)) {
+    std::error_code unseen;
+    for (fs::directory_iterator fd(process->path() / "fd", unseen); !unseen && fd != end; fd.increment(unseen)) {
+      std::array<char, 4096> name{};
+      const ssize_t length = ::readlink(fd->path().c_str(), name.data(), name.size() - 1);
+      if (length <= 0) continue;
+      const std::string_view opened(name.data(), size_t(length));
+      for (size_t i = 0; i < found.size(); ++i) {
+        const std::string& folder = found[i].native();
+        if (opened.size() > folder.size() && opened.substr(0, folder.size()) == folder && opened[folder.size()] == '/')
+          open[i] = true;
+      }
+    }
+  }
+  if (error) return;
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::error_code removed;
+    if (open[i] || !fs::remove_all(found[i], removed) || removed) continue;
+    KorvessanLog::warning("Removed the copy of a film’s database that an earlier reading of its log left at " +
+                              found[i].string() + " when it was stopped.",
+                          "store");
+  }
 }
 
 FirstReading::FirstReading(const fs::path& folder, std::chrono::milliseconds limit) {

@@ -91,6 +91,12 @@ struct LinkedLog {
 // device, nothing) gives nothing.
 std::optional<LinkedLog> ownLogLinkedTo(const std::filesystem::path& database);
 
+// Removes the copies of a film's database that earlier programs, killed
+// while they read a moved log through one, left in the temporary folder
+// ("korvessan-log-reading-XXXXXX"), once no running program has a file of
+// them open.
+void clearEndedCopies();
+
 // Held by a program while it reads a film's log for the first time and
 // perhaps sets it aside: two programs opening the film after a crash at once
 // would otherwise both read it, and the second would move aside the log the

@@ -481,8 +481,12 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const DatabaseQueue::WaitsUntil oneLimit(std::chrono::steady_clock::now() + configuration.busyTimeout);
   std::optional<FilmLog::FirstReading> firstReading;
   if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath) ||
-                    oddFile(databasePath.string() + "-journal")))
+                    oddFile(databasePath.string() + "-journal"))) {
     firstReading.emplace(url, configuration.busyTimeout);
+    // What an earlier program killed in the middle of such a reading left
+    // goes, when no program holds the film: the reading is this open's.
+    if (!heldByAProgram(databasePath)) FilmLog::clearEndedCopies();
+  }
   if (!creating) settleOddFiles(databasePath);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);

@@ -11,12 +11,14 @@
 #include "core/support/KorvessanLog.hpp"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -715,4 +718,48 @@ TEST(ForeignLog, ALinkToTheFilmsOwnLogIsRefusedByNameWhateverTheTemporaryFolder)
     if (c.littleRoom) EXPECT_TRUE(fs::is_empty(folder));
     film.expectWholeOncePutBack();
   }
+}
+
+// An earlier program read such a log through a copy of the film's database
+// in the temporary folder; killed there, it left the copy behind. The first
+// reading of a film's log clears what a program no longer running left so,
+// and leaves alone one a running program still has open.
+TEST(ForeignLog, ACopyAKilledProgramLeftInTheTemporaryFolderIsClearedByALaterOpen) {
+  TempFolder temp;
+  const MovedAway film(temp.path());
+  const fs::path folder = temp / "tmp", copy = folder / "korvessan-log-reading-Xq3zTb";
+  fs::create_directory(folder);
+  const fs::path precious = temp / "precious";
+  fs::create_directory(precious);
+  std::ofstream(precious / "kept") << "kept";
+  fs::create_symlink(precious, folder / "korvessan-log-reading-L1nked");
+  const TemporaryFolderNamed named(folder);
+  // A program midway through its copy: the file open, written, the program alive.
+  const std::string script =
+      "mkdir \"$1\" && exec 3>\"$1/project.sqlite\" && head -c 65536 /dev/zero >&3 && "
+      ": > \"$1.ready\" && exec sleep 600";
+  const char* argv[] = {"sh", "-c", script.c_str(), "sh", copy.c_str(), nullptr};
+  struct Killed {
+    pid_t pid = 0;
+    void now() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      pid = 0;
+    }
+    ~Killed() { now(); }
+  } copying;
+  ASSERT_EQ(::posix_spawnp(&copying.pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(copy.string() + ".ready") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(copy.string() + ".ready"));
+  fs::remove(copy.string() + ".ready");
+  film.expectRefused();
+  EXPECT_EQ(fs::file_size(copy / "project.sqlite"), 65536u) << "a running program's copy was kept";
+  copying.now();
+  film.expectRefused();
+  EXPECT_FALSE(fs::exists(copy));
+  // Named so, a link is no copy: what it points to stays.
+  EXPECT_TRUE(fs::exists(precious / "kept"));
+  EXPECT_TRUE(fs::is_symlink(folder / "korvessan-log-reading-L1nked"));
+  film.expectWholeOncePutBack();
 }
