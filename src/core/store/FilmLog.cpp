@@ -349,16 +349,23 @@ bool aboutTheFilm(int result) {
   }
 }
 
+// Why a reading couldn't be made, and whether another program's lock on
+// the database was why.
+struct Unread {
+  std::string why;
+  bool busy = false;
+};
+
 // The film through the log at `target`, as `through` reads it; nothing
 // where it isn't a film SQLite can read so. `unread` says why the reading
 // couldn't be made at all.
 std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& target, const Standing& alone,
-                                     std::optional<std::string>& unread) {
+                                     std::optional<Unread>& unread) {
   LogElsewhere elsewhere;
   elsewhere.target = target.string();
   sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
   if (!base || !elsewhere.registered(base)) {
-    unread = "SQLite’s file system couldn’t be reached";
+    unread = Unread{"SQLite’s file system couldn’t be reached"};
     return std::nullopt;
   }
   sqlite3* db = nullptr;
@@ -373,7 +380,7 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   const int opened =
       sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, elsewhere.name.c_str());
   if (opened != SQLITE_OK) {
-    if (!aboutTheFilm(opened)) unread = db ? sqlite3_errmsg(db) : sqlite3_errstr(opened);
+    if (!aboutTheFilm(opened)) unread = Unread{db ? sqlite3_errmsg(db) : sqlite3_errstr(opened)};
     return std::nullopt;
   }
   // Only a reading: no checkpoint into the film as it closes, and nothing
@@ -382,7 +389,7 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   // The name SQLite gives the log, to know it when it is opened.
   if (const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"))) elsewhere.log = log;
   if (elsewhere.log.empty()) {
-    unread = "SQLite named no log";
+    unread = Unread{"SQLite named no log"};
     return std::nullopt;
   }
   const auto step = [&](const char* sql, int64_t bound, auto read) {
@@ -395,7 +402,8 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
       row = result == SQLITE_ROW && read(statement);
       if (result == SQLITE_ROW || result == SQLITE_DONE) result = SQLITE_OK;
     }
-    if (result != SQLITE_OK && !aboutTheFilm(result) && !unread) unread = sqlite3_errmsg(db);
+    if (result != SQLITE_OK && !aboutTheFilm(result) && !unread)
+      unread = Unread{sqlite3_errmsg(db), (result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED};
     sqlite3_finalize(statement);
     return row;
   };
@@ -404,7 +412,7 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
     return at ? std::string(at) : std::string();
   };
   if (sqlite3_exec(db, "PRAGMA temp_store = MEMORY; BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    unread = sqlite3_errmsg(db);
+    unread = Unread{sqlite3_errmsg(db)};
     return std::nullopt;
   }
   const bool whole = step("PRAGMA integrity_check(1)", -1, [&](sqlite3_stmt* s) { return text(s, 0) == "ok"; });
@@ -443,7 +451,7 @@ constexpr std::string_view copyPrefix = "korvessan-log-reading-";
 
 }  // namespace
 
-std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database) {
+std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database, std::chrono::milliseconds limit) {
   const fs::path link = database.string() + "-wal";
   struct stat seen {};
   if (::lstat(link.c_str(), &seen) != 0 || !S_ISLNK(seen.st_mode)) return std::nullopt;
@@ -452,10 +460,20 @@ std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database) {
   if (error || !hasFrames(target)) return std::nullopt;
   const auto own = alone(database, false);
   if (!own) return std::nullopt;
-  std::optional<std::string> unread;
-  const auto read = throughLogAt(database, target, *own, unread);
+  std::optional<Standing> read;
+  std::optional<Unread> unread;
+  // Another program's lock on the database is waited for as the open's own
+  // waits are, and refused as they are.
+  const auto waited = DatabaseQueue::waitOnAnother(limit, [&] {
+    unread.reset();
+    read = throughLogAt(database, target, *own, unread);
+    return !unread || !unread->busy;
+  });
+  if (waited == DatabaseQueue::Waited::ending)
+    throw KorvessanError(ProcessEnding::refusedCode, "Korvessan is closing, so the film wasn’t opened.");
+  if (waited != DatabaseQueue::Waited::done) throw DatabaseError(SQLITE_BUSY, "database is locked");
   // Set aside unread, the log would be lost to the film whatever it holds.
-  if (unread) return LinkedLog{target, unread};
+  if (unread) return LinkedLog{target, unread->why};
   if (!read || notItsOwn(*own, read)) return std::nullopt;
   // A log whose every change the database already holds loses nothing set aside.
   bool adds = read->revision > own->revision || read->lastEvent > own->lastEvent;

@@ -88,8 +88,10 @@ struct LinkedLog {
 // them. It is read where it lies, only to read, its index kept in this
 // program's memory, so nothing is written anywhere and the folder is left as
 // found; a link to anything else (another film's log, an older one, a
-// device, nothing) gives nothing.
-std::optional<LinkedLog> ownLogLinkedTo(const std::filesystem::path& database);
+// device, nothing) gives nothing. Another program's lock on the database is
+// waited for at most `limit`, and refused then as a film another program
+// holds.
+std::optional<LinkedLog> ownLogLinkedTo(const std::filesystem::path& database, std::chrono::milliseconds limit);
 
 // Removes the copies of a film's database that earlier programs, killed
 // while they read a moved log through one, left in the temporary folder

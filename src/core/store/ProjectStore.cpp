@@ -347,7 +347,7 @@ bool heldByAProgram(const fs::path& database) {
 // log that isn't the film's own is, when no program holds the film; while
 // one does, the files are that program's, and the open is refused saying
 // which file to move.
-void settleOddFiles(const fs::path& database) {
+void settleOddFiles(const fs::path& database, std::chrono::milliseconds limit) {
   for (const char* which : {"-wal", "-shm", "-journal"}) {
     const std::string path = database.string() + which;
     const auto kind = oddFile(path);
@@ -364,7 +364,7 @@ void settleOddFiles(const fs::path& database) {
     // the changes it holds: it is named, with what to do, as an odd
     // database is.
     if (suffix == "-wal")
-      if (const auto own = FilmLog::ownLogLinkedTo(database)) {
+      if (const auto own = FilmLog::ownLogLinkedTo(database, limit)) {
         const std::string target = own->target.string(), name = fs::path(path).filename().string();
         if (own->unread)
           throw KorvessanError(ProjectStore::damagedCode,
@@ -487,7 +487,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     // goes, when no program holds the film: the reading is this open's.
     if (!heldByAProgram(databasePath)) FilmLog::clearEndedCopies();
   }
-  if (!creating) settleOddFiles(databasePath);
+  if (!creating) settleOddFiles(databasePath, configuration.busyTimeout);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
   // The first program to open the film after a crash replays its log: what

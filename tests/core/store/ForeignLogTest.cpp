@@ -763,3 +763,32 @@ TEST(ForeignLog, ACopyAKilledProgramLeftInTheTemporaryFolderIsClearedByALaterOpe
   EXPECT_TRUE(fs::is_symlink(folder / "korvessan-log-reading-L1nked"));
   film.expectWholeOncePutBack();
 }
+
+// Another program's lock on the database while such a log is read is waited
+// for as any other, and the open refused as a film another program holds:
+// the links are never set aside for a reading that could not be made.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogIsReadOnlyOnceAnotherProgramLetsGoOfTheDatabase) {
+  TempFolder temp;
+  const MovedAway film(temp.path());
+  // A lock of its own on the bytes SQLite locks, as a program writing the
+  // database in place (another connection's exclusive lock) holds them.
+  const int held = ::open((film.film / "project.sqlite").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock exclusive {};
+  exclusive.l_type = F_WRLCK;
+  exclusive.l_whence = SEEK_SET;
+  exclusive.l_start = 0x40000000;
+  exclusive.l_len = 512;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &exclusive), 0);
+  try {
+    DatabaseQueue::WaitsUntil limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    ProjectStore store(film.film);
+    ADD_FAILURE() << "the film opened with " << store.notes().notes().size() << " notes";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.isBusy()) << e.message();
+  }
+  EXPECT_EQ(film.listing(), film.before);
+  ::close(held);
+  film.expectRefused();
+  film.expectWholeOncePutBack();
+}
