@@ -199,7 +199,7 @@ struct LogElsewhere {
   sqlite3_vfs vfs{};
   sqlite3_vfs* base = nullptr;
   sqlite3_io_methods methods{};
-  std::string name, log, target;
+  std::string name, log, journal, target;
   // The log's index, one region of SQLite's asking at a time.
   std::vector<std::unique_ptr<char[]>> index;
 
@@ -229,12 +229,25 @@ struct LogElsewhere {
     } else if (!name || !(flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL))) {
       return SQLITE_CANTOPEN;
     }
+    // SQLite would wait for good opening a pipe put there since it was looked at.
+    struct stat seen {};
+    if (::lstat(at, &seen) != 0 || !S_ISREG(seen.st_mode)) return SQLITE_CANTOPEN;
     flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE)) | SQLITE_OPEN_READONLY;
     const int opened = self->base->xOpen(self->base, at, base, flags, given);
     if (base->pMethods) wrapper->file.pMethods = &self->methods;
     return opened;
   }
   static int remove(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+  static int access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+    auto* self = static_cast<LogElsewhere*>(vfs->pAppData);
+    // An odd file where a journal belongs is set aside by the open, unread.
+    struct stat seen {};
+    if (name && self->journal == name && ::lstat(name, &seen) == 0 && !S_ISREG(seen.st_mode)) {
+      *result = 0;
+      return SQLITE_OK;
+    }
+    return self->base->xAccess(self->base, name, flags, result);
+  }
 
   static int close(sqlite3_file* file) {
     sqlite3_file* base = baseOf(file);
@@ -303,7 +316,7 @@ struct LogElsewhere {
     vfs.pAppData = this;
     vfs.xOpen = &open;
     vfs.xDelete = &remove;
-    vfs.xAccess = base->xAccess;
+    vfs.xAccess = &access;
     vfs.xFullPathname = base->xFullPathname;
     vfs.xRandomness = base->xRandomness;
     vfs.xSleep = base->xSleep;
@@ -386,8 +399,10 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   // Only a reading: no checkpoint into the film as it closes, and nothing
   // of it in the temporary folder.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  // The name SQLite gives the log, to know it when it is opened.
-  if (const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"))) elsewhere.log = log;
+  // The names SQLite gives the log and a journal, to know them when opened.
+  const char* main = sqlite3_db_filename(db, "main");
+  if (const char* log = sqlite3_filename_wal(main)) elsewhere.log = log;
+  if (const char* journal = sqlite3_filename_journal(main)) elsewhere.journal = journal;
   if (elsewhere.log.empty()) {
     unread = Unread{"SQLite named no log"};
     return std::nullopt;

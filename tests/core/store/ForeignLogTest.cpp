@@ -574,15 +574,16 @@ TEST(ForeignLog, AnOddDatabaseOrManifestIsRefusedByNameAndTheFolderLeftAsFound) 
 
 namespace foreign_log_test {
 
-// A film killed with 30 notes only in its log, then its log and its index
-// moved out of its folder with a link left in each place.
+// A film killed with 30 notes only in its log, then its log and (unless
+// told) its index moved out of its folder with a link left in each place.
 struct MovedAway {
-  explicit MovedAway(const fs::path& temp)
+  explicit MovedAway(const fs::path& temp, bool indexToo = true)
       : film(temp / "Film.korvessan"),
         log(film / "project.sqlite-wal"),
         index(film / "project.sqlite-shm"),
         movedLog(temp / "moved-log"),
-        movedIndex(temp / "moved-index") {
+        movedIndex(temp / "moved-index"),
+        indexToo(indexToo) {
     ProjectStore::create(film, "Film");
     const fs::path crashed = temp / "Crashed.korvessan";
     auto store = std::make_unique<ProjectStore>(film);
@@ -593,8 +594,10 @@ struct MovedAway {
     fs::rename(crashed, film);
     fs::rename(log, movedLog);
     fs::create_symlink(movedLog, log);
-    fs::rename(index, movedIndex);
-    fs::create_symlink(movedIndex, index);
+    if (indexToo) {
+      fs::rename(index, movedIndex);
+      fs::create_symlink(movedIndex, index);
+    }
     logBytes = bytesOf(movedLog);
     before = listing();
   }
@@ -623,11 +626,14 @@ struct MovedAway {
   void expectWholeOncePutBack() const {
     fs::remove(log);
     fs::rename(movedLog, log);
-    fs::remove(index);
-    fs::rename(movedIndex, index);
+    if (indexToo) {
+      fs::remove(index);
+      fs::rename(movedIndex, index);
+    }
     EXPECT_EQ(ProjectStore(film).notes().notes().size(), 30u);
   }
   fs::path film, log, index, movedLog, movedIndex;
+  bool indexToo;
   std::string logBytes;
   std::map<std::string, std::string> before;
 };
@@ -791,4 +797,27 @@ TEST(ForeignLog, ALinkToTheFilmsOwnLogIsReadOnlyOnceAnotherProgramLetsGoOfTheDat
   ::close(held);
   film.expectRefused();
   film.expectWholeOncePutBack();
+}
+
+// SQLite reading the film looks for a journal beside the database, and
+// reading a pipe there would wait for good: the open with a link to its own
+// log beside one is refused at once as any other, and once the log is back
+// the pipe is set aside as an odd journal is.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogBesideAPipeWhereAJournalBelongsIsRefusedAtOnce) {
+  TempFolder temp;
+  MovedAway film(temp.path(), false);
+  const fs::path journal = film.film / "project.sqlite-journal";
+  ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0);
+  film.before = film.listing();
+  auto refused = std::async(std::launch::async, [&] { film.expectRefused(); });
+  const bool answered = refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the open waited for good";
+  if (!answered) {
+    // A writer come and gone ends the read of a pipe.
+    const int writer = ::open(journal.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  refused.get();
+  film.expectWholeOncePutBack();
+  EXPECT_TRUE(fs::exists(journal.string() + ".set-aside-1"));
 }
