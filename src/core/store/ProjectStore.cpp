@@ -334,12 +334,14 @@ std::optional<std::string> oddFile(const std::string& path) {
   return store::oddKind(seen.st_mode);
 }
 
-// Whether a program holds the film: its index is locked. An index that is
-// no plain file holds no program's locks.
+// Whether a program holds the film: its index is locked. An index moved
+// away while the program ran, a link left in its place, is still that
+// program's (read without it, its log could change under the reading); one
+// that is no plain file holds no program's locks.
 bool heldByAProgram(const fs::path& database) {
   struct stat indexSeen {};
   const std::string index = database.string() + "-shm";
-  return ::lstat(index.c_str(), &indexSeen) == 0 && S_ISREG(indexSeen.st_mode) &&
+  return ::stat(index.c_str(), &indexSeen) == 0 && S_ISREG(indexSeen.st_mode) &&
          !FilmLog::lockHolders(indexSeen).empty();
 }
 

@@ -333,27 +333,36 @@ TEST(ForeignLog, AnOddFileWhereTheLogOrIndexBelongsIsSetAsideAndTheFilmOpens) {
 
 // While another program holds the film, the files beside it are that
 // program's: an odd one is named, with what to do, and nothing is moved.
+// Its index moved away too, a link left in its place, the film is still
+// that program's, whose log may change under a reading.
 TEST(ForeignLog, AnOddLogBesideAFilmAnotherProgramHoldsIsRefusedByName) {
-  TempFolder temp;
-  const fs::path film = temp / "Film.korvessan";
-  ProjectStore::create(film, "Film");
-  auto holder = std::make_unique<ProjectStore>(film);
-  writeNotes(*holder, 3, "ours");
-  fs::rename(film / "project.sqlite-wal", temp / "moved-log");
-  fs::create_symlink(temp / "moved-log", film / "project.sqlite-wal");
-  try {
-    ProjectStore store(film);
-    ADD_FAILURE() << "the film opened";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), ProjectStore::goneCode);
-    EXPECT_EQ(e.message(), "The film’s log at " + (film / "project.sqlite-wal").string() +
-                               " is a symbolic link, not a file, while another program has the film open, so the "
-                               "film can’t be opened. Close that program, move project.sqlite-wal out of the film’s "
-                               "folder and open the film again.");
+  for (const bool indexToo : {false, true}) {
+    SCOPED_TRACE(indexToo ? "its index moved away too" : "its index in place");
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    ProjectStore::create(film, "Film");
+    auto holder = std::make_unique<ProjectStore>(film);
+    writeNotes(*holder, 3, "ours");
+    fs::rename(film / "project.sqlite-wal", temp / "moved-log");
+    fs::create_symlink(temp / "moved-log", film / "project.sqlite-wal");
+    if (indexToo) {
+      fs::rename(film / "project.sqlite-shm", temp / "moved-index");
+      fs::create_symlink(temp / "moved-index", film / "project.sqlite-shm");
+    }
+    try {
+      ProjectStore store(film);
+      ADD_FAILURE() << "the film opened";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::goneCode);
+      EXPECT_EQ(e.message(), "The film’s log at " + (film / "project.sqlite-wal").string() +
+                                 " is a symbolic link, not a file, while another program has the film open, so the "
+                                 "film can’t be opened. Close that program, move project.sqlite-wal out of the "
+                                 "film’s folder and open the film again.");
+    }
+    EXPECT_TRUE(fs::is_symlink(film / "project.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(film / "project.sqlite-wal.set-aside-1"));
+    holder.reset();
   }
-  EXPECT_TRUE(fs::is_symlink(film / "project.sqlite-wal"));
-  EXPECT_FALSE(fs::exists(film / "project.sqlite-wal.set-aside-1"));
-  holder.reset();
 }
 
 // A film killed with notes only in its log, the log then moved out of its
