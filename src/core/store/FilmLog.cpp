@@ -226,7 +226,7 @@ struct LogElsewhere {
       // it, which a log elsewhere needn't have; only to read, it needs none.
       flags = (flags & ~SQLITE_OPEN_WAL) | SQLITE_OPEN_TEMP_JOURNAL;
       at = self->target.c_str();
-    } else if (!name || !(flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL))) {
+    } else if (!name || !(flags & SQLITE_OPEN_MAIN_DB)) {
       return SQLITE_CANTOPEN;
     }
     // SQLite would wait for good opening a pipe put there since it was looked at.
@@ -240,9 +240,10 @@ struct LogElsewhere {
   static int remove(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
   static int access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
     auto* self = static_cast<LogElsewhere*>(vfs->pAppData);
-    // An odd file where a journal belongs is set aside by the open, unread.
-    struct stat seen {};
-    if (name && self->journal == name && ::lstat(name, &seen) == 0 && !S_ISREG(seen.st_mode)) {
+    // The film through the log is read without a journal beside it, as the
+    // database alone is: the open settles one (a pipe there would hold the
+    // reading for good).
+    if (name && self->journal == name) {
       *result = 0;
       return SQLITE_OK;
     }

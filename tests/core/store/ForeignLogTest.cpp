@@ -808,25 +808,39 @@ TEST(ForeignLog, ALinkToTheFilmsOwnLogIsReadOnlyOnceAnotherProgramLetsGoOfTheDat
   film.expectWholeOncePutBack();
 }
 
-// SQLite reading the film looks for a journal beside the database, and
-// reading a pipe there would wait for good: the open with a link to its own
-// log beside one is refused at once as any other, and once the log is back
-// the pipe is set aside as an odd journal is.
-TEST(ForeignLog, ALinkToTheFilmsOwnLogBesideAPipeWhereAJournalBelongsIsRefusedAtOnce) {
-  TempFolder temp;
-  MovedAway film(temp.path(), false);
-  const fs::path journal = film.film / "project.sqlite-journal";
-  ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0);
-  film.before = film.listing();
-  auto refused = std::async(std::launch::async, [&] { film.expectRefused(); });
-  const bool answered = refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  EXPECT_TRUE(answered) << "the open waited for good";
-  if (!answered) {
-    // A writer come and gone ends the read of a pipe.
-    const int writer = ::open(journal.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0) ::close(writer);
+// SQLite reading the film looks for a journal beside the database: reading
+// a pipe there would wait for good, and a file an earlier program left would
+// be taken for one to roll back, which a reading can't. The film through the
+// log is read without it, as the database alone is, and the open refused at
+// once as any other; once the log is back, the open settles the journal.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogBesideAJournalIsRefusedByNameAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& journal)> make;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const fs::path& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0); }, true},
+      {"a file an earlier program left",
+       [](const fs::path& journal) { std::ofstream(journal) << std::string(4096, 'x'); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    MovedAway film(temp.path(), false);
+    const fs::path journal = film.film / "project.sqlite-journal";
+    c.make(journal);
+    film.before = film.listing();
+    auto refused = std::async(std::launch::async, [&] { film.expectRefused(); });
+    const bool answered = refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the open waited for good";
+    if (!answered) {
+      // A writer come and gone ends the read of a pipe.
+      const int writer = ::open(journal.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    refused.get();
+    film.expectWholeOncePutBack();
+    EXPECT_EQ(fs::exists(journal.string() + ".set-aside-1"), c.setAside);
   }
-  refused.get();
-  film.expectWholeOncePutBack();
-  EXPECT_TRUE(fs::exists(journal.string() + ".set-aside-1"));
 }
