@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseQueue.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "core/support/ProcessEnding.hpp"
 
 #include <fcntl.h>
@@ -10,10 +11,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace korvessan::FilmLog {
@@ -185,39 +189,199 @@ std::optional<std::string> notItsOwn(const Standing& alone, const std::optional<
 
 namespace {
 
-// A file system that opens the database's log from where a link points
-// rather than beside it, and only to read: SQLite opens its log with
-// O_NOFOLLOW, beside the database.
+// A reading of the film through a log that lies where a link points, which
+// makes no file anywhere: SQLite opens a log beside the database, following
+// no link, and keeps the log's index beside it too, where a link may stand
+// as well. This file system opens the log where it lies, keeps the index in
+// this program's memory, and only reads: a write, a removal or any other
+// file refused.
 struct LogElsewhere {
   sqlite3_vfs vfs{};
   sqlite3_vfs* base = nullptr;
-  std::string name, log, target;
+  sqlite3_io_methods methods{};
+  std::string name, log, journal, target;
+  // The log's index, one region of SQLite's asking at a time.
+  std::vector<std::unique_ptr<char[]>> index;
+
+  // One file of the reading: the base file system's own after this header.
+  struct File {
+    sqlite3_file file;
+    LogElsewhere* reading;
+  };
+  static constexpr int baseAt = int((sizeof(File) + 15) / 16 * 16);
+  static sqlite3_file* baseOf(sqlite3_file* file) {
+    return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + baseAt);
+  }
 
   static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* given) {
     auto* self = static_cast<LogElsewhere*>(vfs->pAppData);
-    if (!name || !(flags & SQLITE_OPEN_WAL) || self->log != name)
-      return self->base->xOpen(self->base, name, file, flags, given);
-    // Opened as a log, the file would take its mode from a database beside
-    // it, which a log elsewhere needn't have; only to read, it needs none.
-    flags &= ~(SQLITE_OPEN_WAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    return self->base->xOpen(self->base, self->target.c_str(), file,
-                             flags | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_READONLY, given);
+    auto* wrapper = reinterpret_cast<File*>(file);
+    wrapper->file.pMethods = nullptr;
+    wrapper->reading = self;
+    sqlite3_file* base = baseOf(file);
+    base->pMethods = nullptr;
+    const char* at = name;
+    if (name && (flags & SQLITE_OPEN_WAL) && self->log == name) {
+      // Opened as a log, the file would take its mode from a database beside
+      // it, which a log elsewhere needn't have; only to read, it needs none.
+      flags = (flags & ~SQLITE_OPEN_WAL) | SQLITE_OPEN_TEMP_JOURNAL;
+      at = self->target.c_str();
+    } else if (!name || !(flags & SQLITE_OPEN_MAIN_DB)) {
+      return SQLITE_CANTOPEN;
+    }
+    // SQLite would wait for good opening a pipe put there since it was looked at.
+    struct stat seen {};
+    if (::lstat(at, &seen) != 0 || !S_ISREG(seen.st_mode)) return SQLITE_CANTOPEN;
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE)) | SQLITE_OPEN_READONLY;
+    const int opened = self->base->xOpen(self->base, at, base, flags, given);
+    if (base->pMethods) wrapper->file.pMethods = &self->methods;
+    return opened;
+  }
+  static int remove(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+  static int access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+    auto* self = static_cast<LogElsewhere*>(vfs->pAppData);
+    // The film through the log is read without a journal beside it, as the
+    // database alone is: the open settles one (a pipe there would hold the
+    // reading for good).
+    if (name && self->journal == name) {
+      *result = 0;
+      return SQLITE_OK;
+    }
+    return self->base->xAccess(self->base, name, flags, result);
+  }
+
+  static int close(sqlite3_file* file) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods ? base->pMethods->xClose(base) : SQLITE_OK;
+  }
+  static int read(sqlite3_file* file, void* to, int size, sqlite3_int64 at) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xRead(base, to, size, at);
+  }
+  static int write(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_IOERR_WRITE; }
+  static int truncate(sqlite3_file*, sqlite3_int64) { return SQLITE_IOERR_TRUNCATE; }
+  static int sync(sqlite3_file*, int) { return SQLITE_OK; }
+  static int size(sqlite3_file* file, sqlite3_int64* size) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xFileSize(base, size);
+  }
+  static int lock(sqlite3_file* file, int level) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xLock(base, level);
+  }
+  static int unlock(sqlite3_file* file, int level) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xUnlock(base, level);
+  }
+  static int reserved(sqlite3_file* file, int* held) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xCheckReservedLock(base, held);
+  }
+  static int control(sqlite3_file* file, int op, void* argument) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xFileControl(base, op, argument);
+  }
+  static int sectorSize(sqlite3_file* file) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xSectorSize(base);
+  }
+  static int characteristics(sqlite3_file* file) {
+    sqlite3_file* base = baseOf(file);
+    return base->pMethods->xDeviceCharacteristics(base);
+  }
+  static int indexMap(sqlite3_file* file, int region, int size, int, void volatile** at) {
+    auto& index = reinterpret_cast<File*>(file)->reading->index;
+    try {
+      while (index.size() <= size_t(region)) index.push_back(std::make_unique<char[]>(size_t(size)));
+    } catch (const std::bad_alloc&) {
+      return SQLITE_NOMEM;
+    }
+    *at = index[size_t(region)].get();
+    return SQLITE_OK;
+  }
+  // The index is this reading's alone: every lock on it is granted.
+  static int indexLock(sqlite3_file*, int, int, int) { return SQLITE_OK; }
+  static void indexBarrier(sqlite3_file*) { std::atomic_thread_fence(std::memory_order_seq_cst); }
+  static int indexUnmap(sqlite3_file* file, int) {
+    reinterpret_cast<File*>(file)->reading->index.clear();
+    return SQLITE_OK;
+  }
+
+  bool registered(sqlite3_vfs* from) {
+    base = from;
+    vfs.iVersion = 2;
+    vfs.szOsFile = baseAt + base->szOsFile;
+    vfs.mxPathname = base->mxPathname;
+    name = "korvessan-log-elsewhere-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    vfs.zName = name.c_str();
+    vfs.pAppData = this;
+    vfs.xOpen = &open;
+    vfs.xDelete = &remove;
+    vfs.xAccess = &access;
+    vfs.xFullPathname = base->xFullPathname;
+    vfs.xRandomness = base->xRandomness;
+    vfs.xSleep = base->xSleep;
+    vfs.xCurrentTime = base->xCurrentTime;
+    vfs.xGetLastError = base->xGetLastError;
+    vfs.xCurrentTimeInt64 = base->iVersion >= 2 ? base->xCurrentTimeInt64 : nullptr;
+    methods.iVersion = 2;
+    methods.xClose = &close;
+    methods.xRead = &read;
+    methods.xWrite = &write;
+    methods.xTruncate = &truncate;
+    methods.xSync = &sync;
+    methods.xFileSize = &size;
+    methods.xLock = &lock;
+    methods.xUnlock = &unlock;
+    methods.xCheckReservedLock = &reserved;
+    methods.xFileControl = &control;
+    methods.xSectorSize = &sectorSize;
+    methods.xDeviceCharacteristics = &characteristics;
+    methods.xShmMap = &indexMap;
+    methods.xShmLock = &indexLock;
+    methods.xShmBarrier = &indexBarrier;
+    methods.xShmUnmap = &indexUnmap;
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
   }
 };
 
-// The film through the log at `target`, as `through` reads it.
-std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& target, const Standing& alone) {
+// What SQLite answers when the film through the log is no film it can read,
+// as against a reading it couldn't make (no memory, a failing disk, a file
+// out of reach).
+bool aboutTheFilm(int result) {
+  switch (result & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+    case SQLITE_FORMAT:
+    case SQLITE_RANGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Why a reading couldn't be made, and whether another program's lock on
+// the database was why.
+struct Unread {
+  std::string why;
+  bool busy = false;
+};
+
+// The film through the log at `target`, as `through` reads it; nothing
+// where it isn't a film SQLite can read so. `unread` says why the reading
+// couldn't be made at all.
+std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& target, const Standing& alone,
+                                     std::optional<Unread>& unread) {
   LogElsewhere elsewhere;
-  elsewhere.base = sqlite3_vfs_find(nullptr);
-  if (!elsewhere.base) return std::nullopt;
-  elsewhere.vfs = *elsewhere.base;
-  elsewhere.vfs.pNext = nullptr;
-  elsewhere.name = "korvessan-log-elsewhere-" + std::to_string(reinterpret_cast<uintptr_t>(&elsewhere));
-  elsewhere.vfs.zName = elsewhere.name.c_str();
-  elsewhere.vfs.pAppData = &elsewhere;
-  elsewhere.vfs.xOpen = &LogElsewhere::open;
   elsewhere.target = target.string();
-  if (sqlite3_vfs_register(&elsewhere.vfs, 0) != SQLITE_OK) return std::nullopt;
+  sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+  if (!base || !elsewhere.registered(base)) {
+    unread = Unread{"SQLite’s file system couldn’t be reached"};
+    return std::nullopt;
+  }
   sqlite3* db = nullptr;
   struct Closed {
     sqlite3*& db;
@@ -229,17 +393,33 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   } closed{db, &elsewhere.vfs};
   const int opened =
       sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, elsewhere.name.c_str());
-  if (opened != SQLITE_OK) return std::nullopt;
-  // Only a reading: no checkpoint into the film as it closes.
+  if (opened != SQLITE_OK) {
+    if (!aboutTheFilm(opened)) unread = Unread{db ? sqlite3_errmsg(db) : sqlite3_errstr(opened)};
+    return std::nullopt;
+  }
+  // Only a reading: no checkpoint into the film as it closes, and nothing
+  // of it in the temporary folder.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  // The name SQLite gives the log, to know it when it is opened.
-  if (const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"))) elsewhere.log = log;
-  if (elsewhere.log.empty()) return std::nullopt;
+  // The names SQLite gives the log and a journal, to know them when opened.
+  const char* main = sqlite3_db_filename(db, "main");
+  if (const char* log = sqlite3_filename_wal(main)) elsewhere.log = log;
+  if (const char* journal = sqlite3_filename_journal(main)) elsewhere.journal = journal;
+  if (elsewhere.log.empty()) {
+    unread = Unread{"SQLite named no log"};
+    return std::nullopt;
+  }
   const auto step = [&](const char* sql, int64_t bound, auto read) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
-    if (bound >= 0) sqlite3_bind_int64(statement, 1, bound);
-    const bool row = sqlite3_step(statement) == SQLITE_ROW && read(statement);
+    int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    bool row = false;
+    if (result == SQLITE_OK) {
+      if (bound >= 0) sqlite3_bind_int64(statement, 1, bound);
+      result = sqlite3_step(statement);
+      row = result == SQLITE_ROW && read(statement);
+      if (result == SQLITE_ROW || result == SQLITE_DONE) result = SQLITE_OK;
+    }
+    if (result != SQLITE_OK && !aboutTheFilm(result) && !unread)
+      unread = Unread{sqlite3_errmsg(db), (result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED};
     sqlite3_finalize(statement);
     return row;
   };
@@ -247,8 +427,12 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
     const auto* at = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
     return at ? std::string(at) : std::string();
   };
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
-  if (!step("PRAGMA integrity_check(1)", -1, [&](sqlite3_stmt* s) { return text(s, 0) == "ok"; })) return std::nullopt;
+  if (sqlite3_exec(db, "PRAGMA temp_store = MEMORY; BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    unread = Unread{sqlite3_errmsg(db)};
+    return std::nullopt;
+  }
+  const bool whole = step("PRAGMA integrity_check(1)", -1, [&](sqlite3_stmt* s) { return text(s, 0) == "ok"; });
+  if (unread || !whole) return std::nullopt;
   Standing standing;
   if (!step(standingSQL, -1, [&](sqlite3_stmt* s) {
         if (sqlite3_column_type(s, 0) != SQLITE_TEXT) return false;
@@ -264,6 +448,7 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
   });
   for (const std::string& table : grownTables) {
     int64_t count = 0;
+    // A table the film doesn't have yet counts none.
     step(("SELECT COUNT(*) FROM " + table).c_str(), -1, [&](sqlite3_stmt* s) {
       count = sqlite3_column_int64(s, 0);
       return true;
@@ -274,31 +459,15 @@ std::optional<Standing> throughLogAt(const fs::path& database, const fs::path& t
     standing.eventsSoFar = sqlite3_column_int64(s, 0);
     return true;
   });
+  if (unread) return std::nullopt;
   return standing;
 }
 
-// The same reading of a private copy of the database: beside an index that
-// is no plain file (moved away too, a link left in its place) SQLite can
-// keep no index of its own, and the reading would fail.
-std::optional<Standing> throughCopyWithLogAt(const fs::path& database, const fs::path& target, const Standing& alone) {
-  std::error_code error;
-  std::string folder = (fs::temp_directory_path(error) / "korvessan-log-reading-XXXXXX").string();
-  if (error || !::mkdtemp(folder.data())) return std::nullopt;
-  struct Removed {
-    fs::path folder;
-    ~Removed() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } removed{folder};
-  const fs::path copy = removed.folder / database.filename();
-  if (!fs::copy_file(database, copy, error) || error) return std::nullopt;
-  return throughLogAt(copy, target, alone);
-}
+constexpr std::string_view copyPrefix = "korvessan-log-reading-";
 
 }  // namespace
 
-std::optional<fs::path> ownLogLinkedTo(const fs::path& database) {
+std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database, std::chrono::milliseconds limit) {
   const fs::path link = database.string() + "-wal";
   struct stat seen {};
   if (::lstat(link.c_str(), &seen) != 0 || !S_ISLNK(seen.st_mode)) return std::nullopt;
@@ -307,23 +476,70 @@ std::optional<fs::path> ownLogLinkedTo(const fs::path& database) {
   if (error || !hasFrames(target)) return std::nullopt;
   const auto own = alone(database, false);
   if (!own) return std::nullopt;
-  // The index such a reading makes beside the database is its own.
-  const std::string index = database.string() + "-shm";
-  struct stat indexSeen {};
-  const bool hadIndex = ::lstat(index.c_str(), &indexSeen) == 0;
   std::optional<Standing> read;
-  if (hadIndex && !S_ISREG(indexSeen.st_mode)) {
-    read = throughCopyWithLogAt(database, target, *own);
-  } else {
-    read = throughLogAt(database, target, *own);
-    if (!hadIndex) ::unlink(index.c_str());
-  }
+  std::optional<Unread> unread;
+  // Another program's lock on the database is waited for as the open's own
+  // waits are, and refused as they are.
+  const auto waited = DatabaseQueue::waitOnAnother(limit, [&] {
+    unread.reset();
+    read = throughLogAt(database, target, *own, unread);
+    return !unread || !unread->busy;
+  });
+  if (waited == DatabaseQueue::Waited::ending)
+    throw KorvessanError(ProcessEnding::refusedCode, "Korvessan is closing, so the film wasn’t opened.");
+  if (waited != DatabaseQueue::Waited::done) throw DatabaseError(SQLITE_BUSY, "database is locked");
+  // Set aside unread, the log would be lost to the film whatever it holds.
+  if (unread) return LinkedLog{target, unread->why};
   if (!read || notItsOwn(*own, read)) return std::nullopt;
   // A log whose every change the database already holds loses nothing set aside.
   bool adds = read->revision > own->revision || read->lastEvent > own->lastEvent;
   for (size_t i = 0; i < own->rows.size() && i < read->rows.size(); ++i) adds = adds || read->rows[i] > own->rows[i];
   if (!adds) return std::nullopt;
-  return target;
+  return LinkedLog{target, std::nullopt};
+}
+
+void clearEndedCopies() {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (error) return;
+  // Only this user's: a folder of another's is neither ours to judge nor to remove.
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    struct stat seen {};
+    if (name.size() == copyPrefix.size() + 6 && name.rfind(copyPrefix, 0) == 0 &&
+        ::lstat(it->path().c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == ::geteuid()) {
+      std::error_code unresolved;
+      const fs::path at = fs::canonical(it->path(), unresolved);
+      if (!unresolved) found.push_back(at);
+    }
+  }
+  if (found.empty()) return;
+  // A copy some running program still has a file of open is its own; the
+  // descriptors are read as names, never followed.
+  std::vector<bool> open(found.size());
+  for (fs::directory_iterator process("/proc", error), end; !error && process != end; process.increment(error)) {
+    std::error_code unseen;
+    for (fs::directory_iterator fd(process->path() / "fd", unseen); !unseen && fd != end; fd.increment(unseen)) {
+      std::array<char, 4096> name{};
+      const ssize_t length = ::readlink(fd->path().c_str(), name.data(), name.size() - 1);
+      if (length <= 0) continue;
+      const std::string_view opened(name.data(), size_t(length));
+      for (size_t i = 0; i < found.size(); ++i) {
+        const std::string& folder = found[i].native();
+        if (opened.size() > folder.size() && opened.substr(0, folder.size()) == folder && opened[folder.size()] == '/')
+          open[i] = true;
+      }
+    }
+  }
+  if (error) return;
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::error_code removed;
+    if (open[i] || !fs::remove_all(found[i], removed) || removed) continue;
+    KorvessanLog::warning("Removed the copy of a film’s database that an earlier reading of its log left at " +
+                              found[i].string() + " when it was stopped.",
+                          "store");
+  }
 }
 
 FirstReading::FirstReading(const fs::path& folder, std::chrono::milliseconds limit) {

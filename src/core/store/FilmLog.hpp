@@ -73,13 +73,31 @@ std::optional<Standing> through(DatabaseQueue& database, const Standing& alone);
 // database already holds.
 std::optional<std::string> notItsOwn(const Standing& alone, const std::optional<Standing>& through);
 
+// A log of the film's own that a link where its log belongs points to.
+struct LinkedLog {
+  std::filesystem::path target;
+  // Why it couldn't be read there (no memory, a failing disk, a file out of
+  // reach); nothing where it was read and holds changes the database lacks.
+  std::optional<std::string> unread;
+};
+
 // Where the log beside the database is a symbolic link to a log of this
 // film's own holding changes its database alone lacks (the log moved away
-// and a link left in its place): the path of that log. SQLite follows no
-// link there and would open the film without them. It is read where it
-// lies, only to read, and the folder is left as found; a link to anything
-// else (another film's log, an older one, a device, nothing) gives nothing.
-std::optional<std::filesystem::path> ownLogLinkedTo(const std::filesystem::path& database);
+// and a link left in its place), or to a log that couldn't be read to tell:
+// that log. SQLite follows no link there and would open the film without
+// them. It is read where it lies, only to read, its index kept in this
+// program's memory, so nothing is written anywhere and the folder is left as
+// found; a link to anything else (another film's log, an older one, a
+// device, nothing) gives nothing. Another program's lock on the database is
+// waited for at most `limit`, and refused then as a film another program
+// holds.
+std::optional<LinkedLog> ownLogLinkedTo(const std::filesystem::path& database, std::chrono::milliseconds limit);
+
+// Removes the copies of a film's database that earlier programs, killed
+// while they read a moved log through one, left in the temporary folder
+// ("korvessan-log-reading-XXXXXX"), once no running program has a file of
+// them open.
+void clearEndedCopies();
 
 // Held by a program while it reads a film's log for the first time and
 // perhaps sets it aside: two programs opening the film after a crash at once

@@ -334,12 +334,14 @@ std::optional<std::string> oddFile(const std::string& path) {
   return store::oddKind(seen.st_mode);
 }
 
-// Whether a program holds the film: its index is locked. An index that is
-// no plain file holds no program's locks.
+// Whether a program holds the film: its index is locked. An index moved
+// away while the program ran, a link left in its place, is still that
+// program's (read without it, its log could change under the reading); one
+// that is no plain file holds no program's locks.
 bool heldByAProgram(const fs::path& database) {
   struct stat indexSeen {};
   const std::string index = database.string() + "-shm";
-  return ::lstat(index.c_str(), &indexSeen) == 0 && S_ISREG(indexSeen.st_mode) &&
+  return ::stat(index.c_str(), &indexSeen) == 0 && S_ISREG(indexSeen.st_mode) &&
          !FilmLog::lockHolders(indexSeen).empty();
 }
 
@@ -347,7 +349,7 @@ bool heldByAProgram(const fs::path& database) {
 // log that isn't the film's own is, when no program holds the film; while
 // one does, the files are that program's, and the open is refused saying
 // which file to move.
-void settleOddFiles(const fs::path& database) {
+void settleOddFiles(const fs::path& database, std::chrono::milliseconds limit) {
   for (const char* which : {"-wal", "-shm", "-journal"}) {
     const std::string path = database.string() + which;
     const auto kind = oddFile(path);
@@ -364,13 +366,20 @@ void settleOddFiles(const fs::path& database) {
     // the changes it holds: it is named, with what to do, as an odd
     // database is.
     if (suffix == "-wal")
-      if (const auto own = FilmLog::ownLogLinkedTo(database))
-        throw KorvessanError(
-            ProjectStore::damagedCode,
-            fmt::format("The film’s log at {} is {} to {}, not a file, so the film can’t be opened "
-                        "without the changes it holds. Put the film’s own {} back in its place: "
-                        "move {} to {}.",
-                        path, *kind, own->string(), fs::path(path).filename().string(), own->string(), path));
+      if (const auto own = FilmLog::ownLogLinkedTo(database, limit)) {
+        const std::string target = own->target.string(), name = fs::path(path).filename().string();
+        if (own->unread)
+          throw KorvessanError(ProjectStore::damagedCode,
+                               fmt::format("The film’s log at {} is {} to {}, not a file, and couldn’t be read "
+                                           "there ({}), so the film can’t be opened without the changes it may "
+                                           "hold. Put the film’s own {} back in its place: move {} to {}.",
+                                           path, *kind, target, *own->unread, name, target, path));
+        throw KorvessanError(ProjectStore::damagedCode,
+                             fmt::format("The film’s log at {} is {} to {}, not a file, so the film can’t be opened "
+                                         "without the changes it holds. Put the film’s own {} back in its place: "
+                                         "move {} to {}.",
+                                         path, *kind, target, name, target, path));
+      }
     const fs::path aside = FilmLog::moveAside(path);
     KorvessanLog::warning(fmt::format("The film’s {} at {} was {}, not a file, so it was set aside as {} and the "
                                       "film opened on its own database.",
@@ -474,9 +483,13 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
   const DatabaseQueue::WaitsUntil oneLimit(std::chrono::steady_clock::now() + configuration.busyTimeout);
   std::optional<FilmLog::FirstReading> firstReading;
   if (!creating && (FilmLog::hasFrames(logPath) || oddFile(logPath) || oddFile(indexPath) ||
-                    oddFile(databasePath.string() + "-journal")))
+                    oddFile(databasePath.string() + "-journal"))) {
     firstReading.emplace(url, configuration.busyTimeout);
-  if (!creating) settleOddFiles(databasePath);
+    // What an earlier program killed in the middle of such a reading left
+    // goes, when no program holds the film: the reading is this open's.
+    if (!heldByAProgram(databasePath)) FilmLog::clearEndedCopies();
+  }
+  if (!creating) settleOddFiles(databasePath, configuration.busyTimeout);
   const bool hadLog = somethingAt(logPath), hadIndex = somethingAt(indexPath);
   if (!creating && hadIndex) checkLogNotGoneUnderAnother(url, databasePath);
   // The first program to open the film after a crash replays its log: what

@@ -11,15 +11,20 @@
 #include "core/support/KorvessanLog.hpp"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,7 +33,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
+#include <thread>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -326,27 +333,36 @@ TEST(ForeignLog, AnOddFileWhereTheLogOrIndexBelongsIsSetAsideAndTheFilmOpens) {
 
 // While another program holds the film, the files beside it are that
 // program's: an odd one is named, with what to do, and nothing is moved.
+// Its index moved away too, a link left in its place, the film is still
+// that program's, whose log may change under a reading.
 TEST(ForeignLog, AnOddLogBesideAFilmAnotherProgramHoldsIsRefusedByName) {
-  TempFolder temp;
-  const fs::path film = temp / "Film.korvessan";
-  ProjectStore::create(film, "Film");
-  auto holder = std::make_unique<ProjectStore>(film);
-  writeNotes(*holder, 3, "ours");
-  fs::rename(film / "project.sqlite-wal", temp / "moved-log");
-  fs::create_symlink(temp / "moved-log", film / "project.sqlite-wal");
-  try {
-    ProjectStore store(film);
-    ADD_FAILURE() << "the film opened";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), ProjectStore::goneCode);
-    EXPECT_EQ(e.message(), "The film’s log at " + (film / "project.sqlite-wal").string() +
-                               " is a symbolic link, not a file, while another program has the film open, so the "
-                               "film can’t be opened. Close that program, move project.sqlite-wal out of the film’s "
-                               "folder and open the film again.");
+  for (const bool indexToo : {false, true}) {
+    SCOPED_TRACE(indexToo ? "its index moved away too" : "its index in place");
+    TempFolder temp;
+    const fs::path film = temp / "Film.korvessan";
+    ProjectStore::create(film, "Film");
+    auto holder = std::make_unique<ProjectStore>(film);
+    writeNotes(*holder, 3, "ours");
+    fs::rename(film / "project.sqlite-wal", temp / "moved-log");
+    fs::create_symlink(temp / "moved-log", film / "project.sqlite-wal");
+    if (indexToo) {
+      fs::rename(film / "project.sqlite-shm", temp / "moved-index");
+      fs::create_symlink(temp / "moved-index", film / "project.sqlite-shm");
+    }
+    try {
+      ProjectStore store(film);
+      ADD_FAILURE() << "the film opened";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::goneCode);
+      EXPECT_EQ(e.message(), "The film’s log at " + (film / "project.sqlite-wal").string() +
+                                 " is a symbolic link, not a file, while another program has the film open, so the "
+                                 "film can’t be opened. Close that program, move project.sqlite-wal out of the "
+                                 "film’s folder and open the film again.");
+    }
+    EXPECT_TRUE(fs::is_symlink(film / "project.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(film / "project.sqlite-wal.set-aside-1"));
+    holder.reset();
   }
-  EXPECT_TRUE(fs::is_symlink(film / "project.sqlite-wal"));
-  EXPECT_FALSE(fs::exists(film / "project.sqlite-wal.set-aside-1"));
-  holder.reset();
 }
 
 // A film killed with notes only in its log, the log then moved out of its
@@ -562,5 +578,269 @@ TEST(ForeignLog, AnOddDatabaseOrManifestIsRefusedByNameAndTheFolderLeftAsFound) 
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
+  }
+}
+
+namespace foreign_log_test {
+
+// A film killed with 30 notes only in its log, then its log and (unless
+// told) its index moved out of its folder with a link left in each place.
+struct MovedAway {
+  explicit MovedAway(const fs::path& temp, bool indexToo = true)
+      : film(temp / "Film.korvessan"),
+        log(film / "project.sqlite-wal"),
+        index(film / "project.sqlite-shm"),
+        movedLog(temp / "moved-log"),
+        movedIndex(temp / "moved-index"),
+        indexToo(indexToo) {
+    ProjectStore::create(film, "Film");
+    const fs::path crashed = temp / "Crashed.korvessan";
+    auto store = std::make_unique<ProjectStore>(film);
+    writeNotes(*store, 30, "ours");
+    fs::copy(film, crashed);
+    store.reset();
+    fs::remove_all(film);
+    fs::rename(crashed, film);
+    fs::rename(log, movedLog);
+    fs::create_symlink(movedLog, log);
+    if (indexToo) {
+      fs::rename(index, movedIndex);
+      fs::create_symlink(movedIndex, index);
+    }
+    logBytes = bytesOf(movedLog);
+    before = listing();
+  }
+  std::map<std::string, std::string> listing() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(film))
+      files[entry.path().filename()] = entry.is_symlink() ? "-> " + fs::read_symlink(entry).string() : "";
+    return files;
+  }
+  // The open, refused as a link to the film's own log is; the folder left as found.
+  void expectRefused() const {
+    try {
+      ProjectStore store(film);
+      ADD_FAILURE() << "the film opened with " << store.notes().notes().size() << " notes";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::damagedCode);
+      EXPECT_EQ(e.message(), "The film’s log at " + log.string() + " is a symbolic link to " + movedLog.string() +
+                                 ", not a file, so the film can’t be opened without the changes it holds. Put the "
+                                 "film’s own project.sqlite-wal back in its place: move " +
+                                 movedLog.string() + " to " + log.string() + ".");
+    }
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(bytesOf(movedLog), logBytes);
+  }
+  // Put back as the refusal says, the film opens with every note.
+  void expectWholeOncePutBack() const {
+    fs::remove(log);
+    fs::rename(movedLog, log);
+    if (indexToo) {
+      fs::remove(index);
+      fs::rename(movedIndex, index);
+    }
+    EXPECT_EQ(ProjectStore(film).notes().notes().size(), 30u);
+  }
+  fs::path film, log, index, movedLog, movedIndex;
+  bool indexToo;
+  std::string logBytes;
+  std::map<std::string, std::string> before;
+};
+
+// The temporary folder this process names, for as long as it lives.
+class TemporaryFolderNamed {
+public:
+  explicit TemporaryFolderNamed(const fs::path& folder) {
+    if (const char* now = std::getenv("TMPDIR")) before_ = now;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderNamed() {
+    if (before_)
+      ::setenv("TMPDIR", before_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+private:
+  std::optional<std::string> before_;
+};
+
+// No file of this process grows past `bytes` while it lives: a write past it
+// fails, as on a disk with that little room.
+class FilesNoLargerThan {
+public:
+  explicit FilesNoLargerThan(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~FilesNoLargerThan() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+private:
+  rlimit before_{};
+  void (*signal_)(int) = nullptr;
+};
+
+}  // namespace foreign_log_test
+
+// The log and index of a killed film moved away, links left in their places:
+// the log is read where it lies whatever the temporary folder is, and
+// nothing of the database's size is written anywhere (every file of this
+// process kept far smaller than the database while it opens). The open is
+// refused by name as it is with any other temporary folder, never made
+// without the notes the log holds.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogIsRefusedByNameWhateverTheTemporaryFolder) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& temp)> make;
+    bool littleRoom = false;
+  };
+  const Case cases[] = {
+      {"a folder that doesn't exist", [](const fs::path& temp) { return temp / "no-such-folder"; }},
+      {"a plain file",
+       [](const fs::path& temp) {
+         std::ofstream(temp / "a-file") << "kept";
+         return temp / "a-file";
+       }},
+      {"a named pipe",
+       [](const fs::path& temp) {
+         ::mkfifo((temp / "a-pipe").c_str(), 0644);
+         return temp / "a-pipe";
+       }},
+      {"a folder with far less room than the database",
+       [](const fs::path& temp) {
+         fs::create_directory(temp / "tmp");
+         return temp / "tmp";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const MovedAway film(temp.path());
+    const fs::path folder = c.make(temp.path());
+    {
+      const TemporaryFolderNamed named(folder);
+      std::optional<FilesNoLargerThan> room;
+      if (c.littleRoom) room.emplace(fs::file_size(film.film / "project.sqlite") / 8);
+      film.expectRefused();
+    }
+    if (c.littleRoom) EXPECT_TRUE(fs::is_empty(folder));
+    film.expectWholeOncePutBack();
+  }
+}
+
+// An earlier program read such a log through a copy of the film's database
+// in the temporary folder; killed there, it left the copy behind. The first
+// reading of a film's log clears what a program no longer running left so,
+// and leaves alone one a running program still has open.
+TEST(ForeignLog, ACopyAKilledProgramLeftInTheTemporaryFolderIsClearedByALaterOpen) {
+  TempFolder temp;
+  const MovedAway film(temp.path());
+  const fs::path folder = temp / "tmp", copy = folder / "korvessan-log-reading-Xq3zTb";
+  fs::create_directory(folder);
+  const fs::path precious = temp / "precious";
+  fs::create_directory(precious);
+  std::ofstream(precious / "kept") << "kept";
+  fs::create_symlink(precious, folder / "korvessan-log-reading-L1nked");
+  const TemporaryFolderNamed named(folder);
+  // A program midway through its copy: the file open, written, the program alive.
+  const std::string script =
+      "mkdir \"$1\" && exec 3>\"$1/project.sqlite\" && head -c 65536 /dev/zero >&3 && "
+      ": > \"$1.ready\" && exec sleep 600";
+  const char* argv[] = {"sh", "-c", script.c_str(), "sh", copy.c_str(), nullptr};
+  struct Killed {
+    pid_t pid = 0;
+    void now() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      pid = 0;
+    }
+    ~Killed() { now(); }
+  } copying;
+  ASSERT_EQ(::posix_spawnp(&copying.pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(copy.string() + ".ready") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(copy.string() + ".ready"));
+  fs::remove(copy.string() + ".ready");
+  film.expectRefused();
+  EXPECT_EQ(fs::file_size(copy / "project.sqlite"), 65536u) << "a running program's copy was kept";
+  copying.now();
+  film.expectRefused();
+  EXPECT_FALSE(fs::exists(copy));
+  // Named so, a link is no copy: what it points to stays.
+  EXPECT_TRUE(fs::exists(precious / "kept"));
+  EXPECT_TRUE(fs::is_symlink(folder / "korvessan-log-reading-L1nked"));
+  film.expectWholeOncePutBack();
+}
+
+// Another program's lock on the database while such a log is read is waited
+// for as any other, and the open refused as a film another program holds:
+// the links are never set aside for a reading that could not be made.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogIsReadOnlyOnceAnotherProgramLetsGoOfTheDatabase) {
+  TempFolder temp;
+  const MovedAway film(temp.path());
+  // A lock of its own on the bytes SQLite locks, as a program writing the
+  // database in place (another connection's exclusive lock) holds them.
+  const int held = ::open((film.film / "project.sqlite").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock exclusive {};
+  exclusive.l_type = F_WRLCK;
+  exclusive.l_whence = SEEK_SET;
+  exclusive.l_start = 0x40000000;
+  exclusive.l_len = 512;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &exclusive), 0);
+  try {
+    DatabaseQueue::WaitsUntil limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    ProjectStore store(film.film);
+    ADD_FAILURE() << "the film opened with " << store.notes().notes().size() << " notes";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.isBusy()) << e.message();
+  }
+  EXPECT_EQ(film.listing(), film.before);
+  ::close(held);
+  film.expectRefused();
+  film.expectWholeOncePutBack();
+}
+
+// SQLite reading the film looks for a journal beside the database: reading
+// a pipe there would wait for good, and a file an earlier program left would
+// be taken for one to roll back, which a reading can't. The film through the
+// log is read without it, as the database alone is, and the open refused at
+// once as any other; once the log is back, the open settles the journal.
+TEST(ForeignLog, ALinkToTheFilmsOwnLogBesideAJournalIsRefusedByNameAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& journal)> make;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const fs::path& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0); }, true},
+      {"a file an earlier program left",
+       [](const fs::path& journal) { std::ofstream(journal) << std::string(4096, 'x'); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    MovedAway film(temp.path(), false);
+    const fs::path journal = film.film / "project.sqlite-journal";
+    c.make(journal);
+    film.before = film.listing();
+    auto refused = std::async(std::launch::async, [&] { film.expectRefused(); });
+    const bool answered = refused.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the open waited for good";
+    if (!answered) {
+      // A writer come and gone ends the read of a pipe.
+      const int writer = ::open(journal.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+    refused.get();
+    film.expectWholeOncePutBack();
+    EXPECT_EQ(fs::exists(journal.string() + ".set-aside-1"), c.setAside);
   }
 }
