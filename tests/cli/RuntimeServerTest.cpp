@@ -2211,6 +2211,50 @@ TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
   }
 }
 
+// A shortage of tasks that passes: while the server's control group leaves
+// no room for a render worker (none to start, or one whose libraries can't
+// start their threads and end it), a frame is refused with a sentence; once
+// the limit is lifted, the next frame is drawn by a worker begun anew, where
+// the first refusal was kept for the server's life.
+TEST(RuntimeServer, AFrameRefusedForWantOfTasksIsDrawnOnceTheLimitIsLifted) {
+  ConfinedFilm film;
+  const struct {
+    const char* name;
+    int room;  // tasks the group leaves beyond those it holds: the call's own thread takes one
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"room for the call's thread, none for a worker", 1, {}},
+      {"a worker whose BLAS threads can't start", 4, {"OPENBLAS_NUM_THREADS=8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PidsGroup group;
+    ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+    auto server = film.serve(-1, RLIM_INFINITY, true, group.path().string(), c.environment);
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    // A call first, so the call pool has a thread of its own for the frame.
+    server->send(callLine(1, "korvessan_inspect", JSONValue::object()));
+    ASSERT_EQ(outcomeOf(server->readLine(300s)), "made");
+    group.limit(std::stoi(korvessan::testing::readProcFile(group.path() / "pids.current")) + c.room);
+    server->send(callLine(2, "korvessan_frame", JSONValue{{"time", 1}}));
+    const std::optional<std::string> refused = server->readLine(300s);
+    ASSERT_TRUE(refused) << "the server ended with " << server->waitForExit(5s);
+    EXPECT_NE(outcomeOf(refused), "made") << refused->substr(0, 400);
+    std::ofstream(group.path() / "pids.max") << "max\n";
+    film.forgetPictures();
+    server->send(callLine(3, "korvessan_frame", JSONValue{{"time", 2}}));
+    const std::optional<std::string> drawn = server->readLine(300s);
+    EXPECT_EQ(outcomeOf(drawn), "made") << (drawn ? drawn->substr(0, 400) : "unanswered");
+    EXPECT_NE(renderWorkerOf(server->pid()), 0) << "no render worker was begun";
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+}
+
 // Exports under limits that leave the server 20 and 30 threads: one that
 // can't start a thread it needs fails with the program's own code and a
 // sentence naming what couldn't start, not the system's words alone, and
