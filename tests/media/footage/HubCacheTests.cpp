@@ -266,5 +266,48 @@ TEST(HubCache, AFileThatArrivesUnlikeTheHubsCopyIsFetchedOnceMoreThenSaid) {
   EXPECT_EQ(hub.spoiled, 0);
 }
 
+// A hub that sends 300 MB more than the size it announced, in a length of
+// its own or in chunks without one: the file is read no further than that
+// size and refused as one unlike the hub's copy is, fetched once more and
+// whole, or said the second time with nothing of it kept.
+TEST(HubCache, AFileSentPastItsAnnouncedSizeIsReadNoFurtherAndRefused) {
+  const std::string weights(2'000'000, 'w');
+  testing::HubStandIn hub({{"org/model", {{"model.safetensors", weights}}}});
+  hub.growth = 300'000'000;
+  for (const bool lengthless : {false, true})
+    for (const int grown : {1, 2}) {
+      SCOPED_TRACE(fmt::format("{} grown, {}", grown, lengthless ? "without a length" : "in its length"));
+      TestFolder folder;
+      ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+      ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+      hub.lengthless = lengthless;
+      hub.grown = grown;
+      {
+        std::lock_guard guard(hub.lock);
+        hub.sent = 0;
+      }
+      if (grown == 1) {
+        const fs::path snapshot = HubCache::fetch("org/model", {"model.safetensors"});
+        EXPECT_TRUE(readAll(snapshot / "model.safetensors") == weights);
+        EXPECT_EQ(blobsOf("org/model").size(), 1u);
+      } else {
+        try {
+          HubCache::fetch("org/model", {"model.safetensors"});
+          ADD_FAILURE() << "a file past its size was kept";
+        } catch (const KorvessanError& e) {
+          EXPECT_EQ(e.code(), "download_failed");
+          EXPECT_EQ(e.message(),
+                    "The download stopped. model.safetensors of org/model arrived twice unlike the hub's copy, so "
+                    "none of it was kept.");
+        }
+        EXPECT_TRUE(blobsOf("org/model").empty());
+      }
+      // What the hub got out before the download let go is the file and what
+      // the sockets between hold, never the 300 MB more.
+      EXPECT_LT(hub.bytesSent(), int64_t(hub.growth / 2));
+      EXPECT_EQ(hub.grown, 0);
+    }
+}
+
 }  // namespace
 }  // namespace korvessan
