@@ -6,6 +6,7 @@
 #include "Subprocess.hpp"
 
 #include "../media/HubStandIn.hpp"
+#include "../support/PidsGroup.hpp"
 #include "../support/ProcFile.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/db/Database.hpp"
@@ -2046,44 +2047,7 @@ TEST(RuntimeServer, IdlePoolsGiveTheirThreadsBackUnderAThreadLimit) {
   EXPECT_EQ(server->waitForExit(60s), 0);
 }
 
-// A pids control group of this test's own, under the one this process runs
-// in (cgroup v1's pids hierarchy); none where it can't be made here.
-class PidsGroup {
-public:
-  PidsGroup() {
-    std::string mount, group;
-    std::ifstream mounts("/proc/self/mountinfo");
-    for (std::string line; std::getline(mounts, line);) {
-      std::istringstream fields(line);
-      std::string id, parent, device, root, point, field, type, source, options;
-      fields >> id >> parent >> device >> root >> point;
-      while (fields >> field && field != "-") {
-      }
-      fields >> type >> source >> options;
-      if (type == "cgroup" && ("," + options + ",").find(",pids,") != std::string::npos && root == "/") mount = point;
-    }
-    std::ifstream groups("/proc/self/cgroup");
-    for (std::string line; std::getline(groups, line);)
-      if (const auto at = line.find(":pids:"); at != std::string::npos) group = line.substr(at + 6);
-    if (mount.empty() || group.empty()) return;
-    const std::filesystem::path made = std::filesystem::path(mount) / std::filesystem::path(group).relative_path() /
-                                       ("korvessan-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made_));
-    if (::mkdir(made.c_str(), 0755) == 0) path_ = made;
-  }
-  ~PidsGroup() {
-    if (path_.empty()) return;
-    // Its processes end with the server; the group goes once they have.
-    for (auto until = Clock::now() + 60s; Clock::now() < until; std::this_thread::sleep_for(100ms))
-      if (korvessan::testing::readProcFile(path_ / "cgroup.procs").empty()) break;
-    if (::rmdir(path_.c_str()) != 0) ADD_FAILURE() << "the control group " << path_ << " stays";
-  }
-  const std::filesystem::path& path() const { return path_; }
-  void limit(int tasks) { std::ofstream(path_ / "pids.max") << tasks << "\n"; }
-
-private:
-  static inline int made_ = 0;
-  std::filesystem::path path_;
-};
+using korvessan::testing::PidsGroup;
 
 // A control group's limit on its tasks (a container's --pids-limit, a
 // unit's TasksMax) is shared out as the user's thread limit is: with 20, 40
@@ -2206,6 +2170,50 @@ TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
       EXPECT_EQ(outcomeOf(server->readLine(300s)), "made");
       EXPECT_EQ(addComment(*server, ++id, fmt::format("note {} of {}", n, c.name)), (JSONValue{{"ok", true}}));
     }
+    server->closeInput();
+    EXPECT_EQ(server->waitForExit(60s), 0);
+  }
+}
+
+// A shortage of tasks that passes: while the server's control group leaves
+// no room for a render worker (none to start, or one whose libraries can't
+// start their threads and end it), a frame is refused with a sentence; once
+// the limit is lifted, the next frame is drawn by a worker begun anew, where
+// the first refusal was kept for the server's life.
+TEST(RuntimeServer, AFrameRefusedForWantOfTasksIsDrawnOnceTheLimitIsLifted) {
+  ConfinedFilm film;
+  const struct {
+    const char* name;
+    int room;  // tasks the group leaves beyond those it holds: the call's own thread takes one
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"room for the call's thread, none for a worker", 1, {}},
+      {"a worker whose BLAS threads can't start", 4, {"OPENBLAS_NUM_THREADS=8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PidsGroup group;
+    ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+    auto server = film.serve(-1, RLIM_INFINITY, true, group.path().string(), c.environment);
+    handshake(*server);
+    if (::testing::Test::HasFatalFailure()) {
+      ADD_FAILURE() << "the server ended with " << server->waitForExit(5s);
+      return;
+    }
+    // A call first, so the call pool has a thread of its own for the frame.
+    server->send(callLine(1, "korvessan_inspect", JSONValue::object()));
+    ASSERT_EQ(outcomeOf(server->readLine(300s)), "made");
+    group.limit(std::stoi(korvessan::testing::readProcFile(group.path() / "pids.current")) + c.room);
+    server->send(callLine(2, "korvessan_frame", JSONValue{{"time", 1}}));
+    const std::optional<std::string> refused = server->readLine(300s);
+    ASSERT_TRUE(refused) << "the server ended with " << server->waitForExit(5s);
+    EXPECT_NE(outcomeOf(refused), "made") << refused->substr(0, 400);
+    group.lift();
+    film.forgetPictures();
+    server->send(callLine(3, "korvessan_frame", JSONValue{{"time", 2}}));
+    const std::optional<std::string> drawn = server->readLine(300s);
+    EXPECT_EQ(outcomeOf(drawn), "made") << (drawn ? drawn->substr(0, 400) : "unanswered");
+    EXPECT_NE(renderWorkerOf(server->pid()), 0) << "no render worker was begun";
     server->closeInput();
     EXPECT_EQ(server->waitForExit(60s), 0);
   }

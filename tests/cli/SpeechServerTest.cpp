@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace korvessan::testing {
@@ -115,6 +116,52 @@ TEST(SpeechServer, AJobSaysTheHubRefusedTheSpeechModel) {
   EXPECT_EQ(job["result"]["note"],
             "The speech model facebook/wav2vec2-base-960h isn\u2019t available from the model hub, so pocketsphinx "
             "transcribes English until it is.");
+}
+
+// A speech model whose file arrives unlike the hub's copy twice, as other
+// bytes or past the size the hub announced: the take is heard by
+// pocketsphinx all the same, and the job's result and the log say why, in
+// the download's own words.
+TEST(SpeechServer, AJobSaysWhyTheSpeechModelDidntArrive) {
+  const struct {
+    const char* name;
+    int spoiled, grown;
+  } cases[] = {{"other bytes twice", 2, 0}, {"past its size twice", 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubStandIn hub({{"facebook/wav2vec2-base-960h",
+                     {{"config.json", "{}"}, {"vocab.json", "{}"}, {"model.safetensors", std::string(100'000, 'w')}}}});
+    hub.spoiled = c.spoiled;
+    hub.grown = c.grown;
+    hub.growth = 10'000'000;
+    SpeechFilm f;
+    ScopedEnv cache("HF_HUB_CACHE", (f.folder / "hub").string());
+    ScopedEnv ours("XDG_CACHE_HOME", (f.folder / "cache").string());
+    ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+    ScopedEnv logs("KORVESSAN_LOG_DIR", (f.folder / "log").string());
+    fs::path take = f.folder / "said.wav";
+    f.run({"espeak-ng", "-v", "en-us", "-w", take.string(), "the quick brown fox jumps over the lazy dog"});
+    JSONValue answers = sdk::callTools(
+        f.folder.path(), f.film,
+        JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
+                          call("korvessan_transcribe", {{"assetID", "{{0.asset.id}}"}, {"engine", "apple"}}),
+                          call("korvessan_job", {{"jobID", "{{1.id}}"}, {"wait", 120}})}));
+    ASSERT_EQ(answers.size(), 3u);
+    JSONValue job = answers[2]["value"];
+    ASSERT_EQ(job["status"], "completed") << job.dump();
+    EXPECT_GT(job["result"]["wordCount"].get<int>(), 0);
+    const std::string why =
+        "The speech model facebook/wav2vec2-base-960h couldn\u2019t be fetched, so pocketsphinx heard this take. The "
+        "download stopped. config.json of facebook/wav2vec2-base-960h arrived twice unlike the hub's copy, so none of "
+        "it was kept.";
+    EXPECT_EQ(job["result"]["note"], why);
+    std::ifstream log(f.folder / "log" / "Korvessan.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find(" WARNING [speech] " + why + "\n"), std::string::npos) << text.str();
+    EXPECT_EQ(hub.spoiled, 0);
+    EXPECT_EQ(hub.grown, 0);
+  }
 }
 
 TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {

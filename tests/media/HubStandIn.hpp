@@ -8,7 +8,9 @@
 // Its tags are the hub's: the sha256 of a weights file, the git object id of
 // a small text file. While `spoiled` is above 0, each GET of a file sends
 // other bytes than its own (the last of every piece changed), and counts it
-// down.
+// down; while `grown` is above 0, each GET of a file sends `growth` bytes
+// more than its own, in a length that says so or, `lengthless`, in chunks
+// with none, and counts it down.
 
 #include <fmt/format.h>
 #include <httplib.h>
@@ -37,9 +39,12 @@ struct HubStandIn {
   std::condition_variable changed;
   bool held = false;
   size_t step = 64 * 1024;
-  int64_t sent = 0;                 // body bytes sent, over every GET
-  std::atomic<int> status{0};       // when set, every request is answered with it
-  std::atomic<int> spoiled{0};      // GETs still to send other bytes
+  int64_t sent = 0;             // body bytes sent, over every GET
+  std::atomic<int> status{0};   // when set, every request is answered with it
+  std::atomic<int> spoiled{0};  // GETs still to send other bytes
+  std::atomic<int> grown{0};    // GETs still to send more than the file
+  size_t growth = 0;
+  bool lengthless = false;
   std::vector<std::string> ranges;  // the Range header of each GET of a file, empty for none
 
   explicit HubStandIn(std::map<std::string, std::map<std::string, std::string>> repos)
@@ -85,21 +90,36 @@ struct HubStandIn {
       }
       const bool spoil = spoiled.fetch_sub(1) > 0;
       if (!spoil) spoiled.fetch_add(1);
-      response.set_content_provider(body.size(), "application/octet-stream",
-                                    [this, &body, spoil](size_t offset, size_t length, httplib::DataSink& sink) {
-                                      const size_t n = std::min(length, step);
-                                      {
-                                        std::lock_guard guard(lock);
-                                        sent += int64_t(n);
-                                      }
-                                      changed.notify_all();
-                                      std::string piece = body.substr(offset, n);
-                                      if (spoil && !piece.empty()) piece.back() = char(piece.back() ^ 0x5a);
-                                      if (!sink.write(piece.data(), piece.size())) return false;
-                                      std::unique_lock guard(lock);
-                                      changed.wait_for(guard, std::chrono::seconds(30), [&] { return !held; });
-                                      return true;
-                                    });
+      const bool grow = grown.fetch_sub(1) > 0;
+      if (!grow) grown.fetch_add(1);
+      const size_t total = body.size() + (grow ? growth : 0);
+      // Sends up to `length` bytes from `offset`: the file's, then filler.
+      auto send = [this, &body, spoil](size_t offset, size_t length, httplib::DataSink& sink) {
+        const size_t n = std::min(length, step);
+        {
+          std::lock_guard guard(lock);
+          sent += int64_t(n);
+        }
+        changed.notify_all();
+        std::string piece = offset < body.size() ? body.substr(offset, n) : std::string();
+        piece.resize(n, 'g');
+        if (spoil && !piece.empty()) piece.back() = char(piece.back() ^ 0x5a);
+        if (!sink.write(piece.data(), piece.size())) return false;
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return !held; });
+        return true;
+      };
+      if (grow && lengthless)
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [send, total](size_t offset, httplib::DataSink& sink) {
+                                                if (offset >= total) {
+                                                  sink.done();
+                                                  return true;
+                                                }
+                                                return send(offset, total - offset, sink);
+                                              });
+      else
+        response.set_content_provider(total, "application/octet-stream", send);
     };
     server.Get(R"(/([^/]+/[^/]+)/resolve/main/(.+))", file);
     port = server.bind_to_any_port("127.0.0.1");

@@ -59,6 +59,13 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
+// A start refused for `error`: a shortage where the machine had no room.
+[[noreturn]] void refuseStart(int error, std::string message) {
+  if (error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE)
+    throw ChildProcesses::LaunchShortage("program_not_started", std::move(message));
+  throw KorvessanError("program_not_started", std::move(message));
+}
+
 // ---------- the registry ----------
 
 struct Registry {
@@ -268,9 +275,10 @@ void connectStream(SpawnSetup& setup, ChildStream how, int target, Pipe& pipe, b
       break;
     case ChildStream::pipe: {
       int fds[2];
-      if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw KorvessanError("program_not_started",
-                             fmt::format("A pipe for a program couldn’t be made: {}.", std::strerror(errno)));
+      if (::pipe2(fds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        refuseStart(error, fmt::format("A pipe for a program couldn’t be made: {}.", std::strerror(error)));
+      }
       pipe.read = fds[0];
       pipe.write = fds[1];
       posix_spawn_file_actions_adddup2(&setup.actions, childReads ? pipe.read : pipe.write, target);
@@ -393,6 +401,10 @@ std::map<std::string, std::string> allowedEnvironment(const std::vector<std::str
   return env;
 }
 
+bool launchShortage(const KorvessanError& error) {
+  return dynamic_cast<const LaunchShortage*>(&error) != nullptr;
+}
+
 ChildProcess launch(const ChildLaunch& how) {
   if (how.program.empty()) throw KorvessanError("program_not_started", "No program was named to start.");
   // The ending stops every program it finds; none is begun after it.
@@ -421,9 +433,10 @@ ChildProcess launch(const ChildLaunch& how) {
   const int first = 3, above = first + int(how.descriptors.size()) + 3;
   for (int fd : how.descriptors) {
     int high = ::fcntl(fd, F_DUPFD_CLOEXEC, above);
-    if (high < 0)
-      throw KorvessanError("program_not_started",
-                           fmt::format("A descriptor for a program couldn’t be kept: {}.", std::strerror(errno)));
+    if (high < 0) {
+      const int error = errno;
+      refuseStart(error, fmt::format("A descriptor for a program couldn’t be kept: {}.", std::strerror(error)));
+    }
     carried.push_back(high);
   }
   for (size_t i = 0; i < carried.size(); ++i)
@@ -459,9 +472,7 @@ ChildProcess launch(const ChildLaunch& how) {
   bool search = how.program.find('/') == std::string::npos;
   int rc = search ? posix_spawnp(&pid, how.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data())
                   : posix_spawn(&pid, how.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-  if (rc != 0)
-    throw KorvessanError("program_not_started",
-                         fmt::format("The program {} couldn’t be started: {}.", how.program, std::strerror(rc)));
+  if (rc != 0) refuseStart(rc, fmt::format("The program {} couldn’t be started: {}.", how.program, std::strerror(rc)));
 
   auto state = std::make_shared<State>();
   state->pid = pid;
@@ -470,10 +481,10 @@ ChildProcess launch(const ChildLaunch& how) {
   state->pidfd = ProcessGroups::openPidfd(pid);
   if (state->pidfd < 0) {
     // Without a pidfd we cannot watch it; reap it here so no zombie is left.
+    const int error = errno;
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    throw KorvessanError("program_not_started",
-                         fmt::format("The program {} couldn’t be watched: {}.", how.program, std::strerror(errno)));
+    refuseStart(error, fmt::format("The program {} couldn’t be watched: {}.", how.program, std::strerror(error)));
   }
   std::swap(state->in, in.write);
   std::swap(state->out, out.read);

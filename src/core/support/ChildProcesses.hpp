@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KorvessanError.hpp"
 #include "core/support/ProcessGroups.hpp"
 
 #include <sys/types.h>
@@ -94,9 +95,19 @@ namespace ChildProcesses {
 extern const StopSteps gently;  // SIGINT 4 s, SIGTERM 2 s, SIGKILL
 extern const StopSteps firmly;  // SIGTERM 2 s, SIGKILL
 
+// A start the machine had no room for just now (no process or thread under
+// the user's or a control group's limit, no memory, no descriptor), not one
+// the program itself refused: the same code and sentence, so that a caller
+// that keeps a failure for good keeps none of these.
+struct LaunchShortage : KorvessanError {
+  using KorvessanError::KorvessanError;
+};
+bool launchShortage(const KorvessanError& error);
+
 // Starts a child with posix_spawn as the leader of a new process group, with
 // default signal handling and no inherited descriptors beyond its three
-// streams, and registers it. Fails with "program_not_started".
+// streams, and registers it. Fails with "program_not_started", a
+// LaunchShortage where the machine was short.
 ChildProcess launch(const ChildLaunch& how);
 // launch, read both pipes to their ends, wait.
 ChildRun run(const ChildLaunch& how);

@@ -237,6 +237,92 @@ void sayOtherKind(const fs::path& file, std::string_view kind) {
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, said.data(), said.size());
 }
 
+// "5,000,000": a size in the words said on standard error.
+std::string grouped(std::uintmax_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// Whether a rotation that couldn't move the log aside was said, until one
+// can again. Under fileMutex().
+bool rotationRefusedSaid = false;
+
+void sayRotationRefused(const fs::path& file, const fs::path& previous, int why) {
+  if (rotationRefusedSaid) return;
+  rotationRefusedSaid = true;
+  struct stat st {};
+  const std::optional<std::string_view> kind =
+      ::lstat(previous.c_str(), &st) == 0 ? otherKind(st.st_mode) : std::optional<std::string_view>();
+  const std::string reason = kind ? fmt::format(", which is {},", *kind) : fmt::format(" ({}),", std::strerror(why));
+  const std::string said = fmt::format(
+      "Korvessan: {} can’t be moved aside to {}{} so its oldest lines are dropped to keep it within {} bytes.\n",
+      file.string(), previous.string(), reason, grouped(rotationBytes));
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, said.data(), said.size());
+}
+
+// The last `bytes` of a plain file from its first whole line on, or none.
+std::optional<std::string> newestLines(const fs::path& path, size_t bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  std::optional<std::string> out;
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+    const off_t size = opened.st_size;
+    // One byte before, to tell whether the first kept byte starts a line.
+    const off_t from = size > off_t(bytes) ? size - off_t(bytes) - 1 : 0;
+    std::string text(size_t(size - from), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, from + off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    text.resize(got);
+    if (from > 0) {
+      const size_t feed = text.find('\n');
+      text.erase(0, feed == std::string::npos ? text.size() : feed + 1);
+    }
+    out = std::move(text);
+  }
+  ::close(fd);
+  return out;
+}
+
+// Where the log can't be moved aside, it keeps its newest half, whole lines
+// only, through a copy moved over it; where no copy can be made there, it
+// starts afresh. Either way it stays within the rotation's size.
+void keepNewestHalf(const fs::path& dir, const fs::path& current) {
+  if (std::optional<std::string> text = newestLines(current, rotationBytes / 2)) {
+    std::string copy = (dir / ".Korvessan.log.XXXXXX").string();
+    const int fd = ::mkostemp(copy.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      bool ok = true;
+      for (size_t done = 0; ok && done < text->size();) {
+        const ssize_t n = ::write(fd, text->data() + done, text->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += size_t(n);
+      }
+      ok = ::close(fd) == 0 && ok;
+      if (ok && ::rename(copy.c_str(), current.c_str()) == 0) return;
+      ::unlink(copy.c_str());
+    }
+  }
+  const int fd = ::open(current.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, 0);
+  }
+  ::close(fd);
+}
+
 void appendLine(const std::string& text) {
   std::lock_guard guard(fileMutex());
   fs::path dir = directory();
@@ -253,7 +339,15 @@ void appendLine(const std::string& text) {
   // Files are renamed only under the lock, so no process appends to one moved away.
   if (there && !lock.othersHoldIt() && std::uintmax_t(st.st_size) > rotationBytes) {
     // rename replaces the older previous file in one step.
-    ::rename(current.c_str(), (dir / "Korvessan.1.log").c_str());
+    const fs::path previous = dir / "Korvessan.1.log";
+    if (::rename(current.c_str(), previous.c_str()) == 0) {
+      rotationRefusedSaid = false;
+    } else {
+      // Something that isn't ours in the previous file's place (a folder):
+      // the log is kept within its size all the same.
+      sayRotationRefused(current, previous, errno);
+      keepNewestHalf(dir, current);
+    }
   }
   // Never waits: one put in its place since the look above is refused as it opens.
   int fd =

@@ -94,15 +94,39 @@ bool plainName(const std::string& name) {
 }
 
 struct Transfer {
+  CURL* handle = nullptr;
   std::FILE* file = nullptr;
   std::map<std::string, std::string> headers;
   std::stop_token stop;
   std::function<void(int64_t)> moved;  // the body's bytes so far
+  // The file's size as the hub announced it (0: none), and the byte a range
+  // was asked from: a body that would reach past it is read no further.
+  int64_t size = 0;
+  int64_t from = 0;
+  int64_t received = 0;
+  bool overran = false;
+  // An answer that isn't the file's (an error page) is no part of it.
+  bool notTheFile = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  return std::fwrite(data, size, count, t->file) * size;
+  const size_t bytes = size * count;
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200 && status != 206) {
+    t->notTheFile = true;
+    return 0;
+  }
+  // A range answered from where it was asked; a whole file from its start.
+  const int64_t start = status == 206 ? t->from : 0;
+  if (t->size > 0 && start + t->received + int64_t(bytes) > t->size) {
+    t->overran = true;
+    return 0;
+  }
+  const size_t written = std::fwrite(data, 1, bytes, t->file);
+  t->received += int64_t(written);
+  return written;
 }
 
 size_t readHeader(char* data, size_t size, size_t count, void* user) {
@@ -393,14 +417,19 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   fs::create_directories(folder / "blobs", ec);
   if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
   // One request: its answer's status and headers, the body into `into` unless only the headers are asked for.
+  // A body that would grow the file past `size` stops there, and `overran` says so.
+  bool overran = false;
   auto request = [&](const std::string& url, std::FILE* into, std::map<std::string, std::string>& answer,
-                     curl_off_t from = 0, std::function<void(int64_t)> moved = {}) {
+                     curl_off_t from = 0, std::function<void(int64_t)> moved = {}, int64_t size = 0) {
     Transfer t;
     t.stop = stop;
     t.file = into;
     t.moved = std::move(moved);
+    t.size = size;
+    t.from = int64_t(from);
     HubRequest r(url);
     CURL* c = r.handle;
+    t.handle = c;
     if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     if (from > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, from);
     if (into) {
@@ -414,7 +443,10 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     long status = 0;
     const CURLcode done = r.perform(status);
     answer = std::move(t.headers);
+    overran = t.overran;
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The download was cancelled.");
+    // Reading stopped on purpose: the status says the rest.
+    if (done == CURLE_WRITE_ERROR && (t.overran || t.notTheFile)) return status;
     if (done != CURLE_OK)
       throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", curl_easy_strerror(done)));
     return status;
@@ -499,13 +531,16 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
           // A part already as long as the file needs no request, only the check.
           if (entry.size > 0 && left >= entry.size) {
             status = 206;
+            overran = false;
           } else {
-            status = request(url, into, answer, left > 0 ? curl_off_t(left) : 0,
-                             [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); });
+            status = request(
+                url, into, answer, left > 0 ? curl_off_t(left) : 0,
+                [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); }, entry.size);
             // A hub that sends the whole file again is written from the start.
             if (left > 0 && status == 200) {
               emptied();
-              status = request(url, into, answer, 0, [&](int64_t now) { report(done + now); });
+              status = request(
+                  url, into, answer, 0, [&](int64_t now) { report(done + now); }, entry.size);
             }
           }
         } catch (...) {
@@ -521,9 +556,10 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
           throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
                                                               status, file, repo));
         }
+        // More than the hub announced is refused as other bytes are.
         bool whole = false;
         try {
-          whole = arrivedWhole(fd, tag, entry.size, stop);
+          whole = !overran && arrivedWhole(fd, tag, entry.size, stop);
         } catch (...) {
           std::fclose(into);
           throw;

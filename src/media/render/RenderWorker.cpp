@@ -146,6 +146,12 @@ int usableCores() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A worker that ended before it said which renderer it has: killed, or
+// short of a thread it couldn't start, as often as broken.
+KorvessanError stoppedBeforeHello() {
+  return KorvessanError("render_failed", "The renderer stopped before it started.");
+}
+
 int64_t residentBytes(pid_t pid) {
   std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
   int64_t size = 0, resident = 0;
@@ -374,7 +380,7 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   // that can't load its libraries or start its threads within it ends.
   if (!hello) {
     if (Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
-    throw KorvessanError("render_failed", "The renderer stopped before it started.");
+    throw stoppedBeforeHello();
   }
   if (const JSONValue& error = json::member(hello->header, "error"); error.is_object())
     throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
@@ -587,6 +593,16 @@ std::string keyOf(const RenderWorker::Options& options) {
   return key;
 }
 
+// Whether a worker's start failed only for want of room just now (no
+// process, thread or memory to be had, or a machine too busy to start it in
+// time), which says nothing of the renderer the next start will find.
+bool passing(const KorvessanError& e) {
+  return ChildProcesses::launchShortage(e) || Shortage::is(e) || e.code() == "frame_stuck" || e == stoppedBeforeHello();
+}
+
+// What the first start said of the renderer, kept for the process's life;
+// a start that met a passing shortage throws it and keeps nothing, so the
+// next one tries again.
 const Probe& probe(const RenderWorker::Options& options) {
   std::lock_guard guard(probeLock);
   std::string key = keyOf(options);
@@ -599,6 +615,7 @@ const Probe& probe(const RenderWorker::Options& options) {
     result.renderer = worker.renderer();
     worker.lendToNext();
   } catch (const KorvessanError& e) {
+    if (passing(e)) throw;
     result.error = e;
   }
   return probes.emplace(key, result).first->second;
@@ -612,7 +629,11 @@ void require(const RenderWorker::Options& options) {
 }
 
 std::optional<std::string> deviceName(const RenderWorker::Options& options) {
-  return probe(options).renderer;
+  try {
+    return probe(options).renderer;
+  } catch (const KorvessanError&) {
+    return std::nullopt;  // a passing shortage: asked again next time
+  }
 }
 
 }  // namespace GPUProbe

@@ -11,9 +11,14 @@
 #include "media/render/gl/GLDevice.hpp"
 #include "media/render/shaders/ShaderTestBench.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <system_error>
 
 namespace korvessan::RenderWorkerProcess {
 
@@ -55,6 +60,28 @@ JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message
   return answer;
 }
 
+// The threads of this process now, as the system counts them.
+unsigned threadsNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("Threads:")) return unsigned(std::strtoul(line.c_str() + 8, nullptr, 10));
+  return 0;
+}
+
+// Whether llvmpipe, made while this process grew by `started` threads,
+// started fewer of the drawing threads it was told to than it keeps (16 at
+// the least): it waits on each of them at every picture, so one the system
+// refused (a limit on the tasks) would hold the first picture for good. It
+// starts them, and no other, as its context is made.
+bool rasterizerShort(const GLDevice& device, unsigned started) {
+  const char* asked = std::getenv("LP_NUM_THREADS");
+  if (!asked || !device.renderer().starts_with("llvmpipe")) return false;
+  unsigned wanted = 0;
+  const char* end = asked + std::strlen(asked);
+  if (auto [at, error] = std::from_chars(asked, end, wanted); error != std::errc() || at != end) return false;
+  return started < std::min(wanted, 16u);
+}
+
 // Sources the parent saw stall a worker: drawn as failed compiles from now
 // on, also those this worker already compiled.
 void rememberFailedShaders(const JSONValue& header) {
@@ -68,6 +95,7 @@ void rememberFailedShaders(const JSONValue& header) {
 
 int serve(int in, int out) {
   std::unique_ptr<GLDevice> device;
+  const unsigned before = threadsNow();
   try {
     device = std::make_unique<GLDevice>();
   } catch (const KorvessanError& e) {
@@ -82,6 +110,11 @@ int serve(int in, int out) {
   } catch (const std::system_error& e) {
     WorkerWire::write(out, errorHeader(Shortage::isNoThread(e) ? Shortage::ofThreadsFor("the render worker", e.code())
                                                                : KorvessanError("render_failed", e.what())));
+    return 3;
+  }
+  if (const unsigned after = threadsNow(); rasterizerShort(*device, after > before ? after - before : 0)) {
+    WorkerWire::write(out, errorHeader(Shortage::ofThreadsFor(
+                               "the render worker", std::make_error_code(std::errc::resource_unavailable_try_again))));
     return 3;
   }
   JSONValue hello = JSONValue::object();

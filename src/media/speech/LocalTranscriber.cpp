@@ -369,7 +369,8 @@ void tidy(std::vector<TranscriptWord>& words) {
 }  // namespace
 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
-                            const fs::path& directory, std::stop_token stop, const Progress& progress) {
+                            const fs::path& directory, std::stop_token stop, const Progress& progress,
+                            std::optional<std::string>* why) {
   std::optional<std::string> locale = supportedLocale(language);
   if (!locale) throw unavailable(language);
   std::optional<fs::path> model = installedModel(language);
@@ -380,9 +381,16 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       });
     } catch (const KorvessanError& e) {
       // Without its model, English is still heard by pocketsphinx; a model
-      // the hub refuses is said where the director looks.
+      // the hub refuses, or one that didn't arrive whole, is said where the
+      // director looks, in the download's own words.
       if (e.code() == "cancelled" || !modelInstalled()) throw;
-      if (auto said = refusedModel(language)) KorvessanLog::warning(*said, "speech");
+      std::optional<std::string> said;
+      if (HubCache::refused(e)) said = refusedModel(language);
+      if (!said)
+        said = "The speech model " + std::string(englishModel) +
+               " couldn\u2019t be fetched, so pocketsphinx heard this take. " + e.message();
+      KorvessanLog::warning(*said, "speech");
+      if (why) *why = said;
     }
   }
   if (stop.stop_requested()) throw soundCancelled();

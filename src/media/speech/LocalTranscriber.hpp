@@ -50,13 +50,15 @@ std::vector<std::string> installedLocales();
 
 // Throws "transcription_unavailable" (before any decoding), "no_speech",
 // "cancelled", or what decoding throws; a model that can't be fetched is
-// heard by pocketsphinx instead, else its failure passes through.
+// heard by pocketsphinx instead, else its failure passes through. Where
+// pocketsphinx heard the take for a model that couldn't be had, `why` (when
+// given) gets the sentence that says so, as the log does.
 // What the engine is doing, for `progress`, with its share done from 0 to 1.
 enum class Step { downloading, hearing };
 using Progress = std::function<void(Step, double)>;
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::filesystem::path& directory, std::stop_token stop = {},
-                            const Progress& progress = {});
+                            const Progress& progress = {}, std::optional<std::string>* why = nullptr);
 
 // Frees the decoders kept between takes; the next take makes a new one.
 void releaseDecoders();

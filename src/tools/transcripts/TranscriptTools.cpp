@@ -190,6 +190,7 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
         // whole percent at a time so the film isn't written for every window.
         int told = -1;
         bool downloaded = false;
+        std::optional<std::string> withoutModel;
         auto tell = [&](double share) {
           const int percent = int(share * 100);
           if (percent <= told) return;
@@ -199,12 +200,14 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
         SourceTranscript heard =
             whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop, tell)
                     : LocalTranscriber::transcribe(
-                          asset, trackID, language, audio, stop, [&](LocalTranscriber::Step step, double share) {
+                          asset, trackID, language, audio, stop,
+                          [&](LocalTranscriber::Step step, double share) {
                             // A model fetched first takes the first half, so the share never goes back.
                             downloaded = downloaded || step == LocalTranscriber::Step::downloading;
                             if (!downloaded) return tell(share);
                             tell(step == LocalTranscriber::Step::downloading ? share / 2 : 0.5 + share / 2);
-                          });
+                          },
+                          &withoutModel);
         std::optional<SourceTranscript> tightened;
         try {
           tightened = WordEdges::tighten(heard, asset, audio);
@@ -228,9 +231,12 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
                          {"provider", stored->provider}};
         std::string note;
         if (fellBack) note = "Whisper is chosen in Settings but isn't installed, so the on-device engine was used.";
-        // The hub refusing the engine's model is said with the take it heard.
-        if (!whisper)
-          if (auto refused = LocalTranscriber::refusedModel(language)) note += (note.empty() ? "" : " ") + *refused;
+        // The engine's model the hub refused, or that didn't arrive whole, is
+        // said with the take heard without it.
+        if (!whisper) {
+          if (!withoutModel) withoutModel = LocalTranscriber::refusedModel(language);
+          if (withoutModel) note += (note.empty() ? "" : " ") + *withoutModel;
+        }
         if (!note.empty()) result["note"] = note;
         return result;
       });

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace korvessan::korvessanlogtest {
 using korvessan::testing::ScopedEnv;
@@ -336,6 +338,61 @@ TEST_F(LogTest, AnythingButAPlainFileInTheLogsPlaceIsPassedOverAndSaidOnce) {
   if (!prunedInTime) ::close(::open((logs / "Korvessan.1.log").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   pruned.wait();
   EXPECT_TRUE(prunedInTime) << "pruning waited on a named pipe";
+}
+
+// A folder in the previous file's place, empty or not, leaves the log
+// nowhere to be moved aside: that is said once on standard error, the log
+// keeps its newest lines, whole, within the rotation's size, and the folder
+// is left as it is; once the log can be moved aside again, it is, and a
+// folder put there later is said again.
+TEST_F(LogTest, ALogThatCantBeMovedAsideIsSaidOnceAndStaysWithinItsSize) {
+  fs::create_directories(logs);
+  const fs::path current = logs / "Korvessan.log", previous = logs / "Korvessan.1.log";
+  const std::string entry(30'000, 'e');
+  const std::string said = "Korvessan: " + current.string() + " can’t be moved aside to " + previous.string() +
+                           ", which is a folder, so its oldest lines are dropped to keep it within 5,000,000 bytes.\n";
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "an empty folder" : "a folder with a file in it");
+    std::string older;
+    for (int i = 0; older.size() <= KorvessanLog::rotationBytes; ++i) older += "older line " + std::to_string(i) + "\n";
+    writeFile(current, older);
+    fs::create_directory(previous);
+    if (!empty) writeFile(previous / "kept.txt", "kept");
+    ::testing::internal::CaptureStderr();
+    uintmax_t largest = 0;
+    for (int i = 0; i < 200; ++i) {
+      KorvessanLog::info(std::to_string(i) + " " + entry, "app");
+      largest = std::max(largest, fs::file_size(current));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), said);
+    EXPECT_LE(largest, KorvessanLog::rotationBytes + entry.size() + 100);
+    const std::string text = readFile(current);
+    EXPECT_TRUE(text.ends_with("INFO [app] 199 " + entry + "\n"));
+    // From a whole line on: each is one of ours.
+    std::istringstream lines(text);
+    int ours = 0, others = 0;
+    for (std::string line; std::getline(lines, line);)
+      ++(line.size() > 24 && line[23] == 'Z' && line.find(" INFO [app] ") != std::string::npos && line.ends_with(entry)
+             ? ours
+             : others);
+    EXPECT_GT(ours, 80);
+    EXPECT_EQ(others, 0);
+    EXPECT_TRUE(fs::is_directory(previous));
+    if (!empty) {
+      EXPECT_EQ(readFile(previous / "kept.txt"), "kept");
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(logs)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".Korvessan.lock", "Korvessan.1.log", "Korvessan.log"}));
+    // Moved aside again once it can be.
+    fs::remove_all(previous);
+    writeFile(current, std::string(KorvessanLog::rotationBytes + 1, 'x'));
+    KorvessanLog::info("rotated", "app");
+    EXPECT_EQ(fs::file_size(previous), KorvessanLog::rotationBytes + 1);
+    EXPECT_TRUE(readFile(current).ends_with("INFO [app] rotated\n"));
+    fs::remove(previous);
+  }
 }
 
 TEST_F(LogTest, TailSkipsBlankLines) {

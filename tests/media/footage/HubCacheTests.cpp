@@ -66,6 +66,18 @@ struct Hub {
     server.Get("/org/model/resolve/main/model.bin", answer);
     server.Get("/org/closed/resolve/main/model.bin",
                [](const httplib::Request&, httplib::Response& response) { response.status = 403; });
+    // Names the file, then answers its download with a page of a megabyte.
+    server.Get("/org/failing/resolve/main/model.bin",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 response.set_header("X-Repo-Commit", "c0ffee");
+                 response.set_header("ETag", "\"abc123\"");
+                 if (request.method == "HEAD") {
+                   response.set_header("Content-Length", std::to_string(body.size()));
+                   return;
+                 }
+                 response.status = 500;
+                 response.set_content(std::string(1'000'000, 'p'), "text/html");
+               });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -115,6 +127,27 @@ TEST(HubCache, ARefusedRepositoryIsSaidAsSuch) {
     EXPECT_EQ(e.code(), "download_failed");
     EXPECT_EQ(e.message(), "The download stopped. org/closed isn\u2019t available from the model hub.");
   }
+}
+
+// A hub that answers a download with an error page: the download says what
+// the hub answered, and the part a stopped download left is as it was, with
+// nothing of the page in it.
+TEST(HubCache, AnErrorPageNeverEntersAPart) {
+  Hub hub;
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", "http://127.0.0.1:" + std::to_string(hub.port));
+  const fs::path part = HubCache::repository("org/failing") / "blobs" / "abc123.incomplete";
+  fs::create_directories(part.parent_path());
+  std::ofstream(part, std::ios::binary) << hub.body.substr(0, 200'000);
+  try {
+    HubCache::fetch("org/failing", {"model.bin"});
+    ADD_FAILURE() << "a download answered with an error page was kept";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "download_failed");
+    EXPECT_EQ(e.message(), "The download stopped. The hub answered 500 for model.bin of org/failing.");
+  }
+  EXPECT_TRUE(readAll(part) == hub.body.substr(0, 200'000));
 }
 
 // Two that need one model at once: the second waits for the first's
@@ -264,6 +297,49 @@ TEST(HubCache, AFileThatArrivesUnlikeTheHubsCopyIsFetchedOnceMoreThenSaid) {
     EXPECT_FALSE(HubCache::snapshot("org/model", {"model.safetensors"}));
   }
   EXPECT_EQ(hub.spoiled, 0);
+}
+
+// A hub that sends 300 MB more than the size it announced, in a length of
+// its own or in chunks without one: the file is read no further than that
+// size and refused as one unlike the hub's copy is, fetched once more and
+// whole, or said the second time with nothing of it kept.
+TEST(HubCache, AFileSentPastItsAnnouncedSizeIsReadNoFurtherAndRefused) {
+  const std::string weights(2'000'000, 'w');
+  testing::HubStandIn hub({{"org/model", {{"model.safetensors", weights}}}});
+  hub.growth = 300'000'000;
+  for (const bool lengthless : {false, true})
+    for (const int grown : {1, 2}) {
+      SCOPED_TRACE(fmt::format("{} grown, {}", grown, lengthless ? "without a length" : "in its length"));
+      TestFolder folder;
+      ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+      ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+      hub.lengthless = lengthless;
+      hub.grown = grown;
+      {
+        std::lock_guard guard(hub.lock);
+        hub.sent = 0;
+      }
+      if (grown == 1) {
+        const fs::path snapshot = HubCache::fetch("org/model", {"model.safetensors"});
+        EXPECT_TRUE(readAll(snapshot / "model.safetensors") == weights);
+        EXPECT_EQ(blobsOf("org/model").size(), 1u);
+      } else {
+        try {
+          HubCache::fetch("org/model", {"model.safetensors"});
+          ADD_FAILURE() << "a file past its size was kept";
+        } catch (const KorvessanError& e) {
+          EXPECT_EQ(e.code(), "download_failed");
+          EXPECT_EQ(e.message(),
+                    "The download stopped. model.safetensors of org/model arrived twice unlike the hub's copy, so "
+                    "none of it was kept.");
+        }
+        EXPECT_TRUE(blobsOf("org/model").empty());
+      }
+      // What the hub got out before the download let go is the file and what
+      // the sockets between hold, never the 300 MB more.
+      EXPECT_LT(hub.bytesSent(), int64_t(hub.growth / 2));
+      EXPECT_EQ(hub.grown, 0);
+    }
 }
 
 }  // namespace

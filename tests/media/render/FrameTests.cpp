@@ -5,6 +5,7 @@
 #include "media/render/SharedFrames.hpp"
 #include "media/render/shaders/BuiltInTransitions.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
+#include "support/PidsGroup.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -644,6 +645,46 @@ TEST_F(FrameTest, AWorkerDrawsOnTheProcessorsThisProcessMayUse) {
     std::ifstream(said) >> threads;
     EXPECT_EQ(threads, c.want);
   }
+}
+
+// A worker in a control group whose limit on its tasks leaves its renderer
+// fewer drawing threads than it was told to start would wait at its first
+// picture for good: it says so at its start, as the shortage it is, and one
+// started once the limit is lifted draws.
+TEST_F(FrameTest, AWorkerWhoseRendererCantStartItsThreadsSaysSoAtItsStart) {
+  PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  fs::path joins = folder.path() / "joins-the-group";
+  std::ofstream(joins) << "#!/bin/sh\necho $$ > '" << (group.path() / "cgroup.procs").string() << "'\nexec '"
+                       << RenderWorker::defaultProgram().string() << "' render-worker\n";
+  fs::permissions(joins, fs::perms::owner_all);
+  RenderWorker::Options options;
+  options.program = joins;
+  options.arguments = {};
+  options.environment["LP_NUM_THREADS"] = "4";
+  // Its libraries' own pools start none (as under a limit on this process).
+  options.environment["OPENBLAS_NUM_THREADS"] = "1";
+  options.environment["OMP_NUM_THREADS"] = "1";
+  // The worker itself, and a thread besides.
+  group.limit(2);
+  RenderWorker shortOfThreads(options);
+  try {
+    shortOfThreads.start(60);
+    ADD_FAILURE() << "a worker short of its drawing threads started";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "threads_unavailable");
+    EXPECT_EQ(e.message(),
+              "Korvessan couldn’t start a thread for the render worker: Resource temporarily unavailable. Try again "
+              "in a moment.");
+  }
+  shortOfThreads.stop();
+  group.lift();
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  RenderWorker drawing(options);
+  const RenderWorker::Frame frame = drawing.frame(*compile(film), MediaTime::zero, 64, 60);
+  EXPECT_EQ(frame.picture.width, 64);
 }
 
 // The worker started only to say which renderer there is draws the
