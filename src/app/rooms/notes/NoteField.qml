@@ -7,8 +7,10 @@ import Korvessan.Notes
 
 // The field a note is written in: plain text that grows between two heights,
 // its own keys (Return keeps, Shift+Return adds a line, Tab, Escape and
-// Alt+1 to Alt+5 go to the owner), a focus the owner can ask for again, and
-// "@" mentions offered in a list under the "@" and drawn as mentions.
+// Alt+1 to Alt+5 go to the owner), a focus the owner can ask for again,
+// "@" mentions offered in a list under the "@" and drawn as mentions, and the
+// desktop's spelling check: misspelt words underlined with the dictionary's
+// guesses on a right click.
 //
 // The owner's actions are functions; the optional ones may stay null:
 // `escapeAction` null leaves Escape to the views around, `tabAction`
@@ -90,6 +92,16 @@ Item {
         edit.insert(write.start, write.text);
         edit.cursorPosition = write.start + write.text.length;
     }
+    // The dictionary's guesses for the word under a right click, at the
+    // pointer; false when that word isn't marked or has none.
+    function offerSpelling(point) {
+        const word = highlighter.misspeltAt(edit.positionAt(point.x, point.y));
+        if (word.suggestions === undefined || word.suggestions.length === 0) return false;
+        spellingMenu.word = word;
+        spellingMenu.titles = word.suggestions;
+        spellingMenu.open(point);
+        return true;
+    }
     function newline() {
         if (edit.selectionStart !== edit.selectionEnd) edit.remove(edit.selectionStart, edit.selectionEnd);
         edit.insert(edit.cursorPosition, "\n");
@@ -143,17 +155,28 @@ Item {
             Accessible.role: Accessible.EditableText
 
             property int lastLength: 0
+            property string seenText: ""
             onTextChanged: {
+                // New marks of the highlighter tell the same words again.
+                if (text === seenText) return;
+                seenText = text;
                 const before = lastLength;
                 lastLength = length;
                 if (field.text !== text) field.text = text;
+                highlighter.typingAt = field.replacing ? -1 : cursorPosition;
                 if (!field.replacing) field.mentionCheck(length >= before);
                 else core.close();
             }
-            onCursorPositionChanged: if (core.open) field.mentionCheck(true)
+            onCursorPositionChanged: {
+                if (cursorPosition !== highlighter.typingAt) highlighter.typingAt = -1;
+                if (core.open) field.mentionCheck(true);
+            }
             onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
             onActiveFocusChanged: {
-                if (!activeFocus) core.close();
+                if (!activeFocus) {
+                    core.close();
+                    highlighter.typingAt = -1;
+                }
                 if (field.focusAction) field.focusAction(activeFocus);
             }
 
@@ -216,10 +239,32 @@ Item {
                 id: highlighter
                 textDocument: edit.textDocument
                 footage: field.footage
+                spelling: true
             }
             MentionGlyphs {
                 edit: edit
                 marks: highlighter.marks
+            }
+            MisspeltMarks {
+                edit: edit
+                words: highlighter.misspelt
+            }
+            // A right click elsewhere goes on to what lies below.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onPressed: mouse => mouse.accepted = field.offerSpelling(Qt.point(mouse.x, mouse.y))
+            }
+            GateMenu {
+                id: spellingMenu
+                objectName: "spellingMenu"
+                anchor: edit
+                property var word: ({})
+                onPicked: index => {
+                    const guess = word.suggestions[index];
+                    if (MentionsReader.replace(edit, word.start, word.length, guess))
+                        edit.cursorPosition = word.start + guess.length;
+                }
             }
         }
     }

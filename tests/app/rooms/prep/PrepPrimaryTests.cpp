@@ -9,7 +9,7 @@
 namespace korvessan {
 namespace {
 
-AVRow row(std::string id, std::string picture) {
+AVRow prepRow(std::string id, std::string picture) {
   AVRow r;
   r.id = std::move(id);
   r.picture.text = std::move(picture);
@@ -49,7 +49,7 @@ TEST(ScriptPrimary, WalksFromBringingInToTheBreakdown) {
   };
   auto written = [] {
     AVScript s;
-    s.rows = {row("row-1", "Wide."), row("row-2", "Close.")};
+    s.rows = {prepRow("row-1", "Wide."), prepRow("row-2", "Close.")};
     return s;
   };
   const std::vector<Case> cases{
@@ -73,14 +73,14 @@ TEST(ScriptPrimary, WalksFromBringingInToTheBreakdown) {
       {"two rows without pictures",
        [] {
          AVScript s;
-         s.rows = {row("row-1", ""), row("row-2", " \n"), row("row-3", "Wide.")};
+         s.rows = {prepRow("row-1", ""), prepRow("row-2", " \n"), prepRow("row-3", "Wide.")};
          return std::optional(s);
        },
        {"OK script", std::nullopt, false, "2 rows have no picture yet"}},
       {"one row without a picture",
        [] {
          AVScript s;
-         s.rows = {row("row-1", "")};
+         s.rows = {prepRow("row-1", "")};
          return std::optional(s);
        },
        {"OK script", std::nullopt, false, "1 row has no picture yet"}},
@@ -142,7 +142,7 @@ TEST(BreakdownPrimary, TurnsOverOKsThenAsksForFootage) {
     EXPECT_EQ(bring->choices[0].first, "Bring Footage…");
     EXPECT_EQ(bring->choices[1].first, "Bring a Folder of Footage…");
     // Each way asks its own panel of an open film.
-    TestFolder root;
+    testing::TestFolder root;
     ProjectStore::create(root / "Harbour.korvessan", "Harbour");
     FilmModel open(root / "Harbour.korvessan");
     open.state().setBreakdown(b);
