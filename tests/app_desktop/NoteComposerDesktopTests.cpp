@@ -1,6 +1,7 @@
 // The cut room's note composer in the running application: a mark opens
 // its note for writing, Return keeps the words, and the room has the keys
-// again at once, so the next N drops the next mark.
+// again at once, so the next N drops the next mark; quotes and dashes are
+// kept as typographic marks and a misspelt word takes the dictionary's guess.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -18,8 +19,10 @@ using namespace korvessan::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(NoteComposerDesktop, ReturnKeepsTheWordsAndGivesTheKeysBackToTheCutRoom) {
-  DesktopSession desk;
+namespace {
+
+// A film of one take and its first cut, open in the cut room.
+void openCutRoom(DesktopSession& desk) {
   const fs::path take = desk.root.path() / "harbour.mov";
   {
     const ChildRun made = makeTestPattern(take, 20);
@@ -34,6 +37,14 @@ TEST(NoteComposerDesktop, ReturnKeepsTheWordsAndGivesTheKeysBackToTheCutRoom) {
   desk.startSession();
   desk.startApp();
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "cutRoom"); })) << "no cut room";
+}
+
+}  // namespace
+
+TEST(NoteComposerDesktop, ReturnKeepsTheWordsAndGivesTheKeysBackToTheCutRoom) {
+  DesktopSession desk;
+  openCutRoom(desk);
+  if (HasFatalFailure()) return;
 
   const auto composer = [](const JSONValue& t) { return named(t, "noteEditor"); };
   desk.key("n");
@@ -51,4 +62,30 @@ TEST(NoteComposerDesktop, ReturnKeepsTheWordsAndGivesTheKeysBackToTheCutRoom) {
   desk.key("n");
   EXPECT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM comments") == "2"; }, 30s))
       << "N after Return dropped no mark: the cut room did not have the keys";
+}
+
+TEST(NoteComposerDesktop, TypedQuotesAndDashesAreKeptTypographicAndAGuessMendsAMisspeltWord) {
+  DesktopSession desk;
+  openCutRoom(desk);
+  if (HasFatalFailure()) return;
+  desk.key("n");
+  const std::optional<JSONValue> editor = desk.waitForItem([](const JSONValue& t) { return named(t, "noteEditor"); });
+  ASSERT_TRUE(editor) << "the mark's note did not open for writing";
+  desk.type("pauze before \"wait\" -- hold it");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "misspeltMark"); }))
+      << "the misspelt word was not underlined";
+
+  // A right click on the word, its first line's first letters, offers the guesses.
+  desk.click({int(*json::asDouble((*editor)["x"])) + 22, int(*json::asDouble((*editor)["y"])) + 20}, "3");
+  const std::optional<JSONValue> guess = desk.waitForItem([](const JSONValue& t) { return withText(t, "pause"); });
+  ASSERT_TRUE(guess) << "the word's menu offered no \"pause\"";
+  desk.click(*guess);
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return named(t, "misspeltMark") ? nullptr : &t;
+  })) << "the guess left the word marked";
+  desk.key("Return");
+  EXPECT_TRUE(waitFor([&] {
+    return desk.sql("SELECT json_extract(payload, '$.text') FROM comments") ==
+           "pause before \u201Cwait\u201D \u2014 hold it";
+  })) << desk.sql("SELECT json_extract(payload, '$.text') FROM comments");
 }

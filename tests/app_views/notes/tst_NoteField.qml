@@ -235,6 +235,22 @@ Item {
             compare(glyphs, 2);
         }
 
+        // Typed marks become typographic, one undo gives back what was
+        // typed, and a paste is kept as pasted.
+        function test_quotesAndDashesBecomeTypographicAsTyped() {
+            type("\"Hold it\" -- she's 'done'");
+            compare(field.text, "\u201CHold it\u201D \u2014 she\u2019s \u2018done\u2019");
+            field.editor.undo();
+            compare(field.text, "\u201CHold it\u201D \u2014 she\u2019s \u2018done'");
+            field.text = "";
+            after.text = "\"/tmp/a--b\" it's";
+            after.selectAll();
+            after.copy();
+            field.editor.forceActiveFocus();
+            field.editor.paste();
+            compare(field.text, "\"/tmp/a--b\" it's");
+        }
+
         function test_focusTokenFocusesOnce() {
             after.forceActiveFocus();
             verify(!field.editor.activeFocus);

@@ -9,8 +9,8 @@ import Korvessan.Notes
 // its own keys (Return keeps, Shift+Return adds a line, Tab, Escape and
 // Alt+1 to Alt+5 go to the owner), a focus the owner can ask for again,
 // "@" mentions offered in a list under the "@" and drawn as mentions, and the
-// desktop's spelling check: misspelt words underlined with the dictionary's
-// guesses on a right click.
+// desktop's text settings: misspelt words underlined with the dictionary's
+// guesses on a right click, quotes and dashes made typographic as typed.
 //
 // The owner's actions are functions; the optional ones may stay null:
 // `escapeAction` null leaves Escape to the views around, `tabAction`
@@ -91,6 +91,16 @@ Item {
         edit.remove(write.start, write.start + write.length);
         edit.insert(write.start, write.text);
         edit.cursorPosition = write.start + write.text.length;
+    }
+    // A quote or a hyphen is typed as it is, then written over as the
+    // typographic mark, so one undo gives back what was typed.
+    function typeMark(mark) {
+        if (edit.selectionStart !== edit.selectionEnd) edit.remove(edit.selectionStart, edit.selectionEnd);
+        const at = edit.cursorPosition;
+        const swap = core.smartly(edit.text, at, mark);
+        edit.insert(at, mark);
+        if (swap.text !== undefined && MentionsReader.replace(edit, swap.start, swap.length, swap.text))
+            edit.cursorPosition = swap.start + swap.text.length;
     }
     // The dictionary's guesses for the word under a right click, at the
     // pointer; false when that word isn't marked or has none.
@@ -186,6 +196,12 @@ Item {
                 if (mods === Qt.AltModifier && field.optionDigitAction
                         && event.key >= Qt.Key_1 && event.key <= Qt.Key_5) {
                     field.optionDigitAction(event.key - Qt.Key_0);
+                    event.accepted = true;
+                    return;
+                }
+                if ((event.text === "\"" || event.text === "'" || event.text === "-")
+                        && !(mods & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+                    field.typeMark(event.text);
                     event.accepted = true;
                     return;
                 }

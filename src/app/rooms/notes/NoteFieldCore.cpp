@@ -1,5 +1,7 @@
 #include "app/rooms/notes/NoteFieldCore.hpp"
 
+#include "app/rooms/notes/SmartPunctuation.hpp"
+
 #include <algorithm>
 
 namespace korvessan {
@@ -59,6 +61,13 @@ void NoteFieldCore::close() {
   mention_.reset();
   items_.clear();
   Q_EMIT popupChanged();
+}
+
+QVariantMap NoteFieldCore::smartly(const QString& text, int caret, const QString& typed) const {
+  const std::optional<SmartPunctuation::Edit> edit =
+      SmartPunctuation::substitute(text, caret, typed, Mentions::candidates(footage_));
+  if (!edit) return {};
+  return {{"start", edit->start}, {"length", edit->length}, {"text", edit->text}};
 }
 
 }  // namespace korvessan

@@ -2,7 +2,8 @@
 
 // The note field's mention popup, apart from its drawing: which "@" token the
 // caret stands in, what is offered for it, the lit row, and what a pick
-// writes. The field's QML calls it after every edit and caret move.
+// writes. The field's QML calls it after every edit and caret move, and asks
+// it what a typed quote or hyphen becomes.
 
 #include "app/pieces/Mentions.hpp"
 
@@ -46,6 +47,9 @@ public:
   // open or the row does not exist.
   Q_INVOKABLE QVariantMap pick(int row);
   Q_INVOKABLE void close();
+  // What typing `typed` at `caret` writes over the typed character:
+  // {start, length, text} in the text with it in, empty when it stays.
+  Q_INVOKABLE QVariantMap smartly(const QString& text, int caret, const QString& typed) const;
 
 Q_SIGNALS:
   void footageChanged();
