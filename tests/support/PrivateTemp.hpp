@@ -98,6 +98,9 @@ __attribute__((constructor(101))) void useTestsPrivateTemporaryFolder() {
     const std::string runtime = std::string(testsPrivateTemporaryFolder) + "/runtime";
     if (::mkdir(runtime.c_str(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   }
+  // The spelling library keeps a word list of the user's own beside each
+  // dictionary it opens: a test's are made here, never in the user's settings.
+  ::setenv("ENCHANT_CONFIG_DIR", testsPrivateTemporaryFolder, 1);
   std::atexit(removeTestsPrivateTemporaryFolder);
   // The application's tests end as the application does, by quick_exit.
   std::at_quick_exit(removeTestsPrivateTemporaryFolder);

@@ -3,8 +3,6 @@
 // asked about (a mention's name, a take, a time, a path, the word being typed).
 #include "app/pieces/Spelling.hpp"
 
-#include "support/TestFolder.hpp"
-
 #include <gtest/gtest.h>
 
 using namespace korvessan;
@@ -12,21 +10,13 @@ using Spelling::Word;
 
 namespace {
 
-class NoteSpelling : public ::testing::Test {
-protected:
-  // The library keeps a word list of the director's own beside each
-  // dictionary: the test's goes in its folder.
-  korvessan::testing::TestFolder folder_;
-  korvessan::testing::ScopedEnv config_{"ENCHANT_CONFIG_DIR", folder_.path().string()};
-};
-
 QString marked(const QString& text, const std::vector<Word>& words) {
   QStringList out;
   for (const Word& w : words) out << text.mid(w.start, w.length);
   return out.join(u'|');
 }
 
-TEST_F(NoteSpelling, TheDictionaryFindsAMisspeltWordAndGuessesIt) {
+TEST(NoteSpelling, TheDictionaryFindsAMisspeltWordAndGuessesIt) {
   const SpellDictionary english(QStringLiteral("en_US"));
   ASSERT_TRUE(english.available()) << "no US English dictionary (hunspell-en-us)";
   EXPECT_EQ(english.language(), "en_US");
@@ -45,7 +35,7 @@ TEST_F(NoteSpelling, TheDictionaryFindsAMisspeltWordAndGuessesIt) {
   EXPECT_TRUE(none.suggestions("pauze", 5).isEmpty());
 }
 
-TEST_F(NoteSpelling, OnlyTheNotesOwnWordsAreMarked) {
+TEST(NoteSpelling, OnlyTheNotesOwnWordsAreMarked) {
   const SpellDictionary english(QStringLiteral("en_US"));
   ASSERT_TRUE(english.available());
   const std::vector<LibraryEntry> candidates = {{"lib-1", "Wyde Shott", "move", "", "", ""}};
