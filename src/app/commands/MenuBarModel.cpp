@@ -546,7 +546,6 @@ Entries helpMenu(FilmModel* film, PlatformServices* platform) {
 }  // namespace
 
 bool windowAnswers(const std::string& sequence, FilmModel* film) {
-  if (sequence == "Ctrl+Q") return true;
   if (!film) return sequence == "Ctrl+N";
   for (int n = 1; n <= 5; ++n)
     if (sequence == "Ctrl+" + std::to_string(n)) return true;

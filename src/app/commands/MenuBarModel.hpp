@@ -39,7 +39,7 @@ std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices*
 
 // Whether the window binds `sequence` itself where it stands now, so the
 // menu's key stands down and one press runs one action: the room
-// switcher's Ctrl+1 to Ctrl+5, the main window's Ctrl+Q, the cut room's
+// switcher's Ctrl+1 to Ctrl+5, the cut room's
 // Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N.
 bool windowAnswers(const std::string& sequence, FilmModel* film);
 
