@@ -1,14 +1,13 @@
 // The menu bar's keys from each of the application's windows, in the running
 // korvessan-app on an X server of the test's own: Settings (Ctrl+,), Close
-// (Ctrl+W), Films (Ctrl+Shift+0), Minimize (Ctrl+M) and Quit (Ctrl+Q) each
-// do the same from the main window, the settings window and the Library
-// window. Close closes the window holding the keyboard (the main window's
-// film); Films closes the film wherever it is pressed. With no window
-// manager here, a minimize is the request the window sends one, which xev
-// hears on the root window.
-#include "core/store/ProjectStore.hpp"
-
+// (Ctrl+W), a room (Ctrl+3), Films (Ctrl+Shift+0), Minimize (Ctrl+M) and
+// Quit (Ctrl+Q) each do the same from the main window, the settings window
+// and the Library window. Close closes the window holding the keyboard (the
+// main window's film); Films closes the film wherever it is pressed; Ctrl+3
+// shows the film's dailies, but in the settings window its own Engines tab. With no window manager here, a minimize is
+// the request the window sends one, which xev hears on the root window.
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,28 +25,33 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Then { settingsShows, windowCloses, filmCloses, windowMinimizes, appEnds };
+enum class Then { settingsShows, windowCloses, dailiesShow, filmCloses, windowMinimizes, appEnds };
 
 struct Press {
   const char* key;
   Then then;
-  // Pressed with the film open: Films does nothing without one, and Close
-  // in another window closes that window, not the film.
+  // Pressed with the film open: Films and the rooms do nothing without one,
+  // and Close in another window closes that window, not the film.
   bool withFilm = false;
 };
 
 // Quit last: it ends the case's application.
-const std::vector<Press> kMenuKeys = {{"ctrl+comma", Then::settingsShows},
-                                      {"ctrl+w", Then::windowCloses, true},
-                                      {"ctrl+shift+0", Then::filmCloses, true},
-                                      {"ctrl+m", Then::windowMinimizes},
-                                      {"ctrl+q", Then::appEnds}};
+const std::vector<Press> kMenuKeys = {{"ctrl+comma", Then::settingsShows}, {"ctrl+w", Then::windowCloses, true},
+                                      {"ctrl+3", Then::dailiesShow, true}, {"ctrl+shift+0", Then::filmCloses, true},
+                                      {"ctrl+m", Then::windowMinimizes},   {"ctrl+q", Then::appEnds}};
 
-// The window the keys are pressed in, by its title: "Korvessan" (the main
-// one), "General" (the settings window on its first tab) or "Library".
-class MenuKeysDesktop : public ::testing::TestWithParam<std::string> {};
+enum class Pressed { main, settings, library };
 
-// The requests to be minimized sent to the root window so far, read from xev.
+const char* menuKeysWindowName(Pressed in) {
+  return in == Pressed::main ? "Main" : in == Pressed::settings ? "Settings" : "Library";
+}
+
+void PrintTo(Pressed in, std::ostream* out) {
+  *out << menuKeysWindowName(in);
+}
+
+class MenuKeysDesktop : public ::testing::TestWithParam<Pressed> {};
+
 struct MinimizeRequests {
   ChildProcess xev;
   std::string said;
@@ -77,7 +81,27 @@ bool menuKeysFilmShows(const DesktopSession& desk) {
   return named(tree, "filmWindow") != nullptr;
 }
 
+bool menuKeysDailiesShow(const DesktopSession& desk) {
+  const JSONValue tree = desk.items();
+  const JSONValue* entry = named(tree, "room-dailies");
+  return entry && json::asBool(json::member(*entry, "selected")).value_or(false);
+}
+
+// Whether the X window `id` is mapped: the settings window's title follows
+// its tab, so it is known by its id once found.
+bool menuKeysViewable(const DesktopSession& desk, const std::string& id) {
+  return desk.run("xwininfo", {"-id", id}).output.find("IsViewable") != std::string::npos;
+}
+
+// The main window over the others, which stand where it does: a click
+// meant for it would land on them.
+void menuKeysRaiseMain(const DesktopSession& desk) {
+  desk.focus();
+  desk.run("xdotool", {"windowraise", desk.window});
+}
+
 std::string menuKeysLibrary(const DesktopSession& desk) {
+  menuKeysRaiseMain(desk);
   for (const char* entry : {"Window", "Library"}) {
     const char* name = entry == std::string("Window") ? "menuTitle" : "nativeItem";
     auto item = desk.waitForItem([&](const JSONValue& t) {
@@ -96,15 +120,9 @@ std::string menuKeysLibrary(const DesktopSession& desk) {
   return library;
 }
 
-// The main window over the others, which stand where it does: a click
-// meant for it would land on them.
-void menuKeysRaiseMain(const DesktopSession& desk) {
-  desk.focus();
-  desk.run("xdotool", {"windowraise", desk.window});
-}
-
-// The window the case presses its keys in, shown, and the film open when asked.
-std::string menuKeysWindowReady(const DesktopSession& desk, const std::string& window, bool withFilm) {
+// The window the case presses its keys in, shown, and the film open when
+// asked; `known` is the window's id once found.
+std::string menuKeysWindowReady(const DesktopSession& desk, Pressed in, bool withFilm, std::string& known) {
   if (withFilm && !menuKeysFilmShows(desk)) {
     menuKeysRaiseMain(desk);
     auto card = desk.waitForItem([](const JSONValue& t) { return named(t, "card-Night Ferry"); }, 60s);
@@ -112,19 +130,23 @@ std::string menuKeysWindowReady(const DesktopSession& desk, const std::string& w
     if (card) desk.click(*card);
     EXPECT_TRUE(waitFor([&] { return menuKeysFilmShows(desk); }, 60s)) << "the film never opened again";
   }
-  if (window == "Korvessan") return desk.window;
-  if (std::string shown = desk.shownWindow(window); !shown.empty()) return shown;
-  if (window == "Library") {
-    menuKeysRaiseMain(desk);
-    return menuKeysLibrary(desk);
-  }
-  return desk.keyUntilWindow("ctrl+comma", window, {}, 20s);
+  if (in == Pressed::main) return desk.window;
+  if (!known.empty() && menuKeysViewable(desk, known)) return known;
+  if (in == Pressed::library) return known = menuKeysLibrary(desk);
+  // Opened again, it is a new X window, on the tab it was left on.
+  return known = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
 }
 
 TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
-  const std::string& shownIn = GetParam();
+  const Pressed in = GetParam();
   DesktopSession desk({"Settings"});
-  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  const fs::path take = desk.root / "harbour.mov";
+  ChildRun made = makeTestPattern(take, 2);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 2);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
   desk.start();
   ASSERT_FALSE(desk.window.empty());
   ChildLaunch watch;
@@ -134,20 +156,24 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
   watch.errors = ChildStream::null;
   MinimizeRequests minimized{ChildProcesses::launch(watch), {}};
 
+  std::string known;
   for (const Press& press : kMenuKeys) {
-    SCOPED_TRACE(std::string(press.key) + " in " + shownIn);
-    const std::string window = menuKeysWindowReady(desk, shownIn, press.withFilm);
+    SCOPED_TRACE(press.key);
+    const std::string window = menuKeysWindowReady(desk, in, press.withFilm, known);
     ASSERT_FALSE(window.empty()) << "the window never showed";
-    const bool main = window == desk.window;
+    if (press.then == Then::dailiesShow) ASSERT_FALSE(menuKeysDailiesShow(desk)) << "the film shows its dailies";
     // Pressed again while nothing came of it: a press can land before the
     // window takes the keyboard. Each key does nothing more the second time.
     const auto done = [&]() -> bool {
       switch (press.then) {
         case Then::settingsShows:
-          return !desk.shownWindow("General").empty();
+          return in == Pressed::settings ? menuKeysViewable(desk, window) : !desk.shownWindow("General").empty();
         case Then::windowCloses:
           // The main window's Close closes its film.
-          return main ? !menuKeysFilmShows(desk) : desk.shownWindow(shownIn).empty();
+          return in == Pressed::main ? !menuKeysFilmShows(desk) : !menuKeysViewable(desk, window);
+        case Then::dailiesShow:
+          return in == Pressed::settings ? trimmed(desk.run("xdotool", {"getwindowname", window}).output) == "Engines"
+                                         : menuKeysDailiesShow(desk);
         case Then::filmCloses:
           return !menuKeysFilmShows(desk);
         case Then::windowMinimizes:
@@ -162,7 +188,7 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
       desk.keyTo(window, press.key);
       happened = waitFor(done, DesktopSession::look(attempt, 15s));
     }
-    EXPECT_TRUE(happened) << press.key << " did nothing in " << shownIn;
+    EXPECT_TRUE(happened) << press.key << " did nothing";
     if (press.then == Then::appEnds) {
       const auto ended = desk.app->waitFor(std::chrono::milliseconds(0));
       ASSERT_TRUE(ended);
@@ -171,17 +197,17 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
       break;
     }
     ASSERT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
-    if (press.then == Then::windowCloses && !main)
-      EXPECT_TRUE(menuKeysFilmShows(desk)) << "Close in " << shownIn << " closed the film, not that window";
-    if (press.then == Then::filmCloses && !main)
-      EXPECT_FALSE(desk.shownWindow(shownIn).empty()) << "Films closed " << shownIn;
+    if (in == Pressed::main) continue;
+    if (press.then == Then::windowCloses) EXPECT_TRUE(menuKeysFilmShows(desk)) << "Close closed the film";
+    if (press.then == Then::filmCloses) EXPECT_TRUE(menuKeysViewable(desk, window)) << "Films closed the window";
+    if (press.then == Then::dailiesShow && in == Pressed::settings)
+      EXPECT_FALSE(menuKeysDailiesShow(desk)) << "the settings window's Ctrl+3 showed the dailies too";
   }
   ChildProcesses::stop(minimized.xev.pid(), ChildProcesses::firmly);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, MenuKeysDesktop, ::testing::Values("Korvessan", "General", "Library"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param == "Korvessan" ? std::string("Main") : info.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(Windows, MenuKeysDesktop,
+                         ::testing::Values(Pressed::main, Pressed::settings, Pressed::library),
+                         [](const ::testing::TestParamInfo<Pressed>& info) { return menuKeysWindowName(info.param); });
 
 }  // namespace
