@@ -546,7 +546,6 @@ Entries helpMenu(FilmModel* film, PlatformServices* platform) {
 }  // namespace
 
 bool windowAnswers(const std::string& sequence, FilmModel* film) {
-  if (sequence == "Ctrl+Q") return true;
   if (!film) return sequence == "Ctrl+N";
   for (int n = 1; n <= 5; ++n)
     if (sequence == "Ctrl+" + std::to_string(n)) return true;
@@ -610,6 +609,13 @@ QVariantMap entryValue(const GateMenuEntry& e) {
 MenuBarView::MenuBarView(QObject* parent) : QObject(parent) {
   connect(&ShortcutStore::shared(), &ShortcutStore::changed, this, &MenuBarView::changed);
   connect(&MenuState::shared(), &MenuState::changed, this, &MenuBarView::changed);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(gui, &QGuiApplication::focusWindowChanged, this, &MenuBarView::keyedChanged);
+}
+
+bool MenuBarView::settingsKeyed() const {
+  QWindow* settings = SettingsWindow::window();
+  return settings && QGuiApplication::focusWindow() == settings;
 }
 
 QObject* MenuBarView::appObject() const {

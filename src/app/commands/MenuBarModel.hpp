@@ -39,13 +39,13 @@ std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices*
 
 // Whether the window binds `sequence` itself where it stands now, so the
 // menu's key stands down and one press runs one action: the room
-// switcher's Ctrl+1 to Ctrl+5, the main window's Ctrl+Q, the cut room's
+// switcher's Ctrl+1 to Ctrl+5, the cut room's
 // Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N.
 bool windowAnswers(const std::string& sequence, FilmModel* film);
 
-// The keys another of the application's windows binds itself, where the
-// menu stands down while it holds the keyboard: the settings window's
-// Ctrl+1 to Ctrl+9.
+// The keys the settings window binds itself, where the menu stands down
+// while it holds the keyboard: its Ctrl+1 to Ctrl+9. The Library window
+// binds none of them, so there they are the menu's.
 bool otherWindowAnswers(const std::string& sequence);
 
 // "Korvessan 0.1.0 (r)", the General pane's line, as About shows it.
@@ -60,9 +60,11 @@ class MenuBarView : public QObject {
   Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY changed)
   Q_PROPERTY(QStringList titles READ titles CONSTANT)
   // Every item's key, shown or not: {sequence, menu, id, child, disabled,
-  // window (the main window answers the key itself), elsewhere (another
-  // window does)}.
+  // window (the main window answers the key itself), elsewhere (the
+  // settings window does)}.
   Q_PROPERTY(QVariantList keys READ keys NOTIFY changed)
+  // The settings window holds the keyboard: its own keys stand.
+  Q_PROPERTY(bool settingsKeyed READ settingsKeyed NOTIFY keyedChanged)
   // The window holding the strip.
   Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY changed)
 
@@ -73,6 +75,7 @@ public:
   QStringList titles() const;
   QVariantList keys();
   QWindow* window() const { return window_.data(); }
+  bool settingsKeyed() const;
   void setWindow(QWindow* window);
   // The entries of one menu as the native menu builder reads them.
   Q_INVOKABLE QVariantList menu(int index);
@@ -80,6 +83,7 @@ public:
 
 Q_SIGNALS:
   void changed();
+  void keyedChanged();
   // Alt was pressed and released with no other key between.
   void altAlone();
 

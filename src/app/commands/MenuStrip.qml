@@ -94,8 +94,8 @@ Item {
     // Every item's key, the strip shown or not; a disabled item's key, and
     // one the window answers itself, stays with the window (Qt runs neither
     // of two shortcuts on one key). In the application's other windows
-    // (Settings, the library) the same keys work, but for those the window
-    // holding the keyboard binds itself.
+    // (Settings, the library) the same keys work, but for those the settings
+    // window binds itself while it holds the keyboard.
     Repeater {
         model: strip.view.keys
         Item {
@@ -108,7 +108,8 @@ Item {
             Shortcut {
                 sequence: modelData.sequence
                 context: Qt.ApplicationShortcut
-                enabled: !strip.Window.active && !modelData.disabled && !modelData.elsewhere
+                enabled: !strip.Window.active && !modelData.disabled
+                         && !(modelData.elsewhere && strip.view.settingsKeyed)
                 onActivated: strip.view.choose(modelData.menu, modelData.id, modelData.child)
             }
         }

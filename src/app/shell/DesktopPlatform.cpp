@@ -7,7 +7,6 @@
 #include "app/models/FootageFiles.hpp"
 #include "app/models/PanelLink.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
-#include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -166,10 +165,6 @@ void DesktopPlatform::follow(AppModel& app) {
   };
   connect(&app, &AppModel::filmChanged, this, rebind);
   rebind();
-}
-
-void DesktopPlatform::quit() {
-  QuitGuard::quit(app_.data(), *this);
 }
 
 void DesktopPlatform::bind(FilmModel& film) {

@@ -45,8 +45,6 @@ public:
   void follow(AppModel& app);
   // Answers what is still asked and lets go of the screen, before quitting.
   void shutDown();
-  // The window's Ctrl+Q: asks what a quit would stop, then quits.
-  Q_INVOKABLE void quit();
 
   int alert(const AlertRequest& request) override { return ask(request).button; }
   AlertAnswer ask(const AlertRequest& request) override;

@@ -35,13 +35,6 @@ Item {
         }
     }
 
-    // Quitting asks what it would stop; the menu bar takes this over.
-    Shortcut {
-        sequence: "Ctrl+Q"
-        context: Qt.ApplicationShortcut
-        onActivated: if (main.desktop) main.desktop.quit()
-    }
-
     // While a film's files wait on another program, Escape gives the open
     // up, whatever else holds the keyboard.
     Shortcut {

@@ -162,7 +162,7 @@ TEST(MenuBar, KeysTheWindowAnswersItselfStandDown) {
     std::optional<Room> room;  // none: no film
     bool window;
   };
-  for (const auto& c : std::vector<Case>{{"Ctrl+Q", std::nullopt, true},
+  for (const auto& c : std::vector<Case>{{"Ctrl+Q", std::nullopt, false},
                                          {"Ctrl+N", std::nullopt, true},
                                          {"Ctrl+N", Room::cut, false},
                                          {"Ctrl+3", Room::dailies, true},

@@ -260,6 +260,24 @@ TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {
   EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
 }
 
+// The key editor is indented past the tile and its gap from the row's
+// leading edge, which lies outside the row's padding: it stands under the
+// title "OpenRouter".
+TEST(ServicesGroupsView, TheKeyEditorStandsUnderTheTitle) {
+  Pane pane(std::nullopt);
+  pane.show();
+  KitView& view = *pane.view;
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("addKey"); }));
+  view.click(view.centre(QStringLiteral("addKey")));
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyEditor"); }));
+  auto* row = qobject_cast<QQuickItem*>(view.object(QStringLiteral("keyRow")));
+  auto* editor = qobject_cast<QQuickItem*>(view.object(QStringLiteral("keyEditor")));
+  auto* title = qobject_cast<QQuickItem*>(view.object(QStringLiteral("keyTitle")));
+  ASSERT_TRUE(row && editor && title);
+  EXPECT_DOUBLE_EQ(editor->mapToItem(row, QPointF(0, 0)).x(), 58);
+  EXPECT_DOUBLE_EQ(editor->mapToItem(row, QPointF(0, 0)).x(), title->mapToItem(row, QPointF(0, 0)).x());
+}
+
 TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
   Pane pane(std::nullopt);
   pane.show();

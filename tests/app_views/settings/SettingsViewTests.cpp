@@ -225,10 +225,11 @@ TEST(SettingsViewLive, BackFromAPageTheKeptPaneFadesInAgainWhereItWasScrolled) {
   AppPreferences::remove("reduceMotion");
 }
 
-// Escape in the OpenRouter key's field is the editor's Cancel: the typed key
-// goes and the window stays; once the editor has closed, Escape asks to
-// close the window as before.
-TEST(SettingsViewLive, EscapeInTheKeyFieldCancelsTheKeyAndLeavesTheWindowOpen) {
+// While the OpenRouter key editor shows, Escape is its Cancel wherever the
+// keyboard is in the window (its field, its Cancel or Save, the sidebar):
+// the typed key goes and the window stays; once the editor has closed,
+// Escape asks to close the window as before.
+TEST(SettingsViewLive, EscapeAnywhereWhileTheKeyEditorShowsCancelsTheKeyAndLeavesTheWindowOpen) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
   ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
@@ -240,18 +241,26 @@ TEST(SettingsViewLive, EscapeInTheKeyFieldCancelsTheKeyAndLeavesTheWindowOpen) {
   QObject* groups = view.object(QStringLiteral("enginesServices"));
   QObject* services = view.object(QStringLiteral("servicesModel"));
   ASSERT_TRUE(groups && services);
-  ASSERT_TRUE(QMetaObject::invokeMethod(groups, "beginEditing"));
-  view.run();
-  ASSERT_TRUE(view.get(QStringLiteral("keyField"), "activeFocus").toBool());
-  for (const char c : std::string("sk-typed")) QTest::keyClick(&view.window(), c);
-  view.run();
-  ASSERT_EQ(services->property("draft").toString(), QStringLiteral("sk-typed"));
+  for (const char* keyboard : {"keyField", "cancelKey", "saveKey", "settingsSidebar"}) {
+    SCOPED_TRACE(keyboard);
+    ASSERT_TRUE(QMetaObject::invokeMethod(groups, "beginEditing"));
+    view.run();
+    ASSERT_TRUE(view.get(QStringLiteral("keyField"), "activeFocus").toBool());
+    for (const char c : std::string("sk-typed")) QTest::keyClick(&view.window(), c);
+    view.run();
+    ASSERT_EQ(services->property("draft").toString(), QStringLiteral("sk-typed"));
+    auto* holder = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(keyboard)));
+    ASSERT_TRUE(holder);
+    holder->forceActiveFocus();
+    view.run();
+    ASSERT_TRUE(holder->hasActiveFocus());
 
-  QTest::keyClick(&view.window(), Qt::Key_Escape);
-  view.run();
-  EXPECT_EQ(view.get("closes").toInt(), 0) << "Escape in the key field closed the settings window";
-  EXPECT_FALSE(services->property("editing").toBool()) << "the key editor stayed open";
-  EXPECT_EQ(services->property("draft").toString(), QString());
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    view.run();
+    EXPECT_EQ(view.get("closes").toInt(), 0) << "Escape closed the settings window";
+    EXPECT_FALSE(services->property("editing").toBool()) << "the key editor stayed open";
+    EXPECT_EQ(services->property("draft").toString(), QString());
+  }
 
   QTest::keyClick(&view.window(), Qt::Key_Escape);
   view.run();

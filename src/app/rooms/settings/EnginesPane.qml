@@ -14,6 +14,9 @@ SettingsPane {
     // The other rooms' groups, which the shell sets in place.
     property var panes: null
     readonly property var film: app ? app.film : null
+    // The services' open key editor takes Escape before the window does.
+    readonly property bool cancels: services.cancels
+    function cancel() { services.cancel(); }
     readonly property ThisMacGroupModel machine: ThisMacGroupModel {
         objectName: "thisMacModel"
         app: pane.app
@@ -92,6 +95,7 @@ SettingsPane {
         sourceComponent: pane.panes ? pane.panes.footageLookingGroup : null
     }
     ServicesGroups {
+        id: services
         objectName: "enginesServices"
         width: parent.width
         film: pane.film

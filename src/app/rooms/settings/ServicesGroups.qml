@@ -13,6 +13,10 @@ Column {
     property var film: null
     property var app: null
     readonly property alias services: servicesModel
+    // While the key editor shows, its Cancel is the cancel action: the
+    // settings window gives it Escape, whatever holds the keyboard there.
+    readonly property bool cancels: servicesModel.editing && visible
+    function cancel() { servicesModel.cancel(); }
     width: 520
 
     ServicesGroupsModel {
@@ -212,7 +216,7 @@ Column {
                 Column {
                     id: editor
                     objectName: "keyEditor"
-                    x: 44 - 14
+                    x: 44
                     y: mainLine.height + 10
                     width: parent.width - x
                     spacing: 6
@@ -242,11 +246,6 @@ Column {
                                 text: servicesModel.draft
                                 onTextEdited: servicesModel.draft = text
                                 onAccepted: servicesModel.save()
-                                // Escape is the open editor's Cancel, taken ahead of
-                                // the settings window's own, which would close it.
-                                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
-                                                                                   && servicesModel.editing
-                                Keys.onEscapePressed: servicesModel.cancel()
                                 Accessible.role: Accessible.EditableText
                                 Accessible.name: "OpenRouter key"
                                 Accessible.passwordEdit: true

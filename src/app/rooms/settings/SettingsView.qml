@@ -50,8 +50,12 @@ Rectangle {
         }
         if (prefs.value("settingsTab") !== next) prefs.set("settingsTab", next);
     }
+    // The window's one Escape: a page goes back, a pane's own cancel action
+    // (an open editor's Cancel) goes first, else the window closes.
     function escapePressed() {
+        const pane = paneLoader.item;
         if (paged) pages.back();
+        else if (pane && pane.cancels === true) pane.cancel();
         else closeAsked();
     }
 
@@ -179,6 +183,8 @@ Rectangle {
             objectName: "paneScroll"
             contentWidth: width
             contentHeight: engines.height
+            readonly property bool cancels: engines.cancels
+            function cancel() { engines.cancel(); }
             EnginesPane { id: engines; width: parent.width; app: view.app; preview: view.preview; panes: view.panes }
         }
     }
