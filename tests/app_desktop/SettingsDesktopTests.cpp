@@ -198,17 +198,27 @@ TEST(SettingsDesktop, HowToConnectShowsTheConnectAlertOverTheSettingsWindow) {
   const JSONValue* done = named(*alert, "desktopAlertButton2");
   ASSERT_TRUE(done);
   EXPECT_EQ(json::asString(json::member(*done, "text")), "Done");
-  const auto at = centre(*done);
-  ChildRun closed = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first),
-                                         std::to_string(at.second), "click", "1"});
-  ASSERT_EQ(closed.termination.status, 0) << closed.errors;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        const auto tree = desk.windowItems("Engines");
-        return tree && !named(*tree, "desktopAlert");
-      },
-      20s))
-      << "Done left the alert up";
+  // A click read off a tree taken while the alert still came in can land
+  // beside its button on a loaded machine: clicked again where it stands now.
+  const auto gone = [&] {
+    const auto tree = desk.windowItems("Engines");
+    return tree && !named(*tree, "desktopAlert");
+  };
+  bool closed = false;
+  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    const auto tree = desk.windowItems("Engines");
+    const JSONValue* shown = tree ? named(*tree, "desktopAlertButton2") : nullptr;
+    if (!shown) {
+      closed = gone();
+      break;
+    }
+    const auto at = centre(*shown);
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first),
+                                            std::to_string(at.second), "click", "1"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    closed = waitFor(gone, attempt < 2 ? 10s : 20s);
+  }
+  EXPECT_TRUE(closed) << "Done left the alert up";
 }
 
 TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {
