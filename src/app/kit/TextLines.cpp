@@ -173,6 +173,15 @@ void TextLines::measureBaseline() {
     const QTextLine line = layout->lineAt(0);
     baseline = layout->position().y() + line.y() + line.ascent();
   }
+  // Spacing between lines leaves the first where it was and puts the
+  // last's under it.
+  const double above = 0;
+  const double below = lineHeight_ <= 0 && lineSpacing_ != 0 ? -lineSpacing_ : 0;
+  if (above != above_ || below != below_) {
+    above_ = above;
+    below_ = below;
+    Q_EMIT paddingChanged();
+  }
   if (baseline == firstBaseline_) return;
   firstBaseline_ = baseline;
   Q_EMIT firstBaselineChanged();

@@ -2,8 +2,9 @@
 
 // The lines of a text view's document, which the view's own properties can't
 // set: each line `lineHeight` points from the next (0 keeps the font's own),
-// or `lineSpacing` points more than the font's own between them; and, for a
-// read-only view, at most `lineCap` lines, the last cut at its end with an
+// or `lineSpacing` points between them over the font's own, none under the
+// last: the view pads its document by `above` and `below` for that. And, for
+// a read-only view, at most `lineCap` lines, the last cut at its end with an
 // ellipsis where the words go on. The whole text is kept, so a wider view
 // shows more of it again.
 
@@ -26,6 +27,10 @@ class TextLines : public QObject {
   // Where the first line's baseline is drawn, from the document's top: a
   // line height sets it lower than the font's own ascent.
   Q_PROPERTY(double firstBaseline READ firstBaseline NOTIFY firstBaselineChanged)
+  // The padding the view gives its document above and under it, so that its
+  // lines stand where they were asked to.
+  Q_PROPERTY(double above READ above NOTIFY paddingChanged)
+  Q_PROPERTY(double below READ below NOTIFY paddingChanged)
 
 public:
   using QObject::QObject;
@@ -41,6 +46,8 @@ public:
   bool cut() const { return cut_; }
   int lineCount() const { return lineCount_; }
   double firstBaseline() const { return firstBaseline_; }
+  double above() const { return above_; }
+  double below() const { return below_; }
 
 Q_SIGNALS:
   void textDocumentChanged();
@@ -48,6 +55,7 @@ Q_SIGNALS:
   void cutChanged();
   void lineCountChanged();
   void firstBaselineChanged();
+  void paddingChanged();
 
 private:
   QTextDocument* document() const;
@@ -66,6 +74,8 @@ private:
   bool cut_ = false;
   int lineCount_ = 0;
   double firstBaseline_ = 0;
+  double above_ = 0;
+  double below_ = 0;
   // Set while this writes the document, so its own writes aren't taken for
   // the view's.
   bool writing_ = false;

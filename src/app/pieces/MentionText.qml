@@ -5,8 +5,9 @@ import Korvessan.Pieces
 
 // A note's words with their mentions drawn as mentions, read-only. The words
 // are plain text; the highlighter only lays formats over them. On the kit's
-// lines: `lineHeight`, `lineSpacing`, and at most `lineCap` lines, the last
-// cut with an ellipsis.
+// lines (`TextLines`): a `lineHeight`, or a `lineSpacing` between lines
+// standing in the view's padding, and at most `lineCap` lines, the last cut
+// with an ellipsis.
 TextEdit {
     id: edit
     property var footage: []
@@ -19,6 +20,8 @@ TextEdit {
     // words' first baseline stands on.
     readonly property real firstBaseline: topPadding + lines.firstBaseline
     readonly property alias highlighter: highlighter
+    topPadding: lines.above
+    bottomPadding: lines.below
     readOnly: true
     selectByMouse: false
     activeFocusOnPress: false
