@@ -1,6 +1,6 @@
-// The kit's text pieces on the lines a view asks for: a line height, spacing
-// between lines, and a cap that ends the last line in an ellipsis, read from
-// the item tree as laid out.
+// The kit's text pieces on the lines a view asks for: a line height, a
+// web-style line, spacing between lines, and a cap that ends the last line in
+// an ellipsis, read from the item tree as laid out.
 #include "app_views/KitViewHarness.hpp"
 
 #include <QFontMetricsF>
@@ -24,10 +24,7 @@ Item {
         GateText { objectName: "own"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body }
         GateText { objectName: "height"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineHeight: 18.85 }
         GateText { objectName: "spacing"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineSpacing: 2.7 }
-        GateText {
-            objectName: "webLines"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body
-            lineSpacing: 3.38; topPadding: 1.69; bottomPadding: -1.69
-        }
+        GateText { objectName: "webLines"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; leading: 3.38 }
         GateText { objectName: "capped"; width: 200; text: parent.parent.words; font: Gate.font.body; lineHeight: 18.2; lineCap: 2 }
         GateText { objectName: "short"; width: 200; text: "A ferry."; font: Gate.font.body; lineCap: 3 }
         TextEdit { objectName: "plainEdit"; width: 200; text: parent.parent.words; wrapMode: TextEdit.Wrap; font: Gate.font.body }
@@ -132,10 +129,11 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
   EXPECT_TRUE(edit->property("text").toString().endsWith(QChar(0x2026)));
 }
 
-// A line spacing, in each of the kit's text pieces, stands between lines
-// only: one line as high as the font's own, and none of it under the last of
-// several. Read from the first baseline against a plain text of the same
-// font, the height of one line, and of several.
+// Each way of setting lines, in each of the kit's text pieces, laid out as
+// the lines are counted: a line spacing stands between lines only; a web-style
+// line adds its spacing to the size's own line, half above the first line and
+// half below the last. Read from the first baseline against a plain text of
+// the same font, the height of one line, and of several.
 TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
   registerApplicationViews();
   struct Case {
@@ -146,10 +144,14 @@ TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
     double drop;        // of the first baseline
     double underLast;   // what the last line has less under it than the others
   };
-  // The font's own lines: 16 for 13 points and for 12.5.
+  // The size's own lines: 16 for 13 points; 12.5 points lays out on Qt's 16
+  // where spacing goes between lines, and is counted from 15 where a
+  // web-style line is.
   const Case cases[] = {
       {"line spacing 3 at 13", 13, "lineSpacing: 3", 16 + 3, 0, 3},
       {"line spacing 1.8 at 12.5", 12.5, "lineSpacing: 1.8", 16 + 1.8, 0, 1.8},
+      {"a web-style line of 1.26 at 13", 13, "leading: 3.38", 16 + 3.38, 1.69, 0},
+      {"a web-style line of 1.45 at 12.5", 12.5, "leading: 3.25", 15 + 3.25, 1.625, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,15 @@
 #pragma once
 
 // The lines of a text view's document, which the view's own properties can't
-// set: each line `lineHeight` points from the next (0 keeps the font's own),
-// or `lineSpacing` points between them over the font's own, none under the
-// last: the view pads its document by `above` and `below` for that. And, for
-// a read-only view, at most `lineCap` lines, the last cut at its end with an
-// ellipsis where the words go on. The whole text is kept, so a wider view
-// shows more of it again.
+// set, given one of: `lineHeight` H, lines H points apart; `leading` S, a
+// web-style line, S points over the size's own line between lines; or
+// `lineSpacing` N, N points more than the font's own line between lines.
+// None given keeps the font's own lines. What a web-style line adds to the
+// size's own line stands half above the first line and half under the last,
+// and line spacing stands between lines only: the view pads its document by
+// `above` and `below` for that. And, for a read-only view, at most `lineCap`
+// lines, the last cut at its end with an ellipsis where the words go on. The
+// whole text is kept, so a wider view shows more of it again.
 
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -19,6 +22,7 @@ class TextLines : public QObject {
   Q_PROPERTY(QQuickTextDocument* textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
   Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY linesChanged)
   Q_PROPERTY(double lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY linesChanged)
+  Q_PROPERTY(double leading READ leading WRITE setLeading NOTIFY linesChanged)
   Q_PROPERTY(int lineCap READ lineCap WRITE setLineCap NOTIFY linesChanged)
   // True while the cap left words out.
   Q_PROPERTY(bool cut READ cut NOTIFY cutChanged)
@@ -41,6 +45,8 @@ public:
   void setLineHeight(double value);
   double lineSpacing() const { return lineSpacing_; }
   void setLineSpacing(double value);
+  double leading() const { return leading_; }
+  void setLeading(double value);
   int lineCap() const { return lineCap_; }
   void setLineCap(int value);
   bool cut() const { return cut_; }
@@ -65,11 +71,14 @@ private:
   void fit();
   int countLines() const;
   void measureBaseline();
+  // What a web-style line adds to the size's own line.
+  double spread() const;
 
   QPointer<QQuickTextDocument> textDocument_;
   QMetaObject::Connection contents_, size_;
   double lineHeight_ = 0;
   double lineSpacing_ = 0;
+  double leading_ = 0;
   int lineCap_ = 0;
   bool cut_ = false;
   int lineCount_ = 0;

@@ -5,13 +5,14 @@ import Korvessan.Pieces
 
 // A note's words with their mentions drawn as mentions, read-only. The words
 // are plain text; the highlighter only lays formats over them. On the kit's
-// lines (`TextLines`): a `lineHeight`, or a `lineSpacing` between lines
-// standing in the view's padding, and at most `lineCap` lines, the last cut
-// with an ellipsis.
+// lines (`TextLines`): a `lineHeight`, a web-style `leading` or a
+// `lineSpacing`, the last two standing in the view's padding, and at most
+// `lineCap` lines, the last cut with an ellipsis.
 TextEdit {
     id: edit
     property var footage: []
     property alias lineHeight: lines.lineHeight
+    property alias leading: lines.leading
     property alias lineSpacing: lines.lineSpacing
     property alias lineCap: lines.lineCap
     readonly property alias cut: lines.cut

@@ -100,6 +100,10 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
       o["contentWidth"] = meta->property(index).read(item).toDouble();
     if (int index = meta->indexOfProperty("horizontalAlignment"); index >= 0)
       o["horizontalAlignment"] = meta->property(index).read(item).toInt();
+    // Where its first line's baseline is drawn, from its top: a text view
+    // on the kit's lines says it itself, its own offset keeping to the font.
+    const int first = meta->indexOfProperty("firstBaseline");
+    o["baseline"] = first >= 0 ? meta->property(first).read(item).toDouble() : item->baselineOffset();
   }
   if (item->clip()) o["clip"] = true;
   if (int index = meta->indexOfProperty("font"); index >= 0) {

@@ -1,7 +1,7 @@
 // Every shown text of a scene fits its place: it ends in an ellipsis or wraps
 // inside its width, and paints nothing past the box that clips it. And the
 // texts of the rooms stand on the lines their views name: a line spacing
-// between lines only.
+// between lines only, a web-style line over the size's own line.
 #include "app/TextFit.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
@@ -179,6 +179,13 @@ TEST(SceneLines, EachPlacesTextsStandOnTheLinesTheirViewsName) {
       // Only "Notes wait here …" has "line spacing 2": the note for a sheet
       // the editor is writing stands on the font's own lines, 4 under the rules.
       {"71-script-drafting", "guidanceClosing", 15, 0, 2, 4},
+      // Web-style lines: 1.26 at 13 and 1.21 at 11.5 ((factor − 1) × size).
+      {"43-settings-editor", "latitudeTitle", 16 + 13 * 0.26, 0, 1},
+      {"43-settings-editor", "latitudeDescription", 14 + 11.5 * 0.21, 0, 3},
+      // Web-style lines of the settings rows: size × (factor − 1.19).
+      {"42-settings-general", "rowLabel", 16 + 13 * 0.26, 0, 1},
+      {"41-agent-popover", "statusSentence", 15 + 12 * 0.26, 0, 2},
+      {"41-agent-popover", "recentSentence", 15 + 12.5 * 0.26, 0, 2},
   };
   Drawn drawn;
   for (const Place& p : places) {
