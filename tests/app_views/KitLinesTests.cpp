@@ -132,8 +132,9 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
 // Each way of setting lines, in each of the kit's text pieces, laid out as
 // the lines are counted: a line spacing stands between lines only; a web-style
 // line adds its spacing to the size's own line, half above the first line and
-// half below the last. Read from the first baseline against a plain text of
-// the same font, the height of one line, and of several.
+// half below the last; a line height of H puts half of what it adds to the
+// size's line above the first line. Read from the first baseline against a
+// plain text of the same font, the height of one line, and of several.
 TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
   registerApplicationViews();
   struct Case {
@@ -144,14 +145,17 @@ TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
     double drop;        // of the first baseline
     double underLast;   // what the last line has less under it than the others
   };
-  // The size's own lines: 16 for 13 points; 12.5 points lays out on Qt's 16
-  // where spacing goes between lines, and is counted from 15 where a
-  // web-style line is.
+  // The size's own lines: 15 for 12 points, 16 for 13; 12.5 points lays out
+  // on Qt's 16 where spacing goes between lines, and is counted from 15
+  // where a line height or a web-style line is.
   const Case cases[] = {
       {"line spacing 3 at 13", 13, "lineSpacing: 3", 16 + 3, 0, 3},
       {"line spacing 1.8 at 12.5", 12.5, "lineSpacing: 1.8", 16 + 1.8, 0, 1.8},
       {"a web-style line of 1.26 at 13", 13, "leading: 3.38", 16 + 3.38, 1.69, 0},
       {"a web-style line of 1.45 at 12.5", 12.5, "leading: 3.25", 15 + 3.25, 1.625, 0},
+      {"line height 18.85 at 13", 13, "lineHeight: 18.85", 18.85, 1.425, 0},
+      {"line height 17.4 at 12", 12, "lineHeight: 17.4", 17.4, 1.2, 0},
+      {"line height 18.125 at 12.5", 12.5, "lineHeight: 18.125", 18.125, 1.5625, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,7 +6,8 @@ import Korvessan.Kit
 //   or under the last;
 // - `leading` S, a web-style line: S points between its lines over the
 //   size's own line, and half of S above the first line and under the last;
-// - `lineHeight` H: lines H points apart.
+// - `lineHeight` H: lines H points apart, with half of what H adds to the
+//   size's own line above the first line and under the last.
 // At most `lineCap` lines, the last cut at its end with an ellipsis. Left
 // alone, the font's own lines. (A line height of 1 point is no line anyone
 // sets: it stands for "not given".) What the lines stand above and under the
@@ -17,7 +18,9 @@ Text {
     property real lineSpacing: 0
     property real leading: 0
     property int lineCap: 0
-    readonly property real above: leading / 2
+    readonly property bool heightGiven: lineHeight !== 1 && lineSpacing === 0 && leading === 0
+    readonly property real spread: leading !== 0 ? leading : heightGiven ? Math.max(0, lineHeight - sizeLine) : 0
+    readonly property real above: spread / 2
     // Qt gives the last line its whole pitch: the spacing under it goes.
     readonly property real below: lineSpacing !== 0 ? -lineSpacing : -above
     textFormat: Text.PlainText
@@ -33,7 +36,7 @@ Text {
 
     // The font's own line as the text lays it out (whole pixels, where the
     // font's metrics have fractions), and the line of type at its size that
-    // web-style lines are counted from.
+    // line heights are counted from.
     readonly property real naturalLine: ownLine.implicitHeight
     readonly property real sizeLine: Gate.naturalLine(font)
     // Outside the item tree: a text keeps no child of its own.

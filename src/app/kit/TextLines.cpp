@@ -71,6 +71,9 @@ void TextLines::setLeading(double value) {
 }
 
 double TextLines::spread() const {
+  const QTextDocument* doc = document();
+  if (!doc) return 0;
+  if (lineHeight_ > 0) return std::max(0.0, lineHeight_ - LineMetrics::naturalLine(doc->defaultFont()));
   return leading_ > 0 ? leading_ : 0;
 }
 
@@ -134,10 +137,8 @@ void TextLines::space() {
   if (!doc) return;
   int type = QTextBlockFormat::SingleHeight;
   double value = 0;
-  if (lineHeight_ > 0) {
-    type = QTextBlockFormat::FixedHeight;
-    value = lineHeight_;
-  } else if (leading_ > 0) {
+  if (lineHeight_ > 0 || leading_ > 0) {
+    // Never closer than the size's own line.
     type = QTextBlockFormat::FixedHeight;
     value = LineMetrics::naturalLine(doc->defaultFont()) + spread();
   } else if (lineSpacing_ != 0) {
@@ -202,10 +203,10 @@ void TextLines::measureBaseline() {
   // between lines leaves the first where it was and puts the last's under
   // it.
   double above = 0, below = 0;
-  if (lineHeight_ <= 0 && leading_ > 0) {
+  if (lineHeight_ > 0 || leading_ > 0) {
     above = ascent + spread() / 2 - baseline;
     below = -above;
-  } else if (lineHeight_ <= 0 && lineSpacing_ != 0) {
+  } else if (lineSpacing_ != 0) {
     below = -lineSpacing_;
   }
   if (above != above_ || below != below_) {

@@ -4,12 +4,13 @@
 // set, given one of: `lineHeight` H, lines H points apart; `leading` S, a
 // web-style line, S points over the size's own line between lines; or
 // `lineSpacing` N, N points more than the font's own line between lines.
-// None given keeps the font's own lines. What a web-style line adds to the
-// size's own line stands half above the first line and half under the last,
-// and line spacing stands between lines only: the view pads its document by
-// `above` and `below` for that. And, for a read-only view, at most `lineCap`
-// lines, the last cut at its end with an ellipsis where the words go on. The
-// whole text is kept, so a wider view shows more of it again.
+// None given keeps the font's own lines. What a line height or a web-style
+// line adds to the size's own line stands half above the first line and half
+// under the last, and line spacing stands between lines only: the view pads
+// its document by `above` and `below` for that. And, for a read-only view, at
+// most `lineCap` lines, the last cut at its end with an ellipsis where the
+// words go on. The whole text is kept, so a wider view shows more of it
+// again.
 
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -71,7 +72,7 @@ private:
   void fit();
   int countLines() const;
   void measureBaseline();
-  // What a web-style line adds to the size's own line.
+  // What a line height or a web-style line adds to the size's own line.
   double spread() const;
 
   QPointer<QQuickTextDocument> textDocument_;

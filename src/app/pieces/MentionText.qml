@@ -6,8 +6,8 @@ import Korvessan.Pieces
 // A note's words with their mentions drawn as mentions, read-only. The words
 // are plain text; the highlighter only lays formats over them. On the kit's
 // lines (`TextLines`): a `lineHeight`, a web-style `leading` or a
-// `lineSpacing`, the last two standing in the view's padding, and at most
-// `lineCap` lines, the last cut with an ellipsis.
+// `lineSpacing`, standing in the view's padding, and at most `lineCap` lines,
+// the last cut with an ellipsis.
 TextEdit {
     id: edit
     property var footage: []

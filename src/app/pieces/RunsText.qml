@@ -5,13 +5,13 @@ import Korvessan.Pieces
 
 // Runs of plain words, each with its own colour or font, in one wrapping
 // read-only text: {text, color, font, underline} per run. On the kit's lines
-// (`TextLines`): a web-style `leading`, or `lineSpacing` between lines over
-// the font's own, standing in the view's padding, and at most `lineCap` lines,
-// the last cut with an ellipsis.
+// (`TextLines`): a `lineHeight`, a web-style `leading` or a `lineSpacing`,
+// standing in the view's padding, and at most `lineCap` lines, the last cut
+// with an ellipsis.
 TextEdit {
     id: edit
     property alias runs: writer.runs
-    property alias lineHeight: writer.lineHeight
+    property alias lineHeight: lines.lineHeight
     property alias leading: lines.leading
     property alias lineSpacing: lines.lineSpacing
     property alias lineCap: lines.lineCap

@@ -1,7 +1,8 @@
 // Every shown text of a scene fits its place: it ends in an ellipsis or wraps
 // inside its width, and paints nothing past the box that clips it. And the
 // texts of the rooms stand on the lines their views name: a line spacing
-// between lines only, a web-style line over the size's own line.
+// between lines only, a web-style line over the size's own line, a line
+// height with half of what it adds above the first line.
 #include "app/TextFit.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
@@ -186,6 +187,9 @@ TEST(SceneLines, EachPlacesTextsStandOnTheLinesTheirViewsName) {
       {"42-settings-general", "rowLabel", 16 + 13 * 0.26, 0, 1},
       {"41-agent-popover", "statusSentence", 15 + 12 * 0.26, 0, 2},
       {"41-agent-popover", "recentSentence", 15 + 12.5 * 0.26, 0, 2},
+      // Line heights of 1.45 times 13: a draft's placeholder and words alike.
+      {"17-notes-drafts", "noteWords", 18.85, 0, 1},
+      {"17-notes-drafts", "noteMentionWords", 18.85, 0, 1},
   };
   Drawn drawn;
   for (const Place& p : places) {
@@ -204,10 +208,21 @@ TEST(SceneLines, EachPlacesTextsStandOnTheLinesTheirViewsName) {
   }
 }
 
-// What stands beside or under a text stands by its lines as drawn: a
+// What stands beside or under a text stands by its lines as drawn: a draft's
+// placeholder on the same baseline as written words in the same list, and a
 // say-line's detail 2 points under its text's last line.
 TEST(SceneLines, NeighboursStandByTheLinesAsDrawn) {
   Drawn drawn;
+  const JSONValue& notes = drawn.tree("17-notes-drafts");
+  const auto placeholders = shownNamed(notes, "noteWords");
+  const auto written = shownNamed(notes, "noteMentionWords");
+  ASSERT_FALSE(placeholders.empty());
+  ASSERT_FALSE(written.empty());
+  for (const JSONValue* placeholder : placeholders)
+    for (const JSONValue* words : written)
+      EXPECT_NEAR(placeholder->value("baseline", 0.0), words->value("baseline", 0.0), 0.02)
+          << placeholder->value("text", "") << " / " << words->value("text", "");
+
   const JSONValue& brief = drawn.tree("03-brief");
   int pairs = 0;
   each(brief, [&](const JSONValue& node) {

@@ -25,31 +25,27 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 7
             }
-            Text {
+            GateText {
                 id: status
                 objectName: "cuttingStatus"
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.cutting.statusText
-                textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
             Item {
                 width: Math.max(0, parent.width - 15 - status.width - left.width - 24)
                 height: 1
             }
-            Text {
+            GateText {
                 id: left
                 objectName: "cuttingTimeLeft"
                 visible: !foot.cutting.waitsForYou && text !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.cutting.timeLeft
-                textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.disabled
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
         }

@@ -137,20 +137,18 @@ Item {
                         }
                     }
                 }
-                Text {
+                GateText {
                     objectName: "stuckHint"
                     visible: activity.stuckHint !== ""
                     width: parent.width
                     leftPadding: 8
                     rightPadding: 8
-                    topPadding: 6
-                    bottomPadding: 2
+                    topPadding: 6 + above
+                    bottomPadding: 2 + below
                     text: activity.stuckHint
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Gate.uiFont(11.5, 400)
                     color: Gate.text.tertiary
-                    lineHeightMode: Text.FixedHeight
                     lineHeight: 16.675
                 }
                 Item {
