@@ -185,7 +185,7 @@ TEST(StylesDesktop, ARowMadeUnderAPointerAtRestLeavesTheKeysChoice) {
 // link rows at least 56 high with the hover across the whole row, the back
 // bar 44 high (20 before the button, 24 after the actions) naming Styles,
 // its help on a resting pointer, the title block in the body (30 in, 2
-// down, the brand face at 17), the subtitle's lines 17.4 apart, Escape back
+// down, the brand face at 17), the subtitle's lines 18.12 apart, Escape back
 // to the pane; a new style's foot 12 above and below its buttons, 28 in.
 TEST(StylesDesktop, AStylesPageStandsAsLaidOutAndEscapeGoesBack) {
   DesktopSession desk({"Styles"});
@@ -269,7 +269,7 @@ TEST(StylesDesktop, AStylesPageStandsAsLaidOutAndEscapeGoesBack) {
   EXPECT_EQ(num(*subtitle, "y"), num(*heading, "y") + num(*heading, "height") + 6);
   EXPECT_NEAR(num(*subtitle, "fontPixels"), 12, 0.01);
   EXPECT_EQ(subtitle->value("text", ""), "Long takes at the water's edge.");
-  EXPECT_NEAR(num(*subtitle, "height"), 17.4, 0.01) << "one line at 1.45 times 12";
+  EXPECT_NEAR(num(*subtitle, "height"), 15 + 12 * 0.26, 0.01) << "one web-style line of 1.45 at 12";
   EXPECT_NEAR(num(*block, "height"), num(*heading, "height") + 6 + num(*subtitle, "height") + 10, 0.01);
 
   // The back button's help, on a resting pointer.

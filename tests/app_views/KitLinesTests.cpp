@@ -1,6 +1,6 @@
-// The kit's text pieces on the lines a view asks for: a line height, extra
-// spacing over the font's own, and a cap that ends the last line in an
-// ellipsis, read from the item tree as laid out.
+// The kit's text pieces on the lines a view asks for: a line height, a
+// web-style line, spacing between lines, and a cap that ends the last line in
+// an ellipsis, read from the item tree as laid out.
 #include "app_views/KitViewHarness.hpp"
 
 #include <QFontMetricsF>
@@ -24,10 +24,7 @@ Item {
         GateText { objectName: "own"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body }
         GateText { objectName: "height"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineHeight: 18.85 }
         GateText { objectName: "spacing"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; lineSpacing: 2.7 }
-        GateText {
-            objectName: "webLines"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body
-            lineSpacing: 3.38; topPadding: 1.69; bottomPadding: -1.69
-        }
+        GateText { objectName: "webLines"; width: 200; text: parent.parent.words; wrapMode: Text.Wrap; font: Gate.font.body; leading: 3.38 }
         GateText { objectName: "capped"; width: 200; text: parent.parent.words; font: Gate.font.body; lineHeight: 18.2; lineCap: 2 }
         GateText { objectName: "short"; width: 200; text: "A ferry."; font: Gate.font.body; lineCap: 3 }
         TextEdit { objectName: "plainEdit"; width: 200; text: parent.parent.words; wrapMode: TextEdit.Wrap; font: Gate.font.body }
@@ -67,18 +64,20 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
   ASSERT_GE(view.get("plain", "lineCount").toInt(), 3);
   struct Case {
     const char* name;
-    double perLine;  // points from one line to the next
+    double perLine;      // points from one line to the next
+    double underLast;    // what the last line has less under it
+    double padding = 0;  // a field's own, above and below its lines
   };
   const std::vector<Case> cases = {
-      {"own", natural},              // left alone: the font's own lines
-      {"height", 18.85},             // a line height
-      {"spacing", natural + 2.7},    // spacing over the font's own
-      {"webLines", natural + 3.38},  // a web-style line: half the spacing above, the last line's below
-      {"capped", 18.2},              // a cap keeps the line height
-      {"plainEdit", naturalEdit},    // the reference for the fields
-      {"editor", naturalEdit + 2},   // the text area's own 2 points more
-      {"areaEditor", 18.85},         // or the line height it is given
-      {"cappedEdit", 18.85},         // a read-only view's lines
+      {"own", natural, 0},                 // left alone: the font's own lines
+      {"height", 18.85, 0},                // a line height
+      {"spacing", natural + 2.7, 2.7},     // spacing between the font's own lines
+      {"webLines", natural + 3.38, 0},     // a web-style line: half the spacing above, half below
+      {"capped", 18.2, 0},                 // a cap keeps the line height
+      {"plainEdit", naturalEdit, 0},       // the reference for the fields
+      {"editor", naturalEdit + 2, 2, 18},  // the text area's own 2 points between lines
+      {"areaEditor", 18.85, 0, 18},        // or the line height it is given
+      {"cappedEdit", 18.85, 0},            // a read-only view's lines
   };
   auto* area = view.object("area");
   auto* areaHeight = view.object("areaHeight");
@@ -88,8 +87,10 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
                     : std::string(c.name) == "areaEditor" ? areaHeight->findChild<QObject*>("editor")
                                                           : view.object(c.name);
     ASSERT_TRUE(text);
-    EXPECT_GE(text->property("lineCount").toInt(), 2);
-    EXPECT_NEAR(perLine(text), c.perLine, 0.02);
+    const int lines = text->property("lineCount").toInt();
+    EXPECT_GE(lines, 2);
+    const double laid = qobject_cast<QQuickItem*>(text)->implicitHeight() - c.padding;
+    EXPECT_NEAR(laid, lines * c.perLine - c.underLast, 0.01 * lines + 0.01);
   }
   // The area's placeholder sits on the lines typed text would.
   auto* placeholder = qobject_cast<QQuickItem*>(area->findChild<QObject*>("placeholder"));
@@ -126,6 +127,85 @@ TEST(KitTextLines, EachTextPieceTakesItsLinesAsAsked) {
   view.runUntil([&] { return view.get("editLines", "cut").toBool(); });
   EXPECT_EQ(edit->property("lineCount").toInt(), 3);
   EXPECT_TRUE(edit->property("text").toString().endsWith(QChar(0x2026)));
+}
+
+// Each way of setting lines, in each of the kit's text pieces, laid out as
+// the lines are counted: a line spacing stands between lines only; a web-style
+// line adds its spacing to the size's own line, half above the first line and
+// half below the last; a line height of H puts half of what it adds to the
+// size's line above the first line. Read from the first baseline against a
+// plain text of the same font, the height of one line, and of several.
+TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    double size;
+    const char* lines;  // how the view asks for them
+    double pitch;       // from one line to the next
+    double drop;        // of the first baseline
+    double underLast;   // what the last line has less under it than the others
+  };
+  // The size's own lines: 15 for 12 points, 16 for 13; 12.5 points lays out
+  // on Qt's 16 where spacing goes between lines, and is counted from 15
+  // where a line height or a web-style line is.
+  const Case cases[] = {
+      {"line spacing 3 at 13", 13, "lineSpacing: 3", 16 + 3, 0, 3},
+      {"line spacing 1.8 at 12.5", 12.5, "lineSpacing: 1.8", 16 + 1.8, 0, 1.8},
+      {"a web-style line of 1.26 at 13", 13, "leading: 3.38", 16 + 3.38, 1.69, 0},
+      {"a web-style line of 1.45 at 12.5", 12.5, "leading: 3.25", 15 + 3.25, 1.625, 0},
+      {"line height 18.85 at 13", 13, "lineHeight: 18.85", 18.85, 1.425, 0},
+      {"line height 17.4 at 12", 12, "lineHeight: 17.4", 17.4, 1.2, 0},
+      {"line height 18.125 at 12.5", 12.5, "lineHeight: 18.125", 18.125, 1.5625, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString font = QStringLiteral("Gate.uiFont(%1, 400)").arg(c.size);
+    const QString view = QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Pieces
+Item {
+    readonly property string words: "The ferry leaves at night and the town watches it go, every light on the water one more than the last, until the harbour is dark again."
+    Text { objectName: "plain"; text: "X"; font: %1 }
+    Column {
+        y: 40
+        width: 200
+        GateText { objectName: "textOne"; width: 200; wrapMode: Text.Wrap; font: %1; text: "A ferry."; %2 }
+        GateText { objectName: "textMany"; width: 200; wrapMode: Text.Wrap; font: %1; text: parent.parent.words; %2 }
+        RunsText { objectName: "runsOne"; width: 200; font: %1; runs: [{ "text": "A ferry." }]; %2 }
+        RunsText { objectName: "runsMany"; width: 200; font: %1; runs: [{ "text": parent.parent.words }]; %2 }
+        MentionText { objectName: "mentionOne"; width: 200; font: %1; text: "A ferry."; %2 }
+        MentionText { objectName: "mentionMany"; width: 200; font: %1; text: parent.parent.words; %2 }
+    }
+}
+)")
+                             .arg(font, QString::fromUtf8(c.lines));
+    KitView kit(view, QSize(400, 900), QStringLiteral("pieces"));
+    kit.run();
+    auto* plain = qobject_cast<QQuickItem*>(kit.object("plain"));
+    ASSERT_TRUE(plain);
+    const double ownLine = plain->implicitHeight();
+    for (const char* piece : {"text", "runs", "mention"}) {
+      SCOPED_TRACE(piece);
+      auto* one = qobject_cast<QQuickItem*>(kit.object(QString::fromUtf8(piece) + "One"));
+      auto* many = qobject_cast<QQuickItem*>(kit.object(QString::fromUtf8(piece) + "Many"));
+      ASSERT_TRUE(one && many);
+      const int lines = many->property("lineCount").toInt();
+      ASSERT_GE(lines, 3);
+      EXPECT_EQ(one->property("lineCount").toInt(), 1);
+      // A text view's own baseline doesn't follow its document's lines.
+      auto baseline = [](QQuickItem* text) {
+        return text->inherits("QQuickTextEdit") ? text->property("firstBaseline").toDouble() : text->baselineOffset();
+      };
+      EXPECT_NEAR(baseline(one) - plain->baselineOffset(), c.drop, 0.02);
+      EXPECT_NEAR(baseline(many) - plain->baselineOffset(), c.drop, 0.02);
+      // One line: as the font's own where spacing goes between lines, else
+      // the whole pitch.
+      EXPECT_NEAR(one->implicitHeight(), c.underLast > 0 ? ownLine : c.pitch, 0.02);
+      EXPECT_NEAR(many->implicitHeight(), lines * c.pitch - c.underLast, 0.01 * lines + 0.01);
+    }
+  }
 }
 
 TEST(KitTextLines, ARunLineIsAsTallAsItsLineAndEndsInAnEllipsis) {
@@ -185,20 +265,22 @@ Item {
   struct Case {
     const char* name;
     QQuickItem* text;
-    double perLine;  // points from one line to the next
-    int atLeast;     // lines it must run to
+    double perLine;    // points from one line to the next
+    double underLast;  // what the last line has less under it
+    int atLeast;       // lines it must run to
   };
   const std::vector<Case> cases = {
-      {"the check box's label", find("check", "checkLabel"), 18.85, 1},
-      {"a can't-do choice's label", find("choice", "cantChoiceLabel"), 18.125, 2},
-      {"its detail", find("choice", "cantChoiceDetail"), 16.675, 2},
-      {"the brief's footnote", footnote, naturalSmall + 3, 2},
+      {"the check box's label", find("check", "checkLabel"), 18.85, 0, 1},
+      {"a can't-do choice's label", find("choice", "cantChoiceLabel"), 18.125, 0, 2},
+      {"its detail", find("choice", "cantChoiceDetail"), 16.675, 0, 2},
+      {"the brief's footnote", footnote, naturalSmall + 3, 3, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.text);
-    EXPECT_GE(c.text->property("lineCount").toInt(), c.atLeast);
-    EXPECT_NEAR(perLine(c.text), c.perLine, 0.02);
+    const int lines = c.text->property("lineCount").toInt();
+    EXPECT_GE(lines, c.atLeast);
+    EXPECT_NEAR(c.text->implicitHeight(), lines * c.perLine - c.underLast, 0.02);
   }
   // The big field's lines, 6 points further apart than a field's own at 17.
   auto* editor = find("bigField", "editor");

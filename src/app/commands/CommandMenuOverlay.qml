@@ -179,12 +179,9 @@ Item {
                         wrapMode: Text.Wrap
                         font: Gate.font.body
                         color: Gate.text.secondary
-                        // 3.38 between lines and half of it above the first;
-                        // Qt puts each line's leading under it, so none stays
-                        // under the last.
-                        lineSpacing: 3.38
-                        topPadding: 1.69
-                        bottomPadding: -1.69
+                        // A web-style line: 3.38 between lines and half of it
+                        // above and below.
+                        leading: 3.38
                     }
                 }
 

@@ -7,6 +7,7 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitIcons.hpp"
 #include "app/kit/KitMotion.hpp"
+#include "app/kit/LineMetrics.hpp"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -162,6 +163,10 @@ QString Gate::wordsFitting(const QString& text, const QFont& font, double width)
     out += metrics.elidedText(word, Qt::ElideRight, width) + piece.mid(end);
   }
   return out;
+}
+
+double Gate::naturalLine(const QFont& font) {
+  return LineMetrics::naturalLine(font);
 }
 
 QColor Gate::toned(const QColor& color, double greyscale, double multiply) {

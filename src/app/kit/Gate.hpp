@@ -87,6 +87,9 @@ public:
   // is never broken where no break belongs. Words are cut where the line
   // breaking rules of Unicode let a line end, as the desktop's text is.
   Q_INVOKABLE static QString wordsFitting(const QString& text, const QFont& font, double width);
+  // One line of type at the font's size, which line heights are counted
+  // from (`LineMetrics::naturalLine`).
+  Q_INVOKABLE static double naturalLine(const QFont& font);
 
   int motionSetting() const { return motionSetting_; }
 

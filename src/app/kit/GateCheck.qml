@@ -8,7 +8,8 @@ Item {
     property string text
     property font font: Gate.font.body
     property bool on: false
-    // The label's line, in points; the font's own when 0.
+    // The label's line, in points, as the kit's texts take it; the font's
+    // own when 0.
     property real lineHeight: 0
     signal toggled(bool on)
     // A stop of the kit's tab order: Space asks to flip it.
@@ -41,18 +42,16 @@ Item {
                 color: Gate.steel[1]
             }
         }
-        Text {
+        GateText {
             id: label
             objectName: "checkLabel"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(implicitWidth, row.width - box.width - content.spacing))
             text: row.text
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Gate.text.primary
             font: row.font
-            lineHeightMode: row.lineHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
             lineHeight: row.lineHeight > 0 ? row.lineHeight : 1
         }
     }

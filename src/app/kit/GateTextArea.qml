@@ -3,8 +3,8 @@ import Korvessan.Kit
 
 // A growing multi-line field with a placeholder. The text is the caller's;
 // the focus is the caller's when it binds `focused`, else the area's own.
-// Its lines are `lineSpacing` points more apart than the font's own, or
-// `lineHeight` points from one to the next when that is given.
+// Its lines have `lineSpacing` points between them over the font's own, or
+// are `lineHeight` points apart when that is given, as the kit's texts are.
 Item {
     id: area
     property string text
@@ -39,7 +39,7 @@ Item {
         color: Gate.text.disabled
         font: Gate.font.body
         lineSpacing: area.lineHeight > 0 ? 0 : area.lineSpacing
-        lineHeight: area.lineHeight > 0 ? area.lineHeight : lineSpacing === 0 ? 1 : naturalLine + lineSpacing
+        lineHeight: area.lineHeight > 0 ? area.lineHeight : lineSpacing !== 0 ? naturalLine + lineSpacing : 1
     }
     TextEdit {
         id: editor
@@ -49,8 +49,8 @@ Item {
         height: Math.max(implicitHeight, area.height)
         leftPadding: 11
         rightPadding: 11
-        topPadding: 9
-        bottomPadding: 9
+        topPadding: 9 + lines.above
+        bottomPadding: 9 + lines.below
         text: area.text
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
@@ -59,6 +59,7 @@ Item {
         font: Gate.font.body
         onTextChanged: if (text !== area.text) area.edited(text)
         TextLines {
+            id: lines
             objectName: "lines"
             textDocument: editor.textDocument
             lineHeight: area.lineHeight

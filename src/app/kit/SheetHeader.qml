@@ -8,10 +8,9 @@ Item {
     property var subtitle                // a string, or nothing
     readonly property bool hasSubtitle: subtitle !== undefined && subtitle !== null
     property font titleFont: Gate.brandFont(24, 120, 800)
-    // Half the leading its line height adds: Qt puts each line's leading
-    // under it, so this much moves above the first line and none stays
-    // under the last, and the lines stand as CSS sets them.
-    property real subtitlePadding: 0
+    // The subtitle's web-style spacing (`GateText.leading`); the font's own
+    // lines when 0.
+    property real subtitleLeading: 0
     // Views under the subtitle, in the same column.
     property alias extra: extraColumn.data
 
@@ -35,18 +34,14 @@ Item {
             Accessible.role: Accessible.Heading
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "subtitle"
             visible: header.hasSubtitle
             width: parent.width
             text: header.hasSubtitle ? header.subtitle : ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.font.small
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 12 * 1.45
-            topPadding: header.subtitlePadding
-            bottomPadding: -header.subtitlePadding
+            leading: header.subtitleLeading
             color: Gate.text.tertiary
         }
         Column {

@@ -34,8 +34,6 @@ Column {
         wrapMode: Text.Wrap
         font: Gate.uiFont(11.5, 400)
         color: Gate.text.tertiary
-        lineSpacing: 2.99
-        topPadding: 1.495
-        bottomPadding: -1.495
+        leading: 2.99
     }
 }

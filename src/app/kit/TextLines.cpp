@@ -1,5 +1,7 @@
 #include "app/kit/TextLines.hpp"
 
+#include "app/kit/LineMetrics.hpp"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,6 +61,22 @@ void TextLines::setLineSpacing(double value) {
   fit();
 }
 
+void TextLines::setLeading(double value) {
+  if (value == leading_) return;
+  leading_ = value;
+  Q_EMIT linesChanged();
+  space();
+  fittedWidth_ = -1;
+  fit();
+}
+
+double TextLines::spread() const {
+  const QTextDocument* doc = document();
+  if (!doc) return 0;
+  if (lineHeight_ > 0) return std::max(0.0, lineHeight_ - LineMetrics::naturalLine(doc->defaultFont()));
+  return leading_ > 0 ? leading_ : 0;
+}
+
 void TextLines::setLineCap(int value) {
   value = std::max(0, value);
   if (value == lineCap_) return;
@@ -99,9 +117,13 @@ void TextLines::changed() {
 void TextLines::resized() {
   QTextDocument* doc = document();
   if (!doc || writing_) return;
-  // Laid out anew at the same width (a new font): the lines stand as cut.
+  // Laid out anew at the same width (a new font): the lines stand as cut,
+  // on the new size's line.
   if (doc->textWidth() == fittedWidth_) {
-    if (!pending_) measureBaseline();
+    if (!pending_) {
+      space();
+      measureBaseline();
+    }
     return;
   }
   fit();
@@ -115,9 +137,10 @@ void TextLines::space() {
   if (!doc) return;
   int type = QTextBlockFormat::SingleHeight;
   double value = 0;
-  if (lineHeight_ > 0) {
+  if (lineHeight_ > 0 || leading_ > 0) {
+    // Never closer than the size's own line.
     type = QTextBlockFormat::FixedHeight;
-    value = lineHeight_;
+    value = LineMetrics::naturalLine(doc->defaultFont()) + spread();
   } else if (lineSpacing_ != 0) {
     type = QTextBlockFormat::LineDistanceHeight;
     value = lineSpacing_;
@@ -167,11 +190,29 @@ void TextLines::measureBaseline() {
   QTextDocument* doc = document();
   if (!doc) return;
   double baseline = 0;
+  double ascent = 0;
   const QTextBlock first = doc->firstBlock();
   doc->documentLayout()->blockBoundingRect(first);
   if (const QTextLayout* layout = first.layout(); layout && layout->lineCount() > 0) {
     const QTextLine line = layout->lineAt(0);
     baseline = layout->position().y() + line.y() + line.ascent();
+    ascent = line.ascent();
+  }
+  // A fixed line sets its baseline four fifths down it, where the words
+  // stand half of what the line adds below the top of its own line; spacing
+  // between lines leaves the first where it was and puts the last's under
+  // it.
+  double above = 0, below = 0;
+  if (lineHeight_ > 0 || leading_ > 0) {
+    above = ascent + spread() / 2 - baseline;
+    below = -above;
+  } else if (lineSpacing_ != 0) {
+    below = -lineSpacing_;
+  }
+  if (above != above_ || below != below_) {
+    above_ = above;
+    below_ = below;
+    Q_EMIT paddingChanged();
   }
   if (baseline == firstBaseline_) return;
   firstBaseline_ = baseline;

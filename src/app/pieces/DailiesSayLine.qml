@@ -20,9 +20,6 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: "The editor: " + text + (hasDetail ? " " + detail : "")
 
-    FontMetrics { id: bodyMetrics; font: Gate.font.body }
-    FontMetrics { id: smallMetrics; font: Gate.font.small }
-
     // The gem sits in its own column, its bottom one point under the first line's baseline.
     Item {
         width: 14
@@ -40,28 +37,25 @@ Item {
         x: 14 + 9
         width: sayLine.width - x
         spacing: 2
-        Text {
+        // The row's 3.3 points between lines, in each text.
+        GateText {
             id: said
             objectName: "sayText"
             width: parent.width
-            textFormat: Text.PlainText
             text: sayLine.text
             wrapMode: Text.Wrap
-            lineHeightMode: Text.FixedHeight
-            lineHeight: bodyMetrics.height + 3.3
+            lineSpacing: 3.3
             font: Gate.font.body
             color: sayLine.color
             Accessible.ignored: true
         }
-        Text {
+        GateText {
             objectName: "sayDetail"
             visible: sayLine.hasDetail
             width: parent.width
-            textFormat: Text.PlainText
             text: sayLine.hasDetail ? sayLine.detail : ""
             wrapMode: Text.Wrap
-            lineHeightMode: Text.FixedHeight
-            lineHeight: smallMetrics.height + 3.3
+            lineSpacing: 3.3
             font: Gate.font.small
             color: Gate.text.tertiary
             Accessible.ignored: true

@@ -24,6 +24,8 @@ Item {
         selectByMouse: body.mono
         // A press takes the keyboard, so Ctrl+C copies what the pointer selected.
         activeFocusOnPress: body.mono
+        // The size the line is counted from.
+        font: body.mono ? Gate.uiFont(11.5, 400, true) : Gate.font.body
         lineHeight: body.mono ? 16.675 : 18.85
         runs: body.mono
               ? [{ "text": body.text, "color": Gate.text.secondary, "font": Gate.uiFont(11.5, 400, true) }]

@@ -31,25 +31,21 @@ Notice {
             font.weight: Font.Medium
             color: Gate.state.alert
         }
-        Text {
+        GateText {
             objectName: "editorStoppedTitle"
             width: parent.width - 19 - time.width - 8
             text: stop.heading
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.uiFont(13, 600)
             color: Gate.text.primary
-            lineHeightMode: Text.FixedHeight
             lineHeight: 17.55
         }
-        Text {
+        GateText {
             id: time
             objectName: "editorStoppedTime"
             text: stop.time
-            textFormat: Text.PlainText
             font: Gate.uiFont(12, 400, true)
             color: Gate.text.tertiary
-            lineHeightMode: Text.FixedHeight
             lineHeight: 17.4
         }
     }

@@ -123,14 +123,15 @@ Column {
                 wrapMode: TextEdit.Wrap
                 font: Gate.uiFont(12.5, Font.Normal)
                 color: Gate.text.secondary
-                // 3.875 between lines and half of it above and below; the
-                // last line's spacing lies under it, so half is taken back.
-                topPadding: 1.9375
-                bottomPadding: -1.9375
+                // A web-style line: 3.875 between lines and half of it above
+                // and below.
+                topPadding: askedLines.above
+                bottomPadding: askedLines.below
                 TextLines {
+                    id: askedLines
                     objectName: "madeAskedLines"
                     textDocument: asked.textDocument
-                    lineSpacing: 3.875
+                    leading: 3.875
                 }
             }
         }

@@ -5,12 +5,14 @@ import Korvessan.Pieces
 
 // A note's words with their mentions drawn as mentions, read-only. The words
 // are plain text; the highlighter only lays formats over them. On the kit's
-// lines: `lineHeight`, `lineSpacing`, and at most `lineCap` lines, the last
-// cut with an ellipsis.
+// lines (`TextLines`): a `lineHeight`, a web-style `leading` or a
+// `lineSpacing`, standing in the view's padding, and at most `lineCap` lines,
+// the last cut with an ellipsis.
 TextEdit {
     id: edit
     property var footage: []
     property alias lineHeight: lines.lineHeight
+    property alias leading: lines.leading
     property alias lineSpacing: lines.lineSpacing
     property alias lineCap: lines.lineCap
     readonly property alias cut: lines.cut
@@ -19,6 +21,8 @@ TextEdit {
     // words' first baseline stands on.
     readonly property real firstBaseline: topPadding + lines.firstBaseline
     readonly property alias highlighter: highlighter
+    topPadding: lines.above
+    bottomPadding: lines.below
     readOnly: true
     selectByMouse: false
     activeFocusOnPress: false

@@ -9,27 +9,23 @@ Column {
     property string text
     property string small
     spacing: 4
-    Text {
+    GateText {
         objectName: "noticeMain"
         width: words.width
         text: words.text
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Gate.text.primary
         font: Gate.font.body
-        lineHeightMode: Text.FixedHeight
         lineHeight: 13 * 1.45
     }
-    Text {
+    GateText {
         objectName: "noticeSmall"
         visible: words.small !== ""
         width: words.width
         text: words.small
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Gate.text.tertiary
         font: Gate.font.small
-        lineHeightMode: Text.FixedHeight
         lineHeight: 12 * 1.45
     }
 }

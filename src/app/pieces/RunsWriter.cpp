@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,13 +22,6 @@ void RunsWriter::setRuns(const QVariantList& runs) {
   Q_EMIT runsChanged();
 }
 
-void RunsWriter::setLineHeight(double value) {
-  if (value == lineHeight_) return;
-  lineHeight_ = value;
-  write();
-  Q_EMIT runsChanged();
-}
-
 QString RunsWriter::plainText() const {
   QString out;
   for (const QVariant& run : runs_) out += run.toMap().value("text").toString();
@@ -41,11 +33,6 @@ void RunsWriter::write() {
   QTextDocument* doc = textDocument_->textDocument();
   doc->clear();
   QTextCursor cursor(doc);
-  if (lineHeight_ > 0) {
-    QTextBlockFormat block;
-    block.setLineHeight(lineHeight_, QTextBlockFormat::MinimumHeight);
-    cursor.setBlockFormat(block);
-  }
   for (const QVariant& v : runs_) {
     const QVariantMap run = v.toMap();
     QTextCharFormat format;

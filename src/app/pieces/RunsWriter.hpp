@@ -3,6 +3,7 @@
 // A text of several looks ("Editor suggests Picture." in the editor's voice,
 // then a grey hint) written into a read-only text view's document as plain
 // strings with character formats, so no part of it is ever read as markup.
+// Its lines are the view's `TextLines`'.
 
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -15,8 +16,6 @@ class RunsWriter : public QObject {
   Q_PROPERTY(QQuickTextDocument* textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
   // [{text, color, font, underline}]: all but the text may be left out (the view's own).
   Q_PROPERTY(QVariantList runs READ runs WRITE setRuns NOTIFY runsChanged)
-  // Pixels between baselines; 0 keeps the font's own.
-  Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY runsChanged)
   // The runs' texts joined: what the view shows and speaks.
   Q_PROPERTY(QString plainText READ plainText NOTIFY runsChanged)
 public:
@@ -26,8 +25,6 @@ public:
   void setTextDocument(QQuickTextDocument* document);
   QVariantList runs() const { return runs_; }
   void setRuns(const QVariantList& runs);
-  double lineHeight() const { return lineHeight_; }
-  void setLineHeight(double value);
   QString plainText() const;
 
 Q_SIGNALS:
@@ -39,7 +36,6 @@ private:
 
   QPointer<QQuickTextDocument> textDocument_;
   QVariantList runs_;
-  double lineHeight_ = 0;
 };
 
 }  // namespace korvessan

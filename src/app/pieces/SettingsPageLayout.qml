@@ -55,27 +55,16 @@ Item {
                         Accessible.role: Accessible.Heading
                         Accessible.name: layout.title
                     }
-                    // Lines 1.45 times 12 apart, as CSS sets them: Qt puts
-                    // each line's leading under it, so half of it moves
-                    // above the first line and none stays under the last.
-                    Text {
+                    // Web-style lines of 1.45 times 12.
+                    GateText {
                         objectName: "pageSubtitle"
-                        readonly property real leading: 12 * 1.45 - subtitleMetrics.height
                         visible: layout.subtitle !== ""
                         width: parent.width
                         text: layout.subtitle
-                        textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         font: Gate.font.small
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: 12 * 1.45
-                        topPadding: leading / 2
-                        bottomPadding: -leading / 2
+                        leading: 12 * (1.45 - 1.19)
                         color: Gate.text.tertiary
-                        FontMetrics {
-                            id: subtitleMetrics
-                            font: Gate.font.small
-                        }
                     }
                 }
             }

@@ -88,40 +88,30 @@ Item {
         visible: !row.first
         width: parent.width
     }
-    // A fixed line height puts the whole leading under the line; centred as
-    // is, the words would sit high beside the control by half the last
-    // line's leading.
-    FontMetrics { id: labelMetrics; font: Gate.font.body }
-    FontMetrics { id: detailMetrics; font: Gate.uiFont(11.5, 400) }
+    // Web-style lines, 1.45 and 1.4 times their sizes.
     Column {
         id: words
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        anchors.verticalCenterOffset: (row.detail !== "" ? 11.5 * 1.4 - detailMetrics.height
-                                                          : 13 * 1.45 - labelMetrics.height) / 2
         width: Math.max(0, parent.width - 28 - (controls.implicitWidth > 0 ? controls.implicitWidth + 16 : 0))
         spacing: 2
-        Text {
+        GateText {
             objectName: "rowLabel"
             width: parent.width
             text: row.label
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font: Gate.font.body
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 13 * 1.45
+            leading: 13 * (1.45 - 1.19)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "rowDetail"
             visible: row.detail !== ""
             width: parent.width
             text: row.detail
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font: Gate.uiFont(11.5, 400)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 11.5 * 1.4
+            leading: 11.5 * (1.4 - 1.19)
             color: Gate.text.tertiary
         }
     }

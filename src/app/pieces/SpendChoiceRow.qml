@@ -98,7 +98,7 @@ Rectangle {
             width: row.width - 20 - 25 - (row.hasThumb ? 74 : 0)
             Row {
                 spacing: 7
-                Text {
+                GateText {
                     objectName: "choiceLabel"
                     Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
@@ -106,10 +106,8 @@ Rectangle {
                     width: Math.min(implicitWidth, words.width - (row.choice.recommended ? 14 : 0))
                     wrapMode: Text.Wrap
                     text: row.choice.label || ""
-                    textFormat: Text.PlainText
                     font: Gate.uiFont(12.5, 500)
                     color: Gate.text.primary
-                    lineHeightMode: Text.FixedHeight
                     lineHeight: 18.125
                 }
                 GemMark {
@@ -128,6 +126,8 @@ Rectangle {
                 visible: (row.choice.detailRuns || []).length > 0
                 width: parent.width
                 color: Gate.text.tertiary
+                // The caption's size, which its line is counted from.
+                font: Gate.uiFont(11, 400)
                 runs: (row.choice.detailRuns || []).map(run => ({
                     text: run.text,
                     color: Gate.text.tertiary,

@@ -11,15 +11,14 @@ RunsText {
     // The words lead in a quieter tone than the amounts they frame.
     readonly property var tones: [Gate.text.secondary, Gate.text.primary, Gate.text.secondary, Gate.text.tertiary,
         Gate.text.secondary, Gate.text.tertiary, Gate.text.secondary, Gate.text.tertiary]
+    font: Gate.uiFont(12.5, 400)
     runs: (spend.runs || []).map((run, i) => ({
         text: run.text,
         color: tones[i] || Gate.text.tertiary,
         font: run.money ? Gate.uiFont(12, 500, true) : Gate.uiFont(12.5, 400)
     }))
-    // 3.875 between lines, half of it above the first and below the last;
-    // the kit puts a line's spacing under it, so half is taken back at the foot.
-    lineSpacing: 3.875
-    topPadding: lineSpacing / 2
-    bottomPadding: -lineSpacing / 2
+    // A web-style line: 3.875 between lines, half of it above the first and
+    // below the last.
+    leading: 3.875
     Accessible.name: spend.spoken || ""
 }

@@ -10,6 +10,6 @@ SheetHeader {
     width: parent ? parent.width : 640
     height: implicitHeight
     titleFont: Gate.brandFont(17, 112, 700)
-    // 1.45 at 12: half the spacing over the font's own line moves above it.
-    subtitlePadding: 1.56
+    // Web-style lines of 1.45 times 12.
+    subtitleLeading: 12 * (1.45 - 1.19)
 }

@@ -11,9 +11,13 @@
 #include <QJsonObject>
 #include <QMetaProperty>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <optional>
 
@@ -45,6 +49,19 @@ std::optional<QPointF> pointer() {
   QPointF at(parts[0].toDouble(&x), parts[1].toDouble(&y));
   if (!x || !y) return std::nullopt;
   return at;
+}
+
+// Where a text's first line's baseline is drawn, from its top. A text view's
+// own offset keeps to the font, whatever lines its document stands on: its
+// document's first line says where.
+double drawnBaseline(QQuickItem* item) {
+  if (!item->inherits("QQuickTextEdit")) return item->baselineOffset();
+  auto* document = item->property("textDocument").value<QQuickTextDocument*>();
+  const QTextDocument* text = document ? document->textDocument() : nullptr;
+  const QTextLayout* layout = text ? text->firstBlock().layout() : nullptr;
+  if (!layout || layout->lineCount() == 0) return item->baselineOffset();
+  const QTextLine line = layout->lineAt(0);
+  return item->property("topPadding").toDouble() + layout->position().y() + line.y() + line.ascent();
 }
 
 QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QPointF>& rest) {
@@ -100,6 +117,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
       o["contentWidth"] = meta->property(index).read(item).toDouble();
     if (int index = meta->indexOfProperty("horizontalAlignment"); index >= 0)
       o["horizontalAlignment"] = meta->property(index).read(item).toInt();
+    o["baseline"] = drawnBaseline(item);
   }
   if (item->clip()) o["clip"] = true;
   if (int index = meta->indexOfProperty("font"); index >= 0) {

@@ -1,5 +1,8 @@
 // Every shown text of a scene fits its place: it ends in an ellipsis or wraps
-// inside its width, and paints nothing past the box that clips it.
+// inside its width, and paints nothing past the box that clips it. And the
+// texts of the rooms stand on the lines their views name: a line spacing
+// between lines only, a web-style line over the size's own line, a line
+// height with half of what it adds above the first line.
 #include "app/TextFit.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,110 @@ TEST(TextFit, TheOwnSessionStatusKeepsClearOfTheEditorPicker) {
   EXPECT_LE(status->value("x", 0.0) + status->value("contentWidth", 0.0), pickerLeft);
   EXPECT_EQ(link->value("x", -1.0), status->value("x", 0.0));
   EXPECT_LE(link->value("x", 0.0) + link->value("width", 0.0), pickerLeft);
+}
+
+// Every shown item of that name.
+std::vector<const JSONValue*> shownNamed(const JSONValue& node, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    if (!n.value("visible", false)) return;
+    if (n.value("objectName", "") == name) out.push_back(&n);
+    if (n.contains("children"))
+      for (const auto& child : n["children"]) walk(child);
+  };
+  walk(node);
+  return out;
+}
+
+struct Drawn {
+  SnapshotRun run;
+  std::map<std::string, JSONValue> trees;
+  const JSONValue& tree(const std::string& scene) {
+    auto at = trees.find(scene);
+    if (at == trees.end()) at = trees.emplace(scene, run.draw(scene).tree).first;
+    return at->second;
+  }
+};
+
+// Each text of a place is as high as its lines stand: its line count times
+// the pitch, less what its last line has not under it; `lines` of them at
+// least once in the scene.
+TEST(SceneLines, EachPlacesTextsStandOnTheLinesTheirViewsName) {
+  struct Place {
+    const char* scene;
+    const char* name;
+    double pitch;        // from one line to the next
+    double underLast;    // what the last line has less under it
+    int lines;           // lines one of them runs to
+    double padding = 0;  // its view's own, above or below its lines
+  };
+  const Place places[] = {
+      // "line spacing 3, at most 2 lines": two lines 16 + 3 + 16.
+      {"30-changes-options", "optionsQuote", 16 + 3, 3, 2},
+      // "line spacing 1.8, at most 2 lines": one line 16, two 33.8.
+      {"07-dailies", "takeCaption", 16 + 1.8, 1.8, 1},
+      {"07-dailies", "takeCaption", 16 + 1.8, 1.8, 2},
+      // "Line spacing 3.3 points for the whole row", the text and its detail.
+      {"03-brief", "sayText", 16 + 3.3, 3.3, 2},
+      {"03-brief", "sayDetail", 15 + 3.3, 3.3, 2},
+      // Only "Notes wait here …" has "line spacing 2": the note for a sheet
+      // the editor is writing stands on the font's own lines, 4 under the rules.
+      {"71-script-drafting", "guidanceClosing", 15, 0, 2, 4},
+      // Web-style lines: 1.26 at 13 and 1.21 at 11.5 ((factor − 1) × size).
+      {"43-settings-editor", "latitudeTitle", 16 + 13 * 0.26, 0, 1},
+      {"43-settings-editor", "latitudeDescription", 14 + 11.5 * 0.21, 0, 3},
+      // Web-style lines of the settings rows: size × (factor − 1.19).
+      {"42-settings-general", "rowLabel", 16 + 13 * 0.26, 0, 1},
+      {"41-agent-popover", "statusSentence", 15 + 12 * 0.26, 0, 2},
+      {"41-agent-popover", "recentSentence", 15 + 12.5 * 0.26, 0, 2},
+      // Line heights of 1.45 times 13: a draft's placeholder and words alike.
+      {"17-notes-drafts", "noteWords", 18.85, 0, 1},
+      {"17-notes-drafts", "noteMentionWords", 18.85, 0, 1},
+  };
+  Drawn drawn;
+  for (const Place& p : places) {
+    SCOPED_TRACE(std::string(p.scene) + " " + p.name + " " + std::to_string(p.lines));
+    const auto texts = shownNamed(drawn.tree(p.scene), p.name);
+    ASSERT_FALSE(texts.empty());
+    bool seen = false;
+    for (const JSONValue* text : texts) {
+      const int lines = text->value("lineCount", 0);
+      ASSERT_GT(lines, 0);
+      seen = seen || lines == p.lines;
+      EXPECT_NEAR(text->value("height", 0.0), p.padding + lines * p.pitch - p.underLast, 0.01 * lines + 0.01)
+          << text->value("text", "");
+    }
+    EXPECT_TRUE(seen) << "none of " << p.lines << " lines";
+  }
+}
+
+// What stands beside or under a text stands by its lines as drawn: a draft's
+// placeholder on the same baseline as written words in the same list, and a
+// say-line's detail 2 points under its text's last line.
+TEST(SceneLines, NeighboursStandByTheLinesAsDrawn) {
+  Drawn drawn;
+  const JSONValue& notes = drawn.tree("17-notes-drafts");
+  const auto placeholders = shownNamed(notes, "noteWords");
+  const auto written = shownNamed(notes, "noteMentionWords");
+  ASSERT_FALSE(placeholders.empty());
+  ASSERT_FALSE(written.empty());
+  for (const JSONValue* placeholder : placeholders)
+    for (const JSONValue* words : written)
+      EXPECT_NEAR(placeholder->value("baseline", 0.0), words->value("baseline", 0.0), 0.02)
+          << placeholder->value("text", "") << " / " << words->value("text", "");
+
+  const JSONValue& brief = drawn.tree("03-brief");
+  int pairs = 0;
+  each(brief, [&](const JSONValue& node) {
+    if (!node.value("visible", false) || node.value("objectName", "") != "dailiesSayLine") return;
+    const auto said = shownNamed(node, "sayText");
+    const auto detail = shownNamed(node, "sayDetail");
+    if (said.size() != 1 || detail.size() != 1) return;
+    ++pairs;
+    // Both in one column: their y are the column's.
+    EXPECT_NEAR(detail[0]->value("y", 0.0) - (said[0]->value("y", 0.0) + said[0]->value("height", 0.0)), 2, 0.01);
+  });
+  EXPECT_GT(pairs, 0);
 }
 
 }  // namespace

@@ -302,8 +302,9 @@ TEST_F(DailiesTakeViewerView, TheTranscriptGlidesToTheCurrentLineAndItsWordsSitT
   ASSERT_TRUE(model);
   ASSERT_GE(model->property("lines").toList().size(), 30);
 
-  // The long line, current at the take's start, wraps, each of its lines 3
-  // points more than the font's own.
+  // The long line, current at the take's start, wraps, 3 points between its
+  // lines over the font's own and none under the last, padded 1.5 above and
+  // below.
   auto* first = qobject_cast<QQuickItem*>(view.object("currentLine"));
   ASSERT_TRUE(first);
   ASSERT_EQ(first->property("index").toInt(), 0);
@@ -311,8 +312,8 @@ TEST_F(DailiesTakeViewerView, TheTranscriptGlidesToTheCurrentLineAndItsWordsSitT
   ASSERT_TRUE(text);
   const int lines = text->property("lineCount").toInt();
   ASSERT_GE(lines, 2) << "the first line didn't wrap";
-  const double perLine = (text->implicitHeight() - 3) / lines;
-  EXPECT_NEAR(perLine, text->property("naturalLine").toDouble() + 3, 0.02);
+  const double natural = text->property("naturalLine").toDouble();
+  EXPECT_NEAR(text->implicitHeight(), 1.5 + lines * natural + (lines - 1) * 3 + 1.5, 0.02);
   // The line's time stands on the first baseline of its words.
   auto* time = first->findChild<QQuickItem*>("lineTime");
   ASSERT_TRUE(time);

@@ -200,8 +200,8 @@ Item {
   EXPECT_DOUBLE_EQ(chevron->property("pixels").toDouble(), 9);
 }
 
-// The welcome's paragraph sets its lines 4.5 further apart than the font's
-// own, as the kit's texts measure their own lines.
+// The welcome's paragraph has 4.5 points between its lines over the font's
+// own, and none under the last.
 TEST(FilmsWelcomeView, TheParagraphsLinesStandFourAndAHalfFurtherApartThanTheFontsOwn) {
   Films::registerTypes();
   registerApplicationViews();
@@ -220,7 +220,7 @@ Item {
   ASSERT_TRUE(paragraph && probe);
   const int lines = paragraph->property("lineCount").toInt();
   ASSERT_GE(lines, 2);
-  EXPECT_DOUBLE_EQ(paragraph->height() / lines, probe->implicitHeight() + 4.5);
+  EXPECT_NEAR(paragraph->height(), lines * probe->implicitHeight() + (lines - 1) * 4.5, 1e-9);
 }
 
 // The Trash sheet's buttons show their titles alone, Ctrl+Return and Escape

@@ -98,9 +98,9 @@ TEST(SpendCardView, TheSpendLineAndSpendRowsReplaceTheOrdinaryRows) {
   EXPECT_FALSE(named(view.root(), "spendLine")[0]->isVisible());
 }
 
-// The spend line stands on lines 3.875 apart, half of that above the first
-// line and below the last: each of its lines is the same runs' own line and
-// 3.875 more, at one width and two.
+// The spend line stands on web-style lines: each the line of its 12.5-point
+// type (15) and 3.875 more, half of that above the first line and below the
+// last, at one width and two.
 TEST(SpendCardView, TheSpendLinesLinesAre3_875ApartWithHalfOfItAboveAndBelow) {
   registerApplicationViews();
   for (const int width : {520, 160}) {
@@ -131,8 +131,8 @@ Column {
     const int lines = line->property("lineCount").toInt();
     ASSERT_EQ(lines, plain->property("lineCount").toInt());
     EXPECT_EQ(lines > 1, width < 300);
-    EXPECT_NEAR(line->implicitHeight() - plain->implicitHeight(), lines * 3.875, 0.05);
-    EXPECT_NEAR(line->property("topPadding").toDouble(), 1.9375, 1e-9);
+    EXPECT_NEAR(line->implicitHeight(), lines * (15 + 3.875), 0.05);
+    EXPECT_NEAR(line->property("firstBaseline").toDouble() - plain->property("firstBaseline").toDouble(), 1.9375, 0.02);
   }
 }
 

@@ -41,7 +41,9 @@ Item {
       QStringLiteral("The higher kind wins, and the editor tells you in the read-back. Drag to reorder.")));
   const int lines = note->property("lineCount").toInt();
   ASSERT_GE(lines, 2);
-  EXPECT_NEAR(note->height(), lines * 11.5 * 1.45, 0.05);
+  // A settings note's web-style lines: the 11.5-point line (14) and
+  // 11.5 × (1.45 − 1.19) more.
+  EXPECT_NEAR(note->height(), lines * (14 + 11.5 * 0.26), 0.05);
   // "Restore default" stands on the note's first line.
   auto* restore = qobject_cast<QQuickItem*>(view.object("restoreConflictOrder"));
   ASSERT_TRUE(restore);

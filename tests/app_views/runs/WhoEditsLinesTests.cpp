@@ -82,9 +82,10 @@ TEST(WhoEditsLines, StartWorkIsASettingsRowDimmedForYourOwnSession) {
     ASSERT_TRUE(label && detail) << "the row is no settings row";
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("Start work"));
     EXPECT_EQ(detail->property("text").toString(), QStringLiteral("When notes are turned over or footage arrives."));
-    // The settings rows' lines: 1.45 times 13 points, 1.4 times 11.5.
-    EXPECT_NEAR(label->height(), 13 * 1.45, 0.01);
-    EXPECT_NEAR(detail->height(), 11.5 * 1.4, 0.01);
+    // The settings rows' web-style lines of 1.45 times 13 points and 1.4
+    // times 11.5: each size's line (16, 14) and size × (factor − 1.19) more.
+    EXPECT_NEAR(label->height(), 16 + 13 * (1.45 - 1.19), 0.01);
+    EXPECT_NEAR(detail->height(), 14 + 11.5 * (1.4 - 1.19), 0.01);
     EXPECT_TRUE(whoEditsPart(row, QStringLiteral("rowHairline"))->isVisible());
     const bool own = std::string(runsOn) == "yourOwn";
     EXPECT_EQ(row->isEnabled(), !own);

@@ -157,15 +157,16 @@ TEST(SettingsPageLayoutView, TheFootShowsWhenGivenAndShownAndAnEmptySubtitleTake
   ASSERT_TRUE(title && block);
   EXPECT_FALSE(view.get(QStringLiteral("pageSubtitle"), "visible").toBool());
   EXPECT_DOUBLE_EQ(block->height(), title->height() + 2 + 8) << "no subtitle, no 6 under the title";
-  // One line of subtitle is 17.4 high; a second line adds 17.4 more.
+  // One line of subtitle is 18.12 high, the 12-point line (15) and
+  // 12 × (1.45 − 1.19); a second line adds 18.12 more.
   view.set("subtitle", QStringLiteral("Talking to camera."));
   EXPECT_TRUE(view.runUntil([&] { return block->height() > title->height() + 10; }));
   const double one = block->height();
-  EXPECT_NEAR(one, title->height() + 6 + 17.4 + 10, 0.01);
+  EXPECT_NEAR(one, title->height() + 6 + 18.12 + 10, 0.01);
   view.set("subtitle", QStringLiteral("Talking to camera, then showing it on screen, you in the corner when it helps. "
                                       "Cut on the breath, never on the word, and keep the screen up until it reads."));
   EXPECT_TRUE(view.runUntil([&] { return block->height() > one; }));
-  EXPECT_NEAR(block->height() - one, 17.4, 0.01);
+  EXPECT_NEAR(block->height() - one, 18.12, 0.01);
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ TEST(ConnectEditorPageView, TheSentenceStandsOnItsLinesAndTheConfigurationOnTheS
   ASSERT_TRUE(sentence);
   const int lines = sentence->property("lineCount").toInt();
   EXPECT_GE(lines, 2) << "a sentence long enough to wrap in 328 points";
-  EXPECT_NEAR(sentence->height(), lines * 12 * 1.45, 0.01);
-  EXPECT_NEAR(sentence->property("topPadding").toDouble(), (12 * 1.45 - 12 * 1.19) / 2, 0.01);
+  // Web-style lines of 1.45 at 12: the 12-point line (15) and 3.12 more,
+  // half of that above the first line.
+  EXPECT_NEAR(sentence->height(), lines * (15 + 12 * 0.26), 0.01);
+  EXPECT_NEAR(sentence->property("topPadding").toDouble(), 12 * 0.26 / 2, 0.01);
 
   QObject* box = view.object(QStringLiteral("mcpConfigBox"));
   ASSERT_TRUE(box);

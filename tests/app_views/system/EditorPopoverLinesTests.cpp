@@ -1,8 +1,7 @@
-// The editor popover's texts on the lines their sizes ask, 1.45 times the
-// size from one line to the next: the font's own line and the spacing over
-// it, half of that above the first line, and each text as high as its lines
-// stand apart, read from the texts as laid out against a plain text of the
-// same font.
+// The editor popover's texts on the web-style lines their sizes ask, 1.45
+// times the size: the line of the size's type and the spacing over it, half
+// of that above the first line and half below the last, read from the texts
+// as laid out against a plain text of the same font.
 
 #include "app/fixtures/SampleFilm.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -26,6 +25,7 @@ Item {
     Text { objectName: "probe13"; text: "X"; font: Gate.font.body }
     Text { objectName: "probe12"; text: "X"; font: Gate.font.small }
     Text { objectName: "probe115"; text: "X"; font: Gate.uiFont(11.5, 400) }
+    Text { objectName: "probe125"; text: "X"; font: Gate.uiFont(12.5, 400) }
     Loader {
         y: 40
         width: 360
@@ -54,17 +54,17 @@ TEST(EditorPopoverLines, ItsTextsStandOneAndAHalfTimesTheirSizeApart) {
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   struct Case {
     const char* name;
-    const char* probe;
-    double spacing;   // size × (1.45 − 1.19)
-    double line = 0;  // or points from one line to the next, whatever the font
-  } cases[] = {{"statusSentence", "probe12", 3.12},
-               {"latitudeTitle", "probe13", 3.38},
-               {"latitudeDetail", "probe115", 2.99},
-               {"recentSentence", nullptr, 12.5 * 0.26, 12.5 * 1.45}};
+    const char* probe;  // a plain text of the same font
+    double line;        // the line of type at its size
+    double spacing;     // size × (1.45 − 1.19)
+  } cases[] = {{"statusSentence", "probe12", 15, 12 * 0.26},
+               {"latitudeTitle", "probe13", 16, 13 * 0.26},
+               {"latitudeDetail", "probe115", 14, 11.5 * 0.26},
+               {"recentSentence", "probe125", 15, 12.5 * 0.26}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const double natural = c.probe ? view.object(c.probe)->property("implicitHeight").toDouble() : c.line - c.spacing;
-    ASSERT_GT(natural, 10);
+    auto* probe = qobject_cast<QQuickItem*>(view.object(c.probe));
+    ASSERT_TRUE(probe);
     const auto texts = allNamed(view.root(), c.name);
     ASSERT_FALSE(texts.empty());
     bool severalLines = false;
@@ -72,19 +72,13 @@ TEST(EditorPopoverLines, ItsTextsStandOneAndAHalfTimesTheirSizeApart) {
       const int lines = text->property("lineCount").toInt();
       ASSERT_GT(lines, 0);
       severalLines = severalLines || lines > 1;
-      const double top = text->property("topPadding").toDouble();
-      const double bottom = text->property("bottomPadding").toDouble();
-      // Qt puts each line's leading under it: half moves above the first
-      // line and none stays under the last, so the text is as high as its
-      // lines stand apart.
-      EXPECT_NEAR(top, c.spacing / 2, 0.01);
-      EXPECT_NEAR(bottom, -c.spacing / 2, 0.01);
-      // A text edit's content leaves its padding out.
+      // The spacing between lines, and half of it above the first line and
+      // below the last: the first baseline stands half of it lower than the
+      // plain text's, and the text is as high as its lines stand apart.
       const bool edit = text->inherits("QQuickTextEdit");
-      const double laid =
-          text->property(edit ? "contentHeight" : "implicitHeight").toDouble() - (edit ? 0 : top + bottom);
-      EXPECT_NEAR(laid / lines, natural + c.spacing, 0.5);
-      EXPECT_NEAR(text->property("implicitHeight").toDouble() / lines, natural + c.spacing, 0.5);
+      const double baseline = edit ? text->property("firstBaseline").toDouble() : text->baselineOffset();
+      EXPECT_NEAR(baseline - probe->baselineOffset(), c.spacing / 2, 0.02);
+      EXPECT_NEAR(text->implicitHeight(), lines * (c.line + c.spacing), 0.02);
     }
     // The sentence wraps; a single line of a row stands on the same height.
     if (std::string(c.name) == "statusSentence") {

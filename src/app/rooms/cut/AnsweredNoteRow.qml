@@ -60,7 +60,8 @@ Item {
             id: mainLine
             width: parent.width
             height: content.height + 12 + 13
-            // The number column.
+            // The number column, on a 17.5-point line: the half of what it
+            // adds to the size's own line stands above either.
             Item {
                 x: 14
                 y: 12
@@ -69,13 +70,15 @@ Item {
                 GemMark {
                     objectName: "unaskedGem"
                     visible: row.note.unasked
-                    y: 3
+                    y: 3 + 0.25
                     size: 8
                     solid: true
                     Accessible.name: "Unasked"
                 }
                 NoteNumber {
+                    objectName: "answeredNumber"
                     visible: !row.note.unasked
+                    anchors.verticalCenter: parent.verticalCenter
                     number: row.note.number
                     size: 14
                 }

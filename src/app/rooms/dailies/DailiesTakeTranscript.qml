@@ -190,7 +190,7 @@ Item {
                             objectName: "lineText"
                             width: parent.width
                             topPadding: 1.5
-                            bottomPadding: 1.5
+                            bottomPadding: 1.5 + below
                             wrapMode: Text.Wrap
                             lineSpacing: 3
                             text: row.modelData.text

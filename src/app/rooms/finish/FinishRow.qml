@@ -123,7 +123,7 @@ Rectangle {
                 text: row.item.detail
                 wrapMode: Text.WordWrap
                 lineSpacing: 3
-                bottomPadding: 3
+                bottomPadding: 3 + below
                 font: Gate.uiFont(12.5, 400)
                 color: Gate.text.tertiary
             }

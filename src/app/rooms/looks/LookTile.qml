@@ -62,14 +62,14 @@ Item {
                 anchors.margins: 5
             }
         }
+        // The name on the font's own lines, in a frame of 14.4 points a line
+        // from the top.
         Text {
             width: 104
             height: cell.tile.lines > 1 ? 28.8 : 14.4
             text: cell.spacer ? "" : cell.tile.text
             textFormat: Text.PlainText
             font: Gate.uiFont(12, 400)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 14.4
             maximumLineCount: 2
             color: cell.tile.unreadable ? Gate.text.tertiary : cell.tile.selected ? Gate.text.primary
                                                                                    : Gate.text.secondary

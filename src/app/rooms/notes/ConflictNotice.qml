@@ -217,15 +217,13 @@ Notice {
             Segment { entry: notice.card.segments[1] }
         }
     }
-    Text {
+    GateText {
         objectName: "conflictHelp"
         width: parent.width
         text: notice.card.help
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Gate.font.small
         color: Gate.text.tertiary
-        lineHeightMode: Text.FixedHeight
         lineHeight: 17.4
     }
 }

@@ -80,15 +80,13 @@ Item {
                     onPicked: index => cuttingModel.act(cuttingModel.menu[index].action)
                 }
             }
-            Text {
+            GateText {
                 objectName: "cuttingSubline"
                 width: parent.width
                 text: cuttingModel.subline
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.font.small
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
         }
@@ -296,21 +294,19 @@ Item {
                 anchors.fill: parent
                 topEdge: true
             }
-            Text {
+            GateText {
                 id: footText
                 objectName: "cuttingFoot"
                 x: 16
                 y: 13
                 width: parent.width - 32 - (keyHint.visible ? keyHint.width + 8 : 0)
                 text: cuttingModel.foot
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.font.small
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
-            Text {
+            GateText {
                 id: keyHint
                 visible: cuttingModel.failed
                 anchors.right: parent.right
@@ -319,7 +315,6 @@ Item {
                 text: "Ctrl+R"
                 font: Gate.uiFont(12, 400, true)
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
         }

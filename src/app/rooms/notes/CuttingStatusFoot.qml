@@ -26,15 +26,13 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 7
             }
-            Text {
+            GateText {
                 id: status
                 objectName: "cuttingStatus"
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.cutting.statusText
-                textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
             // The spacer, with the row's spacing on both its sides.
@@ -43,16 +41,14 @@ Item {
                                    - (left.visible ? left.width + parent.spacing : 0))
                 height: 1
             }
-            Text {
+            GateText {
                 id: left
                 objectName: "cuttingTimeLeft"
                 visible: !foot.cutting.waitsForYou && text !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: foot.cutting.timeLeft
-                textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.disabled
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
         }

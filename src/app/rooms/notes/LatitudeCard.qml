@@ -35,25 +35,21 @@ Rectangle {
         Column {
             width: row.width - 25
             spacing: 3
-            Text {
+            GateText {
                 objectName: "latitudeTitle"
                 width: parent.width
                 text: card.title
-                textFormat: Text.PlainText
                 font: Gate.uiFont(13, 500)
                 color: Gate.text.primary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 18.85
             }
-            Text {
+            GateText {
                 objectName: "latitudeDetail"
                 width: parent.width
                 text: card.detail
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.font.small
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 16.8
             }
         }

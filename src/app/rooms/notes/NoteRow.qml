@@ -167,13 +167,13 @@ Item {
             }
         }
         // Drafts show a placeholder and dropped notes their words struck
-        // through, as plain text; every other note its words with mentions.
-        Text {
+        // through, as plain text; every other note its words with mentions,
+        // each on the same 18.85-point lines.
+        GateText {
             objectName: "noteWords"
             visible: row.plainWords && !row.writing
             width: parent.width
             text: row.note.words
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             // Sub-properties keep the fractional point size that 13 pixels make.
             readonly property font plain: Gate.uiFont(13, 400)
@@ -183,7 +183,6 @@ Item {
             font.italic: row.note.lifecycle === "draft"
             font.strikeout: row.note.lifecycle === "dropped"
             color: row.note.lifecycle === "draft" ? Gate.text.tertiary : Gate.text.disabled
-            lineHeightMode: Text.FixedHeight
             lineHeight: 13 * 1.45
         }
         MentionText {
@@ -202,14 +201,13 @@ Item {
             topPadding: 4
             spacing: 8
             GemMark { y: 4; size: 6 }
-            Text {
+            GateText {
+                objectName: "noteAnswerText"
                 width: right.width - 14
                 text: row.note.answer
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Gate.text.secondary
                 font: Gate.uiFont(12.5, 400)
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 12.5 * 1.45
             }
         }

@@ -97,15 +97,13 @@ Item {
                     }
                 }
             }
-            Text {
+            GateText {
                 objectName: "notesSheetStatus"
                 width: parent.width
                 text: model.status
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Gate.text.tertiary
                 font: Gate.font.small
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 12 * 1.45
             }
         }
@@ -190,17 +188,15 @@ Item {
         Item {
             objectName: "notesSheetLocked"
             implicitHeight: locked.implicitHeight + 27
-            Text {
+            GateText {
                 id: locked
                 x: 16
                 y: 13
                 width: parent.width - 32
                 text: "Notes can’t be edited after turnover, only replied to."
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Gate.text.tertiary
                 font: Gate.font.small
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 12 * 1.45
             }
             HairlineBorder {

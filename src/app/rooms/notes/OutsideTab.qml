@@ -32,15 +32,13 @@ Item {
                 font.weight: Font.Medium
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: headerRow.width - 19
                 text: "The editor won’t see these until you accept them."
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Gate.text.tertiary
                 font: Gate.font.small
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
         }

@@ -39,42 +39,36 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 8
             }
-            Text {
+            GateText {
                 id: asks
                 objectName: "editorAsks"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Editor asks"
-                textFormat: Text.PlainText
                 font: Gate.uiFont(12, 500)
                 color: Gate.voice.agent
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
             Item {
                 width: parent.width - 16 - asks.width - age.width - 16
                 height: 1
             }
-            Text {
+            GateText {
                 id: age
                 objectName: "questionAge"
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.card.age
-                textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.disabled
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.4
             }
         }
-        Text {
+        GateText {
             objectName: "questionText"
             width: parent.width
             text: card.card.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.uiFont(13.5, 400)
             color: Gate.text.primary
-            lineHeightMode: Text.FixedHeight
             lineHeight: 20.25
         }
         SpendLine {

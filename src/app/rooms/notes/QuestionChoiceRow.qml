@@ -83,26 +83,22 @@ Rectangle {
             id: words
             anchors.verticalCenter: parent.verticalCenter
             width: row.width - 20 - 25 - ((row.choice.hasTake || row.choice.both) ? 74 : 0) - (playButton.visible ? 24 : 0)
-            Text {
+            GateText {
                 objectName: "choiceLabel"
                 width: parent.width
                 text: row.choice.label || ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.uiFont(12.5, 500)
                 color: Gate.text.primary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 18.125
             }
-            Text {
+            GateText {
                 visible: (row.choice.detail || "") !== ""
                 width: parent.width
                 text: row.choice.detail || ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.font.caption
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 15.95
             }
         }

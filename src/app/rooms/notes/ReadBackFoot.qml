@@ -17,15 +17,13 @@ Item {
         y: 13
         width: foot.width - 32
         spacing: 10
-        Text {
+        GateText {
             objectName: "readBackLength"
             width: parent.width
             text: foot.readBack.lengthText
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.font.small
             color: foot.readBack.over ? Gate.state.alert : Gate.text.tertiary
-            lineHeightMode: Text.FixedHeight
             lineHeight: 17.4
         }
         Text {

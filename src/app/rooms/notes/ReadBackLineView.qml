@@ -45,14 +45,12 @@ Item {
         y: line.editing ? 8 : 2
         width: parent.width
         spacing: 10
-        Text {
+        GateText {
             objectName: "readBackNumber"
             width: 24
             text: line.row.number
-            textFormat: Text.PlainText
             font: Gate.uiFont(12, 600, true)
             color: line.row.outside ? Gate.text.secondary : Gate.voice.director
-            lineHeightMode: Text.FixedHeight
             lineHeight: 18
         }
         Column {
@@ -71,43 +69,37 @@ Item {
                     color: Gate.surface.hover
                 }
             }
-            Text {
+            GateText {
                 objectName: "readBackPlan"
                 visible: line.row.hasLine
                 width: main.width
                 text: line.row.plan
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 opacity: line.row.adjusted ? 0.5 : 1
                 font: Gate.uiFont(12.5, 500)
                 color: Gate.text.primary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 18.125
             }
-            Text {
+            GateText {
                 objectName: "readBackDelta"
                 visible: line.row.deltaBelow !== ""
-                topPadding: 2
+                topPadding: 2 + above
                 width: main.width
                 text: line.row.deltaBelow
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Gate.uiFont(11, 500, true)
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.6
             }
-            Text {
+            GateText {
                 objectName: "readBackQuote"
-                topPadding: 2
+                topPadding: 2 + above
                 width: main.width
                 text: line.row.quote
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: Gate.uiFont(11.5, 400)
                 color: Gate.text.disabled
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 16.675
             }
             Text {
@@ -211,15 +203,13 @@ Item {
                 style: "agent"
                 mono: true
             }
-            Text {
+            GateText {
                 id: deltaRight
                 objectName: "readBackDeltaRight"
                 visible: !line.row.twoWays
                 text: line.row.deltaRight
-                textFormat: Text.PlainText
                 font: Gate.uiFont(11, 500, true)
                 color: Gate.text.tertiary
-                lineHeightMode: Text.FixedHeight
                 lineHeight: 17.6
             }
         }

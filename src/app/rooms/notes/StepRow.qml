@@ -133,17 +133,15 @@ Item {
                 }
             }
         }
-        Text {
+        GateText {
             objectName: "stepPlan"
             visible: row.step.plan !== ""
             leftPadding: 36
             width: parent.width
             text: row.step.plan
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.font.small
             color: Gate.text.tertiary
-            lineHeightMode: Text.FixedHeight
             lineHeight: 17.4
         }
     }

@@ -47,7 +47,7 @@ Item {
         leftPadding: 14
         rightPadding: 14
         topPadding: 12
-        bottomPadding: 12
+        bottomPadding: 12 + editorLines.below
         text: field.text
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
@@ -60,6 +60,7 @@ Item {
         Accessible.name: field.Accessible.name
         Accessible.description: field.Accessible.description
         TextLines {
+            id: editorLines
             objectName: "editorLines"
             textDocument: editor.textDocument
             lineSpacing: 6

@@ -54,19 +54,18 @@ Item {
                         solid: false
                         color: activity.paused ? Gate.text.disabled : "transparent"
                     }
-                    Text {
+                    // Web-style lines of 1.26 times the size.
+                    GateText {
                         id: titleText
                         objectName: "activityTitle"
                         x: gem.width + 9
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - x - (pausedChip.visible ? pausedChip.width + 8 : 0))
                         text: activity.title
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font: Gate.uiFont(13, 600)
                         color: Gate.text.primary
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: 13 * 1.26
+                        leading: 13 * 0.26
                     }
                     Chip {
                         id: pausedChip
@@ -80,17 +79,15 @@ Item {
                         mono: true
                     }
                 }
-                Text {
+                GateText {
                     objectName: "programLine"
                     x: 19
                     width: parent.width - 19
                     text: activity.programLine
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Gate.uiFont(11.5, 400)
                     color: Gate.text.tertiary
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: 11.5 * 1.26
+                    leading: 11.5 * 0.26
                 }
             }
         }
@@ -140,20 +137,18 @@ Item {
                         }
                     }
                 }
-                Text {
+                GateText {
                     objectName: "stuckHint"
                     visible: activity.stuckHint !== ""
                     width: parent.width
                     leftPadding: 8
                     rightPadding: 8
-                    topPadding: 6
-                    bottomPadding: 2
+                    topPadding: 6 + above
+                    bottomPadding: 2 + below
                     text: activity.stuckHint
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Gate.uiFont(11.5, 400)
                     color: Gate.text.tertiary
-                    lineHeightMode: Text.FixedHeight
                     lineHeight: 16.675
                 }
                 Item {

@@ -54,9 +54,8 @@ Item {
                     color: Gate.text.primary
                     Accessible.role: Accessible.Heading
                 }
-                // 4.03 points between lines and half of that above and
-                // below; the last line's spacing lies under it, so half of
-                // it is taken back at the foot.
+                // A web-style line: 4.03 points between lines and half of
+                // that above and below.
                 GateText {
                     objectName: "setupExplanation"
                     width: Math.min(490, sheet.width - 44)
@@ -64,9 +63,7 @@ Item {
                     wrapMode: Text.Wrap
                     font: Gate.font.body
                     color: Gate.text.secondary
-                    lineSpacing: 4.03
-                    topPadding: lineSpacing / 2
-                    bottomPadding: -lineSpacing / 2
+                    leading: 4.03
                 }
             }
             // Body.

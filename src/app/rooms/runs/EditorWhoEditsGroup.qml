@@ -31,19 +31,13 @@ SettingsGroup {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 28 - select.width - 16
             spacing: 2
-            // Web-style line heights of 1.26 and 1.21: the part over
-            // one line goes between lines and half of it above the
-            // first and below the last. A line's spacing lies under
-            // it, the last one's too, so half of that is taken back
-            // at the foot.
+            // Web-style line heights of 1.26 and 1.21.
             GateText {
                 objectName: "runsOnTitle"
                 text: "Editor runs on"
                 font: Gate.font.body
                 color: Gate.text.primary
-                lineSpacing: 13 * 0.26
-                topPadding: lineSpacing / 2
-                bottomPadding: -lineSpacing / 2
+                leading: 13 * 0.26
             }
             // Its parts centred on one another, 8 apart.
             Row {
@@ -69,9 +63,7 @@ SettingsGroup {
                     wrapMode: Text.Wrap
                     font: Gate.uiFont(11.5, 400)
                     // Every line but "Not installed" stands on the 1.21 line.
-                    lineSpacing: who.status.kind === "notInstalled" ? 0 : 11.5 * 0.21
-                    topPadding: lineSpacing / 2
-                    bottomPadding: -lineSpacing / 2
+                    leading: who.status.kind === "notInstalled" ? 0 : 11.5 * 0.21
                     color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
                     readonly property string help: who.status.tooltip
                 }

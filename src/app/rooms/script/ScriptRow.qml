@@ -142,18 +142,16 @@ Item {
                         color: Gate.surface.hover
                     }
                     // Closed with a title: the title alone, in medium weight.
-                    Text {
+                    GateText {
                         id: beatTitle
                         objectName: "beatTitle"
                         visible: !!(row.beat && !row.beat.whole)
                         width: Math.min(implicitWidth, parent.width - 14)
                         text: row.beat ? row.beat.title : ""
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font: Gate.uiFont(row.sizes.beat, Font.Medium)
                         color: Gate.text.secondary
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: beatText.naturalLine + 2
+                        lineSpacing: 2
                     }
                     // Shown whole, or without a title: the writer's words as
                     // runs of plain text, the title in medium weight before them.
@@ -162,15 +160,6 @@ Item {
                         objectName: "beat"
                         visible: !!(row.beat && row.beat.whole)
                         width: parent.width
-                        readonly property real naturalLine: probe.implicitHeight
-                        Text {
-                            id: probe
-                            visible: false
-                            text: "X"
-                            textFormat: Text.PlainText
-                            Accessible.ignored: true
-                            font: beatText.font
-                        }
                         font: Gate.uiFont(row.sizes.beat, 400)
                         color: Gate.text.tertiary
                         lineSpacing: 2

@@ -117,11 +117,13 @@ Rectangle {
                     }
                 }
                 GateText {
+                    objectName: "guidanceClosing"
                     width: guidance.width - 32
                     topPadding: guidance.g.writing ? 4 : 0
                     text: guidance.g.closing || ""
                     wrapMode: Text.Wrap
-                    lineSpacing: 2
+                    // Only the note for a sheet the editor isn't writing is spaced.
+                    lineSpacing: guidance.g.writing ? 0 : 2
                     font: Gate.font.small
                     color: Gate.text.tertiary
                 }

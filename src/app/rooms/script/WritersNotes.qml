@@ -13,11 +13,6 @@ Rectangle {
     implicitWidth: 420
     implicitHeight: Math.min(460, column.implicitHeight + 32)
 
-    FontMetrics {
-        id: smallMetrics
-        font: Gate.font.small
-    }
-
     KitScrollView {
         anchors.fill: parent
         contentWidth: width
@@ -42,17 +37,14 @@ Rectangle {
                         y: 8
                         text: modelData.heading ? modelData.text : ""
                     }
-                    Text {
+                    GateText {
                         id: paragraph
                         visible: !modelData.heading
                         width: parent.width
                         text: modelData.heading ? "" : modelData.text
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Gate.font.small
-                        // Two points more between lines than the font's own.
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: smallMetrics.height + 2
+                        lineSpacing: 2
                         color: Gate.text.secondary
                     }
                 }

@@ -93,26 +93,23 @@ SettingsPane {
                                     on: card.selected
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
-                                Text {
+                                // Web-style lines: 1.26 and 1.21 times their sizes.
+                                GateText {
                                     objectName: "latitudeTitle"
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: card.modelData.title
-                                    textFormat: Text.PlainText
                                     font: Gate.uiFont(13, 600)
-                                    lineHeightMode: Text.FixedHeight
-                                    lineHeight: 13 * 1.26
+                                    leading: 13 * 0.26
                                     color: Gate.text.primary
                                 }
                             }
-                            Text {
+                            GateText {
                                 objectName: "latitudeDescription"
                                 width: parent.width
                                 text: card.modelData.description
-                                textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
                                 font: Gate.uiFont(11.5, 400)
-                                lineHeightMode: Text.FixedHeight
-                                lineHeight: 11.5 * 1.21
+                                leading: 11.5 * 0.21
                                 color: Gate.text.tertiary
                             }
                         }

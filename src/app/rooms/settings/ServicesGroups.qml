@@ -103,19 +103,13 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - x - control.implicitWidth - 16
                         spacing: 2
-                        // Web-style line heights of 1.26 and 1.21: the part
-                        // over one line goes between lines and half of it
-                        // above the first and below the last. A line's
-                        // spacing lies under it, the last one's too, so
-                        // half of that is taken back at the foot.
+                        // Web-style line heights of 1.26 and 1.21.
                         GateText {
                             objectName: "keyTitle"
                             text: "OpenRouter"
                             font: Gate.uiFont(13, 600)
                             color: Gate.text.primary
-                            lineSpacing: 13 * 0.26
-                            topPadding: lineSpacing / 2
-                            bottomPadding: -lineSpacing / 2
+                            leading: 13 * 0.26
                         }
                         GateText {
                             objectName: "keySubLabel"
@@ -123,9 +117,7 @@ Column {
                             text: servicesModel.subLabel
                             wrapMode: Text.WordWrap
                             font: Gate.uiFont(11.5, 400)
-                            lineSpacing: 11.5 * 0.21
-                            topPadding: lineSpacing / 2
-                            bottomPadding: -lineSpacing / 2
+                            leading: 11.5 * 0.21
                             color: servicesModel.failing ? Gate.state.alert : Gate.text.tertiary
                         }
                     }

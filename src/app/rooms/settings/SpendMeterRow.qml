@@ -28,10 +28,7 @@ Item {
         Item {
             width: parent.width
             height: Math.max(title.implicitHeight, amount.implicitHeight)
-            // The web's line height of 1.26: the part over one line goes
-            // between lines and half of it above the first and below the
-            // last; the kit puts a line's spacing under it, so half of that
-            // is taken back at the foot.
+            // The web's line height of 1.26.
             GateText {
                 id: title
                 objectName: "spendTitle"
@@ -39,9 +36,7 @@ Item {
                 text: "Spent this month"
                 font: Gate.font.body
                 color: Gate.text.primary
-                lineSpacing: 13 * 0.26
-                topPadding: lineSpacing / 2
-                bottomPadding: -lineSpacing / 2
+                leading: 13 * 0.26
                 Accessible.ignored: true
             }
             Text {
@@ -104,9 +99,7 @@ Item {
                         text: modelData.label
                         font: Gate.font.small
                         color: Gate.text.tertiary
-                        lineSpacing: 12 * 0.26
-                        topPadding: lineSpacing / 2
-                        bottomPadding: -lineSpacing / 2
+                        leading: 12 * 0.26
                         Accessible.ignored: true
                     }
                     Text {

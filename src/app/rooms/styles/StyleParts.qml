@@ -87,17 +87,13 @@ Column {
                                 border.color: Gate.line.subtle
                             }
                         }
-                        // A web-style line height of 1.21: the part over one
-                        // line between lines and half of it above and below;
-                        // the last line's spacing stands for the half below.
+                        // A web-style line height of 1.21.
                         GateText {
                             objectName: "exampleText"
                             width: parent.width
                             text: modelData.text
                             lineCap: 3
-                            lineSpacing: 11.5 * 0.21
-                            topPadding: lineSpacing / 2
-                            bottomPadding: -lineSpacing / 2
+                            leading: 11.5 * 0.21
                             font: Gate.uiFont(11.5, 400)
                             color: Gate.text.secondary
                             readonly property string help: modelData.text

@@ -39,15 +39,15 @@ Item {
         spacing: 12
         // The row stands on the words' first baseline.
         readonly property real firstBaseline: field.y + field.baselineOffset
-        // The words grow from one line to eight, 3 points more apart than
-        // the font's own; past eight they scroll.
+        // The words grow from one line to eight, 3 points between lines;
+        // past eight they scroll.
         KitScrollView {
             id: ruleScroll
             objectName: "ruleScroll"
             width: line.width - (from.visible ? from.width + 12 : 0) - trash.width - 12
-            height: Math.min(field.contentHeight, 8 * (oneLine.implicitHeight + 3))
+            height: Math.min(field.implicitHeight, 8 * oneLine.implicitHeight + 7 * 3)
             contentWidth: width
-            contentHeight: field.contentHeight
+            contentHeight: field.implicitHeight
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
@@ -70,7 +70,9 @@ Item {
                 }
                 Accessible.role: Accessible.EditableText
                 Accessible.name: row.areaLabel + " rule"
+                bottomPadding: ruleLines.below
                 TextLines {
+                    id: ruleLines
                     textDocument: field.textDocument
                     lineSpacing: 3
                 }

@@ -57,21 +57,15 @@ Item {
             }
         }
 
-        Text {
+        // Web-style lines of 1.45 times 12.
+        GateText {
             objectName: "connectExplanation"
             width: parent.width
-            textFormat: Text.PlainText
             text: "Your editor is an agent like Claude Code or Codex. Add Korvessan to it as an MCP server, then ask it to open this film."
             font: Gate.font.small
             color: Gate.text.secondary
             wrapMode: Text.Wrap
-            // 1.45 at 12, the lines as high as they stand apart: Qt puts each
-            // line's leading under it, so half of the spacing over the font's
-            // own line moves above the first and none stays under the last.
-            lineHeight: 12 * 1.45
-            lineHeightMode: Text.FixedHeight
-            topPadding: 1.56
-            bottomPadding: -1.56
+            leading: 12 * (1.45 - 1.19)
         }
 
         SystemCardBackground {

@@ -128,12 +128,8 @@ FocusScope {
                         text: popoverModel.sentence
                         font: Gate.font.small
                         color: Gate.text.secondary
-                        // 1.45 at 12 points: 3.12 points between lines, half of it above
-                        // the first; Qt puts each line's leading under it, so none
-                        // stays under the last.
-                        lineSpacing: 3.12
-                        topPadding: 1.56
-                        bottomPadding: -1.56
+                        // Web-style lines of 1.45 times 12.
+                        leading: 12 * (1.45 - 1.19)
                         wrapMode: Text.Wrap
                         width: parent.width
                     }
@@ -299,17 +295,13 @@ FocusScope {
                                     }
                                     Column {
                                         width: rowContent.width - dot.width - 10
-                                        // 1.45 at 13 and at 11.5: 3.38 and 2.99 points
-                                        // between lines, half of it above the first
-                                        // and none under the last (Qt's leading).
+                                        // Web-style lines of 1.45 times 13 and 11.5.
                                         GateText {
                                             objectName: "latitudeTitle"
                                             text: row.modelData.title
                                             font: Gate.font.body
                                             color: Gate.text.primary
-                                            lineSpacing: 3.38
-                                            topPadding: 1.69
-                                            bottomPadding: -1.69
+                                            leading: 13 * (1.45 - 1.19)
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
@@ -318,9 +310,7 @@ FocusScope {
                                             text: row.modelData.detail
                                             font: Gate.uiFont(11.5, 400)
                                             color: Gate.text.tertiary
-                                            lineSpacing: 2.99
-                                            topPadding: 1.495
-                                            bottomPadding: -1.495
+                                            leading: 11.5 * (1.45 - 1.19)
                                             width: parent.width
                                             wrapMode: Text.Wrap
                                         }
@@ -384,9 +374,9 @@ FocusScope {
                                 objectName: "recentSentence"
                                 x: 22
                                 width: parent.width - x - 8 - stamp.implicitWidth
-                                lineHeight: 12.5 * 1.45
-                                topPadding: 1.625
-                                bottomPadding: -1.625
+                                // Web-style lines of 1.45 times 12.5.
+                                font: Gate.uiFont(12.5, 400)
+                                leading: 12.5 * (1.45 - 1.19)
                                 runs: [
                                     { text: recentRow.modelData.lead,
                                       color: Gate.text.primary, font: Gate.uiFont(12.5, 500) },

@@ -283,11 +283,12 @@ TEST(RunsScenes, TheSetUpSheetsSettingsAreSettingsRowsOnTheKitsCard) {
     if (name == "rowDetail") details.emplace_back(node.value("text", ""), node.value("height", 0.0));
     if (name == "rowHairline") ++hairlines;
   });
-  // The settings rows' lines: 1.45 times the label's 13 points.
+  // The settings rows' web-style lines of 1.45 at the label's 13 points:
+  // the 13-point line (16) and 13 × (1.45 − 1.19) more.
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_EQ(labels[0].first, "Start work");
   EXPECT_EQ(labels[1].first, "Speed and quality");
-  for (const auto& label : labels) EXPECT_NEAR(label.second, 13 * 1.45, 0.01) << label.first;
+  for (const auto& label : labels) EXPECT_NEAR(label.second, 16 + 13 * 0.26, 0.01) << label.first;
   ASSERT_EQ(details.size(), 1u);
   EXPECT_EQ(details[0].first,
             "The editor takes its time cutting and answering notes, and moves quickly through the rest.");

@@ -32,7 +32,12 @@ std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::str
 std::vector<std::string> textsOf(const JSONValue& tree) {
   std::vector<const JSONValue*> found;
   collect(
-      tree, [](const JSONValue& n) { return n.value("type", "") == "Text" && !n.value("text", "").empty(); }, found);
+      tree,
+      [](const JSONValue& n) {
+        const std::string type = n.value("type", "");
+        return (type == "Text" || type == "GateText") && !n.value("text", "").empty();
+      },
+      found);
   std::vector<std::string> out;
   for (const auto* n : found) out.push_back(n->value("text", ""));
   return out;

@@ -252,13 +252,14 @@ TEST(SystemSheetScenes, TheSheetsTakeTheSystemHeadAndTheRingSpinner) {
     EXPECT_EQ((*titles.front())["text"], c.title);
     EXPECT_NEAR((*titles.front())["fontPixels"].get<double>(), 17, 0.01);
     EXPECT_EQ((*titles.front())["y"].get<double>(), (*heads.front())["y"].get<double>() + 20);
-    // The subtitle's lines 1.45 times its 12 points apart and as high, as
-    // CSS sets them: two lines are 34.8 high.
+    // The subtitle's web-style lines of 1.45 at its 12 points: the 12-point
+    // line (15) and 3.12 more, half of that above the first line and half
+    // below the last, so two lines are 36.24 high.
     const auto subtitles = allNamed(*heads.front(), "subtitle");
     ASSERT_EQ(subtitles.size(), 1u);
     const int lines = (*subtitles.front())["lineCount"].get<int>();
     EXPECT_GE(lines, 2);
-    EXPECT_NEAR((*subtitles.front())["height"].get<double>(), lines * 12 * 1.45, 0.1);
+    EXPECT_NEAR((*subtitles.front())["height"].get<double>(), lines * (15 + 12 * 0.26), 0.02);
     std::map<std::string, int> spinners;
     walkAll(sheet, [&](const JSONValue& node) {
       const std::string type = node.value("type", "");
@@ -297,6 +298,31 @@ TEST(SystemSheetScenes, TheSheetsTakeTheSystemHeadAndTheRingSpinner) {
       EXPECT_EQ(hairlines, 4) << "three between the four options, one between the two of the last card";
     }
   }
+}
+
+// A system sheet's subtitle stands on web-style lines of 1.45 at 12 points:
+// the 12-point line (15) and 3.12 more, half of that above the first line
+// and half below the last. A sheet of the film's own keeps the font's own
+// line: its subtitle's first baseline stands 1.56 higher.
+TEST(SystemSheetScenes, ASystemSheetsSubtitleStandsOnWebLinesAndAFilmSheetsOnTheFontsOwn) {
+  SnapshotRun run;
+  auto subtitleOf = [&](const char* scene) -> JSONValue {
+    const JSONValue drawn = drawSheetScene(run, scene);
+    std::vector<const JSONValue*> shown;
+    walkVisibleSheet(drawn, [&](const JSONValue& node) {
+      if (node.value("objectName", "") == "subtitle") shown.push_back(&node);
+    });
+    EXPECT_EQ(shown.size(), 1u) << scene;
+    return shown.empty() ? JSONValue::object() : *shown.front();
+  };
+  const JSONValue system = subtitleOf("39-share");
+  const JSONValue film = subtitleOf("22-turnover");
+  ASSERT_TRUE(system.contains("lineCount") && film.contains("lineCount"));
+  const int systemLines = system["lineCount"].get<int>();
+  EXPECT_EQ(systemLines, 2);
+  EXPECT_NEAR(system["height"].get<double>(), systemLines * (15 + 12 * 0.26), 0.02);
+  EXPECT_NEAR(film["height"].get<double>(), film["lineCount"].get<int>() * 15, 0.02);
+  EXPECT_NEAR(system["baseline"].get<double>() - film["baseline"].get<double>(), 12 * 0.26 / 2, 0.02);
 }
 
 TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
