@@ -99,6 +99,21 @@ ToolResponse ModuleRouter::invoke(const std::string& name, const JSONValue& argu
   return started().get()->invoke(name, arguments);
 }
 
+std::optional<CallPlace> ModuleRouter::place(const std::string& name, const JSONValue& arguments) {
+  std::shared_future<std::shared_ptr<ToolRouter>> router;
+  {
+    std::lock_guard lock(mutex_);
+    if (!router_) return std::nullopt;
+    router = *router_;
+  }
+  if (router.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+  try {
+    return router.get()->place(name, arguments);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 void ModuleRouter::cancelAll() {
   // Every call has been answered by now, so a router not yet made has no jobs.
   std::shared_future<std::shared_ptr<ToolRouter>> router;

@@ -36,6 +36,8 @@ public:
   void prepare() override;
   void ready() override;
   ToolResponse invoke(const std::string& name, const JSONValue& arguments) override;
+  // The made router's answer; none while it is being made.
+  std::optional<CallPlace> place(const std::string& name, const JSONValue& arguments) override;
   // Only a router already made has jobs to cancel; a load still running is left to the process's end.
   void cancelAll() override;
 

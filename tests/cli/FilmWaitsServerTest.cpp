@@ -6,6 +6,7 @@
 #include "LiveServer.hpp"
 #include "Subprocess.hpp"
 
+#include "../support/PidsGroup.hpp"
 #include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/NotesStore.hpp"
@@ -25,9 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -55,29 +58,40 @@ struct Films {
   }
 };
 
-// The sqlite3 shell holding a database in a transaction begun with `begin`
-// until it is let go.
+// The sqlite3 shell holding databases (the first, and up to ten attached to
+// it) in a transaction begun with `begin` until it is let go.
 class Holder {
 public:
-  Holder(const fs::path& database, const std::string& begin) {
+  Holder(const fs::path& database, const std::string& begin) : Holder(std::vector<fs::path>{database}, begin) {}
+  Holder(const std::vector<fs::path>& databases, const std::string& begin) {
     int in[2];
     if (::pipe2(in, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = "sqlite3", file = database.string();
+    std::string program = "sqlite3", file = databases.front().string();
     char* args[] = {program.data(), file.data(), nullptr};
     if (::posix_spawnp(&pid_, "sqlite3", &actions, nullptr, args, environ) != 0) ADD_FAILURE() << "spawn failed";
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     input_ = in[1];
-    const std::string text = ".timeout 10000\n" + begin + "\n";
+    std::string text = ".timeout 10000\n";
+    for (size_t i = 1; i < databases.size(); ++i)
+      text += "ATTACH '" + databases[i].string() + "' AS held" + std::to_string(i) + ";\n";
+    text += begin + "\n";
     EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     // Held once another connection, which doesn't wait, can't take the write lock.
-    for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(20ms))
-      if (subprocess::runProgram({"sqlite3", database.string(), "BEGIN IMMEDIATE; ROLLBACK;"}, "").status != 0) return;
-    ADD_FAILURE() << "sqlite3 never took the lock";
+    for (const fs::path& database : databases) {
+      const auto until = Clock::now() + 20s;
+      while (subprocess::runProgram({"sqlite3", database.string(), "BEGIN IMMEDIATE; ROLLBACK;"}, "").status == 0) {
+        if (Clock::now() > until) {
+          ADD_FAILURE() << "sqlite3 never took the lock of " << database;
+          return;
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    }
   }
   ~Holder() { release(); }
   void release() {
@@ -157,70 +171,140 @@ const JSONValue heldPastTheLimit = {
     {"message", "Another program held the film past 10 seconds, so this call wasn’t done. Call it again in a moment."}};
 const JSONValue cancelled = {{"code", "operation_failed"}, {"message", "The call was cancelled."}};
 
+// Another program holding the write locks of films: ten in one shell, and
+// one more attached to the first.
+std::function<void()> holdWriteLocks(const std::vector<fs::path>& films) {
+  std::vector<std::shared_ptr<Holder>> holders;
+  for (size_t at = 0; at < films.size(); at += 11) {
+    std::vector<fs::path> databases;
+    for (size_t i = at; i < std::min(films.size(), at + 11); ++i) databases.push_back(films[i] / "project.sqlite");
+    holders.push_back(std::make_shared<Holder>(databases, "BEGIN IMMEDIATE;"));
+  }
+  return [holders] {
+    for (const auto& holder : holders) holder->release();
+  };
+}
+
 }  // namespace film_waits_server_test
 
 using namespace film_waits_server_test;
 
-// While another program holds film A (its write lock, or its first reading
-// after a crash), a note on film B, already open, is answered at once, not
-// after A's open; a batch of sixteen notes on A shares A's one open and is
-// answered once, at the store's limit, not at sixteen of them one after
-// another; once A is let go, it opens.
-TEST(FilmWaitsServer, AFilmAnotherProgramHoldsKeepsNoOtherFilmWaitingAndItsCallsShareOneOpen) {
+// While another program holds films (their write locks, or the first
+// reading of one after a crash), a note on film B, already open, is answered
+// at once, before any call on a held film: however many calls wait there
+// (a hundred notes one a line on a held film already open, a batch of a
+// hundred on a held film being opened, one note on each of seventy held
+// films), they hold no thread that B's note needs, under a limit on the
+// server's tasks too. The batch shares its film's one open and is answered
+// once, at the store's limit; every call on a held film is answered at the
+// store's limit of when it was sent, not at one limit after another; once
+// the films are let go, they are written.
+TEST(FilmWaitsServer, CallsWaitingOnHeldFilmsKeepNoOtherFilmWaitingAndEachIsAnsweredAtItsLimit) {
   const struct {
     const char* name;
-    std::function<std::function<void()>(const fs::path& film)> hold;
+    // Held besides the film the batch opens; the first of them opened
+    // before it is held, when `opened`.
+    int alsoHeld;
+    bool opened;
+    int tasks;  // the server's control group's limit, when not 0
+    std::function<std::function<void()>(const std::vector<fs::path>& films)> hold;
   } holds[] = {
-      {"its write lock",
-       [](const fs::path& film) {
-         auto holder = std::make_shared<Holder>(film / "project.sqlite", "BEGIN IMMEDIATE;");
-         return [holder] { holder->release(); };
-       }},
-      {"its first reading",
-       [](const fs::path& film) {
-         auto holder = std::make_shared<FirstReadingHeld>(film);
-         return [holder] { holder->release(); };
+      {"their write locks", 69, true, 0, holdWriteLocks},
+      // Its pools then have some twenty-five threads.
+      {"its first reading, and forty more films' write locks, under a limit of 200 tasks", 40, false, 200,
+       [](const std::vector<fs::path>& films) {
+         auto reading = std::make_shared<FirstReadingHeld>(films.front());
+         auto locks = holdWriteLocks(std::vector<fs::path>(films.begin() + 1, films.end()));
+         return [reading, locks] {
+           reading->release();
+           locks();
+         };
        }},
   };
   for (const auto& hold : holds) {
     SCOPED_TRACE(hold.name);
     Films films;
-    const fs::path held = films.make("Held"), other = films.make("Other");
-    LiveServer server("");
+    const fs::path other = films.make("Other");
+    std::vector<fs::path> held = {films.make("Held")};
+    for (int i = 0; i < hold.alsoHeld; ++i) held.push_back(films.make("Held " + std::to_string(i)));
+    PidsGroup group;
+    std::unique_ptr<LiveServer> started;
+    if (hold.tasks > 0) {
+      ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+      group.limit(hold.tasks);
+      started = std::make_unique<LiveServer>("", Confinement{RLIM_INFINITY, ::getuid(), thisEnvironment(),
+                                                             RLIM_INFINITY, RLIM_INFINITY, group.path().string()});
+    } else {
+      started = std::make_unique<LiveServer>("");
+    }
+    LiveServer& server = *started;
     handshake(server);
     server.send(callLine(1, "korvessan_add_comment", note(other, "first")));
-    const auto first = nextAnswer(server, 120s);
-    ASSERT_TRUE(first);
-    EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+    const fs::path* open = hold.opened ? &held[1] : nullptr;
+    if (open) server.send(callLine(3, "korvessan_add_comment", note(*open, "first")));
+    for (int i = 0; i < (open ? 2 : 1); ++i) {
+      const auto first = nextAnswer(server, 120s);
+      ASSERT_TRUE(first);
+      EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+    }
     const auto letGo = hold.hold(held);
+    std::map<int, Clock::time_point> sent;
     JSONValue batch = JSONValue::array();
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 100; ++i)
       batch.push_back(JSONValue{{"jsonrpc", "2.0"},
                                 {"id", 100 + i},
                                 {"method", "tools/call"},
-                                {"params", {{"name", "korvessan_add_comment"}, {"arguments", note(held, "held")}}}});
-    const auto sent = Clock::now();
+                                {"params", {{"name", "korvessan_add_comment"}, {"arguments", note(held[0], "held")}}}});
+    const auto batchSent = Clock::now();
     server.send(json::dump(batch));
+    // A hundred notes one a line: on the held film already open, else on the batch's.
+    for (int i = 0; i < 100; ++i) {
+      sent[1000 + i] = Clock::now();
+      server.send(callLine(1000 + i, "korvessan_add_comment", note(open ? *open : held[0], "line")));
+    }
+    for (size_t i = open ? 2 : 1; i < held.size(); ++i) {
+      sent[2000 + int(i)] = Clock::now();
+      server.send(callLine(2000 + int(i), "korvessan_add_comment", note(held[i], "held")));
+    }
     server.send(callLine(2, "korvessan_add_comment", note(other, "meanwhile")));
-    // Sixteen opens one after another took 160 s; the one, ten and a little.
+    // Sixty calls waiting held every thread calls are answered on, and the
+    // note waited for the first of them to end, ten seconds on.
     const auto meanwhile = nextAnswer(server, 60s);
-    ASSERT_TRUE(meanwhile) << "nothing was answered while the held film was being opened";
-    EXPECT_EQ((*meanwhile)["id"], 2) << "the other film's note waited for the held film's open";
+    ASSERT_TRUE(meanwhile) << "nothing was answered while the held films were waited on";
+    ASSERT_TRUE(meanwhile->is_object() && (*meanwhile)["id"] == 2)
+        << "the other film's note waited for calls on held films: " << json::dump(*meanwhile);
     EXPECT_EQ((*meanwhile)["isError"], false) << json::dump(*meanwhile);
-    const auto answers = nextAnswer(server, 60s);
-    ASSERT_TRUE(answers) << "the batch waited past many limits";
-    EXPECT_LT(Clock::now() - sent, 60s);
-    ASSERT_TRUE(answers->is_array()) << json::dump(*answers);
-    EXPECT_EQ(answers->size(), 16u);
-    for (const auto& answer : *answers) {
-      EXPECT_EQ(answer["isError"], true) << json::dump(answer);
-      EXPECT_EQ(answer["value"], heldPastTheLimit) << json::dump(answer);
+    // The limit of 10 s, and more than enough for a busy machine: waiting
+    // for a thread first took another limit for each sixty calls.
+    const auto answeredInTime = [](Clock::time_point since) { return Clock::now() - since < 20s; };
+    bool batchAnswered = false;
+    while (!batchAnswered || !sent.empty()) {
+      const auto answers = nextAnswer(server, 60s);
+      ASSERT_TRUE(answers) << sent.size() << " calls waited past many limits";
+      if (answers->is_array()) {
+        EXPECT_FALSE(batchAnswered);
+        batchAnswered = true;
+        EXPECT_TRUE(answeredInTime(batchSent)) << "the batch waited past its limit";
+        EXPECT_EQ(answers->size(), 100u);
+        for (const auto& answer : *answers) EXPECT_EQ(answer["value"], heldPastTheLimit) << json::dump(answer);
+        continue;
+      }
+      const auto at = sent.find((*answers)["id"].get<int>());
+      ASSERT_NE(at, sent.end()) << json::dump(*answers);
+      EXPECT_TRUE(answeredInTime(at->second)) << "call " << at->first << " waited past its limit";
+      EXPECT_EQ((*answers)["value"], heldPastTheLimit) << json::dump(*answers);
+      sent.erase(at);
     }
     letGo();
-    server.send(callLine(3, "korvessan_add_comment", note(held, "after")));
-    const auto after = nextAnswer(server, 120s);
-    ASSERT_TRUE(after);
-    EXPECT_EQ((*after)["isError"], false) << json::dump(*after);
+    std::vector<fs::path> written = {held.front()};
+    if (open) written.insert(written.end(), {*open, held.back()});
+    int id = 3000;
+    for (const fs::path& film : written) {
+      server.send(callLine(++id, "korvessan_add_comment", note(film, "after")));
+      const auto after = nextAnswer(server, 120s);
+      ASSERT_TRUE(after);
+      EXPECT_EQ((*after)["isError"], false) << json::dump(*after);
+    }
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
   }

@@ -93,6 +93,56 @@ thread_local std::optional<std::chrono::steady_clock::time_point> waitsUntil;
 thread_local DatabaseQueue::SharesOneLimit::Left* sharedLimit = nullptr;
 thread_local bool beforeTheWrite = false;
 thread_local bool inTheWrite = false;
+// Who this thread's waits are told to, and how deep its waits are nested
+// (only the outermost is told).
+thread_local WaitListener* waitListener = nullptr;
+thread_local int waitDepth = 0;
+
+// One call's waits for another program's lock, as SQLite's busy handler
+// meets them: counted on its queue while they last, and told as a wait.
+class BusyWait {
+public:
+  BusyWait(std::atomic<int>& waitedFor, std::atomic<bool>& refusedLast)
+      : waitedFor_(waitedFor), refusedLast_(refusedLast), outer_(current) {
+    current = this;
+  }
+  ~BusyWait() {
+    end();
+    current = outer_;
+  }
+  BusyWait(const BusyWait&) = delete;
+  BusyWait& operator=(const BusyWait&) = delete;
+
+  // The busy handler's first call: the call waits now.
+  static void began() {
+    if (!current || current->waiting_) return;
+    current->waiting_.emplace();
+    ++current->waitedFor_;
+  }
+  // The wait is over, with the lock (a write began) or not.
+  static void ended(bool taken) {
+    if (!current) return;
+    if (taken) current->refusedLast_ = false;
+    current->end();
+  }
+  static void refused() {
+    if (current) current->refusedLast_ = true;
+  }
+
+private:
+  void end() {
+    if (!waiting_) return;
+    --waitedFor_;
+    waiting_.reset();
+  }
+
+  static thread_local BusyWait* current;
+  std::atomic<int>& waitedFor_;
+  std::atomic<bool>& refusedLast_;
+  BusyWait* outer_;
+  std::optional<DatabaseQueue::Waiting> waiting_;
+};
+thread_local BusyWait* BusyWait::current = nullptr;
 
 bool drawsOnTheLimit() {
   return sharedLimit && (beforeTheWrite || inTheWrite);
@@ -154,6 +204,7 @@ void* busyLimit(std::chrono::milliseconds limit, bool givenUpByEnding) {
 int waitWhileBusy(void* limit, int count) {
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) busySince = now;
+  BusyWait::began();
   const intptr_t packed = reinterpret_cast<intptr_t>(limit);
   if ((packed & 1) && ProcessEnding::waitsGivenUp()) {
     busyGivenUp = true;
@@ -233,6 +284,23 @@ DatabaseQueue::SharesOneLimit::Before::~Before() {
   beforeTheWrite = before_;
 }
 
+DatabaseQueue::TellsWaits::TellsWaits(WaitListener* listener) : before_(waitListener) {
+  waitListener = listener;
+}
+
+DatabaseQueue::TellsWaits::~TellsWaits() {
+  waitListener = before_;
+}
+
+DatabaseQueue::Waiting::Waiting() noexcept : told_(waitDepth++ == 0 ? waitListener : nullptr) {
+  if (told_) told_->began();
+}
+
+DatabaseQueue::Waiting::~Waiting() {
+  --waitDepth;
+  if (told_) told_->ended();
+}
+
 bool DatabaseQueue::waitsStopped() {
   return waitsStop && waitsStop->stop_requested();
 }
@@ -242,8 +310,10 @@ DatabaseQueue::Waited DatabaseQueue::waitOnAnother(std::chrono::milliseconds lim
   const auto began = std::chrono::steady_clock::now();
   // The busy handler's steps: short ones, so a cancel or an ending is seen soon.
   constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25};
+  std::optional<Waiting> waiting;
   for (size_t count = 0;; ++count) {
     if (attempt()) return Waited::done;
+    if (!waiting) waiting.emplace();
     if (ProcessEnding::waitsGivenUp()) return Waited::ending;
     if (waitsStopped()) return Waited::stopped;
     const auto now = std::chrono::steady_clock::now();
@@ -514,6 +584,24 @@ DatabaseQueue::CheckpointsHeld::CheckpointsHeld(DatabaseQueue& queue) {
 
 DatabaseQueue::CheckpointsHeld::~CheckpointsHeld() {
   if (file) file->pMethods->xShmLock(file, checkpointLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+}
+
+DatabaseQueue::OthersLock DatabaseQueue::othersLock() noexcept {
+  if (waitedFor_.load() > 0) return OthersLock::waitedFor;
+  const OthersLock lastMet = refusedLast_.load() ? OthersLock::held : OthersLock::free;
+  // Tried for only between calls: a call of this connection may hold it
+  // itself, and letting it go would take it from under that call.
+  std::unique_lock turn(mutex_, std::try_to_lock);
+  if (!turn || !db_ || !shm_ || sqlite3_get_autocommit(db_) == 0) return lastMet;
+  sqlite3_file* main = mainFile(db_);
+  if (!main || main->pMethods->iVersion < 2 || !main->pMethods->xShmLock) return lastMet;
+  constexpr int writeLock = 0;
+  const int rc = main->pMethods->xShmLock(main, writeLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE);
+  if (rc != SQLITE_OK) return rc == SQLITE_BUSY ? OthersLock::held : lastMet;
+  main->pMethods->xShmLock(main, writeLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+  // Let go since: what was last met of it is over.
+  refusedLast_ = false;
+  return OthersLock::free;
 }
 
 std::optional<DatabaseQueue::Checkpoints> DatabaseQueue::checkpoints() const {
@@ -1005,19 +1093,29 @@ namespace {
 // is most often waiting for another program's lock itself: a thread whose
 // waits are bounded, or given up on a cancel, waits its turn as it would
 // wait for that program.
-void takeTurn(std::unique_lock<std::timed_mutex>& turn, bool writing) {
+//
+// Behind a call that waits for another program, the wait is told as one on
+// that program; behind one that works, it is the queue's turn as ever.
+void takeTurn(std::unique_lock<std::timed_mutex>& turn, bool writing, const std::atomic<int>& othersWaitedFor) {
   if (turn.try_lock()) return;
+  constexpr auto aStep = std::chrono::milliseconds(25);
+  std::optional<DatabaseQueue::Waiting> waiting;
+  const auto tell = [&] {
+    if (!waiting && othersWaitedFor.load() > 0) waiting.emplace();
+  };
   if (!waitsMayLast(std::chrono::steady_clock::now()) && !waitsStop) {
-    turn.lock();
+    for (tell(); !turn.try_lock_for(aStep); tell()) {
+    }
     return;
   }
   const auto held = [] { return DatabaseError(SQLITE_BUSY, "database is locked"); };
   for (;;) {
+    tell();
     // A write still queued when the ending began is never begun.
     if (writing && ProcessEnding::begun()) throw endingRefusal(true);
     if (DatabaseQueue::waitsStopped()) throw held();
     const auto now = std::chrono::steady_clock::now();
-    std::chrono::nanoseconds step = std::chrono::milliseconds(25);
+    std::chrono::nanoseconds step = aStep;
     if (auto bound = waitsMayLast(now)) {
       if (bound->count() <= 0) throw held();
       step = std::min(step, *bound);
@@ -1037,7 +1135,7 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
                          "connection.");
   const DrawingWrite drawing(mode == Mode::write);
   std::unique_lock lock(mutex_, std::defer_lock);
-  takeTurn(lock, mode != Mode::read);
+  takeTurn(lock, mode != Mode::read, waitedFor_);
   if (!db_) {
     if (damaged_ && whenDamaged_) throw whenDamaged_();
     if (gone_ && whenFileReplaced_) throw goneError();
@@ -1057,10 +1155,13 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
       settle(found);
   }
   busyGivenUp = false;
+  BusyWait busy(waitedFor_, refusedLast_);
   try {
     performOpen(mode, work);
   } catch (const DatabaseError& e) {
     if (busyGivenUp && e.primaryCode() == SQLITE_BUSY) throw endingRefusal(mode != Mode::read);
+    // Its cancel gave the wait up, which says nothing of the lock.
+    if (e.primaryCode() == SQLITE_BUSY && !waitsStopped()) BusyWait::refused();
     if (whenDamaged_ && damage(e)) {
       damaged_ = true;
       throw whenDamaged_();
@@ -1084,6 +1185,7 @@ void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>&
       return;
     case Mode::write:
       runSQL(db_, "BEGIN IMMEDIATE");
+      BusyWait::ended(true);
       try {
         // Before the work as after it: found before anything is changed,
         // what the connection holds is still all in its cache.

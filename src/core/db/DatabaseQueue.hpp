@@ -54,6 +54,15 @@ struct DatabaseConfiguration {
   std::function<KorvessanError()> whenDamaged;
 };
 
+// Told when a thread's wait on another begins and when it ends: the pool
+// the thread runs a call for, which lends the call's place meanwhile.
+class WaitListener {
+public:
+  virtual ~WaitListener() = default;
+  virtual void began() noexcept = 0;
+  virtual void ended() noexcept = 0;
+};
+
 class DatabaseQueue {
 public:
   // Opens (creating when missing, unless read-only) the database file.
@@ -145,6 +154,38 @@ public:
     Left* outer_;
     bool outerBefore_, outerInTheWrite_;
   };
+  // While one is held, this thread's waits on another program, and on
+  // another call of this process that holds a queue meanwhile, are told to
+  // `listener` (none: to no one) as each begins and ends.
+  class TellsWaits {
+  public:
+    explicit TellsWaits(WaitListener* listener);
+    ~TellsWaits();
+    TellsWaits(const TellsWaits&) = delete;
+    TellsWaits& operator=(const TellsWaits&) = delete;
+
+  private:
+    WaitListener* before_;
+  };
+  // A wait of this thread on another (a program, or a call of this process)
+  // for its scope, told as TellsWaits says; nested, the outermost is told.
+  class Waiting {
+  public:
+    Waiting() noexcept;
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+  private:
+    WaitListener* told_;
+  };
+  // How another's write lock of the database stands for this queue's calls:
+  // a call of the queue waits for it now; or it is held, as the last wait
+  // for it ended without it (no write has begun since), or as trying for it
+  // without waiting finds, between calls; or it is free as far as is known.
+  enum class OthersLock { free, waitedFor, held };
+  OthersLock othersLock() noexcept;
+
   // Whether this thread's waits on another program have been given up: its
   // GivesUpWhen was asked to stop.
   static bool waitsStopped();
@@ -332,6 +373,10 @@ private:
   sqlite3* db_ = nullptr;
   // Timed: a call whose waits are bounded waits its turn within the bound.
   std::timed_mutex mutex_;
+  // Calls waiting now for another program's lock; whether the last such
+  // wait ended without it.
+  std::atomic<int> waitedFor_{0};
+  std::atomic<bool> refusedLast_{false};
 };
 
 }  // namespace korvessan

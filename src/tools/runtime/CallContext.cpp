@@ -18,7 +18,8 @@ const CallContext& CallContext::current() {
   return tCurrent ? *tCurrent : none();
 }
 
-CallScope::CallScope(CallContext context) : context_(std::move(context)), saved_(tCurrent), waits_(context_.stop) {
+CallScope::CallScope(CallContext context)
+    : context_(std::move(context)), saved_(tCurrent), waits_(context_.stop), told_(context_.waits.get()) {
   tCurrent = &context_;
 }
 

@@ -26,6 +26,12 @@ struct CallContext {
   // When the client sent the call, for the waits counted from then; absent
   // for a call made from inside the program.
   std::optional<std::chrono::steady_clock::time_point> sent;
+  // What the call's waits on others are told to: the pool it runs on, which
+  // lends its place while it waits.
+  std::shared_ptr<WaitListener> waits;
+  // For a call that waited its turn set aside at its film: when its waits
+  // there end, the store's limit from when its client sent it.
+  std::optional<std::chrono::steady_clock::time_point> waitsEnd;
 
   bool cancelled() const { return stop.stop_requested(); }
 
@@ -47,6 +53,7 @@ private:
   CallContext context_;
   const CallContext* saved_;
   DatabaseQueue::GivesUpWhen waits_;
+  DatabaseQueue::TellsWaits told_;
 };
 
 // Thrown where a call notices it was cancelled; never shown as a tool's own failure.

@@ -117,6 +117,54 @@ ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arg
   }
 }
 
+std::optional<CallPlace> ProjectRouter::place(const std::string& name, const JSONValue& arguments) {
+  if (name == "korvessan_projects" || name == "korvessan_create_project") return std::nullopt;
+  const bool opening = name == "korvessan_open_project";
+  std::string key;
+  try {
+    const auto path = json::asString(json::member(arguments, opening ? "path" : "projectPath"));
+    if (bound_) {
+      key = boundPath_.string();
+    } else {
+      if (!path) return std::nullopt;
+      key = projectURL(*path).string();
+    }
+    // Only a call that would reach the film waits for it: one its checks
+    // refuse is answered at once, as it would be.
+    if (filmState(key) != PlaceState::open) {
+      CheckedCall::check(name, arguments);
+      checkJobSet(name);
+      if (bound_ && path && projectURL(*path) != boundPath_) return std::nullopt;
+    }
+  } catch (...) {
+    return std::nullopt;
+  }
+  return CallPlace{key, [this, key] { return filmState(key); }, ToolRuntime::heldByAnother(),
+                   DatabaseConfiguration().busyTimeout};
+}
+
+PlaceState ProjectRouter::filmState(const std::string& key) {
+  std::shared_ptr<ToolRuntime> film;
+  {
+    std::lock_guard lock(mutex_);
+    if (opening_.count(key)) return PlaceState::waited;
+    auto it = runtimes_.find(key);
+    // A film not open yet is opened by the first call, the rest waiting for
+    // it: calls go on one at a time until it is.
+    if (it == runtimes_.end()) return PlaceState::unsure;
+    film = it->second;
+  }
+  switch (film->store().database().othersLock()) {
+    case DatabaseQueue::OthersLock::waitedFor:
+      return PlaceState::waited;
+    case DatabaseQueue::OthersLock::held:
+      return PlaceState::unsure;
+    case DatabaseQueue::OthersLock::free:
+      break;
+  }
+  return PlaceState::open;
+}
+
 ToolResponse ProjectRouter::route(const std::string& name, const JSONValue& arguments) {
   const CheckedCall call = CheckedCall::check(name, arguments);
   checkJobSet(name);
@@ -206,6 +254,7 @@ std::shared_ptr<ToolRuntime> ProjectRouter::openOnce(const std::string& key,
     // The other call's open serves this one too; one that failed is tried
     // again with what is left of this call's limit, for its own answer.
     const std::shared_ptr<Opening> other = pending->second;
+    const DatabaseQueue::Waiting waiting;
     if (opened_.wait_until(lock, stop, ends, [&] { return other->done; })) continue;
     if (stop.stop_requested()) throw CancellationError();
     throw ToolRuntime::heldByAnother();

@@ -34,6 +34,9 @@ public:
   ~ProjectRouter() override;
 
   ToolResponse invoke(const std::string& name, const JSONValue& arguments) override;
+  // The film the call names, while the film is opened by another call or a
+  // call on it waits for another program's lock.
+  std::optional<CallPlace> place(const std::string& name, const JSONValue& arguments) override;
   // Cancels the jobs of every film this router opened and waits a little for
   // them to record their end.
   void cancelAll() override;
@@ -43,6 +46,8 @@ public:
 
 private:
   ToolResponse route(const std::string& name, const JSONValue& arguments);
+  // How the film at `key` stands for the calls that come to it.
+  PlaceState filmState(const std::string& key);
   ToolResponse invokeBound(const CheckedCall& call);
   // The bound film's runtime, opened again after it was dropped.
   std::shared_ptr<ToolRuntime> boundRuntime();

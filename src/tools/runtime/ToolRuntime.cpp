@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -102,8 +104,13 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
 
 ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arguments, bool checked) {
   // The call's activity line and its own write wait the store's one limit
-  // between them.
-  const DatabaseQueue::SharesOneLimit oneLimit(store_->database().busyTimeout());
+  // between them; a call that waited its turn set aside waits only what is
+  // left of it.
+  std::chrono::milliseconds limit = store_->database().busyTimeout();
+  if (const auto& end = CallContext::current().waitsEnd)
+    limit = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now()),
+                       std::chrono::milliseconds(0), limit);
+  const DatabaseQueue::SharesOneLimit oneLimit(limit);
   noteToolCall(name, arguments);
   checkCancellation();
   if (!checked) ToolCatalog::validate(arguments, name);

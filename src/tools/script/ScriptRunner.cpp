@@ -573,7 +573,8 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
 
   Run run(invoke, outer.job);
   {
-    CallScope scope(CallContext{outer.job, true, reading.get_token(), nullptr});
+    // The script's calls wait as its own call does, lending its place meanwhile.
+    CallScope scope(CallContext{outer.job, true, reading.get_token(), nullptr, std::nullopt, outer.waits});
     try {
       run.read(engine, reading.get_token(), toolTime, stopWith);
     } catch (const CancellationError&) {

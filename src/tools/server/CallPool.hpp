@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/DatabaseQueue.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +22,11 @@ namespace korvessan {
 // once it is answered; at most `waiting` tasks queue behind them and the
 // next is refused. A thread that cannot be started is not an error while
 // another one runs: the task waits its turn on that one.
+//
+// A task that waits on another (a program's lock, a call of this process)
+// lends its place while it waits: up to `workers` more threads may start
+// for the tasks behind it, so calls that wait hold no place that a call
+// with nothing to wait for needs.
 class CallPool {
 public:
   struct Limits {
@@ -47,9 +55,22 @@ public:
   void drain();
 
   size_t threads();
+  // The most threads the pool may have, every place it may lend lent.
+  size_t room();
+  // What the task this thread runs lends its place through, for the waits
+  // of the threads it runs on; none off the pool's threads. It lends
+  // nothing once the task has ended.
+  static std::shared_ptr<WaitListener> lender();
 
 private:
+  class Lender;
   Taken take(std::function<void()> task);
+  // Places lent (positive) or taken back (negative).
+  void lend(int places) noexcept;
+  // The threads the pool may have now, the lent places counted; lock held.
+  bool mayGrow();
+  // Starts one more thread; false when none could be; lock held.
+  bool grow();
   void work(uint64_t self);
   // Joins the threads that have ended; lock not held.
   void joinEnded();
@@ -64,6 +85,7 @@ private:
   uint64_t lastThread_ = 0;
   size_t free_ = 0;     // threads waiting for a task
   size_t running_ = 0;  // tasks being run
+  size_t lent_ = 0;     // places lent by tasks that wait
   bool stopping_ = false;
 };
 

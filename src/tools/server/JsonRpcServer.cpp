@@ -377,8 +377,41 @@ private:
   size_t bytes_ = 0;
 };
 
+// One request taken for a handler: on its pool's thread, or set aside at
+// its place until it may go on.
+struct JsonRpcServer::Call final : SetAside::Request {
+  JsonRpcServer* server = nullptr;
+  MessageTransport* transport = nullptr;
+  std::string id;
+  std::string method;
+  JSONValue params;
+  RequestInfo info;
+  std::function<void()> forget;
+  std::function<void()> answered;
+  TextHandler run;
+  std::shared_ptr<Batch> batch;
+  CallPool* pool = nullptr;
+  bool placed = false;  // its place asked for
+  std::function<JSONValue()> lateResult, cancelledResult;
+
+  void resume() override { server->submit(std::static_pointer_cast<Call>(shared_from_this())); }
+  void late() override { answerAside(lateResult); }
+  void cancelled() override { answerAside(cancelledResult); }
+
+private:
+  void answerAside(const std::function<JSONValue()>& result) {
+    try {
+      server->reply(*transport, id, result());
+    } catch (...) {
+      server->fail(*transport, id, rpc::internalError, "");
+    }
+    server->finish(*this);
+  }
+};
+
 JsonRpcServer::~JsonRpcServer() {
   drain();
+  aside_.stop();
 }
 
 void JsonRpcServer::on(std::string method, MethodHandler handler) {
@@ -633,63 +666,56 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
   if (handler == handlers_.end()) return fail(transport, id, rpc::methodNotFound, "", "No method " + method + ".");
 
   auto stop = std::make_shared<std::stop_source>();
-  RequestInfo info{protocolVersion(), stop->get_token()};
-  auto after = after_.find(method);
-  std::function<void()> answered = after == after_.end() ? nullptr : after->second;
-  const auto forget = [this, key, stop] {
+  auto call = std::make_shared<Call>();
+  call->server = this;
+  call->transport = &transport;
+  call->id = id;
+  call->method = method;
+  call->params = std::move(params);
+  call->info.protocolVersion = protocolVersion();
+  call->info.stop = stop->get_token();
+  if (auto after = after_.find(method); after != after_.end()) call->answered = after->second;
+  call->forget = [this, key, stop] {
     std::lock_guard finished(mutex_);
     auto it = inFlight_.find(key);
     if (it != inFlight_.end() && it->second == stop) inFlight_.erase(it);
   };
+  call->run = handler->second;
+  call->batch = std::move(batch);
   {
     std::lock_guard lock(mutex_);
     inFlight_[key] = stop;
   }
-  CallPool* pool = &pool_;
+  call->pool = &pool_;
   if (auto waits = waits_.find(method); waits != waits_.end()) {
     try {
-      if (waits->second(params)) pool = &waiting_;
+      if (waits->second(call->params)) call->pool = &waiting_;
     } catch (...) {
     }
   }
+  {
+    std::lock_guard lock(outstandingMutex_);
+    ++outstanding_;
+  }
+  submit(call);
+}
+
+void JsonRpcServer::submit(const std::shared_ptr<Call>& call) {
   CallPool::Taken taken = CallPool::Taken::full;
   try {
-    taken = pool->submit([this, &transport, id, params = std::move(params), info, forget, answered,
-                          run = handler->second, batch = std::move(batch)]() mutable {
-      // Nothing more is begun while the client leaves its answers untaken.
-      waitForReader();
-      try {
-        if (auto full = batch ? batchFull(*batch) : std::nullopt) {
-          fail(transport, id, rpc::batchTooLarge, "Batch too large", *full);
-        } else {
-          if (params.is_null()) params = JSONValue::object();
-          std::string result = run(params, info);
-          params = JSONValue();
-          replyText(transport, id, result);
-        }
-      } catch (const JsonRpcError& e) {
-        fail(transport, id, e.code(), e.what(), e.detail());
-      } catch (const std::bad_alloc&) {
-        fail(transport, id, rpc::internalError, "", "The server ran out of memory for the request.");
-      } catch (const std::exception& e) {
-        fail(transport, id, rpc::internalError, "", e.what());
-      } catch (...) {
-        fail(transport, id, rpc::internalError, "");
-      }
-      forget();
-      // What follows an answer never changes it.
-      try {
-        if (answered) answered();
-      } catch (...) {
-      }
-    });
+    taken = call->pool->submit([this, call] { perform(call); });
   } catch (const std::bad_alloc&) {
   }
-  if (taken == CallPool::Taken::queued) return;
-  forget();
-  if (auto busy = busy_.find(method); busy != busy_.end()) {
+  if (taken != CallPool::Taken::queued) refuse(call, taken);
+}
+
+void JsonRpcServer::refuse(const std::shared_ptr<Call>& call, CallPool::Taken taken) {
+  MessageTransport& transport = *call->transport;
+  const std::string& id = call->id;
+  if (auto busy = busy_.find(call->method); busy != busy_.end()) {
     try {
-      return reply(transport, id, busy->second(taken == CallPool::Taken::noThread ? Refusal::noThread : Refusal::full));
+      reply(transport, id, busy->second(taken == CallPool::Taken::noThread ? Refusal::noThread : Refusal::full));
+      return finish(*call);
     } catch (...) {
     }
   }
@@ -697,9 +723,101 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
        taken == CallPool::Taken::noThread
            ? "The server can’t start a thread for the request now; send it again shortly."
            : "Too many requests are waiting; send it again once some are answered.");
+  finish(*call);
+}
+
+bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
+  if (!call->placed) {
+    call->placed = true;
+    auto placer = placers_.find(call->method);
+    if (placer == placers_.end()) return false;
+    std::optional<Aside> aside;
+    try {
+      aside = placer->second(call->params, call->info);
+    } catch (...) {
+    }
+    if (!aside) return false;
+    call->place = std::move(aside->place.key);
+    call->state = std::move(aside->place.state);
+    call->until = aside->until;
+    call->stop = call->info.stop;
+    call->lateResult = std::move(aside->late);
+    call->cancelledResult = std::move(aside->cancelled);
+  }
+  if (!call->state) return false;
+  // Set before it is kept: the keeper may hand it on at once. A request set
+  // aside once waits within its limit from then on.
+  call->info.waitsEnd = call->until;
+  switch (aside_.holds(call)) {
+    case SetAside::Held::kept:
+      return true;
+    case SetAside::Held::full:
+      // As when the pool's queue is full: the client hears why at once.
+      refuse(call, CallPool::Taken::full);
+      return true;
+    case SetAside::Held::goes:
+      break;
+  }
+  if (!call->wasSetAside()) call->info.waitsEnd.reset();
+  return false;
+}
+
+void JsonRpcServer::perform(const std::shared_ptr<Call>& call) {
+  // Nothing more is begun while the client leaves its answers untaken.
+  waitForReader();
+  MessageTransport& transport = *call->transport;
+  const std::string& id = call->id;
+  try {
+    if (auto full = call->batch ? batchFull(*call->batch) : std::nullopt) {
+      fail(transport, id, rpc::batchTooLarge, "Batch too large", *full);
+    } else {
+      if (call->params.is_null()) call->params = JSONValue::object();
+      if (setAside(call)) return;
+      call->info.waits = CallPool::lender();
+      std::string result = call->run(call->params, call->info);
+      call->params = JSONValue();
+      call->info.waits.reset();
+      replyText(transport, id, result);
+    }
+  } catch (const JsonRpcError& e) {
+    fail(transport, id, e.code(), e.what(), e.detail());
+  } catch (const std::bad_alloc&) {
+    fail(transport, id, rpc::internalError, "", "The server ran out of memory for the request.");
+  } catch (const std::exception& e) {
+    fail(transport, id, rpc::internalError, "", e.what());
+  } catch (...) {
+    fail(transport, id, rpc::internalError, "");
+  }
+  finish(*call);
+}
+
+void JsonRpcServer::finish(Call& call) {
+  if (call.state) aside_.ended(call);
+  call.forget();
+  // What follows an answer never changes it.
+  try {
+    if (call.answered) call.answered();
+  } catch (...) {
+  }
+  // The batch's answers go out once its last request lets go of it.
+  call.batch.reset();
+  {
+    std::lock_guard lock(outstandingMutex_);
+    --outstanding_;
+  }
+  answeredAll_.notify_all();
+}
+
+size_t JsonRpcServer::goingAtOnce() {
+  const size_t room = pool_.room();
+  return room - std::min(room, std::max<size_t>(1, room / 4));
 }
 
 void JsonRpcServer::drain() {
+  {
+    std::unique_lock lock(outstandingMutex_);
+    answeredAll_.wait(lock, [&] { return outstanding_ == 0; });
+  }
   pool_.drain();
   waiting_.drain();
 }

@@ -3,6 +3,7 @@
 #include "core/json/Json.hpp"
 #include "tools/server/CallPool.hpp"
 #include "tools/server/MessageTransport.hpp"
+#include "tools/server/SetAside.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -63,6 +64,10 @@ struct RequestInfo {
   std::stop_token stop;         // requested when the client cancels the request
   // When the request was read; it may wait its turn in the pool after that.
   std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
+  // What the pool's thread lends its place through while the request waits.
+  std::shared_ptr<WaitListener> waits;
+  // For a request that was set aside at its place: when its waits end.
+  std::optional<std::chrono::steady_clock::time_point> waitsEnd;
 };
 
 // The params are the request's own, for the handler to keep or move from.
@@ -91,7 +96,10 @@ public:
   static constexpr size_t mostUnread = size_t(16) << 20;
 
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
-      : identity_(std::move(identity)), pool_(limits), waiting_(limits) {}
+      : identity_(std::move(identity)),
+        aside_([this] { return goingAtOnce(); }, limits.waiting),
+        pool_(limits),
+        waiting_(limits) {}
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler);
@@ -111,6 +119,19 @@ public:
   void waitsOf(std::string method, std::function<bool(const JSONValue& params)> waits) {
     waits_[std::move(method)] = std::move(waits);
   }
+  // Where a request would wait on others of this process, and what it is
+  // answered when it is set aside there past its limit (`late`) or its
+  // client cancels it meanwhile.
+  struct Aside {
+    CallPlace place;
+    std::chrono::steady_clock::time_point until;
+    std::function<JSONValue()> late;
+    std::function<JSONValue()> cancelled;
+  };
+  using Placer = std::function<std::optional<Aside>(const JSONValue& params, const RequestInfo& info)>;
+  // Requests of `method` that `placer` gives a place are set aside, holding
+  // no thread, while another request waits there, and go on in their turn.
+  void setsAside(std::string method, Placer placer) { placers_[std::move(method)] = std::move(placer); }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -124,6 +145,7 @@ public:
 
 private:
   class Batch;
+  struct Call;
   // `id` is the id's JSON text as it came ("null" when there is none).
   void reply(MessageTransport& transport, const std::string& id, const JSONValue& result);
   void replyText(MessageTransport& transport, const std::string& id, const std::string& result);
@@ -144,6 +166,19 @@ private:
   // `key` names the request among those in flight, for its cancellation.
   void dispatch(MessageTransport& transport, const std::string& id, const std::string& key, const std::string& method,
                 JSONValue params, std::shared_ptr<Batch> batch);
+  // Runs a request on its pool's thread, or sets it aside.
+  void perform(const std::shared_ptr<Call>& call);
+  // Whether the request is set aside now, to be handed back or answered
+  // later (refused, when too many are).
+  bool setAside(const std::shared_ptr<Call>& call);
+  // Hands the request to its pool; refuses it when the pool can't take it.
+  void submit(const std::shared_ptr<Call>& call);
+  void refuse(const std::shared_ptr<Call>& call, CallPool::Taken taken);
+  // After its answer: no longer in flight.
+  void finish(Call& call);
+  // How many requests may go on at once from places where they may wait to
+  // their limits: what the pool has, less a quarter kept for the rest.
+  size_t goingAtOnce();
   std::string protocolVersion();
 
   ServerIdentity identity_;
@@ -153,12 +188,19 @@ private:
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::map<std::string, std::function<JSONValue(Refusal)>> busy_;
   std::map<std::string, std::function<bool(const JSONValue&)>> waits_;
+  std::map<std::string, Placer> placers_;
   std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
   std::mutex outputMutex_;
   std::condition_variable outputChanged_;
   size_t batched_ = 0;  // answers gathered in batches not yet sent
   size_t unread_ = 0;   // answers handed to the client and not yet taken
-  // Last: their threads end before what they use.
+  // Requests taken and not yet answered, wherever they are.
+  std::mutex outstandingMutex_;
+  std::condition_variable answeredAll_;
+  size_t outstanding_ = 0;
+  SetAside aside_;
+  // Last: their threads end before what they use (the keeper of requests
+  // set aside ends first, in the destructor).
   CallPool pool_;
   CallPool waiting_;
 };

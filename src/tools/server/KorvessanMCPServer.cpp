@@ -302,7 +302,7 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
       std::make_shared<const JSONValue>(given.is_null() ? JSONValue::object() : std::move(params["arguments"]));
   params = JSONValue();
 
-  CallScope scope(CallContext{job, false, info.stop, nullptr, info.received});
+  CallScope scope(CallContext{job, false, info.stop, nullptr, info.received, info.waits, info.waitsEnd});
   try {
     router->ready();
     ToolResponse response;
@@ -361,6 +361,37 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
     const JSONValue& wait = json::member(json::member(params, "arguments"), "wait");
     return json::member(params, "name") == "korvessan_job" && wait.is_number() && wait.get<double>() > 0;
   });
+  // A call that would wait on another call of this server at its film (its
+  // open, or a wait for another program's lock of it) waits set aside,
+  // holding no thread, and is answered at the store's limit of when it was
+  // sent if the film is still held then. Calls that run a script, an import
+  // or a wait on a job are never set aside: they outlast the limit anyway.
+  server.setsAside(
+      "tools/call",
+      [router, job](const JSONValue& params, const RequestInfo& info) -> std::optional<JsonRpcServer::Aside> {
+        static const JSONValue none = JSONValue::object();
+        const JSONValue& name = json::member(params, "name");
+        const JSONValue& given = json::member(params, "arguments");
+        if (!name.is_string() || (!given.is_null() && !given.is_object())) return std::nullopt;
+        const JSONValue& arguments = given.is_object() ? given : none;
+        const std::string& tool = name.get_ref<const std::string&>();
+        const JSONValue& wait = json::member(arguments, "wait");
+        if (unlimited.count(tool) || tool == "korvessan_run" ||
+            (tool == "korvessan_job" && wait.is_number() && wait.get<double>() > 0))
+          return std::nullopt;
+        std::optional<CallPlace> place;
+        {
+          // Its checks read the job it runs for.
+          CallScope scope(CallContext{job, false, info.stop, nullptr, info.received});
+          place = router->place(tool, arguments);
+        }
+        if (!place) return std::nullopt;
+        const KorvessanError held = place->whenHeld;
+        const auto until = info.received + place->limit;
+        return JsonRpcServer::Aside{
+            std::move(*place), until, [held] { return failureResult(endingsOwn(held)); },
+            [] { return failureResult(endingsOwn(KorvessanError("operation_failed", CancellationError().what()))); }};
+      });
   // A call the pool cannot take is refused as a call, so the agent reads why.
   server.whenBusy("tools/call", [](JsonRpcServer::Refusal why) {
     if (why == JsonRpcServer::Refusal::noThread)

@@ -4,6 +4,7 @@
 #include "core/store/EditorRun.hpp"
 #include "tools/catalog/ToolDefinition.hpp"
 #include "tools/runtime/ToolResponse.hpp"
+#include "tools/server/CallPlace.hpp"
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,13 @@ public:
   // Returns once calls can be taken, before a call's time limit starts;
   // throws when the router cannot take any.
   virtual void ready() {}
+  // Where the call would wait on other calls of this process: the film it
+  // names, while another call opens it or waits for another program's lock
+  // of it. None for a call that meets nothing of the kind, or fails its
+  // checks first (so it is answered at once).
+  virtual std::optional<CallPlace> place(const std::string& /*name*/, const JSONValue& /*arguments*/) {
+    return std::nullopt;
+  }
 };
 
 // The tools listed to a client, for the editor job the server runs for.

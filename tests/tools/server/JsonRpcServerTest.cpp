@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 using namespace korvessan;
 
@@ -177,4 +183,123 @@ TEST(JsonRpcServer, ABatchIsAnsweredWholeOnceItsLastRequestIs) {
   EXPECT_EQ(byID[1]["result"], (JSONValue{{"done", true}}));
   EXPECT_EQ(byID[2]["result"], JSONValue::object());
   EXPECT_EQ(byID[3]["error"]["code"], rpc::methodNotFound);
+}
+
+namespace {
+
+// The answers sent by the time `count` are, or none when `within` passes first.
+std::optional<std::vector<std::string>> sentWithin(fakes::MemoryTransport& wire, size_t count,
+                                                   std::chrono::seconds within = std::chrono::seconds(30)) {
+  for (auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    if (auto sent = wire.sent(); sent.size() >= count) return sent;
+  return std::nullopt;
+}
+
+std::string callAt(int id, const JSONValue& params) {
+  return json::dump(JSONValue{{"jsonrpc", "2.0"}, {"id", id}, {"method", "film"}, {"params", params}});
+}
+
+}  // namespace
+
+// A request that waits on another (a program's lock, a call of this
+// process) lends its thread meanwhile: with one thread, a second request is
+// answered while the first still waits.
+TEST(JsonRpcServer, ARequestWaitingOnAnotherLendsItsThread) {
+  Gate gate;
+  fakes::MemoryTransport wire;
+  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{1, 4});
+  server.on("waits", [&](const JSONValue&, const RequestInfo& info) {
+    const DatabaseQueue::TellsWaits told(info.waits.get());
+    const DatabaseQueue::Waiting waiting;
+    gate.pass();
+    return JSONValue{{"waited", true}};
+  });
+  server.on("quick", [](const JSONValue&, const RequestInfo&) { return JSONValue{{"quick", true}}; });
+  server.handle(request(1, "waits"), wire);
+  gate.waitInside(1);
+  server.handle(request(2, "quick"), wire);
+  const auto early = sentWithin(wire, 1);
+  EXPECT_TRUE(early && json::parse(early->front())["id"] == 2) << "the request waited for the waiting one's thread";
+  gate.release();
+  server.drain();
+  EXPECT_EQ(wire.sent().size(), 2u);
+}
+
+// Requests at a place another request waits at are set aside holding no
+// thread: a request elsewhere is answered at once, and past as many as may
+// wait the next is refused. Once the place is open they go on; one
+// cancelled meanwhile, or whose limit passes while the place is still
+// waited at, is answered so. While the place is unsure they go on one at a
+// time.
+TEST(JsonRpcServer, RequestsAtAWaitedPlaceAreSetAsideHoldingNoThreadAndGoOnInTurn) {
+  std::atomic<PlaceState> state = PlaceState::waited;
+  Gate gate;
+  std::mutex mutex;
+  std::vector<int> ran;
+  std::map<int, std::chrono::steady_clock::time_point> began;
+  fakes::MemoryTransport wire;
+  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{2, 3});
+  server.on("film", [&](const JSONValue& params, const RequestInfo&) {
+    {
+      std::lock_guard lock(mutex);
+      ran.push_back(params["n"].get<int>());
+      began[params["n"].get<int>()] = std::chrono::steady_clock::now();
+    }
+    if (params.contains("block")) gate.pass();
+    return JSONValue{{"ran", params["n"]}};
+  });
+  server.on("quick", [](const JSONValue&, const RequestInfo&) { return JSONValue{{"quick", true}}; });
+  server.setsAside("film", [&](const JSONValue& params, const RequestInfo& info) {
+    const auto limit = std::chrono::milliseconds(params.value("limit", 60000));
+    return JsonRpcServer::Aside{CallPlace{"A", [&] { return state.load(); }, KorvessanError("held", "Held."), limit},
+                                info.received + limit,
+                                [] {
+                                  return JSONValue{{"late", true}};
+                                },
+                                [] {
+                                  return JSONValue{{"cancelled", true}};
+                                }};
+  });
+  const auto answer = [&](size_t count) {
+    const auto sent = sentWithin(wire, count);
+    EXPECT_TRUE(sent) << "answer " << count << " never came";
+    return sent ? json::parse(sent->at(count - 1)) : JSONValue();
+  };
+  for (int n = 1; n <= 3; ++n) server.handle(callAt(n, {{"n", n}}), wire);
+  server.handle(request(10, "quick"), wire);
+  EXPECT_EQ(answer(1)["id"], 10) << "a request elsewhere waited for those set aside";
+  server.handle(callAt(4, {{"n", 4}}), wire);
+  EXPECT_EQ(answer(2)["id"], 4);
+  EXPECT_EQ(json::parse(wire.sent()[1])["error"]["code"], rpc::serverBusy) << "more were set aside than may wait";
+  server.handle(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})", wire);
+  EXPECT_EQ(answer(3), (JSONValue{{"id", 2}, {"jsonrpc", "2.0"}, {"result", {{"cancelled", true}}}}));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(ran.empty());
+  }
+  state = PlaceState::open;
+  answer(5);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::set<int>(ran.begin(), ran.end()), (std::set<int>{1, 3}));
+  }
+  state = PlaceState::waited;
+  server.handle(callAt(5, {{"n", 5}, {"limit", 50}}), wire);
+  EXPECT_EQ(answer(6)["result"], (JSONValue{{"late", true}}));
+  state = PlaceState::unsure;
+  server.handle(callAt(6, {{"n", 6}, {"block", true}}), wire);
+  gate.waitInside(1);
+  server.handle(callAt(7, {{"n", 7}}), wire);
+  server.handle(request(11, "quick"), wire);
+  EXPECT_EQ(answer(7)["id"], 11);
+  // The second goes on once the first has ended, or once it has gone on a
+  // while without waiting.
+  std::this_thread::sleep_for(SetAside::oneAtATime * 2);
+  gate.release();
+  answer(9);
+  server.drain();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::vector<int>(ran.begin() + 2, ran.end()), (std::vector<int>{6, 7}));
+  EXPECT_GE(began[7] - began[6], SetAside::oneAtATime) << "a second request went on while the place was unsure";
 }

@@ -1,0 +1,197 @@
+#include "tools/server/SetAside.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace korvessan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the keeper looks at the places it keeps requests for: as often
+// as a wait on another program tries again.
+constexpr std::chrono::milliseconds kLook{20};
+
+PlaceState stateOf(const SetAside::Request& request) {
+  try {
+    return request.state ? request.state() : PlaceState::open;
+  } catch (...) {
+    return PlaceState::open;
+  }
+}
+
+}  // namespace
+
+SetAside::~SetAside() {
+  stop();
+}
+
+bool SetAside::mayGo() {
+  size_t most = 1;
+  try {
+    if (mostGoing_) most = std::max<size_t>(1, mostGoing_());
+  } catch (...) {
+  }
+  return going_ < most;
+}
+
+void SetAside::going(Place& place, const std::shared_ptr<Request>& request, Clock::time_point now) {
+  if (!place.going) ++going_;
+  place.going = request;
+  place.wentAt = now;
+}
+
+void SetAside::gone(Place& place) {
+  if (!place.going) return;
+  place.going.reset();
+  --going_;
+}
+
+SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
+  const auto now = Clock::now();
+  std::lock_guard lock(mutex_);
+  if (stopping_) return Held::goes;
+  auto at = places_.try_emplace(request->place).first;
+  Place& place = at->second;
+  const bool isGoing = place.going == request;
+  const PlaceState state = stateOf(*request);
+  // One whose limit has passed, or that its client cancelled, is set aside
+  // no more: it goes on and says so at once.
+  const bool over = now >= request->until || request->stop.stop_requested();
+  const bool wait = !over && (state == PlaceState::waited || (!isGoing && (!place.kept.empty() || place.going)) ||
+                              (state == PlaceState::unsure && !isGoing && !mayGo()));
+  if (!wait) {
+    if (state == PlaceState::unsure && !place.going && !over) going(place, request, now);
+    if (place.kept.empty() && !place.going) places_.erase(at);
+    return Held::goes;
+  }
+  if (kept_ >= most_) {
+    if (isGoing) gone(place);
+    if (place.kept.empty() && !place.going) places_.erase(at);
+    return Held::full;
+  }
+  if (!started_) {
+    try {
+      keeper_ = std::thread([this] { keep(); });
+      started_ = true;
+    } catch (const std::exception&) {
+      // Without a keeper it waits on its thread, as it would have.
+      if (place.kept.empty() && !place.going) places_.erase(at);
+      return Held::goes;
+    }
+  }
+  if (request->order_ == 0) request->order_ = ++lastOrder_;
+  place.kept.emplace(request->order_, request);
+  ++kept_;
+  if (isGoing) gone(place);
+  ++events_;
+  changed_.notify_all();
+  return Held::kept;
+}
+
+void SetAside::ended(const Request& request) {
+  std::lock_guard lock(mutex_);
+  auto at = places_.find(request.place);
+  if (at == places_.end() || at->second.going.get() != &request) return;
+  gone(at->second);
+  if (at->second.kept.empty()) places_.erase(at);
+  ++events_;
+  changed_.notify_all();
+}
+
+size_t SetAside::kept() {
+  std::lock_guard lock(mutex_);
+  return kept_;
+}
+
+void SetAside::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (keeper_.joinable()) keeper_.join();
+  std::map<std::string, Place> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(places_);
+    kept_ = going_ = 0;
+  }
+}
+
+void SetAside::keep() {
+  enum class Do { resume, late, cancelled };
+  std::vector<std::pair<std::shared_ptr<Request>, Do>> todo;
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (kept_ == 0) {
+      changed_.wait(lock, [&] { return stopping_ || kept_ > 0; });
+      continue;
+    }
+    const auto now = Clock::now();
+    auto next = now + kLook;
+    for (auto at = places_.begin(); at != places_.end();) {
+      Place& place = at->second;
+      const PlaceState state = place.kept.empty() ? PlaceState::open : stateOf(*place.kept.begin()->second);
+      const auto letOn = [&](std::map<uint64_t, std::shared_ptr<Request>>::iterator it) {
+        todo.emplace_back(std::move(it->second), Do::resume);
+        --kept_;
+        return place.kept.erase(it);
+      };
+      for (auto it = place.kept.begin(); it != place.kept.end();) {
+        const Request& request = *it->second;
+        const bool cancelled = request.stop.stop_requested();
+        if (cancelled || (now >= request.until && state == PlaceState::waited)) {
+          todo.emplace_back(std::move(it->second), cancelled ? Do::cancelled : Do::late);
+          --kept_;
+          it = place.kept.erase(it);
+        } else if (now >= request.until) {
+          // Past its limit with nothing waiting there: it goes on, to wait
+          // no more.
+          it = letOn(it);
+        } else {
+          next = std::min(next, request.until);
+          ++it;
+        }
+      }
+      if (state == PlaceState::open) {
+        for (auto it = place.kept.begin(); it != place.kept.end();) it = letOn(it);
+      } else if (state == PlaceState::unsure && !place.kept.empty() &&
+                 (place.going ? now - place.wentAt >= oneAtATime : mayGo())) {
+        going(place, place.kept.begin()->second, now);
+        letOn(place.kept.begin());
+      }
+      if (place.kept.empty() && !place.going)
+        at = places_.erase(at);
+      else
+        ++at;
+    }
+    const uint64_t seen = events_;
+    lock.unlock();
+    for (auto& [request, what] : todo) {
+      try {
+        switch (what) {
+          case Do::resume:
+            request->resume();
+            break;
+          case Do::late:
+            request->late();
+            break;
+          case Do::cancelled:
+            request->cancelled();
+            break;
+        }
+      } catch (...) {
+        // Each answers its own failures.
+      }
+    }
+    // Let go of them unlocked: the last hold of a batch's request sends
+    // the batch.
+    todo.clear();
+    lock.lock();
+    if (events_ == seen && !stopping_) changed_.wait_until(lock, next);
+  }
+}
+
+}  // namespace korvessan

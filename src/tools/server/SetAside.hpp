@@ -1,0 +1,103 @@
+#pragma once
+
+#include "tools/server/CallPlace.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvessan {
+
+// Requests set aside while another request waits at their place, so that
+// they hold no thread until it lets them on: one thread keeps them all,
+// hands them back to run once the place is open (one at a time while it is
+// unsure), and answers each that its client cancels, or whose limit passes
+// while the place is still waited on.
+class SetAside {
+public:
+  // One request, kept here by whoever runs it.
+  class Request : public std::enable_shared_from_this<Request> {
+  public:
+    virtual ~Request() = default;
+    std::string place;
+    std::function<PlaceState()> state;
+    std::chrono::steady_clock::time_point until;
+    std::stop_token stop;
+
+    // Whether it has been set aside here at least once.
+    bool wasSetAside() const { return order_ != 0; }
+
+  protected:
+    // Runs it again (it comes back here to be held or let on); answers it
+    // at its limit or its cancel. Called on the keeping thread, unlocked.
+    virtual void resume() = 0;
+    virtual void late() = 0;
+    virtual void cancelled() = 0;
+
+  private:
+    friend class SetAside;
+    uint64_t order_ = 0;  // the order it was first set aside in
+  };
+
+  // At most `mostGoing()` requests go on at once each from a place that is
+  // unsure (the one at a time there): such a request may wait there to its
+  // limit, and the threads they take are the ones every other request needs.
+  // At most `most` are kept; past them the next is refused.
+  SetAside(std::function<size_t()> mostGoing, size_t most) : mostGoing_(std::move(mostGoing)), most_(most) {}
+  ~SetAside();
+  SetAside(const SetAside&) = delete;
+  SetAside& operator=(const SetAside&) = delete;
+
+  // Keeps the request when it is to wait: its place is waited on, or
+  // requests set aside before it there are still kept or on their way. One
+  // that goes on while its place is unsure goes as the one at a time there,
+  // and is told to `ended` when it has. `full` when it is to wait and as
+  // many as may be are kept: it is not kept.
+  enum class Held { goes, kept, full };
+  Held holds(const std::shared_ptr<Request>& request);
+  void ended(const Request& request);
+
+  size_t kept();
+  // Ends the keeping thread; what it still keeps is dropped unanswered.
+  void stop();
+
+  // How long the one request let on while a place is unsure goes before
+  // the next is let on too.
+  static constexpr std::chrono::milliseconds oneAtATime{100};
+
+private:
+  struct Place {
+    std::map<uint64_t, std::shared_ptr<Request>> kept;
+    std::shared_ptr<Request> going;  // let on while the place is unsure
+    std::chrono::steady_clock::time_point wentAt;
+  };
+  void keep();
+  // Whether one more may go on from an unsure place; lock held.
+  bool mayGo();
+  // Marks the request as its place's one going on; lock held.
+  void going(Place& place, const std::shared_ptr<Request>& request, std::chrono::steady_clock::time_point now);
+  void gone(Place& place);
+
+  std::function<size_t()> mostGoing_;
+  size_t most_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, Place> places_;
+  size_t kept_ = 0;
+  size_t going_ = 0;  // places with one going on
+  uint64_t lastOrder_ = 0;
+  uint64_t events_ = 0;
+  bool started_ = false;
+  bool stopping_ = false;
+  std::thread keeper_;
+};
+
+}  // namespace korvessan
