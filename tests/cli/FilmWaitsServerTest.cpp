@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -308,6 +309,39 @@ TEST(FilmWaitsServer, CallsWaitingOnHeldFilmsKeepNoOtherFilmWaitingAndEachIsAnsw
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
   }
+}
+
+// An ending signal while another program holds twenty films, ten of them
+// open and ten being opened, with five notes on each waiting: the server is
+// gone in seconds, not the closes' bound once for each held film, and no
+// note waiting is acknowledged.
+TEST(FilmWaitsServer, AnEndingWhileManyHeldFilmsAreWaitedOnTakesSeconds) {
+  Films films;
+  std::vector<fs::path> held;
+  for (int i = 0; i < 20; ++i) held.push_back(films.make("Held " + std::to_string(i)));
+  LiveServer server("");
+  handshake(server);
+  for (int i = 0; i < 10; ++i) {
+    server.send(callLine(1 + i, "korvessan_add_comment", note(held[i], "first")));
+    const auto first = nextAnswer(server, 120s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+  }
+  const auto letGo = holdWriteLocks(held);
+  for (int round = 0; round < 5; ++round)
+    for (int i = 0; i < 20; ++i)
+      server.send(callLine(100 + round * 20 + i, "korvessan_add_comment", note(held[i], "waiting")));
+  // The first on each film waits for its lock by now, the rest behind it.
+  std::this_thread::sleep_for(1s);
+  const auto start = Clock::now();
+  ::kill(server.pid(), SIGTERM);
+  EXPECT_EQ(server.waitForExit(120s), 128 + SIGTERM);
+  // A hang guard, not a measure: each held film's close waiting out its
+  // bound took 40 s.
+  EXPECT_LT(Clock::now() - start, 7s);
+  while (const auto answer = nextAnswer(server, 1s))
+    EXPECT_EQ((*answer)["isError"], true) << "a note waiting was acknowledged: " << json::dump(*answer);
+  letGo();
 }
 
 // A call waiting for the open of a film another program holds stops waiting

@@ -4,12 +4,16 @@
 #include "core/support/PartialFile.hpp"
 #include "core/support/ProcessEnding.hpp"
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
 namespace korvessan {
 
 namespace {
+
+// What the closes of one ending wait for other programs' locks, in all.
+constexpr std::chrono::seconds closesWaitAtMost{2};
 
 struct List {
   std::mutex mutex;
@@ -41,7 +45,10 @@ void OpenFilms::closeAll() noexcept {
     films.databases.clear();
   }
   // Outside the list's lock: a close waits for its database's running call,
-  // which may be opening another film.
+  // which may be opening another film. Their waits for other programs share
+  // one bound: with many films held, an ending still takes seconds, not
+  // that bound once for each film.
+  const DatabaseQueue::WaitsUntil oneBound(std::chrono::steady_clock::now() + closesWaitAtMost);
   for (const auto& database : open) database->close();
 }
 
