@@ -127,6 +127,39 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 
+// The sentence's field grows down with its words from one line to four.
+TEST(StylesSettingsView, TheSentenceGrowsFromOneLineToFour) {
+  registerApplicationViews();
+  TestFolder folder;
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  StyleDraft draft = StyleDraft::makeNew();
+  draft.name = "Desk Talk";
+  draft.save(styles);
+  {
+    KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
+    view.click(view.centre(QStringLiteral("styleRow")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("summaryField")) != nullptr; }));
+    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("summaryField")));
+    ASSERT_TRUE(field);
+    const double line = QFontMetricsF(field->property("font").value<QFont>()).height();
+    const auto boxFor = [&](int words) {
+      QStringList many;
+      for (int i = 0; i < words; ++i) many << QStringLiteral("punch-ins");
+      field->setProperty("text", many.join(' '));
+      view.run();
+      return field->parentItem()->height();
+    };
+    EXPECT_NEAR(boxFor(1), std::max(28.0, line + 12), 1.01);
+    const double two = boxFor(8);
+    EXPECT_GT(two, std::max(28.0, line + 12) + line / 2) << "two lines kept the field at one";
+    EXPECT_NEAR(boxFor(200), line * 4 + 12, 1.01) << "the field holds more or less than four lines";
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 // A save that fails says why, 8 points under the editor.
 TEST(StylesSettingsView, AFailedSaveSaysWhyEightPointsUnderTheEditor) {
   registerApplicationViews();

@@ -76,7 +76,12 @@ Column {
             detail: "Shown in the brief beside its name."
             Item {
                 width: 360
-                height: Math.max(28, Math.min(summaryInput.implicitHeight, summaryInput.lineHeight * 4) + 12)
+                // It grows down from one line to four, then scrolls.
+                height: Math.max(28, Math.min(summaryInput.implicitHeight, summaryLine.height * 4) + 12)
+                FontMetrics {
+                    id: summaryLine
+                    font: summaryInput.font
+                }
                 GateFieldBackground { anchors.fill: parent }
                 Text {
                     objectName: "summaryPlaceholder"
@@ -94,7 +99,6 @@ Column {
                 TextEdit {
                     id: summaryInput
                     objectName: "summaryField"
-                    readonly property real lineHeight: font.pixelSize * 1.3
                     x: 10
                     y: 6
                     width: parent.width - 20
