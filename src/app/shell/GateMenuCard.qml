@@ -105,7 +105,10 @@ Item {
                                         || (parent !== null && parent.index === card.litIndex)
             readonly property bool disabled: e.disabled || false
             readonly property string hint: e.kind === "submenu" ? (e.key ? e.key + " ›" : "›") : (e.key || "")
-            implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + 24 + (hint !== "" ? hintText.implicitWidth : 0) + 10
+            // The parts 9 apart, the flexible space of at least 24 among them:
+            // its gaps stand on both sides of it, the hint's only with a hint.
+            readonly property real trail: 9 + 24 + (hint !== "" ? 9 + hintText.implicitWidth : 0) + 10
+            implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + trail
             implicitHeight: 26
             radius: 6
             color: lit ? Gate.surface.hover : "transparent"
@@ -134,7 +137,7 @@ Item {
                 id: titleText
                 objectName: "menuRowTitle"
                 x: 33
-                width: Math.min(implicitWidth, row.width - 33 - 24 - (row.hint !== "" ? hintText.implicitWidth : 0) - 10)
+                width: Math.min(implicitWidth, row.width - 33 - row.trail)
                 elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText

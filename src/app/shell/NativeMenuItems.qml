@@ -16,6 +16,8 @@ Menu {
     objectName: "nativeMenu"
     property var entries: []
     property int parentID: -1
+    // The symbol on this menu's row in its parent, when it is a submenu.
+    property string symbol: ""
     // A submenu of another menu, closed by Left.
     property bool isSubmenu: false
     signal chosen(int id, int childID)
@@ -36,7 +38,10 @@ Menu {
     padding: 5
     overlap: 5
     // Submenus' rows are made with the same look as the items.
-    delegate: KitRow { objectName: "nativeSubmenu" }
+    delegate: KitRow {
+        objectName: "nativeSubmenu"
+        symbol: subMenu && subMenu.symbol !== undefined ? subMenu.symbol : ""
+    }
 
     contentItem: ListView {
         // The keys reach the rows' list first, the row under them or not.
@@ -136,7 +141,7 @@ Menu {
                 nativeMenu.addItem(headerItem.createObject(nativeMenu.contentItem, { text: e.title }))
             } else if (e.kind === "submenu") {
                 // By its file: a type cannot hold itself.
-                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(nativeMenu, { title: e.title, entries: e.entries, parentID: e.id, isSubmenu: true })
+                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(nativeMenu, { title: e.title, symbol: e.icon || "", entries: e.entries, parentID: e.id, isSubmenu: true })
                 sub.enabled = !e.disabled
                 sub.chosen.connect((id, child) => nativeMenu.chosen(sub.parentID, id))
                 sub.stepAside.connect(delta => { if (delta > 0) nativeMenu.stepAside(delta) })
@@ -172,15 +177,11 @@ Menu {
                 width: 14
                 height: 14
                 anchors.verticalCenter: parent.verticalCenter
-                PinMark {
-                    anchors.centerIn: parent
-                    visible: !row.checked && row.symbol === "mark"
-                    size: 11
-                }
                 KitIcon {
+                    objectName: "nativeRowSymbol"
                     anchors.centerIn: parent
-                    // The pin is the kit's own mark, no glyph.
-                    symbol: row.checked ? "checkmark" : row.symbol !== "mark" ? row.symbol : ""
+                    // A menu row's symbols are glyphs: the kit's pin is the map pin here.
+                    symbol: row.checked ? "checkmark" : row.symbol === "mark" ? "mappin" : row.symbol
                     pixels: 12
                     color: row.destructive ? Gate.state.alert : row.checked ? Gate.text.primary : Gate.text.tertiary
                     opacity: row.enabled ? 1 : 0.5

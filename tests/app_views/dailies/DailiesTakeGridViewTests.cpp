@@ -256,6 +256,55 @@ TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedT
   }
 }
 
+// A bin's header and footers give way where their flexible spaces say: the
+// subtitle 16 + 12 + 16 before the header's buttons, wrapping rather than
+// running under them, and a set-aside take's scene 6 + 6 + 6 before
+// "Usable again".
+TEST_F(DailiesTakeGridView, TheBinsTextsGiveWayBeforeTheirButtons) {
+  auto film = DailiesFixtures::film();
+  {
+    SCOPED_TRACE("unsorted, narrow");
+    film->layers().setSelectedSceneID(std::string("dailies:unsorted"));
+    KitView view(roomScene, QSize(760, 700), QStringLiteral("rooms/dailies"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem *subtitle = nullptr, *accept = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      subtitle = item(view, "binSubtitle");
+      accept = item(view, "acceptGuesses");
+      return subtitle && accept && subtitle->width() > 0;
+    }));
+    view.run();
+    const double end = subtitle->mapToScene(QPointF(subtitle->width(), 0)).x();
+    EXPECT_LE(end, accept->mapToScene(QPointF(0, 0)).x() - 44 + 0.01);
+    EXPECT_GT(subtitle->property("lineCount").toInt(), 1) << "the subtitle is cut, not wrapped";
+    // The header's two sides stand on one foot.
+    EXPECT_NEAR(subtitle->mapToScene(QPointF(0, subtitle->height())).y(),
+                accept->mapToScene(QPointF(0, accept->height())).y(), 0.01);
+  }
+  {
+    SCOPED_TRACE("not usable");
+    film->layers().setSelectedSceneID(std::string("dailies:unusable"));
+    KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    ASSERT_TRUE(view.runUntil([&] { return item(view, "usableAgain") && item(view, "takeScene")->width() > 0; }));
+    view.run();
+    int rows = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+      if (at->objectName() == QLatin1String("takeScene") && at->isVisible()) {
+        QQuickItem* button = nullptr;
+        for (auto* sibling : at->parentItem()->childItems())
+          if (sibling->objectName() == QLatin1String("usableAgain")) button = sibling;
+        ASSERT_TRUE(button);
+        ++rows;
+        EXPECT_NEAR(button->mapToScene(QPointF(0, 0)).x() - at->mapToScene(QPointF(at->width(), 0)).x(), 18, 0.01);
+      }
+      for (auto* child : at->childItems()) walk(child);
+    };
+    walk(view.root());
+    EXPECT_GT(rows, 0);
+  }
+}
+
 // Three 10-s takes in "Kitchen", a second scene "Hall".
 class DailiesTakeGridLive : public DirectingFixture {
 protected:

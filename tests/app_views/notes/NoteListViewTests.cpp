@@ -734,3 +734,31 @@ Column {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The foot's line, its flexible space and "Manage" stand 8 apart, so a line
+// too long for a narrow foot ends in its ellipsis 16 before the button.
+TEST(NoteListView, TheOutsideFootsLongLineGivesWayBothGapsBeforeManage) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+Item {
+    OutsideInbox { id: inbox }
+    OutsideFoot { width: 200; inbox: inbox }
+}
+)",
+               QSize(400, 200), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  auto* line = qobject_cast<QQuickItem*>(view.object("footLine"));
+  auto* manage = qobject_cast<QQuickItem*>(view.object("manage"));
+  ASSERT_TRUE(line && manage);
+  ASSERT_TRUE(line->property("truncated").toBool()) << "the line fits: the foot is too wide to tell";
+  const double lineEnd = line->mapToScene(QPointF(line->width(), 0)).x();
+  EXPECT_NEAR(manage->mapToScene(QPointF(0, 0)).x() - lineEnd, 16, 0.01);
+}
+
+}  // namespace
+}  // namespace korvessan::testing

@@ -71,13 +71,53 @@ TEST(MenuCardWidth, TheCardGrowsToItsWidestRowAndNoNarrowerThanItsLeast) {
   ASSERT_TRUE(title);
   EXPECT_FALSE(title->property("truncated").toBool()) << "the long title was cut short";
   EXPECT_NEAR(title->width(), title->implicitWidth(), 0.01);
-  // The row: 10, the 14 icon slot, 9, the title, at least 24, the hint, 10;
+  // The row: 10, the 14 icon slot, 9, the title, 9, at least 24, 9, the hint, 10;
   // the card 5 around it.
   QQuickItem* row = title->parentItem();
   ASSERT_TRUE(row);
   EXPECT_GT(card->width(), 440);
   EXPECT_NEAR(card->width(), row->implicitWidth() + 10, 0.01);
   EXPECT_NEAR(row->width(), row->implicitWidth(), 0.01);
+}
+
+// A row's parts stand 9 apart and its flexible space is at least 24, so the
+// space's 9 on both sides count too: a hint stands 42 after the title, and a
+// row without one ends 9 + 24 after its title, then its 10.
+TEST(MenuCardWidth, ARowsFlexibleSpaceStandsBetweenTwoOfItsGaps) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    QVariantMap entry;
+  };
+  const Case cases[] = {
+      {"with a hint", QVariantMap{{"kind", "item"}, {"title", "Copy Time"}, {"key", "Ctrl+Shift+C"}}},
+      {"without", QVariantMap{{"kind", "item"}, {"title", "Show This Take in Dailies"}}},
+      {"a submenu", QVariantMap{{"kind", "submenu"}, {"title", "Kind"}, {"key", "Feeling"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitView view(cardScene, QSize(1200, 300), QStringLiteral("shell"));
+    ASSERT_TRUE(view.root());
+    view.root()->findChild<QQuickItem*>(QStringLiteral("card"))->setProperty("minWidth", 0);
+    view.set("entries", QVariantList{c.entry});
+    auto* card = qobject_cast<QQuickItem*>(view.object(QStringLiteral("card")));
+    QQuickItem* title = titleIn(card);
+    ASSERT_TRUE(title);
+    QQuickItem* row = title->parentItem();
+    QQuickItem* hint = nullptr;
+    for (QQuickItem* child : row->childItems())
+      if (child->inherits("QQuickText") && child != title && child->isVisible()) hint = child;
+    const double titleEnd = title->x() + title->width();
+    if (c.entry.contains("key")) {
+      ASSERT_TRUE(hint);
+      EXPECT_NEAR(hint->x() - titleEnd, 42, 0.01);
+      EXPECT_NEAR(row->width() - (hint->x() + hint->width()), 10, 0.01);
+    } else {
+      EXPECT_FALSE(hint);
+      EXPECT_NEAR(row->width() - titleEnd, 9 + 24 + 10, 0.01);
+    }
+    EXPECT_NEAR(card->width(), row->width() + 10, 0.01);
+  }
 }
 
 TEST(MenuCardWidth, OpenedInANarrowWindowTheCardKeepsInsideItAndTheTitleEndsInAnEllipsis) {

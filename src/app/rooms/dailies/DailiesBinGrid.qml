@@ -31,10 +31,11 @@ Item {
         Item {
             implicitHeight: 22
             width: parent ? parent.width : 0
+            // The row's 6 on both sides of the flexible space before the button.
             Text {
                 objectName: "takeScene"
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - usableAgain.width - 6
+                width: parent.width - usableAgain.width - 18
                 textFormat: Text.PlainText
                 text: parent.parent.take.footer.text
                 elide: Text.ElideRight
@@ -86,14 +87,21 @@ Item {
             spacing: 22
 
             Item {
+                id: header
                 width: parent.width
                 height: Math.max(titleBlock.height, actions.height)
+                // The title's side takes what the buttons leave: the row's 16
+                // on both sides of a flexible space of at least 12; a longer
+                // subtitle wraps.
+                readonly property real titleRoom: Math.max(0, width - actions.width - 44)
                 Column {
                     id: titleBlock
                     anchors.bottom: parent.bottom
                     spacing: 6
                     Text {
                         objectName: "shownTitle"
+                        width: Math.min(implicitWidth, header.titleRoom)
+                        wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         text: binView.grid.title
                         font: Gate.brandFont(24, 120, 800)
@@ -101,6 +109,8 @@ Item {
                     }
                     Text {
                         objectName: "binSubtitle"
+                        width: Math.min(implicitWidth, header.titleRoom)
+                        wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         text: binView.grid.subtitle
                         font: Gate.font.small

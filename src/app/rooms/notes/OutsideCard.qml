@@ -50,15 +50,21 @@ Item {
 
             // Kept to one line inside the card's inset: a long name gives way
             // first, keeping at least half the line for the role and time.
+            // The name and the meta stand on one baseline, and the two, from
+            // the higher top to the lower foot, are centred in the line.
             Item {
                 id: senderLine
                 objectName: "senderLine"
                 width: parent.width
                 height: 22
+                readonly property real ascent: Math.max(sender.baselineOffset, meta.baselineOffset)
+                readonly property real descent: Math.max(sender.height - sender.baselineOffset,
+                                                         meta.height - meta.baselineOffset)
+                readonly property real textBaseline: (height - ascent - descent) / 2 + ascent
                 Text {
                     id: sender
                     objectName: "sender"
-                    anchors.baseline: meta.baseline
+                    y: senderLine.textBaseline - baselineOffset
                     width: Math.min(implicitWidth,
                                     senderLine.width - 6 - Math.min(meta.implicitWidth, senderLine.width / 2))
                     text: card.note.sender
@@ -73,7 +79,7 @@ Item {
                     objectName: "meta"
                     x: sender.width + 6
                     width: Math.min(implicitWidth, senderLine.width - x)
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: senderLine.textBaseline - baselineOffset
                     text: card.note.meta
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -33,7 +33,8 @@ Item {
         anchors.left: symbol.right
         anchors.leftMargin: 8
         anchors.right: manage.left
-        anchors.rightMargin: 8
+        // The row's 8 on each side of the flexible space between them.
+        anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: foot.inbox.footLine
         textFormat: Text.PlainText

@@ -101,6 +101,33 @@ TEST(NotesScenes, OutsideListsTheProducersAndTheClientsNotesAgedAgainstNoon) {
   }
 }
 
+TEST(NotesScenes, AnOutsideCardsSenderAndMetaShareABaselineAndStandCentredInTheirLine) {
+  SnapshotRun run;
+  const auto tree = draw(run, "21-notes-outside");
+  int lines = 0;
+  each(tree, [&](const JSONValue& line) {
+    if (line.value("objectName", "") != "senderLine" || !line.value("visible", false)) return;
+    ++lines;
+    const JSONValue* sender = nullptr;
+    const JSONValue* meta = nullptr;
+    for (const auto& child : line["children"]) {
+      if (child.value("objectName", "") == "sender") sender = &child;
+      if (child.value("objectName", "") == "meta") meta = &child;
+    }
+    ASSERT_TRUE(sender && meta);
+    SCOPED_TRACE(sender->value("text", ""));
+    const auto baseline = [](const JSONValue& t) { return t.value("y", 0.0) + t.value("baseline", 0.0); };
+    EXPECT_NEAR(baseline(*sender), baseline(*meta), 0.01);
+    EXPECT_NEAR(line.value("height", 0.0), 22, 0.01);
+    // The two as one row: from the higher top to the lower foot, centred.
+    const double top = std::min(sender->value("y", 0.0), meta->value("y", 0.0));
+    const double foot = std::max(sender->value("y", 0.0) + sender->value("height", 0.0),
+                                 meta->value("y", 0.0) + meta->value("height", 0.0));
+    EXPECT_NEAR((top + foot) / 2, line.value("y", 0.0) + 11, 0.01);
+  });
+  EXPECT_EQ(lines, 3);
+}
+
 TEST(NotesScenes, TheOutsideFixtureHoldsSixNotesOfCutThreeThenTheInbox) {
   const auto film = NotesFixtures::outside();
   std::vector<std::string> ids;
