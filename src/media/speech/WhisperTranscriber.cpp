@@ -379,8 +379,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
                             const std::function<void(double)>& progress) {
   std::optional<fs::path> whisper = executable();
   if (!whisper)
-    throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it in a terminal with `" +
-                                                    installCommand() +
+    throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it with `" + installCommand() +
                                                     "`, or choose the on-device engine in Settings \u203a Engines.");
   std::optional<fs::path> ffmpegPath = ffmpeg();
   if (!ffmpegPath)

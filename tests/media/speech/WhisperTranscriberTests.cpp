@@ -210,8 +210,7 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
       KorvessanError e =
           transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", model, folder / "Audio"); });
       EXPECT_EQ(e.code(), "whisper_unavailable");
-      EXPECT_EQ(e.message(), "mlx_whisper isn't installed. Install it in a terminal with `" +
-                                 WhisperTranscriber::installCommand() +
+      EXPECT_EQ(e.message(), "mlx_whisper isn't installed. Install it with `" + WhisperTranscriber::installCommand() +
                                  "`, or choose the on-device engine in Settings \u203a Engines.");
       EXPECT_FALSE(fs::exists(folder / "Audio"));
     }
