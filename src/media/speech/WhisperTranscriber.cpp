@@ -377,16 +377,16 @@ Command command(const fs::path& whisper, const std::optional<fs::path>& python, 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::string& model, const fs::path& directory, std::stop_token stop,
                             const std::function<void(double)>& progress) {
-  checkModel(model);
   std::optional<fs::path> whisper = executable();
   if (!whisper)
-    throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it in a terminal with `" +
-                                                    installCommand() +
+    throw KorvessanError("whisper_unavailable", "mlx_whisper isn't installed. Install it with `" + installCommand() +
                                                     "`, or choose the on-device engine in Settings \u203a Engines.");
   std::optional<fs::path> ffmpegPath = ffmpeg();
   if (!ffmpegPath)
     throw KorvessanError("whisper_unavailable",
                          "Whisper needs ffmpeg to read audio. Install it with `sudo apt install ffmpeg`.");
+  // After the programs, so a missing one is what a director hears first.
+  checkModel(model);
   fs::path audio = AudioProcessor::extract(asset, trackID, directory, stop);
   fs::path folderPath = directory / "Whisper" / newID("whisper");
   std::error_code ec;

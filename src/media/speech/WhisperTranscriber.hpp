@@ -38,11 +38,12 @@ inline constexpr std::string_view installer = "sudo apt install python3-venv";
 // The whole line a director pastes into a terminal.
 std::string installCommand();
 
-// Transcribes one track. Throws "whisper_unavailable" (before any decoding),
-// "whisper_failed", "no_speech", "cancelled", or what decoding, launching and
-// reading the output throw. A cancel sends the child SIGTERM. `progress`
-// hears the share of the track heard, as the script tells it window by
-// window (the program's own command line tells none).
+// Transcribes one track. Throws "whisper_unavailable", then
+// "whisper_model_invalid" (both before any decoding), "whisper_failed",
+// "no_speech", "cancelled", or what decoding, launching and reading the
+// output throw. A cancel sends the child SIGTERM. `progress` hears the share
+// of the track heard, as the script tells it window by window (the
+// program's own command line tells none).
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::string& model, const std::filesystem::path& directory, std::stop_token stop = {},
                             const std::function<void(double)>& progress = {});

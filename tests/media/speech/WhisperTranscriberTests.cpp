@@ -204,13 +204,16 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     ScopedEnv path("PATH", "/nowhere");
     MediaAsset gone;
     gone.path = (folder / "missing.wav").string();
-    KorvessanError e =
-        transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
-    EXPECT_EQ(e.code(), "whisper_unavailable");
-    EXPECT_EQ(e.message(), "mlx_whisper isn't installed. Install it in a terminal with `" +
-                               WhisperTranscriber::installCommand() +
-                               "`, or choose the on-device engine in Settings \u203a Engines.");
-    EXPECT_FALSE(fs::exists(folder / "Audio"));
+    // A missing program answers first, whatever model was asked for.
+    for (const char* model : {"m", "", "-rf", "../models/tiny"}) {
+      SCOPED_TRACE(model);
+      KorvessanError e =
+          transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", model, folder / "Audio"); });
+      EXPECT_EQ(e.code(), "whisper_unavailable");
+      EXPECT_EQ(e.message(), "mlx_whisper isn't installed. Install it with `" + WhisperTranscriber::installCommand() +
+                                 "`, or choose the on-device engine in Settings \u203a Engines.");
+      EXPECT_FALSE(fs::exists(folder / "Audio"));
+    }
     JSONValue a = WhisperTranscriber::availability("m");
     EXPECT_EQ(a["available"], false);
     EXPECT_TRUE(a["executable"].is_null());
