@@ -44,6 +44,8 @@ Item {
         id: editor
         objectName: "editor"
         width: parent.width
+        // The whole field takes a click, not only its lines.
+        height: Math.max(implicitHeight, field.height)
         leftPadding: 14
         rightPadding: 14
         topPadding: 12
