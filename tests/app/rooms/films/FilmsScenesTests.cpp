@@ -128,7 +128,8 @@ TEST(FilmsScenes, TheGridHoldsFourColumns) {
     const JSONValue& name = named(*c, "name");
     const JSONValue& status = named(*c, "status");
     EXPECT_NEAR(status.value("y", 0.0) - (name.value("y", 0.0) + name.value("height", 0.0)), 10, 0.01);
-    EXPECT_NEAR(status.value("y", 0.0) + status.value("height", 0.0), (*c)["y"].get<double>() + (*c)["height"].get<double>(), 0.01);
+    EXPECT_NEAR(status.value("y", 0.0) + status.value("height", 0.0),
+                (*c)["y"].get<double>() + (*c)["height"].get<double>(), 0.01);
   }
 }
 

@@ -406,7 +406,8 @@ TEST_F(OnboardingLoggingTest, EachRowCarriesWhatItsPictureNeeds) {
 
   // The picture a frozen preview holds for a take comes first; the film's
   // own choice stands for the others.
-  const FootageArt chosen = FilmDailies(film).dailiesArt("a") == FootageArt::hands ? FootageArt::room : FootageArt::hands;
+  const FootageArt chosen =
+      FilmDailies(film).dailiesArt("a") == FootageArt::hands ? FootageArt::room : FootageArt::hands;
   DailiesPreview frozen;
   frozen.art["a"] = chosen;
   view.setDailiesPreview(frozen.toVariant());
@@ -414,8 +415,7 @@ TEST_F(OnboardingLoggingTest, EachRowCarriesWhatItsPictureNeeds) {
     const QVariantMap r = v.toMap();
     const std::string id = r["id"].toString().toStdString();
     SCOPED_TRACE(id);
-    EXPECT_EQ(r["art"].toString().toStdString(),
-              footageArtName(id == "a" ? chosen : FilmDailies(film).dailiesArt(id)));
+    EXPECT_EQ(r["art"].toString().toStdString(), footageArtName(id == "a" ? chosen : FilmDailies(film).dailiesArt(id)));
   }
 }
 
