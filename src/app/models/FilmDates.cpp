@@ -87,39 +87,40 @@ struct Place {
 
 }  // namespace
 
-std::string clockText(double seconds, const std::string& locale, const std::string& zone) {
+namespace {
+
+// A moment in the locale and zone named, on the pattern `choose` takes from
+// the locale's pattern generator; "" where ICU can't give one.
+template <class Choose>
+std::string inPattern(double seconds, const std::string& locale, const std::string& zone, Choose choose) {
   if (!std::isfinite(seconds)) return {};
   Place place(locale, zone);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(place.locale, status));
   if (U_FAILURE(status)) return {};
-  return formatted(timePattern(*generator), place.locale, *place.zone, seconds * 1000.0);
+  const UnicodeString pattern = choose(*generator, status);
+  if (U_FAILURE(status)) return {};
+  return formatted(pattern, place.locale, *place.zone, seconds * 1000.0);
+}
+
+}  // namespace
+
+std::string clockText(double seconds, const std::string& locale, const std::string& zone) {
+  return inPattern(seconds, locale, zone,
+                   [](icu::DateTimePatternGenerator& generator, UErrorCode&) { return timePattern(generator); });
 }
 
 std::string hourMinuteText(double seconds, const std::string& locale, const std::string& zone) {
-  if (!std::isfinite(seconds)) return {};
-  Place place(locale, zone);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(place.locale, status));
-  if (U_FAILURE(status)) return {};
-  const UnicodeString pattern =
-      generator->getBestPattern(UnicodeString(u"HHmm"), UDATPG_MATCH_HOUR_FIELD_LENGTH, status);
-  if (U_FAILURE(status)) return {};
-  return formatted(pattern, place.locale, *place.zone, seconds * 1000.0);
+  return inPattern(seconds, locale, zone, [](icu::DateTimePatternGenerator& generator, UErrorCode& status) {
+    return generator.getBestPattern(UnicodeString(u"HHmm"), UDATPG_MATCH_HOUR_FIELD_LENGTH, status);
+  });
 }
 
 std::string monthDayText(double seconds, const std::string& locale, const std::string& zone) {
-  if (!std::isfinite(seconds)) return {};
-  Place place(locale, zone);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(place.locale, status));
-  if (U_FAILURE(status)) return {};
-  const UnicodeString pattern = generator->getBestPattern(UnicodeString(u"MMMd"), status);
-  if (U_FAILURE(status)) return {};
-  return formatted(pattern, place.locale, *place.zone, seconds * 1000.0);
+  return inPattern(seconds, locale, zone, [](icu::DateTimePatternGenerator& generator, UErrorCode& status) {
+    return generator.getBestPattern(UnicodeString(u"MMMd"), status);
+  });
 }
 
 std::string shortText(double seconds) {
