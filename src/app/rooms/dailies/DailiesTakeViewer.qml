@@ -96,7 +96,9 @@ Item {
                 anchors.left: title.visible ? title.right : rule.right
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, (suggested.visible ? suggested.x : parent.width - 20) - x - 8)
+                // The row's 10 stands on both sides of the flexible space of
+                // at least 8 that follows.
+                width: Math.min(implicitWidth, (suggested.visible ? suggested.x - 10 : parent.width - 20) - x - 18)
                 textFormat: Text.PlainText
                 text: viewer.take.subtitle
                 font: Gate.font.small
