@@ -85,9 +85,10 @@ Rectangle {
                 Row {
                     visible: !!guidance.g.writing
                     spacing: 9
-                    GemMark { size: 8; y: 5 }
+                    GemMark { id: leadGem; size: 8; y: 5 }
                     Text {
-                        width: guidance.width - 32 - 17
+                        objectName: "guidanceLead"
+                        width: guidance.width - 32 - leadGem.width - 9
                         text: guidance.g.lead || ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
