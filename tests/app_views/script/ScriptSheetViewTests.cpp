@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing {
 namespace {
 
@@ -51,8 +53,9 @@ Item {
 }
 
 // While the editor writes the script the guidance's lead stays inside the
-// sheet's padding beside its gem.
-TEST(ScriptSheetView, TheGuidanceKeepsItsLeadInsideThePadding) {
+// sheet's padding beside its gem, and each rule's dot stands on the rule's
+// first baseline.
+TEST(ScriptSheetView, TheGuidanceKeepsItsLeadInsideThePaddingAndItsDotsOnTheRulesBaselines) {
   registerApplicationViews();
   KitView view(R"(
 import QtQuick
@@ -89,6 +92,24 @@ Item {
   ASSERT_GE(lead->property("lineCount").toInt(), 2);
   EXPECT_LE(lead->mapToItem(sheet, QPointF(lead->width(), 0)).x(), sheet->width() - 16 + 0.01)
       << "the lead runs past the sheet's padding";
+  int rules = 0;
+  std::vector<QQuickItem*> dots;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == "ruleDot") dots.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(sheet);
+  for (auto* dot : dots) {
+    SCOPED_TRACE(rules);
+    QQuickItem* text = nullptr;
+    for (auto* sibling : dot->parentItem()->childItems())
+      if (sibling->objectName() == "ruleText") text = sibling;
+    ASSERT_TRUE(text);
+    EXPECT_NEAR(dot->mapToItem(sheet, QPointF(0, dot->height())).y(),
+                text->mapToItem(sheet, QPointF(0, text->baselineOffset())).y(), 0.01);
+    ++rules;
+  }
+  EXPECT_EQ(rules, 2);
 }
 
 }  // namespace

@@ -106,8 +106,18 @@ Rectangle {
                     Row {
                         required property string modelData
                         spacing: 8
-                        Rectangle { width: 4; height: 4; radius: 2; color: Gate.text.disabled; y: 6 }
+                        // The dot stands on the rule's first baseline.
+                        Rectangle {
+                            objectName: "ruleDot"
+                            width: 4
+                            height: 4
+                            radius: 2
+                            color: Gate.text.disabled
+                            y: ruleText.baselineOffset - height
+                        }
                         Text {
+                            id: ruleText
+                            objectName: "ruleText"
                             width: guidance.width - 32 - 12
                             text: modelData
                             textFormat: Text.PlainText
