@@ -136,6 +136,28 @@ TEST(ShotInspectorView, ItsSectionsFollowTheSelectedShot) {
   EXPECT_EQ(shown.contains("Choose a take"), !film->queries().footage().empty());
 }
 
+// The inspector's header, body and composer stand 16 in from its own edge,
+// its leading hairline lying over them.
+TEST(ShotInspectorView, ItsPartsStandSixteenInFromItsEdge) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(inspectedBreakdown());
+  Scene room(*film);
+  ASSERT_TRUE(room.page && room.inspector);
+  room.page->select("shot-2a");
+  room.view.run();
+  auto* inspector = qobject_cast<QQuickItem*>(room.view.object("shotInspector"));
+  ASSERT_TRUE(inspector);
+  const auto item = [&](const char* name) { return qobject_cast<QQuickItem*>(room.view.object(name)); };
+  const auto left = [&](QQuickItem* i) { return i->mapToItem(inspector, QPointF(0, 0)).x(); };
+  for (const char* name : {"inspectorCode", "whatField", "noteField"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(item(name));
+    EXPECT_DOUBLE_EQ(left(item(name)), 16);
+  }
+  EXPECT_DOUBLE_EQ(item("whatField")->width(), inspector->width() - 32);
+}
+
 TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);

@@ -19,7 +19,11 @@ Rectangle {
         room: inspector.room
     }
 
+    // The leading hairline lies over what the inspector holds, which keeps
+    // its 16 from the inspector's own edge.
     Rectangle {
+        objectName: "inspectorHairline"
+        z: 2
         width: 1
         height: parent.height
         color: Gate.line.subtle
@@ -28,8 +32,7 @@ Rectangle {
     Item {
         id: header
         objectName: "inspectorHeader"
-        x: 1
-        width: parent.width - 1
+        width: parent.width
         height: 52
         Row {
             anchors.verticalCenter: parent.verticalCenter
@@ -75,9 +78,8 @@ Rectangle {
     KitScrollView {
         id: body
         objectName: "inspectorBody"
-        x: 1
         y: header.height
-        width: parent.width - 1
+        width: parent.width
         height: parent.height - header.height - composer.height
         contentWidth: width
         contentHeight: sections.implicitHeight + 32
@@ -505,8 +507,7 @@ Rectangle {
     Item {
         id: composer
         objectName: "inspectorComposer"
-        x: 1
-        width: parent.width - 1
+        width: parent.width
         height: composerColumn.implicitHeight + 26
         anchors.bottom: parent.bottom
         Rectangle {
