@@ -39,6 +39,7 @@ Rectangle {
             x: 16
             spacing: 8
             Text {
+                id: code
                 objectName: "inspectorCode"
                 anchors.verticalCenter: parent.verticalCenter
                 text: inspector.v.code || ""
@@ -47,6 +48,8 @@ Rectangle {
                 color: Gate.text.primary
             }
             Text {
+                id: setupName
+                objectName: "inspectorSetup"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
                 text: inspector.v.setupName || ""
@@ -54,10 +57,14 @@ Rectangle {
                 font: Gate.font.small
                 color: Gate.text.tertiary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, header.width - 200)
+                // What the code and the chip leave, the row's 8 standing on
+                // both sides of the flexible space before the chip.
+                width: Math.min(implicitWidth, header.width - 32 - code.width - 16
+                                                - (statusChip.visible ? statusChip.width + 8 : 0))
             }
         }
         Chip {
+            id: statusChip
             objectName: "inspectorChip"
             anchors.verticalCenter: parent.verticalCenter
             anchors.right: parent.right
