@@ -236,6 +236,38 @@ TEST_F(DailiesTakeViewerView, ALongFileNameEndsInAnEllipsisInTheSideColumn) {
   EXPECT_LE(caption->property("contentWidth").toDouble(), caption->width() + 0.5);
 }
 
+// A file name too long for the header: its subtitle ends in an ellipsis
+// where the flexible space of 8 after it begins, the row's 10 standing on both
+// sides of that space, before the editor's chip or the row's padding.
+TEST_F(DailiesTakeViewerView, AHeadersLongSubtitleGivesWayTwiceTheRowsSpacingAndTheSpaceBeforeWhatFollows) {
+  const std::string name = "harbour_at_dawn_" + std::string(120, 'x') + ".mov";
+  store->update(store->revision(), "name", "r", "Name", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.name = name;
+  });
+  for (bool suggested : {false, true}) {
+    SCOPED_TRACE(suggested ? "with the editor's chip" : "without a chip");
+    store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "suggest", [&](Dailies& d) {
+      d.takes["t1"].suggestion = suggested ? std::optional<std::string>("warmest read") : std::nullopt;
+    });
+    film = std::make_unique<FilmModel>(fs::path(folder()));
+    film->layers().setOpenTakeID(std::string("t1"));
+    room.setFilm(film.get());
+    KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+    view.set("room", QVariant::fromValue<QObject*>(&room));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    auto* header = qobject_cast<QQuickItem*>(view.object("takeViewerHeader"));
+    auto* subtitle = qobject_cast<QQuickItem*>(view.object("takeViewerSubtitle"));
+    auto* chip = qobject_cast<QQuickItem*>(view.object("takeSuggested"));
+    ASSERT_TRUE(header && subtitle && chip);
+    ASSERT_EQ(chip->isVisible(), suggested);
+    EXPECT_TRUE(subtitle->property("truncated").toBool());
+    const double end = subtitle->mapToItem(header, QPointF(subtitle->width(), 0)).x();
+    const double next = suggested ? chip->mapToItem(header, QPointF(0, 0)).x() - 10 : header->width() - 20;
+    EXPECT_NEAR(end, next - 10 - 8, 0.5);
+  }
+}
+
 TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedSeeks) {
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 40; ++i)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace korvessan::testing {
@@ -398,6 +399,42 @@ TEST(LibraryScrolling, TheLibrarysViewsScrollInTheKitsScrollView) {
     EXPECT_TRUE(kits) << scroller->metaObject()->className();
     EXPECT_EQ(scroller->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
   }
+}
+
+// The Library pane counts the shelves each time it comes on screen: a sound
+// put in while it stood hidden (under the Library's page) shows when it
+// comes back.
+TEST(LibraryPaneView, CountsTheShelvesAgainEachTimeItComesOnScreen) {
+  registerApplicationViews();
+  AppPlaces places;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (places.root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (places.root / "Images").string()};
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    Item {
+        objectName: "holder"
+        width: 600
+        height: 500
+        LibraryPane { width: 600; height: 500 }
+    }
+}
+)"),
+               QSize(600, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  const auto summary = [&] { return view.get("librarySummaryRow", "detail").toString().toStdString(); };
+  const std::string rest = ", and every transition, move and effect, with a preview of each.";
+  ASSERT_TRUE(view.runUntil([&] { return summary() == "No sounds or images yet" + rest; })) << summary();
+  QObject* holder = view.object("holder");
+  ASSERT_TRUE(holder);
+  holder->setProperty("visible", false);
+  view.run();
+  fs::create_directories(places.root / "Sounds");
+  std::ofstream(places.root / "Sounds" / "Sting.wav") << "RIFF";
+  EXPECT_EQ(summary(), "No sounds or images yet" + rest) << "the hidden pane counted again";
+  holder->setProperty("visible", true);
+  EXPECT_TRUE(view.runUntil([&] { return summary() == "1 sound" + rest; })) << summary();
 }
 
 // The Library window's problem line stands 8 above and below its dismiss

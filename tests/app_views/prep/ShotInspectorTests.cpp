@@ -136,6 +136,38 @@ TEST(ShotInspectorView, ItsSectionsFollowTheSelectedShot) {
   EXPECT_EQ(shown.contains("Choose a take"), !film->queries().footage().empty());
 }
 
+// The inspector's header, body and composer stand 16 in from its own edge,
+// its leading hairline lying over them, and a setup's name too long for the
+// header ends in an ellipsis where the flexible space before the chip begins,
+// the row's 8 on both of that space's sides.
+TEST(ShotInspectorView, ItsPartsStandSixteenInAndALongSetupNameGivesWayToTheChip) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  Breakdown breakdown = inspectedBreakdown();
+  breakdown.setups[0].name = "Desk at night, the lamp low and the window open onto the harbour lights";
+  film->state().setBreakdown(breakdown);
+  Scene room(*film);
+  ASSERT_TRUE(room.page && room.inspector);
+  room.page->select("shot-2a");
+  room.view.run();
+  auto* inspector = qobject_cast<QQuickItem*>(room.view.object("shotInspector"));
+  ASSERT_TRUE(inspector);
+  const auto item = [&](const char* name) { return qobject_cast<QQuickItem*>(room.view.object(name)); };
+  const auto left = [&](QQuickItem* i) { return i->mapToItem(inspector, QPointF(0, 0)).x(); };
+  for (const char* name : {"inspectorCode", "whatField", "noteField"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(item(name));
+    EXPECT_DOUBLE_EQ(left(item(name)), 16);
+  }
+  EXPECT_DOUBLE_EQ(item("whatField")->width(), inspector->width() - 32);
+  QQuickItem* setup = item("inspectorSetup");
+  QQuickItem* chip = item("inspectorChip");
+  ASSERT_TRUE(setup && chip);
+  EXPECT_TRUE(setup->property("truncated").toBool());
+  const double end = left(setup) + setup->width();
+  EXPECT_NEAR(end, chip->isVisible() ? left(chip) - 16 : inspector->width() - 16 - 8, 0.5);
+}
+
 TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);

@@ -157,6 +157,42 @@ TEST_F(EditorPopoverHint, TheHintAndConnectShareARow) {
   EXPECT_GE(connectAt.x(), hint->mapToItem(view.root(), QPointF(hint->width(), 0)).x() + 4);
 }
 
+// The status section reads as one element: the title, the chip, the
+// sentence and the own-session note together, none of them again on its own.
+TEST_F(EditorPopoverHint, TheStatusSectionReadsAsOneElement) {
+  registerApplicationViews();
+  FilmModel film{std::filesystem::path(folder())};
+  film.runs().setChoice(EditorRunsOn::yourOwn);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* section = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    section = qobject_cast<QQuickItem*>(view.object(QStringLiteral("statusSection")));
+    return section && !view.get(QStringLiteral("statusSentence"), "text").toString().isEmpty();
+  }));
+  const QString chip = view.get(QStringLiteral("statusChip"), "text").toString();
+  const QString sentence = view.get(QStringLiteral("statusSentence"), "text").toString();
+  const QString note = view.get(QStringLiteral("ownSessionNote"), "text").toString();
+  ASSERT_FALSE(chip.isEmpty() || sentence.isEmpty() || note.isEmpty());
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(section);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Editor, " + chip + ", " + sentence + ", " + note);
+  QStringList inside;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    for (int i = 0; i < at->childCount(); ++i)
+      if (QAccessibleInterface* child = at->child(i)) {
+        inside << child->text(QAccessible::Name);
+        walk(child);
+      }
+  };
+  walk(spoken);
+  for (const QString& told : {QStringLiteral("Editor"), sentence, note}) {
+    SCOPED_TRACE(told.toStdString());
+    EXPECT_FALSE(inside.contains(told)) << inside.join(" | ").toStdString();
+  }
+}
+
 // The freedom rows are buttons to the keyboard and to assistive technology as
 // well: Tab reaches them, Space and the accessible press choose, and the
 // choice reaches the preference.

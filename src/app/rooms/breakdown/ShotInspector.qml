@@ -19,7 +19,11 @@ Rectangle {
         room: inspector.room
     }
 
+    // The leading hairline lies over what the inspector holds, which keeps
+    // its 16 from the inspector's own edge.
     Rectangle {
+        objectName: "inspectorHairline"
+        z: 2
         width: 1
         height: parent.height
         color: Gate.line.subtle
@@ -28,14 +32,14 @@ Rectangle {
     Item {
         id: header
         objectName: "inspectorHeader"
-        x: 1
-        width: parent.width - 1
+        width: parent.width
         height: 52
         Row {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
             spacing: 8
             Text {
+                id: code
                 objectName: "inspectorCode"
                 anchors.verticalCenter: parent.verticalCenter
                 text: inspector.v.code || ""
@@ -44,6 +48,8 @@ Rectangle {
                 color: Gate.text.primary
             }
             Text {
+                id: setupName
+                objectName: "inspectorSetup"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
                 text: inspector.v.setupName || ""
@@ -51,10 +57,14 @@ Rectangle {
                 font: Gate.font.small
                 color: Gate.text.tertiary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, header.width - 200)
+                // What the code and the chip leave, the row's 8 standing on
+                // both sides of the flexible space before the chip.
+                width: Math.min(implicitWidth, header.width - 32 - code.width - 16
+                                                - (statusChip.visible ? statusChip.width + 8 : 0))
             }
         }
         Chip {
+            id: statusChip
             objectName: "inspectorChip"
             anchors.verticalCenter: parent.verticalCenter
             anchors.right: parent.right
@@ -75,9 +85,8 @@ Rectangle {
     KitScrollView {
         id: body
         objectName: "inspectorBody"
-        x: 1
         y: header.height
-        width: parent.width - 1
+        width: parent.width
         height: parent.height - header.height - composer.height
         contentWidth: width
         contentHeight: sections.implicitHeight + 32
@@ -505,8 +514,7 @@ Rectangle {
     Item {
         id: composer
         objectName: "inspectorComposer"
-        x: 1
-        width: parent.width - 1
+        width: parent.width
         height: composerColumn.implicitHeight + 26
         anchors.bottom: parent.bottom
         Rectangle {

@@ -96,7 +96,9 @@ Item {
                 anchors.left: title.visible ? title.right : rule.right
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, (suggested.visible ? suggested.x : parent.width - 20) - x - 8)
+                // The row's 10 stands on both sides of the flexible space of
+                // at least 8 that follows.
+                width: Math.min(implicitWidth, (suggested.visible ? suggested.x - 10 : parent.width - 20) - x - 18)
                 textFormat: Text.PlainText
                 text: viewer.take.subtitle
                 font: Gate.font.small
@@ -152,46 +154,52 @@ Item {
                 Accessible.name: viewer.take.pictureLabel
                 Accessible.ignored: false
 
-                FootageArtView {
-                    objectName: "takePicture"
-                    visible: viewer.take.frozen
+                // The picture takes the box's rounded corners.
+                RoundedClip {
+                    objectName: "takePictureClip"
                     anchors.fill: parent
-                    art: viewer.take.art
-                }
-                PlayerSurface {
-                    objectName: "takePlayer"
-                    visible: !viewer.take.frozen && !viewer.take.missing && viewer.take.player !== null
-                    anchors.fill: parent
-                    enabled: false
-                    source: visible ? viewer.take.player.surface : null
-                }
-                Column {
-                    objectName: "takeMissing"
-                    visible: !viewer.take.frozen && viewer.take.missing
-                    anchors.centerIn: parent
-                    spacing: 6
-                    KitIcon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        symbol: "questionmark.folder"
-                        pixels: 22
-                        color: Gate.text.tertiary
+                    radius: 2
+                    FootageArtView {
+                        objectName: "takePicture"
+                        visible: viewer.take.frozen
+                        anchors.fill: parent
+                        art: viewer.take.art
                     }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        textFormat: Text.PlainText
-                        text: "This file isn't where it was."
-                        font: Gate.font.body
-                        color: Gate.text.secondary
+                    PlayerSurface {
+                        objectName: "takePlayer"
+                        visible: !viewer.take.frozen && !viewer.take.missing && viewer.take.player !== null
+                        anchors.fill: parent
+                        enabled: false
+                        source: visible ? viewer.take.player.surface : null
                     }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: Math.min(implicitWidth, 420)
-                        textFormat: Text.PlainText
-                        text: viewer.take.filePath
-                        font: Gate.font.small
-                        color: Gate.text.disabled
-                        elide: Text.ElideMiddle
-                        maximumLineCount: 1
+                    Column {
+                        objectName: "takeMissing"
+                        visible: !viewer.take.frozen && viewer.take.missing
+                        anchors.centerIn: parent
+                        spacing: 6
+                        KitIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            symbol: "questionmark.folder"
+                            pixels: 22
+                            color: Gate.text.tertiary
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            textFormat: Text.PlainText
+                            text: "This file isn't where it was."
+                            font: Gate.font.body
+                            color: Gate.text.secondary
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(implicitWidth, 420)
+                            textFormat: Text.PlainText
+                            text: viewer.take.filePath
+                            font: Gate.font.small
+                            color: Gate.text.disabled
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                        }
                     }
                 }
                 HUDTag {

@@ -73,7 +73,9 @@ Column {
             objectName: "words"
             x: boxIcon.x + boxIcon.width + 10
             anchors.verticalCenter: parent.verticalCenter
-            width: box.width - x - 12 - (boxButton.visible ? boxButton.width + 10 : 0)
+            // The row's 10 stands on both sides of the flexible space after
+            // the sentence, before the button or the padding.
+            width: box.width - x - 12 - 10 - (boxButton.visible ? boxButton.width + 10 : 0)
             text: box.words
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap

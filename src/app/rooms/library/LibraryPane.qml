@@ -3,6 +3,7 @@ import Korvessan
 import QtQuick.Controls
 import Korvessan.Kit
 import Korvessan.Library
+import Korvessan.Pieces
 
 // Settings › Library: the summary row that opens the Library, the techniques,
 // and the three folders with their paths.
@@ -19,7 +20,12 @@ KitScrollView {
     LibraryPaneModel {
         id: paneModel
         preview: pane.preview
-        Component.onCompleted: load()
+    }
+    // Counted each time the pane comes on screen, back from the Library's
+    // page or the window shown again included: what was added meanwhile shows.
+    OnScreen {
+        item: pane
+        onAppeared: paneModel.load()
     }
 
     // The settings' own padded column, its groups spacing themselves.

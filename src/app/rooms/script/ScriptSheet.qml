@@ -85,9 +85,10 @@ Rectangle {
                 Row {
                     visible: !!guidance.g.writing
                     spacing: 9
-                    GemMark { size: 8; y: 5 }
+                    GemMark { id: leadGem; size: 8; y: 5 }
                     Text {
-                        width: guidance.width - 32 - 17
+                        objectName: "guidanceLead"
+                        width: guidance.width - 32 - leadGem.width - 9
                         text: guidance.g.lead || ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -105,8 +106,18 @@ Rectangle {
                     Row {
                         required property string modelData
                         spacing: 8
-                        Rectangle { width: 4; height: 4; radius: 2; color: Gate.text.disabled; y: 6 }
+                        // The dot stands on the rule's first baseline.
+                        Rectangle {
+                            objectName: "ruleDot"
+                            width: 4
+                            height: 4
+                            radius: 2
+                            color: Gate.text.disabled
+                            y: ruleText.baselineOffset - height
+                        }
                         Text {
+                            id: ruleText
+                            objectName: "ruleText"
                             width: guidance.width - 32 - 12
                             text: modelData
                             textFormat: Text.PlainText

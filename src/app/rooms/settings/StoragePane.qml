@@ -50,6 +50,7 @@ SettingsPane {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     KitIcon {
+                        id: locationSymbol
                         objectName: "locationSymbol"
                         font.weight: Font.Medium
                         anchors.verticalCenter: parent.verticalCenter
@@ -59,7 +60,9 @@ SettingsPane {
                     }
                     Text {
                         objectName: "libraryShown"
-                        width: parent.width - 19
+                        // The row's 8 stands on both sides of the flexible
+                        // space after the path.
+                        width: parent.width - locationSymbol.width - 8 - 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: storage.libraryShown
                         textFormat: Text.PlainText

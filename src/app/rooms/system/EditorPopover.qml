@@ -90,6 +90,11 @@ FocusScope {
 
                 Section {
                     objectName: "statusSection"
+                    // Read as one element: its header, chip, sentence and note
+                    // together; its buttons stay controls of their own.
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: ["Editor", popoverModel.chipText, popoverModel.sentence, popoverModel.ownSessionNote]
+                                     .filter(part => part !== "").join(", ")
                     Row {
                         objectName: "statusHeader"
                         width: parent.width
@@ -104,6 +109,7 @@ FocusScope {
                             objectName: "statusTitle"
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Editor"
+                            Accessible.ignored: true
                             textFormat: Text.PlainText
                             font: Gate.brandFont(14, 112, 700)
                             color: Gate.text.primary
@@ -121,10 +127,12 @@ FocusScope {
                             style: popoverModel.chipStyle
                             icon: popoverModel.chipIcon
                             mono: true
+                            Accessible.ignored: true
                         }
                     }
                     GateText {
                         objectName: "statusSentence"
+                        Accessible.ignored: true
                         text: popoverModel.sentence
                         font: Gate.font.small
                         color: Gate.text.secondary
@@ -134,6 +142,8 @@ FocusScope {
                         width: parent.width
                     }
                     Note {
+                        objectName: "ownSessionNote"
+                        Accessible.ignored: true
                         visible: popoverModel.ownSessionNote !== ""
                         text: popoverModel.ownSessionNote
                     }

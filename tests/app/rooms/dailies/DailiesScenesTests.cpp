@@ -4,8 +4,12 @@
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -300,6 +304,32 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
     EXPECT_DOUBLE_EQ(
         named(tree, "takeCircleKey").value("x", 0.0) - (circleText.value("x", 0.0) + circleText.value("width", 0.0)),
         14);
+  }
+}
+
+// The take's picture is cut to the box's corners of 2: its corner pixels are
+// the canvas around it, pixels a little further in the picture itself (warm
+// light down its left side).
+TEST(DailiesScenes, TheTakeViewersPictureTakesTheBoxsRoundedCorners) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "08-dailies-take");
+  const JSONValue& box = named(tree, "takePictureBox");
+  const QImage shown(QString::fromStdString((run.folder / "08-dailies-take.png").string()));
+  ASSERT_EQ(shown.width(), 1440);
+  // The pixels the box's corners fall in.
+  const int left = int(std::floor(box.value("x", 0.0)));
+  const int top = int(std::floor(box.value("y", 0.0)));
+  const int bottom = int(std::ceil(box.value("y", 0.0) + box.value("height", 0.0))) - 1;
+  struct Corner {
+    const char* name;
+    int x, y, inX, inY;
+  };
+  for (const Corner& c : {Corner{"top left", left, top, 1, 1}, Corner{"bottom left", left, bottom, 1, -1}}) {
+    SCOPED_TRACE(c.name);
+    const QColor corner = shown.pixelColor(c.x, c.y);
+    const QColor inside = shown.pixelColor(c.x + 4 * c.inX, c.y + 4 * c.inY);
+    ASSERT_GT(inside.value(), 20) << "the picture is as dark as the canvas there";
+    EXPECT_LT(corner.value(), inside.value() / 2) << "the picture runs square into the corner";
   }
 }
 

@@ -366,6 +366,27 @@ TEST(FinishScenes, TheDeliverSheetWithAChecksAnswerShowsTheSoundBoxAndTheFraming
       hasFinishText(visibleFinishTexts(second), "Still open: Music licenses. You can deliver, but don’t publish yet."));
 }
 
+// The boxes' sentences give way to the flexible space after them with the
+// row's 10 on both of its sides: 20 before the sound box's button, 22 before
+// the blocked box's edge, where the padding of 12 ends.
+TEST(FinishScenes, TheWarningBoxesSentencesGiveWayTwiceTheRowsSpacing) {
+  SnapshotRun run;
+  const JSONValue checks = drawnFinishScene(run, "37-export-checks");
+  struct Case {
+    const char* box;
+    bool button;
+  };
+  for (const Case& c : {Case{"blockedBox", false}, Case{"soundBox", true}}) {
+    SCOPED_TRACE(c.box);
+    const auto& box = named(checks, c.box);
+    const auto& words = named(box, "words");
+    const double end = words.value("x", 0.0) + words.value("width", 0.0);
+    const double next =
+        c.button ? named(box, "setTo").value("x", 0.0) - 10 : box.value("x", 0.0) + box.value("width", 0.0) - 12;
+    EXPECT_NEAR(end, next - 10, 0.01);
+  }
+}
+
 // On every tile the time stands clear of the lock mark or control after it,
 // 4 points at least, cut short where the tile is narrow.
 TEST(FinishScenes, EachLockTilesTimeKeepsItsRoomBesideTheLockMark) {

@@ -176,6 +176,17 @@ TEST(SettingsScenes, TheStoragePaneWithItsSampleMeasurement) {
   });
   EXPECT_EQ(clearOpacity, 1.0) << "a sample cache to clear";
   EXPECT_EQ(countNamed(root, "usageLegend"), 4);
+  // The location's path ends where the flexible space after it begins, the
+  // row's 8 on both sides of that space: 18 short of the box's edge.
+  const JSONValue* box = nullptr;
+  const JSONValue* path = nullptr;
+  walkVisible(root, [&](const JSONValue& node) {
+    if (node.value("objectName", "") == "libraryField") box = &node;
+    if (node.value("objectName", "") == "libraryShown") path = &node;
+  });
+  ASSERT_TRUE(box && path);
+  EXPECT_DOUBLE_EQ(path->value("x", 0.0) + path->value("width", 0.0),
+                   box->value("x", 0.0) + box->value("width", 0.0) - 10 - 8);
 }
 
 TEST(SettingsScenes, TheGeneralPaneWithItsFactoryValuesAndTheVersionLine) {
