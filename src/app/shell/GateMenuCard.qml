@@ -105,7 +105,9 @@ Item {
                                         || (parent !== null && parent.index === card.litIndex)
             readonly property bool disabled: e.disabled || false
             readonly property string hint: e.kind === "submenu" ? (e.key ? e.key + " ›" : "›") : (e.key || "")
-            implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + 24 + (hint !== "" ? hintText.implicitWidth : 0) + 10
+            // The space of at least 24 after the title takes the row's 9 before
+            // it and, with a hint, after it.
+            implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + 9 + 24 + (hint !== "" ? 9 + hintText.implicitWidth : 0) + 10
             implicitHeight: 26
             radius: 6
             color: lit ? Gate.surface.hover : "transparent"
@@ -134,7 +136,7 @@ Item {
                 id: titleText
                 objectName: "menuRowTitle"
                 x: 33
-                width: Math.min(implicitWidth, row.width - 33 - 24 - (row.hint !== "" ? hintText.implicitWidth : 0) - 10)
+                width: Math.min(implicitWidth, row.width - 33 - 9 - 24 - (row.hint !== "" ? 9 + hintText.implicitWidth : 0) - 10)
                 elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
@@ -144,6 +146,7 @@ Item {
             }
             Text {
                 id: hintText
+                objectName: "menuRowHint"
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter

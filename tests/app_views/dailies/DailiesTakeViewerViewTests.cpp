@@ -236,6 +236,35 @@ TEST_F(DailiesTakeViewerView, ALongFileNameEndsInAnEllipsisInTheSideColumn) {
   EXPECT_LE(caption->property("contentWidth").toDouble(), caption->width() + 0.5);
 }
 
+// The header's subtitle, the name in it, gives way before the space of at
+// least 8 that ends the header, the row's 10 before it, inside the padding.
+TEST_F(DailiesTakeViewerView, ALongSubtitleGivesWayBeforeTheSpaceThatEndsTheHeader) {
+  const std::string name = std::string(12, 'x') +
+                           "_harbour_at_dawn_the_final_version_two_of_the_night_and_the_morning_"
+                           "after_it_on_the_wall_with_mara.mov";
+  store->update(store->revision(), "name", "r", "Name", [&](Project& p) {
+    for (auto& a : p.assets)
+      if (a.id == "t1") a.name = name;
+  });
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->layers().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* header = nullptr;
+  QQuickItem* subtitle = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    header = qobject_cast<QQuickItem*>(view.object("takeViewerHeader"));
+    subtitle = qobject_cast<QQuickItem*>(view.object("takeViewerSubtitle"));
+    return header && subtitle && subtitle->property("text").toString().contains("harbour");
+  }));
+  view.run();
+  ASSERT_FALSE(view.object("takeSuggested") && qobject_cast<QQuickItem*>(view.object("takeSuggested"))->isVisible());
+  ASSERT_TRUE(subtitle->property("truncated").toBool()) << "the subtitle fits: it proves nothing";
+  EXPECT_NEAR(header->width() - subtitle->mapToItem(header, QPointF(subtitle->width(), 0)).x(), 20 + 10 + 8, 0.01);
+}
+
 TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedSeeks) {
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 40; ++i)

@@ -36,6 +36,7 @@ Rectangle {
             x: 16
             spacing: 8
             Text {
+                id: inspectorCode
                 objectName: "inspectorCode"
                 anchors.verticalCenter: parent.verticalCenter
                 text: inspector.v.code || ""
@@ -51,10 +52,15 @@ Rectangle {
                 font: Gate.font.small
                 color: Gate.text.tertiary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, header.width - 200)
+                objectName: "inspectorSetup"
+                // Past the space after it, the row's 8 on either side of it
+                // before the chip.
+                width: Math.min(implicitWidth, Math.max(0, header.width - 32 - inspectorCode.width - 8 - 8
+                                                        - (inspectorChip.visible ? 8 + inspectorChip.width : 0)))
             }
         }
         Chip {
+            id: inspectorChip
             objectName: "inspectorChip"
             anchors.verticalCenter: parent.verticalCenter
             anchors.right: parent.right
@@ -283,10 +289,12 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         on: modelData.on
                                     }
-                                    // The row's width less its padding, the dot and the gap.
+                                    // The row's width less its padding, the dot and the
+                                    // gaps before and after it: a spacer ends the row.
                                     Column {
+                                        objectName: "missingChoiceWords"
                                         spacing: 2
-                                        width: parent.parent.width - 2 * choiceRow.x - choiceDot.width - choiceRow.spacing
+                                        width: parent.parent.width - 2 * choiceRow.x - choiceDot.width - 2 * choiceRow.spacing
                                         Text {
                                             text: modelData.label
                                             textFormat: Text.PlainText

@@ -34,7 +34,8 @@ Item {
             Text {
                 objectName: "takeScene"
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - usableAgain.width - 6
+                // At least 6 of space before the button, the row's 6 on either side of it.
+                width: parent.width - usableAgain.width - 18
                 textFormat: Text.PlainText
                 text: parent.parent.take.footer.text
                 elide: Text.ElideRight

@@ -96,7 +96,9 @@ Item {
                 anchors.left: title.visible ? title.right : rule.right
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, (suggested.visible ? suggested.x : parent.width - 20) - x - 8)
+                // The space of at least 8 after it has the row's 10 before it,
+                // and 10 more before the chip.
+                width: Math.min(implicitWidth, (suggested.visible ? suggested.x - 10 : parent.width - 20) - x - 10 - 8)
                 textFormat: Text.PlainText
                 text: viewer.take.subtitle
                 font: Gate.font.small

@@ -73,7 +73,8 @@ Column {
             objectName: "words"
             x: boxIcon.x + boxIcon.width + 10
             anchors.verticalCenter: parent.verticalCenter
-            width: box.width - x - 12 - (boxButton.visible ? boxButton.width + 10 : 0)
+            // The row's 10 before the space after it, and after it before the button.
+            width: box.width - x - 12 - 10 - (boxButton.visible ? boxButton.width + 10 : 0)
             text: box.words
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
@@ -188,7 +189,9 @@ Column {
                         Column {
                             x: 93
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 93 - estimateText.width - 22
+                            // At least 8 of space before the estimate, the row's 12 on
+                            // either side of it.
+                            width: parent.width - 93 - estimateText.width - 14 - 12 - 8 - 12
                             spacing: 1
                             opacity: row.modelData.on ? 1 : 0.5
                             Text {

@@ -301,7 +301,7 @@ Item {
                 objectName: "cuttingFoot"
                 x: 16
                 y: 13
-                width: parent.width - 32 - (keyHint.visible ? keyHint.width + 8 : 0)
+                width: parent.width - 32 - (keyHint.visible ? keyHint.width + 16 : 0)
                 text: cuttingModel.foot
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -312,6 +312,7 @@ Item {
             }
             Text {
                 id: keyHint
+                objectName: "cuttingKeyHint"
                 visible: cuttingModel.failed
                 anchors.right: parent.right
                 anchors.rightMargin: 16

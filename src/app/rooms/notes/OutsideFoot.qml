@@ -33,7 +33,8 @@ Item {
         anchors.left: symbol.right
         anchors.leftMargin: 8
         anchors.right: manage.left
-        anchors.rightMargin: 8
+        // The space before Manage, with the row's 8 on either side.
+        anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: foot.inbox.footLine
         textFormat: Text.PlainText

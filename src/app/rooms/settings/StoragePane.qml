@@ -59,7 +59,8 @@ SettingsPane {
                     }
                     Text {
                         objectName: "libraryShown"
-                        width: parent.width - 19
+                        // The row's 8 before the space that ends it.
+                        width: parent.width - 19 - 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: storage.libraryShown
                         textFormat: Text.PlainText
