@@ -30,28 +30,6 @@ Item {
             properties: ({ film: list.sheet.film })
             sourceComponent: list.answered
         }
-        // Rows fade in as they come, fade out as they go and slide to their new places.
-        add: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "opacity"
-                from: 0
-                to: 1
-            }
-        }
-        remove: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "opacity"
-                to: 0
-            }
-        }
-        displaced: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "y"
-            }
-        }
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: KitScrollIndicator {}
         // The keyboard falls to the list when the row being written is
@@ -74,21 +52,70 @@ Item {
         }
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
-        delegate: NoteRow {
+        // The rows the list first fills with stand at once; later ones open.
+        property bool filled: false
+        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = true)
+        // Rows fade in as they come and fade out as they go, on the settle,
+        // as their places open and close under them: a going row keeps its
+        // place until it has closed, the rows below follow the place at every
+        // moment, and a row is cut at the foot of its place while it opens or
+        // closes, never drawn over the next.
+        delegate: Item {
+            id: place
             required property var row
+            // 0: gone, 1: in place; the place is that share of the row.
+            property real presence: 1
             width: view.width
-            note: row
-            sheet: list.sheet
-            selected: list.sheet.selectedNoteID === row.id
-            writing: list.sheet.editingNoteID === row.id
-            // The list guesses the places of rows it hasn't built: as notes
-            // arrive it may place the row being written out of view and drop
-            // it, its composer and the keyboard with it. The row is brought
-            // back at once, and its field takes the keyboard again.
-            Component.onDestruction: if (writing && bringBack) bringBack.restart()
-            // The composer that opens makes the row taller than when it was
-            // shown: the row is shown whole again, the field with it.
-            onHeightChanged: if (writing) bringBack.restart()
+            height: line.height * presence
+            clip: presence < 1
+            ListView.onAdd: {
+                if (!view.filled)
+                    return;
+                presence = 0;
+                come.refresh();
+                come.restart();
+            }
+            ListView.onRemove: {
+                come.stop();
+                goAway.refresh();
+                leave.restart();
+            }
+            MotionAnimation {
+                id: come
+                motion: "settle"
+                target: place
+                property: "presence"
+                to: 1
+            }
+            SequentialAnimation {
+                id: leave
+                PropertyAction { target: place; property: "ListView.delayRemove"; value: true }
+                MotionAnimation {
+                    id: goAway
+                    motion: "settle"
+                    target: place
+                    property: "presence"
+                    to: 0
+                }
+                PropertyAction { target: place; property: "ListView.delayRemove"; value: false }
+            }
+            NoteRow {
+                id: line
+                width: place.width
+                opacity: place.presence
+                note: place.row
+                sheet: list.sheet
+                selected: list.sheet.selectedNoteID === place.row.id
+                writing: list.sheet.editingNoteID === place.row.id
+                // The list guesses the places of rows it hasn't built: as notes
+                // arrive it may place the row being written out of view and drop
+                // it, its composer and the keyboard with it. The row is brought
+                // back at once, and its field takes the keyboard again.
+                Component.onDestruction: if (writing && bringBack) bringBack.restart()
+                // The composer that opens makes the row taller than when it was
+                // shown: the row is shown whole again, the field with it.
+                onHeightChanged: if (writing) bringBack.restart()
+            }
         }
         Timer {
             id: bringBack
