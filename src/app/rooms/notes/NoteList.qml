@@ -55,50 +55,13 @@ Item {
         // The rows the list first fills with stand at once; later ones open.
         property bool filled: false
         onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = true)
-        // Rows fade in as they come and fade out as they go, on the settle,
-        // as their places open and close under them: a going row keeps its
-        // place until it has closed, the rows below follow the place at every
-        // moment, and a row is cut at the foot of its place while it opens or
-        // closes, never drawn over the next.
-        delegate: Item {
+        // Rows fade in as they come and fade out as they go, as their places
+        // open and close under them.
+        delegate: ListRowPlace {
             id: place
             required property var row
-            // 0: gone, 1: in place; the place is that share of the row.
-            property real presence: 1
             width: view.width
-            height: line.height * presence
-            clip: presence < 1
-            ListView.onAdd: {
-                if (!view.filled)
-                    return;
-                presence = 0;
-                come.refresh();
-                come.restart();
-            }
-            ListView.onRemove: {
-                come.stop();
-                goAway.refresh();
-                leave.restart();
-            }
-            MotionAnimation {
-                id: come
-                motion: "settle"
-                target: place
-                property: "presence"
-                to: 1
-            }
-            SequentialAnimation {
-                id: leave
-                PropertyAction { target: place; property: "ListView.delayRemove"; value: true }
-                MotionAnimation {
-                    id: goAway
-                    motion: "settle"
-                    target: place
-                    property: "presence"
-                    to: 0
-                }
-                PropertyAction { target: place; property: "ListView.delayRemove"; value: false }
-            }
+            opens: view.filled
             NoteRow {
                 id: line
                 width: place.width
