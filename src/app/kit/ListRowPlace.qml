@@ -12,8 +12,8 @@ Item {
     id: place
     property bool opens: true
     property real presence: 1
-    readonly property Item row: children.length > 0 ? children[0] : null
-    height: row ? row.height * presence : 0
+    readonly property Item content: children.length > 0 ? children[0] : null
+    height: content ? content.height * presence : 0
     clip: presence < 1
     ListView.onAdd: {
         if (!opens)
