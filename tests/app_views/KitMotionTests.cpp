@@ -192,10 +192,15 @@ Item {
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   auto* list = named(view, "questionCards");
   ASSERT_TRUE(view.runUntil([&] { return list && list->property("count").toInt() == 1; }));
-  auto cardAt = [&](int index) -> QQuickItem* {
+  // A card's place in the list, and the card in it.
+  auto placeAt = [&](int index) -> QQuickItem* {
     QQuickItem* found = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
     return found;
+  };
+  auto cardAt = [&](int index) -> QQuickItem* {
+    QQuickItem* place = placeAt(index);
+    return place ? place->property("content").value<QQuickItem*>() : nullptr;
   };
   view.runUntil([&] { return cardAt(0) && cardAt(0)->opacity() == 1; });
   // A second question comes in: newest last, the first stays.
@@ -209,11 +214,11 @@ Item {
       view.runUntil([&] { return list->property("count").toInt() == 2 && cardAt(1) && cardAt(1)->opacity() == 1; },
                     [&] {
                       QQuickItem* coming = list->property("count").toInt() == 2 ? cardAt(1) : nullptr;
-                      QQuickItem* first = cardAt(0);
+                      QQuickItem* first = placeAt(0);
                       if (!coming || !first) return;
-                      const double landing = first->y() + first->height() + 12;
+                      const double landing = first->mapToScene(QPointF(0, first->height() + 12)).y();
                       if (coming->opacity() > 0 && coming->opacity() < 1)
-                        frames.push_back({coming->opacity(), landing - coming->y()});
+                        frames.push_back({coming->opacity(), landing - coming->mapToScene(QPointF(0, 0)).y()});
                     }));
   ASSERT_FALSE(frames.empty()) << "no frame caught the card coming";
   for (const auto& f : frames) {

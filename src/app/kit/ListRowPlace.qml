@@ -11,6 +11,7 @@ import Korvessan.Kit
 Item {
     id: place
     property bool opens: true
+    property string motion: "settle"
     property real presence: 1
     readonly property Item content: children.length > 0 ? children[0] : null
     height: content ? content.height * presence : 0
@@ -29,7 +30,7 @@ Item {
     }
     MotionAnimation {
         id: come
-        motion: "settle"
+        motion: place.motion
         target: place
         property: "presence"
         to: 1
@@ -39,7 +40,7 @@ Item {
         PropertyAction { target: place; property: "ListView.delayRemove"; value: true }
         MotionAnimation {
             id: goAway
-            motion: "settle"
+            motion: place.motion
             target: place
             property: "presence"
             to: 0

@@ -36,12 +36,41 @@ ReviewComment outside(int n, const std::string& text) {
   return note;
 }
 
+// Sets the film's rows, numbered as given, as notes or as questions.
+using Fill = std::function<void(FilmModel&, const std::vector<int>&)>;
+
+Fill asNotes(std::function<ReviewComment(int, const std::string&)> note) {
+  return [note](FilmModel& film, const std::vector<int>& numbers) {
+    std::vector<ReviewComment> notes;
+    for (int n : numbers)
+      notes.push_back(note(n, "Hold the wide longer before the cut to the close, take " + std::to_string(n)));
+    film.state().setNotes(notes);
+  };
+}
+
+void asQuestions(FilmModel& film, const std::vector<int>& numbers) {
+  std::vector<EditorQuestion> questions;
+  for (int n : numbers) {
+    EditorQuestion q;
+    q.id = "q-" + std::to_string(n);
+    q.kind = "question";
+    q.text = "Keep the wide before the close, or cut straight to it? Question " + std::to_string(n);
+    q.choices = {QuestionChoice("x", "Keep it", std::nullopt, std::nullopt, false),
+                 QuestionChoice("y", "Cut to it", std::nullopt, std::nullopt, false)};
+    q.createdAt = n;
+    questions.push_back(q);
+  }
+  film.state().setQuestions(questions);
+}
+
 struct ListOfRows {
   const char* what;
   const char* qml;
   // The rows' name, or the start of it.
   const char* rows;
-  std::function<ReviewComment(int, const std::string&)> note;
+  Fill fill;
+  // Between one row and the next.
+  double spacing = 0;
 };
 
 const std::vector<ListOfRows> lists = {
@@ -55,7 +84,7 @@ Item {
     NotesSheetModel { id: sheet; film: root.film }
     NoteList { width: 380; height: 700; sheet: sheet }
 })",
-     "noteRow-", written},
+     "noteRow-", asNotes(written)},
     {"the outside inbox's cards", R"(
 import QtQuick
 import Korvessan
@@ -66,7 +95,17 @@ Item {
     OutsideInbox { id: inbox; film: root.film }
     OutsideTab { width: 380; height: 700; inbox: inbox }
 })",
-     "outsideCard", outside},
+     "outsideCard", asNotes(outside)},
+    {"the questions tab's cards", R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    QuestionsTab { width: 380; height: 700; questions: QuestionsModel { film: root.film } }
+})",
+     "questionCardPlace", asQuestions, 12},
 };
 
 double top(QQuickItem* item) {
@@ -104,10 +143,7 @@ TEST(ListRowsMotion, EveryFrameOfARowComingAndGoingKeepsTheRowsStacked) {
     SCOPED_TRACE(list.what);
     SteppedAnimationTime time;
     FilmModel film;
-    std::vector<ReviewComment> notes;
-    for (int n : {1, 2, 4, 5})
-      notes.push_back(list.note(n, "Hold the wide longer before the cut to the close, take " + std::to_string(n)));
-    film.state().setNotes(notes);
+    list.fill(film, {1, 2, 4, 5});
     KitView view(QString::fromUtf8(list.qml), QSize(400, 720), "rooms/notes");
     ASSERT_TRUE(view.root());
     view.set("film", QVariant::fromValue<QObject*>(&film));
@@ -132,14 +168,16 @@ TEST(ListRowsMotion, EveryFrameOfARowComingAndGoingKeepsTheRowsStacked) {
     double lastTop = restingTop;
     const auto checkFrame = [&](int frame) {
       SCOPED_TRACE("frame " + std::to_string(frame));
-      // A place that hasn't opened yet draws nothing.
+      // A place that hasn't opened yet draws nothing; it comes first among
+      // the rows at its top.
       auto shown = rows();
-      shown.erase(std::remove_if(shown.begin(), shown.end(), [](QQuickItem* r) { return shownHeight(r) <= 0; }),
-                  shown.end());
+      std::stable_sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) {
+        return top(a) < top(b) - 0.01 || (std::fabs(top(a) - top(b)) <= 0.01 && shownHeight(a) < shownHeight(b));
+      });
       ASSERT_FALSE(shown.empty());
       for (size_t i = 1; i < shown.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        const double foot = top(shown[i - 1]) + shownHeight(shown[i - 1]);
+        const double foot = top(shown[i - 1]) + shownHeight(shown[i - 1]) + list.spacing;
         EXPECT_GE(top(shown[i]), foot - 0.51) << "a row is drawn over the next";
         EXPECT_LE(top(shown[i]), foot + 0.51) << "a gap opened between the rows";
       }
@@ -154,8 +192,7 @@ TEST(ListRowsMotion, EveryFrameOfARowComingAndGoingKeepsTheRowsStacked) {
     };
 
     // A row comes in the middle of the list.
-    notes.insert(notes.begin() + 2, list.note(3, "The kettle scene runs long; lose the second pour"));
-    film.state().setNotes(notes);
+    list.fill(film, {1, 2, 3, 4, 5});
     int frame = 0;
     for (; frame < 200 && !(settledAt(5, true) && frame > 40); ++frame) {
       time.step(16);
@@ -166,8 +203,7 @@ TEST(ListRowsMotion, EveryFrameOfARowComingAndGoingKeepsTheRowsStacked) {
     ASSERT_TRUE(settledAt(5, true)) << "the new row never came";
 
     // And goes again.
-    notes.erase(notes.begin() + 2);
-    film.state().setNotes(notes);
+    list.fill(film, {1, 2, 4, 5});
     for (frame = 0; frame < 200 && !(settledAt(4, false) && frame > 40); ++frame) {
       time.step(16);
       view.run();
