@@ -105,8 +105,18 @@ Rectangle {
                     Row {
                         required property string modelData
                         spacing: 8
-                        Rectangle { width: 4; height: 4; radius: 2; color: Gate.text.disabled; y: 6 }
+                        // On the rule's first baseline, as a mark without words stands.
+                        Rectangle {
+                            objectName: "styleRuleDot"
+                            width: 4
+                            height: 4
+                            radius: 2
+                            color: Gate.text.disabled
+                            y: ruleText.baselineOffset - height
+                        }
                         Text {
+                            id: ruleText
+                            objectName: "styleRuleText"
                             width: guidance.width - 32 - 12
                             text: modelData
                             textFormat: Text.PlainText
