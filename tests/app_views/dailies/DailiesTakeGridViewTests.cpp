@@ -851,6 +851,26 @@ TEST_F(DailiesTakeGridLive, EveryFrameOfAnAssemblyQuestionComingAndGoingMovesThe
   EXPECT_NEAR(block->height(), one, 0.5);
 }
 
+// Under a take set aside, its scene's label gives way before the space of at
+// least 6 before "Usable again", the row's 6 on either side of that space.
+TEST_F(DailiesTakeGridLive, ASetAsideTakesSceneGivesWayEighteenBeforeUsableAgain) {
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "aside",
+                                  [](Dailies& d) { d.takes["t1"].unusable = true; });
+  film->refresh(true);
+  film->layers().setSelectedSceneID(std::string("dailies:unusable"));
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *scene = nullptr, *button = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    scene = item(view, "takeScene");
+    button = item(view, "usableAgain");
+    return scene && button && button->width() > 0;
+  }));
+  view.run();
+  const double end = scene->mapToScene(QPointF(scene->width(), 0)).x();
+  EXPECT_NEAR(button->mapToScene(QPointF(0, 0)).x() - end, 6 + 6 + 6, 0.01);
+}
+
 TEST_F(DailiesTakeGridLive, MOpensTheMovePickerWhoseRowMovesThePickedTakes) {
   KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
