@@ -2,6 +2,7 @@
 // a long text before it gives way that far before what follows it, or before
 // the row's end when the space ends the row. Each row drawn with words too
 // long for it, in the kit's pieces and the rooms' rows no scene draws so.
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -231,6 +232,36 @@ Item {
   ASSERT_TRUE(status && hint) << "no hint under the pointer";
   EXPECT_TRUE(status->property("truncated").toBool());
   EXPECT_NEAR(hint->mapToScene(QPointF(0, 0)).x() - status->mapToScene(QPointF(status->width(), 0)).x(), 7 + 7, 0.01);
+}
+
+// The relink sheet's folder field: the folder's words give way past the
+// row's 8 before the space that ends the field, inside its 10 of padding.
+TEST(RoomSpacers, TheRelinkFoldersWordsEndEighteenShortOfTheirField) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        width: 620
+        active: parent.film !== null
+        sourceComponent: RelinkSheetView { film: parent.parent.film }
+    }
+})"),
+               QSize(700, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* words = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    words = shownIn(view.root(), QStringLiteral("folderText"));
+    return words && words->width() > 0;
+  }));
+  QQuickItem* field = words->parentItem();
+  ASSERT_TRUE(field);
+  EXPECT_NEAR(field->mapToScene(QPointF(field->width(), 0)).x() - words->mapToScene(QPointF(words->width(), 0)).x(),
+              8 + 10, 0.01);
 }
 
 }  // namespace
