@@ -180,6 +180,35 @@ TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
   EXPECT_FALSE(room.view.get("addNote", "enabled").toBool());
 }
 
+// A long setup name in the header gives way past the space after it: the
+// row's 8 on either side of it before the chip, or 8 before the padding.
+TEST(ShotInspectorView, ALongSetupNameGivesWayAtTheRowsSpacingBeforeTheSpaceAfterIt) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  Breakdown b = inspectedBreakdown();
+  b.setups[0].name = "The desk at night under the one lamp, the window behind it and the rain running down the glass";
+  film->state().setBreakdown(b);
+  Scene room(*film);
+  ASSERT_TRUE(room.page);
+  for (const char* shot : {"shot-2a", "shot-2c"}) {
+    SCOPED_TRACE(shot);
+    room.page->select(shot);
+    room.view.run();
+    (void)room.view.window().grabWindow();
+    auto* header = qobject_cast<QQuickItem*>(room.view.object("inspectorHeader"));
+    auto* setup = qobject_cast<QQuickItem*>(room.view.object("inspectorSetup"));
+    auto* chip = qobject_cast<QQuickItem*>(room.view.object("inspectorChip"));
+    ASSERT_TRUE(header && setup && chip);
+    ASSERT_TRUE(setup->property("truncated").toBool()) << "the name fits: it proves nothing";
+    const double end = setup->mapToScene(QPointF(setup->width(), 0)).x();
+    const double next = chip->isVisible() ? chip->mapToScene(QPointF(0, 0)).x()
+                                          : header->mapToScene(QPointF(header->width() - 16, 0)).x();
+    // The row's 8 on either side of the space before a chip, or the 8
+    // before the space that ends the row.
+    EXPECT_NEAR(next - end, chip->isVisible() ? 8 + 8 : 8, 0.01);
+  }
+}
+
 // Each shot's inspector is its own: another shot starts at the top of its
 // body with nothing in the keyboard, however the last was left.
 TEST(ShotInspectorView, AnotherShotStartsItsInspectorAfreshAtTheTop) {
