@@ -2,9 +2,12 @@
 // a long text before it gives way that far before what follows it, or before
 // the row's end when the space ends the row. Each row drawn with words too
 // long for it, in the kit's pieces and the rooms' rows no scene draws so.
+#include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
+#include "app/rooms/system/RelinkSheet.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -235,7 +238,8 @@ Item {
 }
 
 // The relink sheet's folder field: the folder's words give way past the
-// row's 8 before the space that ends the field, inside its 10 of padding.
+// row's 8 before the space that ends the field, inside its 10 of padding;
+// and the search's line past the space before its bar.
 TEST(RoomSpacers, TheRelinkFoldersWordsEndEighteenShortOfTheirField) {
   registerApplicationViews();
   FilmModel film;
@@ -262,6 +266,26 @@ Item {
   ASSERT_TRUE(field);
   EXPECT_NEAR(field->mapToScene(QPointF(field->width(), 0)).x() - words->mapToScene(QPointF(words->width(), 0)).x(),
               8 + 10, 0.01);
+
+  // A folder chosen: the search's line gives way before the space of at
+  // least 8 before the bar, the row's 8 on either side of that space.
+  TestFolder folder;
+  FakePlatform desktop;
+  desktop.chosen = folder.path();
+  film.platform = &desktop;
+  auto* sheet = view.root()->findChild<RelinkSheet*>();
+  ASSERT_TRUE(sheet);
+  sheet->choose();
+  QQuickItem *line = nullptr, *bar = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    line = shownIn(view.root(), QStringLiteral("progressText"));
+    bar = shownIn(view.root(), QStringLiteral("relinkProgress"));
+    return line && bar && line->width() > 0;
+  }));
+  EXPECT_NEAR(bar->mapToScene(QPointF(0, 0)).x() - line->mapToScene(QPointF(line->width(), 0)).x(), 8 + 8 + 8, 0.01);
+  sheet->cancel();
+  view.run();
+  film.platform = nullptr;
 }
 
 }  // namespace

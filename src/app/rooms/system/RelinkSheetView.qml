@@ -114,6 +114,7 @@ Column {
                 color: Gate.text.tertiary
             }
             GateProgress {
+                objectName: "relinkProgress"
                 width: 160
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
