@@ -56,7 +56,7 @@ const std::vector<SpacedRow> spacedRows = {
      0, 8 + 8},
     {"the stopped editor's heading before its time", "58-editor-stopped", "", "editorStoppedTitle", "editorStoppedTime",
      0, 8 + 8},
-    {"an output's spec before its estimate", "37-export-checks", "", "spec", "estimate", 0, 12 + 8 + 12},
+    {"an output's line of details before its estimate", "37-export-checks", "", "spec", "estimate", 0, 12 + 8 + 12},
     {"the blocked box's sentence, the space ending its row", "37-export-checks", "blockedBox", "words", "", 12, 10},
     {"the sound box's sentence before its button", "37-export-checks", "soundBox", "words", "setTo", 0, 10 + 10},
     {"a check's detail before its fix", "35b-lock-picture-blocked", "", "checkDetail", "fix", 0, 10 + 8 + 10},
