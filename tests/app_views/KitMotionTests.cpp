@@ -192,10 +192,15 @@ Item {
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   auto* list = named(view, "questionCards");
   ASSERT_TRUE(view.runUntil([&] { return list && list->property("count").toInt() == 1; }));
-  auto cardAt = [&](int index) -> QQuickItem* {
+  // A card's place in the list, and the card in it.
+  auto placeAt = [&](int index) -> QQuickItem* {
     QQuickItem* found = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
     return found;
+  };
+  auto cardAt = [&](int index) -> QQuickItem* {
+    QQuickItem* place = placeAt(index);
+    return place ? place->property("content").value<QQuickItem*>() : nullptr;
   };
   view.runUntil([&] { return cardAt(0) && cardAt(0)->opacity() == 1; });
   // A second question comes in: newest last, the first stays.
@@ -209,11 +214,11 @@ Item {
       view.runUntil([&] { return list->property("count").toInt() == 2 && cardAt(1) && cardAt(1)->opacity() == 1; },
                     [&] {
                       QQuickItem* coming = list->property("count").toInt() == 2 ? cardAt(1) : nullptr;
-                      QQuickItem* first = cardAt(0);
+                      QQuickItem* first = placeAt(0);
                       if (!coming || !first) return;
-                      const double landing = first->y() + first->height() + 12;
+                      const double landing = first->mapToScene(QPointF(0, first->height() + 12)).y();
                       if (coming->opacity() > 0 && coming->opacity() < 1)
-                        frames.push_back({coming->opacity(), landing - coming->y()});
+                        frames.push_back({coming->opacity(), landing - coming->mapToScene(QPointF(0, 0)).y()});
                     }));
   ASSERT_FALSE(frames.empty()) << "no frame caught the card coming";
   for (const auto& f : frames) {
@@ -661,10 +666,15 @@ Item {
   ASSERT_TRUE(film->cuts().empty());
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   QQuickItem* list = nullptr;
-  auto cardAt = [&](int index) -> QQuickItem* {
+  // A card's place in the list, and the card in it.
+  auto placeAt = [&](int index) -> QQuickItem* {
     QQuickItem* found = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
     return found;
+  };
+  auto cardAt = [&](int index) -> QQuickItem* {
+    QQuickItem* place = placeAt(index);
+    return place ? place->property("content").value<QQuickItem*>() : nullptr;
   };
   ASSERT_TRUE(view.runUntil([&] {
     list = named(view, "assemblyQuestionCards");
@@ -681,14 +691,14 @@ Item {
   // Answers a question and follows its card until it has gone.
   auto answer = [&](const std::string& id, QPointer<QQuickItem> leaving, std::vector<Frame>& frames) {
     ASSERT_TRUE(leaving);
-    const double rest = leaving->y();
+    const double rest = leaving->mapToScene(QPointF(0, 0)).y();
     ASSERT_TRUE(leaving->property("active").toBool());
     store->turnovers().answerQuestion(id, std::string("x"), std::nullopt);
     film->refresh(true);
     ASSERT_TRUE(view.runUntil([&] { return !leaving; },
                               [&] {
                                 if (!leaving || leaving->opacity() <= 0 || leaving->opacity() >= 1) return;
-                                frames.push_back({leaving->opacity(), rest - leaving->y(),
+                                frames.push_back({leaving->opacity(), rest - leaving->mapToScene(QPointF(0, 0)).y(),
                                                   leaving->property("active").toBool() && block->isVisible()});
                               }))
         << "the card never went";
@@ -710,8 +720,11 @@ Item {
   std::vector<Frame> first;
   answer("q-1", cardAt(0), first);
   checkFrames(first);
-  ASSERT_TRUE(view.runUntil([&] { return list->property("count").toInt() == 1 && cardAt(0) && cardAt(0)->y() == 0; }))
-      << "the other card did not take the first one's place";
+  // At the block's top, inside its 20 above, as the list's view shows it.
+  ASSERT_TRUE(view.runUntil([&] {
+    return list->property("count").toInt() == 1 && placeAt(0) &&
+           std::fabs(placeAt(0)->mapToScene(QPointF(0, 0)).y() - block->mapToScene(QPointF(0, 20)).y()) < 0.5;
+  })) << "the other card did not take the first one's place";
   EXPECT_TRUE(block->isVisible());
 
   // The last one goes the same way, and then the block takes no room.

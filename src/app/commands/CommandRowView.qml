@@ -29,10 +29,13 @@ Item {
     }
     Row {
         id: leading
+        objectName: "commandLeading"
         x: 12
         height: parent.height
         spacing: 12
-        width: parent.width - 24 - trailing.width - 12
+        // Up to the space after the title, with the row's 12 before it and,
+        // when the trailing part shows, after it.
+        width: parent.width - 24 - 12 - (trailing.width > 0 ? trailing.width + 12 : 0)
         clip: true
         Item {
             width: 15

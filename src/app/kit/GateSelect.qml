@@ -23,7 +23,9 @@ Rectangle {
             if (options[i].value === selection) return options[i].title;
         return "";
     }
-    implicitWidth: Math.max(minWidth, title.implicitWidth + chevron.implicitWidth + 26)
+    // With a least width, a space between title and chevron takes the row's
+    // 8 on its other side too.
+    implicitWidth: Math.max(minWidth, title.implicitWidth + chevron.implicitWidth + 26 + (minWidth > 0 ? 8 : 0))
     implicitHeight: 28
     radius: 8
     color: Gate.surface.raised
@@ -31,6 +33,7 @@ Rectangle {
     border.width: 1
     Text {
         id: title
+        objectName: "selectTitle"
         x: 10
         anchors.verticalCenter: parent.verticalCenter
         text: select.shown

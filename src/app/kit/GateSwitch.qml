@@ -21,7 +21,8 @@ Item {
         row.toggled(!row.on);
         track.sliding = false;
     }
-    implicitWidth: label.visible ? label.implicitWidth + 10 + 32 : 32
+    // The space between label and switch has the row's 10 on either side.
+    implicitWidth: label.visible ? label.implicitWidth + 10 + 10 + 32 : 32
     implicitHeight: label.visible ? Math.max(18, label.implicitHeight) : 18
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true

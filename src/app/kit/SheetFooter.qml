@@ -12,7 +12,8 @@ Item {
     property bool systemLine: false
 
     width: parent ? parent.width : implicitWidth
-    implicitWidth: leadingRow.width + trailingRow.width + 8 + 44
+    // The spacer of at least 8 between them, the row's 8 on either side of it.
+    implicitWidth: leadingRow.width + trailingRow.width + 8 + 8 + 8 + 44
     implicitHeight: Math.max(leadingRow.height, trailingRow.height) + 32
 
     Row {

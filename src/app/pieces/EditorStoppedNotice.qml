@@ -21,9 +21,11 @@ Notice {
     }
     Component.onCompleted: stop.announce()
 
-    Row {
+    // The icon and the heading 8 apart, then a spacer with 8 on either side
+    // and the time at the row's end.
+    Item {
         width: parent.width
-        spacing: 8
+        height: Math.max(heading.height, time.height)
         KitIcon {
             y: 2.5
             symbol: "exclamationmark.triangle"
@@ -32,8 +34,10 @@ Notice {
             color: Gate.state.alert
         }
         GateText {
+            id: heading
             objectName: "editorStoppedTitle"
-            width: parent.width - 19 - time.width - 8
+            x: 19
+            width: parent.width - 19 - time.width - 8 - 8
             text: stop.heading
             wrapMode: Text.Wrap
             font: Gate.uiFont(13, 600)
@@ -43,6 +47,7 @@ Notice {
         GateText {
             id: time
             objectName: "editorStoppedTime"
+            anchors.right: parent.right
             text: stop.time
             font: Gate.uiFont(12, 400, true)
             color: Gate.text.tertiary

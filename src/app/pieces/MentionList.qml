@@ -56,7 +56,7 @@ Rectangle {
                         spacing: 1
                         Text {
                             objectName: "mentionRowName"
-                            width: Math.min(implicitWidth, column.width - 47)
+                            width: Math.min(implicitWidth, column.width - 47 - 9)
                             text: row.modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -64,7 +64,7 @@ Rectangle {
                             color: Gate.text.primary
                         }
                         Text {
-                            width: Math.min(implicitWidth, column.width - 47)
+                            width: Math.min(implicitWidth, column.width - 47 - 9)
                             text: row.modelData.summary
                             textFormat: Text.PlainText
                             elide: Text.ElideRight

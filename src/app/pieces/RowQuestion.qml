@@ -82,9 +82,11 @@ Rectangle {
                     }
                     Column {
                         id: labels
+                        objectName: "choiceWords"
                         x: dot.x + dot.width + 10
                         y: 8
-                        width: parent.width - x - 10
+                        // The row's 10 before the gap that ends it, then the padding.
+                        width: parent.width - x - 20
                         spacing: 2
                         Text {
                             width: parent.width

@@ -67,8 +67,9 @@ Item {
             objectName: "barTitle"
             visible: bar.title !== ""
             anchors.verticalCenter: parent.verticalCenter
-            // At least 8 before the actions.
-            width: Math.min(implicitWidth, Math.max(0, bar.width - 20 - 24 - back.width - 8 - 8 - actionRow.width))
+            // At least 8 of space before the actions, the row's 8 on either side of it.
+            width: Math.min(implicitWidth, Math.max(0, bar.width - 20 - 24 - back.width - 8 - 8 - 8
+                                                    - (actionRow.width > 0 ? actionRow.width + 8 : 0)))
             leftPadding: 6
             text: bar.title
             textFormat: Text.PlainText

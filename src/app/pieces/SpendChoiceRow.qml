@@ -95,7 +95,8 @@ Rectangle {
         Column {
             id: words
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - 20 - 25 - (row.hasThumb ? 74 : 0)
+            // The row's 10 before the spacer that ends it.
+            width: row.width - 20 - 25 - (row.hasThumb ? 74 : 0) - 10
             Row {
                 spacing: 7
                 GateText {

@@ -147,6 +147,7 @@ Item {
             }
             Text {
                 id: hintText
+                objectName: "menuRowHint"
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter

@@ -67,11 +67,14 @@ TEST(AnsweredHeader, OnceAllIsDoneItIsAButtonTheKeyboardPressesAndALongNameEndsI
   EXPECT_EQ(chevron->property("font").value<QFont>().weight(), QFont::DemiBold) << "the chevron is semibold";
 
   // The title ends in an ellipsis; the count and chevron stay whole inside
-  // the 16-point inset.
+  // the 16-point inset. The row lays its items out at the next frame.
   EXPECT_TRUE(title->property("truncated").toBool());
+  ASSERT_TRUE(view.runUntil([&] { return count->x() > title->x(); }));
   const double countEnd = count->mapToItem(header, QPointF(count->width(), 0)).x();
   const double chevronStart = chevron->mapToItem(header, QPointF(0, 0)).x();
   EXPECT_LE(countEnd, chevronStart);
+  // The space before the chevron has the row's 8 on either side.
+  EXPECT_NEAR(chevronStart - countEnd, 8 + 8, 0.01);
   EXPECT_LE(chevron->mapToItem(header, QPointF(chevron->width(), 0)).x(), 380 - 16);
 
   // Tab stops on it, its ring shows, Space shows every answer and Return folds them.

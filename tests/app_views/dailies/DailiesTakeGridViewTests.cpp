@@ -15,6 +15,7 @@
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 #include <QAccessible>
 #include <QColor>
@@ -28,6 +29,9 @@
 #undef signals
 #include <gio/gio.h>
 #pragma pop_macro("signals")
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -500,8 +504,9 @@ TEST_F(DailiesTakeGridLive, TheSceneAndSortMenusDrawTheirDividersAndDisabledEntr
             (QStringList{"✓ Longest Takes First", "Hide Not Usable", "—", "Move Selected Takes… (off)"}));
 }
 
-// A setup's long description ends in an ellipsis 8 points short of its count.
-TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsEightPointsShortOfItsCount) {
+// A setup's long description ends in an ellipsis with the row's spacing, a
+// spacer of at least 8 and the spacing again before its count.
+TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsTwentyEightPointsShortOfItsCount) {
   store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "describe", [&](Dailies& d) {
     for (auto& scene : d.scenes)
       if (scene.id == kitchen)
@@ -521,7 +526,7 @@ TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsEightPointsShortOfItsCount)
   }));
   view.run();
   const double end = description->mapToScene(QPointF(description->width(), 0)).x();
-  EXPECT_NEAR(count->mapToScene(QPointF(0, 0)).x() - end, 8, 0.01);
+  EXPECT_NEAR(count->mapToScene(QPointF(0, 0)).x() - end, 10 + 8 + 10, 0.01);
 }
 
 // A long scene title ends in an ellipsis with the row's spacing, a spacer
@@ -812,6 +817,107 @@ TEST_F(DailiesTakeGridLive, AnotherSceneStartsAFreshGridAtTheTop) {
   }
   view.run();
   EXPECT_TRUE(hallGrid.isNull()) << "the first scene's grid was kept";
+}
+
+// The editor's assembly questions over the room, read frame by frame on a
+// stepped clock as one comes and one is answered: the cards stand one under
+// the other, none drawn over the next, the block is as tall as its cards at
+// every frame, and the room under it follows, never all the way in one frame.
+TEST_F(DailiesTakeGridLive, EveryFrameOfAnAssemblyQuestionComingAndGoingMovesTheRoomUnderIt) {
+  SteppedAnimationTime time;
+  const Turnover assembly =
+      store->turnovers().turnOver({}, "assembly", Latitude::faithful, false, std::nullopt, std::nullopt);
+  const auto ask = [&](const std::string& id, double at) {
+    EditorQuestion q;
+    q.id = id;
+    q.turnoverID = assembly.id;
+    // A notice the room draws itself: the question card is the shell's.
+    q.kind = "cant";
+    q.text = "I can't open on the kitchen: no take of it holds the whole line.";
+    q.choices = {QuestionChoice("x", "The kitchen", std::nullopt, std::nullopt, false),
+                 QuestionChoice("y", "The hall", std::nullopt, std::nullopt, false)};
+    q.createdAt = at;
+    store->turnovers().ask(q);
+    film->refresh(true);
+  };
+  ask("q-1", 10);
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  const auto places = [&] {
+    std::vector<QQuickItem*> out;
+    if (auto* list = item(view, "assemblyQuestionCards"))
+      for (QQuickItem* child : list->property("contentItem").value<QQuickItem*>()->childItems())
+        if (child->objectName() == QLatin1String("assemblyQuestionPlace") && child->isVisible() && child->height() > 0)
+          out.push_back(child);
+    std::sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    return out;
+  };
+  ASSERT_TRUE(view.runUntil([&] { return places().size() == 1 && places().front()->height() > 50; }));
+  for (int frame = 0; frame < 40; ++frame) {
+    time.step(16);
+    view.run();
+  }
+  QQuickItem* block = item(view, "assemblyQuestions");
+  QQuickItem* main = item(view, "dailiesMain");
+  ASSERT_TRUE(block && main);
+  const double card = places().front()->height();
+  const double one = block->height();
+
+  double last = one;
+  const auto checkFrame = [&](int frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const auto shown = places();
+    for (size_t i = 1; i < shown.size(); ++i)
+      EXPECT_GE(shown[i]->y(), shown[i - 1]->y() + shown[i - 1]->height() - 0.51) << "a card is drawn over the next";
+    if (!shown.empty())
+      EXPECT_NEAR(block->height(), 20 + shown.back()->y() + shown.back()->height() + 4, 10.51)
+          << "the block stands off its cards";
+    EXPECT_NEAR(main->mapToScene(QPointF(0, 0)).y(), block->mapToScene(QPointF(0, block->height())).y(), 0.51);
+    EXPECT_LE(std::fabs(block->height() - last), card / 3 + 0.5) << "the room under the block jumped";
+    last = block->height();
+  };
+
+  ask("q-2", 20);
+  int frame = 0;
+  for (; frame < 120 && !(places().size() == 2 && frame > 30); ++frame) {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+    checkFrame(frame);
+  }
+  ASSERT_EQ(places().size(), 2u) << "the second question never came";
+  EXPECT_GT(block->height(), one + card / 2);
+
+  store->turnovers().answerQuestion("q-1", std::string("x"), std::nullopt);
+  film->refresh(true);
+  for (frame = 0; frame < 120 && !(places().size() == 1 && std::fabs(block->height() - one) < 0.5); ++frame) {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+    checkFrame(frame);
+  }
+  EXPECT_EQ(places().size(), 1u) << "the answered question never went";
+  EXPECT_NEAR(block->height(), one, 0.5);
+}
+
+// Under a take set aside, its scene's label gives way before the space of at
+// least 6 before "Usable again", the row's 6 on either side of that space.
+TEST_F(DailiesTakeGridLive, ASetAsideTakesSceneGivesWayEighteenBeforeUsableAgain) {
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "aside",
+                                  [](Dailies& d) { d.takes["t1"].unusable = true; });
+  film->refresh(true);
+  film->layers().setSelectedSceneID(std::string("dailies:unusable"));
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *scene = nullptr, *button = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    scene = item(view, "takeScene");
+    button = item(view, "usableAgain");
+    return scene && button && button->width() > 0;
+  }));
+  view.run();
+  const double end = scene->mapToScene(QPointF(scene->width(), 0)).x();
+  EXPECT_NEAR(button->mapToScene(QPointF(0, 0)).x() - end, 6 + 6 + 6, 0.01);
 }
 
 TEST_F(DailiesTakeGridLive, MOpensTheMovePickerWhoseRowMovesThePickedTakes) {

@@ -115,3 +115,26 @@ TEST(DailiesShotsRowView, TheStripMovesToTheShotThroughThePlacesBetween) {
   ASSERT_GE(between.size(), 2u) << "the strip jumped to the last shot";
   EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
 }
+
+// A header too narrow for its words gives them way before the space of at
+// least 8 before the contact sheet's button, the row's 8 on either side of
+// that space: the line that sums the shots ends 24 before the button.
+TEST(DailiesShotsRowView, TheHeadersWordsGiveWayTwentyFourBeforeTheContactSheet) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  FilmModel film;
+  eightShots(film);
+  KitView view(rowScene, QSize(300, 300), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem *label = nullptr, *line = nullptr, *button = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    label = qobject_cast<QQuickItem*>(view.object("shotsLabel"));
+    line = qobject_cast<QQuickItem*>(view.object("shotsLine"));
+    button = qobject_cast<QQuickItem*>(view.object("contactSheetButton"));
+    return label && line && button && button->width() > 0 && line->width() > 0;
+  }));
+  view.run();
+  (void)view.window().grabWindow();
+  ASSERT_TRUE(label->property("truncated").toBool()) << "the words fit: it proves nothing";
+  EXPECT_NEAR(button->mapToScene(QPointF(0, 0)).x() - line->mapToScene(QPointF(line->width(), 0)).x(), 8 + 8 + 8, 0.01);
+}

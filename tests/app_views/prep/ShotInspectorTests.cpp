@@ -15,6 +15,8 @@
 #include "core/support/ChildProcesses.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -88,14 +90,15 @@ QStringList inspectorTexts(QQuickItem* root) {
 struct Scene {
   KitView view{inspectorRoomScene, QSize(1440, 900), "rooms/breakdown"};
   BreakdownRoomView* page = nullptr;
-  ShotInspectorView* inspector = nullptr;
 
   explicit Scene(FilmModel& film) {
     view.set("film", QVariant::fromValue<QObject*>(&film));
-    if (auto* room = view.object("room")) {
-      page = room->findChild<BreakdownRoomView*>();
-      inspector = room->findChild<ShotInspectorView*>();
-    }
+    if (auto* room = view.object("room")) page = room->findChild<BreakdownRoomView*>();
+  }
+  // The selected shot's inspector: each shot gets one of its own.
+  ShotInspectorView* inspector() const {
+    auto* shown = view.object("shotInspector");
+    return shown ? shown->findChild<ShotInspectorView*>() : nullptr;
   }
   QStringList shown() { return inspectorTexts(qobject_cast<QQuickItem*>(view.object("shotInspector"))); }
 };
@@ -105,7 +108,7 @@ TEST(ShotInspectorView, ItsSectionsFollowTheSelectedShot) {
   auto film = SampleFilm::make(Room::breakdown);
   film->state().setBreakdown(inspectedBreakdown());
   Scene room(*film);
-  ASSERT_TRUE(room.page && room.inspector);
+  ASSERT_TRUE(room.page && room.inspector());
   room.page->select("shot-2a");
   room.view.run();
 
@@ -173,40 +176,95 @@ TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
   auto film = SampleFilm::make(Room::breakdown);
   film->state().setBreakdown(inspectedBreakdown());
   Scene room(*film);
-  ASSERT_TRUE(room.page && room.inspector);
+  ASSERT_TRUE(room.page && room.inspector());
   room.page->select("shot-2a");
   room.view.run();
-  EXPECT_EQ(room.inspector->what(), "The desk lamp");
-  EXPECT_EQ(room.inspector->how(), "");
+  EXPECT_EQ(room.inspector()->what(), "The desk lamp");
+  EXPECT_EQ(room.inspector()->how(), "");
 
-  room.inspector->setWhat("The desk lamp, flickering");
-  room.inspector->setNoteText("Warmer");
+  room.inspector()->setWhat("The desk lamp, flickering");
+  room.inspector()->setNoteText("Warmer");
   Breakdown reloaded = inspectedBreakdown();
   reloaded.shots[0].what = "Stored anew";
   reloaded.okAt = 100;
   film->state().setBreakdown(reloaded);
   room.view.runUntil([&] { return room.page->canPrint(); });
-  EXPECT_EQ(room.inspector->what(), "The desk lamp, flickering") << "a reload keeps the draft";
-  EXPECT_EQ(room.inspector->noteText(), "Warmer");
+  EXPECT_EQ(room.inspector()->what(), "The desk lamp, flickering") << "a reload keeps the draft";
+  EXPECT_EQ(room.inspector()->noteText(), "Warmer");
 
   room.page->select("shot-2b");
   room.view.run();
-  EXPECT_EQ(room.inspector->what(), "A map") << "another shot starts afresh";
-  EXPECT_EQ(room.inspector->noteText(), "");
+  EXPECT_EQ(room.inspector()->what(), "A map") << "another shot starts afresh";
+  EXPECT_EQ(room.inspector()->noteText(), "");
   room.page->select("shot-2a");
   room.view.run();
-  EXPECT_EQ(room.inspector->what(), "Stored anew");
+  EXPECT_EQ(room.inspector()->what(), "Stored anew");
 
   // Without a film store the composer still clears, and nothing is written.
-  room.inspector->setNoteText("Warmer");
-  room.inspector->setNoteKind("picture");
+  room.inspector()->setNoteText("Warmer");
+  room.inspector()->setNoteKind("picture");
   EXPECT_TRUE(room.view.get("addNote", "enabled").toBool());
   room.view.click(room.view.centre("addNote"));
-  EXPECT_EQ(room.inspector->noteText(), "");
-  EXPECT_EQ(room.inspector->noteKind(), "");
+  EXPECT_EQ(room.inspector()->noteText(), "");
+  EXPECT_EQ(room.inspector()->noteKind(), "");
   EXPECT_EQ(film->breakdown()->notes.size(), 2u);
-  room.inspector->setNoteText(" \t");
+  room.inspector()->setNoteText(" \t");
   EXPECT_FALSE(room.view.get("addNote", "enabled").toBool());
+}
+
+// A long setup name in the header gives way past the space after it: the
+// row's 8 on either side of it before the chip, or 8 before the padding.
+TEST(ShotInspectorView, ALongSetupNameGivesWayAtTheRowsSpacingBeforeTheSpaceAfterIt) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  Breakdown b = inspectedBreakdown();
+  b.setups[0].name = "The desk at night under the one lamp, the window behind it and the rain running down the glass";
+  film->state().setBreakdown(b);
+  Scene room(*film);
+  ASSERT_TRUE(room.page);
+  for (const char* shot : {"shot-2a", "shot-2c"}) {
+    SCOPED_TRACE(shot);
+    room.page->select(shot);
+    room.view.run();
+    (void)room.view.window().grabWindow();
+    auto* header = qobject_cast<QQuickItem*>(room.view.object("inspectorHeader"));
+    auto* setup = qobject_cast<QQuickItem*>(room.view.object("inspectorSetup"));
+    auto* chip = qobject_cast<QQuickItem*>(room.view.object("inspectorChip"));
+    ASSERT_TRUE(header && setup && chip);
+    ASSERT_TRUE(setup->property("truncated").toBool()) << "the name fits: it proves nothing";
+    const double end = setup->mapToScene(QPointF(setup->width(), 0)).x();
+    const double next = chip->isVisible() ? chip->mapToScene(QPointF(0, 0)).x()
+                                          : header->mapToScene(QPointF(header->width() - 16, 0)).x();
+    // The row's 8 on either side of the space before a chip, or the 8
+    // before the space that ends the row.
+    EXPECT_NEAR(next - end, chip->isVisible() ? 8 + 8 : 8, 0.01);
+  }
+}
+
+// Each shot's inspector is its own: another shot starts at the top of its
+// body with nothing in the keyboard, however the last was left.
+TEST(ShotInspectorView, AnotherShotStartsItsInspectorAfreshAtTheTop) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(inspectedBreakdown());
+  KitView view(inspectorRoomScene, QSize(1440, 420), "rooms/breakdown");
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  auto* page = view.object("room") ? view.object("room")->findChild<BreakdownRoomView*>() : nullptr;
+  ASSERT_TRUE(page);
+  auto body = [&] { return qobject_cast<QQuickItem*>(view.object("inspectorBody")); };
+  page->select("shot-2a");
+  ASSERT_TRUE(
+      view.runUntil([&] { return body() && body()->property("contentHeight").toDouble() > body()->height() + 100; }));
+  QPointer<QQuickItem> first = qobject_cast<QQuickItem*>(view.object("shotInspector"));
+  body()->setProperty("contentY", 100);
+  view.run();
+  ASSERT_EQ(body()->property("contentY").toDouble(), 100);
+
+  page->select("shot-2b");
+  view.run();
+  EXPECT_TRUE(first.isNull()) << "the first shot's inspector was kept";
+  ASSERT_TRUE(body());
+  EXPECT_EQ(body()->property("contentY").toDouble(), 0);
 }
 
 // The shot's notes are the prep rooms' own rows, reaching the inspector's
@@ -227,7 +285,7 @@ TEST(ShotInspectorView, ItsNotesAreThePrepNoteRowsWithTheirChipsAndReply) {
   b.notes.push_back(answered);
   film->state().setBreakdown(b);
   Scene room(*film);
-  ASSERT_TRUE(room.page && room.inspector);
+  ASSERT_TRUE(room.page && room.inspector());
   room.page->select("shot-2a");
   room.view.run();
 
@@ -300,21 +358,21 @@ TEST(ShotInspectorView, EditsReachTheFilmsStore) {
   ASSERT_TRUE(film->breakdown());
   {
     Scene room(*film);
-    ASSERT_TRUE(room.page && room.inspector);
+    ASSERT_TRUE(room.page && room.inspector());
     room.page->select("shot-2a");
     room.view.run();
 
     // A draft equal to the stored text but for spaces writes nothing.
-    room.inspector->setWhat("  The desk lamp \n");
-    room.inspector->commitWhat();
-    room.inspector->setWhat("The desk lamp at dawn");
-    room.inspector->commitWhat();
-    room.inspector->chooseSize("");
-    room.inspector->chooseSource("screen");
-    room.inspector->setNoteText("  Hold on the lamp\n");
-    room.inspector->setNoteKind("picture");
+    room.inspector()->setWhat("  The desk lamp \n");
+    room.inspector()->commitWhat();
+    room.inspector()->setWhat("The desk lamp at dawn");
+    room.inspector()->commitWhat();
+    room.inspector()->chooseSize("");
+    room.inspector()->chooseSource("screen");
+    room.inspector()->setNoteText("  Hold on the lamp\n");
+    room.inspector()->setNoteKind("picture");
     room.view.click(room.view.centre("addNote"));
-    room.inspector->dropNote("prepnote-none");
+    room.inspector()->dropNote("prepnote-none");
     room.view.run();
 
     const BreakdownShot* s = film->breakdown()->shot("shot-2a");
@@ -325,7 +383,7 @@ TEST(ShotInspectorView, EditsReachTheFilmsStore) {
     ASSERT_EQ(film->breakdown()->notes.size(), 1u);
     EXPECT_EQ(film->breakdown()->notes[0].text, "Hold on the lamp");
     EXPECT_EQ(film->breakdown()->notes[0].kind, NoteKind::picture);
-    EXPECT_EQ(room.inspector->noteText(), "");
+    EXPECT_EQ(room.inspector()->noteText(), "");
     EXPECT_EQ(film->error().value_or(""), "There\u2019s no note prepnote-none.");
     EXPECT_TRUE(room.shown().contains("How to record it")) << "the reload shows the new source";
   }

@@ -72,5 +72,43 @@ Item {
   }
 }
 
+// A long title in the popover's head gives way past the gap of at least 8
+// after it, the row's 9 before that gap: it ends 17 short of the head's
+// padding, the paused chip standing further on when it shows.
+TEST(ActivityRows, ALongTitleGivesWaySeventeenBeforeTheHeadsEnd) {
+  registerApplicationViews();
+  FilmModel film;
+  Project project;
+  project.name = "The long film of the harbour at dusk, with Mara on the wall and the ridge after it";
+  film.state().setProject(project);
+  film.runs().setPreviewStarts(true);
+  EditorRun run = RunsFixtures::run(EditorRunState::working, std::nullopt);
+  run.job = EditorJob::finish;
+  film.runs().setRuns({run});
+  film.runs().setActivity(RunsFixtures::activity());
+  KitView view(R"(
+import QtQuick
+import Korvessan.Runs
+Item {
+    id: root
+    property var film: null
+    EditorActivityPopover { film: root.film }
+}
+)",
+               QSize(360, 500), QStringLiteral("rooms/runs"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem* title = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    title = activityPart(view.root(), QStringLiteral("activityTitle"));
+    return title && title->property("text").toString().startsWith(QStringLiteral("Finishing"));
+  }));
+  view.run();
+  ASSERT_TRUE(title->property("truncated").toBool()) << "the title fits: it proves nothing";
+  QQuickItem* head = title->parentItem();
+  ASSERT_TRUE(head);
+  EXPECT_NEAR(head->mapToScene(QPointF(head->width(), 0)).x() - title->mapToScene(QPointF(title->width(), 0)).x(),
+              9 + 8, 0.01);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

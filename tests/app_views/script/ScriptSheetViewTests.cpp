@@ -5,6 +5,9 @@
 
 #include <QQuickItem>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <functional>

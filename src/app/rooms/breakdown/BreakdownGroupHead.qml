@@ -44,7 +44,8 @@ Item {
                 anchors.left: badge.right
                 anchors.leftMargin: 10
                 anchors.right: count.left
-                anchors.rightMargin: 10
+                // The space before the count, with the row's 10 on either side.
+                anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
                 elide: Text.ElideRight
                 text: group.item.name || ""

@@ -247,13 +247,24 @@ Rectangle {
             }
         }
 
-        ShotInspector {
+        Item {
             id: inspector
-            objectName: "shotInspector"
             visible: page.selectedCode !== ""
             width: 360
             height: parent.height
-            room: page
+            // Each shot's inspector is its own: selecting another builds it
+            // afresh, its drafts, focus and scroll at their start.
+            // A string, so the page's other changes leave it as it is.
+            readonly property string shotID: page.selected
+            Repeater {
+                model: [inspector.shotID]
+                delegate: ShotInspector {
+                    objectName: "shotInspector"
+                    width: inspector.width
+                    height: inspector.height
+                    room: page
+                }
+            }
         }
     }
 }

@@ -292,10 +292,12 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         on: modelData.on
                                     }
-                                    // The row's width less its padding, the dot and the gap.
+                                    // The row's width less its padding, the dot and the
+                                    // gaps before and after it: a spacer ends the row.
                                     Column {
+                                        objectName: "missingChoiceWords"
                                         spacing: 2
-                                        width: parent.parent.width - 2 * choiceRow.x - choiceDot.width - choiceRow.spacing
+                                        width: parent.parent.width - 2 * choiceRow.x - choiceDot.width - 2 * choiceRow.spacing
                                         Text {
                                             text: modelData.label
                                             textFormat: Text.PlainText

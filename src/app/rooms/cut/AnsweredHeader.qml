@@ -38,15 +38,17 @@ Item {
             height: parent.height
             spacing: 8
             GemMark {
+                id: gem
                 anchors.verticalCenter: parent.verticalCenter
                 size: 6
             }
             Text {
                 objectName: "answeredTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                // A long cut name gives way to the count and the chevron.
-                width: Math.max(0, Math.min(implicitWidth, line.width - 6 - count.implicitWidth - 16
-                                            - (chevron.visible ? chevron.implicitWidth + 8 : 0)))
+                // A long cut name gives way to the count and the chevron, the
+                // space between them with the row's 8 on either side.
+                width: Math.max(0, Math.min(implicitWidth, line.width - gem.width - count.implicitWidth - 16 - 8
+                                            - (chevron.visible ? chevron.width + 8 : 0)))
                 elide: Text.ElideRight
                 text: header.answers.title
                 textFormat: Text.PlainText

@@ -26,8 +26,9 @@ Item {
         Text {
             objectName: "notesBelowTitle"
             anchors.verticalCenter: parent.verticalCenter
-            // A long cut name ends in an ellipsis inside the inset.
-            width: Math.max(0, Math.min(implicitWidth, line.width - pin.width - line.spacing))
+            // A long cut name ends in an ellipsis inside the inset, the row's 8
+            // before the space that ends the row.
+            width: Math.max(0, Math.min(implicitWidth, line.width - pin.width - 2 * line.spacing))
             elide: Text.ElideRight
             text: header.title
             textFormat: Text.PlainText

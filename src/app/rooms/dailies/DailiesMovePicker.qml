@@ -39,8 +39,9 @@ Column {
                 Text {
                     objectName: "moveRowTitle"
                     x: 10
-                    // A long scene name ends in an ellipsis 8 short of the guess, inside the padding.
-                    width: Math.min(implicitWidth, parent.width - 20 - (guess.visible ? guess.width + 8 : 0))
+                    // A long scene name ends past a space of at least 8, the row's 8
+                    // on either side of it before the guess, inside the padding.
+                    width: Math.min(implicitWidth, parent.width - 20 - 8 - 8 - (guess.visible ? guess.width + 8 : 0))
                     elide: Text.ElideRight
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
@@ -50,6 +51,7 @@ Column {
                 }
                 Row {
                     id: guess
+                    objectName: "moveRowGuess"
                     visible: parent.parent.modelData.guess === true
                     anchors.right: parent.right
                     anchors.rightMargin: 10

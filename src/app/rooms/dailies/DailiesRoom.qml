@@ -54,7 +54,9 @@ Rectangle {
         spacing: 0
 
         // The cards take their own height as they come, go and make room:
-        // the block is as tall as they are, and gone once the last has left.
+        // the block is as tall as they are at every moment, so the room below
+        // follows a card's place as it opens and closes, and it is gone once
+        // the last has left.
         Item {
             id: assemblyQuestions
             objectName: "assemblyQuestions"
@@ -78,11 +80,12 @@ Rectangle {
                 // The desktop's own reduce-motion setting drops the lift; the fade stays.
                 readonly property real lift: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : -8
                 model: KeyedRows { source: dailiesRoom.room.assemblyQuestionIDs.map(id => ({ id: id })) }
-                add: MotionTransition { fromY: questionCards.lift }
-                remove: MotionTransition { kind: "remove"; fromY: questionCards.lift }
-                displaced: MotionTransition { kind: "displaced" }
-                delegate: PanelPlace {
+                // The cards the block first shows with stand at once.
+                property bool filled: false
+                onCountChanged: if (count > 0 && !filled) Qt.callLater(() => questionCards.filled = true)
+                delegate: ListRowPlace {
                     id: questionPlace
+                    objectName: "assemblyQuestionPlace"
                     required property var row
                     readonly property string modelData: row.id
                     readonly property var card: {
@@ -97,9 +100,15 @@ Rectangle {
                     onCardChanged: if (card) shownCard = card
                     Component.onCompleted: if (card) shownCard = card
                     width: questionCards.width
-                    active: questionPlace.shownCard !== null
-                    properties: ({ questions: dailiesRoom.questions, card: questionPlace.shownCard })
-                    sourceComponent: questionPlace.shownCard && questionPlace.shownCard.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
+                    opens: questionCards.filled
+                    PanelPlace {
+                        width: questionCards.width
+                        opacity: questionPlace.presence
+                        transform: Translate { y: (1 - questionPlace.presence) * questionCards.lift }
+                        active: questionPlace.shownCard !== null
+                        properties: ({ questions: dailiesRoom.questions, card: questionPlace.shownCard })
+                        sourceComponent: questionPlace.shownCard && questionPlace.shownCard.cant ? cantCard : dailiesRoom.panels ? dailiesRoom.panels.questionCard : null
+                    }
                     Component {
                         id: cantCard
                         CantNotice {}

@@ -175,9 +175,11 @@ Item {
             }
         }
 
-        Row {
+        // The gem and the status 7 apart, then a space with 7 on either side
+        // and the hint at the row's end.
+        Item {
             width: parent.width
-            spacing: 7
+            height: Math.max(statusText.height, openHint.visible ? openHint.height : 0)
             GemMark {
                 id: busyGem
                 visible: card.film.editorBusy === true
@@ -185,9 +187,11 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: statusText
                 objectName: "status"
-                // What the gem and the hint take, each with its gap of 7.
-                width: parent.width - (busyGem.visible ? busyGem.width + 7 : 0) - (openHint.visible ? openHint.width + 7 : 0)
+                x: busyGem.visible ? busyGem.width + 7 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - 7 - (openHint.visible ? openHint.width + 7 : 0)
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: card.film.status || ""
@@ -197,6 +201,8 @@ Item {
             Text {
                 id: openHint
                 objectName: "openHint"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: card.hovered
                 textFormat: Text.PlainText
                 text: "Open ↩"

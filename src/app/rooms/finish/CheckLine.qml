@@ -38,7 +38,9 @@ Item {
         id: texts
         x: 28
         y: 9
-        width: parent.width - 28 - (fixButton.visible ? fixButton.width + 8 : 0)
+        // The line's 10 before the space of at least 8 after it, and after
+        // that space before the fix.
+        width: parent.width - 28 - 10 - 8 - (fixButton.visible ? fixButton.width + 10 : 0)
         spacing: 1
         Text {
             width: parent.width

@@ -190,7 +190,9 @@ Column {
                         Column {
                             x: 93
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 93 - estimateText.width - 22
+                            // At least 8 of space before the estimate, the row's 12 on
+                            // either side of it.
+                            width: parent.width - 93 - estimateText.width - 14 - 12 - 8 - 12
                             spacing: 1
                             opacity: row.modelData.on ? 1 : 0.5
                             Text {

@@ -128,9 +128,11 @@ Item {
                         Column {
                             x: 18 + 36 + 12
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - x - 18 - failedRetry.width - 12
+                            // The row's 12 on either side of the space before Retry.
+                            width: parent.width - x - 18 - failedRetry.width - 24
                             spacing: 1
                             Text {
+                                objectName: "failedName"
                                 width: parent.width
                                 text: failedRow.modelData.name
                                 textFormat: Text.PlainText
@@ -149,6 +151,7 @@ Item {
                         }
                         GateButton {
                             id: failedRetry
+                            objectName: "failedRetry"
                             anchors.right: parent.right
                             anchors.rightMargin: 18
                             anchors.verticalCenter: parent.verticalCenter
@@ -186,9 +189,11 @@ Item {
                         }
                         Text {
                             id: noticeText
+                            objectName: "openNoticeText"
                             x: noticeIcon.x + noticeIcon.width + 10
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - x - 14
+                            // The row's 10 before the space that ends it.
+                            width: parent.width - x - 10 - 14
                             text: panel.finish.openNotice
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap

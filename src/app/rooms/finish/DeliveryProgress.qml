@@ -82,7 +82,9 @@ Rectangle {
                     id: lines
                     x: 18 + 16 + 10
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - x - 18 - (retryButton.visible ? retryButton.width + 10 : 0)
+                    // The row's 10 before the space after it, and after that
+                    // space before Retry.
+                    width: parent.width - x - 18 - 10 - (retryButton.visible ? retryButton.width + 10 : 0)
                     spacing: 1
                     Text {
                         width: parent.width

@@ -51,7 +51,8 @@ Item {
     Column {
         x: 18 + 36 + 12
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - x - 8 - showButton.width - 18
+        // At least 8 of space before Show, the row's 12 on either side of it.
+        width: parent.width - x - 12 - 8 - 12 - showButton.width - 18
         spacing: 1
         Text {
             objectName: "fileName"

@@ -111,10 +111,12 @@ Item {
             height: Math.max(44, footRow.implicitHeight + 12 + 14)
             HairlineBorder { topEdge: true }
             Text {
+                objectName: "finishingFootText"
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: -1
-                width: parent.width - 32 - unlockButton.width - 18
+                // At least 8 of space before the button, the row's 10 on either side of it.
+                width: parent.width - 32 - unlockButton.width - 28
                 text: "The edit is locked. Finishing changes color and sound, never a frame."
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap

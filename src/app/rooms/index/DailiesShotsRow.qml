@@ -46,10 +46,11 @@ FocusScope {
             // words give way before the button.
             width: Math.min(column.width, row.shots.headerWidth)
             height: sheetButton.height
-            // Left of the button and its flexible space of at least 8, the
-            // gem and two gaps of 8: the room the label and the line share.
+            // Left of the button and its flexible space of at least 8, with the
+            // row's 8 on either side, the gem and two gaps of 8: the room the
+            // label and the line share.
             // Where both don't fit, each keeps half, or what the other leaves.
-            readonly property real words: Math.max(0, width - sheetButton.width - 8 - gem.width - 16)
+            readonly property real words: Math.max(0, width - sheetButton.width - 8 - 8 - 8 - gem.width - 16)
             readonly property real labelWants: label.implicitWidth
             readonly property real lineWants: line.implicitWidth
             readonly property real lineRoom: labelWants + lineWants <= words ? lineWants

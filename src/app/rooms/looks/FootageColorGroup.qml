@@ -41,7 +41,8 @@ SettingsGroup {
                 }
                 Text {
                     objectName: "looksFolderPath"
-                    width: parent.width - folderIcon.width - 8
+                    // The row's 8 after the icon and before the space that ends it.
+                    width: parent.width - folderIcon.width - 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: colour.shownPath
                     textFormat: Text.PlainText

@@ -299,7 +299,7 @@ Item {
                 objectName: "cuttingFoot"
                 x: 16
                 y: 13
-                width: parent.width - 32 - (keyHint.visible ? keyHint.width + 8 : 0)
+                width: parent.width - 32 - (keyHint.visible ? keyHint.width + 16 : 0)
                 text: cuttingModel.foot
                 wrapMode: Text.Wrap
                 font: Gate.font.small
@@ -308,6 +308,7 @@ Item {
             }
             GateText {
                 id: keyHint
+                objectName: "cuttingKeyHint"
                 visible: cuttingModel.failed
                 anchors.right: parent.right
                 anchors.rightMargin: 16

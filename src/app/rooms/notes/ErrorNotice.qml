@@ -16,29 +16,36 @@ Notice {
     Accessible.name: failure.title
     Component.onCompleted: cutting.announceFailure()
 
-    Row {
+    // The time at the row's end, past a spacer with the row's 8 on either side.
+    Item {
         width: parent.width
-        spacing: 8
-        KitIcon {
-            objectName: "errorMark"
+        height: Math.max(lead.height, time.height)
+        Row {
+            id: lead
             anchors.verticalCenter: parent.verticalCenter
-            symbol: "exclamationmark.triangle"
-            pixels: 11
-            font.weight: Font.Medium
-            color: Gate.state.alert
-        }
-        Text {
-            objectName: "errorTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 19 - time.width - 8
-            text: notice.failure.title
-            textFormat: Text.PlainText
-            font: Gate.uiFont(13, 600)
-            color: Gate.text.primary
+            spacing: 8
+            KitIcon {
+                objectName: "errorMark"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "exclamationmark.triangle"
+                pixels: 11
+                font.weight: Font.Medium
+                color: Gate.state.alert
+            }
+            Text {
+                objectName: "errorTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.parent.width - 19 - time.width - 8 - 8
+                text: notice.failure.title
+                textFormat: Text.PlainText
+                font: Gate.uiFont(13, 600)
+                color: Gate.text.primary
+            }
         }
         Text {
             id: time
             objectName: "errorTime"
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: notice.failure.time
             textFormat: Text.PlainText

@@ -33,7 +33,8 @@ Rectangle {
             on: card.on
         }
         Column {
-            width: row.width - 25
+            // The dot and the row's 10 before it and after it: a spacer ends the row.
+            width: row.width - 15 - 20
             spacing: 3
             GateText {
                 objectName: "latitudeTitle"

@@ -30,28 +30,6 @@ Item {
             properties: ({ film: list.sheet.film })
             sourceComponent: list.answered
         }
-        // Rows fade in as they come, fade out as they go and slide to their new places.
-        add: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "opacity"
-                from: 0
-                to: 1
-            }
-        }
-        remove: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "opacity"
-                to: 0
-            }
-        }
-        displaced: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "y"
-            }
-        }
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: KitScrollIndicator {}
         // The keyboard falls to the list when the row being written is
@@ -74,21 +52,33 @@ Item {
         }
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
-        delegate: NoteRow {
+        // The rows the list first fills with stand at once; later ones open.
+        property bool filled: false
+        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = true)
+        // Rows fade in as they come and fade out as they go, as their places
+        // open and close under them.
+        delegate: ListRowPlace {
+            id: place
             required property var row
             width: view.width
-            note: row
-            sheet: list.sheet
-            selected: list.sheet.selectedNoteID === row.id
-            writing: list.sheet.editingNoteID === row.id
-            // The list guesses the places of rows it hasn't built: as notes
-            // arrive it may place the row being written out of view and drop
-            // it, its composer and the keyboard with it. The row is brought
-            // back at once, and its field takes the keyboard again.
-            Component.onDestruction: if (writing && bringBack) bringBack.restart()
-            // The composer that opens makes the row taller than when it was
-            // shown: the row is shown whole again, the field with it.
-            onHeightChanged: if (writing) bringBack.restart()
+            opens: view.filled
+            NoteRow {
+                id: line
+                width: place.width
+                opacity: place.presence
+                note: place.row
+                sheet: list.sheet
+                selected: list.sheet.selectedNoteID === place.row.id
+                writing: list.sheet.editingNoteID === place.row.id
+                // The list guesses the places of rows it hasn't built: as notes
+                // arrive it may place the row being written out of view and drop
+                // it, its composer and the keyboard with it. The row is brought
+                // back at once, and its field takes the keyboard again.
+                Component.onDestruction: if (writing && bringBack) bringBack.restart()
+                // The composer that opens makes the row taller than when it was
+                // shown: the row is shown whole again, the field with it.
+                onHeightChanged: if (writing) bringBack.restart()
+            }
         }
         Timer {
             id: bringBack

@@ -78,7 +78,8 @@ Column {
         RunsText {
             id: suggestionLine
             objectName: "suggestionLine"
-            width: Math.max(0, parent.width - done.width - 8)
+            // Past a spacer with the row's 8 on either side, before Done.
+            width: Math.max(0, parent.width - done.width - 16)
             visible: opacity > 0
             opacity: composer.suggestion !== "" ? 1 : 0
             MotionBehavior on opacity { motion: "settle" }

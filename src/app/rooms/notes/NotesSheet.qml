@@ -57,7 +57,8 @@ Item {
                 Text {
                     objectName: "notesSheetTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - tools.width - 8
+                    // The space after it has the row's 8 on either side.
+                    width: parent.width - tools.width - 16
                     text: model.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -69,6 +70,7 @@ Item {
                 }
                 Row {
                     id: tools
+                    objectName: "notesSheetTools"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8

@@ -79,33 +79,21 @@ Item {
         T.ScrollBar.vertical: KitScrollIndicator {}
         // Known by their ids, so a card lives on while the inbox changes around it.
         model: KeyedRows { source: tab.inbox.cards }
-        delegate: OutsideCard {
+        // Cards fade in as they come and fade out as they go, as their places
+        // open and close under them; the cards the inbox first fills with
+        // stand at once.
+        property bool filled: false
+        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => list.filled = true)
+        delegate: ListRowPlace {
+            id: place
             required property var row
             width: list.width
-            note: row
-            inbox: tab.inbox
-        }
-        // Cards fade in as they come, fade out as they go, and those below
-        // slide to their new places.
-        add: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "opacity"
-                from: 0
-                to: 1
-            }
-        }
-        remove: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "opacity"
-                to: 0
-            }
-        }
-        displaced: Transition {
-            MotionAnimation {
-                motion: "settle"
-                property: "y"
+            opens: list.filled
+            OutsideCard {
+                width: place.width
+                opacity: place.presence
+                note: place.row
+                inbox: tab.inbox
             }
         }
     }

@@ -52,14 +52,24 @@ Item {
                     // The desktop's own reduce-motion setting drops the lift; the fade stays.
                     readonly property real lift: (Gate.motionSetting, Gate.desktopReducesMotion()) ? 0 : -8
                     model: KeyedRows { source: tab.questions.cards }
-                    add: MotionTransition { motion: "glide"; fromY: cards.lift }
-                    remove: MotionTransition { motion: "glide"; kind: "remove"; fromY: cards.lift }
-                    displaced: MotionTransition { motion: "glide"; kind: "displaced" }
-                    delegate: Loader {
+                    // The cards the tab first shows with stand at once; later
+                    // ones open their places, the rows below following them.
+                    property bool filled: false
+                    onCountChanged: if (count > 0 && !filled) Qt.callLater(() => cards.filled = true)
+                    delegate: ListRowPlace {
+                        id: cardPlace
+                        objectName: "questionCardPlace"
                         required property var row
                         readonly property var modelData: row
                         width: column.width
-                        sourceComponent: modelData.cant ? cantCard : questionCard
+                        motion: "glide"
+                        opens: cards.filled
+                        Loader {
+                            width: column.width
+                            opacity: cardPlace.presence
+                            transform: Translate { y: (1 - cardPlace.presence) * cards.lift }
+                            sourceComponent: cardPlace.modelData.cant ? cantCard : questionCard
+                        }
                         Component {
                             id: cantCard
                             CantNotice {

@@ -60,7 +60,8 @@ Item {
                         objectName: "activityTitle"
                         x: gem.width + 9
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, parent.width - x - (pausedChip.visible ? pausedChip.width + 8 : 0))
+                        // The gap of at least 8 after it, the row's 9 on either side.
+                        width: Math.min(implicitWidth, parent.width - x - 9 - 8 - (pausedChip.visible ? pausedChip.width + 9 : 0))
                         text: activity.title
                         elide: Text.ElideRight
                         font: Gate.uiFont(13, 600)
@@ -309,7 +310,9 @@ Item {
             // in whichever of its parts reaches the edge.
             Item {
                 id: sentence
-                width: parent.width - 52 - 8
+                objectName: "activitySentence"
+                // The row's 8 before the gap that ends it.
+                width: parent.width - 52 - 8 - 8
                 height: parent.height
                 Row {
                     anchors.verticalCenter: parent.verticalCenter

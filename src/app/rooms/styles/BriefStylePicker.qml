@@ -76,7 +76,9 @@ Column {
                 Text {
                     objectName: "styleSubtitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, parent.width - 16 - fieldTitle.width - 20 - 8 - 20)
+                    // Up to the space of at least 8 before the chevron, the row's 10
+                    // on either side of it.
+                    width: Math.max(0, parent.width - 16 - fieldTitle.width - 20 - 8 - 20 - fieldChevron.width)
                     text: choice.subtitle
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -85,6 +87,7 @@ Column {
                 }
             }
             KitIcon {
+                id: fieldChevron
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter

@@ -171,7 +171,9 @@ FocusScope {
                             opacity: row.modelData.chosen ? 1 : 0
                         }
                         Column {
-                            width: parent.width - 24
+                            objectName: "styleRowWords"
+                            // The row's 10 before the space that ends it.
+                            width: parent.width - 24 - 10
                             spacing: 2
                             Text {
                                 width: parent.width

@@ -59,7 +59,8 @@ Column {
                 Text {
                     objectName: "folderText"
                     x: folderIcon.x + folderIcon.width + 8
-                    width: parent.width - x - 10
+                    // The row's 8 before the space that ends it, in the padding.
+                    width: parent.width - x - 8 - 10
                     anchors.verticalCenter: parent.verticalCenter
                     text: relinkModel.folderText
                     textFormat: Text.PlainText
@@ -102,7 +103,8 @@ Column {
             Text {
                 objectName: "progressText"
                 x: 22
-                width: parent.width - x - 160 - 8
+                // At least 8 of space before the bar, the row's 8 on either side of it.
+                width: parent.width - x - 160 - 24
                 anchors.verticalCenter: parent.verticalCenter
                 text: relinkModel.progressText
                 textFormat: Text.PlainText
@@ -112,6 +114,7 @@ Column {
                 color: Gate.text.tertiary
             }
             GateProgress {
+                objectName: "relinkProgress"
                 width: 160
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

@@ -436,7 +436,8 @@ TEST(BreakdownScenes, TheMissingShotsChoicesAreNamedControls) {
 // The head's question chip is a button a reader names by its words, with
 // the keyboard's ring of the kit's buttons.
 // A missing shot's choices wrap their details inside the row's 10-point
-// padding, beside the dot and its 10-point gap.
+// padding, beside the dot and its 10-point gap, and 10 short of the spacer
+// that ends the row.
 TEST(BreakdownScenes, TheMissingShotsDetailsWrapInsideTheirPadding) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "76-breakdown-coverage");
@@ -455,7 +456,7 @@ TEST(BreakdownScenes, TheMissingShotsDetailsWrapInsideTheirPadding) {
     ASSERT_TRUE(dot && words);
     EXPECT_DOUBLE_EQ(words->value("x", 0.0), dot->value("x", 0.0) + dot->value("width", 0.0) + 10);
     EXPECT_DOUBLE_EQ(words->value("x", 0.0) + words->value("width", 0.0),
-                     n->value("x", 0.0) + n->value("width", 0.0) - 10);
+                     n->value("x", 0.0) + n->value("width", 0.0) - 10 - 10);
   }
   EXPECT_EQ(choices, 3);
 }
