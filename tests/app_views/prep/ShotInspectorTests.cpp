@@ -150,7 +150,7 @@ TEST(ShotInspectorView, ItsPartsStandSixteenInAndALongSetupNameGivesWayToTheChip
   breakdown.setups[0].name = "Desk at night, the lamp low and the window open onto the harbour lights";
   film->state().setBreakdown(breakdown);
   Scene room(*film);
-  ASSERT_TRUE(room.page && room.inspector);
+  ASSERT_TRUE(room.page && room.inspector());
   room.page->select("shot-2a");
   room.view.run();
   auto* inspector = qobject_cast<QQuickItem*>(room.view.object("shotInspector"));
