@@ -43,7 +43,14 @@ Rectangle {
         PauseAnimation { duration: 60 }
     }
 
-    Keys.onEscapePressed: drop.editBrief()
+    // Escape opens the brief while the step shows, wherever the keyboard is
+    // in the window (a popover closed with it leaves the keyboard nowhere);
+    // what stands over the page, a menu and an alert keep their own Escape.
+    Shortcut {
+        sequence: "Escape"
+        enabled: step.visible && step.focus && !drop.covered
+        onActivated: drop.editBrief()
+    }
     Shortcut {
         sequence: "Ctrl+Shift+I"
         onActivated: drop.chooseFolder()
