@@ -500,8 +500,9 @@ TEST_F(DailiesTakeGridLive, TheSceneAndSortMenusDrawTheirDividersAndDisabledEntr
             (QStringList{"✓ Longest Takes First", "Hide Not Usable", "—", "Move Selected Takes… (off)"}));
 }
 
-// A setup's long description ends in an ellipsis 8 points short of its count.
-TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsEightPointsShortOfItsCount) {
+// A setup's long description ends in an ellipsis with the heading's spacing,
+// a spacer of at least 8 and the spacing again before its count.
+TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsTwentyEightPointsShortOfItsCount) {
   store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "describe", [&](Dailies& d) {
     for (auto& scene : d.scenes)
       if (scene.id == kitchen)
@@ -521,7 +522,7 @@ TEST_F(DailiesTakeGridLive, ALongSetupDescriptionEndsEightPointsShortOfItsCount)
   }));
   view.run();
   const double end = description->mapToScene(QPointF(description->width(), 0)).x();
-  EXPECT_NEAR(count->mapToScene(QPointF(0, 0)).x() - end, 8, 0.01);
+  EXPECT_NEAR(count->mapToScene(QPointF(0, 0)).x() - end, 28, 0.01);
 }
 
 // A long scene title ends in an ellipsis with the row's spacing, a spacer

@@ -194,9 +194,10 @@ Item {
                             Text {
                                 objectName: "setupDescription"
                                 readonly property string help: block.modelData.description
-                                // Ends in an ellipsis 8 points short of the count.
+                                // Ends in an ellipsis 28 points short of the count: the
+                                // row's 10 on each side of a spacer of at least 8.
                                 width: Math.max(0, Math.min(implicitWidth, block.width - setupCode.width
-                                                            - heading.spacing - 8 - setupCount.width))
+                                                            - 3 * heading.spacing - 8 - setupCount.width))
                                 textFormat: Text.PlainText
                                 text: block.modelData.description
                                 elide: Text.ElideRight
