@@ -39,8 +39,9 @@ Column {
                 Text {
                     objectName: "moveRowTitle"
                     x: 10
-                    // A long scene name ends in an ellipsis 8 short of the guess, inside the padding.
-                    width: Math.min(implicitWidth, parent.width - 20 - (guess.visible ? guess.width + 8 : 0))
+                    // A long scene name ends in an ellipsis inside the padding, and 24
+                    // short of the guess: the row's 8 on each side of a spacer of at least 8.
+                    width: Math.min(implicitWidth, parent.width - 20 - (guess.visible ? guess.width + 24 : 0))
                     elide: Text.ElideRight
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
