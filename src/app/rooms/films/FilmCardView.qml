@@ -175,9 +175,13 @@ Item {
             }
         }
 
-        Row {
+        // Gem, status, a space of at least 0 and, under the pointer, the
+        // hint at the row's end, 7 apart: a long status ends 7 short of the
+        // space, so 14 short of the hint and 7 short of the card's end.
+        Item {
+            objectName: "statusRow"
             width: parent.width
-            spacing: 7
+            height: status.implicitHeight
             GemMark {
                 id: busyGem
                 visible: card.film.editorBusy === true
@@ -185,9 +189,12 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: status
                 objectName: "status"
-                // What the gem and the hint take, each with its gap of 7.
-                width: parent.width - (busyGem.visible ? busyGem.width + 7 : 0) - (openHint.visible ? openHint.width + 7 : 0)
+                x: busyGem.visible ? busyGem.width + 7 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth,
+                                            parent.width - x - 7 - (openHint.visible ? openHint.width + 7 : 0)))
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: card.film.status || ""
@@ -198,6 +205,8 @@ Item {
                 id: openHint
                 objectName: "openHint"
                 visible: card.hovered
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: "Open ↩"
                 font: Gate.font.small
