@@ -20,6 +20,9 @@ Rectangle {
     property real shakeOffset: shakeTarget
     MotionBehavior on shakeOffset { motion: "snap" }
     property bool scriptTargeted: false
+    // The window's own Escape stands (an open it can give up): two would
+    // answer neither.
+    property bool windowTakesEscape: false
 
     OnboardingDropModel {
         id: drop
@@ -48,7 +51,7 @@ Rectangle {
     // what stands over the page, a menu and an alert keep their own Escape.
     Shortcut {
         sequence: "Escape"
-        enabled: step.visible && step.focus && !drop.covered
+        enabled: step.visible && step.focus && !drop.covered && !step.windowTakesEscape
         onActivated: drop.editBrief()
     }
     Shortcut {
