@@ -1405,6 +1405,58 @@ TEST(DirectorKeysDesktop, ReturnOnTheFilmsWelcomeMakesANewFilm) {
   EXPECT_TRUE(waitFor([&] { return fs::exists(made, ec); }, 30s)) << "Return on the welcome made no film";
 }
 
+// Escape on the footage step opens the brief sheet while the step shows,
+// whatever holds the keyboard there: after the sheet was cancelled with a
+// click, and after the editor's popover, closed with Escape, left the
+// keyboard on no item. The sheet and the popover keep their own Escape.
+TEST(DirectorKeysDesktop, EscapeOnTheFootageStepOpensTheBriefWhateverHoldsTheKeyboard) {
+  DesktopSession desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    Brief brief;
+    brief.logline = "A ferry crosses at night.";
+    brief.feeling = "Quiet.";
+    store->brief().saveBrief(brief, desk.root / "styles");
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "chooseFolder"); }, 60s))
+      << "the footage step never showed";
+  auto shown = [&](const char* name, bool on) {
+    return waitFor([&] { return (named(desk.items(), name) != nullptr) == on; }, 20s);
+  };
+  desk.key("Escape");
+  ASSERT_TRUE(shown("briefSheet", true)) << "Escape on the footage step opened no brief";
+  auto cancel = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* sheet = named(t, "briefSheet");
+    return sheet ? named(*sheet, "cancel") : nullptr;
+  });
+  ASSERT_TRUE(cancel);
+  desk.click(*cancel);
+  ASSERT_TRUE(shown("briefSheet", false)) << "Cancel left the brief open";
+  desk.key("Escape");
+  EXPECT_TRUE(shown("briefSheet", true)) << "after Cancel, Escape opened no brief; the keyboard was at "
+                                         << keyboardAt(desk.items());
+  desk.key("Escape");
+  ASSERT_TRUE(shown("briefSheet", false)) << "Escape left the brief open";
+
+  auto pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+  ASSERT_TRUE(pill);
+  std::optional<JSONValue> popover;
+  for (int attempt = 0; attempt < 4 && !popover; ++attempt) {
+    desk.click(*pill);
+    popover = desk.waitForItem([](const JSONValue& t) { return named(t, "editorStatusPopover"); }, 5s);
+  }
+  ASSERT_TRUE(popover) << "the editor's popover never opened";
+  desk.key("Escape");
+  EXPECT_TRUE(shown("editorStatusPopover", false)) << "Escape left the editor's popover open";
+  EXPECT_FALSE(named(desk.items(), "briefSheet")) << "Escape in the editor's popover opened the brief";
+  desk.key("Escape");
+  EXPECT_TRUE(shown("briefSheet", true)) << "with the keyboard at " << keyboardAt(desk.items())
+                                         << ", Escape opened no brief";
+}
+
 // Set to start a new film, the application opens one with the editor set-up
 // sheet over it, where the director chooses who edits.
 TEST(DirectorKeysDesktop, ANewFilmOpensWithTheEditorSetUpSheet) {

@@ -5,6 +5,7 @@
 #include "app/HeldFilm.hpp"
 #include "app_desktop/DesktopSession.hpp"
 #include "core/db/DatabaseQueue.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
 
@@ -95,38 +96,53 @@ TEST(FilmsOpenDesktop, QuitWhileAFilmWaitsOnAnotherProgramEndsTheApplication) {
 
 // A second launch hands over a film another program holds while another film
 // is open; Escape gives the waiting open up, and the window is as it was: the
-// open film, no alert, and the held film's files let go.
+// open film, no alert, and the held film's files let go. So too over the
+// open film's footage step, whose own Escape, opening the brief, waits.
 TEST(FilmsOpenDesktop, EscapeGivesUpAHandedOverFilmWaitingOnAnotherProgram) {
-  DesktopSession desk;
-  ProjectLibrary library(desk.root / "projects.sqlite");
-  addFilm(library, desk.film, "Night Ferry");
-  const fs::path alpha = desk.root / "Videos" / "Alpha.korvessan";
-  addFilm(library, alpha, "Alpha");
-  desk.start();
-  const auto showsNightFerry = [](const JSONValue& t) -> const JSONValue* {
-    const JSONValue* menu = named(t, "filmMenu");
-    return named(t, "filmWindow") && menu && json::asString(json::member(*menu, "text")) == "Night Ferry" ? menu
-                                                                                                          : nullptr;
-  };
-  ASSERT_TRUE(desk.waitForItem(showsNightFerry, 60s)) << "Night Ferry never showed";
-  HeldFilm other(alpha);
-  // The second launch, as the desktop makes it: on the same bus and display.
-  ChildLaunch second;
-  second.program = desk.appBinary.string();
-  second.arguments = {"--project", alpha.string()};
-  second.environment = desk.environment();
-  second.environment["DBUS_SESSION_BUS_ADDRESS"] = desk.busAddress();
-  second.environment["QT_QPA_PLATFORM"] = "xcb";
-  second.output = second.errors = ChildStream::null;
-  ASSERT_EQ(ChildProcesses::launch(second).wait(), (ChildTermination{ChildTermination::Reason::exit, 0}));
-  ASSERT_TRUE(waitFor([&] { return holdsAFileOf(desk.app->pid(), alpha); })) << "the open never began";
+  for (const bool footageStep : {false, true}) {
+    SCOPED_TRACE(footageStep ? "over the footage step" : "over the brief step");
+    DesktopSession desk;
+    ProjectLibrary library(desk.root / "projects.sqlite");
+    addFilm(library, desk.film, "Night Ferry");
+    if (footageStep) {
+      Brief brief;
+      brief.logline = "A ferry crosses at night.";
+      brief.feeling = "Quiet.";
+      ProjectStore(desk.film).brief().saveBrief(brief, desk.root / "styles");
+    }
+    const fs::path alpha = desk.root / "Videos" / "Alpha.korvessan";
+    addFilm(library, alpha, "Alpha");
+    desk.start();
+    const auto showsNightFerry = [](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* menu = named(t, "filmMenu");
+      return named(t, "filmWindow") && menu && json::asString(json::member(*menu, "text")) == "Night Ferry" ? menu
+                                                                                                            : nullptr;
+    };
+    ASSERT_TRUE(desk.waitForItem(showsNightFerry, 60s)) << "Night Ferry never showed";
+    if (footageStep)
+      ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingFootageDrop"); }, 60s))
+          << "the footage step never showed";
+    HeldFilm other(alpha);
+    // The second launch, as the desktop makes it: on the same bus and display.
+    ChildLaunch second;
+    second.program = desk.appBinary.string();
+    second.arguments = {"--project", alpha.string()};
+    second.environment = desk.environment();
+    second.environment["DBUS_SESSION_BUS_ADDRESS"] = desk.busAddress();
+    second.environment["QT_QPA_PLATFORM"] = "xcb";
+    second.output = second.errors = ChildStream::null;
+    ASSERT_EQ(ChildProcesses::launch(second).wait(), (ChildTermination{ChildTermination::Reason::exit, 0}));
+    ASSERT_TRUE(waitFor([&] { return holdsAFileOf(desk.app->pid(), alpha); })) << "the open never began";
 
-  desk.key("Escape");
-  EXPECT_TRUE(waitFor([&] { return !holdsAFileOf(desk.app->pid(), alpha); })) << "the open kept waiting";
-  EXPECT_TRUE(desk.waitForItem(showsNightFerry, 10s)) << "Night Ferry no longer shows";
-  EXPECT_FALSE(named(desk.items(), "alert")) << "an alert showed";
-  EXPECT_EQ(alertLines(desk), "");
-  EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
+    desk.key("Escape");
+    EXPECT_TRUE(waitFor([&] { return !holdsAFileOf(desk.app->pid(), alpha); })) << "the open kept waiting";
+    EXPECT_TRUE(desk.waitForItem(showsNightFerry, 10s)) << "Night Ferry no longer shows";
+    const JSONValue tree = desk.items();
+    EXPECT_FALSE(named(tree, "alert")) << "an alert showed";
+    EXPECT_FALSE(named(tree, "briefSheet")) << "the Escape that gave the open up opened the brief too";
+    EXPECT_EQ(alertLines(desk), "");
+    EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
+  }
 }
 
 }  // namespace

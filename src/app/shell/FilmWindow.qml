@@ -91,6 +91,8 @@ Item {
         OnboardingView {
             film: filmWindow.film
             panels: BriefPanels {}
+            // While an open waits on another program, Escape gives it up.
+            windowTakesEscape: filmWindow.app !== null && filmWindow.app.opening === true
         }
     }
     Component {

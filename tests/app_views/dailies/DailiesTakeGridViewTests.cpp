@@ -1002,8 +1002,9 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
 }
 
 // The move picker for one take whose guessed scene has a long name: the name
-// ends in an ellipsis 8 short of the editor's guess, inside the row's padding.
-TEST(DailiesMovePickerView, ALongSceneNameEndsEightShortOfTheGuessAndTheHairlineStandsAmongTheRows) {
+// ends in an ellipsis 24 short of the editor's guess (the row's spacing on
+// both sides of a spacer of at least 8), inside the row's padding.
+TEST(DailiesMovePickerView, ALongSceneNameEndsTwentyFourShortOfTheGuessAndTheHairlineStandsAmongTheRows) {
   registerApplicationViews();
   KitView view(R"(
 import QtQuick
@@ -1039,7 +1040,7 @@ Item {
   QQuickItem* row = guessed->parentItem();
   EXPECT_TRUE(guessed->property("truncated").toBool());
   const double markStart = mark->parentItem()->mapToItem(row, QPointF(0, 0)).x();
-  EXPECT_LE(guessed->x() + guessed->width(), markStart - 8);
+  EXPECT_NEAR(markStart - (guessed->x() + guessed->width()), 24, 0.01);
   EXPECT_TRUE(plain->property("truncated").toBool());
   EXPECT_LE(plain->x() + plain->width(), row->width() - 10);
 

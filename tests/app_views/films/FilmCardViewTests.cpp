@@ -107,4 +107,58 @@ Item {
   EXPECT_GE(status->mapToItem(card, QPointF(0, 0)).x(), 8 + 7 - 1e-9) << "clear of the gem and its gap";
 }
 
+// The status row is gem, status, a space of at least 0 and, under the
+// pointer, "Open ↩", 7 apart: the hint stands at the card's end whatever the
+// status's length, and a long status ends 7 short of the space, so 14 short
+// of the hint, or 7 short of the card's end without it.
+TEST(FilmCardStatus, TheOpenHintStandsAtTheEndAndALongStatusEndsBeforeTheSpace) {
+  Films::registerTypes();
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    const char* status;
+    bool hovered;
+  };
+  const char* longStatus = "Editor is cutting Cut 12 \u00B7 14 of 27 notes, and then the long scene by the sea";
+  for (const Case& c : {Case{"a long status", longStatus, false}, Case{"a long status, hovered", longStatus, true},
+                        Case{"a short status, hovered", "Brief", true}}) {
+    SCOPED_TRACE(c.name);
+    KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    FilmCardView {
+        objectName: "card"
+        x: 20
+        y: 20
+        width: 260
+        film: ({ "name": "Night walk", "path": "/films/Night walk.korvessan", "editorBusy": true, "status": "%1" })
+    }
+}
+)qml")
+                     .arg(QString::fromUtf8(c.status)),
+                 QSize(300, 300), QStringLiteral("rooms/films"));
+    auto* card = qobject_cast<QQuickItem*>(view.object(QStringLiteral("card")));
+    auto* status = qobject_cast<QQuickItem*>(view.object(QStringLiteral("status")));
+    auto* hint = qobject_cast<QQuickItem*>(view.object(QStringLiteral("openHint")));
+    ASSERT_TRUE(card && status && hint);
+    if (c.hovered) {
+      // From outside the card first: a pointer already standing there moves nowhere.
+      view.move(QPointF(2, 2));
+      view.move(card->mapToScene(QPointF(100, 60)));
+      ASSERT_TRUE(view.runUntil([&] { return hint->isVisible(); }));
+    }
+    view.run();
+    const auto right = [&](QQuickItem* item) { return item->mapToItem(card, QPointF(item->width(), 0)).x(); };
+    if (c.hovered) {
+      EXPECT_NEAR(right(hint), card->width(), 0.01) << "the hint stands off the card's end";
+      if (status->property("truncated").toBool())
+        EXPECT_NEAR(hint->mapToItem(card, QPointF(0, 0)).x() - right(status), 14, 0.01);
+    } else {
+      EXPECT_TRUE(status->property("truncated").toBool());
+      EXPECT_NEAR(card->width() - right(status), 7, 0.01);
+    }
+  }
+}
+
 }  // namespace

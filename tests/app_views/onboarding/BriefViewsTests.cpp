@@ -274,6 +274,26 @@ TEST_F(BriefViews, TheMustKeepsChipsAndAddStandSixApart) {
   }
 }
 
+// The symbols of the must-keeps, a chip's remove mark and the add button's
+// plus, are semibold.
+TEST_F(BriefViews, TheMustKeepsSymbolsAreSemibold) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Harbour"));
+  OnboardingSession& session = OnboardingSession::of(film);
+  Brief brief = session.brief();
+  brief.mustKeep = {"The bell at dawn."};
+  session.setBrief(brief);
+  KitView view(scene, QSize(1440, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  for (const char* name : {"removeMustKeepMark", "addMustKeepMark"}) {
+    SCOPED_TRACE(name);
+    QObject* mark = nullptr;
+    ASSERT_TRUE(view.runUntil([&] { return (mark = view.object(QString::fromLatin1(name))) != nullptr; }));
+    EXPECT_EQ(mark->property("font").value<QFont>().weight(), QFont::DemiBold);
+  }
+}
+
 // The references header's accessory is 17 high; the kit's small button
 // stands centred on it, not hanging 5 below.
 TEST_F(BriefViews, TheReferencesAddStandsCentredOnItsAccessory) {

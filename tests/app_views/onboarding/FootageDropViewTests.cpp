@@ -4,6 +4,8 @@
 #include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
 #include "app/kit/KitGrain.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
@@ -36,6 +38,52 @@ import QtQuick
 import Korvessan
 OnboardingFootageDrop { film: null }
 )";
+
+// A feeling too long for the footer's line ends in an ellipsis: "Edit brief",
+// the space of at least 12 with the row's 8 on both sides, and the longer
+// import note keep their room inside the page's padding.
+TEST(FootageDropView, ALongBriefLineEndsInAnEllipsisBeforeTheFootersButtonAndNote) {
+  registerApplicationViews();
+  AppPreferences::set("footageImport", std::string("copy"));
+  FilmModel film;  // a preview
+  Brief brief;
+  brief.logline = "A ferry crosses at night.";
+  brief.feeling =
+      "Tired at first, the crossing long and the sea the colour of slate under the lamps, and then, "
+      "as the lights of the harbour come up one after another, proud. Quiet, never triumphant.";
+  film.state().setBrief(brief);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        width: 900
+        height: 700
+        sourceComponent: OnboardingFootageDrop { film: root.film }
+    }
+}
+)",
+               QSize(900, 700), "rooms/onboarding");
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem *footer = nullptr, *saved = nullptr, *button = nullptr, *note = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    footer = qobject_cast<QQuickItem*>(view.object("dropFooter"));
+    saved = qobject_cast<QQuickItem*>(view.object("briefSaved"));
+    button = qobject_cast<QQuickItem*>(view.object("editBrief"));
+    note = qobject_cast<QQuickItem*>(view.object("importNote"));
+    return footer && saved && button && note && note->property("text").toString().startsWith("Copies");
+  }));
+  view.run();
+  const auto left = [&](QQuickItem* item) { return item->mapToItem(footer, QPointF(0, 0)).x(); };
+  EXPECT_TRUE(saved->property("truncated").toBool());
+  EXPECT_NEAR(left(note) + note->width(), footer->width(), 0.01) << "the note runs past the page's padding";
+  EXPECT_NEAR(left(note) - (left(button) + button->width()), 8 + 12 + 8, 0.01);
+  EXPECT_NEAR(left(button) - (left(saved) + saved->width()), 8, 0.01);
+  AppPreferences::remove("footageImport");
+}
 
 TEST(FootageDropView, TheFannedBoardsAndPicturesCutNoSquareHoleInTheGrain) {
   registerApplicationViews();

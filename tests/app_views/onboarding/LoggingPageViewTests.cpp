@@ -383,6 +383,36 @@ Item {
   }
 }
 
+// A scene's long name in the aside ends in an ellipsis 12 short of its
+// row's end: the row's gap stands before the closing space of at least 0.
+TEST(LoggingPageView, ALongSceneNameInTheAsideEndsTwelveShortOfItsRowsEnd) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  Project project;
+  project.name = "Untitled film";
+  project.assets = {take("a", "/nowhere/a.mov")};
+  film.state().setProject(project);
+  Dailies dailies;
+  DailiesScene scene;
+  scene.id = "scene-1";
+  scene.number = 1;
+  scene.title = "The long argument in the kitchen at night, both of them at the sink and the radio on";
+  dailies.scenes = {scene};
+  film.state().setDailies(dailies);
+  KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QQuickItem *row = nullptr, *label = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = qobject_cast<QQuickItem*>(view.object("loggingScene_scene-1"));
+    label = qobject_cast<QQuickItem*>(view.object("loggingSceneLabel"));
+    return row && label && label->width() > 0;
+  }));
+  view.run();
+  EXPECT_TRUE(label->property("truncated").toBool());
+  EXPECT_NEAR(row->width() - label->mapToItem(row, QPointF(label->width(), 0)).x(), 12, 0.01);
+}
+
 // The aside speaks as the editor does in the dailies: its heading carries the
 // editor's gem in upper case, and its two lines are the editor's say lines,
 // in the primary colour and without the steel diamond; it scrolls in the

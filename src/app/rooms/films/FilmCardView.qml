@@ -175,11 +175,13 @@ Item {
             }
         }
 
-        // The gem and the status 7 apart, then a space with 7 on either side
-        // and the hint at the row's end.
+        // Gem, status, a space of at least 0 and, under the pointer, the
+        // hint at the row's end, 7 apart: a long status ends 7 short of the
+        // space, so 14 short of the hint and 7 short of the card's end.
         Item {
+            objectName: "statusRow"
             width: parent.width
-            height: Math.max(statusText.height, openHint.visible ? openHint.height : 0)
+            height: Math.max(status.height, openHint.visible ? openHint.height : 0)
             GemMark {
                 id: busyGem
                 visible: card.film.editorBusy === true
@@ -187,11 +189,12 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
-                id: statusText
+                id: status
                 objectName: "status"
                 x: busyGem.visible ? busyGem.width + 7 : 0
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x - 7 - (openHint.visible ? openHint.width + 7 : 0)
+                width: Math.max(0, Math.min(implicitWidth,
+                                            parent.width - x - 7 - (openHint.visible ? openHint.width + 7 : 0)))
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: card.film.status || ""

@@ -398,10 +398,11 @@ Column {
                                 readonly property real radius: 6
                                 FocusRing {}
                                 KitIcon {
+                                    objectName: "removeMustKeepMark"
                                     anchors.centerIn: parent
                                     symbol: "xmark"
                                     pixels: 8
-                                    font.bold: true
+                                    font.weight: Font.DemiBold
                                     color: Gate.text.disabled
                                 }
                                 MouseArea { anchors.fill: parent; onClicked: brief.form.removeTag(chip.index) }
@@ -431,7 +432,7 @@ Column {
                         id: addRow
                         anchors.centerIn: parent
                         spacing: 6
-                        KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "plus"; pixels: 9; font.bold: true; color: Gate.text.tertiary }
+                        KitIcon { objectName: "addMustKeepMark"; anchors.verticalCenter: parent.verticalCenter; symbol: "plus"; pixels: 9; font.weight: Font.DemiBold; color: Gate.text.tertiary }
                         Text { text: "Add"; textFormat: Text.PlainText; font: Gate.uiFont(12.5, 400); color: Gate.text.tertiary }
                     }
                     MouseArea {

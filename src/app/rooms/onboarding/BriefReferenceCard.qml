@@ -60,7 +60,9 @@ Rectangle {
                 anchors.fill: parent
                 path: card.reference.hasPath ? card.reference.path : ""
                 preview: card.preview
-                ClearOfGrain.clear: true
+                // The picture alone is footage: the symbol on the sunken
+                // ground keeps the page's grain.
+                ClearOfGrain.clear: picture.loaded
             }
             KitIcon {
                 objectName: "pictureSymbol"

@@ -96,8 +96,16 @@ void OnboardingDropModel::setFilm(QObject* object) {
     following_[0] = connect(film, &FilmModel::derivedChanged, this, &OnboardingDropModel::changed);
     following_[1] =
         connect(&OnboardingSession::of(*film), &OnboardingSession::pendingChanged, this, &OnboardingDropModel::changed);
+    following_[2] = connect(&film->state(), &FilmState::sheetChanged, this, &OnboardingDropModel::coveredChanged);
+    following_[3] =
+        connect(&film->layers(), &FilmLayers::showEditorPopoverChanged, this, &OnboardingDropModel::coveredChanged);
+    following_[4] =
+        connect(&film->layers(), &FilmLayers::showCommandMenuChanged, this, &OnboardingDropModel::coveredChanged);
+    following_[5] =
+        connect(&film->layers(), &FilmLayers::showShortcutsChanged, this, &OnboardingDropModel::coveredChanged);
   }
   Q_EMIT changed();
+  Q_EMIT coveredChanged();
 }
 
 void OnboardingDropModel::setTargeted(bool value) {
@@ -130,6 +138,12 @@ QString OnboardingDropModel::importNote() const {
 
 bool OnboardingDropModel::preview() const {
   return !film_ || film_->isPreview();
+}
+
+bool OnboardingDropModel::covered() const {
+  if (!film_) return false;
+  const FilmLayers& layers = film_->layers();
+  return film_->sheet().has_value() || layers.showEditorPopover() || layers.showCommandMenu() || layers.showShortcuts();
 }
 
 void OnboardingDropModel::count(const QList<QUrl>& urls) {

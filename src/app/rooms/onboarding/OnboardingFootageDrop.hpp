@@ -47,6 +47,7 @@ class OnboardingDropModel : public QObject {
   Q_PROPERTY(QString importNote READ importNote NOTIFY changed)
   Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
   Q_PROPERTY(bool preview READ preview NOTIFY changed)
+  Q_PROPERTY(bool covered READ covered NOTIFY coveredChanged)
 public:
   explicit OnboardingDropModel(QObject* parent = nullptr);
   QObject* film() const;
@@ -66,6 +67,9 @@ public:
   // Where the cards are read from: the mount table and the kernel's devices.
   void readCardsFrom(std::filesystem::path mountTable, std::filesystem::path sys);
   bool preview() const;
+  // Something over the page keeps its own Escape: a sheet, the editor's
+  // popover, the command menu or the shortcuts.
+  bool covered() const;
 
   // Counts the footage of a drag still over the zone.
   Q_INVOKABLE void count(const QList<QUrl>& urls);
@@ -82,6 +86,7 @@ public:
 Q_SIGNALS:
   void changed();
   void cardsChanged();
+  void coveredChanged();
   // A rejected bring: the zone shakes unless the desktop reduces motion.
   void shake();
 
@@ -90,7 +95,7 @@ private:
   bool targeted_ = false;
   std::optional<int> dragCount_;
   bool rejected_ = false;
-  QMetaObject::Connection following_[2];
+  QMetaObject::Connection following_[6];
   std::filesystem::path mountTable_ = "/proc/self/mountinfo";
   std::filesystem::path sys_ = "/sys";
   QVariantList cards_;

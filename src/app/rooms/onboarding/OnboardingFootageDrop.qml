@@ -20,6 +20,9 @@ Rectangle {
     property real shakeOffset: shakeTarget
     MotionBehavior on shakeOffset { motion: "snap" }
     property bool scriptTargeted: false
+    // The window's own Escape stands (an open it can give up): two would
+    // answer neither.
+    property bool windowTakesEscape: false
 
     OnboardingDropModel {
         id: drop
@@ -43,7 +46,14 @@ Rectangle {
         PauseAnimation { duration: 60 }
     }
 
-    Keys.onEscapePressed: drop.editBrief()
+    // Escape opens the brief while the step shows, wherever the keyboard is
+    // in the window (a popover closed with it leaves the keyboard nowhere);
+    // what stands over the page, a menu and an alert keep their own Escape.
+    Shortcut {
+        sequence: "Escape"
+        enabled: step.visible && step.focus && !drop.covered && !step.windowTakesEscape
+        onActivated: drop.editBrief()
+    }
     Shortcut {
         sequence: "Ctrl+Shift+I"
         onActivated: drop.chooseFolder()
@@ -359,18 +369,22 @@ Rectangle {
             width: parent.width
             height: 28
             spacing: 8
-            KitIcon { objectName: "footerIcon"; anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
+            KitIcon { id: footerIcon; objectName: "footerIcon"; anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
+            // A long feeling ends in an ellipsis where the row runs out: the
+            // button, the note and the space of at least 12 between them,
+            // with the row's 8 on both sides of it, keep their room.
             Text {
                 objectName: "briefSaved"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - 400)
+                width: Math.max(0, Math.min(implicitWidth, parent.width - footerIcon.width - editBrief.width - 12
+                                            - importLine.implicitWidth - 4 * parent.spacing))
                 elide: Text.ElideRight
                 text: drop.footer
                 textFormat: Text.PlainText
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
-            GateButton { anchors.verticalCenter: parent.verticalCenter; kind: "ghost"; size: "small"; text: "Edit brief"; onClicked: drop.editBrief() }
+            GateButton { id: editBrief; objectName: "editBrief"; anchors.verticalCenter: parent.verticalCenter; kind: "ghost"; size: "small"; text: "Edit brief"; onClicked: drop.editBrief() }
             Item { width: Math.max(12, parent.width - x - importLine.implicitWidth - 8); height: 1 }
             Text {
                 id: importLine

@@ -350,10 +350,11 @@ FocusScope {
                                 id: sceneLines
                                 spacing: 1
                                 anchors.verticalCenter: parent.verticalCenter
-                                // A long scene name ends in an ellipsis beside its tile.
+                                // A long scene name ends in an ellipsis 12 short of the
+                                // row's end: the row's gap before its closing space.
                                 Text {
                                     objectName: "loggingSceneLabel"
-                                    width: Math.min(implicitWidth, sceneRow.width - 64)
+                                    width: Math.min(implicitWidth, sceneRow.width - 76)
                                     text: sceneRow.modelData.label
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
@@ -361,7 +362,7 @@ FocusScope {
                                     color: Gate.text.primary
                                 }
                                 Text {
-                                    width: Math.min(implicitWidth, sceneRow.width - 64)
+                                    width: Math.min(implicitWidth, sceneRow.width - 76)
                                     text: sceneRow.modelData.detail
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight

@@ -11,6 +11,9 @@ Item {
     required property var film
     // The other rooms' parts of the brief, from the shell.
     property var panels: null
+    // The window answers Escape itself for now (an open it can give up):
+    // the footage step leaves the key to it.
+    property bool windowTakesEscape: false
     readonly property string shows: steps.page
 
     OnboardingStepsView {
@@ -101,7 +104,7 @@ Item {
     }
     Component {
         id: dropStep
-        OnboardingFootageDrop { anchors.fill: parent; film: page.film }
+        OnboardingFootageDrop { anchors.fill: parent; film: page.film; windowTakesEscape: page.windowTakesEscape }
     }
     Component {
         id: loggingPage
