@@ -26,6 +26,27 @@ Rectangle {
         if (card.card.canAnswer) card.questions.answer(card.card.id)
     }
 
+    // Whether the keyboard rests on what holds the card (the room), or on
+    // nothing: a field, a choice, a button, a menu, a popover or an alert
+    // that holds it keeps its own Return.
+    readonly property bool keyboardAround: {
+        const item = card.Window.activeFocusItem;
+        const window = card.Window.window;
+        if (!item || (window && item === window.contentItem)) return true;
+        for (let p = card.parent; p; p = p.parent)
+            if (p === item) return true;
+        return false;
+    }
+    // The primary card's Answer is the window's default action: Return
+    // presses it while the card shows and nothing over it wants Return.
+    Shortcut {
+        objectName: "answerDefault"
+        sequences: ["Return", "Enter"]
+        enabled: card.primary && card.visible && card.keyboardAround
+                 && card.questions.defaultAnswerID !== "" && card.questions.defaultAnswerID === card.card.id
+        onActivated: card.submit()
+    }
+
     Column {
         id: stack
         x: 14
