@@ -57,6 +57,7 @@ Rectangle {
             width: parent.width
             spacing: 8
             GemMark {
+                id: gem
                 anchors.verticalCenter: parent.verticalCenter
                 size: 8
             }
@@ -69,8 +70,9 @@ Rectangle {
                 color: Gate.voice.agent
                 lineHeight: 17.4
             }
+            // The flexible space, the row's 8 standing on both of its sides.
             Item {
-                width: parent.width - 16 - asks.width - age.width - 16
+                width: Math.max(0, parent.width - gem.width - asks.width - age.width - 3 * 8)
                 height: 1
             }
             GateText {

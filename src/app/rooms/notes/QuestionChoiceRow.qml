@@ -82,7 +82,9 @@ Rectangle {
         Column {
             id: words
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - 20 - 25 - ((row.choice.hasTake || row.choice.both) ? 74 : 0) - (playButton.visible ? 24 : 0)
+            // What the flexible space after them leaves, the row's 10 on both of its sides.
+            width: row.width - 20 - 25 - ((row.choice.hasTake || row.choice.both) ? 74 : 0) - 10
+                   - (playButton.visible ? 24 : 0)
             GateText {
                 objectName: "choiceLabel"
                 width: parent.width
@@ -102,33 +104,36 @@ Rectangle {
                 lineHeight: 15.95
             }
         }
-        Item {
-            id: playButton
-            visible: row.choice.hasTake || false
-            anchors.verticalCenter: parent.verticalCenter
-            width: 14
-            height: 14
-            objectName: "choicePlay"
-            readonly property string help: "Play this take"
-            // A button of its own after its row in the order Tab walks.
-            readonly property bool tabStop: true
-            readonly property real radius: 4
-            Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.play(); }
-            Keys.onReturnPressed: row.play()
-            Keys.onEnterPressed: row.play()
-            FocusRing {}
-            Accessible.role: Accessible.Button
-            Accessible.name: "Play " + (row.choice.label || "")
-            KitIcon {
-                anchors.centerIn: parent
-                symbol: "play.fill"
-                pixels: 9
-                color: Gate.text.tertiary
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: row.play()
-            }
+    }
+    // After the flexible space, at the row's end.
+    Item {
+        id: playButton
+        visible: row.choice.hasTake || false
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: 14
+        height: 14
+        objectName: "choicePlay"
+        readonly property string help: "Play this take"
+        // A button of its own after its row in the order Tab walks.
+        readonly property bool tabStop: true
+        readonly property real radius: 4
+        Keys.onSpacePressed: (event) => { if (!event.isAutoRepeat) row.play(); }
+        Keys.onReturnPressed: row.play()
+        Keys.onEnterPressed: row.play()
+        FocusRing {}
+        Accessible.role: Accessible.Button
+        Accessible.name: "Play " + (row.choice.label || "")
+        KitIcon {
+            anchors.centerIn: parent
+            symbol: "play.fill"
+            pixels: 9
+            color: Gate.text.tertiary
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: row.play()
         }
     }
 }
