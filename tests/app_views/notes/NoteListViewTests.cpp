@@ -675,8 +675,8 @@ namespace korvessan::testing {
 namespace {
 
 // The suggestion line fades out as it faded in: while it goes, it still
-// says what it suggested.
-TEST(NoteListView, TheSuggestionLineKeepsItsWordsWhileItFadesOut) {
+// says what it suggested; it gives way 16 before Done.
+TEST(NoteListView, TheSuggestionLineKeepsItsWordsWhileItFadesOutAndGivesWayBeforeDone) {
   registerApplicationViews();
   FilmModel film;
   KitView view(R"(
@@ -698,6 +698,10 @@ Item {
   }));
   const QString said = line->property("plainText").toString();
   EXPECT_TRUE(said.startsWith("Editor suggests Sound.")) << said.toStdString();
+  // The row's 8 on both sides of the flexible space: the line gives way 16 before Done.
+  QQuickItem* done = rowPart(view.root(), "doneButton");
+  ASSERT_TRUE(done);
+  EXPECT_NEAR(line->mapToItem(done, QPointF(line->width(), 0)).x(), -16, 0.01);
 
   film.writing().setDraftText("");
   view.run();

@@ -78,7 +78,8 @@ Column {
         RunsText {
             id: suggestionLine
             objectName: "suggestionLine"
-            width: Math.max(0, parent.width - done.width - 8)
+            // The row's 8 stands on both sides of the flexible space before Done.
+            width: Math.max(0, parent.width - done.width - 2 * 8)
             visible: opacity > 0
             opacity: composer.suggestion !== "" ? 1 : 0
             MotionBehavior on opacity { motion: "settle" }
