@@ -57,7 +57,8 @@ Item {
                 Text {
                     objectName: "notesSheetTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - tools.width - 8
+                    // The row's 8 stands on both sides of the flexible space.
+                    width: parent.width - tools.width - 2 * 8
                     text: model.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
