@@ -240,6 +240,32 @@ TEST_F(CuttingPanelView, TheConflictsTitleGivesWayBeforeTheDismissButtonAtTheCar
   EXPECT_NEAR(dismissLeft - title->mapToItem(notice, QPointF(title->width(), 0)).x(), 16, 0.01);
 }
 
+// A failed turnover's foot: the sentence, a flexible space with the foot's 8
+// on both sides, and Ctrl+R centred on the sentence when it wraps.
+TEST_F(CuttingPanelView, TheFailedFootsSentenceGivesWayBeforeItsKeyCentredBesideIt) {
+  store->turnovers().modifyTurnover(turnoverID, "Failed", [](Turnover& x) { x.state = TurnoverState::failed; });
+  film->refresh(true);
+  KitView view(cuttingPanelView, QSize(220, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  QQuickItem* sentence = nullptr;
+  QQuickItem* key = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    sentence = cuttingItem(root, "cuttingFoot");
+    key = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!key && item->isVisible() && item->property("text").toString() == "Ctrl+R") key = item;
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return sentence && key && sentence->property("lineCount").toInt() > 1;
+  })) << "no foot with a wrapped sentence and its key";
+  const QPointF at = sentence->mapToItem(root, QPointF(sentence->width(), sentence->height() / 2));
+  const QPointF keyAt = key->mapToItem(root, QPointF(0, key->height() / 2));
+  EXPECT_NEAR(keyAt.x() - at.x(), 16, 0.01);
+  EXPECT_NEAR(keyAt.y(), at.y(), 0.01) << "the key isn't centred on the sentence";
+}
+
 // The help under the choice on its 17.4-point lines; a can't-do choice
 // without a take as tall as its words and 8 above and below, its label
 // centred on the row, one with a take as tall as the take and 16.

@@ -299,7 +299,8 @@ Item {
                 objectName: "cuttingFoot"
                 x: 16
                 y: 13
-                width: parent.width - 32 - (keyHint.visible ? keyHint.width + 8 : 0)
+                // A flexible space before the key, the foot's 8 on both of its sides.
+                width: parent.width - 32 - (keyHint.visible ? keyHint.width + 2 * 8 : 0)
                 text: cuttingModel.foot
                 wrapMode: Text.Wrap
                 font: Gate.font.small
@@ -308,10 +309,12 @@ Item {
             }
             GateText {
                 id: keyHint
+                objectName: "cuttingFootKey"
                 visible: cuttingModel.failed
                 anchors.right: parent.right
                 anchors.rightMargin: 16
-                y: 13
+                // Centred on the sentence, however many lines it takes.
+                y: footText.y + (footText.height - height) / 2
                 text: "Ctrl+R"
                 font: Gate.uiFont(12, 400, true)
                 color: Gate.text.tertiary
