@@ -230,6 +230,10 @@ TEST(NotesScenes, TheTurnoverSheetOffersTheSevenNotesOfCutThree) {
   EXPECT_EQ(on, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(texts(tree, "compactNoteRow").size(), 7u);
   EXPECT_EQ(shown(tree, "waitForOK").value("on", false), true);
+  // The foot's caption gives way 24 before its buttons: 8, the flexible space of 8, and 8.
+  const JSONValue caption = shown(tree, "turnoverCaption");
+  const JSONValue cancel = shown(tree, "turnoverCancel");
+  EXPECT_NEAR(cancel.value("x", 0.0) - (caption.value("x", 0.0) + caption.value("width", 0.0)), 24, 0.01);
 }
 
 // The notice over notes the editor hasn't picked up keeps its two buttons
