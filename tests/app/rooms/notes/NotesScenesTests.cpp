@@ -261,6 +261,11 @@ TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
   {
     const auto tree = draw(run, "23-readback");
     EXPECT_EQ(shown(tree, "readBackHeading").value("text", ""), "Here’s what I’ll do");
+    // The latitude ends at the card's padding, after the head's flexible space.
+    const JSONValue card = shown(tree, "readBackCard");
+    const JSONValue latitude = shown(tree, "readBackLatitude");
+    EXPECT_NEAR(latitude.value("x", 0.0) + latitude.value("width", 0.0),
+                card.value("x", 0.0) + card.value("width", 0.0) - 14, 0.01);
     EXPECT_EQ(texts(tree, "readBackNumber").size(), 7u);
     // Note 2 is tried two ways and shows no delta; note 1 its delta at the right.
     std::vector<std::string> chips;
