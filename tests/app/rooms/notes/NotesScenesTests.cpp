@@ -282,6 +282,18 @@ TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
     EXPECT_EQ(sentence.substr(sentence.size() - 7), "Flip it") << sentence;
     EXPECT_EQ(shown(tree, "readBackLength").value("text", ""), "About 3:31 after these changes. Target 3:00–4:00.");
     EXPECT_EQ(shown(tree, "startCutting").value("text", ""), "Looks right, start cutting");
+    // The start stands at the foot's end, 16 or more after "Change a line" on
+    // its row, else whole on the line under it.
+    const JSONValue foot = shown(tree, "readBackFoot");
+    const JSONValue change = shown(tree, "changeALine");
+    const JSONValue start = shown(tree, "startCutting");
+    EXPECT_NEAR(start.value("x", 0.0) + start.value("width", 0.0), foot.value("x", 0.0) + foot.value("width", 0.0) - 16,
+                0.01);
+    const bool oneRow = start.value("y", 0.0) == change.value("y", 0.0);
+    if (oneRow)
+      EXPECT_GE(start.value("x", 0.0) - (change.value("x", 0.0) + change.value("width", 0.0)), 16 - 0.01);
+    else
+      EXPECT_GE(start.value("y", 0.0), change.value("y", 0.0) + change.value("height", 0.0) + 8 - 0.01);
   }
   {
     const auto tree = draw(run, "24-readback-adjust");
