@@ -4,7 +4,9 @@
 // flips it in the store, read back by sqlite3; a question the editor asks
 // comes in above the rows, which glide under its card, never over it, and
 // nothing the panel showed leaves the screen while it comes; a switch of the
-// conflict's note changes its sentence and its choice together.
+// conflict's note changes its sentence and its choice together; and on the
+// questions tab Return answers the first question card, where no field
+// holds the keyboard.
 #include "core/directing/AnswerInput.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
@@ -30,6 +32,7 @@
 #include <iostream>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace korvessan;
@@ -758,4 +761,129 @@ TEST(CuttingPanelDesktop, AcceptingEveryAnswerAsksInTheWindowsAlertAndReturnAcce
       [&] { return desk.sql("SELECT COUNT(*) FROM events WHERE summary LIKE 'Accepted an answer%';") == "2"; }, 60s))
       << desk.sql("SELECT summary FROM events;");
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Accept 2 answers?") ? nullptr : &t; }, 30s));
+}
+
+namespace {
+
+// The shown question card that asks `text`.
+const JSONValue* cardAsking(const JSONValue& tree, const std::string& text) {
+  return findItem(tree,
+                  [&](const JSONValue& n) { return n.value("objectName", "") == "questionCard" && withText(n, text); });
+}
+
+// The stored answer of a question, as "choice|words", empty while it is open.
+std::string storedAnswer(const DesktopSession& desk, const std::string& id) {
+  return desk.sql(
+      "SELECT coalesce(json_extract(payload, '$.answer.choiceID'), '') || '|' || "
+      "coalesce(json_extract(payload, '$.answer.text'), '') FROM questions WHERE id = '" +
+      id + "' AND json_extract(payload, '$.answer') IS NOT NULL");
+}
+
+}  // namespace
+
+// The questions tab's first card that is no can't-do notice answers Return
+// as the window's default action once a choice is picked, with the room
+// holding the keyboard, though a can't-do notice stands above it; a field of
+// another card keeps its own Return, which answers that card with its words.
+TEST(CuttingPanelDesktop, ReturnAnswersTheFirstQuestionCardWhileAFieldKeepsItsOwnReturn) {
+  DesktopSession desk;
+  const std::string cant = "question-0c1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e";
+  const std::string harbour = "question-1d2e3f4a-5b6c-4d7e-8f90-a1b2c3d4e5f6";
+  const std::string gulls = "question-2e3f4a5b-6c7d-4e8f-9a01-b2c3d4e5f6a7";
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    NoteFields fields;
+    fields.kind = NoteKind::story;
+    const std::string note = store->notes()
+                                 .addComment("Open on the harbour", "Director", std::nullopt, store->revision(),
+                                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, fields)
+                                 .id;
+    // Asked in this order: the can't-do notice first, above both cards.
+    const std::vector<std::tuple<std::string, std::string, std::string, std::vector<QuestionChoice>>> asked = {
+        {cant,
+         "cant",
+         "I can’t open on the harbour: the wide take is soft.",
+         {QuestionChoice("close", "Open on the close one", std::nullopt, std::nullopt, true)}},
+        {harbour,
+         "question",
+         "Open on the wide or the close harbour?",
+         {QuestionChoice("wide", "The wide one", std::nullopt, std::nullopt, true),
+          QuestionChoice("near", "The close one", std::nullopt, std::nullopt, false)}},
+        {gulls,
+         "question",
+         "Loud gulls or soft gulls over the quay?",
+         {QuestionChoice("loud", "Loud gulls", std::nullopt, std::nullopt, false),
+          QuestionChoice("soft", "Soft gulls", std::nullopt, std::nullopt, false)}}};
+    for (const auto& [id, kind, text, choices] : asked) {
+      EditorQuestion question;
+      question.id = id;
+      question.kind = kind;
+      // Only the notice holds the note, and only the last card takes words:
+      // all three stand in the window's height.
+      if (kind == "cant") question.noteIDs = {note};
+      question.allowsText = id == gulls;
+      question.text = text;
+      question.choices = choices;
+      store->turnovers().ask(question);
+      // Each asked after the one before, so the tab lists them in this order.
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "sheetTabs"); })) << "no notes sheet";
+  desk.key("ctrl+alt+2");
+  const auto shown = desk.waitForItem([](const JSONValue& t) {
+    return cardAsking(t, "Open on the wide or the close harbour?") &&
+                   cardAsking(t, "Loud gulls or soft gulls over the quay?")
+               ? &t
+               : nullptr;
+  });
+  ASSERT_TRUE(shown) << "the questions tab showed no cards";
+
+  // The first card's choice, picked with a click: the room keeps the keyboard.
+  const auto wide = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* card = cardAsking(t, "Open on the wide or the close harbour?");
+    return card ? findItem(*card, [](const JSONValue& n) { return n.value("accessibleName", "") == "The wide one"; })
+                : nullptr;
+  });
+  ASSERT_TRUE(wide);
+  desk.click(*wide);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* card = cardAsking(t, "Open on the wide or the close harbour?");
+    const JSONValue* answer = card ? named(*card, "questionAnswer") : nullptr;
+    return answer && !answer->value("disabled", true) ? answer : nullptr;
+  })) << "the pick never enabled Answer";
+
+  {
+    SCOPED_TRACE("Return in the second card's field answers that card with its words");
+    const auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* card = cardAsking(t, "Loud gulls or soft gulls over the quay?");
+      return card ? named(*card, "questionWords") : nullptr;
+    });
+    ASSERT_TRUE(field);
+    desk.click(*field);
+    desk.type("Gulls far off");
+    const fs::path shot = desk.root / "shots" / "questions-typed.png";
+    EXPECT_EQ(desk.grab("root", shot), "");
+    keepShot(shot);
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Gulls far off"); }, 30s));
+    desk.key("Return");
+    EXPECT_TRUE(waitFor([&] { return storedAnswer(desk, gulls) == "|Gulls far off"; }, 60s))
+        << desk.sql("SELECT payload FROM questions");
+    EXPECT_EQ(storedAnswer(desk, harbour), "") << "the field's Return answered the first card";
+    ASSERT_TRUE(desk.shows(
+        [](const JSONValue& t) { return cardAsking(t, "Loud gulls or soft gulls over the quay?") ? nullptr : &t; },
+        30s))
+        << "the answered card stayed";
+  }
+  {
+    SCOPED_TRACE("Return with the room holding the keyboard presses the first card's Answer");
+    desk.key("Return");
+    EXPECT_TRUE(waitFor([&] { return storedAnswer(desk, harbour) == "wide|"; }, 60s))
+        << desk.sql("SELECT payload FROM questions");
+    EXPECT_EQ(storedAnswer(desk, cant), "") << "Return answered the can't-do notice";
+  }
 }

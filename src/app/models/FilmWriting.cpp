@@ -121,41 +121,46 @@ void FilmWriting::finishStretch(bool isNew) {
     auto selected = film_.queries().note(film_.writing().selectedNoteID());
     if (selected && selected->range && film_.runtime()) {
       setRangeSelection(std::nullopt);
-      // A move keeps to the cut as a new stretch does; one left under a
-      // frame leaves the note where it was.
-      const CutSpan span = spanOf(film_.queries().sequence());
-      const double lower = std::max(dragged.lower, 0.0);
-      const double upper = std::min(dragged.upper, span.duration);
-      const MediaRange moved(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower));
-      // A frame less a hair: a stretch cut to one frame by the playhead's
-      // arithmetic is still a frame long.
-      if (!(moved.duration.seconds() >= span.frame - 1e-9)) return;
-      const MediaRange former = *selected->range;
-      // Dropped where it already is: nothing to store and nothing to undo.
-      if (std::abs(former.start.seconds() - lower) < 1e-6 &&
-          std::abs(former.start.seconds() + former.duration.seconds() - upper) < 1e-6)
-        return;
-      try {
-        film_.runtime()->store().turnovers().editNote(selected->id, std::nullopt, std::nullopt, std::nullopt, moved);
-      } catch (const std::exception& e) {
-        film_.state().setError(std::string(e.what()));
-        film_.refresh(true);
-        return;
-      }
-      film_.refresh(true);
-      film_.registerUndo("Move Stretch", [id = selected->id, former](FilmModel& model) {
-        if (!model.runtime()) return;
-        try {
-          model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt, std::nullopt, former);
-        } catch (const std::exception& e) {
-          model.state().setError(std::string(e.what()));
-        }
-        model.refresh(true);
-      });
+      moveStretch(*selected, dragged);
       return;
     }
   }
   markStretch(dragged, true);
+}
+
+void FilmWriting::moveStretch(const ReviewComment& note, CutStretch to) {
+  if (!note.range || !film_.runtime()) return;
+  // A move keeps to the cut as a new stretch does; one left under a frame
+  // leaves the note where it was.
+  const CutSpan span = spanOf(film_.queries().sequence());
+  const double lower = std::max(to.lower, 0.0);
+  const double upper = std::min(to.upper, span.duration);
+  const MediaRange moved(MediaTime::fromSeconds(lower), MediaTime::fromSeconds(upper - lower));
+  // A frame less a hair: a stretch cut to one frame by the playhead's
+  // arithmetic is still a frame long.
+  if (!(moved.duration.seconds() >= span.frame - 1e-9)) return;
+  const MediaRange former = *note.range;
+  // Dropped where it already is: nothing to store and nothing to undo.
+  if (std::abs(former.start.seconds() - lower) < 1e-6 &&
+      std::abs(former.start.seconds() + former.duration.seconds() - upper) < 1e-6)
+    return;
+  try {
+    film_.runtime()->store().turnovers().editNote(note.id, std::nullopt, std::nullopt, std::nullopt, moved);
+  } catch (const std::exception& e) {
+    film_.state().setError(std::string(e.what()));
+    film_.refresh(true);
+    return;
+  }
+  film_.refresh(true);
+  film_.registerUndo("Move Stretch", [id = note.id, former](FilmModel& model) {
+    if (!model.runtime()) return;
+    try {
+      model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt, std::nullopt, former);
+    } catch (const std::exception& e) {
+      model.state().setError(std::string(e.what()));
+    }
+    model.refresh(true);
+  });
 }
 
 void FilmWriting::markStretch(CutStretch range, bool open) {
@@ -205,10 +210,9 @@ void FilmWriting::setStretchEdge(bool start) {
     const double e = s + selected->range->duration.seconds();
     const double length = start ? e - t : t - s;
     if (length >= span.frame - 1e-9) {
-      // Moving the stretch stores it on the note, with its undo step.
-      setDrawingStretch(false);
-      setRangeSelection(start ? CutStretch{t, e} : CutStretch{s, t});
-      finishStretch(false);
+      // Moving the stretch stores it on the note, with its undo step; a
+      // tool that is on stays on.
+      moveStretch(*selected, start ? CutStretch{t, e} : CutStretch{s, t});
       return;
     }
   }

@@ -146,6 +146,9 @@ private:
   template <class T>
   void assign(T& field, T value, void (FilmWriting::*signal)());
   void told(void (FilmWriting::*signal)());
+  // Gives a note's stretch a new place in the cut, with its undo step; the
+  // tools stay as they are.
+  void moveStretch(const ReviewComment& note, CutStretch to);
 
   FilmModel& film_;
   std::string draftText_{};

@@ -1,7 +1,7 @@
 // The cutting panel over a real film: a question the editor asks takes the
 // conflict's card away, its sentence read on every turn of the loop while
-// the card goes; the conflict's help line and a can't-do choice on their
-// lines and in their places.
+// the card goes; the conflict's head, its help line and a can't-do choice on
+// their lines and in their places.
 #include "app/models/FilmModel.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -210,6 +210,60 @@ TEST_F(CuttingPanelView, TabReachesTheConflictsHalvesAndSpaceFollowsTheOther) {
   view.key(Qt::Key_Space);
   const Turnover after = store->turnovers().turnover(turnoverID);
   EXPECT_EQ(after.flipped, std::vector<std::string>{ids[1]}) << "Space didn't switch the conflict";
+}
+
+// The conflict's head: the gem's frame and 8, the title, then a flexible
+// space with the row's 8 on both sides, and the dismiss button at the end
+// of the card's content.
+TEST_F(CuttingPanelView, TheConflictsTitleGivesWayBeforeTheDismissButtonAtTheCardsEnd) {
+  KitView view(cuttingPanelView, QSize(380, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  QQuickItem* notice = nullptr;
+  QQuickItem* title = nullptr;
+  QQuickItem* dismiss = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    notice = cuttingItem(root, "conflictNotice");
+    title = notice ? cuttingItem(notice, "conflictTitle") : nullptr;
+    dismiss = notice ? cuttingItem(notice, "conflictDismiss") : nullptr;
+    return title && dismiss && notice->width() > 0;
+  })) << "the panel showed no conflict";
+  QQuickItem* box = cuttingItem(notice, "noticeBox");
+  ASSERT_TRUE(box);
+  const double contentLeft = box->mapToItem(notice, QPointF(14, 0)).x();
+  const double contentRight = box->mapToItem(notice, QPointF(box->width() - 14, 0)).x();
+  const double dismissLeft = dismiss->mapToItem(notice, QPointF(0, 0)).x();
+  EXPECT_NEAR(dismiss->mapToItem(notice, QPointF(dismiss->width(), 0)).x(), contentRight, 0.01)
+      << "the dismiss button stands short of the card's end";
+  EXPECT_NEAR(title->mapToItem(notice, QPointF(0, 0)).x(), contentLeft + 10 + 8, 0.01)
+      << "the title doesn't stand 8 after the gem's frame";
+  EXPECT_NEAR(dismissLeft - title->mapToItem(notice, QPointF(title->width(), 0)).x(), 16, 0.01);
+}
+
+// A failed turnover's foot: the sentence, a flexible space with the foot's 8
+// on both sides, and Ctrl+R centred on the sentence when it wraps.
+TEST_F(CuttingPanelView, TheFailedFootsSentenceGivesWayBeforeItsKeyCentredBesideIt) {
+  store->turnovers().modifyTurnover(turnoverID, "Failed", [](Turnover& x) { x.state = TurnoverState::failed; });
+  film->refresh(true);
+  KitView view(cuttingPanelView, QSize(220, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* root = view.root();
+  QQuickItem* sentence = nullptr;
+  QQuickItem* key = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    sentence = cuttingItem(root, "cuttingFoot");
+    key = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!key && item->isVisible() && item->property("text").toString() == "Ctrl+R") key = item;
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return sentence && key && sentence->property("lineCount").toInt() > 1;
+  })) << "no foot with a wrapped sentence and its key";
+  const QPointF at = sentence->mapToItem(root, QPointF(sentence->width(), sentence->height() / 2));
+  const QPointF keyAt = key->mapToItem(root, QPointF(0, key->height() / 2));
+  EXPECT_NEAR(keyAt.x() - at.x(), 16, 0.01);
+  EXPECT_NEAR(keyAt.y(), at.y(), 0.01) << "the key isn't centred on the sentence";
 }
 
 // The help under the choice on its 17.4-point lines; a can't-do choice

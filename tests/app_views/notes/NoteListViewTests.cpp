@@ -603,8 +603,9 @@ QQuickItem* rowPart(QQuickItem* at, const QString& name) {
 }
 
 // A row's remove symbol is semibold at 10; an answered note's answer line
-// stands 4 points under the words, its gem 4 points lower still.
-TEST(NoteListView, TheRemoveSymbolIsSemiboldAndTheAnswersGemSitsFourPointsDown) {
+// stands 4 points under the words, its gem 4 points lower still, and its
+// words 8 after the gem's frame, ending at the row's trailing padding.
+TEST(NoteListView, TheRemoveSymbolIsSemiboldAndTheAnswersGemSitsFourPointsDownBeforeItsWords) {
   registerApplicationViews();
   FilmModel film;
   ReviewComment written;
@@ -646,6 +647,9 @@ TEST(NoteListView, TheRemoveSymbolIsSemiboldAndTheAnswersGemSitsFourPointsDown) 
   ASSERT_TRUE(gem && summary);
   EXPECT_DOUBLE_EQ(summary->y(), 4) << "the answer line has 4 points above it";
   EXPECT_DOUBLE_EQ(gem->y(), 8) << "its gem is 4 points further down";
+  EXPECT_NEAR(summary->x(), gem->x() + gem->width() + 8, 0.01) << "the answer stands 8 after the gem's frame";
+  EXPECT_NEAR(summary->mapToItem(other, QPointF(summary->width(), 0)).x(), other->width() - 16, 0.01)
+      << "the answer runs past the row's trailing padding";
 
   view.move(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
   QQuickItem* remove = nullptr;
@@ -671,8 +675,8 @@ namespace korvessan::testing {
 namespace {
 
 // The suggestion line fades out as it faded in: while it goes, it still
-// says what it suggested.
-TEST(NoteListView, TheSuggestionLineKeepsItsWordsWhileItFadesOut) {
+// says what it suggested; it gives way 16 before Done.
+TEST(NoteListView, TheSuggestionLineKeepsItsWordsWhileItFadesOutAndGivesWayBeforeDone) {
   registerApplicationViews();
   FilmModel film;
   KitView view(R"(
@@ -694,6 +698,10 @@ Item {
   }));
   const QString said = line->property("plainText").toString();
   EXPECT_TRUE(said.startsWith("Editor suggests Sound.")) << said.toStdString();
+  // The row's 8 on both sides of the flexible space: the line gives way 16 before Done.
+  QQuickItem* done = rowPart(view.root(), "doneButton");
+  ASSERT_TRUE(done);
+  EXPECT_NEAR(line->mapToItem(done, QPointF(line->width(), 0)).x(), -16, 0.01);
 
   film.writing().setDraftText("");
   view.run();

@@ -1,6 +1,7 @@
 // An editor's choice row as tall as its tallest part and 8 above and below:
 // a row without a picture as its words, one with the take or the split
-// picture as the picture; a long label wraps inside the row's padding.
+// picture as the picture; a long label wraps inside the row's padding; and
+// the card's flexible spaces keep their stack's spacing on both sides.
 #include "app_views/KitViewHarness.hpp"
 
 #include <QQuickItem>
@@ -195,6 +196,70 @@ Item {
   ASSERT_TRUE(take);
   EXPECT_EQ(take->property("path").toString().toStdString(), "/films/thumbs/asset-1.jpg");
   EXPECT_EQ(take->property("art").toString().toStdString(), "hands");
+}
+
+// The flexible spaces of a question card: the header's age stands at the
+// card's padding, and a choice's words give way at the row's 10 on both
+// sides of the space before the play button or the row's end.
+TEST(QuestionChoiceRowView, TheSpacingStandsOnBothSidesOfTheCardsFlexibleSpaces) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    QtObject {
+        id: questions
+        function pick(question, choice) {}
+        function setWords(question, words) {}
+        function answer(question) {}
+        function play(question, choice) {}
+    }
+    QuestionCard {
+        objectName: "card"
+        width: 360
+        questions: questions
+        card: ({ id: "q", age: "2 min ago", text: "The wide or the close?", holds: [], keepsCutting: false,
+                 allowsText: false, words: "", canAnswer: false,
+                 choices: [{ id: "w", label: "The wide one", on: false },
+                           { id: "t", label: "Take 3", on: false, hasTake: true, scene: 2 }] })
+    }
+}
+)",
+               QSize(400, 500), QStringLiteral("rooms/notes"));
+  ASSERT_TRUE(view.root());
+  view.run();
+  QQuickItem* card = choiceRowPart(view.root(), "card");
+  QQuickItem* age = choiceRowPart(card, "questionAge");
+  ASSERT_TRUE(card && age);
+  EXPECT_NEAR(age->mapToItem(card, QPointF(age->width(), 0)).x(), card->width() - 14, 0.01)
+      << "the age doesn't end at the card's padding";
+  std::vector<QQuickItem*> rows;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == "questionChoice") rows.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(card);
+  ASSERT_EQ(rows.size(), 2u);
+  struct Case {
+    const char* what;
+    QQuickItem* row;
+    bool plays;
+  };
+  for (const Case& c : {Case{"a choice without a take", rows[0], false}, Case{"a choice with a take", rows[1], true}}) {
+    SCOPED_TRACE(c.what);
+    QQuickItem* label = choiceRowPart(c.row, "choiceLabel");
+    ASSERT_TRUE(label);
+    const double wordsEnd = label->mapToItem(c.row, QPointF(label->width(), 0)).x();
+    if (c.plays) {
+      QQuickItem* play = choiceRowPart(c.row, "choicePlay");
+      ASSERT_TRUE(play && play->isVisible());
+      EXPECT_NEAR(wordsEnd, play->mapToItem(c.row, QPointF(0, 0)).x() - 20, 0.01);
+      EXPECT_NEAR(play->mapToItem(c.row, QPointF(play->width(), 0)).x(), c.row->width() - 10, 0.01)
+          << "the play button left the row's end";
+    } else {
+      EXPECT_NEAR(wordsEnd, c.row->width() - 10 - 10, 0.01);
+    }
+  }
 }
 
 }  // namespace

@@ -208,6 +208,25 @@ Item {
             compare(field.height, 160);
         }
 
+        // The first typed line stands on the placeholder's baseline, so
+        // the words don't move as the placeholder gives way to them; the
+        // field keeps its height.
+        function test_theFirstLineStandsWhereThePlaceholderStood() {
+            const placeholder = findChild(field, "placeholder");
+            const shown = placeholder.mapToItem(field, 0, placeholder.baselineOffset).y;
+            const height = field.height;
+            type("What");
+            const edit = field.editor;
+            let lines = null;
+            for (let i = 0; i < edit.data.length; ++i)
+                if (edit.data[i].firstBaseline !== undefined) lines = edit.data[i];
+            verify(lines !== null, "the editor has no lines of the kit");
+            tryVerify(() => lines.firstBaseline > 0);
+            const typed = edit.mapToItem(field, 0, edit.topPadding + lines.firstBaseline).y;
+            fuzzyCompare(typed, shown, 0.01);
+            compare(field.height, height);
+        }
+
         function test_wordsPastTheGreatestHeightShowTheScrollIndicator() {
             type("a");
             const indicator = findChild(field, "verticalIndicator");

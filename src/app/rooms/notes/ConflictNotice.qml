@@ -111,17 +111,22 @@ Notice {
         }
     }
 
-    Row {
+    // The gem, the title, a flexible space and the dismiss button, 8 apart:
+    // the title gives way 16 before the button at the row's end.
+    Item {
         width: parent.width
-        spacing: 8
+        height: Math.max(gem.height, title.height, dismiss.height)
         GemMark {
+            id: gem
             anchors.verticalCenter: parent.verticalCenter
             size: 8
         }
         Text {
+            id: title
             objectName: "conflictTitle"
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 16 - dismiss.width - 16
+            x: gem.width + 8
+            width: parent.width - x - 2 * 8 - dismiss.width
             text: notice.card.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -131,6 +136,7 @@ Notice {
         GateButton {
             id: dismiss
             objectName: "conflictDismiss"
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             kind: "ghost"
             size: "small"

@@ -312,7 +312,8 @@ Item {
                 visible: cuttingModel.failed
                 anchors.right: parent.right
                 anchors.rightMargin: 16
-                y: 13
+                // Centred on the sentence, however many lines it takes.
+                y: footText.y + (footText.height - height) / 2
                 text: "Ctrl+R"
                 font: Gate.uiFont(12, 400, true)
                 color: Gate.text.tertiary

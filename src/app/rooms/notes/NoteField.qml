@@ -40,6 +40,10 @@ Item {
     // Lines 1.45 times the font size apart put the first line this far down.
     readonly property real extraLeading: Math.max(0, 13 * 1.45 - metrics.height)
     readonly property real topInset: extraLeading * 0.5 + 9
+    // The document sets its first line this far under the line's top; the
+    // words are raised by as much, and the field keeps its height, so the
+    // first line stands where the placeholder does.
+    readonly property real firstLineDrop: Math.max(0, lines.firstBaseline - metrics.ascent)
 
     implicitWidth: 300
     implicitHeight: Math.max(minHeight, Math.min(contentHeight, maxHeight))
@@ -148,8 +152,8 @@ Item {
             height: Math.max(flick.height, field.contentHeight)
             leftPadding: 11
             rightPadding: 11
-            topPadding: field.topInset
-            bottomPadding: field.topInset
+            topPadding: field.topInset - field.firstLineDrop
+            bottomPadding: field.topInset + field.firstLineDrop
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             selectByMouse: true
@@ -248,6 +252,7 @@ Item {
 
             // Lines 18.85 points apart, as the interface's 13-point texts.
             TextLines {
+                id: lines
                 textDocument: edit.textDocument
                 lineHeight: 13 * 1.45
             }

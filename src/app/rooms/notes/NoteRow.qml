@@ -200,10 +200,10 @@ Item {
             visible: row.note.answer !== ""
             topPadding: 4
             spacing: 8
-            GemMark { y: 4; size: 6 }
+            GemMark { id: answerGem; y: 4; size: 6 }
             GateText {
                 objectName: "noteAnswerText"
-                width: right.width - 14
+                width: right.width - answerGem.width - 8
                 text: row.note.answer
                 wrapMode: Text.Wrap
                 color: Gate.text.secondary

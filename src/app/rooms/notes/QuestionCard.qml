@@ -26,6 +26,27 @@ Rectangle {
         if (card.card.canAnswer) card.questions.answer(card.card.id)
     }
 
+    // Whether the keyboard rests on what holds the card (the room), or on
+    // nothing: a field, a choice, a button, a menu, a popover or an alert
+    // that holds it keeps its own Return.
+    readonly property bool keyboardAround: {
+        const item = card.Window.activeFocusItem;
+        const window = card.Window.window;
+        if (!item || (window && item === window.contentItem)) return true;
+        for (let p = card.parent; p; p = p.parent)
+            if (p === item) return true;
+        return false;
+    }
+    // The primary card's Answer is the window's default action: Return
+    // presses it while the card shows and nothing over it wants Return.
+    Shortcut {
+        objectName: "answerDefault"
+        sequences: ["Return", "Enter"]
+        enabled: card.primary && card.visible && card.keyboardAround
+                 && card.questions.defaultAnswerID !== "" && card.questions.defaultAnswerID === card.card.id
+        onActivated: card.submit()
+    }
+
     Column {
         id: stack
         x: 14
@@ -36,6 +57,7 @@ Rectangle {
             width: parent.width
             spacing: 8
             GemMark {
+                id: gem
                 anchors.verticalCenter: parent.verticalCenter
                 size: 8
             }
@@ -48,8 +70,9 @@ Rectangle {
                 color: Gate.voice.agent
                 lineHeight: 17.4
             }
+            // The flexible space, the row's 8 standing on both of its sides.
             Item {
-                width: parent.width - 16 - asks.width - age.width - 16
+                width: Math.max(0, parent.width - gem.width - asks.width - age.width - 3 * 8)
                 height: 1
             }
             GateText {

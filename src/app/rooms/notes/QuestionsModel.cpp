@@ -193,6 +193,23 @@ QVariantList QuestionsModel::cards() const {
   return out;
 }
 
+QString QuestionsModel::defaultAnswerID() const {
+  if (!film_ || newestFirst_) return {};
+  // What stands over the notes keeps Return: the film's sheets, the
+  // palette, the list of shortcuts, the reel of changes and a screening.
+  if (film_->sheet() || film_->layers().showCommandMenu() || film_->layers().showShortcuts() ||
+      film_->changes().reelOpen() || film_->screenings().watchingCut())
+    return {};
+  const NotesUI& ui = film_->writing().notesUI();
+  for (const auto& question : film_->queries().openQuestions()) {
+    if (question.kind == "cant") continue;
+    const bool picked = answerFor(ui.choices(), question.id).has_value();
+    const bool said = !text::trimmedOfSpaces(answerFor(ui.answerText(), question.id).value_or("")).empty();
+    return picked || said ? q(question.id) : QString();
+  }
+  return {};
+}
+
 QVariantList QuestionsModel::answered() const {
   QVariantList out;
   if (!film_) return out;

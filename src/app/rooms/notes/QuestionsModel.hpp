@@ -24,6 +24,10 @@ class QuestionsModel : public QObject {
   Q_PROPERTY(QVariant confirming READ confirming NOTIFY changed)
   // The cutting panel's order: newest first, and no card answers Return.
   Q_PROPERTY(bool newestFirst MEMBER newestFirst_ NOTIFY changed)
+  // The question whose card's Answer is the window's default action now:
+  // the primary card's while it can answer and no sheet, palette, list of
+  // shortcuts, reel or screening of the film stands over the notes; else "".
+  Q_PROPERTY(QString defaultAnswerID READ defaultAnswerID NOTIFY changed)
 
 public:
   explicit QuestionsModel(QObject* parent = nullptr);
@@ -33,6 +37,7 @@ public:
   QVariantList cards() const;
   QVariantList answered() const;
   QVariant confirming() const;
+  QString defaultAnswerID() const;
 
   Q_INVOKABLE void pick(const QString& questionID, const QString& choiceID);
   // Words that are not empty take the pick away.

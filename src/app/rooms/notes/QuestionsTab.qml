@@ -110,11 +110,12 @@ Item {
                     width: column.width - 4
                     spacing: 9
                     GemMark {
+                        id: answeredGem
                         y: 5
                         size: 6
                     }
                     Column {
-                        width: parent.width - 15
+                        width: parent.width - answeredGem.width - 9
                         spacing: 2
                         Text {
                             width: parent.width

@@ -58,6 +58,7 @@ Item {
                         height: 18.125
                         spacing: 8
                         GemMark {
+                            id: headGem
                             anchors.verticalCenter: parent.verticalCenter
                             size: 8
                         }
@@ -70,8 +71,9 @@ Item {
                             font: Gate.uiFont(12.5, 500)
                             color: Gate.text.primary
                         }
+                        // The flexible space, the row's 8 standing on both of its sides.
                         Item {
-                            width: parent.width - 8 - heading.width - latitudeText.width - 24
+                            width: Math.max(0, parent.width - headGem.width - heading.width - latitudeText.width - 3 * 8)
                             height: 1
                         }
                         Text {

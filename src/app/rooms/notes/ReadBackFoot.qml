@@ -36,10 +36,16 @@ Item {
             font: Gate.font.caption
             color: Gate.text.tertiary
         }
+        // "Change a line", a flexible space with the row's 8 on both of its
+        // sides, and the start at the row's end: where the two don't fit
+        // so, the start stands under the other, whole, at the end still.
         Item {
+            id: actions
             visible: foot.readBack.showsActions
             width: parent.width
-            height: changeButton.height
+            readonly property bool oneRow: !startButton.visible
+                                           || changeButton.width + 2 * 8 + startButton.width <= width
+            height: oneRow ? changeButton.height : changeButton.height + 8 + startButton.height
             GateButton {
                 id: changeButton
                 objectName: "changeALine"
@@ -51,9 +57,11 @@ Item {
             }
             // The key is the titlebar's main button, which starts the same cutting.
             GateButton {
+                id: startButton
                 objectName: "startCutting"
                 visible: foot.readBack.showsStart
                 anchors.right: parent.right
+                y: actions.oneRow ? 0 : changeButton.height + 8
                 kind: "normal"
                 size: "regular"
                 text: "Looks right, start cutting"

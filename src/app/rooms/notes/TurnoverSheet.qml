@@ -110,7 +110,9 @@ AttachedSheet {
             leading: [
                 Text {
                     objectName: "turnoverCaption"
-                    width: sheet.sheetWidth - 44 - cancelButton.width - turnButton.width - 24
+                    // The foot's 8 on both sides of its flexible space of at
+                    // least 8, and 8 between the two buttons.
+                    width: sheet.sheetWidth - 44 - (cancelButton.width + 8 + turnButton.width) - 3 * 8
                     text: sheetModel.caption
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

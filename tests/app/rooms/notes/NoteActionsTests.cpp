@@ -397,6 +397,29 @@ TEST_F(NoteActionsTest, AStretchEdgeLeavingOneFrameMovesTheStretch) {
   EXPECT_EQ(undo.undoName(), "Move Stretch");
 }
 
+// The in and out keys move the selected note's stretch and leave the tools
+// as they were: the stretch tool, on, stays on.
+TEST_F(NoteActionsTest, AStretchEdgeMovesTheSelectedStretchAndLeavesTheToolsAsTheyWere) {
+  for (const bool toolOn : {false, true}) {
+    SCOPED_TRACE(toolOn ? "the stretch tool on" : "no tool on");
+    const std::string id =
+        note("Hold it", NoteFields{}, MediaRange(MediaTime::fromSeconds(4), MediaTime::fromSeconds(4))).id;
+    film->refresh(true);
+    film->writing().setSelectedNoteID(id);
+    if (toolOn) film->writing().beginStretch();
+    ASSERT_EQ(film->writing().drawingStretch(), toolOn);
+    film->playback().seek(6);
+    film->writing().setStretchEdge(true);
+    const auto range = store->notes().comment(id).range;
+    ASSERT_TRUE(range);
+    EXPECT_NEAR(range->start.seconds(), 6, 1e-6);
+    EXPECT_NEAR(range->start.seconds() + range->duration.seconds(), 8, 1e-6);
+    EXPECT_EQ(undo.undoName(), "Move Stretch");
+    EXPECT_EQ(film->writing().drawingStretch(), toolOn);
+    film->writing().cancelDrawing();
+  }
+}
+
 TEST_F(NoteActionsTest, AStretchTheStoreRefusesChangesNothingElse) {
   film->refresh(true);
   cli("CREATE TRIGGER refuse_notes BEFORE INSERT ON comments BEGIN SELECT RAISE(ABORT, 'No notes today.'); END;");

@@ -230,6 +230,10 @@ TEST(NotesScenes, TheTurnoverSheetOffersTheSevenNotesOfCutThree) {
   EXPECT_EQ(on, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(texts(tree, "compactNoteRow").size(), 7u);
   EXPECT_EQ(shown(tree, "waitForOK").value("on", false), true);
+  // The foot's caption gives way 24 before its buttons: 8, the flexible space of 8, and 8.
+  const JSONValue caption = shown(tree, "turnoverCaption");
+  const JSONValue cancel = shown(tree, "turnoverCancel");
+  EXPECT_NEAR(cancel.value("x", 0.0) - (caption.value("x", 0.0) + caption.value("width", 0.0)), 24, 0.01);
 }
 
 // The notice over notes the editor hasn't picked up keeps its two buttons
@@ -257,6 +261,11 @@ TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
   {
     const auto tree = draw(run, "23-readback");
     EXPECT_EQ(shown(tree, "readBackHeading").value("text", ""), "Here’s what I’ll do");
+    // The latitude ends at the card's padding, after the head's flexible space.
+    const JSONValue card = shown(tree, "readBackCard");
+    const JSONValue latitude = shown(tree, "readBackLatitude");
+    EXPECT_NEAR(latitude.value("x", 0.0) + latitude.value("width", 0.0),
+                card.value("x", 0.0) + card.value("width", 0.0) - 14, 0.01);
     EXPECT_EQ(texts(tree, "readBackNumber").size(), 7u);
     // Note 2 is tried two ways and shows no delta; note 1 its delta at the right.
     std::vector<std::string> chips;
@@ -273,6 +282,18 @@ TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
     EXPECT_EQ(sentence.substr(sentence.size() - 7), "Flip it") << sentence;
     EXPECT_EQ(shown(tree, "readBackLength").value("text", ""), "About 3:31 after these changes. Target 3:00–4:00.");
     EXPECT_EQ(shown(tree, "startCutting").value("text", ""), "Looks right, start cutting");
+    // The start stands at the foot's end, 16 or more after "Change a line" on
+    // its row, else whole on the line under it.
+    const JSONValue foot = shown(tree, "readBackFoot");
+    const JSONValue change = shown(tree, "changeALine");
+    const JSONValue start = shown(tree, "startCutting");
+    EXPECT_NEAR(start.value("x", 0.0) + start.value("width", 0.0), foot.value("x", 0.0) + foot.value("width", 0.0) - 16,
+                0.01);
+    const bool oneRow = start.value("y", 0.0) == change.value("y", 0.0);
+    if (oneRow)
+      EXPECT_GE(start.value("x", 0.0) - (change.value("x", 0.0) + change.value("width", 0.0)), 16 - 0.01);
+    else
+      EXPECT_GE(start.value("y", 0.0), change.value("y", 0.0) + change.value("height", 0.0) + 8 - 0.01);
   }
   {
     const auto tree = draw(run, "24-readback-adjust");
