@@ -393,11 +393,11 @@ TEST(LoggingPageView, ALongSceneNameInTheAsideEndsTwelveShortOfItsRowsEnd) {
   project.assets = {take("a", "/nowhere/a.mov")};
   film.state().setProject(project);
   Dailies dailies;
-  DailiesScene scene;
-  scene.id = "scene-1";
-  scene.number = 1;
-  scene.title = "The long argument in the kitchen at night, both of them at the sink and the radio on";
-  dailies.scenes = {scene};
+  DailiesScene kitchen;
+  kitchen.id = "scene-1";
+  kitchen.number = 1;
+  kitchen.title = "The long argument in the kitchen at night, both of them at the sink and the radio on";
+  dailies.scenes = {kitchen};
   film.state().setDailies(dailies);
   KitView view(loggingScene, QSize(1400, 700), "rooms/onboarding");
   ASSERT_TRUE(view.root());
