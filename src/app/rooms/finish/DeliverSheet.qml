@@ -190,7 +190,9 @@ Column {
                         Column {
                             x: 93
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 93 - estimateText.width - 22
+                            // The row's 12 stands on both sides of the spacer of at
+                            // least 8 before the estimate.
+                            width: parent.width - 93 - estimateText.width - 14 - 12 - 8 - 12
                             spacing: 1
                             opacity: row.modelData.on ? 1 : 0.5
                             Text {

@@ -253,6 +253,24 @@ TEST(FinishScenes, TheDeliverSheetsOutputsShowTheLastScenesStill) {
   EXPECT_EQ(rows, 5);
 }
 
+// An output's spec line takes what its estimate leaves: the row's 12 on both
+// sides of the spacer of at least 8 between them.
+TEST(FinishScenes, TheOutputsSpecLinesEndThirtyTwoBeforeTheirEstimates) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37-export");
+  int rows = 0;
+  for (const auto* row : visiblePrefixed(named(tree, "deliverSheet"), "output-")) {
+    SCOPED_TRACE(row->value("objectName", ""));
+    ++rows;
+    const auto& spec = named(*row, "spec");
+    const auto& estimate = named(*row, "estimate");
+    EXPECT_NEAR(spec.value("x", 0.0) + spec.value("width", 0.0), estimate.value("x", 0.0) - 32, 0.01);
+    EXPECT_NEAR(estimate.value("x", 0.0) + estimate.value("width", 0.0),
+                row->value("x", 0.0) + row->value("width", 0.0) - 14, 0.01);
+  }
+  EXPECT_EQ(rows, 5);
+}
+
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "36-finish");
