@@ -513,3 +513,43 @@ Item {
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The Deliver sheet's foot line takes what the buttons leave, the footer's
+// 8 on both sides of the flexible space between, and ends in an ellipsis
+// there: in a sheet narrower than the line, it stops 16 before Cancel.
+TEST(FinishViews, TheDeliverSheetsFootLineEndsSixteenBeforeItsButtons) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property real sheetWidth: 640
+    Loader {
+        width: root.sheetWidth
+        active: root.film !== null
+        sourceComponent: DeliverSheet { film: root.film }
+    }
+}
+)qml"),
+               QSize(700, 900), QStringLiteral("rooms/finish"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* line = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (line = item(view, "footLine")) != nullptr; }));
+  QQuickItem* cancel = item(view, "cancel");
+  ASSERT_TRUE(cancel);
+  const double natural = line->implicitWidth();
+  auto room = [&] { return cancel->mapToScene(QPointF(0, 0)).x() - 16 - line->mapToScene(QPointF(0, 0)).x(); };
+  EXPECT_DOUBLE_EQ(line->width(), natural) << "the line fits the 640-point sheet whole";
+  // Narrow enough that the line no longer fits beside the buttons.
+  view.set("sheetWidth", 640 - (room() - natural) - 40);
+  ASSERT_TRUE(view.runUntil([&] { return line->property("truncated").toBool(); }))
+      << "the line runs on under the buttons";
+  EXPECT_NEAR(line->width(), room(), 0.01);
+}
+
+}  // namespace korvessan::testing::finishviewtests
