@@ -553,3 +553,54 @@ Item {
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The checklist's footer: the locked note takes what Unlock picture leaves,
+// the row's 10 on both sides of the flexible space of at least 8, and where
+// it wraps the footer grows to hold it inside its 12 and 14.
+TEST(FinishViews, TheChecklistsLockedNoteEndsTwentyEightBeforeUnlockAndStaysInTheFooter) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+import Korvessan.Finish
+Item {
+    id: root
+    property var film: null
+    property real panelWidth: 560
+    FinishingPanel {
+        width: root.panelWidth
+        height: 800
+        finish: FinishRoomView { film: root.film }
+    }
+}
+)qml"),
+               QSize(600, 820), QStringLiteral("rooms/finish"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* footer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (footer = item(view, "finishingFooter")) != nullptr; }));
+  QQuickItem* unlock = item(view, "unlockPicture");
+  QQuickItem* note = nullptr;
+  for (QQuickItem* child : footer->childItems())
+    if (child->property("text").toString().startsWith(QStringLiteral("The edit is locked."))) note = child;
+  ASSERT_TRUE(unlock && note);
+  struct Case {
+    double width;
+    int lines;
+  };
+  for (const Case& c : {Case{560, 1}, Case{420, 2}}) {
+    SCOPED_TRACE(c.width);
+    view.set("panelWidth", c.width);
+    ASSERT_TRUE(view.runUntil([&] { return note->property("lineCount").toInt() == c.lines; }))
+        << note->property("lineCount").toInt() << " lines " << note->width();
+    const QRectF at = note->mapRectToItem(footer, QRectF(0, 0, note->width(), note->height()));
+    EXPECT_NEAR(at.right(), unlock->x() - 28, 0.01);
+    EXPECT_NEAR(footer->height(), std::max(44.0, std::max(note->height(), unlock->height()) + 12 + 14), 0.01);
+    EXPECT_GE(at.top(), 12 - 1 - 0.01) << "the note rises out of the footer";
+    EXPECT_LE(at.bottom(), footer->height() - 14 + 1 + 0.01) << "the note runs under the footer";
+  }
+}
+
+}  // namespace korvessan::testing::finishviewtests

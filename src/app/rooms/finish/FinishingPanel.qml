@@ -108,20 +108,23 @@ Item {
             id: footer
             objectName: "finishingFooter"
             width: parent.width
-            height: Math.max(44, footRow.implicitHeight + 12 + 14)
+            height: Math.max(44, Math.max(footNote.implicitHeight, unlockButton.height) + 12 + 14)
             HairlineBorder { topEdge: true }
             Text {
+                id: footNote
+                objectName: "lockedNote"
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: -1
-                width: parent.width - 32 - unlockButton.width - 18
+                // The row's 10 stands on both sides of the flexible space of
+                // at least 8 before the button.
+                width: parent.width - 32 - unlockButton.width - 10 - 8 - 10
                 text: "The edit is locked. Finishing changes color and sound, never a frame."
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
-            Item { id: footRow; implicitHeight: unlockButton.height }
             GateButton {
                 id: unlockButton
                 objectName: "unlockPicture"
