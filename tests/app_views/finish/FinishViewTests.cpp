@@ -604,3 +604,53 @@ Item {
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// A file row's name and state line take what Retry leaves, the row's 10 on
+// both sides of the flexible space between; without Retry they run to the
+// row's 18.
+TEST(FinishViews, TheDeliveryStripsFileLinesEndTwentyBeforeRetry) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    DeliveryProgress {
+        objectName: "strip"
+        width: 560
+        finish: QtObject {
+            property bool running: false
+            property string stripTitle: "1 of 2 delivered"
+            property var stripRows: [
+                { id: "master", name: "Night Shift – Master.mov", phase: "done", line: "Written", retry: false },
+                { id: "web", name: "Night Shift – Web.mp4", phase: "failed", retry: true,
+                  line: "The export stopped because the disk it was writing to is full: make room and retry." }
+            ]
+            function stop() {}
+            function retry(id) {}
+        }
+    }
+}
+)qml"),
+               QSize(600, 300), QStringLiteral("rooms/finish"));
+  QQuickItem* strip = item(view, "strip");
+  ASSERT_TRUE(strip);
+  struct Case {
+    const char* row;
+    bool retry;
+  };
+  for (const Case& c : {Case{"stripRow-master", false}, Case{"stripRow-web", true}}) {
+    SCOPED_TRACE(c.row);
+    QQuickItem* row = item(view, c.row);
+    ASSERT_TRUE(row);
+    QQuickItem* lines = row->findChild<QQuickItem*>(QStringLiteral("lines"));
+    QQuickItem* retry = row->findChild<QQuickItem*>(QStringLiteral("retry"));
+    ASSERT_TRUE(lines && retry);
+    EXPECT_EQ(retry->isVisible(), c.retry);
+    const double end = lines->x() + lines->width();
+    EXPECT_NEAR(end, c.retry ? retry->x() - 20 : row->width() - 18, 0.01);
+  }
+}
+
+}  // namespace korvessan::testing::finishviewtests

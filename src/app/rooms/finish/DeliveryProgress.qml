@@ -80,9 +80,11 @@ Rectangle {
                 }
                 Column {
                     id: lines
+                    objectName: "lines"
                     x: 18 + 16 + 10
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - x - 18 - (retryButton.visible ? retryButton.width + 10 : 0)
+                    // The row's 10 stands on both sides of the flexible space before Retry.
+                    width: parent.width - x - 18 - (retryButton.visible ? 10 + retryButton.width + 10 : 0)
                     spacing: 1
                     Text {
                         width: parent.width
