@@ -654,3 +654,93 @@ Item {
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+namespace {
+
+// The delivered panel over a finish room's values: two files, one failed
+// output, a long open-items notice.
+constexpr const char* deliveredScene = R"qml(
+import QtQuick
+import Korvessan
+Item {
+    DeliveredPanel {
+        objectName: "panel"
+        width: 560
+        height: 800
+        finish: QtObject {
+            property bool preview: true
+            property string deliveredTitle: "1 of 2 delivered"
+            property string deliveredMeta: "Cut 4 · 3:31 · 1 file"
+            property var fileRows: [
+                { index: 0, name: "Night Shift – Master, the long one with the director’s own grade and every reel.mov",
+                  sub: "ProRes 422 · 3.7 GB", art: "day", thumbnail: "", url: "file:///tmp/m.mov",
+                  path: "/tmp/m.mov", exists: true }
+            ]
+            property var failedRows: [
+                { id: "web", name: "Night Shift – Web.mp4",
+                  message: "The export stopped because the disk it was writing to is full." }
+            ]
+            property string openNotice: "Still open: color, sound mix, captions, titles and credits, music licenses, and the poster."
+            property string footer: "Delivered files live in Videos › Night Shift › Delivery."
+            function announceDelivered() {}
+            function retry(id) {}
+            function reveal(path) {}
+            function open(path) {}
+            function copyPath(path) {}
+            function backToChecklist() {}
+            function deliverAgain() {}
+        }
+    }
+}
+)qml";
+
+QQuickItem* childWithText(QQuickItem* at, const QString& start) {
+  if (at->property("text").toString().startsWith(start) && at->inherits("QQuickText")) return at;
+  for (QQuickItem* child : at->childItems())
+    if (QQuickItem* found = childWithText(child, start)) return found;
+  return nullptr;
+}
+
+QRectF sceneRect(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+}  // namespace
+
+// Each row's texts give way where its spacing stands on both sides of the
+// flexible space after them: a file's name 32 before Show (12, at least 8,
+// 12), a failed output's 24 before Retry, the notice's sentence 10 and the
+// notice's padding before its edge.
+TEST(FinishViews, TheDeliveredRowsTextsGiveWayAtTheirSpacingBothSidesOfTheSpace) {
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(deliveredScene), QSize(600, 820), QStringLiteral("rooms/finish"));
+  QQuickItem* panel = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (panel = item(view, "panel")) != nullptr; }));
+  QQuickItem* fileRow = item(view, "fileRow-0");
+  QQuickItem* failedRow = item(view, "failedRow-web");
+  QQuickItem* notice = item(view, "openNotice");
+  ASSERT_TRUE(fileRow && failedRow && notice);
+  struct Case {
+    const char* what;
+    QQuickItem* text;
+    double end;
+  };
+  QQuickItem* show = item(view, "show");
+  // The failed row's own button, beside its texts.
+  QQuickItem* retry = nullptr;
+  for (QQuickItem* child : failedRow->childItems())
+    if (child->property("text").toString() == QLatin1String("Retry")) retry = child;
+  ASSERT_TRUE(show && retry);
+  for (const Case& c :
+       {Case{"file", item(view, "fileName"), sceneRect(show).left() - 32},
+        Case{"failed", childWithText(failedRow, QStringLiteral("Night Shift – Web")), sceneRect(retry).left() - 24},
+        Case{"notice", childWithText(notice, QStringLiteral("Still open")), sceneRect(notice).right() - 14 - 10}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.text);
+    EXPECT_NEAR(sceneRect(c.text).right(), c.end, 0.01);
+  }
+}
+
+}  // namespace korvessan::testing::finishviewtests

@@ -128,7 +128,8 @@ Item {
                         Column {
                             x: 18 + 36 + 12
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - x - 18 - failedRetry.width - 12
+                            // The row's 12 stands on both sides of the flexible space before Retry.
+                            width: parent.width - x - 18 - failedRetry.width - 12 - 12
                             spacing: 1
                             Text {
                                 width: parent.width
@@ -188,7 +189,8 @@ Item {
                             id: noticeText
                             x: noticeIcon.x + noticeIcon.width + 10
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - x - 14
+                            // The notice's 10 stands before the flexible space after the sentence.
+                            width: parent.width - x - 10 - 14
                             text: panel.finish.openNotice
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap

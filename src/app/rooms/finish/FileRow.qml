@@ -51,7 +51,8 @@ Item {
     Column {
         x: 18 + 36 + 12
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - x - 8 - showButton.width - 18
+        // The row's 12 stands on both sides of the spacer of at least 8 before Show.
+        width: parent.width - x - 12 - 8 - 12 - showButton.width - 18
         spacing: 1
         Text {
             objectName: "fileName"
