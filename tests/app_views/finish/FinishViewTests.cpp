@@ -429,7 +429,7 @@ Item {
 }
 
 // A check with a fix and no detail keeps 9 points under its fix, as under
-// its mark and texts.
+// its mark and texts, and a line's texts take what its fix leaves.
 TEST(FinishViews, ACheckLineKeepsNineUnderItsFix) {
   registerApplicationViews();
   std::unique_ptr<FilmModel> film = FinishFixtures::lock();
@@ -460,6 +460,18 @@ Item {
   EXPECT_EQ(fix->property("text").toString().toStdString(), "Answer them");
   EXPECT_DOUBLE_EQ(fix->y(), 9);
   EXPECT_DOUBLE_EQ(line->height() - (fix->y() + fix->height()), 9);
+  // The texts give way 28 before a fix (the line's 10 on both sides of the
+  // spacer of at least 8), and 18 before the line's end without one.
+  for (const char* name : {"check-questions", "check-notes"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* one = item(view, name);
+    ASSERT_TRUE(one);
+    QQuickItem* detail = one->findChild<QQuickItem*>(QStringLiteral("checkDetail"));
+    QQuickItem* button = one->findChild<QQuickItem*>(QStringLiteral("fix"));
+    ASSERT_TRUE(detail && button);
+    const double end = detail->mapToItem(one, QPointF(detail->width(), 0)).x();
+    EXPECT_NEAR(end, button->isVisible() ? button->x() - 28 : one->width() - 18, 0.01);
+  }
 }
 
 namespace {

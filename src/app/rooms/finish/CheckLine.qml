@@ -38,7 +38,9 @@ Item {
         id: texts
         x: 28
         y: 9
-        width: parent.width - 28 - (fixButton.visible ? fixButton.width + 8 : 0)
+        // The line's 10 stands on both sides of the spacer of at least 8
+        // after the texts, before the fix or the line's end.
+        width: parent.width - 28 - 10 - 8 - (fixButton.visible ? 10 + fixButton.width : 0)
         spacing: 1
         Text {
             width: parent.width
