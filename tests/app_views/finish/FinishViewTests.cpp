@@ -756,3 +756,34 @@ TEST(FinishViews, TheDeliveredRowsTextsGiveWayAtTheirSpacingBothSidesOfTheSpace)
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The unlock question names the scene as it is written: a title holding
+// markup reads as its own characters, on one line, never as formatting.
+TEST(FinishViews, TheUnlockQuestionNamesASceneTitledInMarkupAsWritten) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  Dailies dailies = film->dailies();
+  for (auto& scene : dailies.scenes)
+    if (scene.id == "scene-1") scene.title = "<b>Kitchen</b><br>at night";
+  film->state().setDailies(std::move(dailies));
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "tile-scene-1") != nullptr; }));
+  film->changes().setUnlockSceneID(std::string("scene-1"));
+  QQuickItem* alert = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (alert = item(view, "unlockAlert")) && alert->isVisible(); }));
+  QQuickItem* title = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+    if (at->inherits("QQuickText") && at->property("text").toString().startsWith(QStringLiteral("Unlock "))) title = at;
+    for (auto* child : at->childItems()) find(child);
+  };
+  find(alert);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->property("text").toString().toStdString(), "Unlock 1 <b>Kitchen</b><br>at night?");
+  EXPECT_EQ(title->property("lineCount").toInt(), 1) << "the markup's line break broke the line";
+  EXPECT_EQ(title->property("textFormat").toInt(), 0) << "the title is read as markup";
+}
+
+}  // namespace korvessan::testing::finishviewtests

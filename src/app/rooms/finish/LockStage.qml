@@ -314,8 +314,10 @@ Rectangle {
                 width: parent.width - 40
                 spacing: 10
                 Text {
+                    objectName: "unlockTitle"
                     width: parent.width
                     text: lockView.unlockTitle
+                    textFormat: Text.PlainText
                     font: Gate.uiFont(13, 600)
                     color: Gate.text.primary
                     wrapMode: Text.Wrap
@@ -323,6 +325,7 @@ Rectangle {
                 Text {
                     width: parent.width
                     text: "The editor can change it again in the next cut."
+                    textFormat: Text.PlainText
                     font: Gate.uiFont(12, 400)
                     color: Gate.text.secondary
                     wrapMode: Text.Wrap
