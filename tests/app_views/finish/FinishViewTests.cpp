@@ -787,3 +787,42 @@ TEST(FinishViews, TheUnlockQuestionNamesASceneTitledInMarkupAsWritten) {
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The unlock question holds the keyboard while it asks: Return answers it
+// Unlock, and Space doesn't reach the room to play the film behind it.
+TEST(FinishViews, ReturnAnswersTheUnlockQuestionUnlockAndNoKeyReachesTheRoom) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "tile-scene-1") != nullptr; }));
+  const auto question = [&] {
+    QQuickItem* alert = item(view, "unlockAlert");
+    return alert && alert->isVisible();
+  };
+  const auto locked = [&] {
+    for (const auto& scene : film->dailies().scenes)
+      if (scene.id == "scene-1") return scene.locked;
+    ADD_FAILURE() << "no scene-1";
+    return false;
+  };
+  ASSERT_TRUE(locked());
+  film->changes().setUnlockSceneID(std::string("scene-1"));
+  ASSERT_TRUE(view.runUntil(question));
+  ASSERT_FALSE(film->playback().playing());
+  view.key(Qt::Key_Space);
+  EXPECT_FALSE(film->playback().playing()) << "Space played the film behind the question";
+  EXPECT_TRUE(question());
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(film->changes().unlockSceneID(), std::nullopt);
+  EXPECT_FALSE(locked()) << "Return left the scene locked";
+  EXPECT_TRUE(view.runUntil([&] { return !question(); }));
+  EXPECT_TRUE(film->changes().lockingScenes());
+  // The room has the keyboard again: Space plays.
+  view.key(Qt::Key_Space);
+  EXPECT_TRUE(view.runUntil([&] { return film->playback().playing(); })) << "the room didn't get the keyboard back";
+}
+
+}  // namespace korvessan::testing::finishviewtests

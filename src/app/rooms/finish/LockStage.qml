@@ -292,12 +292,33 @@ Rectangle {
         }
     }
 
-    // Unlocking a scene asks first.
+    // Unlocking a scene asks first. While it asks, the question holds the
+    // keyboard as the desktop's alerts do: Return unlocks, Escape cancels,
+    // and no key of the room or shortcut of the window below runs.
     Rectangle {
+        id: unlockAlert
         objectName: "unlockAlert"
         visible: lockView.confirming
         anchors.fill: parent
         color: Gate.surface.scrim
+        // Where the keyboard was before the question came, to give it back.
+        property Item returnFocus: null
+        onVisibleChanged: {
+            if (visible) {
+                const item = Window.activeFocusItem;
+                returnFocus = item && item !== unlockAlert ? item : null;
+                forceActiveFocus();
+            } else {
+                const item = returnFocus;
+                returnFocus = null;
+                if (item && item.visible) item.forceActiveFocus();
+            }
+        }
+        Keys.onShortcutOverride: event => event.accepted = true
+        Keys.onReturnPressed: lockView.confirmUnlock()
+        Keys.onEnterPressed: lockView.confirmUnlock()
+        Keys.onEscapePressed: lockView.cancelUnlock()
+        Keys.onPressed: event => event.accepted = true
         MouseArea { anchors.fill: parent; onClicked: lockView.cancelUnlock() }
         Rectangle {
             anchors.centerIn: parent
