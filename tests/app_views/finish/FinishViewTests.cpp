@@ -826,3 +826,25 @@ TEST(FinishViews, ReturnAnswersTheUnlockQuestionUnlockAndNoKeyReachesTheRoom) {
 }
 
 }  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// In a window too narrow for the lock stage's whole help line, the line ends
+// in an ellipsis 20 before Done: the row's 10 on both sides of the flexible
+// gap between them.
+TEST(FinishViews, TheLockStagesHelpLineEndsTwentyBeforeDone) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1000, 800), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* help = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (help = item(view, "help")) && help->isVisible(); }));
+  QQuickItem* done = item(view, "done");
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(view.runUntil([&] { return help->property("truncated").toBool(); }))
+      << "the window is wide enough for the whole line";
+  const double end = help->mapToScene(QPointF(help->width(), 0)).x();
+  EXPECT_NEAR(end, done->mapToScene(QPointF(0, 0)).x() - 20, 0.01);
+}
+
+}  // namespace korvessan::testing::finishviewtests

@@ -87,6 +87,7 @@ Rectangle {
             spacing: 10
             height: doneButton.height
             Text {
+                id: scenesTitle
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Scenes"
                 textFormat: Text.PlainText
@@ -101,7 +102,9 @@ Rectangle {
                 font: Gate.font.small
                 color: Gate.text.tertiary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, titleRow.width - 100 - doneButton.width)
+                // The row's 10 stands on both sides of the flexible gap before Done.
+                width: Math.max(0, Math.min(implicitWidth, titleRow.width - scenesTitle.width - 10 - 10 - 10
+                                                           - doneButton.width))
             }
         }
         GateButton {
@@ -234,7 +237,8 @@ Rectangle {
                         }
                     }
                     // The time gives way, cut at its tail, to the lock
-                    // control or mark 4 points after it.
+                    // control or mark: the row's 4 stands on both sides of
+                    // the flexible gap between them.
                     RowShadow { objectName: "shadow-range"; caster: range }
                     Text {
                         id: range
@@ -242,7 +246,7 @@ Rectangle {
                         x: 9
                         y: parent.height - 8 - height
                         width: Math.max(0, Math.min(implicitWidth, parent.width - 18
-                                        - (control.visible ? control.width + 4 : mark.visible ? mark.width + 4 : 0)))
+                                        - (control.visible ? control.width + 8 : mark.visible ? mark.width + 8 : 0)))
                         text: tile.modelData.range
                         textFormat: Text.PlainText
                         font: Gate.uiFont(10.5, 500, true)
