@@ -110,6 +110,11 @@ TEST(StyleScenes, AStyleFromALinkAndAFile) {
   const auto files = visibleNamed(root, "fileName");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0]->value("text", ""), "Their best one.mp4");
+  // The file's name runs to the field's 10 inset, where a long one is cut.
+  const auto fileRows = visibleNamed(root, "fileRow");
+  ASSERT_EQ(fileRows.size(), 1u);
+  EXPECT_NEAR(files[0]->value("x", 0.0) + files[0]->value("width", 0.0),
+              fileRows[0]->value("x", 0.0) + fileRows[0]->value("width", 0.0) - 10, 0.01);
   EXPECT_EQ(visibleNamed(root, "removeVideo").size(), 2u);
   const auto add = visibleNamed(root, "addVideo");
   ASSERT_EQ(add.size(), 1u);
