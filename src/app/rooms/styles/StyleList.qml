@@ -171,7 +171,8 @@ FocusScope {
                             opacity: row.modelData.chosen ? 1 : 0
                         }
                         Column {
-                            width: parent.width - 24
+                            // The row's 10 stands before the flexible space after it.
+                            width: parent.width - 14 - 10 - 10
                             spacing: 2
                             Text {
                                 width: parent.width

@@ -155,6 +155,19 @@ TEST(StyleScenes, TheBriefsListWithDeskTalkChosen) {
                                     {"Desk Talk", true, true},
                                     {"Long Walk", false, false}}));
   EXPECT_TRUE(shows(root, "3 graphics · 1 transition · 2 sounds · a look"));
+  // A row's texts end 20 inside it: the row's 10 before the flexible space
+  // after them, and its 10 of padding.
+  for (const auto* row : visibleNamed(root, "styleRow")) {
+    std::vector<const JSONValue*> texts;
+    collect(
+        *row, [](const JSONValue& n) { return n.value("type", "") == "Text"; }, texts);
+    ASSERT_FALSE(texts.empty());
+    for (const JSONValue* text : texts) {
+      SCOPED_TRACE(text->value("text", ""));
+      EXPECT_NEAR(text->value("x", 0.0) + text->value("width", 0.0),
+                  row->value("x", 0.0) + row->value("width", 0.0) - 20, 0.01);
+    }
+  }
 }
 
 TEST(StyleScenes, TheCutRoomAfterARuleWasSuggested) {
