@@ -429,7 +429,7 @@ Item {
 }
 
 // A check with a fix and no detail keeps 9 points under its fix, as under
-// its mark and texts.
+// its mark and texts, and a line's texts take what its fix leaves.
 TEST(FinishViews, ACheckLineKeepsNineUnderItsFix) {
   registerApplicationViews();
   std::unique_ptr<FilmModel> film = FinishFixtures::lock();
@@ -460,6 +460,18 @@ Item {
   EXPECT_EQ(fix->property("text").toString().toStdString(), "Answer them");
   EXPECT_DOUBLE_EQ(fix->y(), 9);
   EXPECT_DOUBLE_EQ(line->height() - (fix->y() + fix->height()), 9);
+  // The texts give way 28 before a fix (the line's 10 on both sides of the
+  // spacer of at least 8), and 18 before the line's end without one.
+  for (const char* name : {"check-questions", "check-notes"}) {
+    SCOPED_TRACE(name);
+    QQuickItem* one = item(view, name);
+    ASSERT_TRUE(one);
+    QQuickItem* detail = one->findChild<QQuickItem*>(QStringLiteral("checkDetail"));
+    QQuickItem* button = one->findChild<QQuickItem*>(QStringLiteral("fix"));
+    ASSERT_TRUE(detail && button);
+    const double end = detail->mapToItem(one, QPointF(detail->width(), 0)).x();
+    EXPECT_NEAR(end, button->isVisible() ? button->x() - 28 : one->width() - 18, 0.01);
+  }
 }
 
 namespace {
@@ -510,6 +522,329 @@ Item {
   EXPECT_EQ(accessible->property("role").toInt(), int(QAccessible::CheckBox));
   EXPECT_FALSE(accessible->property("checked").toBool());
   EXPECT_EQ(accessible->property("name").toString().toStdString(), "Update the screening link to the final cut");
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The Deliver sheet's foot line takes what the buttons leave, the footer's
+// 8 on both sides of the flexible space between, and ends in an ellipsis
+// there: in a sheet narrower than the line, it stops 16 before Cancel.
+TEST(FinishViews, TheDeliverSheetsFootLineEndsSixteenBeforeItsButtons) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property real sheetWidth: 640
+    Loader {
+        width: root.sheetWidth
+        active: root.film !== null
+        sourceComponent: DeliverSheet { film: root.film }
+    }
+}
+)qml"),
+               QSize(700, 900), QStringLiteral("rooms/finish"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* line = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (line = item(view, "footLine")) != nullptr; }));
+  QQuickItem* cancel = item(view, "cancel");
+  ASSERT_TRUE(cancel);
+  const double natural = line->implicitWidth();
+  auto room = [&] { return cancel->mapToScene(QPointF(0, 0)).x() - 16 - line->mapToScene(QPointF(0, 0)).x(); };
+  EXPECT_DOUBLE_EQ(line->width(), natural) << "the line fits the 640-point sheet whole";
+  // Narrow enough that the line no longer fits beside the buttons.
+  view.set("sheetWidth", 640 - (room() - natural) - 40);
+  ASSERT_TRUE(view.runUntil([&] { return line->property("truncated").toBool(); }))
+      << "the line runs on under the buttons";
+  EXPECT_NEAR(line->width(), room(), 0.01);
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The checklist's footer: the locked note takes what Unlock picture leaves,
+// the row's 10 on both sides of the flexible space of at least 8, and where
+// it wraps the footer grows to hold it inside its 12 and 14.
+TEST(FinishViews, TheChecklistsLockedNoteEndsTwentyEightBeforeUnlockAndStaysInTheFooter) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+import Korvessan.Finish
+Item {
+    id: root
+    property var film: null
+    property real panelWidth: 560
+    FinishingPanel {
+        width: root.panelWidth
+        height: 800
+        finish: FinishRoomView { film: root.film }
+    }
+}
+)qml"),
+               QSize(600, 820), QStringLiteral("rooms/finish"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* footer = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (footer = item(view, "finishingFooter")) != nullptr; }));
+  QQuickItem* unlock = item(view, "unlockPicture");
+  QQuickItem* note = nullptr;
+  for (QQuickItem* child : footer->childItems())
+    if (child->property("text").toString().startsWith(QStringLiteral("The edit is locked."))) note = child;
+  ASSERT_TRUE(unlock && note);
+  struct Case {
+    double width;
+    int lines;
+  };
+  for (const Case& c : {Case{560, 1}, Case{420, 2}}) {
+    SCOPED_TRACE(c.width);
+    view.set("panelWidth", c.width);
+    ASSERT_TRUE(view.runUntil([&] { return note->property("lineCount").toInt() == c.lines; }))
+        << note->property("lineCount").toInt() << " lines " << note->width();
+    const QRectF at = note->mapRectToItem(footer, QRectF(0, 0, note->width(), note->height()));
+    EXPECT_NEAR(at.right(), unlock->x() - 28, 0.01);
+    EXPECT_NEAR(footer->height(), std::max(44.0, std::max(note->height(), unlock->height()) + 12 + 14), 0.01);
+    EXPECT_GE(at.top(), 12 - 1 - 0.01) << "the note rises out of the footer";
+    EXPECT_LE(at.bottom(), footer->height() - 14 + 1 + 0.01) << "the note runs under the footer";
+  }
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// A file row's name and state line take what Retry leaves, the row's 10 on
+// both sides of the flexible space between; without Retry they run to the
+// row's 18.
+TEST(FinishViews, TheDeliveryStripsFileLinesEndTwentyBeforeRetry) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"qml(
+import QtQuick
+import Korvessan
+Item {
+    DeliveryProgress {
+        objectName: "strip"
+        width: 560
+        finish: QtObject {
+            property bool running: false
+            property string stripTitle: "1 of 2 delivered"
+            property var stripRows: [
+                { id: "master", name: "Night Shift – Master.mov", phase: "done", line: "Written", retry: false },
+                { id: "web", name: "Night Shift – Web.mp4", phase: "failed", retry: true,
+                  line: "The export stopped because the disk it was writing to is full: make room and retry." }
+            ]
+            function stop() {}
+            function retry(id) {}
+        }
+    }
+}
+)qml"),
+               QSize(600, 300), QStringLiteral("rooms/finish"));
+  QQuickItem* strip = item(view, "strip");
+  ASSERT_TRUE(strip);
+  struct Case {
+    const char* row;
+    bool retry;
+  };
+  for (const Case& c : {Case{"stripRow-master", false}, Case{"stripRow-web", true}}) {
+    SCOPED_TRACE(c.row);
+    QQuickItem* row = item(view, c.row);
+    ASSERT_TRUE(row);
+    QQuickItem* lines = row->findChild<QQuickItem*>(QStringLiteral("lines"));
+    QQuickItem* retry = row->findChild<QQuickItem*>(QStringLiteral("retry"));
+    ASSERT_TRUE(lines && retry);
+    EXPECT_EQ(retry->isVisible(), c.retry);
+    const double end = lines->x() + lines->width();
+    EXPECT_NEAR(end, c.retry ? retry->x() - 20 : row->width() - 18, 0.01);
+  }
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+namespace {
+
+// The delivered panel over a finish room's values: two files, one failed
+// output, a long open-items notice.
+constexpr const char* deliveredScene = R"qml(
+import QtQuick
+import Korvessan
+Item {
+    DeliveredPanel {
+        objectName: "panel"
+        width: 560
+        height: 800
+        finish: QtObject {
+            property bool preview: true
+            property string deliveredTitle: "1 of 2 delivered"
+            property string deliveredMeta: "Cut 4 · 3:31 · 1 file"
+            property var fileRows: [
+                { index: 0, name: "Night Shift – Master, the long one with the director’s own grade and every reel.mov",
+                  sub: "ProRes 422 · 3.7 GB", art: "day", thumbnail: "", url: "file:///tmp/m.mov",
+                  path: "/tmp/m.mov", exists: true }
+            ]
+            property var failedRows: [
+                { id: "web", name: "Night Shift – Web.mp4",
+                  message: "The export stopped because the disk it was writing to is full." }
+            ]
+            property string openNotice: "Still open: color, sound mix, captions, titles and credits, music licenses, and the poster."
+            property string footer: "Delivered files live in Videos › Night Shift › Delivery."
+            function announceDelivered() {}
+            function retry(id) {}
+            function reveal(path) {}
+            function open(path) {}
+            function copyPath(path) {}
+            function backToChecklist() {}
+            function deliverAgain() {}
+        }
+    }
+}
+)qml";
+
+QQuickItem* childWithText(QQuickItem* at, const QString& start) {
+  if (at->property("text").toString().startsWith(start) && at->inherits("QQuickText")) return at;
+  for (QQuickItem* child : at->childItems())
+    if (QQuickItem* found = childWithText(child, start)) return found;
+  return nullptr;
+}
+
+QRectF sceneRect(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+}  // namespace
+
+// Each row's texts give way where its spacing stands on both sides of the
+// flexible space after them: a file's name 32 before Show (12, at least 8,
+// 12), a failed output's 24 before Retry, the notice's sentence 10 and the
+// notice's padding before its edge.
+TEST(FinishViews, TheDeliveredRowsTextsGiveWayAtTheirSpacingBothSidesOfTheSpace) {
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(deliveredScene), QSize(600, 820), QStringLiteral("rooms/finish"));
+  QQuickItem* panel = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (panel = item(view, "panel")) != nullptr; }));
+  QQuickItem* fileRow = item(view, "fileRow-0");
+  QQuickItem* failedRow = item(view, "failedRow-web");
+  QQuickItem* notice = item(view, "openNotice");
+  ASSERT_TRUE(fileRow && failedRow && notice);
+  struct Case {
+    const char* what;
+    QQuickItem* text;
+    double end;
+  };
+  QQuickItem* show = item(view, "show");
+  // The failed row's own button, beside its texts.
+  QQuickItem* retry = nullptr;
+  for (QQuickItem* child : failedRow->childItems())
+    if (child->property("text").toString() == QLatin1String("Retry")) retry = child;
+  ASSERT_TRUE(show && retry);
+  for (const Case& c :
+       {Case{"file", item(view, "fileName"), sceneRect(show).left() - 32},
+        Case{"failed", childWithText(failedRow, QStringLiteral("Night Shift – Web")), sceneRect(retry).left() - 24},
+        Case{"notice", childWithText(notice, QStringLiteral("Still open")), sceneRect(notice).right() - 14 - 10}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.text);
+    EXPECT_NEAR(sceneRect(c.text).right(), c.end, 0.01);
+  }
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The unlock question names the scene as it is written: a title holding
+// markup reads as its own characters, on one line, never as formatting.
+TEST(FinishViews, TheUnlockQuestionNamesASceneTitledInMarkupAsWritten) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  Dailies dailies = film->dailies();
+  for (auto& scene : dailies.scenes)
+    if (scene.id == "scene-1") scene.title = "<b>Kitchen</b><br>at night";
+  film->state().setDailies(std::move(dailies));
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "tile-scene-1") != nullptr; }));
+  film->changes().setUnlockSceneID(std::string("scene-1"));
+  QQuickItem* alert = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (alert = item(view, "unlockAlert")) && alert->isVisible(); }));
+  QQuickItem* title = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
+    if (at->inherits("QQuickText") && at->property("text").toString().startsWith(QStringLiteral("Unlock "))) title = at;
+    for (auto* child : at->childItems()) find(child);
+  };
+  find(alert);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->property("text").toString().toStdString(), "Unlock 1 <b>Kitchen</b><br>at night?");
+  EXPECT_EQ(title->property("lineCount").toInt(), 1) << "the markup's line break broke the line";
+  EXPECT_EQ(title->property("textFormat").toInt(), 0) << "the title is read as markup";
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// The unlock question holds the keyboard while it asks: Return answers it
+// Unlock, and Space doesn't reach the room to play the film behind it.
+TEST(FinishViews, ReturnAnswersTheUnlockQuestionUnlockAndNoKeyReachesTheRoom) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "tile-scene-1") != nullptr; }));
+  const auto question = [&] {
+    QQuickItem* alert = item(view, "unlockAlert");
+    return alert && alert->isVisible();
+  };
+  const auto locked = [&] {
+    for (const auto& scene : film->dailies().scenes)
+      if (scene.id == "scene-1") return scene.locked;
+    ADD_FAILURE() << "no scene-1";
+    return false;
+  };
+  ASSERT_TRUE(locked());
+  film->changes().setUnlockSceneID(std::string("scene-1"));
+  ASSERT_TRUE(view.runUntil(question));
+  ASSERT_FALSE(film->playback().playing());
+  view.key(Qt::Key_Space);
+  EXPECT_FALSE(film->playback().playing()) << "Space played the film behind the question";
+  EXPECT_TRUE(question());
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(film->changes().unlockSceneID(), std::nullopt);
+  EXPECT_FALSE(locked()) << "Return left the scene locked";
+  EXPECT_TRUE(view.runUntil([&] { return !question(); }));
+  EXPECT_TRUE(film->changes().lockingScenes());
+  // The room has the keyboard again: Space plays.
+  view.key(Qt::Key_Space);
+  EXPECT_TRUE(view.runUntil([&] { return film->playback().playing(); })) << "the room didn't get the keyboard back";
+}
+
+}  // namespace korvessan::testing::finishviewtests
+
+namespace korvessan::testing::finishviewtests {
+
+// In a window too narrow for the lock stage's whole help line, the line ends
+// in an ellipsis 20 before Done: the row's 10 on both sides of the flexible
+// gap between them.
+TEST(FinishViews, TheLockStagesHelpLineEndsTwentyBeforeDone) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1000, 800), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* help = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (help = item(view, "help")) && help->isVisible(); }));
+  QQuickItem* done = item(view, "done");
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(view.runUntil([&] { return help->property("truncated").toBool(); }))
+      << "the window is wide enough for the whole line";
+  const double end = help->mapToScene(QPointF(help->width(), 0)).x();
+  EXPECT_NEAR(end, done->mapToScene(QPointF(0, 0)).x() - 20, 0.01);
 }
 
 }  // namespace korvessan::testing::finishviewtests

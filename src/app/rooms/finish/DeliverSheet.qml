@@ -404,6 +404,7 @@ Column {
     }
 
     SheetFooter {
+        id: footer
         leading: Text {
             objectName: "footLine"
             text: deliverView.footLine
@@ -411,10 +412,14 @@ Column {
             font: Gate.font.small
             color: deliverView.tooBig ? Gate.state.alert : Gate.text.tertiary
             elide: Text.ElideRight
-            width: Math.min(implicitWidth, 360)
+            // What the buttons leave, the footer's 8 on both sides of the
+            // flexible space between.
+            width: Math.max(0, Math.min(implicitWidth, footer.width - 44 - 8 - 8 - cancelButton.width - 8
+                                                       - deliverButton.width))
         }
         trailing: [
             GateButton {
+                id: cancelButton
                 objectName: "cancel"
                 kind: "normal"
                 text: "Cancel"

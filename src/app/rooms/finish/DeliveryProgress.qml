@@ -80,6 +80,7 @@ Rectangle {
                 }
                 Column {
                     id: lines
+                    objectName: "lines"
                     x: 18 + 16 + 10
                     anchors.verticalCenter: parent.verticalCenter
                     // The row's 10 before the space after it, and after that

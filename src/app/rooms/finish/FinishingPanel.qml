@@ -108,9 +108,10 @@ Item {
             id: footer
             objectName: "finishingFooter"
             width: parent.width
-            height: Math.max(44, footRow.implicitHeight + 12 + 14)
+            height: Math.max(44, Math.max(footNote.implicitHeight, unlockButton.height) + 12 + 14)
             HairlineBorder { topEdge: true }
             Text {
+                id: footNote
                 objectName: "finishingFootText"
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +124,6 @@ Item {
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
-            Item { id: footRow; implicitHeight: unlockButton.height }
             GateButton {
                 id: unlockButton
                 objectName: "unlockPicture"

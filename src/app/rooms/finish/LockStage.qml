@@ -87,6 +87,7 @@ Rectangle {
             spacing: 10
             height: doneButton.height
             Text {
+                id: scenesTitle
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Scenes"
                 textFormat: Text.PlainText
@@ -101,7 +102,9 @@ Rectangle {
                 font: Gate.font.small
                 color: Gate.text.tertiary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, titleRow.width - 100 - doneButton.width)
+                // The row's 10 stands on both sides of the flexible gap before Done.
+                width: Math.max(0, Math.min(implicitWidth, titleRow.width - scenesTitle.width - 10 - 10 - 10
+                                                           - doneButton.width))
             }
         }
         GateButton {
@@ -234,7 +237,8 @@ Rectangle {
                         }
                     }
                     // The time gives way, cut at its tail, to the lock
-                    // control or mark 4 points after it.
+                    // control or mark: the row's 4 stands on both sides of
+                    // the flexible gap between them.
                     RowShadow { objectName: "shadow-range"; caster: range }
                     Text {
                         id: range
@@ -242,7 +246,7 @@ Rectangle {
                         x: 9
                         y: parent.height - 8 - height
                         width: Math.max(0, Math.min(implicitWidth, parent.width - 18
-                                        - (control.visible ? control.width + 4 : mark.visible ? mark.width + 4 : 0)))
+                                        - (control.visible ? control.width + 8 : mark.visible ? mark.width + 8 : 0)))
                         text: tile.modelData.range
                         textFormat: Text.PlainText
                         font: Gate.uiFont(10.5, 500, true)
@@ -292,12 +296,33 @@ Rectangle {
         }
     }
 
-    // Unlocking a scene asks first.
+    // Unlocking a scene asks first. While it asks, the question holds the
+    // keyboard as the desktop's alerts do: Return unlocks, Escape cancels,
+    // and no key of the room or shortcut of the window below runs.
     Rectangle {
+        id: unlockAlert
         objectName: "unlockAlert"
         visible: lockView.confirming
         anchors.fill: parent
         color: Gate.surface.scrim
+        // Where the keyboard was before the question came, to give it back.
+        property Item returnFocus: null
+        onVisibleChanged: {
+            if (visible) {
+                const item = Window.activeFocusItem;
+                returnFocus = item && item !== unlockAlert ? item : null;
+                forceActiveFocus();
+            } else {
+                const item = returnFocus;
+                returnFocus = null;
+                if (item && item.visible) item.forceActiveFocus();
+            }
+        }
+        Keys.onShortcutOverride: event => event.accepted = true
+        Keys.onReturnPressed: lockView.confirmUnlock()
+        Keys.onEnterPressed: lockView.confirmUnlock()
+        Keys.onEscapePressed: lockView.cancelUnlock()
+        Keys.onPressed: event => event.accepted = true
         MouseArea { anchors.fill: parent; onClicked: lockView.cancelUnlock() }
         Rectangle {
             anchors.centerIn: parent
@@ -314,8 +339,10 @@ Rectangle {
                 width: parent.width - 40
                 spacing: 10
                 Text {
+                    objectName: "unlockTitle"
                     width: parent.width
                     text: lockView.unlockTitle
+                    textFormat: Text.PlainText
                     font: Gate.uiFont(13, 600)
                     color: Gate.text.primary
                     wrapMode: Text.Wrap
@@ -323,6 +350,7 @@ Rectangle {
                 Text {
                     width: parent.width
                     text: "The editor can change it again in the next cut."
+                    textFormat: Text.PlainText
                     font: Gate.uiFont(12, 400)
                     color: Gate.text.secondary
                     wrapMode: Text.Wrap

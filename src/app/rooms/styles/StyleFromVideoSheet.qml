@@ -87,16 +87,18 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         GateFieldBackground { anchors.fill: parent; focused: false }
                         Row {
+                            id: fileLabel
                             visible: row.modelData.isFile
                             x: 10
                             width: parent.width - 20
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
                             // The label's symbol takes the label's own size.
-                            KitIcon { objectName: "fileIcon"; symbol: "film"; pixels: 12.5; color: Gate.text.primary }
+                            KitIcon { id: fileIcon; objectName: "fileIcon"; symbol: "film"; pixels: 12.5; color: Gate.text.primary }
                             Text {
                                 objectName: "fileName"
-                                width: parent.width - 25
+                                // Up to the field's 10 inset, past the symbol and its gap.
+                                width: parent.width - fileIcon.width - fileLabel.spacing
                                 text: row.modelData.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideMiddle

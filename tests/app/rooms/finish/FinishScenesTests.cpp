@@ -253,6 +253,24 @@ TEST(FinishScenes, TheDeliverSheetsOutputsShowTheLastScenesStill) {
   EXPECT_EQ(rows, 5);
 }
 
+// An output's spec line takes what its estimate leaves: the row's 12 on both
+// sides of the spacer of at least 8 between them.
+TEST(FinishScenes, TheOutputsSpecLinesEndThirtyTwoBeforeTheirEstimates) {
+  SnapshotRun run;
+  const JSONValue tree = drawnFinishScene(run, "37-export");
+  int rows = 0;
+  for (const auto* row : visiblePrefixed(named(tree, "deliverSheet"), "output-")) {
+    SCOPED_TRACE(row->value("objectName", ""));
+    ++rows;
+    const auto& spec = named(*row, "spec");
+    const auto& estimate = named(*row, "estimate");
+    EXPECT_NEAR(spec.value("x", 0.0) + spec.value("width", 0.0), estimate.value("x", 0.0) - 32, 0.01);
+    EXPECT_NEAR(estimate.value("x", 0.0) + estimate.value("width", 0.0),
+                row->value("x", 0.0) + row->value("width", 0.0) - 14, 0.01);
+  }
+  EXPECT_EQ(rows, 5);
+}
+
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "36-finish");
@@ -388,13 +406,15 @@ TEST(FinishScenes, TheWarningBoxesSentencesGiveWayTwiceTheRowsSpacing) {
 }
 
 // On every tile the time stands clear of the lock mark or control after it,
-// 4 points at least, cut short where the tile is narrow.
+// the row's 4 on both sides of the flexible gap between: 8 points at least,
+// and exactly 8 where the tile is narrow and the time is cut short.
 TEST(FinishScenes, EachLockTilesTimeKeepsItsRoomBesideTheLockMark) {
   SnapshotRun run;
   const JSONValue tree = drawnFinishScene(run, "34-lock-scenes");
   const auto tiles = visiblePrefixed(named(tree, "lockStage"), "tile-");
   ASSERT_GE(tiles.size(), 2u);
   int marked = 0;
+  int cut = 0;
   for (const auto* tile : tiles) {
     SCOPED_TRACE(tile->value("objectName", ""));
     const JSONValue& range = named(*tile, "range");
@@ -403,10 +423,15 @@ TEST(FinishScenes, EachLockTilesTimeKeepsItsRoomBesideTheLockMark) {
     for (const char* after : {"lockMark", "lockControl"})
       for (const auto* item : visiblePrefixed(*tile, after)) {
         ++marked;
-        EXPECT_LE(end + 4, item->value("x", 0.0) + 0.01) << "the time runs under the " << after;
+        EXPECT_LE(end + 8, item->value("x", 0.0) + 0.01) << "the time runs under the " << after;
+        if (range.value("truncated", 0) != 0) {
+          ++cut;
+          EXPECT_NEAR(end + 8, item->value("x", 0.0), 0.01);
+        }
       }
   }
   EXPECT_GE(marked, 3) << "three scenes locked and one offered";
+  EXPECT_GE(cut, 1) << "the narrow first scene's time is cut short";
 }
 
 // A row of tiles wider than the bar scrolls in the kit's scroll view, stopping

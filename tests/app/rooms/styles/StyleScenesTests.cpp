@@ -110,6 +110,11 @@ TEST(StyleScenes, AStyleFromALinkAndAFile) {
   const auto files = visibleNamed(root, "fileName");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0]->value("text", ""), "Their best one.mp4");
+  // The file's name runs to the field's 10 inset, where a long one is cut.
+  const auto fileRows = visibleNamed(root, "fileRow");
+  ASSERT_EQ(fileRows.size(), 1u);
+  EXPECT_NEAR(files[0]->value("x", 0.0) + files[0]->value("width", 0.0),
+              fileRows[0]->value("x", 0.0) + fileRows[0]->value("width", 0.0) - 10, 0.01);
   EXPECT_EQ(visibleNamed(root, "removeVideo").size(), 2u);
   const auto add = visibleNamed(root, "addVideo");
   ASSERT_EQ(add.size(), 1u);
@@ -150,6 +155,19 @@ TEST(StyleScenes, TheBriefsListWithDeskTalkChosen) {
                                     {"Desk Talk", true, true},
                                     {"Long Walk", false, false}}));
   EXPECT_TRUE(shows(root, "3 graphics · 1 transition · 2 sounds · a look"));
+  // A row's texts end 20 inside it: the row's 10 before the flexible space
+  // after them, and its 10 of padding.
+  for (const auto* row : visibleNamed(root, "styleRow")) {
+    std::vector<const JSONValue*> texts;
+    collect(
+        *row, [](const JSONValue& n) { return n.value("type", "") == "Text"; }, texts);
+    ASSERT_FALSE(texts.empty());
+    for (const JSONValue* text : texts) {
+      SCOPED_TRACE(text->value("text", ""));
+      EXPECT_NEAR(text->value("x", 0.0) + text->value("width", 0.0),
+                  row->value("x", 0.0) + row->value("width", 0.0) - 20, 0.01);
+    }
+  }
 }
 
 TEST(StyleScenes, TheCutRoomAfterARuleWasSuggested) {
