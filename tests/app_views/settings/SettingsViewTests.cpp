@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -177,51 +178,53 @@ TEST(SettingsViewLive, APaneFadesInUnlessMotionIsReducedAsItComes) {
   AppPreferences::remove("reduceMotion");
 }
 
-// Back from a page the tab's pane was kept: it fades in again, as a pane
-// that comes does, and is where the director had scrolled it.
-TEST(SettingsViewLive, BackFromAPageTheKeptPaneFadesInAgainWhereItWasScrolled) {
+// A page stands in the place of the tab's pane, which goes: back from the
+// page the pane is built afresh, at its top, and fades in as every pane that
+// comes does (at once with motion held back).
+TEST(SettingsViewLive, BackFromAPageTheTabsPaneComesAfreshAtItsTopAndFadesIn) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
   AppPreferences::set(AppPreferences::Key::settingsTab, std::string("engines"));
-  AppPreferences::set("reduceMotion", std::string("off"));
   registerApplicationViews();
   SteppedAnimationTime time;
   KitView view(QString::fromUtf8(liveScene), QSize(940, 420), QStringLiteral("rooms/settings"));
   auto* pages = qobject_cast<SettingsPages*>(view.get("pages").value<QObject*>());
   ASSERT_TRUE(pages);
-  time.step(200);
-  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
-  ASSERT_TRUE(pane);
-  ASSERT_EQ(pane->objectName(), QStringLiteral("paneScroll"));
-  ASSERT_EQ(pane->opacity(), 1);
-  ASSERT_GT(pane->property("contentHeight").toDouble(), pane->height() + 120) << "a pane that scrolls";
-  pane->setProperty("contentY", 120);
+  for (const char* reduceMotion : {"off", "on"}) {
+    SCOPED_TRACE(std::string("reduce motion ") + reduceMotion);
+    AppPreferences::set("reduceMotion", std::string(reduceMotion));
+    time.step(200);
+    QPointer<QQuickItem> pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->objectName(), QStringLiteral("paneScroll"));
+    ASSERT_EQ(pane->opacity(), 1);
+    ASSERT_GT(pane->property("contentHeight").toDouble(), pane->height() + 120) << "a pane that scrolls";
+    pane->setProperty("contentY", 120);
 
-  pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
-  ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) != nullptr; }));
-  time.step(200);
-  EXPECT_FALSE(pane->isVisible()) << "the page stands in the pane's place";
+    pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) != nullptr; }));
+    time.step(200);
+    view.run();
+    EXPECT_TRUE(pane.isNull()) << "the pane stayed under the page";
+    EXPECT_FALSE(view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>());
 
-  pages->back();
-  view.run();
-  ASSERT_EQ(view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>(), pane) << "the pane was kept";
-  EXPECT_TRUE(pane->isVisible());
-  time.step(0);
-  time.step(80);
-  EXPECT_GT(pane->opacity(), 0);
-  EXPECT_LT(pane->opacity(), 1) << "the kept pane showed at once";
-  time.step(200);
-  EXPECT_EQ(pane->opacity(), 1);
-  EXPECT_EQ(pane->property("contentY").toDouble(), 120) << "its scroll place";
-
-  // With motion held back it comes at once, as every pane does then.
-  AppPreferences::set("reduceMotion", std::string("on"));
-  pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
-  view.run();
-  pages->back();
-  view.run();
-  time.step(0);
-  EXPECT_EQ(pane->opacity(), 1);
+    pages->back();
+    view.run();
+    auto* again = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->property("contentY").toDouble(), 0) << "the pane came back where it was scrolled";
+    time.step(0);
+    time.step(80);
+    if (std::string(reduceMotion) == "off") {
+      EXPECT_GT(again->opacity(), 0);
+      EXPECT_LT(again->opacity(), 1) << "the pane showed at once";
+    } else {
+      EXPECT_EQ(again->opacity(), 1) << "the pane faded in with motion held back";
+    }
+    time.step(200);
+    EXPECT_EQ(again->opacity(), 1);
+  }
   AppPreferences::remove("reduceMotion");
 }
 

@@ -12,7 +12,10 @@ namespace korvessan {
 CuttingPaneModel::CuttingPaneModel(QObject* parent) : QObject(parent) {
   connect(&PreferenceSignals::instance(), &PreferenceSignals::changed, this, [this](const QString& key) {
     const std::string name = key.toStdString();
-    if (name == SharedSettings::Key::loudnessTarget || name == SharedSettings::Key::transitions) Q_EMIT changed();
+    // The handles widen the reel the handles row names.
+    if (name == SharedSettings::Key::loudnessTarget || name == SharedSettings::Key::transitions ||
+        name == "handleSeconds")
+      Q_EMIT changed();
   });
 }
 

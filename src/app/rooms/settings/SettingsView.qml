@@ -150,13 +150,10 @@ Rectangle {
             objectName: "settingsPane"
             anchors.fill: parent
             properties: ({ settings: view })
-            // Kept under an open page, so it comes back as it was, scrolled
-            // where it was left, and fades in again as a new pane would.
-            readonly property bool shown: !view.paged
-            visible: shown
-            sourceComponent: view.paneFor(view.tab)
+            // Gone while a page stands in its place: back from the page the
+            // tab's pane is built afresh, at its top, and fades in.
+            sourceComponent: view.paged ? null : view.paneFor(view.tab)
             onItemChanged: if (item) fade2.play(item)
-            onShownChanged: if (shown && item) fade2.play(item)
         }
         PaneFade { id: fade2; instant: view.preview }
     }

@@ -1,7 +1,9 @@
 // The Cutting pane's words about the open film, on films in a temp folder:
 // no kept cut says nothing of Play changes and leaves the frame rate open;
-// a kept cut whose answers changed the picture says how long the reel runs.
+// a kept cut whose answers changed the picture says how long the reel runs,
+// and says it again as the handles' stepper changes their length.
 #include "app/AppTestSupport.hpp"
+#include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/settings/CuttingPaneModel.hpp"
@@ -12,6 +14,7 @@
 #include "core/store/TurnoverStore.hpp"
 
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 namespace korvessan::testing {
 namespace {
@@ -42,6 +45,47 @@ TEST_F(CuttingPaneFilm, TheHandlesDetailFollowsTheLastKeptCutsChanges) {
   ASSERT_FALSE(film.cuts().empty());
   EXPECT_EQ(CuttingPaneModel::handlesDetail(&film),
             "Untouched picture shown before and after each change. Play changes runs 0:06.");
+}
+
+// The pane draws the detail again whenever the handles change: the reel it
+// names is widened by them.
+TEST_F(CuttingPaneFilm, TheHandlesDetailFollowsTheHandlesAsTheyChange) {
+  AppPreferences::set("handleSeconds", 1.0);
+  // Three answers at 2–3 s, 8–9 s and 14–15 s of the 20-second cut.
+  std::vector<std::string> ids;
+  for (const char* text : {"Tighter", "Warmer", "Louder"}) ids.push_back(note(text).id);
+  auto turnover = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  store->turnovers().completeTurnover(
+      turnover.id, std::nullopt, std::nullopt,
+      {AnswerInput(ids[0], "Cut.", std::nullopt, 2.0, 3.0), AnswerInput(ids[1], "Warmed.", std::nullopt, 8.0, 9.0),
+       AnswerInput(ids[2], "Louder.", std::nullopt, 14.0, 15.0)});
+  store.reset();
+  FakePlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  CuttingPaneModel pane;
+  pane.setApp(&app);
+  app.open(folder());
+  ASSERT_NE(app.film(), nullptr);
+  ASSERT_TRUE(pane.assemblyExists());
+  const std::string sentence = "Untouched picture shown before and after each change. Play changes runs ";
+  // With 1 s handles the reel plays 1–4, 7–10 and 13–16.
+  ASSERT_EQ(pane.handlesDetailText().toStdString(), sentence + "0:09.");
+
+  struct Case {
+    double handles;
+    const char* runs;
+  };
+  // Each change widened by the handle on both sides, never before the cut's
+  // start; at 3 s they meet and play as one, 0–18.
+  const Case cases[] = {{2.0, "0:15."}, {0.0, "0:03."}, {3.0, "0:18."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handles);
+    QSignalSpy told(&pane, &CuttingPaneModel::changed);
+    AppPreferences::set("handleSeconds", c.handles);
+    EXPECT_GE(told.count(), 1) << "the row kept the detail of the handles before";
+    EXPECT_EQ(pane.handlesDetailText().toStdString(), sentence + c.runs);
+  }
+  AppPreferences::remove("handleSeconds");
 }
 
 TEST(CuttingPaneShared, TheSharedChoicesFallBackToTheTableAlsoForAValueOfAnotherKind) {
