@@ -620,8 +620,8 @@ Item {
 namespace korvessan::testing::finishviewtests {
 
 // A file row's name and state line take what Retry leaves, the row's 10 on
-// both sides of the flexible space between; without Retry they run to the
-// row's 18.
+// both sides of the flexible space between; without Retry the row's 10 still
+// stands before the space that ends the row, inside its 18.
 TEST(FinishViews, TheDeliveryStripsFileLinesEndTwentyBeforeRetry) {
   registerApplicationViews();
   KitView view(QStringLiteral(R"qml(
@@ -661,7 +661,7 @@ Item {
     ASSERT_TRUE(lines && retry);
     EXPECT_EQ(retry->isVisible(), c.retry);
     const double end = lines->x() + lines->width();
-    EXPECT_NEAR(end, c.retry ? retry->x() - 20 : row->width() - 18, 0.01);
+    EXPECT_NEAR(end, c.retry ? retry->x() - 20 : row->width() - 18 - 10, 0.01);
   }
 }
 

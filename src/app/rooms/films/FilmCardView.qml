@@ -193,8 +193,7 @@ Item {
                 objectName: "status"
                 x: busyGem.visible ? busyGem.width + 7 : 0
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth,
-                                            parent.width - x - 7 - (openHint.visible ? openHint.width + 7 : 0)))
+                width: Math.max(0, parent.width - x - 7 - (openHint.visible ? openHint.width + 7 : 0))
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: card.film.status || ""
