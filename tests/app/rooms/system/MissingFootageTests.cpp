@@ -427,6 +427,41 @@ TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinke
   Announcer::setCurrent(nullptr);
 }
 
+TEST_F(RelinkFilmTest, APreviewsBannersComingAndGoingLeaveTheMenusMissingCountAlone) {
+  makeTake(temp / "Shoot" / "A001.mov", 1);
+  makeFilm({temp / "Shoot" / "A001.mov"});
+  fs::remove(temp / "Shoot" / "A001.mov");
+  auto announcer = std::make_shared<RecordingAnnouncer>();
+  Announcer::setCurrent(announcer);
+  NetworkMonitor monitor([] { return nullptr; }, std::make_shared<ManualClock>(), [] { return 0.0; });
+  SystemBanners shown;
+  shown.setMonitor(&monitor);
+  shown.setFilm(model.get());
+  shown.appear(nullptr);
+  ASSERT_EQ(MenuState::shared().missingCount(), 1);
+
+  // A preview of two missing takes, drawn and gone while the film's window shows.
+  FilmModel preview;
+  Project project;
+  for (const char* id : {"a", "b"}) project.assets.push_back(asset(id, std::string("/x/") + id + ".mov"));
+  preview.state().setProject(project);
+  MissingFootage::setPreview(preview, {"a", "b"});
+  {
+    SystemBanners drawn;
+    drawn.setMonitor(&monitor);
+    drawn.setFilm(&preview);
+    drawn.appear(nullptr);
+    EXPECT_EQ(drawn.missingCount(), 2);
+    drawn.disappear();
+  }
+  EXPECT_EQ(MenuState::shared().missingCount(), 1) << "the menus still offer to find the film's take";
+  EXPECT_EQ(announcer->said, std::vector<std::string>{"1 take is missing."});
+
+  shown.disappear();
+  EXPECT_EQ(MenuState::shared().missingCount(), 0);
+  Announcer::setCurrent(nullptr);
+}
+
 TEST_F(RelinkFilmTest, ThePanelStartsInTheFirstTakesVolumeWhenItIsMounted) {
   EXPECT_EQ(RelinkSheet::startFolder({asset("a", "/Volumes/Gone Drive/A001.mov")}), "");
   EXPECT_EQ(RelinkSheet::startFolder({}), "");
