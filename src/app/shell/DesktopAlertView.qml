@@ -110,7 +110,8 @@ FocusScope {
     Item {
         id: panel
         objectName: "desktopAlertPanel"
-        width: 440
+        // Read-only text takes a box 420 wide, inside the panel's 22 a side.
+        width: alertLayer.shown && alertLayer.alerts.hasAccessory ? 420 + 44 : 440
         height: body.implicitHeight
         anchors.centerIn: parent
 
@@ -185,24 +186,27 @@ FocusScope {
                 height: visible ? accessoryBox.height + 14 : 0
                 Rectangle {
                     id: accessoryBox
+                    objectName: "desktopAlertAccessoryBox"
                     x: 22
                     y: 4
                     width: parent.width - 44
-                    height: Math.min(160, accessoryText.implicitHeight + 16)
+                    height: 150
                     radius: 8
                     color: Gate.surface.sunken
                     border.color: Gate.over(Gate.line.subtle, color)
                     border.width: 1
-                    // Cut inside the margin, which lies wholly within the curve.
+                    // Inside the box's edge; the text's 6 of inset keep its
+                    // words clear of the corners' curve as they scroll.
                     KitScrollView {
                         objectName: "desktopAlertAccessoryScroll"
                         anchors.fill: parent
-                        anchors.margins: 8
+                        anchors.margins: 1
                         contentHeight: accessoryText.implicitHeight
                         TextEdit {
                             id: accessoryText
                             objectName: "desktopAlertAccessoryText"
                             width: parent.width
+                            padding: 6
                             readOnly: true
                             selectByMouse: true
                             textFormat: TextEdit.PlainText
@@ -210,7 +214,8 @@ FocusScope {
                             text: alertLayer.shown ? alertLayer.alerts.accessory : ""
                             color: Gate.text.secondary
                             selectionColor: Gate.surface.hover
-                            font: Gate.font.small
+                            // Configuration is read and copied as code.
+                            font: Gate.uiFont(11, 400, true)
                         }
                     }
                 }
