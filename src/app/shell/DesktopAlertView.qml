@@ -135,41 +135,48 @@ FocusScope {
             }
 
             Item {
+                id: fieldRow
                 objectName: "desktopAlertField"
                 visible: alertLayer.shown && alertLayer.alerts.hasField
+                // A time is short, and read in figures of even width.
+                readonly property bool time: alertLayer.shown && alertLayer.alerts.timeField === true
+                readonly property real fieldHeight: time ? 24 : 30
+                readonly property font fieldFont: time ? Gate.uiFont(13, 400, true) : Gate.font.body
                 width: parent.width
-                height: visible ? 30 + 14 : 0
+                height: visible ? fieldHeight + 14 : 0
                 GateFieldBackground {
+                    id: fieldBox
+                    objectName: "desktopAlertFieldBox"
                     x: 22
                     y: 6
-                    width: parent.width - 44
-                    height: 30
+                    width: fieldRow.time ? 200 : parent.width - 44
+                    height: fieldRow.fieldHeight
                     focused: fieldInput.activeFocus
                 }
                 Text {
                     x: 33
                     y: 6
-                    height: 30
+                    height: fieldRow.fieldHeight
                     verticalAlignment: Text.AlignVCenter
                     visible: fieldInput.text === ""
                     text: alertLayer.shown ? alertLayer.alerts.fieldPlaceholder : ""
                     textFormat: Text.PlainText
                     color: Gate.text.disabled
-                    font: Gate.font.body
+                    font: fieldRow.fieldFont
                 }
                 TextInput {
                     id: fieldInput
                     objectName: "desktopAlertFieldInput"
                     x: 33
                     y: 6
-                    width: parent.width - 66
-                    height: 30
+                    width: fieldBox.width - 22
+                    height: fieldRow.fieldHeight
                     verticalAlignment: TextInput.AlignVCenter
                     clip: true
                     color: Gate.text.primary
                     selectionColor: Gate.surface.hover
                     selectByMouse: true
-                    font: Gate.font.body
+                    font: fieldRow.fieldFont
                     text: alertLayer.shown ? alertLayer.alerts.fieldText : ""
                     onTextEdited: {
                         alertLayer.fieldEdited = true;
