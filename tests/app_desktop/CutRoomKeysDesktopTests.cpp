@@ -62,6 +62,16 @@ TEST_F(CutRoomKeysDesktop, GoToATimeOffersItsTimeSelectedSoTypingReplacesIt) {
   desk.key("ctrl+alt+g");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Go to a time"); }, 20s))
       << "Ctrl+Alt+G asked for no time";
+  // A field for a time: 200 by 24, in the monospaced face at 13, regular.
+  const JSONValue shown = desk.items();
+  const JSONValue* box = named(shown, "desktopAlertFieldBox");
+  const JSONValue* input = named(shown, "desktopAlertFieldInput");
+  ASSERT_TRUE(box && input);
+  EXPECT_NEAR(box->value("width", 0.0), 200, 0.01);
+  EXPECT_NEAR(box->value("height", 0.0), 24, 0.01);
+  EXPECT_NEAR(input->value("fontPixels", 0.0), 13, 0.01);
+  EXPECT_EQ(input->value("fontWeight", 0), 400);
+  EXPECT_EQ(input->value("fontFamily", ""), "JetBrains Mono");
   desk.type("5");
   const auto field = [](const JSONValue& t) -> const JSONValue* {
     const JSONValue* input = named(t, "desktopAlertFieldInput");

@@ -195,6 +195,17 @@ TEST(SettingsDesktop, HowToConnectShowsTheConnectAlertOverTheSettingsWindow) {
   }
   ASSERT_TRUE(alert) << "How to connect showed no alert over the settings window";
   EXPECT_TRUE(withText(*alert, "Connect an editor"));
+  // The configuration to copy stands in a box 420 by 150, in the
+  // monospaced face at 11, regular, as code is read.
+  const JSONValue* box = named(*alert, "desktopAlertAccessoryBox");
+  const JSONValue* config = named(*alert, "desktopAlertAccessoryText");
+  ASSERT_TRUE(box && config);
+  EXPECT_NEAR(box->value("width", 0.0), 420, 0.01);
+  EXPECT_NEAR(box->value("height", 0.0), 150, 0.01);
+  EXPECT_NEAR(config->value("fontPixels", 0.0), 11, 0.01);
+  EXPECT_EQ(config->value("fontWeight", 0), 400);
+  EXPECT_EQ(config->value("fontFamily", ""), "JetBrains Mono");
+  EXPECT_NE(json::asString(json::member(*config, "text")).value_or("").find("\"mcpServers\""), std::string::npos);
   const JSONValue* done = named(*alert, "desktopAlertButton2");
   ASSERT_TRUE(done);
   EXPECT_EQ(json::asString(json::member(*done, "text")), "Done");

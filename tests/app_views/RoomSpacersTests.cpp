@@ -13,6 +13,8 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace korvessan::testing::roomspacers {
 namespace {
 
@@ -285,6 +287,57 @@ Item {
   EXPECT_NEAR(bar->mapToScene(QPointF(0, 0)).x() - line->mapToScene(QPointF(line->width(), 0)).x(), 8 + 8 + 8, 0.01);
   sheet->cancel();
   view.run();
+  film.platform = nullptr;
+}
+
+// The search's line: the mark, then the words 8 after it, in a row as high
+// as the tallest of them, 14 above the list; the mark a spinner while the
+// search runs and a checkmark once it is done.
+TEST(RoomSpacers, TheRelinkSearchLineStandsEightAfterItsMarkInARowAsHighAsItsWords) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        width: 620
+        active: parent.film !== null
+        sourceComponent: RelinkSheetView { film: parent.parent.film }
+    }
+})"),
+               QSize(700, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  TestFolder folder;
+  FakePlatform desktop;
+  desktop.chosen = folder.path();
+  film.platform = &desktop;
+  QQuickItem* sheetView = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (sheetView = shownIn(view.root(), QStringLiteral("relinkSheet"))); }));
+  auto* sheet = view.root()->findChild<RelinkSheet*>();
+  ASSERT_TRUE(sheet);
+  // No take is offline: the search ends as it starts, and the checkmark shows.
+  sheet->choose();
+  QQuickItem *row = nullptr, *line = nullptr, *mark = nullptr, *list = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = shownIn(view.root(), QStringLiteral("progressRow"));
+    line = shownIn(view.root(), QStringLiteral("progressText"));
+    mark = shownIn(view.root(), QStringLiteral("searchDone"));
+    list = shownIn(view.root(), QStringLiteral("relinkList"));
+    return row && line && mark && list && line->width() > 0;
+  }));
+  EXPECT_EQ(line->property("text").toString(), QStringLiteral("0 of 0 found"));
+  // A frame drawn: the sheet's column has placed its rows.
+  (void)view.window().grabWindow();
+  const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+  const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+  EXPECT_NEAR(left(line) - (left(mark) + mark->width()), 8, 0.01);
+  EXPECT_NEAR(left(mark), left(row), 0.01);
+  EXPECT_NEAR(row->height(), std::max(line->height(), mark->height()), 0.01);
+  EXPECT_NEAR(top(line) + line->height() / 2, top(mark) + mark->height() / 2, 0.01);
+  EXPECT_NEAR(top(list) - (top(row) + row->height()), 14, 0.01);
   film.platform = nullptr;
 }
 

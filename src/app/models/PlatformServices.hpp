@@ -23,6 +23,8 @@ struct AlertRequest {
   // A one-line text field, holding this text at first.
   std::optional<std::string> field;
   std::string fieldPlaceholder;
+  // The field takes a time: 200 by 24, in the monospaced face times are read in.
+  bool timeField = false;
   // Read-only text below the message that the director may select and copy.
   std::optional<std::string> accessory;
 };

@@ -110,7 +110,8 @@ FocusScope {
     Item {
         id: panel
         objectName: "desktopAlertPanel"
-        width: 440
+        // Read-only text takes a box 420 wide, inside the panel's 22 a side.
+        width: alertLayer.shown && alertLayer.alerts.hasAccessory ? 420 + 44 : 440
         height: body.implicitHeight
         anchors.centerIn: parent
 
@@ -134,41 +135,48 @@ FocusScope {
             }
 
             Item {
+                id: fieldRow
                 objectName: "desktopAlertField"
                 visible: alertLayer.shown && alertLayer.alerts.hasField
+                // A time is short, and read in figures of even width.
+                readonly property bool time: alertLayer.shown && alertLayer.alerts.timeField === true
+                readonly property real fieldHeight: time ? 24 : 30
+                readonly property font fieldFont: time ? Gate.uiFont(13, 400, true) : Gate.font.body
                 width: parent.width
-                height: visible ? 30 + 14 : 0
+                height: visible ? fieldHeight + 14 : 0
                 GateFieldBackground {
+                    id: fieldBox
+                    objectName: "desktopAlertFieldBox"
                     x: 22
                     y: 6
-                    width: parent.width - 44
-                    height: 30
+                    width: fieldRow.time ? 200 : parent.width - 44
+                    height: fieldRow.fieldHeight
                     focused: fieldInput.activeFocus
                 }
                 Text {
                     x: 33
                     y: 6
-                    height: 30
+                    height: fieldRow.fieldHeight
                     verticalAlignment: Text.AlignVCenter
                     visible: fieldInput.text === ""
                     text: alertLayer.shown ? alertLayer.alerts.fieldPlaceholder : ""
                     textFormat: Text.PlainText
                     color: Gate.text.disabled
-                    font: Gate.font.body
+                    font: fieldRow.fieldFont
                 }
                 TextInput {
                     id: fieldInput
                     objectName: "desktopAlertFieldInput"
                     x: 33
                     y: 6
-                    width: parent.width - 66
-                    height: 30
+                    width: fieldBox.width - 22
+                    height: fieldRow.fieldHeight
                     verticalAlignment: TextInput.AlignVCenter
                     clip: true
                     color: Gate.text.primary
                     selectionColor: Gate.surface.hover
                     selectByMouse: true
-                    font: Gate.font.body
+                    font: fieldRow.fieldFont
                     text: alertLayer.shown ? alertLayer.alerts.fieldText : ""
                     onTextEdited: {
                         alertLayer.fieldEdited = true;
@@ -185,24 +193,27 @@ FocusScope {
                 height: visible ? accessoryBox.height + 14 : 0
                 Rectangle {
                     id: accessoryBox
+                    objectName: "desktopAlertAccessoryBox"
                     x: 22
                     y: 4
                     width: parent.width - 44
-                    height: Math.min(160, accessoryText.implicitHeight + 16)
+                    height: 150
                     radius: 8
                     color: Gate.surface.sunken
                     border.color: Gate.over(Gate.line.subtle, color)
                     border.width: 1
-                    // Cut inside the margin, which lies wholly within the curve.
+                    // Inside the box's edge; the text's 6 of inset keep its
+                    // words clear of the corners' curve as they scroll.
                     KitScrollView {
                         objectName: "desktopAlertAccessoryScroll"
                         anchors.fill: parent
-                        anchors.margins: 8
+                        anchors.margins: 1
                         contentHeight: accessoryText.implicitHeight
                         TextEdit {
                             id: accessoryText
                             objectName: "desktopAlertAccessoryText"
                             width: parent.width
+                            padding: 6
                             readOnly: true
                             selectByMouse: true
                             textFormat: TextEdit.PlainText
@@ -210,7 +221,8 @@ FocusScope {
                             text: alertLayer.shown ? alertLayer.alerts.accessory : ""
                             color: Gate.text.secondary
                             selectionColor: Gate.surface.hover
-                            font: Gate.font.small
+                            // Configuration is read and copied as code.
+                            font: Gate.uiFont(11, 400, true)
                         }
                     }
                 }

@@ -105,6 +105,10 @@ QString DesktopAlerts::fieldPlaceholder() const {
   return current() ? alertText(current()->fieldPlaceholder) : QString();
 }
 
+bool DesktopAlerts::timeField() const {
+  return current() && current()->field && current()->timeField;
+}
+
 bool DesktopAlerts::hasAccessory() const {
   return current() && current()->accessory.has_value();
 }

@@ -29,6 +29,7 @@ class DesktopAlerts : public QObject {
   Q_PROPERTY(bool hasField READ hasField NOTIFY changed)
   Q_PROPERTY(QString fieldText READ fieldText WRITE setFieldText NOTIFY fieldTextChanged)
   Q_PROPERTY(QString fieldPlaceholder READ fieldPlaceholder NOTIFY changed)
+  Q_PROPERTY(bool timeField READ timeField NOTIFY changed)
   Q_PROPERTY(bool hasAccessory READ hasAccessory NOTIFY changed)
   Q_PROPERTY(QString accessory READ accessory NOTIFY changed)
   // How many wait behind the one shown.
@@ -60,6 +61,7 @@ public:
   QString fieldText() const;
   void setFieldText(const QString& text);
   QString fieldPlaceholder() const;
+  bool timeField() const;
   bool hasAccessory() const;
   QString accessory() const;
   int waiting() const { return queue_.empty() ? 0 : int(queue_.size()) - 1; }

@@ -121,6 +121,7 @@ void FilmActions::askForTimecode() {
   alert.informative = hours ? "Hours, minutes and seconds (1:02:03), minutes and seconds (12:04), or seconds (72)."
                             : "Minutes and seconds (1:12), or seconds (72).";
   alert.field = PlainTime::text(film_.playback().position());
+  alert.timeField = true;
   alert.buttons = {"Go", "Cancel"};
   auto answer = platform_->ask(alert);
   if (answer.button != 0) return;

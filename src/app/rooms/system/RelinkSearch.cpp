@@ -185,7 +185,6 @@ void RelinkSearch::start(const std::string& folder, const std::vector<MediaAsset
     for (const auto& take : missing) names.insert(key(lastComponent(take.path)));
     std::set<std::string> searched;
     std::set<std::string> foundIDs;
-    std::set<std::string> usedFiles;
     std::set<std::string> wrongIDs;
     for (const std::string& root : roots(folder)) {
       if (foundIDs.size() == missing.size()) break;
@@ -199,29 +198,26 @@ void RelinkSearch::start(const std::string& folder, const std::vector<MediaAsset
       const auto candidates = FootageMatch::candidates(pending, walked);
       for (const auto& take : pending) {
         auto it = candidates.find(take.id);
-        if (it == candidates.end()) continue;
-        // Cameras repeat names from card to card: a file one take already
-        // has is passed over for the next, or both would point at it.
-        std::vector<std::string> free;
-        for (const auto& file : it->second)
-          if (!usedFiles.count(file)) free.push_back(file);
-        if (free.empty()) continue;
-        post([name = lastComponent(fs::path(free.front()).parent_path().string())](RelinkSearch& s) {
+        if (it == candidates.end() || it->second.empty()) continue;
+        // Two takes of one name and length may both match one file: the
+        // store refuses that relink, where handing the second take the
+        // next file of that name could swap the two takes unseen.
+        const auto& files = it->second;
+        post([name = lastComponent(fs::path(files.front()).parent_path().string())](RelinkSearch& s) {
           s.current_ = name;
         });
         std::optional<AssetRelink> relink;
-        for (const auto& file : free) {
+        for (const auto& file : files) {
           relink = measure(file, take);
           if (relink || cancelled->load()) break;
         }
         if (cancelled->load()) return;
         if (relink) {
           foundIDs.insert(take.id);
-          usedFiles.insert(relink->path);
           post([id = take.id, found = *relink](RelinkSearch& s) { s.setRow(id, Found{found}); });
         } else if (!wrongIDs.count(take.id)) {
           wrongIDs.insert(take.id);
-          post([id = take.id, last = free.back()](RelinkSearch& s) { s.setRow(id, WrongLength{last}); });
+          post([id = take.id, last = files.back()](RelinkSearch& s) { s.setRow(id, WrongLength{last}); });
         }
       }
     }

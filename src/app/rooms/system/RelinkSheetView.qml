@@ -78,11 +78,13 @@ Column {
             }
         }
 
-        Item {
+        // The mark, the words and the bar centred on one another, 8 apart,
+        // as high as the tallest of them.
+        Row {
             objectName: "progressRow"
             visible: relinkModel.hasFolder
             width: parent.width
-            height: visible ? 18 : 0
+            spacing: 8
             Accessible.role: Accessible.StaticText
             Accessible.name: relinkModel.progressText
             RingSpinner {
@@ -93,6 +95,8 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
             }
             KitIcon {
+                id: doneMark
+                objectName: "searchDone"
                 visible: !relinkModel.running
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "checkmark"
@@ -101,10 +105,12 @@ Column {
                 color: Gate.text.tertiary
             }
             Text {
+                id: progressText
                 objectName: "progressText"
-                x: 22
-                // At least 8 of space before the bar, the row's 8 on either side of it.
-                width: parent.width - x - 160 - 24
+                readonly property real mark: relinkModel.running ? spinner.width : doneMark.width
+                // Up to the space of at least 8 before the bar, the row's 8
+                // on either side of it.
+                width: parent.width - mark - 8 - 8 - 8 - 8 - bar.width
                 anchors.verticalCenter: parent.verticalCenter
                 text: relinkModel.progressText
                 textFormat: Text.PlainText
@@ -113,10 +119,14 @@ Column {
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
+            Item {
+                width: 8
+                height: 1
+            }
             GateProgress {
+                id: bar
                 objectName: "relinkProgress"
                 width: 160
-                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 value: relinkModel.progress
             }

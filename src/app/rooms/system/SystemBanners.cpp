@@ -129,7 +129,8 @@ void SystemBanners::appear(QQuickItem* item) {
 }
 
 void SystemBanners::disappear() {
-  MenuState::shared().setMissingCount(0);
+  // A preview never wrote the menus' count, so it leaves the film's alone.
+  if (!film_ || !film_->isPreview()) MenuState::shared().setMissingCount(0);
   keys_.remove();
   scenes_.follow(nullptr);
   mounts_.reset();

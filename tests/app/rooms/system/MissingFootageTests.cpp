@@ -313,7 +313,7 @@ TEST_F(RelinkFilmTest, MovedTakesAreFoundByNameAndLengthAndRelinkedInOneChange) 
   EXPECT_EQ(MissingFootage::assets(*model).size(), 1u);
 }
 
-TEST_F(RelinkFilmTest, TakesOfOneNameShareNoFileAndTheStoreTakesTheRelink) {
+TEST_F(RelinkFilmTest, TakesOfOneNameAndLengthBothMatchTheFirstFileAndTheStoreRefusesTheRelink) {
   // Two cards that both began at A001: same name, same length.
   makeTake(temp / "Card 1" / "A001.mov", 1);
   fs::create_directories(temp / "Card 2");
@@ -323,29 +323,38 @@ TEST_F(RelinkFilmTest, TakesOfOneNameShareNoFileAndTheStoreTakesTheRelink) {
   fs::create_directories(found / "one");
   fs::rename(temp / "Card 1" / "A001.mov", found / "one" / "A001.mov");
   fs::remove(temp / "Card 2" / "A001.mov");
+  const std::string revision = sql("SELECT MAX(revision) FROM revisions;");
 
   RelinkSheet sheet;
   sheet.setFilm(model.get());
   model->state().setSheet(ActiveSheet::relink);
   sheet.appear();
-  searchTo(sheet, found);
-  ASSERT_EQ(sheet.search().rows().size(), 2u);
-  EXPECT_EQ(statusOf(sheet.search().rows()[0]), "found");
-  EXPECT_EQ(statusOf(sheet.search().rows()[1]), "notFound");
-  EXPECT_EQ(sheet.rows()[1].toMap()["chip"].toString(), "Not in this folder");
+  // With one copy, and with the second card's copy there too, both takes
+  // take the first file in path order: nothing tells which take is which.
+  for (bool secondCopy : {false, true}) {
+    SCOPED_TRACE(secondCopy ? "a copy in each folder" : "one copy");
+    if (secondCopy) {
+      fs::create_directories(found / "two");
+      fs::copy_file(found / "one" / "A001.mov", found / "two" / "A001.mov");
+    }
+    searchTo(sheet, found);
+    const auto relinks = sheet.search().found();
+    ASSERT_EQ(relinks.size(), 2u);
+    EXPECT_EQ(relinks[0].path, (found / "one" / "A001.mov").string());
+    EXPECT_EQ(relinks[1].path, (found / "one" / "A001.mov").string());
+    EXPECT_EQ(sheet.relinkTitle(), "Relink 2 takes");
 
-  // With the second card's copy there too, each take gets a file of its own.
-  fs::create_directories(found / "two");
-  fs::copy_file(found / "one" / "A001.mov", found / "two" / "A001.mov");
-  searchTo(sheet, found);
-  const auto relinks = sheet.search().found();
-  ASSERT_EQ(relinks.size(), 2u);
-  EXPECT_NE(relinks[0].path, relinks[1].path);
-  sheet.relink();
-  EXPECT_FALSE(model->error().has_value()) << *model->error();
-  EXPECT_EQ(model->layers().toast()->title, "2 takes relinked.");
-  EXPECT_FALSE(model->layers().toast()->detail.has_value());
-  EXPECT_TRUE(MissingFootage::assets(*model).empty());
+    sheet.relink();
+    ASSERT_TRUE(model->error().has_value());
+    EXPECT_EQ(*model->error(), "Each take relinks to one file, and each file to one take.");
+    EXPECT_EQ(model->sheet(), std::optional<ActiveSheet>(ActiveSheet::relink));
+    EXPECT_FALSE(model->layers().toast().has_value());
+    EXPECT_EQ(sheet.search().rows().size(), 2u);
+    EXPECT_EQ(sheet.search().found().size(), 2u);
+    EXPECT_EQ(sql("SELECT MAX(revision) FROM revisions;"), revision);
+    EXPECT_EQ(MissingFootage::assets(*model).size(), 2u);
+    model->state().setError(std::nullopt);
+  }
 }
 
 TEST_F(RelinkFilmTest, ACancelledOrReplacedSearchChangesNothingMore) {
@@ -415,6 +424,41 @@ TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinke
   banners.findFootage();
   EXPECT_EQ(model->sheet(), std::optional<ActiveSheet>(ActiveSheet::relink));
   banners.disappear();
+  Announcer::setCurrent(nullptr);
+}
+
+TEST_F(RelinkFilmTest, APreviewsBannersComingAndGoingLeaveTheMenusMissingCountAlone) {
+  makeTake(temp / "Shoot" / "A001.mov", 1);
+  makeFilm({temp / "Shoot" / "A001.mov"});
+  fs::remove(temp / "Shoot" / "A001.mov");
+  auto announcer = std::make_shared<RecordingAnnouncer>();
+  Announcer::setCurrent(announcer);
+  NetworkMonitor monitor([] { return nullptr; }, std::make_shared<ManualClock>(), [] { return 0.0; });
+  SystemBanners shown;
+  shown.setMonitor(&monitor);
+  shown.setFilm(model.get());
+  shown.appear(nullptr);
+  ASSERT_EQ(MenuState::shared().missingCount(), 1);
+
+  // A preview of two missing takes, drawn and gone while the film's window shows.
+  FilmModel preview;
+  Project project;
+  for (const char* id : {"a", "b"}) project.assets.push_back(asset(id, std::string("/x/") + id + ".mov"));
+  preview.state().setProject(project);
+  MissingFootage::setPreview(preview, {"a", "b"});
+  {
+    SystemBanners drawn;
+    drawn.setMonitor(&monitor);
+    drawn.setFilm(&preview);
+    drawn.appear(nullptr);
+    EXPECT_EQ(drawn.missingCount(), 2);
+    drawn.disappear();
+  }
+  EXPECT_EQ(MenuState::shared().missingCount(), 1) << "the menus still offer to find the film's take";
+  EXPECT_EQ(announcer->said, std::vector<std::string>{"1 take is missing."});
+
+  shown.disappear();
+  EXPECT_EQ(MenuState::shared().missingCount(), 0);
   Announcer::setCurrent(nullptr);
 }
 
