@@ -1,7 +1,8 @@
 // The Cutting pane in the running korvessan-app on an X server of the
 // test's own: the palette's "Loudness target" opens the settings window on
 // Cutting and the row it names empties "settingsFlash" once it has lit, and
-// a click on the handles stepper's "+" is in the interface file at once.
+// a click on the handles stepper's "+" is in the interface file at once, as
+// is Space on its "−" reached with Tab.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -81,6 +82,44 @@ TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingLitAndTheStepperWritesTh
   ASSERT_TRUE(written) << "the click on + wrote nothing";
   EXPECT_EQ(storedPreference(desk, "handleSeconds"), std::optional<SettingsStore::Value>(2.5));
   EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "cutting.png"), "");
+}
+
+// The handles stepper from the keyboard alone: Tab stops on its "−" first
+// in the pane, then on its "+", and Space on "−" steps the handles down.
+TEST(SettingsDesktop, TabReachesTheHandlesSteppersSegmentsAndSpaceSteps) {
+  DesktopSession desk({"Settings"});
+  desk.start();
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+4", "Cutting", settings), settings) << "Ctrl+4 shows Cutting";
+  const auto keyboardAt = [&] {
+    const auto tree = desk.windowItems("Cutting");
+    const JSONValue* at =
+        tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+    return at ? at->value("objectName", "") : std::string();
+  };
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("Cutting");
+        return tree && named(*tree, "stepDown");
+      },
+      20s));
+  // A press that lands while the pane still fades in is passed over: Tab
+  // again only while nothing holds the keyboard.
+  std::string at;
+  for (int attempt = 0; attempt < 4 && at.empty(); ++attempt) {
+    desk.keyTo(settings, "Tab");
+    waitFor([&] { return !(at = keyboardAt()).empty(); }, 5s);
+  }
+  ASSERT_EQ(at, "stepDown") << "Tab stopped elsewhere first";
+  desk.keyTo(settings, "Tab");
+  EXPECT_TRUE(waitFor([&] { return keyboardAt() == "stepUp"; }, 10s)) << "the second Tab isn't on +";
+  desk.keyTo(settings, "shift+Tab");
+  ASSERT_TRUE(waitFor([&] { return keyboardAt() == "stepDown"; }, 10s)) << "Shift+Tab isn't back on −";
+  desk.keyTo(settings, "space");
+  EXPECT_TRUE(
+      waitFor([&] { return storedPreference(desk, "handleSeconds") == std::optional<SettingsStore::Value>(1.5); }, 20s))
+      << "Space on − didn't step the handles from 2 s to 1.5 s";
 }
 
 }  // namespace

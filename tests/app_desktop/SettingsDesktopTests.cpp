@@ -533,6 +533,50 @@ TEST(SettingsDesktop, TheNotificationsGroupsFollowOneAnotherOnTheirOwnSpacing) {
   keepShot(desk.root / "shots" / "settings-notifications.png");
 }
 
+// Settings › Styles from the keyboard alone: Tab stops on the House style
+// row, its ring drawn, and Return opens its page as a click does.
+TEST(SettingsDesktop, TabReachesTheHouseStyleRowAndReturnOpensItsPage) {
+  DesktopSession desk({"Settings"});
+  desk.start();
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+5", "Styles", settings), settings) << "Ctrl+5 shows Styles";
+  std::optional<JSONValue> tree;
+  const auto keyboardAt = [&] {
+    tree = desk.windowItems("Styles");
+    const JSONValue* at =
+        tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+    return at ? at->value("objectName", "") : std::string();
+  };
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Styles");
+        return tree && named(*tree, "houseRow");
+      },
+      20s));
+  // A press that lands while the pane still fades in is passed over: Tab
+  // again only while nothing holds the keyboard.
+  std::string at;
+  for (int attempt = 0; attempt < 4 && at.empty(); ++attempt) {
+    desk.keyTo(settings, "Tab");
+    waitFor([&] { return !(at = keyboardAt()).empty(); }, 5s);
+  }
+  ASSERT_EQ(at, "houseRow") << "Tab stopped elsewhere first";
+  const JSONValue* row = findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); });
+  ASSERT_TRUE(row);
+  const JSONValue* ring = named(*row, "linkFocus");
+  ASSERT_TRUE(ring) << "no ring on the row that holds the keyboard";
+  EXPECT_TRUE(ring->value("visible", false));
+  desk.keyTo(settings, "Return");
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto page = desk.windowItems("House style");
+        return page && named(*page, "stylePage");
+      },
+      20s))
+      << "Return opened no House style page";
+}
+
 // Ctrl+Q while the Engines pane still looks at this computer, whose Pythons
 // never answer the install test: the quit stops the one asked then, and the
 // application ends all the same, though the look goes on to ask the next.

@@ -4,7 +4,8 @@ import Korvessan.Kit
 // A number with "−" and "+" segments after it, stepping within its bounds by
 // `Gate.stepped`; the caller formats the readout and stores what it is told
 // through changedTo. One accessible element, adjusted by increment and
-// decrement with the same clamping as the segments.
+// decrement with the same clamping as the segments. The segments are buttons
+// the keyboard reaches, Tab stopping on each while it can step.
 Item {
     id: stepper
     objectName: "gateStepper"
@@ -53,15 +54,34 @@ Item {
             Accessible.ignored: true
         }
         Repeater {
+            id: segments
             model: [{ name: "stepDown", glyph: "\u2212", direction: -1 }, { name: "stepUp", glyph: "+", direction: 1 }]
             delegate: Item {
                 id: segment
                 required property var modelData
+                required property int index
                 objectName: modelData.name
                 width: 22
                 height: row.height
                 enabled: modelData.direction < 0 ? stepper.canDecrement : stepper.canIncrement
                 Accessible.ignored: true
+                function press() { modelData.direction < 0 ? stepper.decrement() : stepper.increment(); }
+                readonly property bool tabStop: enabled
+                Keys.onSpacePressed: event => { if (!event.isAutoRepeat) segment.press(); }
+                Keys.onReturnPressed: segment.press()
+                Keys.onEnterPressed: segment.press()
+                // Stepped to its bound the segment can't be pressed: the
+                // keyboard goes to the other one rather than out of the stepper.
+                onActiveFocusChanged: if (!activeFocus && !enabled) Qt.callLater(segment.handOn)
+                function handOn() {
+                    const other = segments.itemAt(1 - index);
+                    if (!enabled && other && other.enabled) other.forceActiveFocus(Qt.TabFocusReason);
+                }
+                FocusRing {
+                    objectName: "segmentFocus"
+                    anchors.margins: 2
+                    radius: 5
+                }
                 Rectangle {
                     width: 1
                     height: parent.height
@@ -78,7 +98,7 @@ Item {
                 }
                 TapHandler {
                     id: tap
-                    onTapped: segment.modelData.direction < 0 ? stepper.decrement() : stepper.increment()
+                    onTapped: segment.press()
                 }
             }
         }

@@ -18,7 +18,8 @@ Item {
     Accessible.role: Accessible.Animation
     Accessible.name: "Working"
 
-    readonly property real radius: (size - 1.5) / 2
+    // The square's own circle: the line is centred on it, half outside.
+    readonly property real radius: size / 2
     Shape {
         anchors.fill: parent
         ShapePath {

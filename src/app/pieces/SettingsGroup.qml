@@ -40,7 +40,8 @@ Column {
     SettingsNote {
         visible: group.note !== ""
         x: 2
-        topPadding: 8
+        // Its lines' own half spacing above the first stands under the 8.
+        topPadding: 8 + above
         width: parent.width - 4
         text: group.note
     }

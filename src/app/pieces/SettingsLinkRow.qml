@@ -5,7 +5,8 @@ import Korvessan.Kit
 // A settings row that opens a page: the whole row is the button, a chevron
 // at its trailing end, and under the pointer the hover at half strength
 // across the whole row (in the group's card, its first and last rows' take
-// the card's corners).
+// the card's corners). A button, so the keyboard reaches it with Tab and
+// Space or Return opens it, as a click does.
 Item {
     id: link
     property string label
@@ -20,6 +21,10 @@ Item {
     Accessible.name: label
     Accessible.description: detail
     Accessible.onPressAction: link.opened()
+    readonly property bool tabStop: enabled
+    Keys.onSpacePressed: event => { if (!event.isAutoRepeat) link.opened(); }
+    Keys.onReturnPressed: link.opened()
+    Keys.onEnterPressed: link.opened()
 
     ClippedFill {
         objectName: "linkHover"
@@ -41,6 +46,12 @@ Item {
             font.weight: Font.DemiBold
             color: Gate.text.tertiary
         }
+    }
+    // Inside the row: in a card the row's neighbours lie against its edges.
+    FocusRing {
+        objectName: "linkFocus"
+        anchors.margins: 3
+        radius: 7
     }
     MouseArea {
         id: area

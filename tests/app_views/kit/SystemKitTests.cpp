@@ -358,6 +358,45 @@ TEST(GateStepper, SegmentsAndAccessibleStepsClampAndDisableAtTheBounds) {
   EXPECT_EQ(view.get("value").toDouble(), 7);
 }
 
+// The segments are buttons the keyboard reaches: Tab stops on each while it
+// can step, its ring drawn, Space or Return steps as a click does, and the
+// segment stepped to its bound hands the keyboard to the other one.
+TEST(GateStepper, TabStopsOnEachSegmentAndSpaceOrReturnSteps) {
+  KitView view(QString::fromUtf8(stepperView));
+  view.window().setProperty("tabForm", true);
+  view.window().requestActivate();
+  view.root()->forceActiveFocus();
+  auto* down = qobject_cast<QQuickItem*>(view.object(QStringLiteral("stepDown")));
+  auto* up = qobject_cast<QQuickItem*>(view.object(QStringLiteral("stepUp")));
+  ASSERT_TRUE(down && up);
+  const auto ring = [](QQuickItem* segment) {
+    for (QQuickItem* child : segment->childItems())
+      if (child->objectName() == QStringLiteral("segmentFocus")) return child->isVisible();
+    return false;
+  };
+  view.set("value", 4);
+  struct Press {
+    Qt::Key key;
+    double value;
+    const char* holder;
+  };
+  const Press presses[] = {{Qt::Key_Tab, 4, "stepDown"},    {Qt::Key_Space, 3.5, "stepDown"},
+                           {Qt::Key_Tab, 3.5, "stepUp"},    {Qt::Key_Return, 4, "stepUp"},
+                           {Qt::Key_Space, 4.5, "stepUp"},  {Qt::Key_Return, 5, "stepDown"},
+                           {Qt::Key_Space, 4.5, "stepDown"}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(std::string(p.holder) + " " + std::to_string(p.value));
+    view.key(p.key);
+    view.run();
+    EXPECT_EQ(view.get("value").toDouble(), p.value);
+    QQuickItem* holder = view.window().activeFocusItem();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->objectName().toStdString(), p.holder);
+    EXPECT_TRUE(ring(holder)) << "no ring on the segment that holds the keyboard";
+    EXPECT_FALSE(ring(holder == up ? down : up));
+  }
+}
+
 const char* capsView = R"(
 import QtQuick
 import Korvessan.Kit

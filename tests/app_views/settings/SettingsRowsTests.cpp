@@ -89,6 +89,54 @@ TEST(SettingsRows, HairlinesDimmingWrappingAndTheGroupsPaddings) {
   EXPECT_EQ(item("group")->height(), card->y() + card->height() + 6);
 }
 
+// A group's note stands 8 under its card on web-style lines of 1.45 times
+// 11.5: half of their 2.99 of spacing above its first line, under the 8, and
+// half under its last, short or wrapped.
+TEST(SettingsRows, AGroupsNoteStandsOnItsWebStyleLinesEightUnderTheCard) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  const char* notes[] = {"Short.",
+                         "A note long enough to wrap onto more than one line under a narrow card, since it goes on and "
+                         "on about what the rows above it do."};
+  for (const char* note : notes) {
+    SCOPED_TRACE(note);
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Settings
+SettingsGroup {
+    objectName: "group"
+    width: 320
+    label: "Playback"
+    note: "%1"
+    SettingsRow { first: true; label: "Audio output" }
+}
+)")
+                     .arg(QString::fromUtf8(note)),
+                 QSize(400, 400), QStringLiteral("rooms/settings"));
+    QQuickItem* group = view.root();
+    QQuickItem* card = nullptr;
+    QQuickItem* shownNote = nullptr;
+    for (QQuickItem* child : group->childItems()) {
+      if (child->objectName() == QStringLiteral("groupCard")) card = child;
+      if (child->objectName() == QStringLiteral("groupNote")) shownNote = child;
+    }
+    ASSERT_TRUE(card && shownNote);
+    const double spacing = 11.5 * (1.45 - 1.19);
+    const double pitch = shownNote->property("sizeLine").toDouble() + spacing;
+    const int lines = shownNote->property("lineCount").toInt();
+    ASSERT_GE(lines, 1);
+    const double cardEnd = card->y() + card->height();
+    EXPECT_NEAR(shownNote->y() - cardEnd, 0, 0.01);
+    EXPECT_NEAR(shownNote->property("topPadding").toDouble(), 8 + spacing / 2, 0.01) << "the first line's half above";
+    // The 8, half the spacing, the lines with the spacing between them, and half under the last.
+    EXPECT_NEAR(shownNote->height(), 8 + spacing / 2 + (lines * pitch - spacing) + spacing / 2, 0.01);
+    EXPECT_NEAR(group->implicitHeight(), cardEnd + shownNote->height() + 6, 0.01);
+  }
+}
+
 TEST(SettingsRows, TheNamedRowsFlashAndTheKeyIsEmptiedAfterASecondOrWhenTheyLeave) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

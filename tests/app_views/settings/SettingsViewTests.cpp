@@ -308,6 +308,50 @@ TEST(SettingsViewLive, TheLibraryTabsSummaryRowOpensTheWholeLibraryAndItsBackBar
   EXPECT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) == nullptr; }));
 }
 
+// A link row is a button the keyboard reaches: Tab from nowhere in the
+// window stops on a tab's first one, its ring drawn, and Return or Space
+// opens its page as a click does.
+TEST(SettingsViewLive, TabReachesALinkRowAndReturnOrSpaceOpensItsPage) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  struct Case {
+    const char* tab;
+    const char* row;
+    Qt::Key key;
+  };
+  const Case cases[] = {{"library", "librarySummaryRow", Qt::Key_Return}, {"styles", "houseRow", Qt::Key_Space}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    AppPreferences::set(AppPreferences::Key::settingsTab, std::string(c.tab));
+    registerApplicationViews();
+    KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    // As the settings window is: Tab walks it from the first stop.
+    view.window().setProperty("tabForm", true);
+    view.window().requestActivate();
+    // The keyboard on the view, on no control.
+    view.root()->forceActiveFocus();
+    auto* pages = qobject_cast<SettingsPages*>(view.get("pages").value<QObject*>());
+    ASSERT_TRUE(pages);
+    auto* row = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(c.row)));
+    ASSERT_TRUE(row);
+    // Once the pane has faded in: Tab passes over what can't be seen.
+    ASSERT_TRUE(view.runUntil([&] {
+      auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+      return pane && pane->opacity() == 1;
+    }));
+    view.key(Qt::Key_Tab);
+    ASSERT_TRUE(row->hasActiveFocus()) << "Tab never reached the row";
+    QQuickItem* ring = nullptr;
+    for (QQuickItem* child : row->childItems())
+      if (child->objectName() == QStringLiteral("linkFocus")) ring = child;
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(pages->count(), 0);
+    view.key(c.key);
+    EXPECT_TRUE(view.runUntil([&] { return pages->count() == 1; })) << "the key opened no page";
+  }
+}
+
 TEST(SettingsViewLive, TheFlashedRowIsLitThenTheKeyIsEmptied) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
