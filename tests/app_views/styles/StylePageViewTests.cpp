@@ -197,5 +197,39 @@ TEST(StylesSettingsView, AFailedSaveSaysWhyEightPointsUnderTheEditor) {
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 
+// A sheet's failed "Make Style" says why in its foot, left of the flexible
+// space, 8 either side of it: the buttons stay at the foot's end.
+TEST(StyleEditSheetView, AFailedMakeSaysWhyAndTheButtonsKeepTheFootsEnd) {
+  registerApplicationViews();
+  TestFolder folder;
+  // A styles folder under a file can't be made: "Make Style" fails.
+  std::ofstream(folder / "taken") << "a file";
+  LibraryFolders::setStylesFolderOverride(folder / "taken" / "Styles");
+  {
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { StyleEditSheet {} }"), QSize(640, 700),
+                 QStringLiteral("rooms/styles"));
+    ASSERT_TRUE(view.root());
+    auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+    ASSERT_TRUE(sheet);
+    auto* model = sheet->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+    model->setProperty("name", QStringLiteral("Desk Talk"));
+    view.click(view.centre(QStringLiteral("makeStyle")));
+    auto* error = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleError")));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(view.runUntil([&] { return error->isVisible(); })) << "the failed make said nothing";
+    (void)view.window().grabWindow();  // laid out as drawn
+    auto* cancel = qobject_cast<QQuickItem*>(view.object(QStringLiteral("cancel")));
+    auto* make = qobject_cast<QQuickItem*>(view.object(QStringLiteral("makeStyle")));
+    ASSERT_TRUE(cancel && make);
+    const auto left = [&](QQuickItem* item) { return item->mapToItem(sheet, QPointF(0, 0)).x(); };
+    EXPECT_NEAR(left(make) + make->width(), sheet->width() - 22, 0.5) << "the buttons moved off the foot's end";
+    const double errorEnd = left(error) + error->width() - error->property("rightPadding").toDouble();
+    EXPECT_LE(errorEnd, left(cancel) - 16 + 0.5) << "the sentence runs into the space before Cancel";
+    EXPECT_TRUE(fs::exists(folder / "taken")) << "the failed make touched the file in its way";
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

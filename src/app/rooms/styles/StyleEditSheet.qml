@@ -68,7 +68,9 @@ FocusScope {
                 objectName: "styleError"
                 visible: sheet.model.error !== ""
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - buttons.width - 16
+                // The foot's 8 stand on both sides of the flexible space after it.
+                width: parent.width - buttons.width - 8
+                rightPadding: 8
                 text: sheet.model.error
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
