@@ -142,6 +142,38 @@ TEST(StyleFromVideoSheetView, ANewSheetThenALinkAnotherRowAndEscape) {
   EXPECT_EQ(view.get("closed").toInt(), 1);
 }
 
+// The styles' text areas have no submit action: Return starts a new line.
+TEST(StyleTextAreasView, ReturnStartsALine) {
+  registerApplicationViews();
+  struct Case {
+    const char* scene;
+    const char* area;
+  };
+  for (const Case& c :
+       {Case{sheetScene, "askField"}, Case{popoversScene, "makeStyleRequest"}, Case{popoversScene, "keepRuleText"}}) {
+    SCOPED_TRACE(c.area);
+    FilmModel film;
+    KitView view(c.scene, QSize(600, 900), "rooms/styles");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* area = qobject_cast<QQuickItem*>(view.object(c.area));
+    ASSERT_TRUE(area);
+    QQuickItem* editor = nullptr;
+    for (QQuickItem* child : area->childItems())
+      if (child->objectName() == QStringLiteral("editor")) editor = child;
+    ASSERT_TRUE(editor);
+    editor->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return editor->hasActiveFocus(); }));
+    editor->setProperty("text", QString());
+    QTest::keyClick(&view.window(), 'a');
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    QTest::keyClick(&view.window(), 'b');
+    view.run();
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("a\nb"));
+    EXPECT_EQ(view.get("closed").toInt(), 0) << "Return closed what it was typed in";
+  }
+}
+
 // The sheet's foot is parted from its content by the desktop's separator,
 // the strong line while the desktop asks for more contrast.
 TEST(StyleFromVideoSheetView, TheFootsLineIsStrongUnderHighContrast) {

@@ -181,6 +181,8 @@ FocusScope {
             }
             GateTextArea {
                 objectName: "askField"
+                // No submit action: Return starts a line, Ctrl+Return is the sheet's.
+                submits: false
                 width: parent.width
                 minHeight: 64
                 placeholder: "How fast it moves, the yellow captions three words at a time, the punch-in on every joke."
