@@ -231,5 +231,64 @@ TEST(StyleEditSheetView, AFailedMakeSaysWhyAndTheButtonsKeepTheFootsEnd) {
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 
+// Ctrl+Return makes the style from whichever field holds the keys, with a
+// Shortcut of the window under the sheet on the same keys, as the brief
+// sheet's is, and nothing typed into the field.
+TEST(StyleEditSheetView, CtrlReturnMakesTheStyleFromEveryFieldOverARivalShortcut) {
+  registerApplicationViews();
+  for (const char* fieldName : {"nameField", "summaryField", "pendingField"}) {
+    SCOPED_TRACE(fieldName);
+    TestFolder folder;
+    const fs::path styles = folder / "Styles";
+    LibraryFolders::setStylesFolderOverride(styles);
+    {
+      KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { id: root; property int rival: 0\n"
+                                  "property int closed: 0\n"
+                                  "Shortcut { sequences: [\"Ctrl+Return\"]; onActivated: root.rival += 1 }\n"
+                                  "StyleEditSheet { onClose: root.closed += 1 } }"),
+                   QSize(640, 700), QStringLiteral("rooms/styles"));
+      ASSERT_TRUE(view.root());
+      auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+      auto* field = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(fieldName)));
+      ASSERT_TRUE(sheet && field);
+      sheet->property("model").value<QObject*>()->setProperty("name", QStringLiteral("Desk Talk"));
+      field->forceActiveFocus();
+      ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); }));
+      const QString before = field->property("text").toString();
+      QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+      EXPECT_TRUE(view.runUntil([&] { return view.root()->property("closed").toInt() == 1; })) << "the sheet stayed";
+      EXPECT_EQ(field->property("text").toString(), before) << "the keys typed into the field";
+      EXPECT_EQ(view.root()->property("rival").toInt(), 0);
+      std::vector<Style> listed;
+      ASSERT_NO_THROW(listed = StyleLibrary::list(styles));
+      ASSERT_EQ(listed.size(), 1u) << "no style was made";
+      EXPECT_EQ(listed[0].name, "Desk Talk");
+    }
+    LibraryFolders::setStylesFolderOverride(std::nullopt);
+  }
+  // With the keys on Cancel, Ctrl+Return still makes the style, not cancels.
+  TestFolder folder;
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  {
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { id: root; property int closed: 0\n"
+                                "StyleEditSheet { onClose: root.closed += 1 } }"),
+                 QSize(640, 700), QStringLiteral("rooms/styles"));
+    ASSERT_TRUE(view.root());
+    auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+    auto* cancel = qobject_cast<QQuickItem*>(view.object(QStringLiteral("cancel")));
+    ASSERT_TRUE(sheet && cancel);
+    sheet->property("model").value<QObject*>()->setProperty("name", QStringLiteral("Desk Talk"));
+    cancel->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return cancel->hasActiveFocus(); }));
+    QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(view.runUntil([&] { return view.root()->property("closed").toInt() == 1; }));
+    std::vector<Style> listed;
+    ASSERT_NO_THROW(listed = StyleLibrary::list(styles));
+    EXPECT_EQ(listed.size(), 1u) << "Ctrl+Return on Cancel made no style";
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvessan::testing
