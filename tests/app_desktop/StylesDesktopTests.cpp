@@ -3,6 +3,7 @@
 // Ctrl+Return; the styles folder is read back and the brief's field shows
 // the new style.
 #include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
@@ -24,6 +25,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// "New Style" → "Write One…" in the brief that shows; true once the
+// new-style sheet stands.
+bool writeOne(const DesktopSession& desk) {
+  // A click on a menu that has only just shown can be lost under load.
+  for (int click = 0; click < 4; ++click) {
+    std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Write One…"); }, 2s);
+    for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
+      auto menu = desk.waitForItem([](const JSONValue& t) { return named(t, "newStyleMenu"); });
+      EXPECT_TRUE(menu) << "the brief showed no style question";
+      if (!menu) return false;
+      desk.click(*menu);
+      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Write One…"); }, 15s);
+    }
+    EXPECT_TRUE(entry) << "the New Style menu never came";
+    if (!entry) return false;
+    desk.click(*entry);
+    if (desk.waitForItem([](const JSONValue& t) { return named(t, "styleEditSheet"); }, 20s)) return true;
+  }
+  return false;
+}
+
 TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
   DesktopSession desk({"Styles"});
   const fs::path styles = desk.root / "Styles";
@@ -31,21 +53,7 @@ TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
   ProjectStore::create(desk.film, "Night Ferry");
   desk.start();
 
-  // A click on a menu that has only just shown can be lost under load.
-  bool sheet = false;
-  for (int click = 0; click < 4 && !sheet; ++click) {
-    std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Write One…"); }, 2s);
-    for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
-      auto menu = desk.waitForItem([](const JSONValue& t) { return named(t, "newStyleMenu"); });
-      ASSERT_TRUE(menu) << "the brief showed no style question";
-      desk.click(*menu);
-      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Write One…"); }, 15s);
-    }
-    ASSERT_TRUE(entry) << "the New Style menu never came";
-    desk.click(*entry);
-    sheet = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "styleEditSheet"); }, 20s));
-  }
-  ASSERT_TRUE(sheet) << "no new-style sheet";
+  ASSERT_TRUE(writeOne(desk)) << "no new-style sheet";
   // A sheet over the window, its scrim over all of it, not a part of the brief.
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-writeStyleHost"); }))
       << "the new-style sheet stands inside the brief";
@@ -81,6 +89,45 @@ TEST(StylesDesktop, WritingAStyleFromTheBriefSavesItAndPicksIt) {
   })) << "the brief's field shows the style just made";
   // The sheet fades away over the window with the glide.
   EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "styleEditSheet"); })) << "the sheet closed";
+}
+
+// Over the brief sheet of a film in the cut room, whose own Ctrl+Return
+// saves the brief, the new-style sheet's Ctrl+Return makes the style.
+TEST(StylesDesktop, CtrlReturnMakesTheStyleOverTheBriefSheet) {
+  DesktopSession desk({"Styles"});
+  const fs::path styles = desk.root / "Styles";
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = styles.string();
+  ProjectStore::create(desk.film, "Night Ferry")->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  bool up = false;
+  for (int press = 0; press < 4 && !up; ++press) {
+    desk.key("ctrl+b");
+    up = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-brief"); }, 20s));
+  }
+  ASSERT_TRUE(up) << "Ctrl+B put no brief sheet up";
+  ASSERT_TRUE(desk.wheelIntoView("newStyleMenu")) << "the brief sheet has no style question";
+  ASSERT_TRUE(writeOne(desk)) << "no new-style sheet";
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* f = named(t, "nameField");
+    return f && f->value("keyboard", false) ? f : nullptr;
+  })) << "the name field has no keyboard";
+  desk.type("Desk Talk");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+    const JSONValue* make = named(t, "makeStyle");
+    return make && json::asDouble(json::member(*make, "opacity")).value_or(0) == 1.0 ? make : nullptr;
+  })) << "a name makes Make Style available";
+  desk.key("ctrl+Return");
+  EXPECT_TRUE(waitFor([&] {
+    try {
+      const auto listed = StyleLibrary::list(styles);
+      return listed.size() == 1 && listed[0].name == "Desk Talk";
+    } catch (const std::exception&) {
+      return false;
+    }
+  })) << "Ctrl+Return made no style";
+  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "styleEditSheet"); })) << "the new-style sheet stayed";
+  EXPECT_TRUE(named(desk.items(), "sheet-brief")) << "the brief sheet went with it";
 }
 
 // The brief's style list with three styles: the pointer moved onto a row

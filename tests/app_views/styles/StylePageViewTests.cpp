@@ -197,5 +197,98 @@ TEST(StylesSettingsView, AFailedSaveSaysWhyEightPointsUnderTheEditor) {
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 
+// A sheet's failed "Make Style" says why in its foot, left of the flexible
+// space, 8 either side of it: the buttons stay at the foot's end.
+TEST(StyleEditSheetView, AFailedMakeSaysWhyAndTheButtonsKeepTheFootsEnd) {
+  registerApplicationViews();
+  TestFolder folder;
+  // A styles folder under a file can't be made: "Make Style" fails.
+  std::ofstream(folder / "taken") << "a file";
+  LibraryFolders::setStylesFolderOverride(folder / "taken" / "Styles");
+  {
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { StyleEditSheet {} }"), QSize(640, 700),
+                 QStringLiteral("rooms/styles"));
+    ASSERT_TRUE(view.root());
+    auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+    ASSERT_TRUE(sheet);
+    auto* model = sheet->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+    model->setProperty("name", QStringLiteral("Desk Talk"));
+    view.click(view.centre(QStringLiteral("makeStyle")));
+    auto* error = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleError")));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(view.runUntil([&] { return error->isVisible(); })) << "the failed make said nothing";
+    (void)view.window().grabWindow();  // laid out as drawn
+    auto* cancel = qobject_cast<QQuickItem*>(view.object(QStringLiteral("cancel")));
+    auto* make = qobject_cast<QQuickItem*>(view.object(QStringLiteral("makeStyle")));
+    ASSERT_TRUE(cancel && make);
+    const auto left = [&](QQuickItem* item) { return item->mapToItem(sheet, QPointF(0, 0)).x(); };
+    EXPECT_NEAR(left(make) + make->width(), sheet->width() - 22, 0.5) << "the buttons moved off the foot's end";
+    const double errorEnd = left(error) + error->width() - error->property("rightPadding").toDouble();
+    EXPECT_LE(errorEnd, left(cancel) - 16 + 0.5) << "the sentence runs into the space before Cancel";
+    EXPECT_TRUE(fs::exists(folder / "taken")) << "the failed make touched the file in its way";
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
+// Ctrl+Return makes the style from whichever field holds the keys, with a
+// Shortcut of the window under the sheet on the same keys, as the brief
+// sheet's is, and nothing typed into the field.
+TEST(StyleEditSheetView, CtrlReturnMakesTheStyleFromEveryFieldOverARivalShortcut) {
+  registerApplicationViews();
+  for (const char* fieldName : {"nameField", "summaryField", "pendingField"}) {
+    SCOPED_TRACE(fieldName);
+    TestFolder folder;
+    const fs::path styles = folder / "Styles";
+    LibraryFolders::setStylesFolderOverride(styles);
+    {
+      KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { id: root; property int rival: 0\n"
+                                  "property int closed: 0\n"
+                                  "Shortcut { sequences: [\"Ctrl+Return\"]; onActivated: root.rival += 1 }\n"
+                                  "StyleEditSheet { onClose: root.closed += 1 } }"),
+                   QSize(640, 700), QStringLiteral("rooms/styles"));
+      ASSERT_TRUE(view.root());
+      auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+      auto* field = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(fieldName)));
+      ASSERT_TRUE(sheet && field);
+      sheet->property("model").value<QObject*>()->setProperty("name", QStringLiteral("Desk Talk"));
+      field->forceActiveFocus();
+      ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); }));
+      const QString before = field->property("text").toString();
+      QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+      EXPECT_TRUE(view.runUntil([&] { return view.root()->property("closed").toInt() == 1; })) << "the sheet stayed";
+      EXPECT_EQ(field->property("text").toString(), before) << "the keys typed into the field";
+      EXPECT_EQ(view.root()->property("rival").toInt(), 0);
+      std::vector<Style> listed;
+      ASSERT_NO_THROW(listed = StyleLibrary::list(styles));
+      ASSERT_EQ(listed.size(), 1u) << "no style was made";
+      EXPECT_EQ(listed[0].name, "Desk Talk");
+    }
+    LibraryFolders::setStylesFolderOverride(std::nullopt);
+  }
+  // With the keys on Cancel, Ctrl+Return still makes the style, not cancels.
+  TestFolder folder;
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  {
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { id: root; property int closed: 0\n"
+                                "StyleEditSheet { onClose: root.closed += 1 } }"),
+                 QSize(640, 700), QStringLiteral("rooms/styles"));
+    ASSERT_TRUE(view.root());
+    auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+    auto* cancel = qobject_cast<QQuickItem*>(view.object(QStringLiteral("cancel")));
+    ASSERT_TRUE(sheet && cancel);
+    sheet->property("model").value<QObject*>()->setProperty("name", QStringLiteral("Desk Talk"));
+    cancel->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return cancel->hasActiveFocus(); }));
+    QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(view.runUntil([&] { return view.root()->property("closed").toInt() == 1; }));
+    std::vector<Style> listed;
+    ASSERT_NO_THROW(listed = StyleLibrary::list(styles));
+    EXPECT_EQ(listed.size(), 1u) << "Ctrl+Return on Cancel made no style";
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

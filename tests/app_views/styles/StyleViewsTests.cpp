@@ -142,6 +142,80 @@ TEST(StyleFromVideoSheetView, ANewSheetThenALinkAnotherRowAndEscape) {
   EXPECT_EQ(view.get("closed").toInt(), 1);
 }
 
+// The styles' text areas have no submit action: Return starts a new line.
+TEST(StyleTextAreasView, ReturnStartsALine) {
+  registerApplicationViews();
+  struct Case {
+    const char* scene;
+    const char* area;
+  };
+  for (const Case& c :
+       {Case{sheetScene, "askField"}, Case{popoversScene, "makeStyleRequest"}, Case{popoversScene, "keepRuleText"}}) {
+    SCOPED_TRACE(c.area);
+    FilmModel film;
+    KitView view(c.scene, QSize(600, 900), "rooms/styles");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* area = qobject_cast<QQuickItem*>(view.object(c.area));
+    ASSERT_TRUE(area);
+    QQuickItem* editor = nullptr;
+    for (QQuickItem* child : area->childItems())
+      if (child->objectName() == QStringLiteral("editor")) editor = child;
+    ASSERT_TRUE(editor);
+    editor->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return editor->hasActiveFocus(); }));
+    editor->setProperty("text", QString());
+    QTest::keyClick(&view.window(), 'a');
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    QTest::keyClick(&view.window(), 'b');
+    view.run();
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("a\nb"));
+    EXPECT_EQ(view.get("closed").toInt(), 0) << "Return closed what it was typed in";
+  }
+}
+
+// Ctrl+Return in the link field or the ask makes the style and closes the
+// sheet, with a Shortcut of the window under it (the brief sheet's) on the
+// same keys, and types nothing into the field.
+TEST(StyleFromVideoSheetView, CtrlReturnMakesFromEveryFieldOverARivalShortcut) {
+  registerApplicationViews();
+  const char* rivalScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property int closed: 0
+    property int rival: 0
+    Shortcut { sequences: ["Ctrl+Return"]; onActivated: root.rival += 1 }
+    Loader {
+        active: root.film !== null
+        sourceComponent: StyleFromVideoSheet { film: root.film; startPath: "https://vimeo.com/1"
+                                               onDone: root.closed += 1 }
+    }
+}
+)";
+  for (const char* fieldName : {"linkInput", "editor"}) {
+    SCOPED_TRACE(fieldName);
+    FilmModel film;
+    KitView view(rivalScene, QSize(600, 700), "rooms/styles");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* sheet = qobject_cast<QQuickItem*>(view.object("styleFromVideoSheet"));
+    ASSERT_TRUE(sheet);
+    auto* field = qobject_cast<QQuickItem*>(view.object(fieldName));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(view.object("makeStyle")->property("enabled").toBool());
+    field->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); }));
+    const QString before = field->property("text").toString();
+    QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(view.runUntil([&] { return view.get("closed").toInt() == 1; })) << "the sheet stayed";
+    EXPECT_EQ(field->property("text").toString(), before) << "the keys typed into the field";
+    EXPECT_EQ(view.get("rival").toInt(), 0);
+  }
+}
+
 // The sheet's foot is parted from its content by the desktop's separator,
 // the strong line while the desktop asks for more contrast.
 TEST(StyleFromVideoSheetView, TheFootsLineIsStrongUnderHighContrast) {

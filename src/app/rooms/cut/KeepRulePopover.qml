@@ -35,6 +35,8 @@ FocusScope {
         }
         GateTextArea {
             objectName: "keepRuleText"
+            // No submit action: Return starts a line.
+            submits: false
             width: parent.width
             minHeight: 56
             placeholder: "Text never covers my face."

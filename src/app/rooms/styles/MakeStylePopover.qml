@@ -43,6 +43,8 @@ FocusScope {
         }
         GateTextArea {
             objectName: "makeStyleRequest"
+            // No submit action: Return starts a line.
+            submits: false
             width: parent.width
             minHeight: 92
             placeholder: "Fast and friendly, like a good tech explainer. Bold yellow captions, a whoosh on every cut to the screen."

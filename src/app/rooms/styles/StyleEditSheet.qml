@@ -37,6 +37,23 @@ FocusScope {
         enabled: sheet.model.canMake
         onActivated: sheet.make()
     }
+    // With the keys in a field of the sheet its Ctrl+Return is its own: a
+    // Shortcut of the sheet under it (the brief's) on the same keys would
+    // leave both unrun. A button or a menu holding the keys takes Return
+    // itself, so there the Shortcut answers.
+    function makesKey(event) {
+        return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+               && (event.modifiers & ~Qt.KeypadModifier) === Qt.ControlModifier;
+    }
+    Keys.onShortcutOverride: event => {
+        const keys = sheet.Window.activeFocusItem;
+        event.accepted = makesKey(event) && !(keys && keys.tabStop === true);
+    }
+    Keys.onPressed: event => {
+        if (!makesKey(event)) return;
+        event.accepted = true;
+        if (sheet.model.canMake) sheet.make();
+    }
 
     Rectangle { anchors.fill: parent; color: Gate.surface.ground }
     Column {
@@ -68,7 +85,9 @@ FocusScope {
                 objectName: "styleError"
                 visible: sheet.model.error !== ""
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - buttons.width - 16
+                // The foot's 8 stand on both sides of the flexible space after it.
+                width: parent.width - buttons.width - 8
+                rightPadding: 8
                 text: sheet.model.error
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap

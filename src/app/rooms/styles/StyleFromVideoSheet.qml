@@ -37,6 +37,23 @@ FocusScope {
         enabled: videos.canMake
         onActivated: sheet.make()
     }
+    // With the keys in a field of the sheet its Ctrl+Return is its own: a
+    // Shortcut of the sheet under it (the brief's) on the same keys would
+    // leave both unrun. A button or a menu holding the keys takes Return
+    // itself, so there the Shortcut answers.
+    function makesKey(event) {
+        return (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+               && (event.modifiers & ~Qt.KeypadModifier) === Qt.ControlModifier;
+    }
+    Keys.onShortcutOverride: event => {
+        const keys = sheet.Window.activeFocusItem;
+        event.accepted = makesKey(event) && !(keys && keys.tabStop === true);
+    }
+    Keys.onPressed: event => {
+        if (!makesKey(event)) return;
+        event.accepted = true;
+        if (videos.canMake) sheet.make();
+    }
 
     Rectangle { anchors.fill: parent; color: Gate.surface.ground }
 
@@ -181,6 +198,8 @@ FocusScope {
             }
             GateTextArea {
                 objectName: "askField"
+                // No submit action: Return starts a line, Ctrl+Return is the sheet's.
+                submits: false
                 width: parent.width
                 minHeight: 64
                 placeholder: "How fast it moves, the yellow captions three words at a time, the punch-in on every joke."

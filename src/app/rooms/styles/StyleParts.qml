@@ -202,6 +202,8 @@ Column {
                     kind: "ghost"
                     size: "small"
                     icon: "arrow.up.right.square"
+                    iconPixels: 12
+                    iconWeight: Font.Normal
                     iconOnly: true
                     readonly property string help: "Open the video"
                     Accessible.name: "Open the video"

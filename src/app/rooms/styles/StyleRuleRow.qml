@@ -97,6 +97,7 @@ Item {
             size: "small"
             icon: "trash"
             iconPixels: 11
+            iconWeight: Font.Normal
             iconOnly: true
             opacity: row.hovering || row.focused ? 1 : 0
             readonly property string help: "Remove this rule"

@@ -326,4 +326,22 @@ TEST(StyleScenes, TheSymbolsTakeTheirSizesAndWeights) {
   const auto files = visibleNamed(sheet.tree, "fileIcon");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_DOUBLE_EQ(files[0]->value("fontPixels", 0.0), 12.5);
+
+  // The icon-only buttons of a style's page: a rule's trash and a source's
+  // link, each in the system font at its size, regular.
+  for (const auto& [scene, button, pixels] : std::vector<std::tuple<std::string, std::string, double>>{
+           {"style-edit", "removeRule", 11}, {"style-learned", "openSource", 12}}) {
+    SCOPED_TRACE(button);
+    const DrawnScene page = run.draw(scene);
+    const auto buttons = visibleNamed(page.tree, button);
+    ASSERT_FALSE(buttons.empty());
+    for (const auto* found : buttons) {
+      std::vector<const JSONValue*> icons;
+      collect(
+          *found, [](const JSONValue& n) { return n.value("type", "") == "KitIcon"; }, icons);
+      ASSERT_EQ(icons.size(), 1u);
+      EXPECT_DOUBLE_EQ(icons[0]->value("fontPixels", 0.0), pixels);
+      EXPECT_EQ(icons[0]->value("fontWeight", 0), 400);
+    }
+  }
 }
