@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QColor>
 #include <QQuickItem>
 #include <QTest>
@@ -327,6 +329,43 @@ TEST(SettingsPanesLive, TheShortcutsPaneIs614TallAndItsListInReach) {
     EXPECT_NEAR(foot, std::min(614.0, pane->height()), 0.01);
     const double windowFoot = list->mapToScene(QPointF(0, list->height())).y();
     EXPECT_LE(windowFoot, height + 0.01) << "the list runs past the window";
+  }
+}
+
+// Opened on an action to record, the list is scrolled so that the action's
+// group has its top at the top of the list's visible area.
+TEST(SettingsPanesLive, RecordingAnActionScrollsItsGroupsTopToTheListsTop) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  ShortcutStore::shared().setOverrides({});
+  const struct {
+    const char* action;
+    const char* group;
+  } cases[] = {{"playPause", "playback"}, {"region", "screening"}, {"editCell", "script"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    KitView view(QString(paneScene("shortcuts"))
+                     .replace("tab: \"shortcuts\"",
+                              QStringLiteral("tab: \"shortcuts\"; recording: \"%1\"").arg(QLatin1String(c.action))),
+                 QSize(940, 760), QStringLiteral("rooms/settings"));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutsList")));
+      return list && list->isVisible() && view.object(QStringLiteral("recordingBox"));
+    }));
+    view.run();
+    QQuickItem* group = nullptr;
+    std::vector<QQuickItem*> below{list};
+    while (!below.empty() && !group) {
+      QQuickItem* item = below.back();
+      below.pop_back();
+      if (item->property("group").toString() == QLatin1String(c.group)) group = item;
+      for (QQuickItem* child : item->childItems()) below.push_back(child);
+    }
+    ASSERT_TRUE(group);
+    // The list comes to rest on a whole pixel.
+    EXPECT_NEAR(group->mapToItem(list, QPointF(0, 0)).y(), 0.0, 0.5);
   }
 }
 

@@ -37,13 +37,26 @@ Item {
         }
     }
 
+    // The group whose top the list keeps at its top: the groups above it
+    // settle their heights after the first look, and the director's own
+    // scrolling, or the recording's end, lets it go.
+    property string placing: ""
     function scrollTo(group) {
-        for (let i = 0; i < groupRepeater.count; ++i) {
+        placing = group;
+        place();
+    }
+    function place() {
+        for (let i = 0; placing !== "" && i < groupRepeater.count; ++i) {
             const item = groupRepeater.itemAt(i);
-            if (!item || item.group !== group) continue;
-            list.contentY = Math.min(item.y, Math.max(0, list.contentHeight - list.height));
+            if (!item || item.group !== placing) continue;
+            const top = item.mapToItem(groupsPane, 0, 0).y;
+            list.contentY = Math.max(0, Math.min(top, list.contentHeight - list.height));
             return;
         }
+    }
+    Connections {
+        target: pane.recorder
+        function onActionChanged() { pane.placing = ""; }
     }
 
     Row {
@@ -103,10 +116,13 @@ Item {
         height: Math.min(614, parent.height) - y
         contentWidth: width
         contentHeight: groupsPane.height
+        onHeightChanged: pane.place()
+        onMovementStarted: pane.placing = ""
         SettingsPane {
             id: groupsPane
             width: list.width
             padding: 28
+            onHeightChanged: pane.place()
             Repeater {
                 id: groupRepeater
                 model: shortcuts.groups
