@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -91,6 +92,84 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   ASSERT_TRUE(tree);
   EXPECT_EQ(json::asString(json::member(*named(*tree, "shortcutsPaneSearch"), "text")), "draw")
       << "the key never reached the field";
+}
+
+// The name of the item the keyboard is at in a window's tree; empty for none.
+std::string keyboardAt(const JSONValue& tree) {
+  std::string at;
+  (void)findItem(tree, [&](const JSONValue& n) {
+    if (!n.value("keyboard", false)) return false;
+    at = n.value("objectName", "");
+    return true;
+  });
+  return at;
+}
+
+// From the keyboard alone: Tab to Draw a box's keys, Space records, X is
+// stored, and the keyboard stays on that row's keys, so Space records it
+// again at once.
+TEST(ShortcutsDesktop, RecordingFromTheKeyboardKeepsTheKeyboardOnTheRow) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+  desk.run("xdotool", {"type", "--delay", "60", "draw"});
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        return tree && named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
+      },
+      20s));
+  // Past Restore defaults to the one row's keys.
+  bool there = false;
+  for (int tab = 0; tab < 4 && !there; ++tab) {
+    desk.keyTo(settings, "Tab");
+    there = waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          return tree && keyboardAt(*tree) == "shortcutKeys-region";
+        },
+        5s);
+  }
+  ASSERT_TRUE(there) << "Tab never reached Draw a box's keys";
+
+  const fs::path file = desk.root / "config" / "korvessan-app.json";
+  for (const char* round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    desk.keyTo(settings, "space");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          const JSONValue* box = tree ? named(*tree, "recordingText") : nullptr;
+          return box && json::asString(json::member(*box, "text")) == "Press keys…";
+        },
+        20s))
+        << "Space on the keys records";
+    desk.keyTo(settings, "x");
+    EXPECT_TRUE(waitFor(
+        [&] {
+          auto bytes = SettingsStore(file).data("shortcutOverrides");
+          return bytes && std::string(bytes->begin(), bytes->end()).find("region") != std::string::npos;
+        },
+        20s))
+        << "X stored for region";
+    EXPECT_TRUE(waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          // The tree holds only what shows: the recording box has gone.
+          return tree && !named(*tree, "recordingBox") && keyboardAt(*tree) == "shortcutKeys-region";
+        },
+        20s))
+        << "the keyboard is at " << (tree ? keyboardAt(*tree) : "") << ", not the row's keys";
+  }
 }
 
 // The stored overrides, as the interface file has them; nothing when none.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -209,6 +211,8 @@ TEST(SettingsPanesLive, TheSharedKeysNoteStandsUnderItsGroupsCardAsANoteDoes) {
   EXPECT_FALSE(shownNote());
   view.click(view.centre(QStringLiteral("shortcutKeys-playPause")));
   ASSERT_TRUE(view.runUntil([&] { return shownNote() != nullptr; }));
+  // The group lays the note out as it next draws.
+  view.run();
 
   QQuickItem* note = shownNote();
   ASSERT_TRUE(note);
@@ -367,6 +371,37 @@ TEST(SettingsPanesLive, RecordingAnActionScrollsItsGroupsTopToTheListsTop) {
     // The list comes to rest on a whole pixel.
     EXPECT_NEAR(group->mapToItem(list, QPointF(0, 0)).y(), 0.0, 0.5);
   }
+}
+
+// A key recorded from the keyboard leaves the row where it was, with the
+// keyboard still on its keys: the next Tab goes on from there.
+TEST(SettingsPanesLive, RecordingFromTheKeyboardKeepsTheRowAndItsFocus) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  auto& store = ShortcutStore::shared();
+  const struct {
+    const char* name;
+    Qt::Key key;
+    std::optional<std::string> keys;
+  } cases[] = {
+      {"a new key", Qt::Key_X, "X"}, {"cleared", Qt::Key_Backspace, std::nullopt}, {"cancelled", Qt::Key_Escape, "R"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.setOverrides({});
+    KitView view(paneScene("shortcuts"), QSize(940, 760), QStringLiteral("rooms/settings"));
+    auto* keys = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutKeys-region")));
+    ASSERT_TRUE(keys);
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    view.key(Qt::Key_Space);
+    EXPECT_EQ(view.get(QStringLiteral("recordingText"), "text").toString().toStdString(), "Press keys…");
+    view.key(c.key);
+    EXPECT_EQ(store.keyText(ShortcutAction::region), c.keys);
+    EXPECT_EQ(view.object(QStringLiteral("shortcutKeys-region")), keys) << "the row was made anew";
+    EXPECT_EQ(view.window().activeFocusItem(), keys);
+  }
+  store.setOverrides({});
+  store.save();
 }
 
 // A pushed page scrolls its body under the back bar, with the indicator.

@@ -125,20 +125,30 @@ Item {
             onHeightChanged: pane.place()
             Repeater {
                 id: groupRepeater
-                model: shortcuts.groups
+                model: shortcuts.layout
                 SettingsGroup {
                     id: groupView
                     required property var modelData
                     readonly property string group: modelData.group
+                    // The group as the store has it now: its rows' keys and its note.
+                    readonly property var shown: {
+                        for (const g of shortcuts.groups)
+                            if (g.group === group) return g;
+                        return ({ rows: [], note: null });
+                    }
                     width: parent ? parent.width : 0
                     label: modelData.title
                     Repeater {
-                        model: groupView.modelData.rows
+                        model: groupView.modelData.actions
                         ShortcutsPaneRow {
                             required property var modelData
                             required property int index
                             width: parent ? parent.width : 0
-                            row: modelData
+                            row: {
+                                for (const r of groupView.shown.rows)
+                                    if (r.action === modelData) return r;
+                                return ({});
+                            }
                             first: index === 0
                             recorder: pane.recorder
                             onRecord: action => shortcuts.record(action)
@@ -147,7 +157,7 @@ Item {
                     // The group's note: 8 under the card and 2 in at either side.
                     Item {
                         id: sharing
-                        readonly property bool shown: groupView.modelData.note !== null && groupView.modelData.note !== undefined
+                        readonly property bool shown: groupView.shown.note !== null && groupView.shown.note !== undefined
                         visible: shown
                         parent: groupView
                         width: groupView.width
@@ -162,13 +172,13 @@ Item {
                             KeyCaps {
                                 id: sharingCaps
                                 anchors.verticalCenter: parent.verticalCenter
-                                keys: sharing.shown ? groupView.modelData.note.caps : []
+                                keys: sharing.shown ? groupView.shown.note.caps : []
                                 small: true
                             }
                             SettingsNote {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - sharingCaps.width - parent.spacing
-                                text: sharing.shown ? groupView.modelData.note.text : ""
+                                text: sharing.shown ? groupView.shown.note.text : ""
                             }
                         }
                     }
