@@ -4,7 +4,8 @@
 // file, never reaching the search field; "Restore defaults" asks first in
 // an alert over the settings window, answered by its keys there: Escape
 // (Cancel) keeps the keys and Return ("Restore Defaults") empties the
-// stored table.
+// stored table. From the keyboard alone, a key recorded leaves the keyboard
+// on its row, and Tab keeps each key it reaches in the list's sight.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -170,6 +171,50 @@ TEST(ShortcutsDesktop, RecordingFromTheKeyboardKeepsTheKeyboardOnTheRow) {
         20s))
         << "the keyboard is at " << (tree ? keyboardAt(*tree) : "") << ", not the row's keys";
   }
+}
+
+// Tab from the search field through every key the director can change:
+// each key the keyboard lands on stands inside the list's sight, the last
+// ones below the fold included.
+TEST(ShortcutsDesktop, TabThroughTheKeysKeepsTheKeyboardInSight) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+
+  std::string last;
+  int keys = 0;
+  for (int tab = 0; tab < 40 && last != "shortcutKeys-revert"; ++tab) {
+    desk.keyTo(settings, "Tab");
+    const JSONValue* at = nullptr;
+    // The press has landed once the keyboard is somewhere new.
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          at = tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+          return at && at->value("objectName", "") != last;
+        },
+        5s);
+    if (!at) continue;
+    last = at->value("objectName", "");
+    if (last.rfind("shortcutKeys-", 0) != 0) continue;
+    ++keys;
+    const JSONValue* list = named(*tree, "shortcutsList");
+    ASSERT_TRUE(list);
+    const double top = at->value("y", 0.0), bottom = top + at->value("height", 0.0);
+    const double listTop = list->value("y", 0.0), listBottom = listTop + list->value("height", 0.0);
+    EXPECT_GE(top, listTop) << last << " above the list's sight";
+    EXPECT_LE(bottom, listBottom) << last << " below the list's sight";
+  }
+  EXPECT_EQ(last, "shortcutKeys-revert") << "Tab never reached the last key";
+  EXPECT_GT(keys, 10);
 }
 
 // The stored overrides, as the interface file has them; nothing when none.

@@ -211,8 +211,6 @@ TEST(SettingsPanesLive, TheSharedKeysNoteStandsUnderItsGroupsCardAsANoteDoes) {
   EXPECT_FALSE(shownNote());
   view.click(view.centre(QStringLiteral("shortcutKeys-playPause")));
   ASSERT_TRUE(view.runUntil([&] { return shownNote() != nullptr; }));
-  // The group lays the note out as it next draws.
-  view.run();
 
   QQuickItem* note = shownNote();
   ASSERT_TRUE(note);
@@ -222,6 +220,9 @@ TEST(SettingsPanesLive, TheSharedKeysNoteStandsUnderItsGroupsCardAsANoteDoes) {
     for (QQuickItem* child : up->childItems())
       if (child->objectName() == QStringLiteral("groupCard")) card = child;
   ASSERT_TRUE(card);
+  // The group lays the note out under its card as it next draws.
+  ASSERT_TRUE(view.runUntil(
+      [&] { return note->mapToScene(QPointF()).y() >= card->mapToScene(QPointF(0, card->height())).y(); }));
   const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
   const QRectF noteBox = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
   EXPECT_EQ(noteBox.top() - cardBox.bottom(), 8) << "the note's space above it";
@@ -402,6 +403,30 @@ TEST(SettingsPanesLive, RecordingFromTheKeyboardKeepsTheRowAndItsFocus) {
   }
   store.setOverrides({});
   store.save();
+}
+
+// The keyboard on a key below the fold, or above it once the list has
+// scrolled, brings that key into the list's sight.
+TEST(SettingsPanesLive, TheKeyThatTakesTheKeyboardComesIntoTheListsSight) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  ShortcutStore::shared().setOverrides({});
+  KitView view(paneScene("shortcuts"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  auto* list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutsList")));
+  ASSERT_TRUE(list);
+  view.run();
+  // The last key, one in the middle, then the first again.
+  for (const char* action : {"revert", "editCell", "commandMenu"}) {
+    SCOPED_TRACE(action);
+    auto* keys = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutKeys-%1").arg(QLatin1String(action))));
+    ASSERT_TRUE(keys);
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    view.run();
+    const QRectF shown = keys->mapRectToItem(list, QRectF(0, 0, keys->width(), keys->height()));
+    EXPECT_GE(shown.top(), 0.0);
+    EXPECT_LE(shown.bottom(), list->height());
+  }
 }
 
 // A pushed page scrolls its body under the back bar, with the indicator.

@@ -118,6 +118,8 @@ Item {
         contentHeight: groupsPane.height
         onHeightChanged: pane.place()
         onMovementStarted: pane.placing = ""
+        // A key reached with Tab below the fold comes into sight.
+        FocusInView { flickable: list }
         SettingsPane {
             id: groupsPane
             width: list.width
