@@ -6,7 +6,7 @@
 // writes its advice to the shared settings file. On Editor (Ctrl+2) a click
 // on "Take a pass" reaches the preferences file and, once, the open film's
 // store, read back with sqlite3, and Tab reaches a card, ringed, that
-// Space chooses. The menus' Ctrl+W closes the window as the
+// Space chooses; Tab down the Engines pane keeps each control in sight. The menus' Ctrl+W closes the window as the
 // one holding the keyboard, leaving the film open. On General the keys walk
 // the "When Korvessan opens" menu: Down lights each choice, Return stores
 // the lit one, Esc closes the menu and leaves the window. On Engines, with
@@ -314,6 +314,43 @@ TEST(SettingsDesktop, TheKeyboardOnALatitudeCardShowsItsRingAndSpaceChoosesIt) {
       },
       20s))
       << "Space chose no card: " << chosen;
+}
+
+// The Engines pane runs past the window's foot: Tab walks its controls to
+// the spending limit at the bottom, each one in the pane's sight as the
+// keyboard reaches it.
+TEST(SettingsDesktop, TabThroughTheEnginesPaneKeepsTheKeyboardInSight) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+3", "Engines", settings), settings) << "Ctrl+3 shows Engines";
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Engines")) && named(*tree, "stopAtSelect"); }, 20s));
+
+  std::string last;
+  for (int tab = 0; tab < 30 && last != "stopAtSelect"; ++tab) {
+    desk.keyTo(settings, "Tab");
+    const JSONValue* at = nullptr;
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Engines");
+          at = tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+          return at && at->value("objectName", "") != last;
+        },
+        5s);
+    if (!at) continue;
+    last = at->value("objectName", "");
+    const JSONValue* scroll = named(*tree, "paneScroll");
+    ASSERT_TRUE(scroll);
+    const double top = at->value("y", 0.0), bottom = top + at->value("height", 0.0);
+    const double shownTop = scroll->value("y", 0.0), shownBottom = shownTop + scroll->value("height", 0.0);
+    EXPECT_GE(top, shownTop) << last << " above the pane's sight";
+    EXPECT_LE(bottom, shownBottom) << last << " below the pane's sight";
+  }
+  EXPECT_EQ(last, "stopAtSelect") << "Tab never reached the spending limit";
 }
 
 }  // namespace

@@ -429,6 +429,30 @@ TEST(SettingsPanesLive, TheKeyThatTakesTheKeyboardComesIntoTheListsSight) {
   }
 }
 
+// The Engines pane runs past the window's foot: the control that takes the
+// keyboard, below the fold or above it once scrolled, comes into sight.
+TEST(SettingsPanesLive, TheEnginesControlThatTakesTheKeyboardComesIntoSight) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(paneScene("engines"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  QQuickItem* scroll = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    scroll = qobject_cast<QQuickItem*>(view.object(QStringLiteral("paneScroll")));
+    return scroll && view.object(QStringLiteral("stopAtSelect"));
+  }));
+  for (const char* name : {"stopAtSelect", "transcriptionEngine", "askAboveSelect", "useRecommended"}) {
+    SCOPED_TRACE(name);
+    auto* control = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(name)));
+    ASSERT_TRUE(control);
+    control->forceActiveFocus(Qt::TabFocusReason);
+    view.run();
+    const QRectF shown = control->mapRectToItem(scroll, QRectF(0, 0, control->width(), control->height()));
+    EXPECT_GE(shown.top(), 0.0);
+    EXPECT_LE(shown.bottom(), scroll->height());
+  }
+}
+
 // A pushed page scrolls its body under the back bar, with the indicator.
 TEST(SettingsPanesLive, APushedPageShowsTheDesktopsIndicator) {
   registerApplicationViews();
