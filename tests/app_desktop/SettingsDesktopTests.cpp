@@ -5,7 +5,8 @@
 // computer" group names this machine's processor, and "Use Recommended"
 // writes its advice to the shared settings file. On Editor (Ctrl+2) a click
 // on "Take a pass" reaches the preferences file and, once, the open film's
-// store, read back with sqlite3. The menus' Ctrl+W closes the window as the
+// store, read back with sqlite3, and Tab reaches a card, ringed, that
+// Space chooses; Tab down the Engines pane keeps each control in sight. The menus' Ctrl+W closes the window as the
 // one holding the keyboard, leaving the film open. On General the keys walk
 // the "When Korvessan opens" menu: Down lights each choice, Return stores
 // the lit one, Esc closes the menu and leaves the window. On Engines, with
@@ -270,6 +271,97 @@ TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {
   const JSONValue stored = JSONValue::parse(readFile(prefs));
   // Each value is kept under its kind.
   EXPECT_EQ(json::asString(json::member(json::member(stored, "defaultLatitude"), "string")), "free");
+}
+
+// From the keyboard: Tab reaches a latitude card, which shows the focus
+// ring round it, and Space chooses that card.
+TEST(SettingsDesktop, TheKeyboardOnALatitudeCardShowsItsRingAndSpaceChoosesIt) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+2", "Editor", settings), settings) << "Ctrl+2 shows Editor";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto tree = desk.windowItems("Editor");
+        return tree && named(*tree, "latitudeCard-exact");
+      },
+      20s));
+
+  // The card the keyboard is at, with the ring drawn inside its tree.
+  std::string card;
+  bool ringed = false;
+  for (int tab = 0; tab < 12 && card.empty(); ++tab) {
+    desk.keyTo(settings, "Tab");
+    waitFor(
+        [&] {
+          const auto tree = desk.windowItems("Editor");
+          const JSONValue* at =
+              tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+          const std::string name = at ? at->value("objectName", "") : "";
+          if (name.rfind("latitudeCard-", 0) != 0) return false;
+          card = name;
+          ringed = named(*at, "focusRing") != nullptr;
+          return true;
+        },
+        3s);
+  }
+  ASSERT_FALSE(card.empty()) << "Tab never reached a latitude card";
+  EXPECT_TRUE(ringed) << card << " holds the keyboard with no ring round it";
+
+  desk.keyTo(settings, "space");
+  const fs::path prefs = desk.root / "config" / "korvessan-app.json";
+  const std::string chosen = card.substr(std::string("latitudeCard-").size());
+  EXPECT_TRUE(waitFor(
+      [&] {
+        try {
+          const JSONValue stored = JSONValue::parse(readFile(prefs));
+          return json::asString(json::member(json::member(stored, "defaultLatitude"), "string")) == chosen;
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      20s))
+      << "Space chose no card: " << chosen;
+}
+
+// The Engines pane runs past the window's foot: Tab walks its controls to
+// the spending limit at the bottom, each one in the pane's sight as the
+// keyboard reaches it.
+TEST(SettingsDesktop, TabThroughTheEnginesPaneKeepsTheKeyboardInSight) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+3", "Engines", settings), settings) << "Ctrl+3 shows Engines";
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Engines")) && named(*tree, "stopAtSelect"); }, 20s));
+
+  std::string last;
+  for (int tab = 0; tab < 30 && last != "stopAtSelect"; ++tab) {
+    desk.keyTo(settings, "Tab");
+    const JSONValue* at = nullptr;
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Engines");
+          at = tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+          return at && at->value("objectName", "") != last;
+        },
+        5s);
+    if (!at) continue;
+    last = at->value("objectName", "");
+    const JSONValue* scroll = named(*tree, "paneScroll");
+    ASSERT_TRUE(scroll);
+    const double top = at->value("y", 0.0), bottom = top + at->value("height", 0.0);
+    const double shownTop = scroll->value("y", 0.0), shownBottom = shownTop + scroll->value("height", 0.0);
+    EXPECT_GE(top, shownTop) << last << " above the pane's sight";
+    EXPECT_LE(bottom, shownBottom) << last << " below the pane's sight";
+  }
+  EXPECT_EQ(last, "stopAtSelect") << "Tab never reached the spending limit";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // file, never reaching the search field; "Restore defaults" asks first in
 // an alert over the settings window, answered by its keys there: Escape
 // (Cancel) keeps the keys and Return ("Restore Defaults") empties the
-// stored table.
+// stored table. From the keyboard alone, a key recorded leaves the keyboard
+// on its row, and Tab keeps each key it reaches in the list's sight.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -91,6 +93,128 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   ASSERT_TRUE(tree);
   EXPECT_EQ(json::asString(json::member(*named(*tree, "shortcutsPaneSearch"), "text")), "draw")
       << "the key never reached the field";
+}
+
+// The name of the item the keyboard is at in a window's tree; empty for none.
+std::string keyboardAt(const JSONValue& tree) {
+  std::string at;
+  (void)findItem(tree, [&](const JSONValue& n) {
+    if (!n.value("keyboard", false)) return false;
+    at = n.value("objectName", "");
+    return true;
+  });
+  return at;
+}
+
+// From the keyboard alone: Tab to Draw a box's keys, Space records, X is
+// stored, and the keyboard stays on that row's keys, so Space records it
+// again at once.
+TEST(ShortcutsDesktop, RecordingFromTheKeyboardKeepsTheKeyboardOnTheRow) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+  desk.run("xdotool", {"type", "--delay", "60", "draw"});
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        return tree && named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
+      },
+      20s));
+  // Past Restore defaults to the one row's keys.
+  bool there = false;
+  for (int tab = 0; tab < 4 && !there; ++tab) {
+    desk.keyTo(settings, "Tab");
+    there = waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          return tree && keyboardAt(*tree) == "shortcutKeys-region";
+        },
+        5s);
+  }
+  ASSERT_TRUE(there) << "Tab never reached Draw a box's keys";
+
+  const fs::path file = desk.root / "config" / "korvessan-app.json";
+  for (const char* round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    desk.keyTo(settings, "space");
+    ASSERT_TRUE(waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          const JSONValue* box = tree ? named(*tree, "recordingText") : nullptr;
+          return box && json::asString(json::member(*box, "text")) == "Press keys…";
+        },
+        20s))
+        << "Space on the keys records";
+    desk.keyTo(settings, "x");
+    EXPECT_TRUE(waitFor(
+        [&] {
+          auto bytes = SettingsStore(file).data("shortcutOverrides");
+          return bytes && std::string(bytes->begin(), bytes->end()).find("region") != std::string::npos;
+        },
+        20s))
+        << "X stored for region";
+    EXPECT_TRUE(waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          // The tree holds only what shows: the recording box has gone.
+          return tree && !named(*tree, "recordingBox") && keyboardAt(*tree) == "shortcutKeys-region";
+        },
+        20s))
+        << "the keyboard is at " << (tree ? keyboardAt(*tree) : "") << ", not the row's keys";
+  }
+}
+
+// Tab from the search field through every key the director can change:
+// each key the keyboard lands on stands inside the list's sight, the last
+// ones below the fold included.
+TEST(ShortcutsDesktop, TabThroughTheKeysKeepsTheKeyboardInSight) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+
+  std::string last;
+  int keys = 0;
+  for (int tab = 0; tab < 40 && last != "shortcutKeys-revert"; ++tab) {
+    desk.keyTo(settings, "Tab");
+    const JSONValue* at = nullptr;
+    // The press has landed once the keyboard is somewhere new.
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          at = tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+          return at && at->value("objectName", "") != last;
+        },
+        5s);
+    if (!at) continue;
+    last = at->value("objectName", "");
+    if (last.rfind("shortcutKeys-", 0) != 0) continue;
+    ++keys;
+    const JSONValue* list = named(*tree, "shortcutsList");
+    ASSERT_TRUE(list);
+    const double top = at->value("y", 0.0), bottom = top + at->value("height", 0.0);
+    const double listTop = list->value("y", 0.0), listBottom = listTop + list->value("height", 0.0);
+    EXPECT_GE(top, listTop) << last << " above the list's sight";
+    EXPECT_LE(bottom, listBottom) << last << " below the list's sight";
+  }
+  EXPECT_EQ(last, "shortcutKeys-revert") << "Tab never reached the last key";
+  EXPECT_GT(keys, 10);
 }
 
 // The stored overrides, as the interface file has them; nothing when none.

@@ -145,6 +145,18 @@ QVariantList ShortcutsPaneModel::groups() const {
   return out;
 }
 
+QVariantList ShortcutsPaneModel::layout() const {
+  QVariantList out;
+  for (const auto& g : ShortcutsPaneList::groups(store(), query_.toStdString(), nullptr)) {
+    QStringList actions;
+    for (const auto& r : g.rows) actions << text(Shortcut::rawValue(r.action));
+    out.append(QVariantMap{{"group", text(Shortcut::rawValue(g.group))},
+                           {"title", QString::fromStdString(g.title)},
+                           {"actions", actions}});
+  }
+  return out;
+}
+
 void ShortcutsPaneModel::record(const QString& action) {
   if (auto a = Shortcut::fromRaw(action.toStdString()); a && Shortcut::isCustomizable(*a)) recorder_.start(*a, store());
 }

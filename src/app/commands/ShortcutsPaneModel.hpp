@@ -61,6 +61,10 @@ class ShortcutsPaneModel : public QObject {
   // Each: group, title, note ({caps, text} or null), rows ({action, label,
   // caps, edited, customizable}).
   Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+  // The same groups as identities only: group, title and the raw values of
+  // its actions. It compares equal while only keys and notes change, so the
+  // rows drawn from it are kept, with the keyboard on one of them.
+  Q_PROPERTY(QVariantList layout READ layout NOTIFY changed)
   Q_PROPERTY(QObject* recorder READ recorder CONSTANT)
 
 public:
@@ -71,6 +75,7 @@ public:
   QString query() const { return query_; }
   void setQuery(const QString& query);
   QVariantList groups() const;
+  QVariantList layout() const;
   QObject* recorder() { return &recorder_; }
   ShortcutRecorder& shortcutRecorder() { return recorder_; }
   ShortcutStore& store() const { return store_ ? *store_ : ShortcutStore::shared(); }

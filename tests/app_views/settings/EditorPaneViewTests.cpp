@@ -157,6 +157,34 @@ TEST_F(EditorPaneView, EachCardReadsAsAButtonWithItsHintAndTheChosenOneSelected)
   }
 }
 
+// Tab from card to card: the one holding the keyboard shows it as the
+// kit's buttons do, with the focus ring round it, and no other does.
+TEST_F(EditorPaneView, TheCardHoldingTheKeyboardShowsTheFocusRing) {
+  KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
+  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+  ASSERT_TRUE(pane);
+  ASSERT_TRUE(view.runUntil([&] { return pane->opacity() == 1; }));
+  const char* cards[] = {"latitudeCard-exact", "latitudeCard-faithful", "latitudeCard-free"};
+  auto ring = [&](const char* card) -> QQuickItem* {
+    auto* item = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(card)));
+    if (!item) return nullptr;
+    for (QQuickItem* child : item->childItems())
+      if (child->objectName() == QStringLiteral("focusRing")) return child;
+    return nullptr;
+  };
+  qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(cards[0])))->forceActiveFocus(Qt::TabFocusReason);
+  view.run();
+  for (int at = 0; at < 3; ++at) {
+    SCOPED_TRACE(cards[at]);
+    for (int other = 0; other < 3; ++other) {
+      QQuickItem* r = ring(cards[other]);
+      ASSERT_TRUE(r) << cards[other] << " has no focus ring";
+      EXPECT_EQ(r->isVisible(), other == at) << cards[other];
+    }
+    view.key(Qt::Key_Tab);
+  }
+}
+
 TEST_F(EditorPaneView, DoWhatIWroteHoldsTheTwoWaysSwitchAndUnknownTextSelectsNoCard) {
   KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
   const QString twoWays = QStringLiteral("cutFeelingTwoWaysSwitch");

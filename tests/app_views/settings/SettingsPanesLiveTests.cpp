@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QColor>
 #include <QQuickItem>
 #include <QTest>
@@ -216,6 +220,9 @@ TEST(SettingsPanesLive, TheSharedKeysNoteStandsUnderItsGroupsCardAsANoteDoes) {
     for (QQuickItem* child : up->childItems())
       if (child->objectName() == QStringLiteral("groupCard")) card = child;
   ASSERT_TRUE(card);
+  // The group lays the note out under its card as it next draws.
+  ASSERT_TRUE(view.runUntil(
+      [&] { return note->mapToScene(QPointF()).y() >= card->mapToScene(QPointF(0, card->height())).y(); }));
   const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
   const QRectF noteBox = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
   EXPECT_EQ(noteBox.top() - cardBox.bottom(), 8) << "the note's space above it";
@@ -327,6 +334,122 @@ TEST(SettingsPanesLive, TheShortcutsPaneIs614TallAndItsListInReach) {
     EXPECT_NEAR(foot, std::min(614.0, pane->height()), 0.01);
     const double windowFoot = list->mapToScene(QPointF(0, list->height())).y();
     EXPECT_LE(windowFoot, height + 0.01) << "the list runs past the window";
+  }
+}
+
+// Opened on an action to record, the list is scrolled so that the action's
+// group has its top at the top of the list's visible area.
+TEST(SettingsPanesLive, RecordingAnActionScrollsItsGroupsTopToTheListsTop) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  ShortcutStore::shared().setOverrides({});
+  const struct {
+    const char* action;
+    const char* group;
+  } cases[] = {{"playPause", "playback"}, {"region", "screening"}, {"editCell", "script"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    KitView view(QString(paneScene("shortcuts"))
+                     .replace("tab: \"shortcuts\"",
+                              QStringLiteral("tab: \"shortcuts\"; recording: \"%1\"").arg(QLatin1String(c.action))),
+                 QSize(940, 760), QStringLiteral("rooms/settings"));
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(view.runUntil([&] {
+      list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutsList")));
+      return list && list->isVisible() && view.object(QStringLiteral("recordingBox"));
+    }));
+    view.run();
+    QQuickItem* group = nullptr;
+    std::vector<QQuickItem*> below{list};
+    while (!below.empty() && !group) {
+      QQuickItem* item = below.back();
+      below.pop_back();
+      if (item->property("group").toString() == QLatin1String(c.group)) group = item;
+      for (QQuickItem* child : item->childItems()) below.push_back(child);
+    }
+    ASSERT_TRUE(group);
+    // The list comes to rest on a whole pixel.
+    EXPECT_NEAR(group->mapToItem(list, QPointF(0, 0)).y(), 0.0, 0.5);
+  }
+}
+
+// A key recorded from the keyboard leaves the row where it was, with the
+// keyboard still on its keys: the next Tab goes on from there.
+TEST(SettingsPanesLive, RecordingFromTheKeyboardKeepsTheRowAndItsFocus) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  auto& store = ShortcutStore::shared();
+  const struct {
+    const char* name;
+    Qt::Key key;
+    std::optional<std::string> keys;
+  } cases[] = {
+      {"a new key", Qt::Key_X, "X"}, {"cleared", Qt::Key_Backspace, std::nullopt}, {"cancelled", Qt::Key_Escape, "R"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.setOverrides({});
+    KitView view(paneScene("shortcuts"), QSize(940, 760), QStringLiteral("rooms/settings"));
+    auto* keys = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutKeys-region")));
+    ASSERT_TRUE(keys);
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    view.key(Qt::Key_Space);
+    EXPECT_EQ(view.get(QStringLiteral("recordingText"), "text").toString().toStdString(), "Press keys…");
+    view.key(c.key);
+    EXPECT_EQ(store.keyText(ShortcutAction::region), c.keys);
+    EXPECT_EQ(view.object(QStringLiteral("shortcutKeys-region")), keys) << "the row was made anew";
+    EXPECT_EQ(view.window().activeFocusItem(), keys);
+  }
+  store.setOverrides({});
+  store.save();
+}
+
+// The keyboard on a key below the fold, or above it once the list has
+// scrolled, brings that key into the list's sight.
+TEST(SettingsPanesLive, TheKeyThatTakesTheKeyboardComesIntoTheListsSight) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  ShortcutStore::shared().setOverrides({});
+  KitView view(paneScene("shortcuts"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  auto* list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutsList")));
+  ASSERT_TRUE(list);
+  view.run();
+  // The last key, one in the middle, then the first again.
+  for (const char* action : {"revert", "editCell", "commandMenu"}) {
+    SCOPED_TRACE(action);
+    auto* keys = qobject_cast<QQuickItem*>(view.object(QStringLiteral("shortcutKeys-%1").arg(QLatin1String(action))));
+    ASSERT_TRUE(keys);
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    view.run();
+    const QRectF shown = keys->mapRectToItem(list, QRectF(0, 0, keys->width(), keys->height()));
+    EXPECT_GE(shown.top(), 0.0);
+    EXPECT_LE(shown.bottom(), list->height());
+  }
+}
+
+// The Engines pane runs past the window's foot: the control that takes the
+// keyboard, below the fold or above it once scrolled, comes into sight.
+TEST(SettingsPanesLive, TheEnginesControlThatTakesTheKeyboardComesIntoSight) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(paneScene("engines"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  QQuickItem* scroll = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    scroll = qobject_cast<QQuickItem*>(view.object(QStringLiteral("paneScroll")));
+    return scroll && view.object(QStringLiteral("stopAtSelect"));
+  }));
+  for (const char* name : {"stopAtSelect", "transcriptionEngine", "askAboveSelect", "useRecommended"}) {
+    SCOPED_TRACE(name);
+    auto* control = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(name)));
+    ASSERT_TRUE(control);
+    control->forceActiveFocus(Qt::TabFocusReason);
+    view.run();
+    const QRectF shown = control->mapRectToItem(scroll, QRectF(0, 0, control->width(), control->height()));
+    EXPECT_GE(shown.top(), 0.0);
+    EXPECT_LE(shown.bottom(), scroll->height());
   }
 }
 

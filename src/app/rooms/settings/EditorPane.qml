@@ -79,6 +79,8 @@ SettingsPane {
                         Accessible.selectable: true
                         Accessible.selected: selected
                         Accessible.onPressAction: choose()
+                        // The keyboard on a card shows as on the kit's buttons.
+                        FocusRing {}
                         Column {
                             id: face
                             x: 12

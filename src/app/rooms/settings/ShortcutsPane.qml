@@ -37,13 +37,26 @@ Item {
         }
     }
 
+    // The group whose top the list keeps at its top: the groups above it
+    // settle their heights after the first look, and the director's own
+    // scrolling, or the recording's end, lets it go.
+    property string placing: ""
     function scrollTo(group) {
-        for (let i = 0; i < groupRepeater.count; ++i) {
+        placing = group;
+        place();
+    }
+    function place() {
+        for (let i = 0; placing !== "" && i < groupRepeater.count; ++i) {
             const item = groupRepeater.itemAt(i);
-            if (!item || item.group !== group) continue;
-            list.contentY = Math.min(item.y, Math.max(0, list.contentHeight - list.height));
+            if (!item || item.group !== placing) continue;
+            const top = item.mapToItem(groupsPane, 0, 0).y;
+            list.contentY = Math.max(0, Math.min(top, list.contentHeight - list.height));
             return;
         }
+    }
+    Connections {
+        target: pane.recorder
+        function onActionChanged() { pane.placing = ""; }
     }
 
     Row {
@@ -103,26 +116,41 @@ Item {
         height: Math.min(614, parent.height) - y
         contentWidth: width
         contentHeight: groupsPane.height
+        onHeightChanged: pane.place()
+        onMovementStarted: pane.placing = ""
+        // A key reached with Tab below the fold comes into sight.
+        FocusInView { flickable: list }
         SettingsPane {
             id: groupsPane
             width: list.width
             padding: 28
+            onHeightChanged: pane.place()
             Repeater {
                 id: groupRepeater
-                model: shortcuts.groups
+                model: shortcuts.layout
                 SettingsGroup {
                     id: groupView
                     required property var modelData
                     readonly property string group: modelData.group
+                    // The group as the store has it now: its rows' keys and its note.
+                    readonly property var shown: {
+                        for (const g of shortcuts.groups)
+                            if (g.group === group) return g;
+                        return ({ rows: [], note: null });
+                    }
                     width: parent ? parent.width : 0
                     label: modelData.title
                     Repeater {
-                        model: groupView.modelData.rows
+                        model: groupView.modelData.actions
                         ShortcutsPaneRow {
                             required property var modelData
                             required property int index
                             width: parent ? parent.width : 0
-                            row: modelData
+                            row: {
+                                for (const r of groupView.shown.rows)
+                                    if (r.action === modelData) return r;
+                                return ({});
+                            }
                             first: index === 0
                             recorder: pane.recorder
                             onRecord: action => shortcuts.record(action)
@@ -131,7 +159,7 @@ Item {
                     // The group's note: 8 under the card and 2 in at either side.
                     Item {
                         id: sharing
-                        readonly property bool shown: groupView.modelData.note !== null && groupView.modelData.note !== undefined
+                        readonly property bool shown: groupView.shown.note !== null && groupView.shown.note !== undefined
                         visible: shown
                         parent: groupView
                         width: groupView.width
@@ -146,13 +174,13 @@ Item {
                             KeyCaps {
                                 id: sharingCaps
                                 anchors.verticalCenter: parent.verticalCenter
-                                keys: sharing.shown ? groupView.modelData.note.caps : []
+                                keys: sharing.shown ? groupView.shown.note.caps : []
                                 small: true
                             }
                             SettingsNote {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - sharingCaps.width - parent.spacing
-                                text: sharing.shown ? groupView.modelData.note.text : ""
+                                text: sharing.shown ? groupView.shown.note.text : ""
                             }
                         }
                     }
