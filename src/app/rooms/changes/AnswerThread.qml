@@ -158,6 +158,8 @@ Rectangle {
 
         GateTextArea {
             objectName: "replyField"
+            // No submit action: Return starts a line, Ctrl+Return sends.
+            submits: false
             width: parent.width
             minHeight: 64
             text: thread.model.draft

@@ -154,6 +154,8 @@ Rectangle {
             }
             GateTextArea {
                 objectName: "learnAsk"
+                // No submit action: Return starts a line, Ctrl+Return is the sheet's.
+                submits: false
                 width: parent.width
                 minHeight: 64
                 placeholder: "The grid transition it opens with, and the clicks under it."

@@ -174,6 +174,8 @@ Item {
                 GateTextArea {
                     id: note
                     objectName: "libraryItemNote"
+                    // No submit action: Return starts a line.
+                    submits: false
                     width: parent.width
                     minHeight: 56
                     placeholder: detail.image ? "In the corner from the first chapter on"

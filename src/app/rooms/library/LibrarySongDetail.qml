@@ -152,6 +152,8 @@ Item {
                 GateTextArea {
                     id: note
                     objectName: "librarySongNote"
+                    // No submit action: Return starts a line.
+                    submits: false
                     width: parent.width
                     minHeight: 56
                     placeholder: "0:00 soft intro · 0:32 drums come in · 1:04 the big part"
