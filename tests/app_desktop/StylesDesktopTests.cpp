@@ -130,6 +130,55 @@ TEST(StylesDesktop, CtrlReturnMakesTheStyleOverTheBriefSheet) {
   EXPECT_TRUE(named(desk.items(), "sheet-brief")) << "the brief sheet went with it";
 }
 
+// With the keys on the new-style sheet's Cancel, where no field takes
+// Ctrl+Return first, the key is still the sheet's: the brief sheet under it
+// holds its own Ctrl+Return only while it is the top sheet.
+TEST(StylesDesktop, CtrlReturnOnTheSheetsButtonsMakesTheStyleOverTheBriefSheet) {
+  DesktopSession desk({"Styles"});
+  const fs::path styles = desk.root / "Styles";
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = styles.string();
+  ProjectStore::create(desk.film, "Night Ferry")->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  bool up = false;
+  for (int press = 0; press < 4 && !up; ++press) {
+    desk.key("ctrl+b");
+    up = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-brief"); }, 20s));
+  }
+  ASSERT_TRUE(up) << "Ctrl+B put no brief sheet up";
+  ASSERT_TRUE(desk.wheelIntoView("newStyleMenu")) << "the brief sheet has no style question";
+  ASSERT_TRUE(writeOne(desk)) << "no new-style sheet";
+  // The brief sheet under it has a "cancel" of its own: the one with the keys.
+  const auto holdsKeys = [&](const std::string& name) {
+    return bool(desk.waitForItem(
+        [&name](const JSONValue& t) {
+          return findItem(t, [&name](const JSONValue& n) {
+            return json::asString(json::member(n, "objectName")) == name && n.value("keyboard", false);
+          });
+        },
+        3s));
+  };
+  ASSERT_TRUE(holdsKeys("nameField")) << "the name field has no keyboard";
+  desk.type("Desk Talk");
+  bool onCancel = false;
+  for (int tab = 0; tab < 12 && !onCancel; ++tab) {
+    desk.key("Tab");
+    onCancel = holdsKeys("cancel");
+  }
+  ASSERT_TRUE(onCancel) << "Tab never reached Cancel";
+  desk.key("ctrl+Return");
+  EXPECT_TRUE(waitFor([&] {
+    try {
+      const auto listed = StyleLibrary::list(styles);
+      return listed.size() == 1 && listed[0].name == "Desk Talk";
+    } catch (const std::exception&) {
+      return false;
+    }
+  })) << "Ctrl+Return made no style";
+  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "styleEditSheet"); })) << "the new-style sheet stayed";
+  EXPECT_TRUE(named(desk.items(), "sheet-brief")) << "the brief sheet went with it";
+}
+
 // The brief's style list with three styles: the pointer moved onto a row
 // picks it; a letter typed with the pointer at rest makes every row anew,
 // one under the pointer, and the typing's choice (the first row) stands, so

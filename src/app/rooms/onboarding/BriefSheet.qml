@@ -19,8 +19,20 @@ Column {
     Accessible.role: Accessible.Dialog
     Accessible.name: "The brief"
 
+    // Its keys answer while it is the top sheet: a sheet over it (the
+    // style's) holds the keyboard and its own Ctrl+Return, and two enabled
+    // Shortcuts on one key leave both unrun.
+    function holdsKeyboard(item) {
+        if (!item) return true;
+        for (let at = item; at; at = at.parent)
+            if (at === sheet) return true;
+        for (let at = sheet.parent; at; at = at.parent)
+            if (at === item) return true;
+        return false;
+    }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: sheet.holdsKeyboard(sheet.Window.activeFocusItem)
         onActivated: copy.save()
     }
 
