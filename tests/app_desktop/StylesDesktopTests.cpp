@@ -3,6 +3,7 @@
 // Ctrl+Return; the styles folder is read back and the brief's field shows
 // the new style.
 #include "core/json/Json.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/StyleLibrary.hpp"
@@ -130,6 +131,50 @@ TEST(StylesDesktop, CtrlReturnMakesTheStyleOverTheBriefSheet) {
   EXPECT_TRUE(named(desk.items(), "sheet-brief")) << "the brief sheet went with it";
 }
 
+// The new-style sheet written from the brief that shows, with the keys on
+// its Cancel, where no field takes Ctrl+Return first: Ctrl+Return there
+// makes the style "Desk Talk" in `styles` and closes the sheet.
+void ctrlReturnOnCancelMakesTheStyle(const DesktopSession& desk, const fs::path& styles) {
+  if (!writeOne(desk)) {
+    ADD_FAILURE() << "no new-style sheet";
+    return;
+  }
+  // The brief sheet under it has a "cancel" of its own: the one with the keys.
+  const auto holdsKeys = [&](const std::string& name) {
+    return bool(desk.waitForItem(
+        [&name](const JSONValue& t) {
+          return findItem(t, [&name](const JSONValue& n) {
+            return json::asString(json::member(n, "objectName")) == name && n.value("keyboard", false);
+          });
+        },
+        3s));
+  };
+  if (!holdsKeys("nameField")) {
+    ADD_FAILURE() << "the name field has no keyboard";
+    return;
+  }
+  desk.type("Desk Talk");
+  bool onCancel = false;
+  for (int tab = 0; tab < 12 && !onCancel; ++tab) {
+    desk.key("Tab");
+    onCancel = holdsKeys("cancel");
+  }
+  if (!onCancel) {
+    ADD_FAILURE() << "Tab never reached Cancel";
+    return;
+  }
+  desk.key("ctrl+Return");
+  EXPECT_TRUE(waitFor([&] {
+    try {
+      const auto listed = StyleLibrary::list(styles);
+      return listed.size() == 1 && listed[0].name == "Desk Talk";
+    } catch (const std::exception&) {
+      return false;
+    }
+  })) << "Ctrl+Return made no style";
+  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "styleEditSheet"); })) << "the new-style sheet stayed";
+}
+
 // With the keys on the new-style sheet's Cancel, where no field takes
 // Ctrl+Return first, the key is still the sheet's: the brief sheet under it
 // holds its own Ctrl+Return only while it is the top sheet.
@@ -147,36 +192,33 @@ TEST(StylesDesktop, CtrlReturnOnTheSheetsButtonsMakesTheStyleOverTheBriefSheet) 
   }
   ASSERT_TRUE(up) << "Ctrl+B put no brief sheet up";
   ASSERT_TRUE(desk.wheelIntoView("newStyleMenu")) << "the brief sheet has no style question";
-  ASSERT_TRUE(writeOne(desk)) << "no new-style sheet";
-  // The brief sheet under it has a "cancel" of its own: the one with the keys.
-  const auto holdsKeys = [&](const std::string& name) {
-    return bool(desk.waitForItem(
-        [&name](const JSONValue& t) {
-          return findItem(t, [&name](const JSONValue& n) {
-            return json::asString(json::member(n, "objectName")) == name && n.value("keyboard", false);
-          });
-        },
-        3s));
-  };
-  ASSERT_TRUE(holdsKeys("nameField")) << "the name field has no keyboard";
-  desk.type("Desk Talk");
-  bool onCancel = false;
-  for (int tab = 0; tab < 12 && !onCancel; ++tab) {
-    desk.key("Tab");
-    onCancel = holdsKeys("cancel");
-  }
-  ASSERT_TRUE(onCancel) << "Tab never reached Cancel";
-  desk.key("ctrl+Return");
-  EXPECT_TRUE(waitFor([&] {
-    try {
-      const auto listed = StyleLibrary::list(styles);
-      return listed.size() == 1 && listed[0].name == "Desk Talk";
-    } catch (const std::exception&) {
-      return false;
-    }
-  })) << "Ctrl+Return made no style";
-  EXPECT_TRUE(waitFor([&] { return !named(desk.items(), "styleEditSheet"); })) << "the new-style sheet stayed";
+  ctrlReturnOnCancelMakesTheStyle(desk, styles);
   EXPECT_TRUE(named(desk.items(), "sheet-brief")) << "the brief sheet went with it";
+}
+
+// On a new film's brief step with its answers typed, the titlebar's
+// Continue takes Ctrl+Return; the new-style sheet over the step takes it
+// from its own buttons as well, and the brief is not stored.
+TEST(StylesDesktop, CtrlReturnOnTheSheetsButtonsMakesTheStyleOverTheBriefStep) {
+  DesktopSession desk({"Styles"});
+  const fs::path styles = desk.root / "Styles";
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = styles.string();
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  for (const auto& answer :
+       {std::pair{"loglineField", "A ferry crosses at night."}, std::pair{"feelingField", "Quiet."}}) {
+    const std::string field = answer.first;
+    auto at = desk.waitForItem([&field](const JSONValue& t) { return named(t, field); });
+    ASSERT_TRUE(at) << field;
+    desk.click(*at);
+    desk.type(answer.second);
+  }
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+    const JSONValue* go = named(t, "primaryButton");
+    return go && json::asDouble(json::member(*go, "opacity")).value_or(0) == 1.0 ? go : nullptr;
+  })) << "the answers make Continue available";
+  ctrlReturnOnCancelMakesTheStyle(desk, styles);
+  EXPECT_EQ(ProjectStore(desk.film).brief().brief().logline, "") << "Continue stored the brief";
 }
 
 // The brief's style list with three styles: the pointer moved onto a row

@@ -28,6 +28,8 @@ FocusScope {
     focus: true
     // Tab walks the sheet's fields and controls from the first, even before one holds the keyboard.
     readonly property bool tabForm: true
+    // The window's own keys (its main button's) stand back while the keyboard is in here.
+    readonly property bool modalSheet: true
     Keys.onEscapePressed: sheet.dismiss()
 
     // Where the keyboard was before the sheet came.

@@ -14,6 +14,12 @@ Item {
     height: 52
     implicitHeight: 52
 
+    function inSheet(item) {
+        for (let at = item; at; at = at.parent)
+            if (at.modalSheet === true) return true;
+        return false;
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Gate.surface.ground
@@ -260,8 +266,11 @@ Item {
         }
         Shortcut {
             sequences: ["Ctrl+Return", "Ctrl+Enter"]
-            // A sheet's own Ctrl+Return acts while it shows.
+            // A sheet's own Ctrl+Return acts while it shows, also one a form
+            // puts over the window (the style's over the brief step): two
+            // enabled Shortcuts on one key leave both unrun.
             enabled: primaryButton.visible && primaryButton.enabled && bar.view.sheet === ""
+                     && !bar.inSheet(bar.Window.activeFocusItem)
             onActivated: primaryButton.run()
         }
     }
