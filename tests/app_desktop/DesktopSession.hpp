@@ -159,6 +159,9 @@ public:
   bool opensFilm = true;
   // Given in place of the film: the application's own arguments ("--sample").
   std::vector<std::string> appArguments;
+  // The test's own screen, wide by high by depth: a short one makes windows
+  // that size themselves from it shorter.
+  std::string screen = "1600x1000x24";
   std::optional<TestDisplay> xvfb;
   std::optional<ChildProcess> session, app;
   std::string window;
@@ -232,7 +235,7 @@ public:
   }
 
   void startDisplay() {
-    xvfb.emplace();
+    xvfb.emplace(screen);
     ASSERT_FALSE(xvfb->name().empty());
   }
 

@@ -6,10 +6,9 @@
 // writes its advice to the shared settings file. On Editor (Ctrl+2) a click
 // on "Take a pass" reaches the preferences file and, once, the open film's
 // store, read back with sqlite3, and Tab reaches a card, ringed, that
-// Space chooses; Tab down the Engines pane keeps each control in sight. The menus' Ctrl+W closes the window as the
-// one holding the keyboard, leaving the film open. On General the keys walk
-// the "When Korvessan opens" menu: Down lights each choice, Return stores
-// the lit one, Esc closes the menu and leaves the window. On Engines, with
+// Space chooses; Tab down the Engines and Cutting panes keeps each control in sight. The menus' Ctrl+W closes the
+// window as the one holding the keyboard, leaving the film open. On General the keys walk the "When Korvessan opens"
+// menu: Down lights each choice, Return stores the lit one, Esc closes the menu and leaves the window. On Engines, with
 // the director's own session chosen, a click on "How to connect" shows the
 // "Connect an editor" alert over the settings window, and Done closes it.
 #include "core/store/ProjectStore.hpp"
@@ -327,41 +326,50 @@ TEST(SettingsDesktop, TheKeyboardOnALatitudeCardShowsItsRingAndSpaceChoosesIt) {
       << "Space chose no card: " << chosen;
 }
 
-// The Engines pane runs past the window's foot: Tab walks its controls to
-// the spending limit at the bottom, each one in the pane's sight as the
-// keyboard reaches it.
-TEST(SettingsDesktop, TabThroughTheEnginesPaneKeepsTheKeyboardInSight) {
+// On a screen 560 high the window is 484 high, and the Engines and Cutting
+// panes run past its foot: Tab walks each one's controls to the last at the
+// bottom, each one in the pane's sight as the keyboard reaches it.
+TEST(SettingsDesktop, TabThroughALongPaneKeepsTheKeyboardInSight) {
+  const struct {
+    const char* keys;
+    const char* title;
+    const char* last;
+  } panes[] = {{"ctrl+3", "Engines", "stopAtSelect"}, {"ctrl+4", "Cutting", "convertLogSwitch"}};
   DesktopSession desk({"Settings"});
+  desk.screen = "1600x560x24";
   ProjectStore::create(desk.film, "Night Ferry");
   desk.start();
   ASSERT_FALSE(desk.window.empty());
   const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  ASSERT_EQ(desk.keyUntilWindow("ctrl+3", "Engines", settings), settings) << "Ctrl+3 shows Engines";
-  std::optional<JSONValue> tree;
-  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Engines")) && named(*tree, "stopAtSelect"); }, 20s));
+  for (const auto& p : panes) {
+    SCOPED_TRACE(p.title);
+    ASSERT_EQ(desk.keyUntilWindow(p.keys, p.title, settings), settings) << p.keys << " shows " << p.title;
+    std::optional<JSONValue> tree;
+    ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems(p.title)) && named(*tree, p.last); }, 20s));
 
-  std::string last;
-  for (int tab = 0; tab < 30 && last != "stopAtSelect"; ++tab) {
-    desk.keyTo(settings, "Tab");
-    const JSONValue* at = nullptr;
-    waitFor(
-        [&] {
-          tree = desk.windowItems("Engines");
-          at = tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
-          return at && at->value("objectName", "") != last;
-        },
-        5s);
-    if (!at) continue;
-    last = at->value("objectName", "");
-    const JSONValue* scroll = named(*tree, "paneScroll");
-    ASSERT_TRUE(scroll);
-    const double top = at->value("y", 0.0), bottom = top + at->value("height", 0.0);
-    const double shownTop = scroll->value("y", 0.0), shownBottom = shownTop + scroll->value("height", 0.0);
-    EXPECT_GE(top, shownTop) << last << " above the pane's sight";
-    EXPECT_LE(bottom, shownBottom) << last << " below the pane's sight";
+    std::string last;
+    for (int tab = 0; tab < 40 && last != p.last; ++tab) {
+      desk.keyTo(settings, "Tab");
+      const JSONValue* at = nullptr;
+      waitFor(
+          [&] {
+            tree = desk.windowItems(p.title);
+            at = tree ? findItem(*tree, [](const JSONValue& n) { return n.value("keyboard", false); }) : nullptr;
+            return at && at->value("objectName", "") != last;
+          },
+          5s);
+      if (!at) continue;
+      last = at->value("objectName", "");
+      const JSONValue* scroll = named(*tree, "paneScroll");
+      ASSERT_TRUE(scroll);
+      const double top = at->value("y", 0.0), bottom = top + at->value("height", 0.0);
+      const double shownTop = scroll->value("y", 0.0), shownBottom = shownTop + scroll->value("height", 0.0);
+      EXPECT_GE(top, shownTop) << last << " above the pane's sight";
+      EXPECT_LE(bottom, shownBottom) << last << " below the pane's sight";
+    }
+    EXPECT_EQ(last, p.last) << "Tab never reached the pane's last control";
   }
-  EXPECT_EQ(last, "stopAtSelect") << "Tab never reached the spending limit";
 }
 
 }  // namespace

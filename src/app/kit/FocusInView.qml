@@ -7,24 +7,59 @@ Item {
     id: follow
     // The scrolling view whose content holds the fields.
     property Item flickable
+    // Or, for a view whose scrolling content comes and goes (panes, pages),
+    // every scrolling view inside this item that holds the field, innermost
+    // first, so nested scrollers each bring it into sight.
+    property Item within
     property real margin: 12
 
-    function holds(item) {
+    function holdsIn(outer, item) {
         for (let at = item; at; at = at.parent)
-            if (at === follow.flickable.contentItem)
+            if (at === outer)
                 return true;
         return false;
     }
-    function reveal(item) {
-        if (!flickable || !item || !holds(item))
+    function holds(view, item) {
+        return holdsIn(view.contentItem, item);
+    }
+    function scrollers(item) {
+        const found = [];
+        for (let up = item ? item.parent : null; up && up !== within; up = up.parent)
+            if (up.contentItem !== undefined && up.contentY !== undefined && up.contentHeight !== undefined)
+                found.push(up);
+        return found;
+    }
+    function show(view, item) {
+        if (!holds(view, item))
             return;
-        const top = item.mapToItem(flickable.contentItem, 0, 0).y - margin;
-        const bottom = top + Math.min(item.height + 2 * margin, flickable.height);
-        const most = Math.max(0, flickable.contentHeight - flickable.height);
-        if (top < flickable.contentY)
-            flickable.contentY = Math.max(0, top);
-        else if (bottom > flickable.contentY + flickable.height)
-            flickable.contentY = Math.min(most, bottom - flickable.height);
+        const at = item.mapToItem(view.contentItem, 0, 0);
+        if (view.contentHeight > view.height)
+            view.contentY = nearest(at.y, item.height, view.contentY, view.height, view.originY, view.contentHeight);
+        if (view.contentWidth > view.width)
+            view.contentX = nearest(at.x, item.width, view.contentX, view.width, view.originX, view.contentWidth);
+    }
+    // The least move of a view's start that shows the stretch from `start`,
+    // `length` long, with the margin round it; a list's header starts before 0.
+    function nearest(start, length, shown, size, origin, whole) {
+        const top = start - margin;
+        const bottom = top + Math.min(length + 2 * margin, size);
+        const most = origin + Math.max(0, whole - size);
+        if (top < shown)
+            return Math.max(origin, top);
+        if (bottom > shown + size)
+            return Math.min(most, bottom - size);
+        return shown;
+    }
+    function reveal(item) {
+        if (!item)
+            return;
+        if (flickable) {
+            show(flickable, item);
+            return;
+        }
+        if (within && holdsIn(within, item))
+            for (const view of scrollers(item))
+                show(view, item);
     }
     Connections {
         target: follow.Window.window

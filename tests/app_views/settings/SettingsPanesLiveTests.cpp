@@ -5,6 +5,7 @@
 #include "app/commands/ShortcutRecorder.hpp"
 #include "app/commands/ShortcutStore.hpp"
 #include "app/kit/Gate.hpp"
+#include "app/kit/TabOrder.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/pieces/SystemNotifications.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -450,6 +453,58 @@ TEST(SettingsPanesLive, TheEnginesControlThatTakesTheKeyboardComesIntoSight) {
     const QRectF shown = control->mapRectToItem(scroll, QRectF(0, 0, control->width(), control->height()));
     EXPECT_GE(shown.top(), 0.0);
     EXPECT_LE(shown.bottom(), scroll->height());
+  }
+}
+
+// Every pane that runs past the foot of the shortest window a screen gives
+// (420 high): Tab walks its controls to the last and round to the first,
+// and each control that takes the keyboard lies within the pane's sight.
+TEST(SettingsPanesLive, TabThroughEveryLongPaneKeepsTheKeyboardInSight) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  for (const char* tab : {"general", "editor", "engines", "cutting"}) {
+    SCOPED_TRACE(tab);
+    KitView view(QString(paneScene(tab)).replace("height: 760", "height: 420"), QSize(940, 420),
+                 QStringLiteral("rooms/settings"));
+    QQuickItem* scroll = nullptr;
+    ASSERT_TRUE(view.runUntil(
+        [&] {
+          scroll = qobject_cast<QQuickItem*>(view.object(QStringLiteral("paneScroll")));
+          // Tab passes over a pane still fading in.
+          return scroll && scroll->opacity() == 1.0 && scroll->property("contentHeight").toDouble() > scroll->height();
+        },
+        {}, 20000))
+        << "the pane fits the window";
+    auto* content = qvariant_cast<QQuickItem*>(scroll->property("contentItem"));
+    ASSERT_TRUE(content);
+    // Tab walks on from a control that takes it: the pane's first.
+    QQuickItem* first = nullptr;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+      if (first || !item->isVisible() || !item->isEnabled()) return;
+      if (Kit::TabOrder::stopsAt(item)) first = item;
+      for (QQuickItem* child : item->childItems()) look(child);
+    };
+    look(content);
+    ASSERT_TRUE(first) << "no control of the pane takes Tab";
+    view.window().requestActivate();
+    first->forceActiveFocus(Qt::TabFocusReason);
+    view.run();
+    std::vector<QQuickItem*> walked{first};
+    double furthest = 0;
+    for (int press = 0; press < 160; ++press) {
+      view.key(Qt::Key_Tab);
+      QQuickItem* at = view.window().activeFocusItem();
+      if (!at || !content->isAncestorOf(at)) continue;
+      if (at == first) break;
+      walked.push_back(at);
+      const QRectF shown = at->mapRectToItem(scroll, QRectF(0, 0, at->width(), at->height()));
+      EXPECT_GE(shown.top(), 0.0) << at->objectName().toStdString() << " above the pane's sight";
+      EXPECT_LE(shown.bottom(), scroll->height()) << at->objectName().toStdString() << " below the pane's sight";
+      furthest = std::max(furthest, at->mapRectToItem(content, QRectF(0, 0, at->width(), at->height())).bottom());
+    }
+    EXPECT_GT(walked.size(), 2u) << "Tab walked no further than the first control";
+    EXPECT_GT(furthest, scroll->height()) << "Tab reached no control below the fold";
   }
 }
 

@@ -28,17 +28,6 @@ SettingsPane {
         item: pane
         onAppeared: pane.machine.appear()
     }
-    // The pane runs past the window's foot: a control reached with Tab below
-    // it comes into sight in the view that scrolls the pane.
-    readonly property Item scroller: {
-        for (let up = parent; up; up = up.parent)
-            if (up.contentItem !== undefined && up.contentY !== undefined) return up;
-        return null;
-    }
-    FocusInView {
-        visible: false
-        flickable: pane.scroller
-    }
 
     SettingsGroup {
         objectName: "thisComputerGroup"

@@ -156,6 +156,9 @@ Rectangle {
             onItemChanged: if (item) fade2.play(item)
         }
         PaneFade { id: fade2; instant: view.preview }
+        // The panes and pages run past the window's foot: the control that
+        // takes the keyboard comes into sight in whatever scrolls it.
+        FocusInView { within: detail }
     }
 
     GrainLayer {}
