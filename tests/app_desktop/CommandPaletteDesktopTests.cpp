@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -195,12 +196,24 @@ TEST(CommandPaletteDesktop, TheMenusShowTheirKeysInTheKitsDarkColours) {
   const auto want = channels(surface);
   for (int c : want) EXPECT_LT(c, 0x50) << "the card's colour isn't dark: " << surface;
   const fs::path shot = desk.root / "shots" / "application-menu.png";
-  ASSERT_EQ(desk.grab(desk.window, shot), "");
   const int x = int(*json::asDouble((*card)["x"])) + 3;
   const int y = centre(*card).second;
-  const std::string seen = pixelOf(desk, shot, x, y);
+  // The tree shows the menu before its first frame reaches the screen (and
+  // while it fades in), so grab until the card has landed or time is up.
+  std::string seen;
+  std::array<int, 3> got{};
+  waitFor(
+      [&] {
+        if (!desk.grab(desk.window, shot).empty()) return false;
+        seen = pixelOf(desk, shot, x, y);
+        if (seen.empty()) return false;
+        got = channels(seen);
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(got[c] - want[c]) > 6) return false;
+        return true;
+      },
+      10s);
   ASSERT_FALSE(seen.empty()) << "no pixel read from the grab";
-  const auto got = channels(seen);
   for (int c = 0; c < 3; ++c)
     EXPECT_NEAR(got[c], want[c], 6) << "the menu's ground on the screen is " << seen << ", not " << surface;
 
