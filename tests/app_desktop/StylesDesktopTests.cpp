@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -219,6 +220,82 @@ TEST(StylesDesktop, CtrlReturnOnTheSheetsButtonsMakesTheStyleOverTheBriefStep) {
   })) << "the answers make Continue available";
   ctrlReturnOnCancelMakesTheStyle(desk, styles);
   EXPECT_EQ(ProjectStore(desk.film).brief().brief().logline, "") << "Continue stored the brief";
+}
+
+// Twelve rules written into the new-style sheet through its adding field:
+// Tab from there goes round Cancel, the name, the sentence, every rule's
+// words and trash in order and the adding row, and Shift+Tab back the same
+// way; each stop lies in sight in the sheet's body, and a trash with the
+// keys shows.
+TEST(StylesDesktop, TabAndShiftTabWalkEveryRuleOfTheNewStyleSheet) {
+  DesktopSession desk({"Styles"});
+  desk.extraEnvironment["KORVESSAN_STYLES_PATH"] = (desk.root / "Styles").string();
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_TRUE(writeOne(desk)) << "no new-style sheet";
+  auto pending = desk.waitForItem([](const JSONValue& t) { return named(t, "pendingField"); });
+  ASSERT_TRUE(pending) << "the sheet has no adding field";
+  desk.click(*pending);
+  const int rules = 12;
+  for (int n = 1; n <= rules; ++n) {
+    desk.type("Rule " + std::to_string(n) + " keeps the cut moving.");
+    desk.key("Return");
+  }
+  ASSERT_TRUE(desk.shows([&](const JSONValue& t) {
+    int rows = 0;
+    findItem(t, [&rows](const JSONValue& n) {
+      rows += json::asString(json::member(n, "objectName")) == "ruleText";
+      return false;
+    });
+    return rows == rules ? &t : nullptr;
+  })) << "the adding field didn't make twelve rules";
+
+  // {name, words}: a rule's words say which rule holds the keys.
+  std::vector<std::pair<std::string, std::string>> turn = {{"cancel", ""}, {"nameField", ""}, {"summaryField", ""}};
+  for (int n = 1; n <= rules; ++n) {
+    const std::string words = "Rule " + std::to_string(n) + " keeps the cut moving.";
+    turn.emplace_back("ruleText", words);
+    turn.emplace_back("removeRule", words);
+  }
+  turn.emplace_back("pendingArea", "");
+  turn.emplace_back("pendingField", "");
+  const auto step = [&](const std::string& key, size_t n) {
+    SCOPED_TRACE(key + " to stop " + std::to_string(n) + " " + turn[n].first + " " + turn[n].second);
+    desk.key(key);
+    const std::string& name = turn[n].first;
+    const std::string& words = turn[n].second;
+    // The trash holding the keys stands in the row of the words before it.
+    std::optional<JSONValue> tree = desk.waitForItem(
+        [&](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* held = findItem(t, [](const JSONValue& i) { return i.value("keyboard", false); });
+          if (!held || json::asString(json::member(*held, "objectName")) != name) return nullptr;
+          if (name == "ruleText" && json::asString(json::member(*held, "text")) != words) return nullptr;
+          if (name == "removeRule") {
+            const JSONValue* text = findItem(t, [&](const JSONValue& i) {
+              return json::asString(json::member(i, "objectName")) == "ruleText" &&
+                     json::asString(json::member(i, "text")) == words;
+            });
+            if (!text || std::abs(*json::asDouble((*text)["y"]) - *json::asDouble((*held)["y"])) > 20) return nullptr;
+          }
+          return &t;
+        },
+        20s);
+    ASSERT_TRUE(tree) << "the keys went elsewhere";
+    const JSONValue* held = findItem(*tree, [](const JSONValue& i) { return i.value("keyboard", false); });
+    const JSONValue* body = named(*tree, "sheetScroller");
+    ASSERT_TRUE(held && body);
+    if (name == "removeRule") EXPECT_EQ(json::asDouble(json::member(*held, "opacity")).value_or(0), 1.0);
+    if (name == "cancel") return;
+    const double top = *json::asDouble((*body)["y"]), bottom = top + *json::asDouble((*body)["height"]);
+    const double y = *json::asDouble((*held)["y"]);
+    EXPECT_GE(y, top - 0.5) << "above the body";
+    EXPECT_LE(y + *json::asDouble((*held)["height"]), bottom + 0.5) << "below the body's foot";
+  };
+  // A turn that has gone astray stops there: every later stop would wait in vain.
+  for (size_t n = 0; n < turn.size() && !::testing::Test::HasFatalFailure(); ++n) step("Tab", n);
+  for (size_t n = turn.size() - 1; n-- > 0 && !::testing::Test::HasFatalFailure();) step("shift+Tab", n);
+  EXPECT_EQ(desk.grab("root", desk.root / "shots" / "style-sheet-rules-walk.png"), "");
+  keepShot(desk.root / "shots" / "style-sheet-rules-walk.png");
 }
 
 // The brief's style list with three styles: the pointer moved onto a row

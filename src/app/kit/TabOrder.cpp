@@ -18,8 +18,10 @@ bool isTextField(const QQuickItem* item) {
   return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
 }
 
+// A control drawn only while its row is hovered or typed in (`showsOnFocus`)
+// is still walked: it shows itself once it holds the keyboard.
 bool shown(const QQuickItem* item) {
-  return item->isVisible() && item->isEnabled() && item->opacity() > 0;
+  return item->isVisible() && item->isEnabled() && (item->opacity() > 0 || item->property("showsOnFocus").toBool());
 }
 
 void collect(QQuickItem* item, std::vector<QQuickItem*>& out) {

@@ -8,7 +8,8 @@
 // window marked `tabForm`, Tab with no field or control holding the keyboard
 // goes to the first of them (Shift+Tab to the last); elsewhere a room keeps
 // its keys. A focus scope whose `tabThrough` is true (a sheet's scrolling
-// body) is walked with the sheet around it.
+// body) is walked with the sheet around it. A transparent control whose
+// `showsOnFocus` is true stays in the walk.
 
 #include <QObject>
 

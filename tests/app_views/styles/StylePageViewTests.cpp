@@ -290,5 +290,88 @@ TEST(StyleEditSheetView, CtrlReturnMakesTheStyleFromEveryFieldOverARivalShortcut
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 
+// A style of many rules, several groups of them: Tab walks every rule's
+// words and trash in reading order, then the adding row and the foot, and
+// back round to the name; Shift+Tab walks the same way back. Each stop lies
+// in sight in the sheet's body, and a trash that holds the keys shows.
+TEST(StyleEditSheetView, TabAndShiftTabWalkEveryRuleInReadingOrderAndInSight) {
+  registerApplicationViews();
+  TestFolder folder;
+  LibraryFolders::setStylesFolderOverride(folder / "Styles");
+  {
+    KitView view(QStringLiteral("import QtQuick\nimport Korvessan\nItem { StyleEditSheet {} }"), QSize(640, 700),
+                 QStringLiteral("rooms/styles"));
+    ASSERT_TRUE(view.root());
+    auto* sheet = qobject_cast<QQuickItem*>(view.object(QStringLiteral("styleEditSheet")));
+    ASSERT_TRUE(sheet);
+    auto* model = sheet->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+    // Added out of area order: the walk follows the groups, not the adding.
+    const char* areas[] = {"avoid", "general", "pace", "general"};
+    for (int n = 0; n < 16; ++n) {
+      model->setProperty("pendingArea", QString::fromLatin1(areas[n % 4]));
+      model->setProperty("pending", QStringLiteral("Rule %1 keeps the cut moving.").arg(n + 1));
+      QMetaObject::invokeMethod(model, "addPending");
+    }
+    view.run();
+    (void)view.window().grabWindow();  // laid out as drawn
+
+    // name, sentence, then each rule's words and trash by group, the adding row, Cancel.
+    std::vector<std::pair<QString, QString>> order = {{QStringLiteral("nameField"), QString()},
+                                                      {QStringLiteral("summaryField"), QString()}};
+    for (const QVariant& group : model->property("groups").toList())
+      for (const QVariant& rule : group.toMap().value(QStringLiteral("rules")).toList()) {
+        const QString id = rule.toMap().value(QStringLiteral("id")).toString();
+        order.emplace_back(QStringLiteral("ruleText"), id);
+        order.emplace_back(QStringLiteral("removeRule"), id);
+      }
+    ASSERT_EQ(order.size(), 2u + 32u);
+    for (const char* name : {"pendingArea", "pendingField", "cancel"})
+      order.emplace_back(QString::fromLatin1(name), QString());
+
+    auto* scroller = qobject_cast<QQuickItem*>(view.object(QStringLiteral("sheetScroller")));
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->property("contentHeight").toDouble(), scroller->height() * 2) << "the rules fit unscrolled";
+    const auto at = [&]() -> std::pair<QString, QString> {
+      QQuickItem* focus = view.window().activeFocusItem();
+      if (!focus) return {};
+      for (QQuickItem* up = focus->parentItem(); up; up = up->parentItem())
+        if (up->objectName() == QStringLiteral("ruleRow"))
+          return {focus->objectName(), up->property("rule").toMap().value(QStringLiteral("id")).toString()};
+      return {focus->objectName(), QString()};
+    };
+    const auto check = [&](size_t n) {
+      SCOPED_TRACE(::testing::Message() << "stop " << n << " " << order[n].first.toStdString() << " "
+                                        << order[n].second.toStdString());
+      EXPECT_EQ(at(), order[n]);
+      QQuickItem* focus = view.window().activeFocusItem();
+      ASSERT_TRUE(focus);
+      const QRectF box = focus->mapRectToItem(scroller, QRectF(0, 0, focus->width(), focus->height()));
+      if (order[n].first != QStringLiteral("cancel")) {
+        EXPECT_GE(box.top(), -0.5) << "above the body's top";
+        EXPECT_LE(box.bottom(), scroller->height() + 0.5) << "below the body's foot";
+      }
+      if (order[n].first == QStringLiteral("removeRule"))
+        EXPECT_EQ(focus->opacity(), 1.0) << "an unseen trash holds the keys";
+    };
+
+    auto* name = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
+    ASSERT_TRUE(name);
+    name->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return name->hasActiveFocus(); }));
+    for (size_t n = 1; n <= order.size(); ++n) {
+      QTest::keyClick(&view.window(), Qt::Key_Tab);
+      view.run();
+      check(n % order.size());
+    }
+    for (size_t n = order.size(); n-- > 0;) {
+      QTest::keyClick(&view.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+      view.run();
+      check(n);
+    }
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

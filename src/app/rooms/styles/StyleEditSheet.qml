@@ -56,6 +56,9 @@ FocusScope {
     }
 
     Rectangle { anchors.fill: parent; color: Gate.surface.ground }
+    // A rule reached with Tab below the body's fold scrolls into sight, its
+    // own words' scroller and the body both.
+    FocusInView { within: sheet }
     Column {
         width: parent.width
         SystemSheetHead {

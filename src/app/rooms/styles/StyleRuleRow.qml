@@ -99,7 +99,9 @@ Item {
             iconPixels: 11
             iconWeight: Font.Normal
             iconOnly: true
-            opacity: row.hovering || row.focused ? 1 : 0
+            // Reached with Tab it shows, or the keyboard would sit on nothing.
+            opacity: row.hovering || row.focused || activeFocus ? 1 : 0
+            readonly property bool showsOnFocus: true
             readonly property string help: "Remove this rule"
             Accessible.name: "Remove rule"
             onClicked: row.remove()
