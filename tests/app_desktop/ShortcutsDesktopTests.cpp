@@ -37,6 +37,25 @@ bool holdsEdited(const JSONValue& tree) {
   return withText(tree, "Edited") != nullptr;
 }
 
+// In the settings window on Shortcuts: "draw" typed into the search until
+// Draw a box is the one row listed; the window's tree then, or none.
+std::optional<JSONValue> searchedForDraw(const DesktopSession& desk, const std::string& settings) {
+  std::optional<JSONValue> tree;
+  if (!waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s))
+    return std::nullopt;
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+  desk.run("xdotool", {"type", "--delay", "60", "draw"});
+  const bool alone = waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        const JSONValue* search = tree ? named(*tree, "shortcutsPaneSearch") : nullptr;
+        return search && json::asString(json::member(*search, "text")) == "draw" &&
+               named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
+      },
+      20s);
+  return alone ? tree : std::nullopt;
+}
+
 TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   DesktopSession desk;
   ProjectStore::create(desk.film, "Night Ferry");
@@ -48,20 +67,8 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   const std::string shortcuts = desk.keyUntilWindow("ctrl+8", "Shortcuts", settings);
   ASSERT_EQ(shortcuts, settings) << "Ctrl+8 shows Shortcuts";
 
-  std::optional<JSONValue> tree;
-  ASSERT_TRUE(
-      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
-  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
-  desk.run("xdotool", {"type", "--delay", "60", "draw"});
-  ASSERT_TRUE(waitFor(
-      [&] {
-        tree = desk.windowItems("Shortcuts");
-        const JSONValue* search = tree ? named(*tree, "shortcutsPaneSearch") : nullptr;
-        return search && json::asString(json::member(*search, "text")) == "draw" &&
-               named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
-      },
-      20s))
-      << "the search finds Draw a box alone";
+  std::optional<JSONValue> tree = searchedForDraw(desk, settings);
+  ASSERT_TRUE(tree) << "the search finds Draw a box alone";
   clickIn(desk, settings, *named(*tree, "shortcutKeys-region"));
   ASSERT_TRUE(waitFor(
       [&] {
@@ -118,17 +125,8 @@ TEST(ShortcutsDesktop, RecordingFromTheKeyboardKeepsTheKeyboardOnTheRow) {
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
   ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
 
-  std::optional<JSONValue> tree;
-  ASSERT_TRUE(
-      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
-  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
-  desk.run("xdotool", {"type", "--delay", "60", "draw"});
-  ASSERT_TRUE(waitFor(
-      [&] {
-        tree = desk.windowItems("Shortcuts");
-        return tree && named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
-      },
-      20s));
+  std::optional<JSONValue> tree = searchedForDraw(desk, settings);
+  ASSERT_TRUE(tree) << "the search finds Draw a box alone";
   // Past Restore defaults to the one row's keys.
   bool there = false;
   for (int tab = 0; tab < 4 && !there; ++tab) {
@@ -240,18 +238,9 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
   ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
 
   // A key of the director's own first: X for Draw a box.
-  std::optional<JSONValue> tree;
   // Found first, so its row stands in view.
-  ASSERT_TRUE(
-      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
-  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
-  desk.run("xdotool", {"type", "--delay", "60", "draw"});
-  ASSERT_TRUE(waitFor(
-      [&] {
-        tree = desk.windowItems("Shortcuts");
-        return tree && named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
-      },
-      20s));
+  std::optional<JSONValue> tree = searchedForDraw(desk, settings);
+  ASSERT_TRUE(tree) << "the search finds Draw a box alone";
   clickIn(desk, settings, *named(*tree, "shortcutKeys-region"));
   ASSERT_TRUE(waitFor(
       [&] {

@@ -27,6 +27,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Ctrl+B, pressed again while the window may still be taking the first,
+// until the brief sheet is up.
+bool briefSheetUp(const DesktopSession& desk) {
+  for (int press = 0; press < 4; ++press) {
+    desk.key("ctrl+b");
+    if (desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-brief"); }, 20s)) return true;
+  }
+  return false;
+}
+
 // "New Style" → "Write One…" in the brief that shows; true once the
 // new-style sheet stands.
 bool writeOne(const DesktopSession& desk) {
@@ -102,12 +112,7 @@ TEST(StylesDesktop, CtrlReturnMakesTheStyleOverTheBriefSheet) {
   ProjectStore::create(desk.film, "Night Ferry")->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
   desk.start();
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
-  bool up = false;
-  for (int press = 0; press < 4 && !up; ++press) {
-    desk.key("ctrl+b");
-    up = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-brief"); }, 20s));
-  }
-  ASSERT_TRUE(up) << "Ctrl+B put no brief sheet up";
+  ASSERT_TRUE(briefSheetUp(desk)) << "Ctrl+B put no brief sheet up";
   ASSERT_TRUE(desk.wheelIntoView("newStyleMenu")) << "the brief sheet has no style question";
   ASSERT_TRUE(writeOne(desk)) << "no new-style sheet";
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
@@ -186,12 +191,7 @@ TEST(StylesDesktop, CtrlReturnOnTheSheetsButtonsMakesTheStyleOverTheBriefSheet) 
   ProjectStore::create(desk.film, "Night Ferry")->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
   desk.start();
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
-  bool up = false;
-  for (int press = 0; press < 4 && !up; ++press) {
-    desk.key("ctrl+b");
-    up = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "sheet-brief"); }, 20s));
-  }
-  ASSERT_TRUE(up) << "Ctrl+B put no brief sheet up";
+  ASSERT_TRUE(briefSheetUp(desk)) << "Ctrl+B put no brief sheet up";
   ASSERT_TRUE(desk.wheelIntoView("newStyleMenu")) << "the brief sheet has no style question";
   ctrlReturnOnCancelMakesTheStyle(desk, styles);
   EXPECT_TRUE(named(desk.items(), "sheet-brief")) << "the brief sheet went with it";

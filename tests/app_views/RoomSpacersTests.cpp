@@ -239,13 +239,8 @@ Item {
   EXPECT_NEAR(hint->mapToScene(QPointF(0, 0)).x() - status->mapToScene(QPointF(status->width(), 0)).x(), 7 + 7, 0.01);
 }
 
-// The relink sheet's folder field: the folder's words give way past the
-// row's 8 before the space that ends the field, inside its 10 of padding;
-// and the search's line past the space before its bar.
-TEST(RoomSpacers, TheRelinkFoldersWordsEndEighteenShortOfTheirField) {
-  registerApplicationViews();
-  FilmModel film;
-  KitView view(QStringLiteral(R"(
+// The relink sheet over a film that's given once the view stands.
+constexpr const char* relinkScene = R"(
 import QtQuick
 import Korvessan
 Item {
@@ -255,8 +250,15 @@ Item {
         active: parent.film !== null
         sourceComponent: RelinkSheetView { film: parent.parent.film }
     }
-})"),
-               QSize(700, 600), QStringLiteral("rooms/system"));
+})";
+
+// The relink sheet's folder field: the folder's words give way past the
+// row's 8 before the space that ends the field, inside its 10 of padding;
+// and the search's line past the space before its bar.
+TEST(RoomSpacers, TheRelinkFoldersWordsEndEighteenShortOfTheirField) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(QString::fromUtf8(relinkScene), QSize(700, 600), QStringLiteral("rooms/system"));
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(&film));
   QQuickItem* words = nullptr;
@@ -296,18 +298,7 @@ Item {
 TEST(RoomSpacers, TheRelinkSearchLineStandsEightAfterItsMarkInARowAsHighAsItsWords) {
   registerApplicationViews();
   FilmModel film;
-  KitView view(QStringLiteral(R"(
-import QtQuick
-import Korvessan
-Item {
-    property var film: null
-    Loader {
-        width: 620
-        active: parent.film !== null
-        sourceComponent: RelinkSheetView { film: parent.parent.film }
-    }
-})"),
-               QSize(700, 600), QStringLiteral("rooms/system"));
+  KitView view(QString::fromUtf8(relinkScene), QSize(700, 600), QStringLiteral("rooms/system"));
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(&film));
   TestFolder folder;
