@@ -2038,7 +2038,12 @@ TEST(RuntimeServer, IdlePoolsGiveTheirThreadsBackUnderAThreadLimit) {
   settle();
   SCOPED_TRACE("idle before the pictures, " + namesBefore +
                "; idle after them, server: " + threadNamesOf(server->pid()) + " worker: " + threadNamesOf(worker));
-  // A thread or two may be on its way out.
+  // A thread or two may be on its way out; a pool that met slow reads on a
+  // busy machine lets its threads go only after its idle minute, which the
+  // settling above may not wait out.
+  for (auto until = Clock::now() + 120s;
+       Clock::now() < until && (threadsOf(server->pid()) > serverBefore + 2 || threadsOf(worker) > workerBefore + 2);)
+    std::this_thread::sleep_for(500ms);
   EXPECT_LE(threadsOf(server->pid()), serverBefore + 2);
   EXPECT_LE(threadsOf(worker), workerBefore + 2);
   const std::map<std::string, int> after = readBatch(1024);
