@@ -1,7 +1,8 @@
 // Drives `korvessan mcp --project <film>` with the MCP SDK's own client: lists
 // the tools, reads the film, its notes and its events, gets a refusal and a
-// call stopped at the (test-shortened) time limit. Prints one JSON line of
-// what it saw; exits non-zero on the first thing that is wrong.
+// call stopped at the time limit of a second server whose limit the test
+// shortens. Prints one JSON line of what it saw; exits non-zero on the first
+// thing that is wrong.
 //
 //   node runtime-client.mjs <korvessan> <film folder> <id of a job held by a live process>
 import assert from 'node:assert/strict';
@@ -9,14 +10,21 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 const [binary, film, heldJob] = process.argv.slice(2);
-const transport = new StdioClientTransport({
-  command: binary,
-  args: ['mcp', '--project', film],
-  env: { ...process.env, KORVESSAN_TESTING: '1', KORVESSAN_TOOL_CALL_LIMIT: '1' },
-  stderr: 'pipe',
-});
-const client = new Client({ name: 'korvessan-runtime-tests', version: '1.0.0' });
-await client.connect(transport);
+// The reads go to a server at the ordinary limit, since a busy machine can
+// take longer than the shortened one over a first call; only the call meant
+// to outlive a limit goes to the server whose limit is a second.
+const connect = async (env) => {
+  const transport = new StdioClientTransport({
+    command: binary,
+    args: ['mcp', '--project', film],
+    env: { ...process.env, KORVESSAN_TESTING: '1', ...env },
+    stderr: 'pipe',
+  });
+  const client = new Client({ name: 'korvessan-runtime-tests', version: '1.0.0' });
+  await client.connect(transport);
+  return client;
+};
+const client = await connect({});
 
 const value = (result) => {
   assert.equal(result.content[0].type, 'text');
@@ -47,10 +55,12 @@ assert.equal(refused.isError, true);
 const refusal = value(refused);
 
 // A call that outlives the limit: waiting on a job that a live process holds.
-const held = await client.callTool({ name: 'korvessan_job', arguments: { jobID: heldJob, wait: 60 } });
+const limited = await connect({ KORVESSAN_TOOL_CALL_LIMIT: '1' });
+const held = await limited.callTool({ name: 'korvessan_job', arguments: { jobID: heldJob, wait: 60 } });
 assert.equal(held.isError, true);
 const stuck = value(held);
 
+await limited.close();
 await client.close();
 console.log(
   JSON.stringify({

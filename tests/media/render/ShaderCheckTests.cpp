@@ -187,11 +187,15 @@ TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
       "    sum += kv_sample(s, kv_coord(dest) + vec2(float(i % 13) * 3.1, float(i / 13) * 2.3));\n"
       "  return sum / 150.0;\n"
       "}\n";
+  // A worker of its own whose frames may take longer than the cut's limit:
+  // a loaded machine can take a minute over the heavy frames, which would be
+  // told as a loop that never ends.
+  ShaderWorker patient(ShaderWorker::Options{{}, 240.0, std::nullopt});
   // A passing check first, so this process knows the budget its worker measured.
-  worker().check(warmEffect, ShaderKind::effect, {});
+  patient.check(warmEffect, ShaderKind::effect, {});
   KorvessanError e = [&] {
     try {
-      worker().check(heavy, ShaderKind::effect, {});
+      patient.check(heavy, ShaderKind::effect, {});
     } catch (const KorvessanError& error) {
       return error;
     }
@@ -208,7 +212,8 @@ TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
   int64_t budget = std::stoll(message.substr(at + middle.size()));
   EXPECT_EQ(message, opening + std::to_string(took) + middle + std::to_string(budget) + ".");
   EXPECT_GT(took, budget);
-  EXPECT_EQ(budget, *worker().budget());
+  ASSERT_TRUE(patient.budget());
+  EXPECT_EQ(budget, *patient.budget());
 }
 
 // A shader is tried at what the cut will ask of it: a transition across its
