@@ -176,7 +176,7 @@ Item {
             id: dailiesPage
             view: filmWindow.view
             questions: QuestionsModel { film: dailiesPage.film }
-            findKey: DailiesFindKey { film: dailiesPage.film }
+            findKey: DailiesFindKey { film: dailiesPage.film; window: dailiesPage.Window.window }
             panels: DailiesPanels {}
         }
     }
