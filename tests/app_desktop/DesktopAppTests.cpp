@@ -57,6 +57,12 @@ const JSONValue* holdingText(const JSONValue& tree, const std::string& text) {
   });
 }
 
+std::string litListing(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return "[" + out + "]";
+}
+
 // A 60-second take, small enough to play at once on any machine.
 fs::path makeTake(const fs::path& folder) {
   fs::path take = folder / "harbour.mov";
@@ -399,6 +405,127 @@ TEST(DesktopApp, MusicBroughtInAsFootageGoesToTheLibraryWithItsToast) {
       [](const JSONValue& t) { return holdingText(t, "Lighthouse is music, so it’s in your Library"); }, 60s))
       << "no toast told of the song";
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
+}
+
+// The film window's Bring footage panel takes several files as the desktop
+// picks them: a click and a Ctrl-click bring those two, a click and a
+// Shift-click the files between as well, and Ctrl+A lights every file.
+TEST(DesktopApp, TheBringFootagePanelTakesSeveralFilesByCtrlShiftAndCtrlA) {
+  RunningApp desk;
+  fs::path take = makeTake(desk.root.path());
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 60);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  const std::vector<std::string> names = {"bay.mov", "cliff.mov", "dock.mov", "eddy.mov"};
+  for (const std::string& name : names) {
+    ChildRun made = makeTestPattern(desk.root / "Videos" / name, 2);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  const auto assetPaths = [&] {
+    return desk.sql(
+        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+  };
+  const auto row = [](const std::string& name) {
+    return [name](const JSONValue& t) {
+      return findItem(t, [&](const JSONValue& n) {
+        auto id = json::asString(json::member(n, "objectName"));
+        return id && id->rfind("fileDialogDelegate", 0) == 0 && holdingText(n, name);
+      });
+    };
+  };
+  const auto lit = [&](const JSONValue& t) {
+    std::vector<std::string> out;
+    for (const std::string& name : names)
+      if (const JSONValue* r = row(name)(t); r && json::asBool(json::member(*r, "highlighted")).value_or(false))
+        out.push_back(name);
+    return out;
+  };
+  const auto clickHolding = [&](const std::string& name, const char* key) {
+    auto at = desk.waitForItem(row(name));
+    ASSERT_TRUE(at) << "the panel does not list " << name;
+    const auto [x, y] = centre(*at);
+    std::vector<std::string> how = {"mousemove", "--window", desk.window, std::to_string(x), std::to_string(y)};
+    if (key) how.insert(how.end(), {"keydown", key});
+    how.insert(how.end(), {"click", "1"});
+    if (key) how.insert(how.end(), {"keyup", key});
+    ChildRun clicked = desk.run("xdotool", how);
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  };
+  const auto bring = [&] {
+    auto button = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return json::asString(json::member(n, "text")) == "Bring" &&
+               json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
+      });
+    });
+    ASSERT_TRUE(button) << "the panel had no Bring button";
+    desk.click(*button);
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 30s));
+  };
+  const auto panel = [&] {
+    ASSERT_TRUE(desk.keyUntil("ctrl+i", [](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }))
+        << "no panel came";
+  };
+  const auto brought = [&](std::vector<std::string> files) {
+    std::vector<std::string> all = {take.string()};
+    for (const std::string& f : files) all.push_back((desk.root / "Videos" / f).string());
+    std::sort(all.begin(), all.end());
+    std::string expected;
+    for (const std::string& p : all) expected += (expected.empty() ? "" : " ") + p;
+    std::string paths;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          paths = assetPaths();
+          return paths == expected;
+        },
+        120s))
+        << paths;
+  };
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  {
+    SCOPED_TRACE("a click and a Ctrl-click");
+    panel();
+    clickHolding("bay.mov", nullptr);
+    clickHolding("dock.mov", "ctrl");
+    EXPECT_TRUE(desk.waitForItem(
+        [&](const JSONValue& t) {
+          return lit(t) == std::vector<std::string>{"bay.mov", "dock.mov"} ? &t : nullptr;
+        },
+        20s))
+        << litListing(lit(desk.items()));
+    bring();
+    brought({"bay.mov", "dock.mov"});
+  }
+  {
+    SCOPED_TRACE("a click and a Shift-click");
+    panel();
+    clickHolding("cliff.mov", nullptr);
+    clickHolding("eddy.mov", "shift");
+    EXPECT_TRUE(desk.waitForItem(
+        [&](const JSONValue& t) {
+          return lit(t) == std::vector<std::string>{"cliff.mov", "dock.mov", "eddy.mov"} ? &t : nullptr;
+        },
+        20s))
+        << litListing(lit(desk.items()));
+    bring();
+    brought(names);
+  }
+  {
+    SCOPED_TRACE("Ctrl+A");
+    panel();
+    clickHolding("bay.mov", nullptr);
+    desk.key("ctrl+a");
+    EXPECT_TRUE(desk.waitForItem([&](const JSONValue& t) { return lit(t) == names ? &t : nullptr; }, 20s))
+        << litListing(lit(desk.items()));
+    desk.key("Escape");
+  }
 }
 
 TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {

@@ -206,6 +206,33 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
   ChildProcesses::stop(minimized.xev.pid(), ChildProcesses::firmly);
 }
 
+// During a screening the window holds the watch titlebar's room switcher
+// beside the film titlebar's, hidden: the rooms' keys are the View menu's
+// alone, so Ctrl+3 leaves the screening for the dailies as its help says.
+TEST(MenuKeysDesktopScreening, CtrlThreeDuringAScreeningShowsTheDailies) {
+  DesktopSession desk;
+  const fs::path take = desk.root / "harbour.mov";
+  // Long enough that the screening can't come to its end by itself first.
+  ChildRun made = makeTestPattern(take, 600);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto film = filmOfOneTake(desk.film, take, 600);
+    film.store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "room-cut"); }, 60s));
+  auto watching = desk.keyUntil("ctrl+shift+Return", [](const JSONValue& t) { return named(t, "watchTitlebar"); });
+  ASSERT_TRUE(watching) << "Watch Through never showed the screening";
+  const JSONValue* help = named(*watching, "room-dailies");
+  ASSERT_TRUE(help) << json::dump(*watching);
+  EXPECT_EQ(json::asString(json::member(*help, "help")), "Dailies (Ctrl+3)");
+  EXPECT_TRUE(desk.keyUntil("ctrl+3", [](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* room = named(t, "room-dailies");
+    return room && json::asBool(json::member(*room, "selected")).value_or(false) ? room : nullptr;
+  })) << "Ctrl+3 during the screening did nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, MenuKeysDesktop,
                          ::testing::Values(Pressed::main, Pressed::settings, Pressed::library),
                          [](const ::testing::TestParamInfo<Pressed>& info) { return menuKeysWindowName(info.param); });

@@ -108,6 +108,66 @@ TEST(KitMotion, ASheetGlidesInAndOutAndIsGoneOnlyOnceFaded) {
   EXPECT_TRUE(view.object("sheet"));
 }
 
+// A sheet's presence asked again during its closing glide: the sheet going
+// out is let go and a new one, in its own first state, glides back in from
+// where the old one stood, frame by frame, never two at once.
+const char* afreshView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: root
+    property bool sheet: false
+    MotionPresence {
+        objectName: "sheetLayer"
+        anchors.fill: parent
+        motion: "glide"
+        afresh: true
+        shown: root.sheet
+        sourceComponent: Rectangle { objectName: "sheet"; property string typed: ""; color: "grey" }
+    }
+}
+)";
+
+TEST(KitMotion, ASheetAskedForAgainWhileItGlidesOutComesBackNew) {
+  SteppedAnimationTime steps;
+  KitView view(afreshView, QSize(600, 400));
+  auto* layer = named(view, "sheetLayer");
+  ASSERT_TRUE(layer);
+  const auto opacity = [&] { return drawnBy(layer)->opacity(); };
+  view.set("sheet", true);
+  for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
+  ASSERT_EQ(layer->property("progress").toDouble(), 1);
+  QPointer<QObject> first = view.object("sheet");
+  ASSERT_TRUE(first);
+  first->setProperty("typed", "The ferry at dusk");
+
+  view.set("sheet", false);
+  steps.step(0);
+  for (int i = 0; i < 6; ++i) steps.step(16), view.run();
+  const double left = opacity();
+  ASSERT_GT(left, 0);
+  ASSERT_LT(left, 1);
+  view.set("sheet", true);
+  QPointer<QObject> second = view.object("sheet");
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->property("typed").toString(), "");
+  EXPECT_FALSE(first) << "the sheet on its way out outlived its new one";
+  // It comes back from where the old one stood, rising at every frame.
+  double last = opacity();
+  EXPECT_NEAR(last, left, 0.05);
+  steps.step(0);
+  for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) {
+    steps.step(16);
+    view.run();
+    SCOPED_TRACE(i);
+    EXPECT_GE(opacity(), last);
+    EXPECT_EQ(view.object("sheet"), second.data());
+    last = opacity();
+  }
+  EXPECT_EQ(layer->property("progress").toDouble(), 1);
+}
+
 TEST(KitMotion, AToastRisesFromUnderTheBottomEdgeAsItFadesIn) {
   KitView view(layersView, QSize(600, 400));
   view.set("toast", true);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing {
 namespace {
 
@@ -119,7 +121,8 @@ Item {
 
 class DailiesSidebarScrolling : public FilmFixture {};
 
-TEST_F(DailiesSidebarScrolling, ManyScenesScrollUnderTheKitsIndicator) {
+// The scene list scrolls without scroll indicators and stops at its ends.
+TEST_F(DailiesSidebarScrolling, ManyScenesScrollWithoutAnIndicator) {
   Shell::registerTypes();
   registerApplicationViews();
   for (int i = 1; i <= 30; ++i) store->dailies().addScene("Scene " + std::to_string(i));
@@ -129,7 +132,18 @@ TEST_F(DailiesSidebarScrolling, ManyScenesScrollUnderTheKitsIndicator) {
   KitView view(sidebarScene, QSize(220, 400), QStringLiteral("rooms/dailies"));
   view.set("room", QVariant::fromValue<QObject*>(&room));
   ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("sidebarList")) != nullptr; }));
-  expectKitScrolling(view, "sidebarList", true);
+  auto* list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("sidebarList")));
+  ASSERT_TRUE(list);
+  (void)view.window().grabWindow();
+  view.run();
+  ASSERT_GT(list->property("contentHeight").toDouble(), list->height());
+  EXPECT_EQ(list->property("boundsBehavior").toInt(), 0) << "Flickable.StopAtBounds";
+  std::function<int(QQuickItem*)> indicators = [&](QQuickItem* at) {
+    int n = at->inherits("QQuickScrollBar") && at->isVisible() ? 1 : 0;
+    for (auto* child : at->childItems()) n += indicators(child);
+    return n;
+  };
+  EXPECT_EQ(indicators(list), 0);
 }
 
 }  // namespace

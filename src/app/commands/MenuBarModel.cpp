@@ -547,8 +547,6 @@ Entries helpMenu(FilmModel* film, PlatformServices* platform) {
 
 bool windowAnswers(const std::string& sequence, FilmModel* film) {
   if (!film) return sequence == "Ctrl+N";
-  for (int n = 1; n <= 5; ++n)
-    if (sequence == "Ctrl+" + std::to_string(n)) return true;
   if (sequence == "Ctrl+L") return film->room() == Room::cut;
   if (sequence == "Ctrl+F") return film->room() == Room::script;
   // The titlebar's main button takes Ctrl+Return wherever it shows enabled
@@ -564,7 +562,8 @@ bool windowAnswers(const std::string& sequence, FilmModel* film) {
 bool otherWindowAnswers(const std::string& sequence) {
   for (int n = 1; n <= 9; ++n)
     if (sequence == "Ctrl+" + std::to_string(n)) return true;
-  return false;
+  // A new style's page makes the style on it.
+  return sequence == "Ctrl+Return";
 }
 
 std::string aboutLine() {

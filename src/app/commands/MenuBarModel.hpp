@@ -38,13 +38,14 @@ namespace MenuBarModel {
 std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform, QWindow* main = nullptr);
 
 // Whether the window binds `sequence` itself where it stands now, so the
-// menu's key stands down and one press runs one action: the room
-// switcher's Ctrl+1 to Ctrl+5, the cut room's
-// Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N.
+// menu's key stands down and one press runs one action: the cut room's
+// Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N, the main
+// button's Ctrl+Return. The rooms' Ctrl+1 to Ctrl+5 are the menu's alone.
 bool windowAnswers(const std::string& sequence, FilmModel* film);
 
 // The keys the settings window binds itself, where the menu stands down
-// while it holds the keyboard: its Ctrl+1 to Ctrl+9. The Library window
+// while it holds the keyboard: its Ctrl+1 to Ctrl+9 and a new style's
+// Ctrl+Return. The Library window
 // binds none of them, so there they are the menu's.
 bool otherWindowAnswers(const std::string& sequence);
 

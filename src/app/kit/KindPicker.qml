@@ -2,12 +2,18 @@ import QtQuick
 import Korvessan.Kit
 
 // Five word chips for a note's kind; a click on the chosen one clears it.
+// With a `motion`, a change of the suggested kind moves with it: the chip
+// turns agent blue, its gem comes and it widens, each at every frame.
 Row {
     id: picker
     property string kind        // "" for none
     property string suggested   // "" for no hint
+    property string motion: ""
     signal chosen(string kind)
     spacing: 3
+    function mix(a, b, t) {
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+    }
     Repeater {
         model: ["feeling", "story", "pace", "picture", "sound"]
         Rectangle {
@@ -16,14 +22,20 @@ Row {
             objectName: "kind-" + modelData
             readonly property bool isChosen: picker.kind === modelData
             readonly property bool isSuggested: !isChosen && picker.suggested === modelData
-            implicitWidth: content.implicitWidth + 14
+            // 1 while suggested, 0 otherwise, moving between with the picker's motion.
+            property real suggestedness: isSuggested ? 1 : 0
+            MotionBehavior on suggestedness {
+                enabled: picker.motion !== ""
+                motion: picker.motion !== "" ? picker.motion : "settle"
+            }
+            implicitWidth: content.width + 14
             implicitHeight: 24
             radius: 6
             color: isChosen ? Gate.surface.raised : "transparent"
             border.width: 1
             border.color: isChosen ? Gate.over(Gate.line.strong, color)
-                : isSuggested ? Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.4)
-                : Gate.line.subtle
+                : picker.mix(Gate.line.subtle, Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.4),
+                             suggestedness)
             Accessible.name: word.text
             Accessible.selected: isChosen
             Accessible.role: Accessible.RadioButton
@@ -34,22 +46,28 @@ Row {
             Keys.onReturnPressed: chip.pick()
             Keys.onEnterPressed: chip.pick()
             FocusRing {}
-            Row {
+            // The gem and 4 before the word, as much of them as the chip is suggested.
+            Item {
                 id: content
                 anchors.centerIn: parent
-                spacing: 4
+                width: word.x + word.implicitWidth
+                height: Math.max(gem.height, word.implicitHeight)
                 GemMark {
-                    visible: chip.isSuggested
+                    id: gem
+                    objectName: "suggestedGem"
+                    visible: chip.suggestedness > 0
+                    opacity: chip.suggestedness
                     anchors.verticalCenter: parent.verticalCenter
                     size: 5
                     solid: true
                 }
                 Text {
                     id: word
+                    x: (gem.width + 4) * chip.suggestedness
                     anchors.verticalCenter: parent.verticalCenter
                     text: chip.modelData.charAt(0).toUpperCase() + chip.modelData.slice(1)
                     textFormat: Text.PlainText
-                    color: chip.isChosen ? Gate.text.primary : chip.isSuggested ? Gate.voice.agent : Gate.text.tertiary
+                    color: chip.isChosen ? Gate.text.primary : picker.mix(Gate.text.tertiary, Gate.voice.agent, chip.suggestedness)
                     font: Gate.uiFont(11.5, 500)
                 }
             }

@@ -5,9 +5,11 @@ import Korvessan.Kit
 // `shown` turns on, it fades in from `fromOpacity`, moving from `fromX` and
 // `fromY` and growing from `fromScale`; when `shown` turns off it goes back
 // the same way and is let go only then. Shown again on its way out, it turns
-// back from where it is. `progress` runs from 0 (gone) to 1 (in place); a
-// presence made shown is in place at once. The view fills the presence and
-// has its keyboard focus.
+// back from where it is; with `afresh` (a sheet, which starts from its own
+// state each time it is asked for) the view on its way out is let go and a
+// new one comes back from there. `progress` runs from 0 (gone) to 1 (in
+// place); a presence made shown is in place at once. The view fills the
+// presence and has its keyboard focus.
 FocusScope {
     id: presence
     property bool shown: false
@@ -19,6 +21,7 @@ FocusScope {
     // Where a change is to show at once while reduce motion holds, rather
     // than with the reduced motion.
     property bool stillWhenReduced: false
+    property bool afresh: false
     property alias sourceComponent: loader.sourceComponent
     readonly property alias item: loader.item
     // True from the moment it is taken down until it has gone.
@@ -32,7 +35,13 @@ FocusScope {
         moving = true;
     }
     property bool still: false
+    // Off for a moment while a view on its way out is let go.
+    property bool holding: true
     onShownChanged: {
+        if (shown && afresh && loader.item) {
+            holding = false;
+            holding = true;
+        }
         animation.refresh();
         still = stillWhenReduced && Gate.reducesMotion();
         progress = shown ? 1 : 0;
@@ -50,7 +59,7 @@ FocusScope {
         objectName: "presence"
         anchors.fill: parent
         focus: true
-        active: presence.shown || presence.progress > 0
+        active: presence.holding && (presence.shown || presence.progress > 0)
         opacity: presence.fromOpacity + (1 - presence.fromOpacity) * presence.progress
         transform: [
             Scale {

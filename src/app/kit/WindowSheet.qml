@@ -5,7 +5,8 @@ import Korvessan.Kit
 // picker's): the kit's attached sheet over the whole window, above the
 // window's own sheets, while `shown` holds, never laid out where the view
 // stands, where nothing would scroll it into view. It comes and goes with the
-// glide and keeps what it showed while it fades. A click on the scrim or
+// glide and keeps what it showed while it fades; shown again meanwhile, its
+// body is made anew. A click on the scrim or
 // Escape asks the presenter (`dismiss`), who closes it by clearing `shown`.
 Item {
     id: place
@@ -31,6 +32,7 @@ Item {
         anchors.fill: parent
         z: 1000
         motion: "glide"
+        afresh: true
         shown: place.shown
         sourceComponent: AttachedSheet {
             objectName: "sheet-" + place.objectName

@@ -3,8 +3,11 @@
 #include "app/models/AppPreferences.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -36,10 +39,49 @@ std::vector<DesktopPanels*>& livePanels() {
   static std::vector<DesktopPanels*> all;
   return all;
 }
+
+bool panelOfFilesShown() {
+  return std::any_of(livePanels().begin(), livePanels().end(), [](DesktopPanels* panels) {
+    return panels->shown() && panels->mode() == QLatin1String("openFiles");
+  });
+}
+
+// Ctrl+A while a panel of files is up picks its files: the panel is modal in
+// its window, where Qt holds back the window's shortcuts, the menu's Select
+// All among them. A field that selects its own text keeps the key.
+class SelectAllKey : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWindowType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_A || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
+    if (!panelOfFilesShown()) return false;
+    QObject* focus = QGuiApplication::focusObject();
+    if (focus && focus->metaObject()->indexOfMethod("selectAll()") >= 0) return false;
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();
+      return true;
+    }
+    DesktopPanels::selectAllIn(focus);
+    return true;
+  }
+};
+
 }  // namespace
 
 DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {
   livePanels().push_back(this);
+  static SelectAllKey* key = nullptr;
+  if (!key && QCoreApplication::instance()) {
+    key = new SelectAllKey(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(key);
+  }
+}
+
+int DesktopPanels::heldModifiers() {
+  return int(QGuiApplication::keyboardModifiers());
 }
 
 DesktopPanels::~DesktopPanels() {

@@ -81,6 +81,9 @@ public:
   // files is asked, and the one holding `focus` picks every file it lists.
   // False when no such panel is shown.
   static bool selectAllIn(QObject* focus);
+  // The keys held as the last input came: a row clicked with Ctrl or Shift
+  // adds to what is picked.
+  Q_INVOKABLE static int heldModifiers();
 
   // A filter as a director reads it: "Footage (*.mov *.MOV *.[mM][dD])"
   // reads "Footage (.mov, .md)", each kind once and in lower case. Wider

@@ -184,16 +184,27 @@ Item {
                        : host.mode === "saveFile" ? qsTr("Save") : qsTr("Open")
             nameFilters: host.shown ? host.panels.nameFilters : []
             onAccepted: host.answer(fileMode !== FileDialog.OpenFiles ? [selectedFile]
-                                    : host.pickedAll.length > 0 ? host.pickedAll : selectedFiles)
+                                    : host.pickedRows.length > 0 ? host.pickedUrls() : selectedFiles)
             onRejected: host.answer(null)
-            onVisibleChanged: if (visible) host.unpick()
+            // What is picked stays past the closing, when the answer comes.
+            onVisibleChanged: {
+                if (!visible) return;
+                host.unpick();
+                host.anchorRow = -1;
+                if (fileMode === FileDialog.OpenFiles) Qt.callLater(host.watchFileRows);
+            }
         }
     }
 
-    // Select All in a panel of files: every file its list shows is picked
-    // and lit, until a row is chosen again or the list changes.
-    property var pickedAll: []
+    // Several files in a panel of files, as the desktop picks them: Ctrl and
+    // a click adds or takes away a file, Shift and a click picks the files
+    // from the last one clicked, and Select All (Ctrl+A) every file the list
+    // shows. What is picked is lit until a row is chosen alone again or the
+    // list changes; Qt's own panel keeps only its current row.
+    property var pickedRows: []
+    property int anchorRow: -1
     property var pickedList: null
+    property var watchedFileRows: []
     Connections {
         target: host.panels
         function onSelectAllAsked(focus) {
@@ -210,31 +221,98 @@ Item {
     }
     Connections {
         target: host.pickedList
-        function onCurrentIndexChanged() { host.unpick(); }
-        function onCountChanged() { host.unpick(); }
+        // A row chosen alone; the click that adds one moves the current row too.
+        function onCurrentIndexChanged() {
+            if (!host.panels || (host.panels.heldModifiers() & (Qt.ControlModifier | Qt.ShiftModifier)) === 0) host.unpick();
+        }
+        function onCountChanged() {
+            host.unpick();
+            host.anchorRow = -1;
+        }
     }
     function pickAll(list) {
-        unpick();
-        const urls = [];
+        const rows = [];
         for (let i = 0; i < list.model.count; ++i)
-            if (!list.model.get(i, "fileIsDir")) urls.push(list.model.get(i, "fileUrl"));
+            if (!list.model.get(i, "fileIsDir")) rows.push(i);
+        pick(list, rows);
+    }
+    function pick(list, rows) {
+        unpick();
         pickedList = list;
-        pickedAll = urls;
+        pickedRows = rows;
         lightRows(true);
     }
     function unpick() {
         if (pickedList) lightRows(false);
         pickedList = null;
-        pickedAll = [];
+        pickedRows = [];
+    }
+    function pickedUrls() {
+        const list = pickedList;
+        if (!list) return [];
+        return pickedRows.slice().sort((a, b) => a - b).map(i => list.model.get(i, "fileUrl"));
     }
     function lightRows(on) {
         const rows = pickedList.contentItem.children;
         for (let i = 0; i < rows.length; ++i) {
             const row = rows[i];
-            if (!row.objectName.startsWith("fileDialogDelegate") || row.index === undefined) continue;
+            if (!String(row.objectName).startsWith("fileDialogDelegate") || row.index === undefined) continue;
             const list = pickedList;
-            row.highlighted = on ? !list.model.get(row.index, "fileIsDir")
+            row.highlighted = on ? pickedRows.indexOf(row.index) >= 0
                                  : Qt.binding(() => list.currentIndex === row.index);
+        }
+    }
+    // A row clicked with Ctrl or Shift held; a plain click is Qt's own.
+    function rowClicked(list, index) {
+        if (!host.panels || index === undefined || index < 0) return;
+        const held = host.panels.heldModifiers();
+        const ctrl = (held & Qt.ControlModifier) !== 0, shift = (held & Qt.ShiftModifier) !== 0;
+        const isFile = i => !list.model.get(i, "fileIsDir");
+        if (!ctrl && !shift) {
+            unpick();
+            anchorRow = index;
+            return;
+        }
+        let rows = pickedList === list ? pickedRows.slice()
+                 : anchorRow >= 0 && anchorRow < list.model.count && isFile(anchorRow) ? [anchorRow] : [];
+        if (shift) {
+            const from = anchorRow >= 0 ? anchorRow : index;
+            if (!ctrl) rows = [];
+            for (let i = Math.min(from, index); i <= Math.max(from, index); ++i)
+                if (isFile(i) && rows.indexOf(i) < 0) rows.push(i);
+        } else if (isFile(index)) {
+            const at = rows.indexOf(index);
+            if (at >= 0) rows.splice(at, 1);
+            else rows.push(index);
+            anchorRow = index;
+        }
+        pick(list, rows);
+    }
+    // The rows of the panel of files are made as its list fills: each is
+    // watched once it is there, and lit when it comes among the picked.
+    function watchFileRows() {
+        if (!files || !files.visible) return;
+        const overlay = host.T.Overlay.overlay;
+        if (!overlay) return;
+        let list = null;
+        for (let i = 0; i < overlay.children.length && !list; ++i) list = found(overlay.children[i], "fileDialogListView");
+        if (!list) return;
+        if (watchedFileRows.indexOf(list) < 0) {
+            watchedFileRows.push(list);
+            list.contentItem.childrenChanged.connect(() => {
+                if (!host) return;
+                host.watchFileRows();
+                if (host.pickedList === list) host.lightRows(true);
+            });
+        }
+        const rows = list.contentItem.children;
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i];
+            if (!String(row.objectName).startsWith("fileDialogDelegate") || watchedFileRows.indexOf(row) >= 0) continue;
+            watchedFileRows.push(row);
+            row.clicked.connect(() => {
+                if (host) host.rowClicked(list, row.index);
+            });
         }
     }
     function find(item, name) {

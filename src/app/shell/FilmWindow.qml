@@ -176,7 +176,7 @@ Item {
             id: dailiesPage
             view: filmWindow.view
             questions: QuestionsModel { film: dailiesPage.film }
-            findKey: DailiesFindKey { film: dailiesPage.film }
+            findKey: DailiesFindKey { film: dailiesPage.film; window: dailiesPage.Window.window }
             panels: DailiesPanels {}
         }
     }
@@ -261,13 +261,15 @@ Item {
     }
 
     // The open sheet; each sheet comes with its own piece. Changes of it
-    // glide, and a sheet taken down keeps what it showed while it fades.
+    // glide, and a sheet taken down keeps what it showed while it fades;
+    // asked for again meanwhile, it comes back a new sheet.
     MotionPresence {
         id: sheetLayer
         objectName: "sheetLayer"
         z: 10
         anchors.fill: parent
         motion: "glide"
+        afresh: true
         shown: view.sheet !== ""
         readonly property string asked: view.sheet
         property string kept: view.sheet

@@ -5,7 +5,9 @@ import Korvessan.Kit
 
 // The rooms the film has, on a track: the current one raised, the ones that
 // can't be entered yet dimmed, counts where something waits. Every click
-// reaches the model, which refuses a room that isn't enabled.
+// reaches the model, which refuses a room that isn't enabled. The keys its
+// help names are the View menu's: a switcher of its own on them (the watch
+// titlebar's beside the film titlebar's, hidden) would leave Qt running none.
 Rectangle {
     id: switcher
     objectName: "roomSwitcher"
@@ -40,13 +42,6 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.title
                 Accessible.selected: modelData.selected
-
-                // The key the room's help names.
-                Shortcut {
-                    sequence: "Ctrl+" + room.modelData.number
-                    enabled: room.enabled_
-                    onActivated: switcher.view.go(room.modelData.name)
-                }
 
                 Rectangle {
                     anchors.fill: parent

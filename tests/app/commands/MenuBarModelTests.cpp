@@ -165,7 +165,7 @@ TEST(MenuBar, KeysTheWindowAnswersItselfStandDown) {
   for (const auto& c : std::vector<Case>{{"Ctrl+Q", std::nullopt, false},
                                          {"Ctrl+N", std::nullopt, true},
                                          {"Ctrl+N", Room::cut, false},
-                                         {"Ctrl+3", Room::dailies, true},
+                                         {"Ctrl+3", Room::dailies, false},
                                          {"Ctrl+L", Room::cut, true},
                                          {"Ctrl+L", Room::dailies, false},
                                          {"Ctrl+F", Room::script, true},
@@ -248,6 +248,7 @@ TEST(MenuBar, TheSettingsWindowKeepsItsOwnTabKeys) {
                                                                                     {"Ctrl+W", false},
                                                                                     {"Ctrl+Q", false},
                                                                                     {"Ctrl+K", false},
+                                                                                    {"Ctrl+Return", true},
                                                                                     {"Ctrl+Shift+1", false},
                                                                                     {"Ctrl+10", false}}) {
     SCOPED_TRACE(sequence);

@@ -39,6 +39,7 @@ struct Thread {
   Thread(const std::string& replying, const std::string& draft) {
     film.changes().setDraft("note-3", draft);
     film.changes().setReplyingNoteID(replying);
+    sendKey.setWindow(&view.window());
     sendKey.install(film, "note-3");
   }
   bool sent() { return !film.changes().replyingNoteID() && film.changes().drafts().count("note-3") == 0; }
@@ -62,6 +63,26 @@ TEST(ReplySendKey, CtrlReturnSendsTheThreadsReplyBeforeAnyWindowShortcut) {
     EXPECT_TRUE(thread.sent());
     EXPECT_EQ(thread.fired(), 0);
     EXPECT_EQ(thread.pressed(), 0);
+  }
+}
+
+// Two films' windows, each with a thread being replied to: the key sends the
+// reply of the window it was typed in, whichever filter was installed last.
+TEST(ReplySendKey, OnlyTheThreadOfTheWindowTypedInSends) {
+  Thread first("note-3", "Not quite.");
+  Thread next("note-3", "Closer.");
+  struct Case {
+    const char* name;
+    Thread* typedIn;
+    bool firstSent, nextSent;
+  } cases[] = {{"in the first window", &first, true, false}, {"in the second window", &next, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::keyClick(&c.typedIn->view.window(), Qt::Key_Return, Qt::ControlModifier);
+    c.typedIn->view.run();
+    EXPECT_EQ(first.sent(), c.firstSent);
+    EXPECT_EQ(next.sent(), c.nextSent);
+    EXPECT_EQ(c.typedIn->fired(), 0);
   }
 }
 
@@ -92,6 +113,7 @@ TEST(ReplySendKey, OtherKeysNotesSheetsAndARemovedKeyPassTheKeyOn) {
       {"another note's reply", [](Thread& t) { t.film.changes().setReplyingNoteID("note-5"); }},
       {"an open sheet", [](Thread& t) { t.film.state().setSheet(ActiveSheet::turnover); }},
       {"removed", [](Thread& t) { t.sendKey.remove(); }},
+      {"the key of another window", [](Thread& t) { t.sendKey.setWindow(nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

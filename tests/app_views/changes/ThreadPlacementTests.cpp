@@ -222,6 +222,7 @@ TEST(ReelSendKey, PressesTheShownButtonAheadOfTheWindowsShortcut) {
     ReelSendKey key;
     QSignalSpy pressed(&key, &ReelSendKey::pressed);
     key.setFilm(&film);
+    key.setWindow(&view.window());
     key.setActive(true);
     key.setArmed(c.armed);
     if (c.sheet) film.state().setSheet(ActiveSheet::turnover);

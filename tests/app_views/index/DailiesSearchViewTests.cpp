@@ -10,6 +10,7 @@
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/ProjectStore.hpp"
 
 #include <QAccessible>
 #include <QColor>
@@ -29,7 +30,7 @@ import Korvessan.Index
 Item {
     id: root
     property var film: null
-    DailiesFindKey { objectName: "findKey"; film: root.film }
+    DailiesFindKey { objectName: "findKey"; film: root.film; window: root.Window.window }
     Loader {
         anchors.fill: parent
         active: root.film !== null
@@ -113,6 +114,37 @@ TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTypi
   EXPECT_FALSE(film->index().searching());
   EXPECT_EQ(film->index().query(), "");
   EXPECT_EQ(film->index().searchedQuery(), "");
+}
+
+// Two films' windows in Dailies, each with its find key: Ctrl+F acts on the
+// film of the window it was typed in, whichever key was installed last.
+TEST_F(DailiesSearchViewTest, CtrlFOpensTheSearchOfTheFilmWhoseWindowItWasTypedIn) {
+  auto other = ProjectStore::create(temp / "Other.korvessan", "Other");
+  FilmModel second{temp / "Other.korvessan"};
+  for (FilmModel* f : {film.get(), &second}) {
+    f->state().setRoom(Room::dailies);
+    f->state().setSheet(std::nullopt);
+  }
+  KitView first(searchScene, QSize(600, 400), QStringLiteral("rooms/index"));
+  first.set("film", QVariant::fromValue<QObject*>(film.get()));
+  KitView next(searchScene, QSize(600, 400), QStringLiteral("rooms/index"));
+  next.set("film", QVariant::fromValue<QObject*>(&second));
+  ASSERT_TRUE(first.get("findKey", "installed").toBool());
+  ASSERT_TRUE(next.get("findKey", "installed").toBool());
+  struct Case {
+    const char* name;
+    KitView* typedIn;
+    int firstFocus, secondFocus;
+  } cases[] = {{"in the first film's window", &first, 1, 0}, {"in the second film's window", &next, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::keyClick(&c.typedIn->window(), Qt::Key_F, Qt::ControlModifier);
+    c.typedIn->run();
+    EXPECT_EQ(film->index().searchFocus(), c.firstFocus);
+    EXPECT_EQ(second.index().searchFocus(), c.secondFocus);
+    EXPECT_EQ(film->index().searching(), c.firstFocus > 0);
+    EXPECT_EQ(second.index().searching(), c.secondFocus > 0);
+  }
 }
 
 // A result card's take label casts a soft black shadow 1 down: blurred by

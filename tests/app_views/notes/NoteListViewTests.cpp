@@ -3,6 +3,7 @@
 // row's menu is the kit's, at the pointer on a right click and under the
 // row's More button.
 #include "app/kit/Gate.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/FilmWriting.hpp"
@@ -708,6 +709,75 @@ Item {
   ASSERT_GT(line->opacity(), 0) << "the line fades out";
   EXPECT_EQ(line->property("plainText").toString(), said);
   ASSERT_TRUE(view.runUntil([&] { return !line->isVisible(); }));
+}
+
+// A change of the suggestion moves across the composer on the settle curve,
+// read at every frame: the suggested chip widens by its gem and 4, the gem
+// comes in, and its word and edge turn agent blue, all together; and back.
+TEST(NoteListView, TheSuggestedChipWidensAndTurnsBlueWithTheSettleAtEveryFrame) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    SteppedAnimationTime steps;
+    FilmModel film;
+    KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+Item {
+    property var film: null
+    NoteWriting { objectName: "writing"; width: 360; film: parent.film; number: 4 }
+}
+)",
+                 QSize(400, 300), "rooms/notes");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    QQuickItem* chip = rowPart(view.root(), "kind-sound");
+    QQuickItem* gem = chip ? rowPart(chip, "suggestedGem") : nullptr;
+    ASSERT_TRUE(chip && gem);
+    const double plain = chip->width();
+    const QColor plainEdge = chip->property("border").value<QObject*>()->property("color").value<QColor>();
+    const double wider = gem->width() + 4;
+    struct Frame {
+      double width, gem, edge;
+    };
+    const auto edgeBlue = [&] {
+      return chip->property("border").value<QObject*>()->property("color").value<QColor>().blueF();
+    };
+    const auto run = [&](const char* words) {
+      std::vector<Frame> frames;
+      film.writing().setDraftText(words);
+      view.run();
+      steps.step(0);
+      for (int i = 0; i < 40; ++i) {
+        steps.step(16);
+        view.run();
+        frames.push_back({chip->width(), gem->opacity(), edgeBlue()});
+      }
+      return frames;
+    };
+    const std::vector<Frame> coming = run("the music is too loud here");
+    EXPECT_DOUBLE_EQ(coming.back().width, plain + wider);
+    EXPECT_DOUBLE_EQ(coming.back().gem, 1);
+    int between = 0;
+    for (size_t i = 1; i < coming.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GE(coming[i].width, coming[i - 1].width);
+      EXPECT_GE(coming[i].gem, coming[i - 1].gem);
+      // Width, gem and colour move as one: each is the same part of its way.
+      const double part = (coming[i].width - plain) / wider;
+      EXPECT_NEAR(coming[i].gem, part, 0.02);
+      between += part > 0.05 && part < 0.95;
+    }
+    EXPECT_GE(between, 3) << "the chip changed in a frame or two";
+    EXPECT_NE(coming.back().edge, plainEdge.blueF());
+
+    const std::vector<Frame> going = run("");
+    EXPECT_DOUBLE_EQ(going.back().width, plain);
+    EXPECT_DOUBLE_EQ(going.back().gem, 0);
+    for (size_t i = 1; i < going.size(); ++i) EXPECT_LE(going[i].width, going[i - 1].width) << i;
+    EXPECT_GT(going.front().width, plain) << "the chip narrowed at once";
+  }
+  AppPreferences::remove("reduceMotion");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/snapshots/Snapshots.hpp"
 #include "app_views/KitViewHarness.hpp"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,6 +84,50 @@ TEST(FilmWindowSweep, TheLineComesAtOnceCrossesAndFadesOutWhereItLies) {
     EXPECT_GT(line->opacity(), 0);
     steps.step(300);
     EXPECT_FALSE(line->isVisible());
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
+// The film window's sheet asked for again during its closing glide: the
+// style-from-video sheet comes back a new one, without the old one's rows.
+TEST(FilmWindowSheet, AStyleFromVideoSheetAskedForAgainWhileItGlidesOutComesBackNew) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    registerApplicationViews();
+    SteppedAnimationTime steps;
+    const SceneFrames registry = Snapshots::registry();
+    const SnapshotScene shell00 = registry.at("00-shell")();
+    KitView view(QString::fromUtf8(sweepSceneHost), shell00.size.toSize(), QStringLiteral("shell"));
+    ASSERT_TRUE(view.root());
+    const QString file = QStringLiteral(KORVESSAN_APP_SOURCE "/") + shell00.view.path().section('/', 2);
+    QVariant status;
+    QMetaObject::invokeMethod(view.root(), "load", Q_RETURN_ARG(QVariant, status),
+                              Q_ARG(QVariant, QUrl::fromLocalFile(file).toString()),
+                              Q_ARG(QVariant, shell00.properties));
+    QObject* window = nullptr;
+    ASSERT_TRUE(view.runUntil([&] { return (window = view.object(QStringLiteral("filmWindow"))) != nullptr; }));
+    auto* film = qobject_cast<FilmModel*>(window->property("film").value<QObject*>());
+    ASSERT_TRUE(film);
+    const auto sheet = [&] { return view.object(QStringLiteral("sheet-styleFromVideo")); };
+    film->state().setSheet(ActiveSheet::styleFromVideo);
+    view.run();
+    for (int i = 0; i < 60; ++i) steps.step(16), view.run();
+    QPointer<QObject> first = sheet();
+    ASSERT_TRUE(first);
+    first->setProperty("askedBefore", true);
+
+    film->state().setSheet(std::nullopt);
+    view.run();
+    steps.step(0);
+    for (int i = 0; i < 5; ++i) steps.step(16), view.run();
+    ASSERT_TRUE(first) << "the sheet went before its glide ended";
+    film->state().setSheet(ActiveSheet::styleFromVideo);
+    view.run();
+    QPointer<QObject> again = sheet();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_FALSE(again->property("askedBefore").isValid());
+    EXPECT_FALSE(first) << "the old sheet stayed beside the new one";
   }
   AppPreferences::remove("reduceMotion");
 }

@@ -32,6 +32,7 @@ Rectangle {
         film: thread.film
         noteID: thread.noteID
         active: thread.visible
+        window: thread.Window.window
     }
 
     // The field takes focus once the thread has settled in.

@@ -369,6 +369,7 @@ Rectangle {
         objectName: "reelSendKey"
         film: root.view.film
         active: root.visible
+        window: root.Window.window
         armed: acceptButton.visible || endBack.visible
         onPressed: acceptButton.visible ? root.reel.accept() : root.reel.closeReel()
     }

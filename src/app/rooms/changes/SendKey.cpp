@@ -3,7 +3,6 @@
 #include "app/models/FilmModel.hpp"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,19 +35,24 @@ bool CtrlReturnKey::isSendKey(const QKeyEvent& event) {
   return (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
-// The window the key goes to is the active one, or there is none.
-static bool inActiveWindow(QObject* watched) {
-  QWindow* window = qobject_cast<QWindow*>(watched);
-  if (!window)
-    if (auto* item = qobject_cast<QQuickItem*>(watched)) window = item->window();
-  return !window || window == QGuiApplication::focusWindow();
+void CtrlReturnKey::setWindow(QWindow* window) {
+  if (window_ == window) return;
+  window_ = window;
+  Q_EMIT windowChanged();
+}
+
+// The window the key was typed in: the window itself, or an item inside it.
+static QWindow* typedIn(QObject* watched) {
+  if (auto* window = qobject_cast<QWindow*>(watched)) return window;
+  if (auto* item = qobject_cast<QQuickItem*>(watched)) return item->window();
+  return nullptr;
 }
 
 bool CtrlReturnKey::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
   const auto& key = static_cast<const QKeyEvent&>(*event);
-  if (!isSendKey(key) || !inActiveWindow(watched) || !acts()) return false;
+  if (!isSendKey(key) || !window_ || typedIn(watched) != window_ || !acts()) return false;
   if (type == QEvent::ShortcutOverride) {
     // Claimed, so no shortcut takes the key; the press itself comes next.
     event->accept();

@@ -4,7 +4,8 @@
 // before the window does, and it also claims the key's shortcut override,
 // so a window shortcut on the same keys (the titlebar's main button) never
 // takes it first. Return or the keypad's Enter count, with exactly Ctrl held,
-// in the active window or with none.
+// typed in the key's own window: another film's window, or the settings
+// window, keeps its keys.
 //
 // `ReplySendKey`: while an answer thread is on screen it sends that note's
 // reply; only the thread whose note is being replied to, with no sheet over
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWindow>
 
 #include <optional>
 #include <string>
@@ -29,12 +31,19 @@ class FilmModel;
 
 class CtrlReturnKey : public QObject {
   Q_OBJECT
+  // The window whose keys these are; none takes no key.
+  Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
 public:
   explicit CtrlReturnKey(QObject* parent = nullptr) : QObject(parent) {}
   ~CtrlReturnKey() override;
 
   // Return or keypad Enter with exactly Ctrl held (the keypad flag aside).
   static bool isSendKey(const QKeyEvent& event);
+  QWindow* window() const { return window_.data(); }
+  void setWindow(QWindow* window);
+
+Q_SIGNALS:
+  void windowChanged();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +55,7 @@ protected:
 
 private:
   bool filtering_ = false;
+  QPointer<QWindow> window_;
 };
 
 class ReplySendKey : public CtrlReturnKey {

@@ -127,7 +127,8 @@ Rectangle {
             }
         }
 
-        KitScrollView {
+        // Scrolls without indicators, stopping at its ends.
+        Flickable {
             id: list
             objectName: "sidebarList"
             width: parent.width - 16
@@ -135,6 +136,7 @@ Rectangle {
             height: parent.height - 40 - footer.height
             contentHeight: rows.height
             clip: true
+            boundsBehavior: Flickable.StopAtBounds
             Column {
                 id: rows
                 width: list.width

@@ -30,6 +30,12 @@ void DailiesFindKey::setFilmObject(QObject* film) {
   Q_EMIT filmChanged();
 }
 
+void DailiesFindKey::setWindow(QWindow* window) {
+  if (window_ == window) return;
+  window_ = window;
+  Q_EMIT windowChanged();
+}
+
 void DailiesFindKey::install() {
   if (installed_ || !QCoreApplication::instance()) return;
   QCoreApplication::instance()->installEventFilter(this);
@@ -62,7 +68,7 @@ bool DailiesFindKey::handle(FilmModel& film, int key, Qt::KeyboardModifiers modi
 bool DailiesFindKey::eventFilter(QObject* watched, QEvent* event) {
   // Once per key: where the window first receives it, before any item does.
   const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-  if (!key || !film_ || !watched->isWindowType()) return false;
+  if (!key || !film_ || !window_ || watched != window_.data()) return false;
   auto* press = static_cast<QKeyEvent*>(event);
   if (!isFindKey(press->key(), press->modifiers())) return false;
   if (event->type() == QEvent::ShortcutOverride) {

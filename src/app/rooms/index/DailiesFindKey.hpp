@@ -2,11 +2,14 @@
 
 // Ctrl+F in the Dailies room: seen by the application before the focused
 // control, so also while the search field has the keyboard. It closes an open
-// take, shows the search and focuses its field, and swallows the key. Lives
-// as long as the room is on screen; a preview film installs nothing.
+// take, shows the search and focuses its field, and swallows the key. Only
+// the key typed in the room's own window acts: another film's window, or the
+// settings window, keeps its Ctrl+F. Lives as long as the room is on screen;
+// a preview film installs nothing.
 
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 
 class QKeyEvent;
 
@@ -18,6 +21,8 @@ class DailiesFindKey : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
   Q_PROPERTY(bool installed READ installed NOTIFY installedChanged)
+  // The window the room stands in; none takes no key.
+  Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
 
 public:
   explicit DailiesFindKey(QObject* parent = nullptr);
@@ -26,6 +31,8 @@ public:
   QObject* filmObject() const;
   void setFilmObject(QObject* film);
   bool installed() const { return installed_; }
+  QWindow* window() const { return window_.data(); }
+  void setWindow(QWindow* window);
 
   // Ctrl+F exactly: another modifier with it, or another key, is not it.
   static bool isFindKey(int key, Qt::KeyboardModifiers modifiers);
@@ -35,6 +42,7 @@ public:
 Q_SIGNALS:
   void filmChanged();
   void installedChanged();
+  void windowChanged();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +52,7 @@ private:
   void remove();
 
   QPointer<FilmModel> film_;
+  QPointer<QWindow> window_;
   bool installed_ = false;
 };
 

@@ -66,6 +66,7 @@ Column {
         objectName: "kindPicker"
         kind: composer.draftKind
         suggested: composer.suggestion
+        motion: "settle"
         onChosen: kind => composer.draftKind = kind
         Accessible.role: Accessible.Grouping
         Accessible.name: "Kind"
@@ -74,6 +75,8 @@ Column {
     Item {
         width: writing.width
         height: Math.max(done.height, suggestionLine.visible ? suggestionLine.height : 0)
+        // A suggestion on two lines makes room as it fades in, with it.
+        MotionBehavior on height { motion: "settle" }
 
         RunsText {
             id: suggestionLine

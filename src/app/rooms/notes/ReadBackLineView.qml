@@ -14,15 +14,23 @@ Item {
     property int focusRequest: 0
     readonly property bool editing: row.editing
     signal leave
+    // Every change of layout a correction brings moves with the settle, read
+    // from one value: 0 shut, 1 open. The padding, the raised panel, the
+    // trailing chip and the correction editor all follow it.
+    property real open: editing ? 1 : 0
+    MotionBehavior on open { motion: "settle" }
+    readonly property bool hasTrailing: row.twoWays || row.deltaRight !== ""
 
-    implicitHeight: content.implicitHeight + (editing ? 16 : 4)
+    implicitHeight: content.implicitHeight + 4 + 12 * open
 
     Accessible.role: Accessible.Button
     Accessible.name: row.spoken
     Accessible.onPressAction: if (!line.readOnly) line.readBack.begin(line.row.id)
 
     Rectangle {
-        visible: line.editing
+        objectName: "correctionPanel"
+        visible: line.open > 0
+        opacity: line.open
         x: -6
         width: parent.width + 12
         height: parent.height
@@ -42,7 +50,7 @@ Item {
     }
     Row {
         id: content
-        y: line.editing ? 8 : 2
+        y: 2 + 6 * line.open
         width: parent.width
         spacing: 10
         GateText {
@@ -55,7 +63,7 @@ Item {
         }
         Column {
             id: main
-            width: content.width - 24 - 10 - (trailing.visible ? trailing.width + 10 : 0)
+            width: content.width - 24 - 10 - (line.hasTrailing ? (trailing.width + 10) * (1 - line.open) : 0)
             Item {
                 visible: !line.row.hasLine
                 width: Math.min(200, main.width)
@@ -120,8 +128,7 @@ Item {
             Item {
                 id: corrector
                 objectName: "correctionHolder"
-                property real open: line.editing ? 1 : 0
-                MotionBehavior on open { motion: "settle" }
+                readonly property real open: line.open
                 visible: open > 0
                 width: main.width
                 height: editor.height * open
@@ -190,28 +197,33 @@ Item {
                 }
             }
         }
-        Item {
-            id: trailing
-            visible: !line.editing && (line.row.twoWays || line.row.deltaRight !== "")
-            width: line.row.twoWays ? twoWays.width : deltaRight.width
-            height: 18
-            Chip {
-                id: twoWays
-                objectName: "readBackTwoWays"
-                visible: line.row.twoWays
-                text: "2 ways"
-                style: "agent"
-                mono: true
-            }
-            GateText {
-                id: deltaRight
-                objectName: "readBackDeltaRight"
-                visible: !line.row.twoWays
-                text: line.row.deltaRight
-                font: Gate.uiFont(11, 500, true)
-                color: Gate.text.tertiary
-                lineHeight: 17.6
-            }
+    }
+    // It stands where it was as it fades for the correction.
+    Item {
+        id: trailing
+        objectName: "readBackTrailing"
+        x: content.width - width
+        y: content.y
+        visible: line.hasTrailing && line.open < 1
+        opacity: 1 - line.open
+        width: line.row.twoWays ? twoWays.width : deltaRight.width
+        height: 18
+        Chip {
+            id: twoWays
+            objectName: "readBackTwoWays"
+            visible: line.row.twoWays
+            text: "2 ways"
+            style: "agent"
+            mono: true
+        }
+        GateText {
+            id: deltaRight
+            objectName: "readBackDeltaRight"
+            visible: !line.row.twoWays
+            text: line.row.deltaRight
+            font: Gate.uiFont(11, 500, true)
+            color: Gate.text.tertiary
+            lineHeight: 17.6
         }
     }
 }

@@ -73,13 +73,36 @@ bool isQuote(std::string_view text) {
   return last == '.' || last == '?' || last == '!' || last == '"';
 }
 
-BriefReference reference(const QUrl& url) {
+std::string hostAndPath(std::string_view link) {
+  const size_t colon = link.find(':');
+  std::string_view rest = colon == std::string_view::npos ? link : link.substr(colon + 1);
+  std::string_view host;
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view authority = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    // A port follows the last colon, outside an address in brackets.
+    if (const size_t port = authority.rfind(':');
+        port != std::string_view::npos && authority.find(']', port) == std::string_view::npos)
+      authority = authority.substr(0, port);
+    host = authority;
+  }
+  const std::string_view path = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+  return std::string(host) + std::string(path);
+}
+
+BriefReference reference(const QUrl& url, const QString& written) {
   BriefReference made;
   made.id = "ref-" + text::lowercased(newUpperUUID());
   if (url.isLocalFile()) {
     const QString path = url.toLocalFile();
     made.title = QFileInfo(path).completeBaseName().toStdString();
     made.path = path.toStdString();
+  } else if (const QString link = written.trimmed(); !link.isEmpty() && QUrl(link) == url) {
+    made.title = hostAndPath(link.toStdString());
+    made.path = link.toStdString();
   } else {
     made.title = (url.host(QUrl::FullyEncoded) + url.path(QUrl::FullyEncoded)).toStdString();
     made.path = QString::fromUtf8(url.toEncoded()).toStdString();

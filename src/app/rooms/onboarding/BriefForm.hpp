@@ -29,7 +29,13 @@ bool isQuote(std::string_view text);
 
 // A new reference for a file (its name without the extension, its path) or
 // a link (host and path as written, the whole link), with an empty reason.
-BriefReference reference(const QUrl& url);
+// `written` is the link as it came (a dropped list's line): Qt's own forms
+// lower-case the host and decode escapes of unreserved characters.
+BriefReference reference(const QUrl& url, const QString& written = {});
+
+// A link's host, then its path, each as written in `link`: no scheme, user,
+// port, query or fragment.
+std::string hostAndPath(std::string_view link);
 
 struct Size {
   double width = 0;

@@ -499,7 +499,7 @@ Column {
             width: parent.width
             height: refList.height
             keys: ["text/uri-list"]
-            onDropped: drop => drop.accepted = brief.form.addReferences(drop.urls)
+            onDropped: drop => drop.accepted = brief.form.addReferences(drop.urls, drop.getDataAsString("text/uri-list"))
             DashedOutline {
                 objectName: "referenceDropHighlight"
                 x: -4

@@ -338,10 +338,16 @@ bool BriefFormModel::dropText(const QString& text) {
   return true;
 }
 
-bool BriefFormModel::addReferences(const QList<QUrl>& urls) {
+bool BriefFormModel::addReferences(const QList<QUrl>& urls, const QString& written) {
   if (urls.isEmpty()) return false;
+  // The list's lines, comments aside, in the order of the links they give.
+  QStringList lines;
+  for (const QString& line : written.split('\n'))
+    if (const QString link = line.trimmed(); !link.isEmpty() && !link.startsWith('#')) lines.push_back(link);
+  if (lines.size() != urls.size()) lines.clear();
   Brief b = brief();
-  for (const QUrl& url : urls) b.references.push_back(BriefForm::reference(url));
+  for (qsizetype i = 0; i < urls.size(); ++i)
+    b.references.push_back(BriefForm::reference(urls[i], lines.isEmpty() ? QString() : lines[i]));
   setBrief(std::move(b));
   return true;
 }

@@ -118,8 +118,9 @@ public:
   Q_INVOKABLE void removeTag(int index);
   // Dropped text: plain lines, then the takes named by asset id.
   Q_INVOKABLE bool dropText(const QString& text);
-  // Dropped or chosen files and links, appended in order.
-  Q_INVOKABLE bool addReferences(const QList<QUrl>& urls);
+  // Dropped or chosen files and links, appended in order; `written` is a
+  // dropped list's text, whose lines give the links as they came.
+  Q_INVOKABLE bool addReferences(const QList<QUrl>& urls, const QString& written = {});
   // "up", "down", "remove".
   Q_INVOKABLE void act(int index, const QString& action);
   Q_INVOKABLE void setReferenceText(int index, const QString& title, const QString& why);

@@ -61,21 +61,19 @@ EngineAdvice EngineAdvice::advise(const MacFacts& facts, std::optional<EditorRun
     }
   }
   advice.transcription = SharedSettings::TranscriptionEngine::apple;
-  if (editor && *editor != EditorRunsOn::yourOwn) {
-    const auto own = program(*editor);
-    if (own && installed.count(*own)) {
-      advice.editor = editor;
-    } else {
-      for (EditorProgram other : {EditorProgram::claudeCode, EditorProgram::codex, EditorProgram::gemini})
-        if (installed.count(other)) {
-          advice.editor = runsOn(other);
-          break;
-        }
-      if (!advice.editor)
-        advice.missing.push_back({"Claude Code", "The editor runs in it, or in Codex.", claudeCommand});
-    }
-  }
+  advice.editor = advisedEditor(editor, installed);
+  if (editor && *editor != EditorRunsOn::yourOwn && !advice.editor)
+    advice.missing.push_back({"Claude Code", "The editor runs in it, or in Codex.", claudeCommand});
   return advice;
+}
+
+std::optional<EditorRunsOn> EngineAdvice::advisedEditor(std::optional<EditorRunsOn> editor,
+                                                        const std::set<EditorProgram::Value>& installed) {
+  if (!editor || *editor == EditorRunsOn::yourOwn) return std::nullopt;
+  if (const auto own = program(*editor); own && installed.count(*own)) return editor;
+  for (EditorProgram other : {EditorProgram::claudeCode, EditorProgram::codex, EditorProgram::gemini})
+    if (installed.count(other)) return runsOn(other);
+  return std::nullopt;
 }
 
 std::string EngineAdvice::lookName() const {

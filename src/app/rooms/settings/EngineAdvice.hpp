@@ -36,6 +36,10 @@ struct EngineAdvice {
 
   friend bool operator==(const EngineAdvice&, const EngineAdvice&) = default;
 
+  // The editor the advice names, from the chosen one and what is installed;
+  // none for the director's own session or when nothing is installed.
+  static std::optional<EditorRunsOn> advisedEditor(std::optional<EditorRunsOn> editor,
+                                                   const std::set<EditorProgram::Value>& installed);
   // `claudeCommand` is what installs Claude Code, offered when no agent is.
   static EngineAdvice advise(const MacFacts& facts, std::optional<EditorRunsOn> editor,
                              const std::set<EditorProgram::Value>& installed, const std::string& claudeCommand);

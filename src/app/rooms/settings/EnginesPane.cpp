@@ -192,10 +192,19 @@ EngineAdvice::Current ThisMacGroup::current() const {
           shared("transcriptionEngine", "apple")};
 }
 
-std::optional<EngineAdvice> ThisMacGroup::advice() const {
-  if (!facts_) return std::nullopt;
+namespace {
+
+std::set<EditorProgram::Value> installedPrograms() {
   std::set<EditorProgram::Value> installed;
   for (EditorProgram p : applicationEditorPrograms().installed()) installed.insert(p);
+  return installed;
+}
+
+}  // namespace
+
+std::optional<EngineAdvice> ThisMacGroup::advice() const {
+  if (!facts_) return std::nullopt;
+  const std::set<EditorProgram::Value> installed = installedPrograms();
   const std::string claude = EditorStopActions::installCommand(
       EditorProgram::claudeCode, EditorStopActions::claudeInstaller(AppPreferences::text("claudeInstaller")));
   return EngineAdvice::advise(*facts_, editorNow(), installed, claude);
@@ -224,8 +233,12 @@ QVariantList ThisMacGroup::missing() const {
 }
 
 QString ThisMacGroup::recommended() const {
-  const auto a = advice();
-  return a ? q(a->recommendedDetail(a->differences(current(), editorNow()))) : QString();
+  if (const auto a = advice()) return q(a->recommendedDetail(a->differences(current(), editorNow())));
+  // Until the look ends: as many lines as the advice will have, so the
+  // groups below stand where they will stay. Who edits needs no look.
+  std::string lines = "Looking at footage: \u2026\nTranscription: \u2026";
+  if (EngineAdvice::advisedEditor(editorNow(), installedPrograms())) lines += "\nEditor: \u2026";
+  return q(lines);
 }
 
 bool ThisMacGroup::differs() const {

@@ -30,6 +30,7 @@ class ThisMacGroup : public QObject {
   Q_PROPERTY(QString factsDetail READ factsDetail NOTIFY changed)
   // [{label, why, command}] for each program to install.
   Q_PROPERTY(QVariantList missing READ missing NOTIFY changed)
+  // The advice's lines; until the look ends, one "…" line for each it will have.
   Q_PROPERTY(QString recommended READ recommended NOTIFY changed)
   // The advice differs from what is in use.
   Q_PROPERTY(bool differs READ differs NOTIFY changed)

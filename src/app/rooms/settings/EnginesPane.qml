@@ -64,7 +64,7 @@ SettingsPane {
         SettingsRow {
             objectName: "recommendedRow"
             label: "Recommended"
-            detail: pane.machine.known ? pane.machine.recommended : "Looking at footage: \u2026\nTranscription: \u2026"
+            detail: pane.machine.recommended
             GateButton {
                 objectName: "useRecommended"
                 visible: pane.machine.known && pane.machine.differs

@@ -124,6 +124,34 @@ TEST(BriefFormReference, FilesAndLinksGiveTheirTitlesPathsAndFreshIds) {
   }
 }
 
+// A link's title is its host and path as the link was written: the host's
+// letters as they came and its escapes kept, with no scheme, user, port,
+// query or fragment; the whole link is its path.
+TEST(BriefFormReference, ALinksTitleIsItsHostAndPathAsWritten) {
+  struct Case {
+    const char* written;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"https://Vimeo.com/Watch", "Vimeo.com/Watch"},
+      {"https://example.com/a%7Eb", "example.com/a%7Eb"},
+      {"https://EXAMPLE.com/caf%C3%A9/%41", "EXAMPLE.com/caf%C3%A9/%41"},
+      {"https://user:pw@Vimeo.com:8080/channels/staff%20picks?t=30#top", "Vimeo.com/channels/staff%20picks"},
+      {"http://[::1]:8080/clip", "[::1]/clip"},
+      {"https://vimeo.com", "vimeo.com"},
+      {"https://vimeo.com#top", "vimeo.com"},
+      {"mailto:someone@example.com", "someone@example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const QString written = QString::fromUtf8(c.written);
+    EXPECT_EQ(BriefForm::hostAndPath(c.written), c.title);
+    const BriefReference link = BriefForm::reference(QUrl(written), written);
+    EXPECT_EQ(link.title, c.title);
+    EXPECT_EQ(link.path, c.written);
+  }
+}
+
 TEST(BriefFormFlow, WrapsOnlyItemsThatAreNotFirstOnTheirRow) {
   using S = BriefForm::Size;
   struct Case {

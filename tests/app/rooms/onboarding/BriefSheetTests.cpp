@@ -351,6 +351,24 @@ TEST_F(BriefSheetTest, MustKeepsAndReferencesChangeOnlyTheSheetsCopy) {
   ASSERT_EQ(sheet.brief().references.size(), 1u);
   EXPECT_EQ(sheet.brief().references[0].why, "Patient, then it moves.");
   EXPECT_TRUE(film->brief().mustKeep.empty() && film->brief().references.empty()) << "nothing stored before a save";
+
+  // A dropped list's lines give the links as written, comments aside; a
+  // list that doesn't match the links leaves Qt's forms.
+  struct Listed {
+    QString written;
+    QStringList titles;
+  };
+  const QList<QUrl> links{QUrl("https://Vimeo.com/Watch"), QUrl("https://example.com/a%7Eb")};
+  for (const Listed& d : {Listed{"# from the browser\r\nhttps://Vimeo.com/Watch\r\nhttps://example.com/a%7Eb\r\n",
+                                 {"Vimeo.com/Watch", "example.com/a%7Eb"}},
+                          Listed{"https://Vimeo.com/Watch\n", {"vimeo.com/Watch", "example.com/a~b"}}}) {
+    SCOPED_TRACE(d.written.toStdString());
+    Brief emptied = sheet.brief();
+    emptied.references.clear();
+    sheet.setBrief(emptied);
+    ASSERT_TRUE(sheet.addReferences(links, d.written));
+    EXPECT_EQ(titles(), d.titles);
+  }
 }
 
 }  // namespace

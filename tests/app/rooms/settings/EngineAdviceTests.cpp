@@ -274,6 +274,44 @@ TEST(ThisMacGroup, UseStoresTheAdviceAndTheAdvisedEditorWithNoFilmOpen) {
             "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device\nEditor: Codex");
 }
 
+// Before the look ends the recommended row holds one "…" line for each line
+// the advice will have, the editor's among them, so the rows below it stay.
+TEST(ThisMacGroup, TheRowWaitingForTheLookHasTheAdvicesLines) {
+  testing::AppPlaces places;
+  struct Case {
+    const char* name;
+    std::map<Program, EditorInstall> installs;
+    const char* runsOn;
+    const char* waiting;
+  };
+  const EditorInstall codex{EditorProgram::codex, "/usr/local/bin/codex", "0.164.0", std::nullopt};
+  const Case cases[] = {
+      {"the director's own session",
+       {{Program::codex, codex}},
+       "yourOwn",
+       "Looking at footage: \u2026\nTranscription: \u2026"},
+      {"nothing installed", {}, "claudeCode", "Looking at footage: \u2026\nTranscription: \u2026"},
+      {"Codex chosen and installed",
+       {{Program::codex, codex}},
+       "codex",
+       "Looking at footage: \u2026\nTranscription: \u2026\nEditor: \u2026"},
+      {"Gemini chosen, only Codex found",
+       {{Program::codex, codex}},
+       "gemini",
+       "Looking at footage: \u2026\nTranscription: \u2026\nEditor: \u2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    applicationEditorPrograms().setPreview(c.installs, {{"editorRunsOn", SettingsStore::Value(std::string(c.runsOn))}});
+    ThisMacGroup group;
+    ASSERT_FALSE(group.known());
+    const QString waiting = group.recommended();
+    EXPECT_EQ(waiting.toStdString(), c.waiting);
+    group.setFacts(MacFacts::preview());
+    EXPECT_EQ(group.recommended().count('\n'), waiting.count('\n')) << group.recommended().toStdString();
+  }
+}
+
 TEST(MacFacts, ReadsTheChipAndTheMakerFromCpuinfo) {
   struct Case {
     const char* machine;
