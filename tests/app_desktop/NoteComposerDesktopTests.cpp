@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 using namespace korvessan::testing::desktop;
@@ -88,4 +92,38 @@ TEST(NoteComposerDesktop, TypedQuotesAndDashesAreKeptTypographicAndAGuessMendsAM
     return desk.sql("SELECT json_extract(payload, '$.text') FROM comments") ==
            "pause before \u201Cwait\u201D \u2014 hold it";
   })) << desk.sql("SELECT json_extract(payload, '$.text') FROM comments");
+}
+
+// A broken US English dictionary of the user's own (empty, where the desktop
+// looks first) is no dictionary: the note's words, "pauze" among them, are
+// not marked, and the log says why once.
+TEST(NoteComposerDesktop, ABrokenDictionaryMarksNoWordAndTheLogSaysWhy) {
+  DesktopSession desk;
+  const fs::path lists = desk.root / "config" / "enchant" / "hunspell";
+  fs::create_directories(lists);
+  std::ofstream(lists / "en_US.aff");
+  std::ofstream(lists / "en_US.dic");
+  openCutRoom(desk);
+  if (HasFatalFailure()) return;
+  desk.key("n");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "noteEditor"); }))
+      << "the mark's note did not open for writing";
+  const std::string words = "Tighten the pauze";
+  desk.type(words + " ");
+  const std::string said =
+      "The spelling dictionary for en_US doesn\u2019t know the word \u201Cthe\u201D, so it\u2019s taken as broken and "
+      "notes are checked against none.";
+  const auto log = [&] { return readFile(desk.root / "logs" / "Korvessan.log"); };
+  // The words in the field, then either a mark or the log's word on the list.
+  ASSERT_TRUE(desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* field = named(t, "noteEditor");
+    return field && json::asString(json::member(*field, "text")) == words + " " ? field : nullptr;
+  })) << "the field never held the words";
+  ASSERT_TRUE(waitFor([&] { return named(desk.items(), "misspeltMark") || log().find(said) != std::string::npos; }))
+      << "neither a mark nor the log's word came";
+  EXPECT_FALSE(named(desk.items(), "misspeltMark")) << "a word was marked against the broken dictionary";
+  const std::string all = log();
+  size_t times = 0;
+  for (size_t at = all.find(said); at != std::string::npos; at = all.find(said, at + 1)) ++times;
+  EXPECT_EQ(times, 1u);
 }

@@ -2182,9 +2182,10 @@ TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
 
 // A shortage of tasks that passes: while the server's control group leaves
 // no room for a render worker (none to start, or one whose libraries can't
-// start their threads and end it), a frame is refused with a sentence; once
-// the limit is lifted, the next frame is drawn by a worker begun anew, where
-// the first refusal was kept for the server's life.
+// start their threads and end it), a frame is refused as the shortage it is,
+// whichever step met it; once the limit is lifted, the next frame is drawn
+// by a worker begun anew, where the first refusal was kept for the server's
+// life.
 TEST(RuntimeServer, AFrameRefusedForWantOfTasksIsDrawnOnceTheLimitIsLifted) {
   ConfinedFilm film;
   const struct {
@@ -2212,7 +2213,8 @@ TEST(RuntimeServer, AFrameRefusedForWantOfTasksIsDrawnOnceTheLimitIsLifted) {
     server->send(callLine(2, "korvessan_frame", JSONValue{{"time", 1}}));
     const std::optional<std::string> refused = server->readLine(300s);
     ASSERT_TRUE(refused) << "the server ended with " << server->waitForExit(5s);
-    EXPECT_NE(outcomeOf(refused), "made") << refused->substr(0, 400);
+    const std::string outcome = outcomeOf(refused);
+    EXPECT_TRUE(outcome == "threads_unavailable" || outcome == "busy") << refused->substr(0, 400);
     group.lift();
     film.forgetPictures();
     server->send(callLine(3, "korvessan_frame", JSONValue{{"time", 2}}));

@@ -4,7 +4,8 @@
 // answered as the hub answers them (HEAD with the content's tag and the
 // revision, GET whole or from a byte on, the repository's file list), a
 // refusal for any repository it doesn't have, and a count of the body bytes
-// it sent. A status set is the answer to every request. A hub held back sends `step` bytes, then waits to be let go.
+// it sent. A status set is the answer to every request. A hub held back sends `step` bytes, then waits to be let go;
+// one given a `pause` waits that long after each `step` bytes (a slow line, or one that trickles).
 // Its tags are the hub's: the sha256 of a weights file, the git object id of
 // a small text file. While `spoiled` is above 0, each GET of a file sends
 // other bytes than its own (the last of every piece changed), and counts it
@@ -39,6 +40,8 @@ struct HubStandIn {
   std::condition_variable changed;
   bool held = false;
   size_t step = 64 * 1024;
+  std::chrono::milliseconds pause{0};
+  bool ending = false;
   int64_t sent = 0;             // body bytes sent, over every GET
   std::atomic<int> status{0};   // when set, every request is answered with it
   std::atomic<int> spoiled{0};  // GETs still to send other bytes
@@ -106,8 +109,9 @@ struct HubStandIn {
         if (spoil && !piece.empty()) piece.back() = char(piece.back() ^ 0x5a);
         if (!sink.write(piece.data(), piece.size())) return false;
         std::unique_lock guard(lock);
-        changed.wait_for(guard, std::chrono::seconds(30), [&] { return !held; });
-        return true;
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return !held || ending; });
+        if (pause.count() > 0) changed.wait_for(guard, pause, [&] { return ending; });
+        return !ending;
       };
       if (grow && lengthless)
         response.set_chunked_content_provider("application/octet-stream",
@@ -127,6 +131,10 @@ struct HubStandIn {
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~HubStandIn() {
+    {
+      std::lock_guard guard(lock);
+      ending = true;
+    }
     release();
     server.stop();
     thread.join();

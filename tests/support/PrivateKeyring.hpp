@@ -1,9 +1,11 @@
 #pragma once
 
 // A keyring of the test's own: a private session bus and gnome-keyring's
-// Secret Service on it, its login collection made and unlocked at start.
-// The environment it sets (HOME, the XDG folders, the bus) holds while it
-// lives; the daemon and the bus stop with it and the environment returns.
+// Secret Service on it, its login collection made and unlocked at start
+// (or, `Starting::unmade`, a service still without one: no default
+// collection yet). The environment it sets (HOME, the XDG folders, the bus)
+// holds while it lives; the daemon and the bus stop with it and the
+// environment returns.
 
 #include "core/support/ChildProcesses.hpp"
 #include "support/SessionBus.hpp"
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -38,9 +41,22 @@ inline std::string runWithKeyring(const std::string& command, const std::string&
   return out + (status ? "[exit " + std::to_string(status) + "] " + err : "");
 }
 
+// The collection the Secret Service names its default, "/" for none, or
+// empty while it doesn't answer.
+inline std::string defaultCollection() {
+  const std::string said = runWithKeyring(
+      "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+      "--method org.freedesktop.Secret.Service.ReadAlias default");
+  const auto start = said.find("objectpath '");
+  if (said.rfind("[exit", 0) == 0 || start == std::string::npos) return {};
+  const auto end = said.find('\'', start + 12);
+  return end == std::string::npos ? std::string() : said.substr(start + 12, end - start - 12);
+}
+
 class PrivateKeyring {
 public:
-  PrivateKeyring() {
+  enum class Starting { unlocked, unmade };
+  explicit PrivateKeyring(Starting starting = Starting::unlocked) {
     namespace fs = std::filesystem;
     for (const char* name : names_)
       if (const char* value = std::getenv(name)) before_.emplace_back(name, value);
@@ -53,21 +69,39 @@ public:
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
     ChildLaunch how;
     how.program = "gnome-keyring-daemon";
-    how.arguments = {"--foreground", "--unlock", "--components=secrets"};
+    how.arguments = {"--foreground", "--components=secrets"};
+    if (starting == Starting::unlocked) how.arguments.insert(how.arguments.begin() + 1, "--unlock");
     how.input = ChildStream::pipe;
     how.output = ChildStream::null;
     how.errors = ChildStream::null;
     how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
     daemon_ = std::make_unique<ChildProcess>(ChildProcesses::launch(how));
-    (void)::write(daemon_->input(), "test-password", 13);
+    if (starting == Starting::unlocked) (void)::write(daemon_->input(), "test-password", 13);
     daemon_->closeInput();
-    // Ready once an item can be written and read back: up to a minute on a
-    // loaded machine.
-    for (int i = 0; i < 600; ++i) {
-      if (runWithKeyring("printf probe | secret-tool store --label=probe service probe account probe && "
-                         "secret-tool lookup service probe account probe") == "probe")
+    // Ready once the service answers and, unlocked, names its login
+    // collection the default and an item can be written there and read back.
+    // Nothing is stored before that: an item for a default that isn't named
+    // yet would ask the service to make one. A loaded machine may take
+    // minutes; only the deadline, never a count of tries, ends the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      const std::string collection = defaultCollection();
+      if (starting == Starting::unmade && !collection.empty()) {
+        ready_ = collection == "/";
+        why_ = "the service named " + collection + " its default";
         break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (!collection.empty() && collection != "/" &&
+          runWithKeyring("printf probe | secret-tool store --label=probe service probe account probe && "
+                         "secret-tool lookup service probe account probe") == "probe") {
+        ready_ = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        why_ = collection.empty() ? "the Secret Service never answered"
+                                  : "its default collection was " + collection + ", and no item could be kept there";
+        break;
+      }
     }
   }
   ~PrivateKeyring() {
@@ -79,6 +113,9 @@ public:
   PrivateKeyring(const PrivateKeyring&) = delete;
   PrivateKeyring& operator=(const PrivateKeyring&) = delete;
 
+  // Whether it stood as asked within the wait, and if not, why not.
+  bool ready() const { return ready_; }
+  const std::string& why() const { return why_; }
   const TestFolder& home() const { return home_; }
   const std::string& busAddress() const { return bus_->address(); }
 
@@ -88,6 +125,8 @@ private:
   TestFolder home_;
   std::unique_ptr<SessionBus> bus_;
   std::unique_ptr<ChildProcess> daemon_;
+  bool ready_ = false;
+  std::string why_;
 };
 
 }  // namespace korvessan::testing

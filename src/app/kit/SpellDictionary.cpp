@@ -1,10 +1,67 @@
 #include "app/kit/SpellDictionary.hpp"
 
+#include "core/support/KorvessanLog.hpp"
+
 #include <QLocale>
 
 #include <enchant.h>
 
+#include <array>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
 namespace korvessan {
+
+namespace {
+
+struct Common {
+  std::string_view language;
+  std::array<std::string_view, 5> words;
+};
+
+// Words every list of a language knows. A list that lacks one of them is
+// broken (empty, garbage, or cut short by a word count that lies), and would
+// mark every word of a note.
+constexpr std::array<Common, 8> commonWords = {{
+    {"en", {"the", "and", "of", "to", "is"}},
+    {"de", {"der", "die", "und", "ist", "nicht"}},
+    {"fr", {"le", "la", "et", "est", "pas"}},
+    {"es", {"el", "la", "que", "los", "por"}},
+    {"it", {"il", "la", "che", "non", "per"}},
+    {"pt", {"que", "de", "para", "com", "uma"}},
+    {"nl", {"de", "het", "en", "een", "niet"}},
+    {"sv", {"och", "det", "att", "inte", "som"}},
+}};
+
+// The first common word of the tag's language the list lacks, or none;
+// a language without words here is taken as it is.
+std::optional<std::string_view> lacking(str_enchant_dict* dict, const QString& tag) {
+  const std::string language = tag.section(u'_', 0, 0).section(u'-', 0, 0).toLower().toStdString();
+  for (const Common& common : commonWords) {
+    if (common.language != language) continue;
+    for (std::string_view word : common.words)
+      if (enchant_dict_check(dict, word.data(), ssize_t(word.size())) != 0) return word;
+  }
+  return std::nullopt;
+}
+
+// Said once a process for each list.
+void sayBroken(const QString& tag, std::string_view word) {
+  static std::mutex lock;
+  static std::set<QString> said;
+  {
+    std::lock_guard guard(lock);
+    if (!said.insert(tag).second) return;
+  }
+  KorvessanLog::warning("The spelling dictionary for " + tag.toStdString() + " doesn’t know the word “" +
+                            std::string(word) + "”, so it’s taken as broken and notes are checked against none.",
+                        "app");
+}
+
+}  // namespace
 
 SpellDictionary::SpellDictionary(const QString& language) {
   if (language.isEmpty()) return;
@@ -14,7 +71,14 @@ SpellDictionary::SpellDictionary(const QString& language) {
   // Asked first, so a missing list is no error the broker keeps.
   if (enchant_broker_dict_exists(broker_, tag.constData()))
     dict_ = enchant_broker_request_dict(broker_, tag.constData());
-  if (dict_) language_ = language;
+  if (!dict_) return;
+  if (const auto word = lacking(dict_, language)) {
+    sayBroken(language, *word);
+    enchant_broker_free_dict(broker_, dict_);
+    dict_ = nullptr;
+    return;
+  }
+  language_ = language;
 }
 
 SpellDictionary::~SpellDictionary() {

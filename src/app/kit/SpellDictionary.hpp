@@ -3,7 +3,9 @@
 // One language's word list from the desktop's spelling library (Enchant, over
 // the Hunspell dictionaries the system has). A language the desktop has no
 // list for gives a dictionary that knows nothing: it finds no word misspelt
-// and suggests nothing, so a field over it marks nothing.
+// and suggests nothing, so a field over it marks nothing. A list that lacks
+// its language's most common words is broken and taken as none, said once in
+// the log.
 
 #include <QString>
 #include <QStringList>

@@ -85,7 +85,15 @@ void FilmWriting::saveWriting(bool advance) {
   if (!open && notesUI().editingNoteID() && film_.runtime() && !text::trimmed(draftText()).empty()) {
     try {
       open = film_.runtime()->store().notes().comment(*notesUI().editingNoteID());
-    } catch (const KorvessanError&) {
+    } catch (const KorvessanError& e) {
+      // Only a note the store no longer has is gone; a film another program
+      // holds past the store's wait leaves the words in the composer to keep
+      // again, with the store's reason.
+      if (e.code() != "feedback_not_found") {
+        film_.state().setError(e.message());
+        setComposerFocus(composerFocus() + 1);
+        return;
+      }
       stopWriting();
       film_.refresh(true);
       film_.state().setError(

@@ -227,7 +227,11 @@ void store(const std::string& key, Role role) {
       secret_collection_for_alias_sync(s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
   if (!collection || secret_collection_get_locked(collection)) {
     int code = error ? error->code : -1;
-    std::string problem = error ? error->message : (collection ? "the keyring is locked" : "no default keyring");
+    // A keyring still starting (its login collection not yet made or
+    // named the default) is said as such, not as one there is none of.
+    std::string problem =
+        error ? error->message
+              : (collection ? "the keyring is locked" : "the keyring isn’t ready yet: it has no default collection");
     if (error) g_error_free(error);
     if (collection) g_object_unref(collection);
     g_object_unref(s);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace korvessan::FilmLog {
 
@@ -498,44 +501,109 @@ std::optional<LinkedLog> ownLogLinkedTo(const fs::path& database, std::chrono::m
   return LinkedLog{target, std::nullopt};
 }
 
+namespace {
+
+// Whether `path` is `folder` or lies inside it.
+bool within(std::string_view path, const std::string& folder) {
+  return path.substr(0, folder.size()) == folder && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Whether some running program has `folder` or anything in it open, mapped,
+// as its working folder or as its root. The names are read, never followed.
+std::vector<bool> inUse(const std::vector<fs::path>& folders, bool& unknown) {
+  std::vector<bool> used(folders.size());
+  const auto note = [&](std::string_view seen) {
+    for (size_t i = 0; i < folders.size(); ++i) used[i] = used[i] || within(seen, folders[i].native());
+  };
+  const auto linked = [&](const fs::path& link) {
+    std::array<char, 4096> name{};
+    const ssize_t length = ::readlink(link.c_str(), name.data(), name.size() - 1);
+    if (length > 0) note(std::string_view(name.data(), size_t(length)));
+  };
+  std::error_code error;
+  for (fs::directory_iterator process("/proc", error), end; !error && process != end; process.increment(error)) {
+    const std::string pid = process->path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    linked(process->path() / "cwd");
+    linked(process->path() / "root");
+    std::error_code unseen;
+    for (fs::directory_iterator fd(process->path() / "fd", unseen); !unseen && fd != end; fd.increment(unseen))
+      linked(fd->path());
+    std::ifstream maps(process->path() / "maps");
+    for (std::string line; std::getline(maps, line);)
+      if (const auto at = line.find('/'); at != std::string::npos) note(std::string_view(line).substr(at));
+  }
+  unknown = bool(error);
+  return used;
+}
+
+// The files an earlier reading made in its folder: the copy of the
+// database and what SQLite keeps beside it.
+constexpr std::array<const char*, 4> copyFiles = {"project.sqlite", "project.sqlite-wal", "project.sqlite-shm",
+                                                  "project.sqlite-journal"};
+
+// Whether what `at` names (relative to `dir`, or `dir` itself when empty) is
+// of this user, on the file system `device` and no mount's root: a folder or
+// file mounted over a name of the leftover is another's.
+bool ownPlain(int dir, const char* at, dev_t device, mode_t type) {
+  struct statx seen {};
+  if (::statx(dir, at, AT_SYMLINK_NOFOLLOW | (*at ? 0 : AT_EMPTY_PATH), STATX_TYPE | STATX_UID, &seen) != 0)
+    return false;
+  if ((seen.stx_mode & S_IFMT) != type || seen.stx_uid != ::geteuid() ||
+      makedev(seen.stx_dev_major, seen.stx_dev_minor) != device)
+    return false;
+  return !(seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || !(seen.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+}  // namespace
+
 void clearEndedCopies() {
   std::error_code error;
   const fs::path temporary = fs::temp_directory_path(error);
   if (error) return;
-  // Only this user's: a folder of another's is neither ours to judge nor to remove.
+  const int top = ::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return;
+  struct Closed {
+    int fd;
+    ~Closed() { ::close(fd); }
+  } topClosed{top};
+  struct stat topSeen {};
+  if (::fstat(top, &topSeen) != 0) return;
+  // Only this user's, on the temporary folder's own file system: a folder of
+  // another's, or one mounted there, is neither ours to judge nor to remove.
   std::vector<fs::path> found;
+  std::vector<std::string> names;
   for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    struct stat seen {};
     if (name.size() == copyPrefix.size() + 6 && name.rfind(copyPrefix, 0) == 0 &&
-        ::lstat(it->path().c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == ::geteuid()) {
+        ownPlain(top, name.c_str(), topSeen.st_dev, S_IFDIR)) {
       std::error_code unresolved;
       const fs::path at = fs::canonical(it->path(), unresolved);
-      if (!unresolved) found.push_back(at);
-    }
-  }
-  if (found.empty()) return;
-  // A copy some running program still has a file of open is its own; the
-  // descriptors are read as names, never followed.
-  std::vector<bool> open(found.size());
-  for (fs::directory_iterator process("/proc", error), end; !error && process != end; process.increment(error)) {
-    std::error_code unseen;
-    for (fs::directory_iterator fd(process->path() / "fd", unseen); !unseen && fd != end; fd.increment(unseen)) {
-      std::array<char, 4096> name{};
-      const ssize_t length = ::readlink(fd->path().c_str(), name.data(), name.size() - 1);
-      if (length <= 0) continue;
-      const std::string_view opened(name.data(), size_t(length));
-      for (size_t i = 0; i < found.size(); ++i) {
-        const std::string& folder = found[i].native();
-        if (opened.size() > folder.size() && opened.substr(0, folder.size()) == folder && opened[folder.size()] == '/')
-          open[i] = true;
+      if (!unresolved) {
+        found.push_back(at);
+        names.push_back(name);
       }
     }
   }
-  if (error) return;
+  if (found.empty()) return;
+  // A copy some running program still uses is its own.
+  bool unknown = false;
+  const std::vector<bool> used = inUse(found, unknown);
+  if (unknown) return;
   for (size_t i = 0; i < found.size(); ++i) {
-    std::error_code removed;
-    if (open[i] || !fs::remove_all(found[i], removed) || removed) continue;
+    if (used[i]) continue;
+    const int dir = ::openat(top, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) continue;
+    const Closed dirClosed{dir};
+    // Opened, it must still be the folder judged: nothing moved in its place.
+    if (!ownPlain(dir, "", topSeen.st_dev, S_IFDIR)) continue;
+    // Only the reading's own files, never what else the folder holds, and
+    // never into a folder inside it.
+    bool removed = false;
+    for (const char* file : copyFiles)
+      if (ownPlain(dir, file, topSeen.st_dev, S_IFREG) && ::unlinkat(dir, file, 0) == 0) removed = true;
+    const bool gone = ::unlinkat(top, names[i].c_str(), AT_REMOVEDIR) == 0;
+    if (!removed && !gone) continue;
     KorvessanLog::warning("Removed the copy of a film’s database that an earlier reading of its log left at " +
                               found[i].string() + " when it was stopped.",
                           "store");

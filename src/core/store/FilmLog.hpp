@@ -96,7 +96,8 @@ std::optional<LinkedLog> ownLogLinkedTo(const std::filesystem::path& database, s
 // Removes the copies of a film's database that earlier programs, killed
 // while they read a moved log through one, left in the temporary folder
 // ("korvessan-log-reading-XXXXXX"), once no running program has a file of
-// them open.
+// them open or mapped, or works in one. Only those readings' own files go,
+// and never across a mount.
 void clearEndedCopies();
 
 // Held by a program while it reads a film's log for the first time and

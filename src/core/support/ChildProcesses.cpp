@@ -62,7 +62,7 @@ void closeFd(int& fd) {
 // A start refused for `error`: a shortage where the machine had no room.
 [[noreturn]] void refuseStart(int error, std::string message) {
   if (error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE)
-    throw ChildProcesses::LaunchShortage("program_not_started", std::move(message));
+    throw ChildProcesses::LaunchShortage("program_not_started", std::move(message), error);
   throw KorvessanError("program_not_started", std::move(message));
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -100,7 +101,9 @@ extern const StopSteps firmly;  // SIGTERM 2 s, SIGKILL
 // the program itself refused: the same code and sentence, so that a caller
 // that keeps a failure for good keeps none of these.
 struct LaunchShortage : KorvessanError {
-  using KorvessanError::KorvessanError;
+  LaunchShortage(std::string code, std::string message, int why)
+      : KorvessanError(std::move(code), std::move(message)), systemError(why) {}
+  int systemError;  // the system's reason: EAGAIN, ENOMEM, EMFILE or ENFILE
 };
 bool launchShortage(const KorvessanError& error);
 

@@ -169,10 +169,9 @@ std::pair<std::optional<Mount>, std::optional<Mount>> groupMounts(const std::fil
   return {v1, v2};
 }
 
-// What `group` and every group above it in its hierarchy still leave; each
-// limit on the way, with its folder, joins `limits` when given.
-std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount& mount, const std::string& group,
-                               std::string* limits = nullptr) {
+// The folder of `group` in its mount, and the mount's own folder.
+std::pair<std::filesystem::path, std::filesystem::path> groupFolder(const std::filesystem::path& system,
+                                                                    const Mount& mount, const std::string& group) {
   namespace fs = std::filesystem;
   // A mount of part of the hierarchy (a container's) starts at its root.
   std::string under = group;
@@ -181,6 +180,14 @@ std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount&
   fs::path at = (top / fs::path(under).relative_path()).lexically_normal();
   // A group that reads as lying outside its own mount is read at the mount.
   if (at.lexically_relative(top).string().rfind("..", 0) == 0) at = top;
+  return {at, top};
+}
+
+// What `group` and every group above it in its hierarchy still leave; each
+// limit on the way, with its folder, joins `limits` when given.
+std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount& mount, const std::string& group,
+                               std::string* limits = nullptr) {
+  auto [at, top] = groupFolder(system, mount, group);
   std::optional<size_t> least;
   for (;;) {
     if (auto most = number(at / "pids.max")) {
@@ -197,23 +204,30 @@ std::optional<size_t> leftFrom(const std::filesystem::path& system, const Mount&
   return least;
 }
 
-// The groups' room, or with `limits` given only the key of their limits.
-std::optional<size_t> groupsRead(const std::filesystem::path& system, std::string* limits) {
+// Calls `each` with the mount and group of every pids group of the process.
+template <typename Each>
+void eachPidsGroup(const std::filesystem::path& system, Each each) {
   const auto [v1, v2] = groupMounts(system);
-  std::optional<size_t> least;
   std::ifstream groups(system / "proc/self/cgroup");
   for (std::string line; std::getline(groups, line);) {
-    // "8:pids:/user.slice" (v1), "0::/system.slice/korvessan.service" (v2)
     const auto first = line.find(':'), second = line.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
     const std::string controllers = line.substr(first + 1, second - first - 1), group = line.substr(second + 1);
     bool pids = false;
-    std::istringstream each(controllers);
-    for (std::string controller; std::getline(each, controller, ',');) pids = pids || controller == "pids";
-    if (pids && v1) least = tightest(least, leftFrom(system, *v1, group, limits));
-    if (controllers.empty() && line.compare(0, first, "0") == 0 && v2)
-      least = tightest(least, leftFrom(system, *v2, group, limits));
+    std::istringstream named(controllers);
+    for (std::string controller; std::getline(named, controller, ',');) pids = pids || controller == "pids";
+    if (pids && v1) each(*v1, group);
+    if (controllers.empty() && line.compare(0, first, "0") == 0 && v2) each(*v2, group);
   }
+}
+
+// The groups' room, or with `limits` given only the key of their limits.
+std::optional<size_t> groupsRead(const std::filesystem::path& system, std::string* limits) {
+  std::optional<size_t> least;
+  // "8:pids:/user.slice" (v1), "0::/system.slice/korvessan.service" (v2)
+  eachPidsGroup(system, [&](const Mount& mount, const std::string& group) {
+    least = tightest(least, leftFrom(system, mount, group, limits));
+  });
   return least;
 }
 
@@ -252,6 +266,22 @@ Reading room() {
 
 std::optional<size_t> groupsLeft(const std::filesystem::path& system) {
   return groupsRead(system, nullptr);
+}
+
+std::uint64_t groupRefusals(const std::filesystem::path& system) {
+  std::uint64_t total = 0;
+  eachPidsGroup(system, [&](const Mount& mount, const std::string& group) {
+    auto [at, top] = groupFolder(system, mount, group);
+    for (;;) {
+      // "max 12": the tasks this group's own limit refused.
+      std::ifstream events(at / "pids.events");
+      for (std::string line; std::getline(events, line);)
+        if (auto count = field(line, "max")) total += *count;
+      if (at == top || at.parent_path() == at) break;
+      at = at.parent_path();
+    }
+  });
+  return total;
 }
 
 std::optional<size_t> left() {

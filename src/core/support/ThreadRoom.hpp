@@ -28,6 +28,12 @@ std::optional<size_t> left();
 // read: the root, but a folder of a test's own.
 std::optional<size_t> groupsLeft(const std::filesystem::path& system = "/");
 
+// Tasks the limits of the process's control groups have refused so far, to
+// it and to every other process in them (each pids group's count of its
+// refusals, and each group's above it); 0 where none holds it. A child that
+// ended without a word while this moved most likely met the limit too.
+std::uint64_t groupRefusals(const std::filesystem::path& system = "/");
+
 // The limits that hold the process now, as a text that changes whenever
 // one of them does: a pool sized once for good (a child's) is begun again
 // when it differs from the one it was begun under.

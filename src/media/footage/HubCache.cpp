@@ -320,9 +320,27 @@ int onStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<std::stop_token*>(user)->stop_requested() ? 1 : 0;
 }
 
+// A line slower than this for a whole stall window gets no model in any
+// time the director would wait (a 360 MB model at it takes four days), and a
+// hub that trickles a byte now and then would hold the download for good.
+constexpr long slowestUseful = 1024;  // bytes a second
+
+// The stall window: a minute, which tests may shorten (KORVESSAN_HUB_STALL_SECONDS, test mode only).
+long stallSeconds() {
+  if (KorvessanPaths::isTesting()) {
+    const std::string given = environment("KORVESSAN_HUB_STALL_SECONDS");
+    long seconds = 0;
+    if (auto [at, error] = std::from_chars(given.data(), given.data() + given.size(), seconds);
+        error == std::errc() && at == given.data() + given.size() && seconds > 0)
+      return seconds;
+  }
+  return 60;
+}
+
 // One request to the hub as its own client makes it: the certificates and
 // token the environment names, redirects within http and https only, and a
-// minute without a byte ending it (a slow line still gets the model).
+// minute below a useful rate ending it as a stall (a slow line still gets
+// the model).
 struct HubRequest {
   CURL* handle = curl_easy_init();
   curl_slist* headers = nullptr;
@@ -341,8 +359,8 @@ struct HubRequest {
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, slowestUseful);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds());
     // libcurl copies these strings.
     if (!authority.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
     if (!authorities.empty()) curl_easy_setopt(handle, CURLOPT_CAPATH, authorities.c_str());

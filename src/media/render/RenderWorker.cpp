@@ -152,6 +152,12 @@ KorvessanError stoppedBeforeHello() {
   return KorvessanError("render_failed", "The renderer stopped before it started.");
 }
 
+// A worker the system had no task for: the shortage it is, said as the
+// worker's own shortage of threads is.
+KorvessanError shortOfTasks() {
+  return Shortage::ofThreadsFor("the render worker", std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 int64_t residentBytes(pid_t pid) {
   std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
   int64_t size = 0, resident = 0;
@@ -362,7 +368,17 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
       return;
     }
   }
-  std::unique_ptr<Child> child(new Child{ChildProcesses::launch(how), {}, {}, 0});
+  // A worker that ends without a word while its control groups refused
+  // tasks met their limit, whichever of its threads it was.
+  const std::uint64_t refusedBefore = ThreadRoom::groupRefusals();
+  std::unique_ptr<Child> child;
+  try {
+    child.reset(new Child{ChildProcesses::launch(how), {}, {}, 0});
+  } catch (const ChildProcesses::LaunchShortage& e) {
+    if (e.systemError == ENOMEM) throw Shortage::ofMemory();
+    if (e.systemError == EAGAIN) throw shortOfTasks();
+    throw;
+  }
   child->launched = std::move(launched);
   child->limits = limits;
   // Pictures come back through this pipe: a larger one takes them in fewer
@@ -380,6 +396,7 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   // that can't load its libraries or start its threads within it ends.
   if (!hello) {
     if (Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
+    if (ThreadRoom::groupRefusals() != refusedBefore) throw shortOfTasks();
     throw stoppedBeforeHello();
   }
   if (const JSONValue& error = json::member(hello->header, "error"); error.is_object())

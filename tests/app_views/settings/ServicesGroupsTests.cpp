@@ -339,6 +339,8 @@ TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
 
 TEST(ServicesGroupsView, AKeyTheServiceTakesIsKeptInTheKeyringAndItsCompanionGetsACopy) {
   PrivateKeyring keyring;
+  // The key is typed only once the test's own keyring can keep one.
+  ASSERT_TRUE(keyring.ready()) << "the test's keyring wasn't ready: " << keyring.why();
   OR::Key::setHelper(std::filesystem::path(KORVESSAN_BINARY));
   Pane pane(std::nullopt, "korvessan.test.view", keyring.busAddress().c_str());
   pane.answer(200, R"({"data":{"label":"sk-or-…","limit_remaining":12.5,"usage":1}})");

@@ -32,6 +32,7 @@ protected:
     delete keyring;
     keyring = nullptr;
   }
+  void SetUp() override { ASSERT_TRUE(keyring->ready()) << "the test's keyring wasn't ready: " << keyring->why(); }
   // Every file under the test's home (its XDG folders too) and the log
   // folder holding `text`.
   static std::vector<std::string> filesHolding(const std::string& text) {
@@ -126,6 +127,19 @@ TEST_F(PrivateKeyring, ALockedKeyringReadsAsNoKeyAndTakesNone) {
     // The service's reason, not a status that is always 0.
     EXPECT_EQ(e.message(), "Couldn’t save the key to the keyring (the keyring is locked).");
   }
+}
+
+// A keyring still starting, its login collection not yet made (and so no
+// default collection named): a key the companion is given is refused
+// saying the keyring isn't ready, not that there is none.
+TEST(KeyringStarting, AKeyForAKeyringNotReadyYetIsRefusedSayingSo) {
+  testing::PrivateKeyring starting(testing::PrivateKeyring::Starting::unmade);
+  ASSERT_TRUE(starting.ready()) << starting.why();
+  const std::string tool = KORVESSAN_BINARY;
+  EXPECT_EQ(run("'" + tool + "' --service t.starting key save", "sk-or-early"),
+            "[exit 1] Couldn’t save the key to the keyring (the keyring isn’t ready yet: it has no default "
+            "collection).\n");
+  EXPECT_EQ(run("secret-tool lookup service t.starting account tools").rfind("[exit", 0), 0u);
 }
 
 TEST(KeyCompanion, ItsFailuresAreTheCallersOwn) {

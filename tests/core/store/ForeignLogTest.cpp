@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -776,6 +778,121 @@ TEST(ForeignLog, ACopyAKilledProgramLeftInTheTemporaryFolderIsClearedByALaterOpe
   // Named so, a link is no copy: what it points to stays.
   EXPECT_TRUE(fs::exists(precious / "kept"));
   EXPECT_TRUE(fs::is_symlink(folder / "korvessan-log-reading-L1nked"));
+  film.expectWholeOncePutBack();
+}
+
+namespace foreign_log_test {
+
+// A program started with `script` ("$1" is `argument`) that has said, by
+// making "$1.ready", that it stands where the test wants it; killed at the end.
+struct Standing {
+  pid_t pid = 0;
+  Standing(const std::string& script, const fs::path& argument) {
+    const std::string whole = script + " && : > \"$1.ready\" && exec sleep 600";
+    const char* argv[] = {"sh", "-c", whole.c_str(), "sh", argument.c_str(), nullptr};
+    EXPECT_EQ(::posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const fs::path ready = argument.string() + ".ready";
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !fs::exists(ready) && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(ready));
+    fs::remove(ready);
+  }
+  void end() {
+    if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+  ~Standing() { end(); }
+};
+
+// A bind mount of the test's own, taken down however the test ends.
+struct Mounted {
+  fs::path at;
+  int error = 0;
+  Mounted(const fs::path& from, const fs::path& to, const char* type = nullptr) : at(to) {
+    if (::mount(type ? "none" : from.c_str(), to.c_str(), type, type ? 0 : MS_BIND, nullptr) != 0) error = errno;
+  }
+  ~Mounted() {
+    if (!error) ::umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+}  // namespace foreign_log_test
+
+// The clearing of what a killed reading left takes only that reading's own
+// files: a folder or a file mounted inside a leftover, a file system mounted
+// as one, and a file of another name stay as they are; the copy beside them
+// goes.
+TEST(ForeignLog, TheClearingOfALeftoverTakesOnlyTheReadingsOwnFilesAndNeverCrossesAMount) {
+  TempFolder temp;
+  const MovedAway film(temp.path());
+  const fs::path folder = temp / "tmp";
+  fs::create_directory(folder);
+  const TemporaryFolderNamed named(folder);
+  const fs::path precious = temp / "precious";
+  fs::create_directory(precious);
+  std::ofstream(precious / "kept") << "kept";
+  std::ofstream(temp / "precious-file") << "kept";
+  const auto leftover = [&](const char* name) {
+    const fs::path at = folder / (std::string("korvessan-log-reading-") + name);
+    fs::create_directory(at);
+    std::ofstream(at / "project.sqlite") << "a copy";
+    return at;
+  };
+  const fs::path holdsAMount = leftover("Mount1"), isAMount = folder / "korvessan-log-reading-Mount2",
+                 fileMounted = leftover("Mount3"), otherFile = leftover("Other1");
+  fs::create_directory(holdsAMount / "held");
+  fs::create_directory(isAMount);
+  std::ofstream(otherFile / "notes.txt") << "not the reading's";
+  std::vector<std::unique_ptr<Mounted>> mounts;
+  mounts.push_back(std::make_unique<Mounted>(precious, holdsAMount / "held"));
+  mounts.push_back(std::make_unique<Mounted>(fs::path(), isAMount, "tmpfs"));
+  mounts.push_back(std::make_unique<Mounted>(temp / "precious-file", fileMounted / "project.sqlite"));
+  for (const auto& m : mounts)
+    if (m->error == EPERM) GTEST_SKIP() << "nothing can be mounted here: " << std::strerror(m->error);
+  for (const auto& m : mounts) ASSERT_EQ(m->error, 0) << m->at << ": " << std::strerror(m->error);
+  std::ofstream(isAMount / "project.sqlite") << "the mounted file system's own";
+  film.expectRefused();
+  struct Case {
+    const char* what;
+    fs::path file;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"the file of a folder mounted inside a leftover", holdsAMount / "held" / "kept", true},
+      {"the copy beside that folder", holdsAMount / "project.sqlite", false},
+      {"a file system mounted as a leftover", isAMount / "project.sqlite", true},
+      {"a file mounted over the copy's name", fileMounted / "project.sqlite", true},
+      {"a file of another name", otherFile / "notes.txt", true},
+      {"the copy beside it", otherFile / "project.sqlite", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fs::exists(c.file), c.stays);
+  }
+  EXPECT_EQ(bytesOf(precious / "kept"), "kept");
+  EXPECT_EQ(bytesOf(temp / "precious-file"), "kept");
+  mounts.clear();
+  EXPECT_EQ(bytesOf(precious / "kept"), "kept");
+  film.expectWholeOncePutBack();
+}
+
+// A leftover some running program has as its working folder, with no file
+// of it open, is that program's: kept while it runs, cleared once it ends.
+TEST(ForeignLog, ALeftoverARunningProgramWorksInIsKeptUntilItEnds) {
+  TempFolder temp;
+  const MovedAway film(temp.path());
+  const fs::path folder = temp / "tmp", copy = folder / "korvessan-log-reading-Cwd1ng";
+  fs::create_directory(folder);
+  fs::create_directory(copy);
+  std::ofstream(copy / "project.sqlite") << "a copy";
+  const TemporaryFolderNamed named(folder);
+  Standing working("cd \"$1\"", copy);
+  film.expectRefused();
+  EXPECT_TRUE(fs::exists(copy / "project.sqlite")) << "the working folder of a running program was cleared";
+  working.end();
+  film.expectRefused();
+  EXPECT_FALSE(fs::exists(copy));
   film.expectWholeOncePutBack();
 }
 

@@ -1,4 +1,5 @@
-// The room a control group's pids limit leaves, read from layouts of
+// The room a control group's pids limit leaves, and the tasks its limits
+// refused, read from layouts of
 // /proc/self and /sys/fs/cgroup laid out as the kernel lays them out (v1's
 // pids hierarchy, v2's unified one, a container's mount of part of one).
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -92,6 +94,54 @@ TEST(ThreadRoom, AControlGroupsPidsLimitLeavesWhatItsTasksDontTake) {
       for (const auto& [name, text] : inside) std::ofstream(system / folder / name) << text;
     }
     EXPECT_EQ(ThreadRoom::groupsLeft(system.path()), c.left);
+  }
+}
+
+// The tasks the limits of the process's groups refused so far: each group's
+// own count, on the way up from every pids group, v1's and v2's alike.
+TEST(ThreadRoom, TheTasksAGroupsLimitsRefusedAreCountedOnTheWayUp) {
+  struct Case {
+    const char* name;
+    std::string mounts, groups;
+    std::map<std::string, std::map<std::string, std::string>> files;
+    std::uint64_t refused;
+  };
+  const Case cases[] = {
+      {"v1: the process's group and the one above it",
+       v1Mounts,
+       "8:pids:/box/inner\n",
+       {{"sys/fs/cgroup/pids/box", {{"pids.events", "max 5\n"}}},
+        {"sys/fs/cgroup/pids/box/inner", {{"pids.events", "max 2\n"}}}},
+       7},
+      {"v2: a unit's group, its other counts left out",
+       v2Mounts,
+       "0::/system.slice/korvessan.service\n",
+       {{"sys/fs/cgroup/system.slice/korvessan.service", {{"pids.events", "max 3\nmax.imposed 9\n"}}}},
+       3},
+      {"v1 and v2 side by side",
+       v1Mounts + "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n",
+       "8:pids:/a\n0::/b\n",
+       {{"sys/fs/cgroup/pids/a", {{"pids.events", "max 4\n"}}},
+        {"sys/fs/cgroup/unified/b", {{"pids.events", "max 1\n"}}}},
+       5},
+      {"a group that never refused",
+       v1Mounts,
+       "8:pids:/box\n",
+       {{"sys/fs/cgroup/pids/box", {{"pids.events", "max 0\n"}}}},
+       0},
+      {"no control groups", "", "", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder system;
+    fs::create_directories(system / "proc/self");
+    std::ofstream(system / "proc/self/mountinfo") << c.mounts;
+    std::ofstream(system / "proc/self/cgroup") << c.groups;
+    for (const auto& [folder, inside] : c.files) {
+      fs::create_directories(system / folder);
+      for (const auto& [name, text] : inside) std::ofstream(system / folder / name) << text;
+    }
+    EXPECT_EQ(ThreadRoom::groupRefusals(system.path()), c.refused);
   }
 }
 

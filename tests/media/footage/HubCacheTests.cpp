@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 
 namespace korvessan {
@@ -340,6 +342,77 @@ TEST(HubCache, AFileSentPastItsAnnouncedSizeIsReadNoFurtherAndRefused) {
       EXPECT_LT(hub.bytesSent(), int64_t(hub.growth / 2));
       EXPECT_EQ(hub.grown, 0);
     }
+}
+
+// A hub far below any useful rate for the stall window (here shortened to
+// 3 s from the minute): one that trickles a byte every half second, and one
+// that sends a byte and then nothing, each stop the download as a stall,
+// with the stall's sentence; a slow line well above that rate still brings
+// the model whole.
+TEST(HubCache, AHubThatTricklesFarBelowAUsefulRateIsAStall) {
+  const std::string weights(400'000, 'w');
+  struct Case {
+    const char* what;
+    size_t step;
+    std::chrono::milliseconds pause;
+    bool held;
+    bool stalls;
+  };
+  const Case cases[] = {
+      {"a byte every half second", 1, std::chrono::milliseconds(500), false, true},
+      {"a byte and then nothing", 1, std::chrono::milliseconds(0), true, true},
+      {"a slow line of 160 KB a second", 16 * 1024, std::chrono::milliseconds(100), false, false},
+  };
+  const ScopedEnv testing("KORVESSAN_TESTING", "1");
+  const ScopedEnv window("KORVESSAN_HUB_STALL_SECONDS", "3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::HubStandIn hub({{"org/model", {{"model.safetensors", weights}}}});
+    hub.step = c.step;
+    hub.pause = c.pause;
+    if (c.held) hub.hold();
+    TestFolder folder;
+    ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+    ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+    std::stop_source stop;
+    std::mutex lock;
+    std::condition_variable ended;
+    std::optional<KorvessanError> failure;
+    std::optional<fs::path> snapshot;
+    bool done = false;
+    std::thread download([&] {
+      std::optional<KorvessanError> failed;
+      std::optional<fs::path> got;
+      try {
+        got = HubCache::fetch("org/model", {"model.safetensors"}, stop.get_token());
+      } catch (const KorvessanError& e) {
+        failed = e;
+      }
+      std::lock_guard guard(lock);
+      failure = failed;
+      snapshot = got;
+      done = true;
+      ended.notify_all();
+    });
+    {
+      // Bounded: a download that never counts the trickle as a stall is cancelled.
+      std::unique_lock guard(lock);
+      ended.wait_for(guard, std::chrono::minutes(3), [&] { return done; });
+      if (!done) stop.request_stop();
+    }
+    download.join();
+    hub.release();
+    if (c.stalls) {
+      ASSERT_TRUE(failure) << "the trickle was taken whole";
+      EXPECT_EQ(failure->code(), "download_failed");
+      EXPECT_EQ(failure->message(), "The download stopped. Timeout was reached.");
+      EXPECT_LT(hub.bytesSent(), int64_t(weights.size()));
+    } else {
+      ASSERT_FALSE(failure) << failure->message();
+      ASSERT_TRUE(snapshot);
+      EXPECT_TRUE(readAll(*snapshot / "model.safetensors") == weights);
+    }
+  }
 }
 
 }  // namespace

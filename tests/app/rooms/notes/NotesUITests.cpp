@@ -1,10 +1,19 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "core/db/DatabaseQueue.hpp"
 #include "core/store/DirectingFixture.hpp"
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include <chrono>
+#include <filesystem>
 
 namespace korvessan::testing::notesuitests {
 
@@ -135,6 +144,48 @@ TEST_F(NotesWritingTest, WordsSavedIntoANoteTheFilmHasntReadAreKeptOrTheDirector
   EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   ASSERT_TRUE(film->state().error());
   EXPECT_EQ(*film->state().error(), "The note you were writing is no longer in the film, so its words weren’t kept.");
+}
+
+// Words saved into a note the film as last read doesn't hold, while another
+// program holds the film's database past the store's wait: the words stay in
+// the composer with the store's reason, and are stored once the film is let
+// go, never dropped as if the note had gone.
+TEST_F(NotesWritingTest, WordsSavedWhileAnotherProgramHoldsTheFilmStayInTheComposerUntilStored) {
+  film->refresh(true);
+  const ReviewComment fresh = note("", draft());
+  film->writing().beginWriting(fresh);
+  ASSERT_EQ(film->writing().notesUI().editingNoteID(), fresh.id);
+  film->writing().setDraftText("Hold the gulls longer");
+  const int focus = film->writing().composerFocus();
+  {
+    // Another program's locks on the film's index, as one in the middle of
+    // its recovery holds them: no read or write of the film gets in.
+    const int held = ::open((std::filesystem::path(folder()) / "project.sqlite-shm").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct Closed {
+      int fd;
+      ~Closed() { ::close(fd); }
+    } closed{held};
+    struct flock exclusive {};
+    exclusive.l_type = F_WRLCK;
+    exclusive.l_whence = SEEK_SET;
+    exclusive.l_start = 120;
+    exclusive.l_len = 8;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &exclusive), 0) << std::strerror(errno);
+    const DatabaseQueue::WaitsUntil limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    film->writing().saveWriting(true);
+    EXPECT_EQ(film->writing().notesUI().editingNoteID(), fresh.id);
+    EXPECT_EQ(film->writing().draftText(), "Hold the gulls longer");
+    EXPECT_GT(film->writing().composerFocus(), focus);
+    ASSERT_TRUE(film->state().error());
+    EXPECT_NE(*film->state().error(), "The note you were writing is no longer in the film, so its words weren’t kept.");
+  }
+  film->state().setError(std::nullopt);
+  film->writing().saveWriting(true);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
+  EXPECT_FALSE(film->state().error());
+  EXPECT_EQ(stored(fresh.id).text, "Hold the gulls longer");
+  EXPECT_EQ(film->queries().note(fresh.id)->text, "Hold the gulls longer");
 }
 
 TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
