@@ -233,7 +233,7 @@ Item {
                 font.weight: button.iconWeight
                 color: button.inkShown
             }
-            Text {
+            GateText {
                 id: label
                 visible: button.text !== ""
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,6 +1,7 @@
 #include "app/snapshots/SnapshotTree.hpp"
 
 #include "app/kit/HelpTips.hpp"
+#include "app/kit/LineMetrics.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -118,6 +119,14 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
     if (int index = meta->indexOfProperty("horizontalAlignment"); index >= 0)
       o["horizontalAlignment"] = meta->property(index).read(item).toInt();
     o["baseline"] = drawnBaseline(item);
+    // The lines a plain text stands on, and the size's own line they are
+    // counted from.
+    if (int index = meta->indexOfProperty("lineHeightMode"); index >= 0) {
+      o["lineHeightMode"] = meta->property(index).read(item).toInt();
+      o["lineHeight"] = item->property("lineHeight").toDouble();
+      o["contentHeight"] = item->property("contentHeight").toDouble();
+      o["ownLine"] = LineMetrics::naturalLine(item->property("font").value<QFont>());
+    }
   }
   if (item->clip()) o["clip"] = true;
   if (int index = meta->indexOfProperty("font"); index >= 0) {

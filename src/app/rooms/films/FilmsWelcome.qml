@@ -102,7 +102,7 @@ Item {
             opacity: welcome.shown ? 1 : 0
             Behavior on opacity { enabled: fade.enabled; MotionAnimation { motion: "glide" } }
 
-            Text {
+            GateText {
                 objectName: "welcomeTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 textFormat: Text.PlainText

@@ -26,7 +26,7 @@ Item {
         spacing: 6
         Row {
             spacing: 8
-            Text {
+            GateText {
                 Accessible.ignored: true
                 textFormat: Text.PlainText
                 text: String(step.number)
@@ -34,7 +34,7 @@ Item {
                 color: Gate.text.disabled
                 anchors.baseline: stepTitle.baseline
             }
-            Text {
+            GateText {
                 id: stepTitle
                 Accessible.ignored: true
                 textFormat: Text.PlainText

@@ -97,7 +97,7 @@ Item {
                     blur: 1.5
                     color: "black"
                 }
-                Text {
+                GateText {
                     id: takeLabel
                     objectName: "takeLabel"
                     x: 6
@@ -126,7 +126,7 @@ Item {
                 id: runs
                 Repeater {
                     model: result.card.runs
-                    delegate: Text {
+                    delegate: GateText {
                         required property var modelData
                         visible: x < matched.width
                         width: Math.min(implicitWidth, Math.max(0, matched.width - x))
@@ -140,7 +140,7 @@ Item {
                 }
             }
         }
-        Text {
+        GateText {
             objectName: "why"
             topPadding: -4
             textFormat: Text.PlainText

@@ -28,7 +28,7 @@ Rectangle {
         film: sheet.film
     }
 
-    component Label: Text {
+    component Label: GateText {
         textFormat: Text.PlainText
         font: Gate.uiFont(12.5, 600)
         color: Gate.text.primary
@@ -41,14 +41,14 @@ Rectangle {
         width: parent.width - 40
         spacing: 14
         bottomPadding: 20
-        Text {
+        GateText {
             objectName: "learnTitle"
             text: "Learn a technique"
             textFormat: Text.PlainText
             font: Gate.font.title
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             width: parent.width
             text: "Give the editor a video that teaches a transition, an effect or a move, in any editing app. It learns how it’s done, rebuilds it in Korvessan, and keeps it in your techniques for every film."
             textFormat: Text.PlainText
@@ -84,7 +84,7 @@ Rectangle {
                         onTextEdited: learning.link = text
                         Accessible.name: "Link"
                     }
-                    Text {
+                    GateText {
                         x: 10
                         width: parent.width - 20
                         anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +123,7 @@ Rectangle {
                             pixels: 12.5
                             color: Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             objectName: "learnFileName"
                             width: parent.parent.width - 40
                             text: learning.fileName
@@ -163,7 +163,7 @@ Rectangle {
                 onEdited: words => learning.ask = words
             }
         }
-        Text {
+        GateText {
             width: parent.width
             text: learning.fileName === ""
                 ? "Korvessan downloads the video to learn from it, and removes it once the technique is saved. Nothing from it goes into your films."

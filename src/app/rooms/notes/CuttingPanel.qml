@@ -62,7 +62,7 @@ Item {
             Item {
                 width: parent.width
                 height: 22
-                Text {
+                GateText {
                     objectName: "cuttingTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     text: cuttingModel.title

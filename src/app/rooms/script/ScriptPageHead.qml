@@ -28,7 +28,7 @@ Column {
                 pixels: 11
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 objectName: "sourceLine"
                 anchors.verticalCenter: parent.verticalCenter
                 // A long file name gives way before the writer's notes and
@@ -44,7 +44,7 @@ Column {
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 id: notesDot
                 visible: head.page.storyNotes !== ""
                 anchors.verticalCenter: parent.verticalCenter
@@ -53,7 +53,7 @@ Column {
                 font: Gate.font.small
                 color: Gate.text.disabled
             }
-            Text {
+            GateText {
                 id: notesButton
                 objectName: "writersNotesButton"
                 visible: head.page.storyNotes !== ""
@@ -135,7 +135,7 @@ Column {
             height: 20
             spacing: 10
             GemMark { size: 8; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            GateText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: head.page.drafting
                 textFormat: Text.PlainText

@@ -84,7 +84,7 @@ FocusScope {
         }
         SystemSheetFoot {
             id: foot
-            Text {
+            GateText {
                 objectName: "styleError"
                 visible: sheet.model.error !== ""
                 anchors.verticalCenter: parent.verticalCenter

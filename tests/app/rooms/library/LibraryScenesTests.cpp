@@ -39,7 +39,7 @@ Texts textsOf(const JSONValue& tree) {
       tree,
       [](const JSONValue& n) {
         const std::string type = n.value("type", "");
-        return (type == "Text" || type == "TextEdit") && !n.value("text", "").empty();
+        return (type == "Text" || type == "GateText" || type == "TextEdit") && !n.value("text", "").empty();
       },
       found);
   Texts out;
@@ -105,7 +105,10 @@ TEST(LibraryScenes, TheSearchPlaceholderStandsTenInsideTheField) {
   const JSONValue& field = only(drawn.tree, "librarySearch");
   std::vector<const JSONValue*> words;
   collect(
-      drawn.tree, [](const JSONValue& n) { return n.value("type", "") == "Text" && n.value("text", "") == "Search"; },
+      drawn.tree,
+      [](const JSONValue& n) {
+        return (n.value("type", "") == "Text" || n.value("type", "") == "GateText") && n.value("text", "") == "Search";
+      },
       words);
   ASSERT_EQ(words.size(), 1u);
   const JSONValue& placeholder = *words[0];
