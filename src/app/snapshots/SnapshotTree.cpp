@@ -128,6 +128,10 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
       o["ownLine"] = LineMetrics::naturalLine(item->property("font").value<QFont>());
     }
   }
+  // A mark's own strength, under the item's opacity.
+  if (int index = meta->indexOfProperty("strength"); index >= 0)
+    if (QVariant v = meta->property(index).read(item); v.metaType().id() == QMetaType::Double)
+      o["strength"] = v.toDouble();
   if (item->clip()) o["clip"] = true;
   if (int index = meta->indexOfProperty("font"); index >= 0) {
     QFont f = meta->property(index).read(item).value<QFont>();

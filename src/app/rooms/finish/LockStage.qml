@@ -168,11 +168,14 @@ Rectangle {
                             // A change of the lock settles in.
                             MotionBehavior on opacity { motion: "settle" }
                         }
+                        // The lines at 0.08; a change of the lock fades them in or out.
                         Hatching {
+                            objectName: "lockHatching"
                             anchors.fill: parent
                             radius: 6
+                            strength: 0.08
                             visible: opacity > 0
-                            opacity: tile.locked ? 0.08 : 0
+                            opacity: tile.locked ? 1 : 0
                             MotionBehavior on opacity { motion: "settle" }
                         }
                     }

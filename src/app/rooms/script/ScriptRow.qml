@@ -224,7 +224,7 @@ Item {
                             sourceComponent: Rectangle {
                                 radius: 4
                                 color: Gate.surface.sunken
-                                Hatching { anchors.fill: parent; radius: 4; opacity: 0.08 }
+                                Hatching { objectName: "emptyHatching"; anchors.fill: parent; radius: 4; strength: 0.08 }
                                 border.width: 1
                                 border.color: Gate.over(Gate.line.subtle, color)
                             }
