@@ -95,7 +95,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
   const QMetaObject* meta = item->metaObject();
   for (const char* key :
        {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels", "help", "title", "lit",
-        "disabled", "selected", "highlighted", "art", "path", "kind", "move"}) {
+        "disabled", "selected", "highlighted", "art", "path", "kind", "move", "brandMark"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);
