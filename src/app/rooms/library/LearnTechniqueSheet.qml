@@ -11,7 +11,8 @@ Rectangle {
     objectName: "learnTechniqueSheet"
     property var film: null
     width: 520
-    implicitHeight: body.implicitHeight + foot.height
+    // The body's padding above it counts: the sheet is as tall as both parts.
+    implicitHeight: body.y + body.implicitHeight + foot.height
     height: implicitHeight
     color: Gate.surface.ground
     focus: true
@@ -36,6 +37,7 @@ Rectangle {
 
     Column {
         id: body
+        objectName: "learnBody"
         x: 20
         y: 20
         width: parent.width - 40
@@ -176,11 +178,14 @@ Rectangle {
     }
     Item {
         id: foot
+        objectName: "learnFoot"
         y: body.y + body.implicitHeight
         width: parent.width
-        height: 28 + 28
+        // 14 above and under the buttons.
+        height: footRow.height + 2 * 14
         SystemHairline { objectName: "learnFootLine" }
         Row {
+            id: footRow
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
