@@ -102,7 +102,8 @@ Column {
             icon: "ellipsis"
             iconWeight: Font.DemiBold
             iconOnly: true
-            kind: "ghost"
+            // A plain button: the symbol alone, in a 22 by 22 area.
+            kind: "plain"
             size: "small"
             Accessible.name: "More"
             help: "More"
@@ -129,10 +130,12 @@ Column {
         objectName: "draftingLine"
         visible: head.page.drafting !== ""
         width: parent.width
-        height: visible ? 20 + 14 : 0
+        // As tall as its tallest item, the text's line, with 14 below it.
+        height: visible ? draftingRow.height + 14 : 0
         Row {
+            id: draftingRow
+            objectName: "draftingRow"
             x: 46
-            height: 20
             spacing: 10
             GemMark { size: 8; anchors.verticalCenter: parent.verticalCenter }
             GateText {
