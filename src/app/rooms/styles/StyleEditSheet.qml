@@ -87,7 +87,6 @@ FocusScope {
             GateText {
                 objectName: "styleError"
                 visible: sheet.model.error !== ""
-                anchors.verticalCenter: parent.verticalCenter
                 // The foot's 8 stand on both sides of the flexible space after it.
                 width: parent.width - buttons.width - 8
                 rightPadding: 8
