@@ -378,6 +378,15 @@ TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
     });
     EXPECT_EQ(on, (std::vector<std::string>{"Use T5"}));
     EXPECT_EQ(shown(tree, "keepsCutting").value("text", ""), "Everything else keeps cutting.");
+    // The caption 5 after the last held chip, 20 high, as the chips are apart.
+    const JSONValue* lastChip = nullptr;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "holdsChip" && n.value("visible", false)) lastChip = &n;
+    });
+    ASSERT_TRUE(lastChip);
+    const JSONValue& caption = shown(tree, "keepsCutting");
+    EXPECT_NEAR(caption.value("x", 0.0) - (lastChip->value("x", 0.0) + lastChip->value("width", 0.0)), 5, 0.01);
+    EXPECT_EQ(caption.value("height", 0.0), 20);
     EXPECT_EQ(shown(tree, "cuttingStatus").value("text", ""), "Cutting Cut 4 · 3 of 7 notes");
     EXPECT_EQ(shown(tree, "cuttingTimeLeft").value("text", ""), "about 2 min");
     // The time left ends at the foot's padding, past a spacer 8 from each neighbour.
