@@ -450,6 +450,25 @@ TEST(NotesScenes, TheMarksOfTheStepsNoticesAndChoicesKeepTheirWeights) {
             (std::map<std::string, std::set<int>>{{"Done", {700}}, {"Needs you", {600}}, {"Stopped", {600}}}));
 }
 
+// The head's hairline lies along its bottom edge, inside it and across the
+// column, taking no room: the first step starts where the head ends.
+TEST(NotesScenes, TheCuttingHeadsHairlineTakesNoRoom) {
+  SnapshotRun run;
+  const auto tree = draw(run, "25-cutting");
+  const JSONValue& head = shown(tree, "cuttingHead");
+  const JSONValue& line = shown(tree, "cuttingHeadLine");
+  const JSONValue* first = nullptr;
+  each(tree, [&](const JSONValue& n) {
+    if (!first && n.value("objectName", "") == "stepRow" && n.value("visible", false)) first = &n;
+  });
+  ASSERT_TRUE(first);
+  const double bottom = head.value("y", 0.0) + head.value("height", 0.0);
+  EXPECT_NEAR(line.value("y", 0.0) + line.value("height", 0.0), bottom, 0.01);
+  EXPECT_NEAR(line.value("x", 0.0), head.value("x", 0.0) - 16, 0.01);
+  EXPECT_NEAR(line.value("width", 0.0), head.value("width", 0.0) + 32, 0.01);
+  EXPECT_NEAR(first->value("y", 0.0), bottom, 0.01);
+}
+
 // A step's number stands on a 17.5-point line, level with the first line of
 // its words, as the notes sheet's rows set theirs.
 TEST(NotesScenes, AStepsNumberStandsOnItsLineBesideTheWords) {
