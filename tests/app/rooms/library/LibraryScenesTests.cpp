@@ -89,6 +89,11 @@ TEST(LibraryScenes, TheWindowOnTheBuiltInsOnly) {
   EXPECT_EQ(cards[0], "Dissolve");
   EXPECT_EQ(cards[1], "Dip to black");
   for (const auto* card : visibleNamed(root, "libraryCard")) EXPECT_FALSE(card->value("selected", true));
+  // A card's summary always takes two of its 12-point lines, one line of
+  // words or two.
+  const auto summaries = visibleNamed(root, "cardSummary");
+  ASSERT_FALSE(summaries.empty());
+  for (const auto* summary : summaries) EXPECT_EQ(summary->value("height", 0.0), 2 * 15) << summary->value("text", "");
   const JSONValue& detail = only(root, "libraryDetail");
   EXPECT_EQ(only(detail, "libraryDetailName").value("text", ""), "Dissolve");
   EXPECT_EQ(only(detail, "libraryDetailLine").value("text", ""), "Korvessan’s own transition");
