@@ -206,9 +206,9 @@ TEST(SceneLines, EachPlacesTextsStandOnTheLinesTheirViewsName) {
   const Place places[] = {
       // "line spacing 3, at most 2 lines": two lines 16 + 3 + 16.
       {"30-changes-options", "optionsQuote", 16 + 3, 3, 2},
-      // "line spacing 1.8, at most 2 lines": one line 16, two 33.8.
-      {"07-dailies", "takeCaption", 16 + 1.8, 1.8, 1},
-      {"07-dailies", "takeCaption", 16 + 1.8, 1.8, 2},
+      // "line spacing 1.8, at most 2 lines" at 12.5: one line 15, two 31.8.
+      {"07-dailies", "takeCaption", 15 + 1.8, 1.8, 1},
+      {"07-dailies", "takeCaption", 15 + 1.8, 1.8, 2},
       // "Line spacing 3.3 points for the whole row", the text and its detail.
       {"03-brief", "sayText", 16 + 3.3, 3.3, 2},
       {"03-brief", "sayDetail", 15 + 3.3, 3.3, 2},
