@@ -6,6 +6,7 @@
 
 #include "core/json/Json.hpp"
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,40 @@ inline std::vector<std::string> textsThatRunOver(const JSONValue& tree) {
   const double x = json::asDouble(json::member(tree, "x")).value_or(0);
   const double width = json::asDouble(json::member(tree, "width")).value_or(0);
   textsThatRunOver(tree, {x, x + width}, faults);
+  return faults;
+}
+
+// Each shown text of the tree laid on Qt's own line where that is not the
+// size's own line (Qt's at 12.5 points is 16, the size's 15): a text on lines
+// of its own (a fixed line) is on the lines its view counted. Icons are
+// glyphs, not lines of type.
+inline void textsOffTheirLine(const JSONValue& node, std::vector<std::string>& faults) {
+  if (!node.is_object()) return;
+  if (!json::asBool(json::member(node, "visible")).value_or(false)) return;
+  if (json::asDouble(json::member(node, "opacity")).value_or(1) <= 0) return;
+  const std::string text = json::asString(json::member(node, "text")).value_or("");
+  const auto mode = json::asInt(json::member(node, "lineHeightMode"));
+  const int lines = int(json::asInt(json::member(node, "lineCount")).value_or(0));
+  const bool icon = json::asString(json::member(node, "fontFamily")).value_or("") == "Material Icons";
+  if (mode && *mode == 0 && lines > 0 && !text.empty() && !icon) {
+    const double own = json::asDouble(json::member(node, "ownLine")).value_or(0);
+    const double pitch = json::asDouble(json::member(node, "contentHeight")).value_or(0) / lines;
+    if (std::abs(pitch - own) > 0.02) {
+      std::ostringstream why;
+      const std::string name = json::asString(json::member(node, "objectName")).value_or("");
+      why << "“" << text << "”" << (name.empty() ? "" : " (" + name + ")") << " at "
+          << json::asDouble(json::member(node, "fontPixels")).value_or(0) << " stands on Qt's lines " << pitch
+          << " apart where its size's own line is " << own;
+      faults.push_back(why.str());
+    }
+  }
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children) textsOffTheirLine(child, faults);
+}
+
+inline std::vector<std::string> textsOffTheirLine(const JSONValue& tree) {
+  std::vector<std::string> faults;
+  textsOffTheirLine(tree, faults);
   return faults;
 }
 

@@ -249,7 +249,9 @@ std::pair<std::vector<std::string>, std::string> keysStyleRows(const JSONValue& 
     if (n.value("objectName", "") != "styleRow") return false;
     std::string name;
     (void)findItem(n, [&](const JSONValue& c) {
-      if (name.empty() && c.value("type", "") == "Text" && !c.value("text", "").empty()) name = c.value("text", "");
+      if (name.empty() && (c.value("type", "") == "Text" || c.value("type", "") == "GateText") &&
+          !c.value("text", "").empty())
+        name = c.value("text", "");
       return false;
     });
     names.push_back(name);

@@ -415,7 +415,7 @@ TEST(LibraryDesktop, TheSoundsShelfLaysItsCardsFromTheLeftEdgeAsAllDoes) {
   std::optional<double> all;
   ASSERT_TRUE(waitFor([&] { return (tree = libraryTree(desk)) && (all = firstCardX(*tree)); })) << "All shows no cards";
   const JSONValue* sounds = findItem(*named(*tree, "libraryKinds"), [](const JSONValue& n) {
-    return n.value("text", "") == "Sounds" && n.value("type", "") == "Text";
+    return n.value("text", "") == "Sounds" && (n.value("type", "") == "Text" || n.value("type", "") == "GateText");
   });
   ASSERT_TRUE(sounds) << "no Sounds in the kinds";
   const auto [x, y] = centre(*sounds);

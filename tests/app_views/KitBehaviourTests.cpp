@@ -597,6 +597,57 @@ TEST(KitButton, TheGhostsInkFadesOnTheSnapAndItsRoundCornersLetClicksThrough) {
   AppPreferences::remove("reduceMotion");
 }
 
+// A plain button is its symbol alone: under the pointer and pressed it
+// shows no fill, its symbol stays in the secondary ink, and it stays put.
+TEST(KitButton, APlainButtonIsItsSymbolAloneUnderThePointerToo) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property color resting: Gate.text.secondary
+    GateButton { objectName: "plain"; x: 40; y: 40; icon: "ellipsis"; iconWeight: Font.DemiBold; iconOnly: true; kind: "plain"; size: "small" }
+}
+)",
+               QSize(240, 120));
+  ASSERT_TRUE(view.root());
+  auto* button = qobject_cast<QQuickItem*>(view.object("plain"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->width(), 22);
+  EXPECT_EQ(button->height(), 22);
+  const QColor secondary = view.get("resting").value<QColor>();
+  // Every fill the button may show, and its symbol.
+  auto fills = [&] {
+    int shown = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->inherits("QQuickRectangle") && item->isVisible() && item->opacity() > 0 &&
+          item->property("color").value<QColor>().alpha() > 0)
+        ++shown;
+      for (auto* child : item->childItems()) walk(child);
+    };
+    walk(button);
+    return shown;
+  };
+  QQuickItem* symbol = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->inherits("QQuickText") && item->isVisible() && !item->property("text").toString().isEmpty())
+      symbol = item;
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(button);
+  ASSERT_TRUE(symbol);
+  EXPECT_EQ(fills(), 0);
+  EXPECT_EQ(button->property("ink").value<QColor>(), secondary);
+  const QColor resting = symbol->property("color").value<QColor>();
+  view.move(view.centre("plain"));
+  view.runUntil([&] { return button->property("hovered").toBool(); });
+  ASSERT_TRUE(button->property("hovered").toBool());
+  view.run();
+  EXPECT_EQ(fills(), 0) << "a fill shows under the pointer";
+  EXPECT_EQ(button->property("ink").value<QColor>(), secondary) << "the ink turns under the pointer";
+  EXPECT_EQ(symbol->property("color").value<QColor>(), resting) << "the symbol turns under the pointer";
+  EXPECT_EQ(symbol->property("font").value<QFont>().weight(), QFont::DemiBold);
+}
+
 // The film grain follows the "filmGrain" preference as it is written, in a
 // window already showing: Settings' switch takes it off every window at once.
 TEST(KitGrain, TurningTheFilmGrainOffAndOnShowsInAWindowAlreadyOpen) {

@@ -145,12 +145,12 @@ TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
     double drop;        // of the first baseline
     double underLast;   // what the last line has less under it than the others
   };
-  // The size's own lines: 15 for 12 points, 16 for 13; 12.5 points lays out
-  // on Qt's 16 where spacing goes between lines, and is counted from 15
-  // where a line height or a web-style line is.
+  // The size's own lines: 15 for 12 and 12.5 points, 16 for 13, whichever
+  // way the lines are asked for.
   const Case cases[] = {
       {"line spacing 3 at 13", 13, "lineSpacing: 3", 16 + 3, 0, 3},
-      {"line spacing 1.8 at 12.5", 12.5, "lineSpacing: 1.8", 16 + 1.8, 0, 1.8},
+      {"line spacing 1.8 at 12.5", 12.5, "lineSpacing: 1.8", 15 + 1.8, 0, 1.8},
+      {"line spacing 3 at 11.5", 11.5, "lineSpacing: 3", 14 + 3, 0, 3},
       {"a web-style line of 1.26 at 13", 13, "leading: 3.38", 16 + 3.38, 1.69, 0},
       {"a web-style line of 1.45 at 12.5", 12.5, "leading: 3.25", 15 + 3.25, 1.625, 0},
       {"line height 18.85 at 13", 13, "lineHeight: 18.85", 18.85, 1.425, 0},
@@ -185,7 +185,6 @@ Item {
     kit.run();
     auto* plain = qobject_cast<QQuickItem*>(kit.object("plain"));
     ASSERT_TRUE(plain);
-    const double ownLine = plain->implicitHeight();
     for (const char* piece : {"text", "runs", "mention"}) {
       SCOPED_TRACE(piece);
       auto* one = qobject_cast<QQuickItem*>(kit.object(QString::fromUtf8(piece) + "One"));
@@ -200,11 +199,67 @@ Item {
       };
       EXPECT_NEAR(baseline(one) - plain->baselineOffset(), c.drop, 0.02);
       EXPECT_NEAR(baseline(many) - plain->baselineOffset(), c.drop, 0.02);
-      // One line: as the font's own where spacing goes between lines, else
-      // the whole pitch.
-      EXPECT_NEAR(one->implicitHeight(), c.underLast > 0 ? ownLine : c.pitch, 0.02);
+      // One line: the size's own where spacing goes between lines, else the
+      // whole pitch.
+      EXPECT_NEAR(one->implicitHeight(), c.pitch - c.underLast, 0.02);
       EXPECT_NEAR(many->implicitHeight(), lines * c.pitch - c.underLast, 0.01 * lines + 0.01);
     }
+  }
+}
+
+// A kit text left alone stands on its size's own line, not Qt's, in either
+// face: a line at 12.5 points is 15 where Qt lays 16, and the monospaced
+// face's 12 is 15 where Qt lays 16. The first baseline stays where Qt's
+// line has it; a size whose own line is taller than Qt's (9 points: 14 where
+// Qt lays 11) stands its glyphs in the middle of it, as Qt's line centred in
+// it would. Lines given a spacing count it from the same line.
+TEST(KitTextLines, APlainTextStandsOnItsSizesOwnLine) {
+  struct Case {
+    double size;
+    bool mono;
+    double own;  // the size's own line
+  };
+  const Case cases[] = {
+      {9, false, 14},    {11, false, 14}, {11.5, false, 14}, {12, false, 15}, {12.5, false, 15}, {13, false, 16},
+      {13.5, false, 16}, {14, false, 17}, {10.5, true, 14},  {11, true, 14},  {12, true, 15},    {14, true, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.mono ? " monospaced" : ""));
+    const QString font = QStringLiteral("Gate.uiFont(%1, 400, %2)").arg(c.size).arg(c.mono ? "true" : "false");
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    Text { objectName: "qt"; text: "Xg"; font: %1 }
+    GateText { objectName: "one"; y: 40; text: "Xg"; font: %1 }
+    GateText { objectName: "many"; y: 80; width: 160; wrapMode: Text.Wrap; font: %1
+        text: "The ferry leaves at night and the town watches it go, every light on the water." }
+    GateText { objectName: "spaced"; y: 300; width: 160; wrapMode: Text.Wrap; font: %1; lineSpacing: 2
+        text: "The ferry leaves at night and the town watches it go, every light on the water." }
+}
+)")
+                     .arg(font),
+                 QSize(400, 600));
+    auto* qt = qobject_cast<QQuickItem*>(view.object("qt"));
+    auto* one = qobject_cast<QQuickItem*>(view.object("one"));
+    auto* many = qobject_cast<QQuickItem*>(view.object("many"));
+    auto* spaced = qobject_cast<QQuickItem*>(view.object("spaced"));
+    ASSERT_TRUE(qt && one && many && spaced);
+    const double qtLine = qt->implicitHeight();
+    EXPECT_NEAR(view.get("one", "sizeLine").toDouble(), c.own, 0.001);
+    EXPECT_NEAR(one->implicitHeight(), c.own, 0.02);
+    const int lines = many->property("lineCount").toInt();
+    ASSERT_GE(lines, 3);
+    EXPECT_NEAR(many->implicitHeight(), lines * c.own, 0.02);
+    const int spacedLines = spaced->property("lineCount").toInt();
+    EXPECT_NEAR(spaced->implicitHeight(), spacedLines * (c.own + 2) - 2, 0.02);
+    // Where Qt's line is taller the baseline is Qt's own; where it is shorter,
+    // Qt's line stands in the middle of the size's.
+    const double drop = std::max(0.0, c.own - qtLine) / 2;
+    for (QQuickItem* text : {one, many, spaced}) EXPECT_NEAR(text->baselineOffset(), qt->baselineOffset() + drop, 0.02);
+    // The text clips nothing of its own: a descender under a shorter line
+    // still paints.
+    EXPECT_FALSE(one->clip());
   }
 }
 
@@ -255,13 +310,14 @@ Item {
     QObject* from = parent ? view.object(parent) : view.root();
     return from ? from->findChild<QQuickItem*>(child) : nullptr;
   };
-  // Left alone, the check box's label keeps the font's own line.
+  // Left alone, the check box's label keeps its size's own line.
   auto* own = find("ownCheck", "checkLabel");
   ASSERT_TRUE(own);
-  EXPECT_EQ(own->property("lineHeightMode").toInt(), 0);
+  EXPECT_NEAR(own->implicitHeight(), own->property("sizeLine").toDouble(), 0.02);
+  EXPECT_NEAR(own->property("lineHeight").toDouble(), own->property("sizeLine").toDouble(), 0.001);
   auto* footnote = find(nullptr, "briefFootnote");
   ASSERT_TRUE(footnote);
-  const double naturalSmall = footnote->property("naturalLine").toDouble();
+  const double naturalSmall = footnote->property("sizeLine").toDouble();
   struct Case {
     const char* name;
     QQuickItem* text;

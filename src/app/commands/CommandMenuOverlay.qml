@@ -119,7 +119,7 @@ Item {
                             selectByMouse: true
                             onTextEdited: commands.query = text
                             Accessible.name: "Command menu"
-                            Text {
+                            GateText {
                                 objectName: "commandPrompt"
                                 visible: field.text === ""
                                 text: "Search commands, notes, scenes, takes"
@@ -163,7 +163,7 @@ Item {
                             font.weight: Font.Medium
                             color: Gate.text.tertiary
                         }
-                        Text {
+                        GateText {
                             text: commands.helpTitle
                             textFormat: Text.PlainText
                             font: Gate.uiFont(13, 600)
@@ -243,7 +243,7 @@ Item {
                                     font.weight: Font.Medium
                                     color: Gate.text.disabled
                                 }
-                                Text {
+                                GateText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "No matches for “" + commands.trimmedQuery + "”"
                                     textFormat: Text.PlainText
@@ -266,7 +266,7 @@ Item {
                                         height: parent.height
                                         GemMark { anchors.centerIn: parent; size: 8 }
                                     }
-                                    Text {
+                                    GateText {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: "Ask the editor: “" + commands.trimmedQuery + "”"
                                         textFormat: Text.PlainText
@@ -344,7 +344,7 @@ Item {
                                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                                 spacing: 6
                                 KeyCaps { keys: modelData.keys; small: true }
-                                Text {
+                                GateText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: modelData.label
                                     textFormat: Text.PlainText
@@ -360,7 +360,7 @@ Item {
                         height: parent.height
                         spacing: 6
                         KeyCaps { anchors.verticalCenter: parent.verticalCenter; keys: ["esc"]; small: true }
-                        Text {
+                        GateText {
                             objectName: "commandEscHint"
                             anchors.verticalCenter: parent.verticalCenter
                             text: commands.escHint

@@ -53,7 +53,7 @@ Item {
         Row {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Text {
+            GateText {
                 id: number
                 objectName: "commandNumber"
                 visible: row.number !== ""
@@ -87,7 +87,7 @@ Item {
         height: parent.height
         width: row.disabled ? reasonText.implicitWidth
              : row.keys.length > 0 ? caps.implicitWidth : captionText.implicitWidth
-        Text {
+        GateText {
             id: reasonText
             objectName: "commandReason"
             visible: row.disabled
@@ -107,7 +107,7 @@ Item {
             keys: row.keys
             small: true
         }
-        Text {
+        GateText {
             id: captionText
             objectName: "commandCaption"
             visible: !row.disabled && row.keys.length === 0 && row.caption !== ""

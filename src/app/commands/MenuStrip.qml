@@ -50,7 +50,7 @@ Item {
                     radius: 5
                     color: strip.openMenu === title.index || hover.hovered ? Gate.surface.hover : "transparent"
                 }
-                Text {
+                GateText {
                     id: label
                     anchors.centerIn: parent
                     text: title.modelData

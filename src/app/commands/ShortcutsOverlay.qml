@@ -63,7 +63,7 @@ Item {
                 Item {
                     width: parent.width
                     height: Math.max(title.implicitHeight, 28)
-                    Text {
+                    GateText {
                         id: title
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Keyboard"
@@ -101,7 +101,7 @@ Item {
                                 focus: true
                                 onTextEdited: view.query = text
                                 Keys.onEscapePressed: view.close()
-                                Text {
+                                GateText {
                                     visible: search.text === ""
                                     text: "Search shortcuts"
                                     textFormat: Text.PlainText
@@ -169,14 +169,14 @@ Item {
                                 Row {
                                     anchors.verticalCenter: parent.verticalCenter
                                     spacing: 8
-                                    Text {
+                                    GateText {
                                         objectName: "shortcutLabel"
                                         text: shortcutRow.modelData.label
                                         textFormat: Text.PlainText
                                         font: Gate.font.body
                                         color: Gate.text.secondary
                                     }
-                                    Text {
+                                    GateText {
                                         objectName: "shortcutEdited"
                                         visible: shortcutRow.modelData.edited
                                         anchors.verticalCenter: parent.verticalCenter

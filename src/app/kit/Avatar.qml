@@ -13,7 +13,7 @@ Rectangle {
     border.color: Gate.over(Gate.line.strong, color)
     border.width: 1
     Accessible.name: name
-    Text {
+    GateText {
         anchors.centerIn: parent
         text: Gate.initials(avatar.name)
         textFormat: Text.PlainText

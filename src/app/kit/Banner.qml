@@ -53,7 +53,7 @@ Rectangle {
         width: Math.max(0, trailingRow.x - 10 - 8 - 10 - x)
         height: parent.height
         clip: true
-        Text {
+        GateText {
             id: titleText
             objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
@@ -65,7 +65,7 @@ Rectangle {
             font: Gate.uiFont(12.5, 600)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "detail"
             anchors.verticalCenter: parent.verticalCenter
             x: titleText.width + spaceMetrics.advanceWidth(" ")

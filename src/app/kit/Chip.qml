@@ -38,7 +38,7 @@ Rectangle {
             pixels: 9.5
             color: chip.colors[0]
         }
-        Text {
+        GateText {
             id: chipText
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(implicitWidth, chip.width - 14 - iconMark.shownWidth))

@@ -11,7 +11,7 @@ Rectangle {
     implicitHeight: label.implicitHeight + 6
     radius: 4
     color: onSteel ? Qt.rgba(0, 0, 0, 0.12) : Qt.rgba(1, 1, 1, 0.08)
-    Text {
+    GateText {
         id: label
         anchors.centerIn: parent
         text: tag.text

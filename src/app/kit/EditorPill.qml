@@ -73,7 +73,7 @@ Item {
                 size: 14
             }
         }
-        Text {
+        GateText {
             objectName: "text"
             anchors.verticalCenter: parent.verticalCenter
             text: pill.look.text

@@ -33,7 +33,7 @@ Item {
             smooth: true
             GateShadow { blur: 15; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 0 }
         }
-        Text {
+        GateText {
             id: title
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -45,7 +45,7 @@ Item {
             color: Gate.text.primary
             horizontalAlignment: Text.AlignHCenter
         }
-        Text {
+        GateText {
             id: message
             objectName: "message"
             anchors.horizontalCenter: parent.horizontalCenter

@@ -11,6 +11,8 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 
@@ -167,6 +169,24 @@ QString Gate::wordsFitting(const QString& text, const QFont& font, double width)
 
 double Gate::naturalLine(const QFont& font) {
   return LineMetrics::naturalLine(font);
+}
+
+double Gate::qtLine(const QFont& font) {
+  const QString key = font.key();
+  if (auto at = qtLines_.find(key); at != qtLines_.end()) return at->second;
+  // Qt's text lays its lines by metrics of its own (design metrics, the
+  // size it renders at): only a text of the engine's says what they are.
+  if (!probe_ && engine_) {
+    QQmlComponent component(engine_);
+    component.setData("import QtQuick\nText { text: \"X\"; textFormat: Text.PlainText }", QUrl());
+    probe_ = component.create();
+    if (probe_) probe_->setParent(this);
+  }
+  if (!probe_) return LineMetrics::naturalLine(font);
+  probe_->setProperty("font", font);
+  const double line = probe_->property("implicitHeight").toDouble();
+  qtLines_[key] = line;
+  return line;
 }
 
 QColor Gate::toned(const QColor& color, double greyscale, double multiply) {

@@ -9,7 +9,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <map>
 #include <memory>
+
+class QQmlEngine;
 
 namespace korvessan::KitMotion {
 class ContrastWatch;
@@ -90,6 +93,11 @@ public:
   // One line of type at the font's size, which line heights are counted
   // from (`LineMetrics::naturalLine`).
   Q_INVOKABLE static double naturalLine(const QFont& font);
+  // The line Qt's own text lays in that font, as a text of the engine the
+  // kit is made known to lays it: a point taller than the size's own line at
+  // 12.5 points, and shorter below 10.5.
+  Q_INVOKABLE double qtLine(const QFont& font);
+  void setEngine(QQmlEngine* engine) { engine_ = engine; }
 
   int motionSetting() const { return motionSetting_; }
 
@@ -106,6 +114,10 @@ private:
   int motionSetting_ = 0;
   QVariantList steel_, prismStops_, prismLocations_, prismLine_;
   QVariantMap surface_, text_, line_, voice_, state_, material_, button_, motion_, font_;
+  QQmlEngine* engine_ = nullptr;
+  // A text of the engine's that lays one line in each font asked of it.
+  QObject* probe_ = nullptr;
+  std::map<QString, double> qtLines_;
 };
 
 }  // namespace korvessan

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Window
 import Korvessan.Kit
 
-// The kit's push button: five kinds, three sizes, an optional icon, count tag,
+// The kit's push button: six kinds, three sizes, an optional icon, count tag,
 // key hint and trailing mark (a menu's chevron). It keeps no state but hover. Tab reaches it from a field or
 // control of its sheet or pane (the kit's tab order, not Qt's own chain, so a
 // room holding the keyboard keeps its keys); Space or Return presses it.
 Item {
     id: button
-    property string kind: "normal"   // normal, steel, ghost, danger, ghostDanger
+    // plain: the label alone in the secondary ink, no fill and no change
+    // under the pointer.
+    property string kind: "normal"   // normal, steel, ghost, danger, ghostDanger, plain
     property string size: "regular"  // regular, large, small
     property bool iconOnly: false
     property string text
@@ -51,11 +53,12 @@ Item {
         })[size]
     readonly property bool steel: kind === "steel"
     readonly property bool ghost: kind === "ghost" || kind === "ghostDanger"
+    readonly property bool plain: kind === "plain"
     // Read once, as the button is built.
     readonly property var motion: Gate.animation("snap")
     readonly property color ink: kind === "steel" ? Gate.button.steelInk
         : kind === "danger" || kind === "ghostDanger" ? Gate.state.alert
-        : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
+        : plain || (kind === "ghost" && !hovered) ? Gate.text.secondary : Gate.text.primary
 
     // The ink as it fades on hover, for the icons, count and key hint: the
     // whole label turns with the title.
@@ -108,12 +111,12 @@ Item {
         id: body
         anchors.fill: parent
         // Pressed moves down half a pixel at once; ghosts stay.
-        transform: Translate { y: button.pressed && !button.ghost ? 0.5 : 0 }
+        transform: Translate { y: button.pressed && !button.ghost && !button.plain ? 0.5 : 0 }
 
         // normal and danger
         Rectangle {
             anchors.fill: parent
-            visible: !button.steel && !button.ghost
+            visible: !button.steel && !button.ghost && !button.plain
             radius: button.metrics.radius
             color: button.pressed ? Gate.surface.panel : Gate.surface.raised
             // Pressing shows the panel fill at once and releasing brings the
@@ -233,7 +236,7 @@ Item {
                 font.weight: button.iconWeight
                 color: button.inkShown
             }
-            Text {
+            GateText {
                 id: label
                 visible: button.text !== ""
                 anchors.verticalCenter: parent.verticalCenter

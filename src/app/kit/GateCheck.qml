@@ -52,7 +52,7 @@ Item {
             maximumLineCount: 1
             color: Gate.text.primary
             font: row.font
-            lineHeight: row.lineHeight > 0 ? row.lineHeight : 1
+            lineHeight: row.lineHeight > 0 ? row.lineHeight : sizeLine
         }
     }
     MouseArea {

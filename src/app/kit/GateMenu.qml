@@ -286,7 +286,7 @@ Item {
                 height: 1
                 color: Gate.line.subtle
             }
-            Text {
+            GateText {
                 objectName: "menuCheck"
                 visible: !row.divider && row.modelData.checked === true
                 x: 8
@@ -305,7 +305,7 @@ Item {
                 color: row.modelData.destructive === true ? Gate.state.alert
                        : row.usable ? Gate.text.secondary : Gate.text.disabled
             }
-            Text {
+            GateText {
                 id: label
                 visible: !row.divider
                 x: 10 + row.lead
@@ -316,7 +316,7 @@ Item {
                        : Gate.text.primary
                 font: Gate.uiFont(12.5, 400)
             }
-            Text {
+            GateText {
                 id: keyText
                 objectName: "menuKey"
                 visible: row.hint !== ""

@@ -65,7 +65,7 @@ Rectangle {
                         opacity: segment.selected ? 1 : 0.7
                         color: segment.selected ? Gate.text.primary : Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: segment.modelData.title
                         textFormat: Text.PlainText

@@ -31,7 +31,7 @@ Rectangle {
     color: Gate.surface.raised
     border.color: activeFocus ? Gate.text.secondary : Gate.over(Gate.line.subtle, color)
     border.width: 1
-    Text {
+    GateText {
         id: title
         objectName: "selectTitle"
         x: 10

@@ -41,7 +41,7 @@ Item {
     Row {
         id: row
         height: parent.height
-        Text {
+        GateText {
             objectName: "stepperValue"
             height: parent.height
             leftPadding: 10
@@ -87,7 +87,7 @@ Item {
                     height: parent.height
                     color: Gate.line.subtle
                 }
-                Text {
+                GateText {
                     objectName: segment.modelData.name + "Glyph"
                     anchors.centerIn: parent
                     text: segment.modelData.glyph

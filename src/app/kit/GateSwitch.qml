@@ -32,7 +32,7 @@ Item {
     Accessible.onPressAction: row.toggled(!row.on)
     property var motion: Gate.animation("snap")
 
-    Text {
+    GateText {
         id: label
         objectName: "switchLabel"
         visible: row.text !== ""

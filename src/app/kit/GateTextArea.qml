@@ -39,7 +39,7 @@ Item {
         color: Gate.text.disabled
         font: Gate.font.body
         lineSpacing: area.lineHeight > 0 ? 0 : area.lineSpacing
-        lineHeight: area.lineHeight > 0 ? area.lineHeight : lineSpacing !== 0 ? naturalLine + lineSpacing : 1
+        lineHeight: area.lineHeight > 0 ? area.lineHeight : sizeLine + lineSpacing
     }
     TextEdit {
         id: editor

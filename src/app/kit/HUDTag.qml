@@ -8,7 +8,7 @@ Item {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 12
     GlassBackground { anchors.fill: parent; radius: 6 }
-    Text {
+    GateText {
         id: label
         objectName: "text"
         x: 8

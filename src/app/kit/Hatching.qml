@@ -1,14 +1,16 @@
 import QtQuick
 import QtQuick.Shapes
 
-// Diagonals rising to the right, 6 apart along x, in white at `strength`.
+// Diagonals rising to the right, 6 apart along x, in white at `strength`:
+// the opacity of the lines, which each use gives (an opacity set on the item
+// would dim the lines' own over again).
 // One path of many lines: a path per line would have to be added to and taken
 // from the shape as the width changes. With a `radius` the lines end on the
 // rounded rectangle of the box they fill, as a rounded clip would cut them
 // (Qt's own clip is square).
 Shape {
     id: hatching
-    property real strength: 0.1
+    required property real strength
     property real radius: 0
     clip: true
     readonly property int lines: width > 0 ? Math.ceil((width + height) / 6) : 0

@@ -32,7 +32,7 @@ Item {
         border.color: Qt.rgba(0, 0, 0, 0.5)
         border.width: 1
     }
-    Text {
+    GateText {
         id: legend
         anchors.centerIn: parent
         text: key.text

@@ -3,7 +3,7 @@ import Korvessan.Kit
 
 // The dimmed shortcut text inside a button's label, medium; as a key cap's
 // legend, the plain monospaced face in the disabled colour instead of the ink.
-Text {
+GateText {
     property color ink: Gate.text.primary
     property bool cap: false
     textFormat: Text.PlainText

@@ -1,5 +1,7 @@
 #include "app/kit/KitShadow.hpp"
 
+#include "app/kit/BrandAssets.hpp"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -69,6 +72,12 @@ void KitShadow::setColor(const QColor& v) {
   Q_EMIT changed();
 }
 
+void KitShadow::setBrandMark(bool v) {
+  if (v == brandMark_) return;
+  brandMark_ = v;
+  Q_EMIT changed();
+}
+
 void KitShadow::blurPlane(std::vector<float>& plane, int w, int h, double blur) {
   gaussian(plane, w, h, sigmaFor(blur));
 }
@@ -120,7 +129,61 @@ QImage KitShadow::slices(int radius, double blur, double outline) {
   return out;
 }
 
+QImage KitShadow::markShape(int side, double blur) {
+  const QImage& mark = BrandAssets::mark();
+  if (mark.isNull() || side <= 0) return {};
+  static std::mutex lock;
+  static std::map<std::pair<int, double>, QImage> made;
+  std::lock_guard guard(lock);
+  const auto key = std::make_pair(side, blur);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  const int m = marginFor(blur), whole = side + 2 * m;
+  QImage shape(whole, whole, QImage::Format_ARGB32_Premultiplied);
+  shape.fill(Qt::transparent);
+  {
+    QPainter p(&shape);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(m, m, side, side), mark);
+  }
+  std::vector<float> plane(std::size_t(whole) * whole);
+  for (int y = 0; y < whole; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+    for (int x = 0; x < whole; ++x) plane[y * whole + x] = qAlpha(line[x]) / 255.f;
+  }
+  gaussian(plane, whole, whole, sigmaFor(blur));
+  QImage out(whole, whole, QImage::Format_Alpha8);
+  for (int y = 0; y < whole; ++y)
+    for (int x = 0; x < whole; ++x)
+      out.scanLine(y)[x] = uchar(std::lround(std::clamp(plane[y * whole + x], 0.f, 1.f) * 255));
+  // A few sizes a screen shows; a window resized through many keeps none.
+  if (made.size() > 16) made.clear();
+  made[key] = out;
+  return out;
+}
+
 void KitShadow::paint(QPainter* painter) {
+  if (brandMark_) {
+    // Made at twice the points, as the mark itself is drawn, and laid so
+    // its shape's box is the box the item reaches round.
+    constexpr double scale = 2;
+    const double box = width() - 2 * margin();
+    const int side = int(std::lround(box * scale));
+    const QImage mask = markShape(side, blur_ * scale);
+    if (mask.isNull()) return;
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+      QPainter p(&tinted);
+      p.drawImage(0, 0, mask);
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(tinted.rect(), color_);
+    }
+    const double reach = marginFor(blur_ * scale) / scale;
+    const double at = margin() - reach;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(at, at, width() - 2 * at, height() - 2 * at), tinted);
+    return;
+  }
   int r = int(std::lround(radius_));
   int m = margin();
   QImage mask = slices(r, blur_, outline_);

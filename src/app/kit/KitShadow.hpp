@@ -1,8 +1,9 @@
 #pragma once
 
 // The shadow of a rounded rectangle, or of its outline, drawn from a blurred
-// nine-slice image made once per corner radius, blur and outline: every
-// scene-graph route shows it alike.
+// nine-slice image made once per corner radius, blur and outline; or of the
+// brand mark's own shape, its two leaves, from the mark's alpha blurred:
+// every scene-graph route shows it alike.
 
 #include <QColor>
 #include <QImage>
@@ -22,6 +23,9 @@ class KitShadow : public QQuickPaintedItem {
   // Above 0: the shadow of an outline that wide inside the shape's edge, not
   // of the filled shape.
   Q_PROPERTY(double outline READ outline WRITE setOutline NOTIFY changed)
+  // The brand mark's shape, filling the shape's box, in place of the
+  // rounded rectangle.
+  Q_PROPERTY(bool brandMark READ brandMark WRITE setBrandMark NOTIFY changed)
   // How far the item reaches past the shape on every side.
   Q_PROPERTY(int margin READ margin NOTIFY changed)
 
@@ -38,11 +42,17 @@ public:
   double outline() const { return outline_; }
   void setOutline(double v);
   int margin() const;
+  bool brandMark() const { return brandMark_; }
+  void setBrandMark(bool v);
 
   // The alpha of a blurred rounded rectangle whose corners are the nine-slice
   // corners: side 2 × (radius + margin) + 1. Made once per pair, then shared.
   static QImage slices(int radius, double blur, double outline = 0);
   static int marginFor(double blur);
+  // The alpha of the brand mark `side` pixels wide, blurred, with
+  // marginFor(blur) pixels round it; made once per pair, then shared. A null
+  // image without the mark.
+  static QImage markShape(int side, double blur);
   // A plane of coverage (0 to 1, `side` × `side` or `w` × `h`) blurred as the
   // shadows are: the radius is two standard deviations.
   static void blurPlane(std::vector<float>& plane, int w, int h, double blur);
@@ -57,6 +67,7 @@ private:
   double offsetX_ = 0;
   double offsetY_ = 0;
   double outline_ = 0;
+  bool brandMark_ = false;
 };
 
 }  // namespace korvessan

@@ -36,8 +36,11 @@ void registerTypes() {
   // style is settled by whichever file first imports the controls, so a
   // panel could be drawn plainly in one run and in Fusion's style in the next.
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
-  qmlRegisterSingletonType<Gate>("Korvessan.Kit", 1, 0, "Gate",
-                                 [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
+  qmlRegisterSingletonType<Gate>("Korvessan.Kit", 1, 0, "Gate", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+    auto* gate = new Gate;
+    gate->setEngine(engine);
+    return gate;
+  });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
   qmlRegisterType<KeyedRows>("Korvessan.Kit", 1, 0, "KeyedRows");
   qmlRegisterType<RoundedClip>("Korvessan.Kit", 1, 0, "RoundedClip");

@@ -11,7 +11,7 @@ Rectangle {
     color: "transparent"
     border.color: Gate.line.subtle
     border.width: 1
-    Text {
+    GateText {
         id: label
         objectName: "outlineChipText"
         anchors.centerIn: parent

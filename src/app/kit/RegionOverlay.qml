@@ -74,7 +74,7 @@ Item {
             anchors.bottom: parent.bottom
             color: Gate.voice.director
         }
-        Text {
+        GateText {
             id: tabText
             objectName: "tabText"
             x: 6

@@ -99,7 +99,7 @@ SceneStripCore {
                         blur: 1.5
                         color: "black"
                     }
-                    Text {
+                    GateText {
                         id: labelText
                         objectName: "labelText"
                         width: parent.width

@@ -2,7 +2,7 @@ import QtQuick
 import Korvessan.Kit
 
 // A caption over a group, in capitals, on one line.
-Text {
+GateText {
     textFormat: Text.PlainText
     font.family: Gate.font.label.family
     font.pointSize: Gate.font.label.pointSize

@@ -32,7 +32,7 @@ Item {
                 border.width: 1.2
             }
         }
-        Text {
+        GateText {
             id: nameText
             objectName: "name"
             text: tag.name

@@ -24,7 +24,7 @@ Item {
         y: 20
         width: header.width - 44
         spacing: 6
-        Text {
+        GateText {
             objectName: "title"
             width: parent.width
             text: header.title

@@ -33,7 +33,7 @@ Item {
         border.color: Qt.rgba(0, 0, 0, 0.5)
         border.width: 1
     }
-    Text {
+    GateText {
         id: legend
         objectName: "smallKbdText"
         anchors.centerIn: parent

@@ -129,7 +129,7 @@ Item {
         Accessible.ignored: true
         Repeater {
             model: slider.count
-            Text {
+            GateText {
                 required property int index
                 readonly property bool chosen: index === slider.index
                 objectName: "name-" + index

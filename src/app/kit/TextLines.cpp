@@ -142,8 +142,10 @@ void TextLines::space() {
     type = QTextBlockFormat::FixedHeight;
     value = LineMetrics::naturalLine(doc->defaultFont()) + spread();
   } else if (lineSpacing_ != 0) {
-    type = QTextBlockFormat::LineDistanceHeight;
-    value = lineSpacing_;
+    // Over the size's own line, not Qt's, which is a point taller at some
+    // sizes.
+    type = QTextBlockFormat::FixedHeight;
+    value = LineMetrics::naturalLine(doc->defaultFont()) + lineSpacing_;
   }
   // Given nothing, the lines stay as whoever wrote the document set them.
   if (type == QTextBlockFormat::SingleHeight && !spaced_) return;
@@ -200,14 +202,15 @@ void TextLines::measureBaseline() {
   }
   // A fixed line sets its baseline four fifths down it, where the words
   // stand half of what the line adds below the top of its own line; spacing
-  // between lines leaves the first where it was and puts the last's under
-  // it.
+  // between lines leaves the first where it stands on the size's own line
+  // and takes the last's from under it.
   double above = 0, below = 0;
   if (lineHeight_ > 0 || leading_ > 0) {
     above = ascent + spread() / 2 - baseline;
     below = -above;
   } else if (lineSpacing_ != 0) {
-    below = -lineSpacing_;
+    above = ascent - baseline;
+    below = -lineSpacing_ - above;
   }
   if (above != above_ || below != below_) {
     above_ = above;

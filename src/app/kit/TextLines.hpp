@@ -3,7 +3,7 @@
 // The lines of a text view's document, which the view's own properties can't
 // set, given one of: `lineHeight` H, lines H points apart; `leading` S, a
 // web-style line, S points over the size's own line between lines; or
-// `lineSpacing` N, N points more than the font's own line between lines.
+// `lineSpacing` N, N points more than the size's own line between lines.
 // None given keeps the font's own lines. What a line height or a web-style
 // line adds to the size's own line stands half above the first line and half
 // under the last, and line spacing stands between lines only: the view pads

@@ -24,7 +24,7 @@ Row {
             text: modelData.text
             color: modelData.color
             font: Gate.uiFont(line.size, modelData.weight || 400)
-            lineHeight: line.lineHeight > 0 ? line.lineHeight : 1
+            lineHeight: line.lineHeight > 0 ? line.lineHeight : sizeLine
             // Each run has what the runs before it leave of the line; the
             // one that meets its end ends in the ellipsis, those after show
             // nothing.

@@ -17,7 +17,7 @@ Row {
     Accessible.name: timeText.text
     Accessible.description: help
 
-    Text {
+    GateText {
         id: timeText
         objectName: "time"
         anchors.verticalCenter: parent.verticalCenter
@@ -26,7 +26,7 @@ Row {
         font: Gate.font.timecode
         color: Gate.text.primary
     }
-    Text {
+    GateText {
         objectName: "frame"
         visible: label.showsFrames
         anchors.verticalCenter: parent.verticalCenter
@@ -35,7 +35,7 @@ Row {
         font: Gate.font.timecode
         color: Gate.text.secondary
     }
-    Text {
+    GateText {
         objectName: "total"
         visible: label.total !== undefined && label.total !== null
         anchors.verticalCenter: parent.verticalCenter

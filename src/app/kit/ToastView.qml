@@ -71,7 +71,7 @@ Item {
         y: (toast.height - implicitHeight) / 2
         spacing: 1
         Accessible.ignored: true
-        Text {
+        GateText {
             id: titleText
             objectName: "title"
             width: parent.width
@@ -81,7 +81,7 @@ Item {
             font: Gate.font.body
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             id: detailText
             objectName: "detail"
             visible: toast.hasDetail

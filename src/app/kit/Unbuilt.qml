@@ -13,7 +13,7 @@ Item {
     implicitWidth: line.implicitWidth + 24
     implicitHeight: line.implicitHeight + 16
 
-    Text {
+    GateText {
         id: line
         objectName: "unbuiltText"
         anchors.centerIn: parent

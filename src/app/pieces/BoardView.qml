@@ -52,7 +52,7 @@ Item {
             anchors.topMargin: frame.width * 0.06
             anchors.rightMargin: frame.width * 0.06
         }
-        Text {
+        GateText {
             objectName: "boardLabel"
             visible: board.label !== "" && frame.width >= 160
             text: board.label.toUpperCase()

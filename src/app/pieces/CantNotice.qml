@@ -24,7 +24,7 @@ Notice {
             font.weight: Font.Medium
             color: Gate.state.alert
         }
-        Text {
+        GateText {
             objectName: "cantTitle"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 19 - chipRow.width - 8

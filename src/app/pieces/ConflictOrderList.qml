@@ -128,7 +128,7 @@ Item {
                     color: Gate.text.disabled
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                GateText {
                     objectName: "conflictPlace"
                     width: 14
                     anchors.verticalCenter: parent.verticalCenter
@@ -137,7 +137,7 @@ Item {
                     font: Gate.uiFont(11, 600, true)
                     color: Gate.text.disabled
                 }
-                Text {
+                GateText {
                     objectName: "conflictKindName"
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.title
@@ -149,7 +149,7 @@ Item {
                     width: Math.max(8, face.width - x - face.spacing - describe.implicitWidth)
                     height: 1
                 }
-                Text {
+                GateText {
                     id: describe
                     objectName: "conflictKindDescription"
                     anchors.verticalCenter: parent.verticalCenter
@@ -178,7 +178,7 @@ Item {
                 Drag.mimeData: ({ "text/plain": dragText })
                 Drag.hotSpot.x: width / 2
                 Drag.hotSpot.y: height / 2
-                Text {
+                GateText {
                     id: previewName
                     x: 8
                     y: 8
@@ -266,7 +266,7 @@ Item {
                     height: 24
                     radius: 5
                     color: pick.containsMouse && usable ? Gate.surface.hover : "transparent"
-                    Text {
+                    GateText {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: parent.modelData.title

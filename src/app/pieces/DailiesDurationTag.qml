@@ -19,7 +19,7 @@ Item {
         border.width: 1
         border.color: Gate.over(Gate.material.glassBorder, color)
     }
-    Text {
+    GateText {
         id: label
         objectName: "durationText"
         x: 6

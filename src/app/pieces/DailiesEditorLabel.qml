@@ -9,7 +9,7 @@ Row {
     property string text
     spacing: 8
     GemMark { anchors.verticalCenter: parent.verticalCenter; size: 8 }
-    Text {
+    GateText {
         objectName: "editorLabelText"
         anchors.verticalCenter: parent.verticalCenter
         textFormat: Text.PlainText

@@ -32,7 +32,7 @@ Notice {
             anchors.verticalCenter: parent.verticalCenter
             size: 8
         }
-        Text {
+        GateText {
             objectName: "editorWaitingTitle"
             text: notice.ready ? "Ready when you are" : "The editor is reading your notes"
             textFormat: Text.PlainText

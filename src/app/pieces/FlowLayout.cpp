@@ -76,6 +76,8 @@ void FlowLayout::watch(QQuickItem* child) {
   // A child's own size or visibility changing moves the others.
   connect(child, &QQuickItem::implicitWidthChanged, this, &QQuickItem::polish, Qt::UniqueConnection);
   connect(child, &QQuickItem::implicitHeightChanged, this, &QQuickItem::polish, Qt::UniqueConnection);
+  connect(child, &QQuickItem::widthChanged, this, &QQuickItem::polish, Qt::UniqueConnection);
+  connect(child, &QQuickItem::heightChanged, this, &QQuickItem::polish, Qt::UniqueConnection);
   connect(child, &QQuickItem::visibleChanged, this, &QQuickItem::polish, Qt::UniqueConnection);
 }
 
@@ -96,10 +98,11 @@ void FlowLayout::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
 }
 
 std::vector<QQuickItem*> FlowLayout::shown() const {
-  // A hidden child (a Repeater, an item turned off) takes no place.
+  // A hidden child takes no place, and a Repeater is no child of the flow:
+  // only the items it makes are.
   std::vector<QQuickItem*> items;
   for (auto* child : childItems())
-    if (child->isVisible()) items.push_back(child);
+    if (child->isVisible() && !child->inherits("QQuickRepeater")) items.push_back(child);
   return items;
 }
 
@@ -111,15 +114,15 @@ void FlowLayout::arrange() {
   const auto items = shown();
   std::vector<QSizeF> sizes;
   sizes.reserve(items.size());
-  for (auto* item : items) sizes.emplace_back(item->implicitWidth(), item->implicitHeight());
+  // Each child at the size its view gives it, which is its implicit size
+  // where the view gives none: a caption set 20 high stays 20 on a line of
+  // its own.
+  for (auto* item : items) sizes.emplace_back(item->width(), item->height());
   const double width = widthValid() ? this->width() : std::numeric_limits<double>::infinity();
   const auto lines = arrangeFlow(width, sizes, spacing_);
   const auto places = placeFlow(width, sizes, spacing_, lineSpacing_);
   placing_ = true;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    items[i]->setSize(sizes[i]);
-    items[i]->setPosition(QPointF(places[i].x, places[i].y));
-  }
+  for (std::size_t i = 0; i < items.size(); ++i) items[i]->setPosition(QPointF(places[i].x, places[i].y));
   const QSizeF oneLine = flowSize(std::numeric_limits<double>::infinity(), sizes, spacing_, lineSpacing_);
   setImplicitWidth(oneLine.width());
   setImplicitHeight(flowSize(width, sizes, spacing_, lineSpacing_).height());

@@ -39,8 +39,9 @@ QSizeF flowSize(double proposedWidth, const std::vector<QSizeF>& sizes, double s
 // left-aligned from the top.
 std::vector<FlowPlace> placeFlow(double width, const std::vector<QSizeF>& sizes, double spacing, double lineSpacing);
 
-// The QML item. Its children are placed at their implicit sizes by the rules
-// above for its width when one is given (set or anchored), on one line
+// The QML item. Its children (a Repeater's items, not the Repeater) are
+// placed at the sizes their views give them, their implicit sizes where none
+// is given, by the rules above for its width when one is given (set or anchored), on one line
 // otherwise; its implicit width is the one-line width and its implicit height
 // the height at its width.
 class FlowLayout : public QQuickItem {

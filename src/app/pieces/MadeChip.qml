@@ -49,7 +49,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         GemMark { anchors.verticalCenter: parent.verticalCenter; size: 5 }
-        Text {
+        GateText {
             objectName: "madeChipText"
             anchors.verticalCenter: parent.verticalCenter
             text: "Made"

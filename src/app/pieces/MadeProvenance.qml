@@ -58,7 +58,7 @@ Column {
             }
             Column {
                 spacing: 3
-                Text {
+                GateText {
                     objectName: "madeTitle"
                     height: 17
                     text: provenance.card.title || ""
@@ -66,7 +66,7 @@ Column {
                     font: Gate.uiFont(13, Font.DemiBold)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     objectName: "madeLine"
                     height: 15
                     text: provenance.card.line || ""
@@ -150,7 +150,7 @@ Column {
                     readonly property string help: modelData.help
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label + ", " + modelData.value
-                    Text {
+                    GateText {
                         id: factLabel
                         objectName: "madeFactLabel"
                         anchors.verticalCenter: parent.verticalCenter
@@ -159,7 +159,7 @@ Column {
                         font: Gate.uiFont(12.5, Font.Normal)
                         color: Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         objectName: "madeFactValue"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter

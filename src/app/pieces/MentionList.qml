@@ -54,7 +54,7 @@ Rectangle {
                         id: label
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 1
-                        Text {
+                        GateText {
                             objectName: "mentionRowName"
                             width: Math.min(implicitWidth, column.width - 47 - 9)
                             text: row.modelData.name
@@ -63,7 +63,7 @@ Rectangle {
                             font: Gate.uiFont(12.5, 600)
                             color: Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             width: Math.min(implicitWidth, column.width - 47 - 9)
                             text: row.modelData.summary
                             textFormat: Text.PlainText
@@ -82,7 +82,7 @@ Rectangle {
         Item {
             width: column.width
             height: hint.implicitHeight + 5
-            Text {
+            GateText {
                 id: hint
                 x: 8
                 y: 5
@@ -91,7 +91,7 @@ Rectangle {
                 color: Gate.text.disabled
                 font: Gate.font.caption
             }
-            Text {
+            GateText {
                 objectName: "mentionHintLibrary"
                 anchors.right: parent.right
                 anchors.rightMargin: 8

@@ -5,7 +5,7 @@ import Korvessan.Kit
 // A note's number, "–" until it has one; an outside viewer's note in the
 // secondary text colour, the director's in the director's voice. Digits keep
 // their width as the number changes.
-Text {
+GateText {
     id: badge
     // The note's number; a negative or absent value means none yet.
     property var number

@@ -43,7 +43,7 @@ Item {
         anchors.leftMargin: 9
         anchors.verticalCenter: parent.verticalCenter
     }
-    Text {
+    GateText {
         objectName: "outlineTitle"
         text: row.title
         textFormat: Text.PlainText
@@ -59,7 +59,7 @@ Item {
         anchors.rightMargin: figure.visible ? 9 + 4 + 9 : 9 + 4 + 9 + 9
         anchors.verticalCenter: parent.verticalCenter
     }
-    Text {
+    GateText {
         id: figure
         objectName: "outlineCount"
         visible: row.count !== ""

@@ -18,7 +18,7 @@ Item {
         height: 1
         color: Gate.line.subtle
     }
-    Text {
+    GateText {
         x: 16
         y: 12
         width: 22
@@ -74,7 +74,7 @@ Item {
                 onClicked: row.dropped()
             }
         }
-        Text {
+        GateText {
             objectName: "noteText"
             width: parent.width
             text: row.note.text || ""
@@ -88,7 +88,7 @@ Item {
             width: parent.width
             spacing: 8
             GemMark { id: replyGem; size: 7; solid: true; y: 4 }
-            Text {
+            GateText {
                 objectName: "noteReply"
                 width: Math.max(0, parent.width - replyGem.width - parent.spacing)
                 text: row.note.reply || ""

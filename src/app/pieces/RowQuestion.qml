@@ -37,7 +37,7 @@ Rectangle {
                 size: 8
                 y: 5
             }
-            Text {
+            GateText {
                 objectName: "questionText"
                 width: parent.width - 19
                 text: card.question.text || ""
@@ -88,7 +88,7 @@ Rectangle {
                         // The row's 10 before the gap that ends it, then the padding.
                         width: parent.width - x - 20
                         spacing: 2
-                        Text {
+                        GateText {
                             width: parent.width
                             text: choiceButton.modelData.label
                             textFormat: Text.PlainText
@@ -96,7 +96,7 @@ Rectangle {
                             font: Gate.uiFont(12.5, 500)
                             color: Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             width: parent.width
                             visible: text !== ""
                             text: choiceButton.modelData.detail || ""

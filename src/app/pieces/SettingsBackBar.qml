@@ -53,7 +53,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: back.ink
                 }
-                Text {
+                GateText {
                     objectName: "backText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: bar.backTitle
@@ -63,7 +63,7 @@ Item {
                 }
             }
         }
-        Text {
+        GateText {
             objectName: "barTitle"
             visible: bar.title !== ""
             anchors.verticalCenter: parent.verticalCenter

@@ -44,7 +44,7 @@ Item {
                     y: 2
                     width: parent.width - 60
                     spacing: 6
-                    Text {
+                    GateText {
                         objectName: "pageTitle"
                         width: parent.width
                         text: layout.title

@@ -19,7 +19,7 @@ Row {
         font.weight: Font.DemiBold
         color: Gate.state.approve
     }
-    Text {
+    GateText {
         id: statusText
         objectName: "statusText"
         anchors.verticalCenter: parent.verticalCenter

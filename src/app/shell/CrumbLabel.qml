@@ -25,7 +25,7 @@ Item {
         rightPadding: 7
         height: 26
 
-        Text {
+        GateText {
             id: label
             objectName: "crumbText"
             width: Math.min(implicitWidth, crumb.width - crumb.chrome)

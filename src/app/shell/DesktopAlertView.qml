@@ -153,7 +153,7 @@ FocusScope {
                     height: fieldRow.fieldHeight
                     focused: fieldInput.activeFocus
                 }
-                Text {
+                GateText {
                     x: 33
                     y: 6
                     height: fieldRow.fieldHeight

@@ -89,7 +89,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 8
                     GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    GateText {
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Preparing picture"

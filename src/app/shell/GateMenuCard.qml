@@ -133,7 +133,7 @@ Item {
                     color: row.e.destructive ? Gate.state.alert : Gate.text.tertiary
                 }
             }
-            Text {
+            GateText {
                 id: titleText
                 objectName: "menuRowTitle"
                 x: 33
@@ -145,7 +145,7 @@ Item {
                 font: Gate.uiFont(13, Font.Normal)
                 color: row.disabled ? Gate.text.disabled : row.e.destructive ? Gate.state.alert : Gate.text.primary
             }
-            Text {
+            GateText {
                 id: hintText
                 objectName: "menuRowHint"
                 anchors.right: parent.right

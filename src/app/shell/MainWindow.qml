@@ -91,7 +91,7 @@ Item {
                 y: 18
                 width: parent.width - 36
                 spacing: 10
-                Text {
+                GateText {
                     textFormat: Text.PlainText
                     width: parent.width
                     text: "Korvessan"
@@ -99,7 +99,7 @@ Item {
                     font: Gate.font.title
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     objectName: "alertMessage"
                     width: parent.width
                     wrapMode: Text.Wrap

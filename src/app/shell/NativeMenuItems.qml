@@ -187,7 +187,7 @@ Menu {
                     opacity: row.enabled ? 1 : 0.5
                 }
             }
-            Text {
+            GateText {
                 id: titleText
                 objectName: "nativeItemTitle"
                 x: 33
@@ -197,7 +197,7 @@ Menu {
                 font: Gate.uiFont(13, Font.Normal)
                 color: !row.enabled ? Gate.text.disabled : row.destructive ? Gate.state.alert : Gate.text.primary
             }
-            Text {
+            GateText {
                 id: keyText
                 objectName: "nativeItemKey"
                 anchors.right: parent.right

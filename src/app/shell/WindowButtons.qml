@@ -37,7 +37,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: modelData.name === "close" ? "Close" : modelData.name === "minimize" ? "Minimise" : "Zoom"
 
-            Text {
+            GateText {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: buttons.hovered

@@ -1,6 +1,7 @@
 #include "app/snapshots/SnapshotTree.hpp"
 
 #include "app/kit/HelpTips.hpp"
+#include "app/kit/LineMetrics.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -94,7 +95,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
   const QMetaObject* meta = item->metaObject();
   for (const char* key :
        {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels", "help", "title", "lit",
-        "disabled", "selected", "highlighted", "art", "path", "kind", "move"}) {
+        "disabled", "selected", "highlighted", "art", "path", "kind", "move", "brandMark"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);
@@ -118,7 +119,19 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
     if (int index = meta->indexOfProperty("horizontalAlignment"); index >= 0)
       o["horizontalAlignment"] = meta->property(index).read(item).toInt();
     o["baseline"] = drawnBaseline(item);
+    // The lines a plain text stands on, and the size's own line they are
+    // counted from.
+    if (int index = meta->indexOfProperty("lineHeightMode"); index >= 0) {
+      o["lineHeightMode"] = meta->property(index).read(item).toInt();
+      o["lineHeight"] = item->property("lineHeight").toDouble();
+      o["contentHeight"] = item->property("contentHeight").toDouble();
+      o["ownLine"] = LineMetrics::naturalLine(item->property("font").value<QFont>());
+    }
   }
+  // A mark's own strength, under the item's opacity.
+  if (int index = meta->indexOfProperty("strength"); index >= 0)
+    if (QVariant v = meta->property(index).read(item); v.metaType().id() == QMetaType::Double)
+      o["strength"] = v.toDouble();
   if (item->clip()) o["clip"] = true;
   if (int index = meta->indexOfProperty("font"); index >= 0) {
     QFont f = meta->property(index).read(item).value<QFont>();

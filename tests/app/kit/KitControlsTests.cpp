@@ -77,14 +77,15 @@ TEST(KitControls, ButtonsHaveTheSizesOfTheirSize) {
   const auto& longTitle = named(tree, "long-title");
   double textWidth = 0;
   each(longTitle, [&](const JSONValue& n) {
-    if (n.value("type", "") == "Text") textWidth = std::max(textWidth, width(n));
+    if ((n.value("type", "") == "Text" || n.value("type", "") == "GateText")) textWidth = std::max(textWidth, width(n));
   });
   EXPECT_EQ(width(longTitle), textWidth + 22);
   // Steel is semibold except small.
   auto weight = [&](const std::string& name) {
     int w = 0;
     each(named(tree, name), [&](const JSONValue& n) {
-      if (n.value("type", "") == "Text" && n.value("text", "") == "Turn over") w = n["fontWeight"];
+      if ((n.value("type", "") == "Text" || n.value("type", "") == "GateText") && n.value("text", "") == "Turn over")
+        w = n["fontWeight"];
     });
     return w;
   };

@@ -43,7 +43,8 @@ double numberOf(const JSONValue& n, const char* key) {
 std::vector<std::string> textsLeftToRight(const JSONValue& node, const std::string& type = "Text") {
   std::vector<std::pair<double, std::string>> found;
   each(node, [&](const JSONValue& n) {
-    if (n.value("type", "") == type && n.value("visible", false) && !n.value("text", "").empty())
+    if ((n.value("type", "") == type || (type == "Text" && n.value("type", "") == "GateText")) &&
+        n.value("visible", false) && !n.value("text", "").empty())
       found.push_back({numberOf(n, "x"), n["text"].get<std::string>()});
   });
   std::stable_sort(found.begin(), found.end());

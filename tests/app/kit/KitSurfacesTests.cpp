@@ -1,6 +1,11 @@
 // The grain: its texture, and the holes the real korvessan-app keeps in it.
+// A shadow that follows the shape casting it.
+#include "app/kit/BrandAssets.hpp"
 #include "app/kit/KitGrain.hpp"
+#include "app/kit/KitShadow.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,47 @@ TEST(KitSurfaces, TheGrainTextureComesFromTheFixedXorshift) {
   EXPECT_EQ(texture.size(), QSize(180, 180));
   EXPECT_EQ(qAlpha(texture.pixel(0, 0)), bytes[3]);
   EXPECT_EQ(qAlpha(texture.pixel(179, 179)), bytes[129'599]);
+}
+
+// The brand mark's shadow is its two leaves' shape: dark under a leaf, clear
+// at the top of the mark's box and in the slanted gap between the leaves,
+// where a circle's shadow of the same box is dark.
+TEST(KitSurfaces, TheMarksShadowFollowsItsTwoLeaves) {
+  ASSERT_FALSE(BrandAssets::mark().isNull());
+  constexpr double side = 200;
+  auto cast = [&](bool mark) {
+    KitShadow shadow;
+    shadow.setBlur(2);
+    shadow.setColor(Qt::black);
+    shadow.setBrandMark(mark);
+    if (!mark) shadow.setCornerRadius(side / 2);
+    const int m = shadow.margin();
+    shadow.setSize(QSizeF(side + 2 * m, side + 2 * m));
+    QImage picture(int(side) + 2 * m, int(side) + 2 * m, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    shadow.paint(&painter);
+    painter.end();
+    // The alpha at a point of the shape's box, in fractions of its side.
+    return [picture, m](double u, double v) { return qAlpha(picture.pixel(int(m + u * side), int(m + v * side))); };
+  };
+  const auto mark = cast(true);
+  const auto circle = cast(false);
+  struct Case {
+    const char* where;
+    double u, v;
+    bool underMark, underCircle;
+  };
+  const Case cases[] = {
+      {"the left leaf", 0.3, 0.5, true, true},        {"the right leaf", 0.75, 0.6, true, true},
+      {"above the leaves", 0.5, 0.06, false, true},   {"the gap between the leaves", 0.495, 0.5, false, true},
+      {"the box's corner", 0.02, 0.02, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EXPECT_EQ(mark(c.u, c.v) > 128, c.underMark) << mark(c.u, c.v);
+    EXPECT_EQ(circle(c.u, c.v) > 128, c.underCircle) << circle(c.u, c.v);
+  }
 }
 
 TEST(KitSurfaces, AClearSquareStaysPureBlackWhileTheBlackAroundItCarriesGrain) {

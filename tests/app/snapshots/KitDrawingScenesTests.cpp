@@ -1,6 +1,6 @@
 // What the kit draws for the views, read from the application's pictures:
 // the room switcher's selected pill casts its shadow, a locked scene's tile
-// shows its picture in grey, and the spend bar's rounded track cuts its
+// shows its picture in grey under its hatching, and the spend bar's rounded track cuts its
 // segments round.
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace korvessan::kit_drawing_scenes {
@@ -85,6 +86,34 @@ TEST(KitDrawingScenes, ALockedScenesTileShowsItsPictureInGrey) {
       EXPECT_LE(most, groundChroma + 2);
     else
       EXPECT_GT(most, groundChroma + 4);
+  }
+}
+
+// Hatching at opacity 0.08 is white lines at 0.08: a locked scene's tile and
+// an empty picture of the script, each hatching's own strength under every
+// opacity down the tree to it.
+TEST(KitDrawingScenes, HatchingsDrawTheirLinesAtTheOpacityTheirViewsGive) {
+  SnapshotRun run;
+  struct Case {
+    const char* scene;
+    const char* name;
+    std::size_t atLeast;
+  };
+  const Case cases[] = {{"34-lock-scenes", "lockHatching", 3}, {"71-script-drafting", "emptyHatching", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue tree = run.draw(c.scene).tree;
+    std::vector<double> lines;
+    std::function<void(const JSONValue&, double)> walk = [&](const JSONValue& n, double opacity) {
+      if (!n.value("visible", false)) return;
+      opacity *= n.value("opacity", 1.0);
+      if (n.value("objectName", "") == c.name) lines.push_back(opacity * n.value("strength", 1.0));
+      if (n.contains("children"))
+        for (const JSONValue& child : n["children"]) walk(child, opacity);
+    };
+    walk(tree, 1);
+    ASSERT_GE(lines.size(), c.atLeast);
+    for (double opacity : lines) EXPECT_NEAR(opacity, 0.08, 0.001);
   }
 }
 

@@ -66,7 +66,39 @@ TEST(TextFit, TheWalkFindsTextsPastTheirWidthOrTheirClippingBox) {
   }
 }
 
-// Every scene the application draws, each text of it in its place. The
+// The walk names the texts on Qt's own line where the size's differs, and
+// passes those on lines of their own, on the size's line, and icons.
+TEST(TextFit, TheWalkFindsTextsOnQtsLineWhereTheSizesDiffers) {
+  auto line = [](int mode, double pitch, double own, int lines = 1, const char* family = "Inter") {
+    JSONValue node = text(0, 100, 80);
+    node["lineHeightMode"] = mode;
+    node["lineCount"] = lines;
+    node["contentHeight"] = pitch * lines;
+    node["ownLine"] = own;
+    node["fontFamily"] = family;
+    return node;
+  };
+  struct Case {
+    const char* what;
+    JSONValue tree;
+    std::size_t faults;
+  };
+  const std::vector<Case> cases = {
+      {"12.5 points on Qt's 16", box(0, 400, false, {line(0, 16, 15)}), 1},
+      {"three lines of it, each a point too tall", box(0, 400, false, {line(0, 16, 15, 3)}), 1},
+      {"13 points, where Qt's line is the size's", box(0, 400, false, {line(0, 16, 16, 2)}), 0},
+      {"a fixed line the view counted", box(0, 400, false, {line(1, 17.4, 15, 2)}), 0},
+      {"an icon's glyph", box(0, 400, false, {line(0, 16, 15, 1, "Material Icons")}), 0},
+      {"deep in the tree", box(0, 400, false, {box(0, 200, false, {line(0, 17, 16)})}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(textsOffTheirLine(c.tree).size(), c.faults);
+  }
+}
+
+// Every scene the application draws, each text of it in its place and on
+// its size's own line, never Qt's where that differs. The
 // scenes are drawn by a few runs of the real application side by side, each
 // run drawing its share of them one after another in one process.
 TEST(TextFit, EveryTextOfEverySceneFitsItsPlace) {
@@ -95,7 +127,9 @@ TEST(TextFit, EveryTextOfEverySceneFitsItsPlace) {
   EXPECT_GT(trees.size(), 100u);
   for (const auto& tree : trees) {
     SCOPED_TRACE(tree.stem().string());
-    for (const auto& fault : textsThatRunOver(json::parse(readText(tree)))) ADD_FAILURE() << fault;
+    const JSONValue drawn = json::parse(readText(tree));
+    for (const auto& fault : textsThatRunOver(drawn)) ADD_FAILURE() << fault;
+    for (const auto& fault : textsOffTheirLine(drawn)) ADD_FAILURE() << fault;
   }
 }
 
@@ -120,7 +154,8 @@ TEST(TextFit, TheOwnSessionStatusKeepsClearOfTheEditorPicker) {
   const JSONValue* link =
       first(drawn.tree, [](const JSONValue& n) { return n.value("objectName", "") == "howToConnect"; });
   const JSONValue* picker = first(drawn.tree, [](const JSONValue& n) {
-    return n.value("accessibleName", "") == "Editor runs on" && n.value("type", "") != "Text";
+    return n.value("accessibleName", "") == "Editor runs on" && n.value("type", "") != "Text" &&
+           n.value("type", "") != "GateText";
   });
   ASSERT_TRUE(status && link && picker);
   EXPECT_NE(status->value("text", "").find("can’t start or pause it."), std::string::npos);
@@ -171,9 +206,9 @@ TEST(SceneLines, EachPlacesTextsStandOnTheLinesTheirViewsName) {
   const Place places[] = {
       // "line spacing 3, at most 2 lines": two lines 16 + 3 + 16.
       {"30-changes-options", "optionsQuote", 16 + 3, 3, 2},
-      // "line spacing 1.8, at most 2 lines": one line 16, two 33.8.
-      {"07-dailies", "takeCaption", 16 + 1.8, 1.8, 1},
-      {"07-dailies", "takeCaption", 16 + 1.8, 1.8, 2},
+      // "line spacing 1.8, at most 2 lines" at 12.5: one line 15, two 31.8.
+      {"07-dailies", "takeCaption", 15 + 1.8, 1.8, 1},
+      {"07-dailies", "takeCaption", 15 + 1.8, 1.8, 2},
       // "Line spacing 3.3 points for the whole row", the text and its detail.
       {"03-brief", "sayText", 16 + 3.3, 3.3, 2},
       {"03-brief", "sayDetail", 15 + 3.3, 3.3, 2},

@@ -119,13 +119,13 @@ TEST(CommandPaletteHelp, TheCardsBodyStartsUnderItsTitle) {
   EXPECT_DOUBLE_EQ(bodyAt.x() + body->width(), cardAt.x() + card->width() - 18);
   EXPECT_LE(body->property("contentWidth").toDouble(), body->width() - 25);
   EXPECT_EQ(body->property("text").toString(), palette->helpBody());
-  // Its lines 3.38 further apart than the font's own, the spacing counted
+  // Its lines 3.38 further apart than its size's own, the spacing counted
   // once: as high as its lines stand apart.
-  QQuickItem* probe = body->findChild<QQuickItem*>();
-  ASSERT_TRUE(probe);
+  const double own = body->property("sizeLine").toDouble();
+  ASSERT_GT(own, 10);
   const int lines = body->property("lineCount").toInt();
   ASSERT_GT(lines, 0);
-  EXPECT_NEAR(body->height(), lines * (probe->implicitHeight() + 3.38), 0.01);
+  EXPECT_NEAR(body->height(), lines * (own + 3.38), 0.01);
 }
 
 // Nothing matched: the magnifying glass of the no-matches line stands in

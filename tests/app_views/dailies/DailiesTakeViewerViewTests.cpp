@@ -344,7 +344,7 @@ TEST_F(DailiesTakeViewerView, TheTranscriptGlidesToTheCurrentLineAndItsWordsSitT
   ASSERT_TRUE(text);
   const int lines = text->property("lineCount").toInt();
   ASSERT_GE(lines, 2) << "the first line didn't wrap";
-  const double natural = text->property("naturalLine").toDouble();
+  const double natural = text->property("sizeLine").toDouble();
   EXPECT_NEAR(text->implicitHeight(), 1.5 + lines * natural + (lines - 1) * 3 + 1.5, 0.02);
   // The line's time stands on the first baseline of its words.
   auto* time = first->findChild<QQuickItem*>("lineTime");

@@ -111,6 +111,50 @@ TEST(SystemSheet, TheScrimEscapeAndCtrlPeriodDismissButNotTheCardOrTheTitlebar) 
   EXPECT_EQ(view.get(QStringLiteral("scrim"), "y").toDouble(), 52) << "the strip above stays uncovered";
 }
 
+// A sheet's foot is a row centred vertically: beside a text of two lines
+// the buttons stand on its middle, and so does a text beside taller buttons.
+TEST(SystemSheetFoot, ItsRowCentresWhatStandsInIt) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    width: 520
+    SystemSheetFoot {
+        objectName: "foot"
+        GateText {
+            objectName: "error"
+            width: 200
+            text: "The style couldn’t be made from this video: its frames couldn’t be read."
+            wrapMode: Text.WordWrap
+            font: Gate.font.small
+        }
+        Row {
+            objectName: "buttons"
+            spacing: 8
+            GateButton { text: "Cancel" }
+            GateButton { text: "Make Style"; kind: "steel" }
+        }
+    }
+}
+)",
+               QSize(520, 120), QStringLiteral("pieces"));
+  ASSERT_TRUE(view.root());
+  auto* error = qobject_cast<QQuickItem*>(view.object("error"));
+  auto* buttons = qobject_cast<QQuickItem*>(view.object("buttons"));
+  auto* foot = qobject_cast<QQuickItem*>(view.object("foot"));
+  ASSERT_TRUE(error && buttons && foot);
+  ASSERT_GE(error->property("lineCount").toInt(), 2);
+  ASSERT_GT(error->height(), buttons->height());
+  auto middle = [&](QQuickItem* item) { return item->mapToItem(foot, QPointF(0, item->height() / 2)).y(); };
+  // Centred on whole pixels, as every centred anchor is.
+  EXPECT_NEAR(middle(buttons), middle(error), 0.5);
+  // 14 above the row and 18 under it.
+  EXPECT_NEAR(error->mapToItem(foot, QPointF(0, 0)).y(), 14, 0.01);
+  EXPECT_NEAR(foot->height(), 14 + error->height() + 18, 0.01);
+}
+
 const char* linesView = R"(
 import QtQuick
 import Korvessan.Kit

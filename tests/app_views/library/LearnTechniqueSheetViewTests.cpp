@@ -113,5 +113,28 @@ TEST(LearnTechniqueSheetView, AChosenFilesSymbolTakesTheLabelsSize) {
   EXPECT_NEAR(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72, 12.5, 0.01);
 }
 
+// The body padded 20 on every side, the foot 14 above and under its buttons:
+// the sheet is as tall as both, its Learn 14 above its bottom edge.
+TEST(LearnTechniqueSheetView, TheSheetTakesTheBodysPaddingAndTheFootsWhole) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 700), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* sheet = qobject_cast<QQuickItem*>(view.object("learnTechniqueSheet"));
+  auto* body = qobject_cast<QQuickItem*>(view.object("learnBody"));
+  auto* title = qobject_cast<QQuickItem*>(view.object("learnTitle"));
+  auto* foot = qobject_cast<QQuickItem*>(view.object("learnFoot"));
+  auto* learn = qobject_cast<QQuickItem*>(view.object("learnStart"));
+  ASSERT_TRUE(sheet && body && title && foot && learn);
+  auto top = [&](QQuickItem* item) { return item->mapToItem(sheet, QPointF(0, 0)).y(); };
+  EXPECT_NEAR(top(title), 20, 0.01);
+  EXPECT_NEAR(top(foot), 20 + body->height(), 0.01);
+  EXPECT_NEAR(top(learn) - top(foot), 14, 0.01);
+  EXPECT_NEAR(top(foot) + foot->height() - (top(learn) + learn->height()), 14, 0.01);
+  EXPECT_NEAR(sheet->height(), top(foot) + foot->height(), 0.01);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -57,7 +57,7 @@ Item {
   view.set("flowWidth", 400);
   EXPECT_TRUE(lines(1));
   view.set("firstWidth", 120);
-  EXPECT_TRUE(view.runUntil([&] { return item(view, "a")->width() == 120; }));
+  EXPECT_TRUE(view.runUntil([&] { return item(view, "c")->position() == QPointF(125, 0); }));
   EXPECT_EQ(item(view, "c")->position(), QPointF(125, 0));
   EXPECT_EQ(item(view, "a")->size(), QSizeF(120, 20));
 }
@@ -65,6 +65,76 @@ Item {
 // Made inside a list's delegate, the layout has its height once made: a row
 // that grew at the next frame made the note list drop and build it again
 // without end.
+// A Repeater is not one of the flow's children, wherever it stands: its
+// chips are, spaced 5 apart within and between lines, and a caption the
+// view sets 20 high stays 20 on a line of its own.
+TEST(FlowLayoutViewTest, CountsARepeatersItemsNotTheRepeaterAndKeepsTheSizesItsChildrenAreGiven) {
+  struct Case {
+    const char* what;
+    const char* children;
+    double width;
+    std::vector<std::pair<const char*, QPointF>> places;
+    double height;
+    int lines;
+  };
+  const Case cases[] = {
+      {"a Repeater between a chip and a caption, one line",
+       R"(Rectangle { objectName: "first"; implicitWidth: 40; implicitHeight: 20 }
+          Repeater { model: 2; Rectangle { objectName: "chip" + index; implicitWidth: 30; implicitHeight: 20 } }
+          Text { objectName: "caption"; height: 20; text: "Everything else"; font.pixelSize: 11 })",
+       400,
+       {{"chip0", QPointF(45, 0)}, {"chip1", QPointF(80, 0)}, {"caption", QPointF(115, 0)}},
+       20,
+       1},
+      {"the caption wrapped onto a line of its own keeps its 20",
+       R"(Rectangle { objectName: "first"; implicitWidth: 40; implicitHeight: 20 }
+          Repeater { model: 2; Rectangle { objectName: "chip" + index; implicitWidth: 30; implicitHeight: 20 } }
+          Text { objectName: "caption"; height: 20; text: "Everything else keeps cutting."; font.pixelSize: 11 })",
+       120,
+       {{"chip1", QPointF(80, 0)}, {"caption", QPointF(0, 25)}},
+       45,
+       2},
+      {"a Repeater last: no spacing after its items and no line of its own",
+       R"(Rectangle { objectName: "first"; implicitWidth: 40; implicitHeight: 20 }
+          Repeater { model: 2; Rectangle { objectName: "chip" + index; implicitWidth: 30; implicitHeight: 20 } })",
+       110,
+       {{"chip1", QPointF(80, 0)}},
+       20,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan.Pieces
+Item {
+    FlowLayout {
+        objectName: "flow"
+        width: %1
+        spacing: 5
+        lineSpacing: 5
+        %2
+    }
+})")
+                     .arg(c.width)
+                     .arg(QString::fromUtf8(c.children)),
+                 QSize(400, 200), QStringLiteral("rooms/notes"));
+    ASSERT_TRUE(view.root());
+    auto* flow = item(view, "flow");
+    ASSERT_TRUE(flow);
+    view.run();
+    for (const auto& [name, at] : c.places) {
+      SCOPED_TRACE(name);
+      auto* child = item(view, name);
+      ASSERT_TRUE(child);
+      EXPECT_EQ(child->position(), at);
+    }
+    if (auto* caption = item(view, "caption")) EXPECT_EQ(caption->height(), 20);
+    EXPECT_EQ(flow->property("lineCount").toInt(), c.lines);
+    EXPECT_EQ(flow->implicitHeight(), c.height);
+  }
+}
+
 TEST(FlowLayoutViewTest, HasItsSizeAsSoonAsItIsMade) {
   KitView view(QStringLiteral(R"(
 import QtQuick

@@ -51,7 +51,7 @@ TEST(WhoEditsLines, TheTitleAndTheStatusStandOnLinesOf1_26And1_21) {
       auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
       ASSERT_TRUE(text);
       ASSERT_FALSE(text->property("text").toString().isEmpty());
-      const double natural = text->property("naturalLine").toDouble();
+      const double natural = text->property("sizeLine").toDouble();
       const int lines = text->property("lineCount").toInt();
       ASSERT_GT(natural, 10);
       ASSERT_GE(lines, 1);

@@ -240,7 +240,7 @@ TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {
     SCOPED_TRACE(c.name);
     auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
     ASSERT_TRUE(text);
-    const double natural = text->property("naturalLine").toDouble();
+    const double natural = text->property("sizeLine").toDouble();
     const int lines = text->property("lineCount").toInt();
     ASSERT_GT(natural, 10);
     EXPECT_NEAR(text->implicitHeight(), lines * (natural + c.spacing), 0.02);
@@ -395,7 +395,7 @@ TEST(ServicesGroupsView, TheGroupsTouchAndTheMetersWordsStandOnLinesOf1_26) {
     SCOPED_TRACE(c.name);
     auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(c.name)));
     ASSERT_TRUE(text);
-    const double natural = text->property("naturalLine").toDouble();
+    const double natural = text->property("sizeLine").toDouble();
     ASSERT_GT(natural, 10);
     EXPECT_NEAR(text->implicitHeight(), natural + c.spacing, 0.02);
     EXPECT_NEAR(text->property("topPadding").toDouble(), c.spacing / 2, 1e-9);

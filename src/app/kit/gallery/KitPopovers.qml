@@ -14,7 +14,7 @@ Rectangle {
         radius: 8
         color: Gate.surface.raised
         border.color: Gate.line.subtle
-        Text {
+        GateText {
             anchors.centerIn: parent
             text: popover.edge
             textFormat: Text.PlainText
@@ -24,9 +24,11 @@ Rectangle {
         KitPopover {
             id: popover
             presented: true
-            Text {
+            GateText {
                 id: label
                 padding: 12
+                topPadding: 12
+                bottomPadding: 12
                 textFormat: Text.PlainText
                 font: Gate.font.body
                 color: Gate.text.primary

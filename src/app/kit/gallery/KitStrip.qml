@@ -37,7 +37,7 @@ Rectangle {
         onRangeAsked: (lower, upper) => { range = [lower, upper]; note("range " + lower.toFixed(3) + " " + upper.toFixed(3)); }
         onRangeEnded: drawn => note("end " + drawn)
         onCursorNameChanged: note("cursor " + cursorName)
-        Text { objectName: host.objectName + "-log"; visible: false; text: host.log; textFormat: Text.PlainText }
+        GateText { objectName: host.objectName + "-log"; visible: false; text: host.log; textFormat: Text.PlainText }
     }
 
     Host {
@@ -95,6 +95,6 @@ Rectangle {
         range: [24, 30]
         rangeEditable: true
         onSeekAsked: time => log = log === "" ? "seek " + time.toFixed(3) : log + ";seek " + time.toFixed(3)
-        Text { objectName: "strip-seek-log"; visible: false; text: seekOnly.log; textFormat: Text.PlainText }
+        GateText { objectName: "strip-seek-log"; visible: false; text: seekOnly.log; textFormat: Text.PlainText }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // Every colour token as a swatch and every font token as a line.
@@ -17,7 +18,7 @@ Rectangle {
             border.color: Gate.line.subtle
             border.width: 1
         }
-        Text {
+        GateText {
             text: parent.label
             textFormat: Text.PlainText
             color: Gate.text.tertiary
@@ -83,7 +84,7 @@ Rectangle {
             spacing: 12
             Repeater {
                 model: [[100, 700], [112, 700], [120, 800], [122, 800], [125, 800]]
-                Text {
+                GateText {
                     required property var modelData
                     objectName: "brand-" + modelData[0] + "-" + modelData[1]
                     text: "Korvessan"
@@ -96,7 +97,7 @@ Rectangle {
         Repeater {
             model: ["title", "body", "bodyMedium", "control", "small", "caption", "label", "timecode", "timecodeSmall",
                 "noteNumber", "mono"]
-            Text {
+            GateText {
                 required property string modelData
                 objectName: "font-" + modelData
                 text: modelData + "  0123456789  1:11:11"

@@ -29,7 +29,7 @@ Item {
                 border.width: 1
                 border.color: Gate.over(Gate.line.subtle, color)
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                GateText {
                     id: number
                     anchors.centerIn: parent
                     text: String(group.item.number)
@@ -38,7 +38,7 @@ Item {
                     color: Gate.text.primary
                 }
             }
-            Text {
+            GateText {
                 id: name
                 objectName: "groupName"
                 anchors.left: badge.right
@@ -53,7 +53,7 @@ Item {
                 font: Gate.uiFont([13, 14, 15][group.step], 600)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 id: count
                 objectName: "groupCount"
                 anchors.right: parent.right

@@ -19,13 +19,13 @@ Column {
             id: titles
             anchors.bottom: parent.bottom
             spacing: 7
-            Text {
+            GateText {
                 text: "Breakdown"
                 textFormat: Text.PlainText
                 font: Gate.brandFont(24, 120, 800)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 objectName: "breakdownSubtitle"
                 text: head.values.subtitle || ""
                 textFormat: Text.PlainText
@@ -65,7 +65,7 @@ Column {
             Column {
                 visible: !!head.values.progress
                 spacing: 7
-                Text {
+                GateText {
                     objectName: "breakdownProgress"
                     anchors.right: parent.right
                     text: head.values.progress ? head.values.progress.text : ""
@@ -128,7 +128,7 @@ Column {
         width: parent.width
         spacing: 9
         GemMark { id: saysGem; size: 8; y: 5 }
-        Text {
+        GateText {
             objectName: "editorSays"
             width: Math.max(0, parent.width - saysGem.width - parent.spacing)
             text: head.page.editorSays

@@ -143,7 +143,7 @@ Rectangle {
                         size: "small"
                         onClicked: page.printShootList()
                     }
-                    Text {
+                    GateText {
                         objectName: "breakdownHelp"
                         width: parent.width
                         text: page.help

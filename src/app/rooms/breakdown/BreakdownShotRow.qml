@@ -65,7 +65,7 @@ Item {
                     solid: true
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                GateText {
                     objectName: "shotCode"
                     text: row.item.code || ""
                     textFormat: Text.PlainText
@@ -87,7 +87,7 @@ Item {
                        - (row.footage ? 110 : 86) - 14 * (row.footage ? 4 : 5)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: row.sized([3, 4, 5])
-                Text {
+                GateText {
                     width: parent.width
                     text: row.item.what || ""
                     textFormat: Text.PlainText
@@ -97,7 +97,7 @@ Item {
                     font: Gate.uiFont(row.sized([13, 14, 15]), 400)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     width: parent.width
                     visible: text !== ""
                     text: row.item.how || ""
@@ -108,7 +108,7 @@ Item {
                     font: Gate.uiFont(row.sized([12, 13, 14]), 400)
                     color: Gate.text.secondary
                 }
-                Text {
+                GateText {
                     objectName: "shotCaption"
                     width: parent.width
                     text: row.item.caption || ""
@@ -124,7 +124,7 @@ Item {
                 width: row.sized([210, 255, 300])
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text {
+                GateText {
                     width: parent.width
                     visible: text !== ""
                     text: row.item.playsName || ""
@@ -135,7 +135,7 @@ Item {
                     font: Gate.uiFont(row.sized([11.5, 12.5, 12.5]), 400)
                     color: Gate.text.secondary
                 }
-                Text {
+                GateText {
                     objectName: "shotPlays"
                     width: parent.width
                     text: row.item.playsTimes || ""
@@ -145,7 +145,7 @@ Item {
                     color: Gate.text.tertiary
                 }
             }
-            Text {
+            GateText {
                 visible: !row.footage
                 width: 40
                 anchors.verticalCenter: parent.verticalCenter
@@ -161,7 +161,7 @@ Item {
                 spacing: 4
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property var strip: row.item.takes || ({})
-                Text {
+                GateText {
                     visible: !!parent.strip.dash
                     text: "—"
                     textFormat: Text.PlainText
@@ -195,7 +195,7 @@ Item {
                             blur: 1
                             color: "black"
                         }
-                        Text {
+                        GateText {
                             id: takeCode
                             objectName: "takeCode"
                             x: 3
@@ -214,7 +214,7 @@ Item {
                         }
                     }
                 }
-                Text {
+                GateText {
                     visible: (parent.strip.more || 0) > 0
                     anchors.verticalCenter: parent.verticalCenter
                     text: "+" + (parent.strip.more || 0)
@@ -243,7 +243,7 @@ Item {
             width: parent.width - x
             spacing: 9
             GemMark { id: questionGem; size: 8; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            GateText {
                 objectName: "shotQuestion"
                 // Answer… stands at the trailing end, at least 8 beyond the
                 // gaps from the words.
@@ -258,7 +258,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Item { id: answerGap; width: 8; height: 1 }
-            Text {
+            GateText {
                 id: answerLabel
                 objectName: "shotAnswer"
                 text: "Answer…"

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // One labelled row of the shot inspector: the label in a 64-point box, then
@@ -8,7 +9,7 @@ Row {
     property string label
     default property alias control: slot.data
     spacing: 10
-    Text {
+    GateText {
         anchors.verticalCenter: parent.verticalCenter
         width: 64
         text: field.label

@@ -27,7 +27,7 @@ Item {
         anchors.fill: parent
         focused: field.focused
     }
-    Text {
+    GateText {
         objectName: "placeholder"
         visible: field.text === ""
         x: 10

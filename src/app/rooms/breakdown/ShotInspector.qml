@@ -38,7 +38,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
             spacing: 8
-            Text {
+            GateText {
                 id: code
                 objectName: "inspectorCode"
                 anchors.verticalCenter: parent.verticalCenter
@@ -47,7 +47,7 @@ Rectangle {
                 font: Gate.brandFont(17, 112, 700)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 id: setupName
                 objectName: "inspectorSetup"
                 anchors.verticalCenter: parent.verticalCenter
@@ -111,7 +111,7 @@ Rectangle {
                     choice: inspector.v.picture || ({})
                     label: inspector.v.pictureLabel || ""
                 }
-                Text {
+                GateText {
                     objectName: "takesLine"
                     visible: text !== ""
                     width: parent.width
@@ -158,14 +158,14 @@ Rectangle {
                         pixels: 22
                         color: Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Drop footage here"
                         textFormat: Text.PlainText
                         font: Gate.uiFont(13, 500)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "A file from the file manager, or a take from Dailies"
                         textFormat: Text.PlainText
@@ -245,7 +245,7 @@ Rectangle {
                             y: 5
                             size: 8
                         }
-                        Text {
+                        GateText {
                             objectName: "missingQuestion"
                             width: Math.max(0, parent.width - missingGem.width - parent.spacing)
                             text: inspector.v.missing ? inspector.v.missing.question : ""
@@ -298,13 +298,13 @@ Rectangle {
                                         objectName: "missingChoiceWords"
                                         spacing: 2
                                         width: parent.parent.width - 2 * choiceRow.x - choiceDot.width - 2 * choiceRow.spacing
-                                        Text {
+                                        GateText {
                                             text: modelData.label
                                             textFormat: Text.PlainText
                                             font: Gate.uiFont(12.5, 500)
                                             color: Gate.text.primary
                                         }
-                                        Text {
+                                        GateText {
                                             width: parent.width
                                             text: modelData.detail
                                             textFormat: Text.PlainText
@@ -371,7 +371,7 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 SectionLabel { text: "What it\u2019s for" }
-                Text {
+                GateText {
                     objectName: "whyText"
                     width: parent.width
                     text: inspector.v.why || ""
@@ -402,7 +402,7 @@ Rectangle {
             }
             InspectorField {
                 label: "Length"
-                Text {
+                GateText {
                     objectName: "lengthText"
                     text: inspector.v.length || ""
                     textFormat: Text.PlainText
@@ -425,7 +425,7 @@ Rectangle {
                 visible: !!inspector.v.makeDetail
                 width: parent.width
                 spacing: 4
-                Text {
+                GateText {
                     width: parent.width
                     text: inspector.v.makeDetail ? inspector.v.makeDetail.plan : ""
                     textFormat: Text.PlainText
@@ -433,7 +433,7 @@ Rectangle {
                     font: Gate.font.small
                     color: Gate.text.secondary
                 }
-                Text {
+                GateText {
                     visible: text !== ""
                     text: inspector.v.makeDetail ? inspector.v.makeDetail.cost : ""
                     textFormat: Text.PlainText
@@ -464,7 +464,7 @@ Rectangle {
                             y: 10
                             width: parent.width - 24
                             spacing: 3
-                            Text {
+                            GateText {
                                 width: parent.width
                                 text: modelData.head
                                 textFormat: Text.PlainText
@@ -475,7 +475,7 @@ Rectangle {
                                 font.letterSpacing: 0.6
                                 color: Gate.text.tertiary
                             }
-                            Text {
+                            GateText {
                                 width: parent.width
                                 text: modelData.body
                                 textFormat: Text.PlainText
@@ -538,7 +538,7 @@ Rectangle {
                     pixels: 11
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: inspector.v.composerLead || ""
                     textFormat: Text.PlainText

@@ -47,7 +47,7 @@ Item {
             g.roundedRect(0.5, 0.5, width - 1, height - 1, 4, 4);
             g.stroke();
         }
-        Text {
+        GateText {
             anchors.centerIn: parent
             text: "Drop here"
             textFormat: Text.PlainText

@@ -149,7 +149,7 @@ Rectangle {
                                     greyscale: card.index === 1 ? 0.3 : 0
                                     brightness: card.index === 1 ? -0.06 : 0
                                 }
-                                Text {
+                                GateText {
                                     objectName: "abUnavailable"
                                     anchors.fill: parent
                                     anchors.margins: 20
@@ -173,7 +173,7 @@ Rectangle {
                                     visible: parent.picture === "preparing"
                                     spacing: 8
                                     GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                                    Text {
+                                    GateText {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: "Preparing picture"
                                         textFormat: Text.PlainText
@@ -193,7 +193,7 @@ Rectangle {
                                         x: 8
                                         y: 6
                                         spacing: 6
-                                        Text {
+                                        GateText {
                                             objectName: "abBadge"
                                             text: card.modelData.letter
                                             textFormat: Text.PlainText
@@ -233,7 +233,7 @@ Rectangle {
                                     }
                                     x: 4
                                     spacing: 8
-                                    Text {
+                                    GateText {
                                         objectName: "abTitle"
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: card.modelData.title
@@ -241,7 +241,7 @@ Rectangle {
                                         font: Gate.brandFont(14, 116, 800)
                                         color: Gate.text.primary
                                     }
-                                    Text {
+                                    GateText {
                                         objectName: "abDetail"
                                         anchors.verticalCenter: parent.verticalCenter
                                         // What the title, the chips beside it and the
@@ -282,7 +282,7 @@ Rectangle {
                                     anchors.rightMargin: 4
                                     anchors.verticalCenter: labelLead.verticalCenter
                                     spacing: 8
-                                    Text {
+                                    GateText {
                                         id: delta
                                         objectName: "abDelta"
                                         anchors.verticalCenter: parent.verticalCenter
@@ -420,7 +420,7 @@ Rectangle {
                             font.weight: Font.Medium
                             color: Gate.text.tertiary
                         }
-                        Text {
+                        GateText {
                             objectName: "syncText"
                             anchors.verticalCenter: parent.verticalCenter
                             text: link.linked ? "Synced" : "Unlinked"

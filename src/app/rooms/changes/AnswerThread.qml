@@ -89,7 +89,7 @@ Rectangle {
                     Column {
                         width: parent.width - 14 - 9
                         spacing: 2
-                        Text {
+                        GateText {
                             objectName: "messageWho"
                             height: Math.max(16, implicitHeight)
                             text: message.modelData.who
@@ -175,7 +175,7 @@ Rectangle {
             objectName: "threadFoot"
             width: parent.width
             height: Math.max(footNote.implicitHeight, footButtons.implicitHeight)
-            Text {
+            GateText {
                 id: footNote
                 anchors.verticalCenter: parent.verticalCenter
                 // At least 8 points of space between it and Cancel, with the

@@ -38,7 +38,7 @@ Item {
                 foot: Item {
                     implicitHeight: Math.max(footText.implicitHeight, doneButton.implicitHeight)
                     width: parent ? parent.width : 0
-                    Text {
+                    GateText {
                         id: footText
                         objectName: "compareFoot"
                         anchors.verticalCenter: parent.verticalCenter

@@ -99,7 +99,7 @@ Rectangle {
                 width: 14
                 height: 2
             }
-            Text {
+            GateText {
                 objectName: "tagText"
                 text: root.reel.tag
                 textFormat: Text.PlainText
@@ -196,7 +196,7 @@ Rectangle {
                             }
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "reelCounter"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.reel.counter
@@ -260,7 +260,7 @@ Rectangle {
                     id: trailing
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
-                    Text {
+                    GateText {
                         objectName: "handleText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.reel.handleText
@@ -330,7 +330,7 @@ Rectangle {
                 visible: !root.reelPlaying
                 width: parent.width
                 height: endRow.implicitHeight + 8
-                Text {
+                GateText {
                     objectName: "endCardText"
                     x: 4
                     anchors.verticalCenter: parent.verticalCenter
@@ -429,7 +429,7 @@ Rectangle {
                         readonly property real separatorWidth: index > 0 ? separator.implicitWidth + spacing : 0
                         readonly property real wants: crumb.implicitWidth
                         spacing: 2
-                        Text {
+                        GateText {
                             id: separator
                             visible: index > 0
                             leftPadding: 2
@@ -439,7 +439,7 @@ Rectangle {
                             font: Gate.uiFont(13, Font.Normal)
                             color: Gate.text.disabled
                         }
-                        Text {
+                        GateText {
                             id: crumb
                             objectName: "reelCrumb"
                             width: Math.min(implicitWidth, crumbs.allowance(index))

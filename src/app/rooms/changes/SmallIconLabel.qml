@@ -19,7 +19,7 @@ Row {
         font.weight: Font.DemiBold
         color: label.ink
     }
-    Text {
+    GateText {
         anchors.verticalCenter: parent.verticalCenter
         text: label.title
         textFormat: Text.PlainText

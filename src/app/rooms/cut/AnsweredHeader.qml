@@ -42,7 +42,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 6
             }
-            Text {
+            GateText {
                 objectName: "answeredTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 // A long cut name gives way to the count and the chevron, the
@@ -55,7 +55,7 @@ Item {
                 font: Gate.uiFont(11.5, Font.DemiBold)
                 color: Gate.text.secondary
             }
-            Text {
+            GateText {
                 id: count
                 objectName: "answeredCount"
                 anchors.verticalCenter: parent.verticalCenter

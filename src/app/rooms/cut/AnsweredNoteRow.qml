@@ -111,7 +111,7 @@ Item {
                         font: Gate.uiFont(13, Font.Normal)
                         color: row.toLook ? Gate.text.primary : Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         id: unaskedWords
                         objectName: "answeredUnasked"
                         y: parent.wordsDrop

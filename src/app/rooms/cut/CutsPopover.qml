@@ -31,7 +31,7 @@ Column {
             width: parent.width - 28
             SectionLabel { id: caption; text: "Cuts" }
             Item { width: header.width - caption.width - newest.width; height: 1 }
-            Text {
+            GateText {
                 id: newest
                 text: "Newest first"
                 textFormat: Text.PlainText
@@ -72,7 +72,7 @@ Column {
         width: parent.width
         height: foot.implicitHeight + 20
         HairlineBorder { topEdge: true }
-        Text {
+        GateText {
             id: foot
             x: 14
             y: 10
@@ -148,7 +148,7 @@ Column {
                         Row {
                             width: parent.width
                             spacing: 8
-                            Text {
+                            GateText {
                                 id: name
                                 objectName: "cutName"
                                 // A long name gives way to the time and length beside it.
@@ -159,7 +159,7 @@ Column {
                                 font: Gate.brandFont(14, 112, 700)
                                 color: Gate.text.primary
                             }
-                            Text {
+                            GateText {
                                 id: when
                                 anchors.baseline: name.baseline
                                 text: cut.row.time
@@ -172,7 +172,7 @@ Column {
                                 width: Math.max(6, parent.width - name.width - when.width - length.width - 24)
                                 height: 1
                             }
-                            Text {
+                            GateText {
                                 id: length
                                 anchors.baseline: name.baseline
                                 visible: cut.row.duration !== ""
@@ -182,7 +182,7 @@ Column {
                                 color: Gate.text.tertiary
                             }
                         }
-                        Text {
+                        GateText {
                             objectName: "summary"
                             width: parent.width
                             text: cut.row.summary
@@ -251,7 +251,7 @@ Column {
                     font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     id: label
                     width: Math.min(implicitWidth, parent.width - 18 - time.width - 30)
                     elide: Text.ElideRight
@@ -264,7 +264,7 @@ Column {
                     width: Math.max(6, parent.width - 18 - label.width - time.width - 24)
                     height: 1
                 }
-                Text {
+                GateText {
                     id: time
                     anchors.verticalCenter: label.verticalCenter
                     text: event.row.time

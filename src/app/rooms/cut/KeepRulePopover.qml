@@ -27,7 +27,7 @@ FocusScope {
         y: 16
         width: parent.width - 32
         spacing: 12
-        Text {
+        GateText {
             text: "Keep as a rule"
             textFormat: Text.PlainText
             font: Gate.font.title
@@ -47,7 +47,7 @@ FocusScope {
             objectName: "keepRuleFor"
             visible: keeper.form.hasFilmStyle === true
             spacing: 12
-            Text {
+            GateText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "For"
                 textFormat: Text.PlainText
@@ -63,7 +63,7 @@ FocusScope {
                 onChosen: value => keeper.inStyle = value
             }
         }
-        Text {
+        GateText {
             objectName: "keepRuleExplanation"
             width: parent.width
             text: (keeper.inStyle && keeper.form.hasFilmStyle ? keeper.form.styleExplanation
@@ -78,7 +78,7 @@ FocusScope {
             visible: (keeper.form.replaced || []).length > 0
             width: parent.width
             spacing: 4
-            Text {
+            GateText {
                 text: "In place of"
                 textFormat: Text.PlainText
                 font: Gate.font.caption
@@ -86,7 +86,7 @@ FocusScope {
             }
             Repeater {
                 model: keeper.form.replaced || []
-                Text {
+                GateText {
                     required property string modelData
                     width: body.width
                     text: modelData

@@ -23,7 +23,7 @@ Item {
             size: 8
             color: Gate.voice.director
         }
-        Text {
+        GateText {
             objectName: "notesBelowTitle"
             anchors.verticalCenter: parent.verticalCenter
             // A long cut name ends in an ellipsis inside the inset, the row's 8

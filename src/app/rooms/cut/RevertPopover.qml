@@ -33,7 +33,7 @@ Column {
         }
     }
 
-    Text {
+    GateText {
         objectName: "revertQuestion"
         width: popover.width - 28
         wrapMode: Text.Wrap
@@ -42,7 +42,7 @@ Column {
         font: Gate.uiFont(13, 600)
         color: Gate.text.primary
     }
-    Text {
+    GateText {
         objectName: "revertExplanation"
         width: popover.width - 28
         wrapMode: Text.Wrap

@@ -63,7 +63,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: dock.texts.runningLabel || ""
-            Text {
+            GateText {
                 objectName: "runningPosition"
                 textFormat: Text.PlainText
                 text: dock.texts.position || ""
@@ -71,7 +71,7 @@ Item {
                 color: Gate.text.primary
                 Accessible.ignored: true
             }
-            Text {
+            GateText {
                 objectName: "runningTotal"
                 textFormat: Text.PlainText
                 text: dock.texts.total || ""
@@ -157,7 +157,7 @@ Item {
                     size: 8
                     color: Gate.voice.director
                 }
-                Text {
+                GateText {
                     objectName: "markCountText"
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText

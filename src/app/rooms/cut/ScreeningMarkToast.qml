@@ -38,7 +38,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
             Row {
-                Text {
+                GateText {
                     id: markTitle
                     objectName: "markToastTitle"
                     textFormat: Text.PlainText
@@ -47,7 +47,7 @@ Item {
                     color: Gate.text.primary
                 }
                 // One line with the title: on its baseline.
-                Text {
+                GateText {
                     objectName: "markToastTime"
                     anchors.baseline: markTitle.baseline
                     textFormat: Text.PlainText
@@ -56,7 +56,7 @@ Item {
                     color: Gate.text.primary
                 }
             }
-            Text {
+            GateText {
                 objectName: "markToastDetail"
                 textFormat: Text.PlainText
                 text: "Keep watching. Write it after."

@@ -92,7 +92,7 @@ FocusScope {
         opacity: screening.hintShown ? 1 : 0
         visible: opacity > 0
         MotionBehavior on opacity { motion: "settle" }
-        Text {
+        GateText {
             objectName: "screeningHintText"
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
@@ -105,7 +105,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: "N"
         }
-        Text {
+        GateText {
             objectName: "screeningHintText"
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
@@ -138,7 +138,7 @@ FocusScope {
                 size: 10
                 color: Gate.steel[6]
             }
-            Text {
+            GateText {
                 objectName: "quietCount"
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
@@ -148,7 +148,7 @@ FocusScope {
                 Accessible.ignored: true
             }
         }
-        Text {
+        GateText {
             objectName: "quietTime"
             visible: screening.showTime
             anchors.right: parent.right

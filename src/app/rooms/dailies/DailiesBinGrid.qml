@@ -32,7 +32,7 @@ Item {
             implicitHeight: 22
             width: parent ? parent.width : 0
             // The row's 6 on both sides of the flexible space before the button.
-            Text {
+            GateText {
                 objectName: "takeScene"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - usableAgain.width - 18
@@ -98,7 +98,7 @@ Item {
                     id: titleBlock
                     anchors.bottom: parent.bottom
                     spacing: 6
-                    Text {
+                    GateText {
                         objectName: "shownTitle"
                         width: Math.min(implicitWidth, header.titleRoom)
                         wrapMode: Text.Wrap
@@ -107,7 +107,7 @@ Item {
                         font: Gate.brandFont(24, 120, 800)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         objectName: "binSubtitle"
                         width: Math.min(implicitWidth, header.titleRoom)
                         wrapMode: Text.Wrap
@@ -167,7 +167,7 @@ Item {
                     }
                 }
             }
-            Text {
+            GateText {
                 objectName: "binFootnote"
                 visible: binView.grid.ids.length > 0
                 textFormat: Text.PlainText
@@ -180,7 +180,7 @@ Item {
                 width: content.width
                 topPadding: 160
                 spacing: 8
-                Text {
+                GateText {
                     objectName: "binEmptyTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -189,7 +189,7 @@ Item {
                     font: Gate.brandFont(24, 120, 800)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     textFormat: Text.PlainText

@@ -18,7 +18,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         GemMark { anchors.verticalCenter: parent.verticalCenter; size: 6.4 }
-        Text {
+        GateText {
             objectName: "guessText"
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
@@ -38,7 +38,7 @@ Item {
         Accessible.name: row.footer.accessibility ?? ""
         onClicked: row.grid.moveToGuess(row.take.id)
     }
-    Text {
+    GateText {
         objectName: "noGuess"
         visible: row.footer.guess !== true
         width: parent.width

@@ -36,7 +36,7 @@ Column {
                 height: 26
                 radius: 6
                 color: rowArea.containsMouse || rowArea.pressed ? Gate.surface.hover : "transparent"
-                Text {
+                GateText {
                     objectName: "moveRowTitle"
                     x: 10
                     // A long scene name ends past a space of at least 8, the row's 8
@@ -58,7 +58,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     GemMark { anchors.verticalCenter: parent.verticalCenter; size: 6.4 }
-                    Text {
+                    GateText {
                         objectName: "editorsGuess"
                         textFormat: Text.PlainText
                         text: "Editor's guess"

@@ -241,7 +241,7 @@ Rectangle {
             border.width: 1
             border.color: Gate.over(Gate.line.strong, color)
             GateShadow { blur: 10; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 7 }
-            Text {
+            GateText {
                 id: dragText
                 anchors.centerIn: parent
                 textFormat: Text.PlainText

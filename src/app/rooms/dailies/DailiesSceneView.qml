@@ -98,7 +98,7 @@ Item {
                             pixels: 15
                             color: Gate.text.secondary
                         }
-                        Text {
+                        GateText {
                             objectName: "shownTitle"
                             width: Math.min(implicitWidth,
                                             titleBlock.width - (sceneLock.visible ? sceneLock.width + 8 : 0))
@@ -110,7 +110,7 @@ Item {
                             color: Gate.text.primary
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "sceneMeta"
                         width: Math.min(implicitWidth, titleBlock.width)
                         elide: Text.ElideRight
@@ -183,7 +183,7 @@ Item {
                         Row {
                             id: heading
                             spacing: 10
-                            Text {
+                            GateText {
                                 id: setupCode
                                 objectName: "setupCode"
                                 textFormat: Text.PlainText
@@ -191,7 +191,7 @@ Item {
                                 font: Gate.uiFont(12, Font.DemiBold, true)
                                 color: Gate.text.primary
                             }
-                            Text {
+                            GateText {
                                 objectName: "setupDescription"
                                 readonly property string help: block.modelData.description
                                 // Ends in an ellipsis past a space of at least 8 before
@@ -205,7 +205,7 @@ Item {
                                 color: Gate.text.tertiary
                             }
                         }
-                        Text {
+                        GateText {
                             id: setupCount
                             objectName: "setupCount"
                             anchors.right: parent.right
@@ -237,7 +237,7 @@ Item {
                 }
             }
 
-            Text {
+            GateText {
                 objectName: "sceneEmpty"
                 visible: sceneView.grid.emptyText !== ""
                 width: content.width

@@ -38,7 +38,7 @@ Item {
             spacing: 4
             opacity: bar.value.opacity ?? 1
             MotionBehavior on opacity { motion: "snap" }
-            Text {
+            GateText {
                 objectName: "barTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 8

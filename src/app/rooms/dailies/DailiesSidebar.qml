@@ -152,7 +152,7 @@ Rectangle {
                                 if (rows[i].id === modelData) return rows[i]
                             return ({ id: modelData, number: "", title: "", circles: 0 })
                         }
-                        Text {
+                        GateText {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
                             text: entry.number
@@ -203,7 +203,7 @@ Rectangle {
                                 border.width: 1
                                 border.color: Gate.over(Gate.line.strong, color)
                             }
-                            Text {
+                            GateText {
                                 objectName: "sceneTitlePlaceholder"
                                 visible: titleField.text === ""
                                 anchors.verticalCenter: parent.verticalCenter
@@ -214,7 +214,7 @@ Rectangle {
                                 Accessible.ignored: true
                             }
                         }
-                        Text {
+                        GateText {
                             id: sceneTitle
                             objectName: "sceneTitle"
                             visible: !titleField.editing
@@ -234,7 +234,7 @@ Rectangle {
                             symbol: "lock.fill"
                             color: Gate.text.tertiary
                         }
-                        Text {
+                        GateText {
                             objectName: "circles"
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
@@ -278,7 +278,7 @@ Rectangle {
                             symbol: entry.icon
                             color: Gate.text.tertiary
                         }
-                        Text {
+                        GateText {
                             id: binTitle
                             objectName: "binTitle"
                             anchors.verticalCenter: parent.verticalCenter
@@ -290,7 +290,7 @@ Rectangle {
                             font.pointSize: Gate.font.body.pointSize
                             color: current || targeted ? Gate.text.primary : Gate.text.secondary
                         }
-                        Text {
+                        GateText {
                             objectName: "binCount"
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
@@ -331,7 +331,7 @@ Rectangle {
                 objectName: "copyingLine"
                 visible: sidebar.room.copyingText !== ""
                 spacing: 8
-                Text {
+                GateText {
                     id: copyingText
                     textFormat: Text.PlainText
                     text: sidebar.room.copyingText
@@ -351,7 +351,7 @@ Rectangle {
             Row {
                 spacing: 6
                 KitIcon { symbol: "film"; color: Gate.text.tertiary }
-                Text {
+                GateText {
                     objectName: "footerTakes"
                     textFormat: Text.PlainText
                     text: sidebar.room.footerTakes
@@ -363,7 +363,7 @@ Rectangle {
             Row {
                 spacing: 6
                 RingMark { anchors.verticalCenter: parent.verticalCenter; size: 10 }
-                Text {
+                GateText {
                     objectName: "footerCircled"
                     textFormat: Text.PlainText
                     text: sidebar.room.footerCircled
@@ -372,7 +372,7 @@ Rectangle {
                     color: Gate.text.tertiary
                 }
                 GemMark { anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                GateText {
                     objectName: "footerSuggested"
                     textFormat: Text.PlainText
                     text: sidebar.room.footerSuggested

@@ -32,7 +32,7 @@ Rectangle {
             font.weight: Font.Bold
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "syncNames"
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText

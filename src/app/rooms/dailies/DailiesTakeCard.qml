@@ -133,7 +133,7 @@ Item {
             font: Gate.uiFont(12.5, Font.Normal)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "takeStatus"
             visible: card.footer === null && (card.take.status ?? "") !== ""
             width: parent.width
@@ -149,7 +149,7 @@ Item {
             opacity: tone === "directorFaint" ? 0.6 : 1
             MouseArea { id: statusHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
         }
-        Text {
+        GateText {
             objectName: "beingDragged"
             visible: card.footer !== null && card.dragging
             height: 22

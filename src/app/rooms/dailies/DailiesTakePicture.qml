@@ -130,7 +130,7 @@ Item {
             color: "black"
         }
         // A take without a code shows its file's label, cut to the circle.
-        Text {
+        GateText {
             id: takeCode
             objectName: "takeCode"
             x: 6

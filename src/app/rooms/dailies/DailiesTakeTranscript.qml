@@ -91,7 +91,7 @@ Item {
                     visible: empty.kind === "transcribing"
                     spacing: 8
                     GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    GateText {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: "Transcribing…"
@@ -99,7 +99,7 @@ Item {
                         color: Gate.text.secondary
                     }
                 }
-                Text {
+                GateText {
                     objectName: "emptyWaiting"
                     visible: empty.kind === "waiting"
                     textFormat: Text.PlainText
@@ -107,7 +107,7 @@ Item {
                     font: Gate.font.body
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     objectName: "emptyFailed"
                     visible: empty.kind === "failed"
                     textFormat: Text.PlainText
@@ -115,7 +115,7 @@ Item {
                     font: Gate.font.body
                     color: Gate.text.secondary
                 }
-                Text {
+                GateText {
                     visible: empty.kind === "failed"
                     width: parent.width
                     wrapMode: Text.Wrap
@@ -131,7 +131,7 @@ Item {
                     text: "Try Again"
                     onClicked: pane.viewer.transcribe()
                 }
-                Text {
+                GateText {
                     objectName: "emptyNone"
                     visible: empty.kind === "none"
                     textFormat: Text.PlainText
@@ -169,7 +169,7 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.accessible
                     Accessible.selected: isCurrent
-                    Text {
+                    GateText {
                         id: time
                         objectName: "lineTime"
                         width: 52

@@ -78,7 +78,7 @@ Item {
                 height: 16
                 color: Gate.line.subtle
             }
-            Text {
+            GateText {
                 id: title
                 objectName: "takeViewerLabel"
                 visible: viewer.take.known
@@ -90,7 +90,7 @@ Item {
                 font: Gate.font.title
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 id: subtitle
                 objectName: "takeViewerSubtitle"
                 anchors.left: title.visible ? title.right : rule.right
@@ -124,7 +124,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 5
                     GemMark { anchors.verticalCenter: parent.verticalCenter; size: 6.4 }
-                    Text {
+                    GateText {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: "Suggested"
@@ -183,14 +183,14 @@ Item {
                             pixels: 22
                             color: Gate.text.tertiary
                         }
-                        Text {
+                        GateText {
                             anchors.horizontalCenter: parent.horizontalCenter
                             textFormat: Text.PlainText
                             text: "This file isn't where it was."
                             font: Gate.font.body
                             color: Gate.text.secondary
                         }
-                        Text {
+                        GateText {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: Math.min(implicitWidth, 420)
                             textFormat: Text.PlainText
@@ -294,7 +294,7 @@ Item {
                     pixels: 11
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: "Couldn’t look at this take"
@@ -352,7 +352,7 @@ Item {
                     }
                 }
             }
-            Text {
+            GateText {
                 id: hint
                 objectName: "takeReelHint"
                 anchors.right: parent.right
@@ -400,7 +400,7 @@ Item {
                 }
                 // A word too long for the column, a file name most often,
                 // ends in an ellipsis rather than breaking before its last letters.
-                Text {
+                GateText {
                     objectName: "takeCaption"
                     visible: summary.s.caption !== undefined
                     width: parent.width
@@ -410,7 +410,7 @@ Item {
                     font: Gate.font.body
                     color: Gate.text.secondary
                 }
-                Text {
+                GateText {
                     objectName: "takeFlags"
                     visible: (summary.s.flags ?? "") !== ""
                     width: parent.width
@@ -441,7 +441,7 @@ Item {
                     width: parent.width
                     height: Math.max(anglesLabel.implicitHeight, inSync.implicitHeight)
                     SectionLabel { id: anglesLabel; text: "Angles" }
-                    Text {
+                    GateText {
                         id: inSync
                         anchors.right: parent.right
                         textFormat: Text.PlainText
@@ -480,7 +480,7 @@ Item {
                                     pixels: 10
                                     color: Gate.text.tertiary
                                 }
-                                Text {
+                                GateText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.PlainText
                                     text: angle.modelData.label
@@ -551,7 +551,7 @@ Item {
                             lineWidth: 1.8
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "takeCircleText"
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText

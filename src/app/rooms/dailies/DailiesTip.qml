@@ -20,14 +20,14 @@ Rectangle {
         x: 9
         y: 6
         spacing: 6
-        Text {
+        GateText {
             objectName: "tipText"
             textFormat: Text.PlainText
             text: tip.text
             font: Gate.uiFont(12, Font.Normal)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "tipKey"
             visible: tip.key !== ""
             textFormat: Text.PlainText

@@ -105,7 +105,7 @@ Item {
                     readonly property bool waiting: (card.film.waiting || "") !== ""
                     PinMark { visible: badgeRow.waiting; size: 8; color: Gate.voice.director; anchors.verticalCenter: parent.verticalCenter }
                     KitIcon { visible: !badgeRow.waiting; symbol: "lock.fill"; pixels: 9; color: Gate.text.secondary; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    GateText {
                         objectName: "badgeText"
                         textFormat: Text.PlainText
                         text: badgeRow.waiting ? card.film.waiting : "Picture locked"
@@ -141,7 +141,7 @@ Item {
         Item {
             width: parent.width
             height: nameText.implicitHeight
-            Text {
+            GateText {
                 id: nameText
                 objectName: "name"
                 visible: !card.renaming
@@ -165,7 +165,7 @@ Item {
                 onAccepted: card.commitRename()
                 Keys.onEscapePressed: card.commitRename()
                 onVisibleChanged: if (visible) { forceActiveFocus(); selectAll() }
-                Text {
+                GateText {
                     visible: field.text === ""
                     text: "Film name"
                     textFormat: Text.PlainText
@@ -188,7 +188,7 @@ Item {
                 size: 6
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            GateText {
                 id: status
                 objectName: "status"
                 x: busyGem.visible ? busyGem.width + 7 : 0
@@ -200,7 +200,7 @@ Item {
                 font: Gate.font.small
                 color: card.film.editorBusy ? Gate.voice.agent : Gate.text.tertiary
             }
-            Text {
+            GateText {
                 id: openHint
                 objectName: "openHint"
                 anchors.right: parent.right

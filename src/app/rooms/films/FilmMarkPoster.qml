@@ -45,7 +45,14 @@ Item {
         width: s
         height: s
         anchors.centerIn: parent
-        GateShadow { blur: 0.13 * parent.s; offsetY: 0.2 * parent.s; color: Qt.rgba(0, 0, 0, 0.85); cornerRadius: parent.s / 2 }
+        // The mark's own two leaves cast it.
+        GateShadow {
+            objectName: "posterMarkShadow"
+            blur: 0.13 * parent.s
+            offsetY: 0.2 * parent.s
+            color: Qt.rgba(0, 0, 0, 0.85)
+            brandMark: true
+        }
         ChromeMark {
             objectName: "posterMark"
             anchors.fill: parent

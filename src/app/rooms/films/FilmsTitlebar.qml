@@ -37,7 +37,7 @@ Item {
         layoutDirection: Qt.LeftToRight
 
         Item { width: 62; height: 1; anchors.verticalCenter: parent.verticalCenter }
-        Text {
+        GateText {
             objectName: "titlebarTitle"
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 7

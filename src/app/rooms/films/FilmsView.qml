@@ -84,14 +84,14 @@ Item {
                 Column {
                     id: titleBlock
                     spacing: 8
-                    Text {
+                    GateText {
                         objectName: "filmsTitle"
                         textFormat: Text.PlainText
                         text: "Films"
                         font: Gate.brandFont(34, 125, 800)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         objectName: "filmsSubtitle"
                         textFormat: Text.PlainText
                         text: films.subtitle
@@ -138,7 +138,7 @@ Item {
                                     films.search = ""
                                     grid.forceActiveFocus()
                                 }
-                                Text {
+                                GateText {
                                     objectName: "searchPlaceholder"
                                     visible: films.search === ""
                                     Accessible.ignored: true
@@ -181,14 +181,14 @@ Item {
                 // A card (its poster, name and status line) and the 28 between rows.
                 cellHeight: cardWidth * 9 / 16 + 10 + nameLine.implicitHeight + 10 + statusLine.implicitHeight + 28
                 // The card's name and status lines as high as they are drawn.
-                Text {
+                GateText {
                     id: nameLine
                     visible: false
                     text: " "
                     textFormat: Text.PlainText
                     font: Gate.brandFont(15, 112, 700)
                 }
-                Text {
+                GateText {
                     id: statusLine
                     visible: false
                     text: " "
@@ -257,7 +257,7 @@ Item {
                             anchors.centerIn: parent
                             spacing: 8
                             KitIcon { symbol: "plus"; pixels: 12; color: Gate.text.tertiary; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
+                            GateText {
                                 textFormat: Text.PlainText
                                 text: "New film"
                                 font: Gate.font.body
@@ -281,7 +281,7 @@ Item {
                     spacing: 12
                     // A long search is cut in its middle inside the screen's
                     // margins, so the closing quote still ends the line.
-                    Text {
+                    GateText {
                         objectName: "noMatchText"
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(implicitWidth, list.width - 80)

@@ -88,7 +88,7 @@ Item {
                 Behavior on y { enabled: fade.enabled; MotionAnimation { motion: "glide" } }
             }
             Behavior on opacity { id: fade; MotionAnimation { motion: "glide" } }
-            GateShadow { blur: 22; offsetY: 34; color: Qt.rgba(0, 0, 0, 0.85); cornerRadius: 84 }
+            GateShadow { objectName: "welcomeMarkShadow"; blur: 22; offsetY: 34; color: Qt.rgba(0, 0, 0, 0.85); brandMark: true }
             ChromeMark {
                 anchors.fill: parent
                 size: 168
@@ -102,7 +102,7 @@ Item {
             opacity: welcome.shown ? 1 : 0
             Behavior on opacity { enabled: fade.enabled; MotionAnimation { motion: "glide" } }
 
-            Text {
+            GateText {
                 objectName: "welcomeTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 textFormat: Text.PlainText

@@ -26,16 +26,19 @@ Item {
         spacing: 6
         Row {
             spacing: 8
-            Text {
+            GateText {
+                objectName: "welcomeStepNumber"
                 Accessible.ignored: true
                 textFormat: Text.PlainText
                 text: String(step.number)
                 font: Gate.uiFont(10.5, 600, true)
                 color: Gate.text.disabled
-                anchors.baseline: stepTitle.baseline
+                anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            GateText {
                 id: stepTitle
+                objectName: "welcomeStepTitle"
+                anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
                 textFormat: Text.PlainText
                 text: step.title

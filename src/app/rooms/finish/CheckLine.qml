@@ -42,7 +42,7 @@ Item {
         // that space before the fix.
         width: parent.width - 28 - 10 - 8 - (fixButton.visible ? fixButton.width + 10 : 0)
         spacing: 1
-        Text {
+        GateText {
             width: parent.width
             text: line.check.title
             textFormat: Text.PlainText
@@ -50,7 +50,7 @@ Item {
             color: Gate.text.primary
             wrapMode: Text.Wrap
         }
-        Text {
+        GateText {
             objectName: "checkDetail"
             width: parent.width
             visible: line.check.detail !== ""

@@ -68,7 +68,7 @@ Column {
             font.weight: Font.Medium
             color: Gate.state.alert
         }
-        Text {
+        GateText {
             id: boxText
             objectName: "words"
             x: boxIcon.x + boxIcon.width + 10
@@ -95,7 +95,7 @@ Column {
         }
     }
 
-    component RowLabel: Text {
+    component RowLabel: GateText {
         width: 120
         textFormat: Text.PlainText
         font: Gate.uiFont(13, 500)
@@ -108,7 +108,7 @@ Column {
         topPadding: 20
         bottomPadding: 6
         spacing: 6
-        Text {
+        GateText {
             objectName: "title"
             width: parent.width
             text: deliverView.title
@@ -117,7 +117,7 @@ Column {
             font: Gate.brandFont(24, 120, 800)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "formatLine"
             text: deliverView.formatLine
             textFormat: Text.PlainText
@@ -195,13 +195,13 @@ Column {
                             width: parent.width - 93 - estimateText.width - 14 - 12 - 8 - 12
                             spacing: 1
                             opacity: row.modelData.on ? 1 : 0.5
-                            Text {
+                            GateText {
                                 text: row.modelData.name
                                 textFormat: Text.PlainText
                                 font: Gate.uiFont(13, 600)
                                 color: Gate.text.primary
                             }
-                            Text {
+                            GateText {
                                 objectName: "spec"
                                 width: parent.width
                                 text: row.modelData.spec
@@ -213,7 +213,7 @@ Column {
                                 elide: Text.ElideRight
                             }
                         }
-                        Text {
+                        GateText {
                             id: estimateText
                             objectName: "estimate"
                             anchors.right: parent.right
@@ -271,7 +271,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     KitIcon { id: folderIcon; symbol: "folder"; pixels: 12; font.weight: Font.Medium; color: Gate.text.tertiary }
-                    Text {
+                    GateText {
                         objectName: "folderLabel"
                         width: Math.min(implicitWidth, Math.max(0, folderMenuButton.widest - 18 - folderIcon.width
                                                                 - chevron.width - 2 * folderRow.spacing))
@@ -326,8 +326,8 @@ Column {
                         CheckMark { objectName: "screeningMark"; on: false; y: screeningTitle.baselineOffset - 4 - height / 2 }
                         Column {
                             spacing: 1
-                            Text { id: screeningTitle; objectName: "screeningTitle"; textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.font.body; color: Gate.text.primary }
-                            Text { id: screeningDetail; objectName: "checkRowDetail"; textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.font.small; color: Gate.text.tertiary }
+                            GateText { id: screeningTitle; objectName: "screeningTitle"; textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.font.body; color: Gate.text.primary }
+                            GateText { id: screeningDetail; objectName: "checkRowDetail"; textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.font.small; color: Gate.text.tertiary }
                         }
                     }
                     Item {
@@ -345,7 +345,7 @@ Column {
                             id: linkRow
                             spacing: 8
                             CheckMark { objectName: "linkMark"; on: deliverView.desktopLink; y: linkTitle.baselineOffset - 4 - height / 2 }
-                            Text { id: linkTitle; objectName: "linkTitle"; textFormat: Text.PlainText; text: "Make a link on the Desktop"; font: Gate.font.body; color: Gate.text.primary }
+                            GateText { id: linkTitle; objectName: "linkTitle"; textFormat: Text.PlainText; text: "Make a link on the Desktop"; font: Gate.font.body; color: Gate.text.primary }
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -363,7 +363,7 @@ Column {
             symbol: "exclamationmark.triangle"
             words: deliverView.warnings.blocked
         }
-        Text {
+        GateText {
             objectName: "editorLine"
             visible: text !== ""
             width: parent.width
@@ -382,7 +382,7 @@ Column {
             actionEnabled: deliverView.warnings.setToEnabled
             onAct: deliverView.level()
         }
-        Text {
+        GateText {
             objectName: "framingLine"
             visible: text !== ""
             width: parent.width
@@ -392,7 +392,7 @@ Column {
             font: Gate.font.small
             color: Gate.text.secondary
         }
-        Text {
+        GateText {
             objectName: "progressLine"
             visible: text !== ""
             width: parent.width
@@ -405,7 +405,7 @@ Column {
 
     SheetFooter {
         id: footer
-        leading: Text {
+        leading: GateText {
             objectName: "footLine"
             text: deliverView.footLine
             textFormat: Text.PlainText

@@ -54,7 +54,7 @@ Item {
                     color: Gate.state.approve
                 }
             }
-            Text {
+            GateText {
                 objectName: "deliveredTitle"
                 x: 24
                 width: parent.width - 48
@@ -65,7 +65,7 @@ Item {
                 font: Gate.brandFont(24, 120, 800)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 objectName: "deliveredMeta"
                 x: 24
                 width: parent.width - 48
@@ -131,7 +131,7 @@ Item {
                             // The row's 12 on either side of the space before Retry.
                             width: parent.width - x - 18 - failedRetry.width - 24
                             spacing: 1
-                            Text {
+                            GateText {
                                 objectName: "failedName"
                                 width: parent.width
                                 text: failedRow.modelData.name
@@ -140,7 +140,7 @@ Item {
                                 font: Gate.font.body
                                 color: Gate.text.primary
                             }
-                            Text {
+                            GateText {
                                 width: parent.width
                                 text: failedRow.modelData.message
                                 textFormat: Text.PlainText
@@ -187,7 +187,7 @@ Item {
                             font.weight: Font.Medium
                             color: Gate.state.alert
                         }
-                        Text {
+                        GateText {
                             id: noticeText
                             objectName: "openNoticeText"
                             x: noticeIcon.x + noticeIcon.width + 10
@@ -210,7 +210,7 @@ Item {
             width: parent.width
             height: Math.max(44, footText.implicitHeight + 26)
             HairlineBorder { topEdge: true }
-            Text {
+            GateText {
                 id: footText
                 objectName: "deliveredFooter"
                 x: 16

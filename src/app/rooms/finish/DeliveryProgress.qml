@@ -26,7 +26,7 @@ Rectangle {
             width: parent.width
             readonly property real band: Math.max(stripTitle.implicitHeight, stopButton.visible ? stopButton.height : 0)
             height: band + 14 + 8
-            Text {
+            GateText {
                 id: stripTitle
                 objectName: "stripTitle"
                 x: 18
@@ -87,7 +87,7 @@ Rectangle {
                     // space before Retry.
                     width: parent.width - x - 18 - 10 - (retryButton.visible ? retryButton.width + 10 : 0)
                     spacing: 1
-                    Text {
+                    GateText {
                         width: parent.width
                         text: fileRow.modelData.name
                         textFormat: Text.PlainText
@@ -96,7 +96,7 @@ Rectangle {
                         font: Gate.font.body
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         objectName: "stateLine"
                         width: parent.width
                         text: fileRow.modelData.line

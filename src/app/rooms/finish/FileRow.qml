@@ -54,7 +54,7 @@ Item {
         // At least 8 of space before Show, the row's 12 on either side of it.
         width: parent.width - x - 12 - 8 - 12 - showButton.width - 18
         spacing: 1
-        Text {
+        GateText {
             objectName: "fileName"
             width: parent.width
             text: row.file.name
@@ -64,7 +64,7 @@ Item {
             font: Gate.font.body
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "fileSub"
             width: parent.width
             text: row.file.sub

@@ -38,7 +38,7 @@ Column {
     Shortcut { sequences: ["Escape"]; enabled: popover.active; onActivated: popover.close() }
     Shortcut { sequences: ["Return", "Enter"]; enabled: popover.active && !area.focused; onActivated: popover.act() }
 
-    Text {
+    GateText {
         objectName: "itemTitle"
         width: popover.width - 28
         text: popover.item.title
@@ -47,7 +47,7 @@ Column {
         font: Gate.uiFont(13, 600)
         color: Gate.text.primary
     }
-    Text {
+    GateText {
         width: popover.width - 28
         text: popover.item.detail
         textFormat: Text.PlainText

@@ -32,7 +32,7 @@ Rectangle {
         spacing: 6
         GemMark { visible: parent.agent; size: 5; anchors.verticalCenter: parent.verticalCenter }
         PinMark { visible: !parent.agent; size: 7; color: Gate.voice.director; anchors.verticalCenter: parent.verticalCenter }
-        Text {
+        GateText {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.name
             textFormat: Text.PlainText
@@ -85,7 +85,7 @@ Rectangle {
                     id: titleLine
                     spacing: 8
                     height: Math.max(20, implicitHeight)
-                    Text {
+                    GateText {
                         objectName: "itemTitle"
                         anchors.verticalCenter: parent.verticalCenter
                         // A long title gives way before its doers' marks,
@@ -139,7 +139,7 @@ Rectangle {
                     agent: row.item.agent
                     MotionBehavior on value { motion: "settle" }
                 }
-                Text {
+                GateText {
                     id: workingWord
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Working"
@@ -164,7 +164,7 @@ Rectangle {
                 anchors.right: parent.right
                 spacing: 6
                 GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.item.deliverText
                     textFormat: Text.PlainText
@@ -172,7 +172,7 @@ Rectangle {
                     color: Gate.text.secondary
                 }
             }
-            Text {
+            GateText {
                 visible: row.item.deliver === "count"
                 anchors.right: parent.right
                 text: row.item.deliverText
@@ -203,7 +203,7 @@ Rectangle {
                 onClicked: row.finish.review()
                 help: row.item.reviewHelp
             }
-            Text {
+            GateText {
                 objectName: "workingText"
                 visible: row.item.kind === "working"
                 anchors.right: parent.right

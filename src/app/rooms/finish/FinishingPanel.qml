@@ -31,7 +31,7 @@ Item {
                 Item {
                     width: parent.width
                     height: titleText.implicitHeight
-                    Text {
+                    GateText {
                         id: titleText
                         objectName: "finishingTitle"
                         width: parent.width - countText.implicitWidth - 8
@@ -41,7 +41,7 @@ Item {
                         font: Gate.brandFont(17, 112, 700)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         id: countText
                         objectName: "finishingCount"
                         anchors.right: parent.right
@@ -110,7 +110,7 @@ Item {
             width: parent.width
             height: Math.max(44, Math.max(footNote.implicitHeight, unlockButton.height) + 12 + 14)
             HairlineBorder { topEdge: true }
-            Text {
+            GateText {
                 id: footNote
                 objectName: "finishingFootText"
                 x: 16

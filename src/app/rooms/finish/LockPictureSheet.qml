@@ -29,7 +29,7 @@ Column {
         topPadding: 20
         bottomPadding: 6
         spacing: 6
-        Text {
+        GateText {
             objectName: "title"
             width: parent.width
             text: sheetView.title
@@ -38,7 +38,7 @@ Column {
             color: Gate.text.primary
             wrapMode: Text.Wrap
         }
-        Text {
+        GateText {
             width: parent.width
             text: "The edit becomes final, and every scene locks with it. The editor starts finishing right away: color, sound, captions and delivery. It can’t move a frame."
             textFormat: Text.PlainText
@@ -82,7 +82,7 @@ Column {
                 }
             }
         }
-        Text {
+        GateText {
             objectName: "unlockLater"
             width: parent.width
             text: "You can unlock it later: click Picture locked at the top of the window. The scenes open again with it."

@@ -64,7 +64,7 @@ Rectangle {
                 anchors.centerIn: parent
                 spacing: 8
                 GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                GateText {
                     objectName: "preparingText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Preparing picture"
@@ -86,7 +86,7 @@ Rectangle {
             y: 14
             spacing: 10
             height: doneButton.height
-            Text {
+            GateText {
                 id: scenesTitle
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Scenes"
@@ -94,7 +94,7 @@ Rectangle {
                 font: Gate.brandFont(14, 112, 700)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 objectName: "help"
                 anchors.verticalCenter: parent.verticalCenter
                 text: lockView.help
@@ -168,11 +168,14 @@ Rectangle {
                             // A change of the lock settles in.
                             MotionBehavior on opacity { motion: "settle" }
                         }
+                        // The lines at 0.08; a change of the lock fades them in or out.
                         Hatching {
+                            objectName: "lockHatching"
                             anchors.fill: parent
                             radius: 6
+                            strength: 0.08
                             visible: opacity > 0
-                            opacity: tile.locked ? 0.08 : 0
+                            opacity: tile.locked ? 1 : 0
                             MotionBehavior on opacity { motion: "settle" }
                         }
                     }
@@ -224,7 +227,7 @@ Rectangle {
                             width: parent.width - (tile.locked ? 13 : 0)
                             height: label.height
                             RowShadow { objectName: "shadow-label"; caster: label }
-                            Text {
+                            GateText {
                                 id: label
                                 objectName: "label"
                                 width: parent.width
@@ -240,7 +243,7 @@ Rectangle {
                     // control or mark: the row's 4 stands on both sides of
                     // the flexible gap between them.
                     RowShadow { objectName: "shadow-range"; caster: range }
-                    Text {
+                    GateText {
                         id: range
                         objectName: "range"
                         x: 9
@@ -338,7 +341,7 @@ Rectangle {
                 y: 20
                 width: parent.width - 40
                 spacing: 10
-                Text {
+                GateText {
                     objectName: "unlockTitle"
                     width: parent.width
                     text: lockView.unlockTitle
@@ -347,7 +350,7 @@ Rectangle {
                     color: Gate.text.primary
                     wrapMode: Text.Wrap
                 }
-                Text {
+                GateText {
                     width: parent.width
                     text: "The editor can change it again in the next cut."
                     textFormat: Text.PlainText

@@ -74,7 +74,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 8
                     GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    GateText {
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Preparing picture"
@@ -122,7 +122,7 @@ Rectangle {
                     font.weight: Font.Medium
                     color: Gate.state.approve
                 }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Accepted"
                     textFormat: Text.PlainText

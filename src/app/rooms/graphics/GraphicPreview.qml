@@ -10,7 +10,7 @@ Item {
     property string word: ""
     readonly property real s: height / 1080
     visible: word !== ""
-    Text {
+    GateText {
         objectName: "graphicPreviewWord"
         y: 742 * preview.s
         width: preview.width

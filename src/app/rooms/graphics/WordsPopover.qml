@@ -62,7 +62,7 @@ FocusScope {
                     objectName: "wordField"
                     width: 300 - 32
                     spacing: 6
-                    Text {
+                    GateText {
                         text: field.modelData.label
                         textFormat: Text.PlainText
                         font: Gate.uiFont(11.5, 400)
@@ -114,7 +114,7 @@ FocusScope {
                             Component.onCompleted: if (focus) cursorPosition = length
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "wordCounter"
                         visible: field.modelData.max > 0
                         width: parent.width

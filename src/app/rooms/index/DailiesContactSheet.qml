@@ -32,7 +32,7 @@ Rectangle {
             readonly property real line: Math.max(label.implicitHeight, count.implicitHeight)
             width: 628
             height: 2 + line
-            Text {
+            GateText {
                 id: label
                 objectName: "sheetLabel"
                 x: 4
@@ -42,7 +42,7 @@ Rectangle {
                 font: Gate.font.bodyMedium
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 id: count
                 objectName: "sheetCount"
                 x: label.x + label.implicitWidth + 8

@@ -97,7 +97,7 @@ Item {
                     blur: 1.5
                     color: "black"
                 }
-                Text {
+                GateText {
                     id: takeLabel
                     objectName: "takeLabel"
                     x: 6
@@ -121,26 +121,33 @@ Item {
             objectName: "matchedText"
             width: parent.width
             height: runs.implicitHeight
-            clip: true
-            Row {
-                id: runs
-                Repeater {
-                    model: result.card.runs
-                    delegate: Text {
-                        required property var modelData
-                        visible: x < matched.width
-                        width: Math.min(implicitWidth, Math.max(0, matched.width - x))
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        textFormat: Text.PlainText
-                        text: modelData.text
-                        font: Gate.uiFont(12.5, modelData.matched ? 500 : 400)
-                        color: modelData.matched ? Gate.text.primary : Gate.text.tertiary
+            // Cut across at the card's edge, not under the line: the words'
+            // descenders reach below their 15-point line.
+            Item {
+                objectName: "matchedClip"
+                width: parent.width
+                height: parent.height + 4
+                clip: true
+                Row {
+                    id: runs
+                    Repeater {
+                        model: result.card.runs
+                        delegate: GateText {
+                            required property var modelData
+                            visible: x < matched.width
+                            width: Math.min(implicitWidth, Math.max(0, matched.width - x))
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            textFormat: Text.PlainText
+                            text: modelData.text
+                            font: Gate.uiFont(12.5, modelData.matched ? 500 : 400)
+                            color: modelData.matched ? Gate.text.primary : Gate.text.tertiary
+                        }
                     }
                 }
             }
         }
-        Text {
+        GateText {
             objectName: "why"
             topPadding: -4
             textFormat: Text.PlainText

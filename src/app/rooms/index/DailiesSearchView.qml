@@ -87,7 +87,7 @@ Flickable {
                     Keys.onReturnPressed: panel.search.openFirst()
                     Keys.onEnterPressed: panel.search.openFirst()
                     Keys.onEscapePressed: panel.search.clear()
-                    Text {
+                    GateText {
                         objectName: "searchPrompt"
                         visible: field.text === ""
                         textFormat: Text.PlainText
@@ -108,7 +108,7 @@ Flickable {
                     anchors.verticalCenter: parent.verticalCenter
                     color: Gate.text.tertiary
                     readonly property string help: "Clear the search (Esc)"
-                    Text {
+                    GateText {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
                         text: "\u00D7"
@@ -121,7 +121,7 @@ Flickable {
                     }
                 }
             }
-            Text {
+            GateText {
                 objectName: "countLine"
                 visible: text !== ""
                 anchors.left: fieldRow.right
@@ -156,7 +156,7 @@ Flickable {
                     on: panel.search.circledOnly
                     onToggled: on => panel.search.setCircled(on)
                 }
-                Text {
+                GateText {
                     Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
@@ -170,13 +170,13 @@ Flickable {
         Row {
             objectName: "stillLooking"
             visible: panel.search.showsStillLooking
-            Text {
+            GateText {
                 textFormat: Text.PlainText
                 text: "Still looking at "
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 objectName: "stillLookingCount"
                 textFormat: Text.PlainText
                 text: String(panel.search.stillLooking)
@@ -184,7 +184,7 @@ Flickable {
                 font.pointSize: Gate.font.small.pointSize
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 textFormat: Text.PlainText
                 text: " takes. Results will grow."
                 font: Gate.font.small
@@ -198,14 +198,14 @@ Flickable {
             width: parent.width
             topPadding: 120
             spacing: 10
-            Text {
+            GateText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 textFormat: Text.PlainText
                 text: panel.search.emptyMessage
                 font: Gate.font.body
                 color: Gate.text.secondary
             }
-            Text {
+            GateText {
                 objectName: "searchWordsOnly"
                 visible: !panel.search.wordsOnly
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -239,7 +239,7 @@ Flickable {
                     Row {
                         id: heading
                         spacing: 8
-                        Text {
+                        GateText {
                             objectName: "groupNumber"
                             textFormat: Text.PlainText
                             text: block.modelData.number
@@ -248,7 +248,7 @@ Flickable {
                             font.weight: Font.DemiBold
                             color: Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             objectName: "groupTitle"
                             textFormat: Text.PlainText
                             text: block.modelData.title
@@ -256,7 +256,7 @@ Flickable {
                             color: Gate.text.primary
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "groupCount"
                         anchors.right: parent.right
                         textFormat: Text.PlainText

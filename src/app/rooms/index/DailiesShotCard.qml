@@ -41,7 +41,7 @@ Item {
                 border.color: shotCard.card.on ? Gate.text.primary : Gate.line.subtle
             }
         }
-        Text {
+        GateText {
             objectName: "shotDescription"
             width: 168
             topPadding: 2
@@ -57,7 +57,7 @@ Item {
         Row {
             objectName: "shotMeta"
             width: 168
-            Text {
+            GateText {
                 id: metaTime
                 objectName: "shotMetaTime"
                 width: Math.min(implicitWidth, 168)
@@ -68,7 +68,7 @@ Item {
                 font: Gate.uiFont(11, 400, true)
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 objectName: "shotMetaWords"
                 visible: text !== ""
                 anchors.baseline: metaTime.baseline

@@ -67,7 +67,7 @@ FocusScope {
                     elide: Text.ElideRight
                     text: "Shots \u00B7 logged by the editor"
                 }
-                Text {
+                GateText {
                     id: line
                     objectName: "shotsLine"
                     anchors.verticalCenter: parent.verticalCenter

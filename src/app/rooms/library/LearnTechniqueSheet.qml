@@ -11,7 +11,8 @@ Rectangle {
     objectName: "learnTechniqueSheet"
     property var film: null
     width: 520
-    implicitHeight: body.implicitHeight + foot.height
+    // The body's padding above it counts: the sheet is as tall as both parts.
+    implicitHeight: body.y + body.implicitHeight + foot.height
     height: implicitHeight
     color: Gate.surface.ground
     focus: true
@@ -28,7 +29,7 @@ Rectangle {
         film: sheet.film
     }
 
-    component Label: Text {
+    component Label: GateText {
         textFormat: Text.PlainText
         font: Gate.uiFont(12.5, 600)
         color: Gate.text.primary
@@ -36,19 +37,20 @@ Rectangle {
 
     Column {
         id: body
+        objectName: "learnBody"
         x: 20
         y: 20
         width: parent.width - 40
         spacing: 14
         bottomPadding: 20
-        Text {
+        GateText {
             objectName: "learnTitle"
             text: "Learn a technique"
             textFormat: Text.PlainText
             font: Gate.font.title
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             width: parent.width
             text: "Give the editor a video that teaches a transition, an effect or a move, in any editing app. It learns how it’s done, rebuilds it in Korvessan, and keeps it in your techniques for every film."
             textFormat: Text.PlainText
@@ -84,7 +86,7 @@ Rectangle {
                         onTextEdited: learning.link = text
                         Accessible.name: "Link"
                     }
-                    Text {
+                    GateText {
                         x: 10
                         width: parent.width - 20
                         anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +125,7 @@ Rectangle {
                             pixels: 12.5
                             color: Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             objectName: "learnFileName"
                             width: parent.parent.width - 40
                             text: learning.fileName
@@ -163,7 +165,7 @@ Rectangle {
                 onEdited: words => learning.ask = words
             }
         }
-        Text {
+        GateText {
             width: parent.width
             text: learning.fileName === ""
                 ? "Korvessan downloads the video to learn from it, and removes it once the technique is saved. Nothing from it goes into your films."
@@ -176,11 +178,14 @@ Rectangle {
     }
     Item {
         id: foot
+        objectName: "learnFoot"
         y: body.y + body.implicitHeight
         width: parent.width
-        height: 28 + 28
+        // 14 above and under the buttons.
+        height: footRow.height + 2 * 14
         SystemHairline { objectName: "learnFootLine" }
         Row {
+            id: footRow
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter

@@ -60,7 +60,7 @@ Rectangle {
                 name: card.entry.icon || ""
                 size: 22
             }
-            Text {
+            GateText {
                 objectName: "libraryCardName"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - icon.width - 16 - (learned.visible ? learned.width + 8 : 0)
@@ -70,7 +70,7 @@ Rectangle {
                 font: Gate.uiFont(13, 600)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 id: learned
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.entry.learned === true
@@ -80,9 +80,11 @@ Rectangle {
                 color: Gate.voice.director
             }
         }
-        Text {
+        GateText {
+            objectName: "cardSummary"
             width: parent.width
-            height: Math.ceil(2 * fontMetrics.height) + 2
+            // Always two lines high, one line of words or two.
+            height: 2 * sizeLine
             text: card.entry.summary
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -90,10 +92,6 @@ Rectangle {
             elide: Text.ElideRight
             font: Gate.font.small
             color: Gate.text.secondary
-            FontMetrics {
-                id: fontMetrics
-                font: Gate.font.small
-            }
         }
     }
     Component {

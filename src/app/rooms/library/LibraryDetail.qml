@@ -20,13 +20,13 @@ KitScrollView {
         property string body
         spacing: 4
         visible: body !== ""
-        Text {
+        GateText {
             text: parent.title
             textFormat: Text.PlainText
             font: Gate.uiFont(12, 600)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             width: parent.width
             text: parent.body
             textFormat: Text.PlainText
@@ -58,7 +58,7 @@ KitScrollView {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text {
+                GateText {
                     objectName: "libraryDetailName"
                     width: Math.min(implicitWidth, column.width - 40)
                     wrapMode: Text.Wrap
@@ -67,7 +67,7 @@ KitScrollView {
                     font: Gate.font.title
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     objectName: "libraryDetailLine"
                     width: Math.min(implicitWidth, column.width - 40)
                     elide: Text.ElideRight
@@ -78,7 +78,7 @@ KitScrollView {
                 }
             }
         }
-        Text {
+        GateText {
             objectName: "libraryDetailSummary"
             width: parent.width
             text: detail.card.summary || ""
@@ -101,7 +101,7 @@ KitScrollView {
             width: parent.width
             spacing: 6
             visible: (detail.card.variants || []).length > 0
-            Text {
+            GateText {
                 text: "Variants"
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12, 600)
@@ -124,13 +124,13 @@ KitScrollView {
             width: parent.width
             spacing: 4
             visible: (detail.card.sourceTitle || "") !== ""
-            Text {
+            GateText {
                 text: "Learned from"
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12, 600)
                 color: Gate.text.primary
             }
-            Text {
+            GateText {
                 objectName: "librarySource"
                 width: parent.width
                 readonly property bool linked: (detail.card.sourceURL || "") !== ""
@@ -152,7 +152,7 @@ KitScrollView {
         Column {
             width: parent.width
             spacing: 4
-            Text {
+            GateText {
                 text: "In a note or the brief, type @ and pick it, or write"
                 textFormat: Text.PlainText
                 font: Gate.font.caption

@@ -30,7 +30,7 @@ Item {
             PathArc { x: 12; y: 0.75; radiusX: 11.25; radiusY: 11.25 }
         }
     }
-    Text {
+    GateText {
         anchors.centerIn: parent
         text: "Add to the library"
         textFormat: Text.PlainText

@@ -45,7 +45,7 @@ Item {
     component Field: Column {
         property string label
         spacing: 6
-        Text {
+        GateText {
             text: parent.label
             textFormat: Text.PlainText
             font: Gate.uiFont(12, 600)
@@ -77,7 +77,7 @@ Item {
             Accessible.name: lineField.accessibleName
             onAccepted: lineField.accepted()
         }
-        Text {
+        GateText {
             x: 11
             anchors.verticalCenter: parent.verticalCenter
             visible: input.text === ""
@@ -126,7 +126,7 @@ Item {
                         font: Gate.font.title
                         color: activeFocus ? Gate.text.primary : "transparent"
                         Accessible.name: "Name"
-                        Text {
+                        GateText {
                             objectName: "libraryItemNameShown"
                             visible: !nameField.activeFocus
                             width: parent.width
@@ -142,7 +142,7 @@ Item {
                             else text = detail.card.itemName || ""
                         }
                     }
-                    Text {
+                    GateText {
                         text: detail.image ? "An image you keep" : "A sound you keep"
                         textFormat: Text.PlainText
                         font: Gate.font.caption
@@ -160,7 +160,7 @@ Item {
                 selection: detail.card.itemKind || ""
                 onChosen: value => LibraryModel.setCardKind(detail.entryID, value)
             }
-            Text {
+            GateText {
                 width: parent.width
                 text: detail.card.summary || ""
                 textFormat: Text.PlainText
@@ -217,7 +217,7 @@ Item {
                         onAccepted: detail.join()
                     }
                 }
-                Text {
+                GateText {
                     width: parent.width
                     text: "Give each stem the song’s name and its part, and they play in time together."
                     textFormat: Text.PlainText
@@ -229,7 +229,7 @@ Item {
             Column {
                 width: parent.width
                 spacing: 4
-                Text {
+                GateText {
                     text: "In a note or the brief, type @ and pick it, or write"
                     textFormat: Text.PlainText
                     font: Gate.font.caption

@@ -55,7 +55,7 @@ Item {
             name: tile.image ? "photo" : tile.entry.kind === "music" ? "music.note" : "waveform"
             size: 30
         }
-        Text {
+        GateText {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !tile.image && !LibraryModel.preview
             text: "Listening"

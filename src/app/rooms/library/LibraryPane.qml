@@ -76,7 +76,7 @@ KitScrollView {
                             color: Gate.surface.sunken
                             border.width: 1
                             border.color: Gate.over(Gate.line.strong, color)
-                            Text {
+                            GateText {
                                 objectName: "libraryFolderPath"
                                 x: 10
                                 width: parent.width - 20

@@ -26,7 +26,7 @@ Item {
         Accessible.name: (row.playing ? "Stop " : "Play ") + (row.part.label || "")
         onClicked: row.playing ? LibraryModel.stop() : LibraryModel.playFile(row.part.file)
     }
-    Text {
+    GateText {
         id: label
         x: play.x + play.width + 8
         width: 84
@@ -48,7 +48,7 @@ Item {
         color: Gate.text.tertiary
         playedColor: Gate.text.primary
     }
-    Text {
+    GateText {
         id: length
         x: row.width - 4 - width
         anchors.verticalCenter: parent.verticalCenter

@@ -50,7 +50,7 @@ RoundedClip {
             name: preview.entry.icon || ""
             size: 30
         }
-        Text {
+        GateText {
             objectName: "makingPreview"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !LibraryModel.preview

@@ -43,7 +43,7 @@ Item {
     Component.onCompleted: fill()
     onCardChanged: if ((card.name || "") !== shownName) fill()
 
-    component Heading: Text {
+    component Heading: GateText {
         textFormat: Text.PlainText
         font: Gate.uiFont(12, 600)
         color: Gate.text.primary
@@ -86,7 +86,7 @@ Item {
                         font: Gate.font.title
                         color: activeFocus ? Gate.text.primary : "transparent"
                         Accessible.name: "Name"
-                        Text {
+                        GateText {
                             objectName: "librarySongNameShown"
                             visible: !nameField.activeFocus
                             width: parent.width
@@ -102,7 +102,7 @@ Item {
                             else text = detail.card.name || ""
                         }
                     }
-                    Text {
+                    GateText {
                         text: "A song you keep in parts"
                         textFormat: Text.PlainText
                         font: Gate.font.caption
@@ -110,7 +110,7 @@ Item {
                     }
                 }
             }
-            Text {
+            GateText {
                 width: parent.width
                 text: detail.card.summary || ""
                 textFormat: Text.PlainText
@@ -183,7 +183,7 @@ Item {
                         color: Gate.text.primary
                         onTextChanged: if (text !== (detail.card.source || "")) LibraryModel.setCardSource(detail.entryID, text)
                     }
-                    Text {
+                    GateText {
                         x: 11
                         anchors.verticalCenter: parent.verticalCenter
                         visible: source.text === ""
@@ -198,7 +198,7 @@ Item {
             Column {
                 width: parent.width
                 spacing: 4
-                Text {
+                GateText {
                     text: "In a note or the brief, type @ and pick it, or write"
                     textFormat: Text.PlainText
                     font: Gate.font.caption

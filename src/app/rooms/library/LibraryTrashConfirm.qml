@@ -40,7 +40,7 @@ Rectangle {
                 y: 16
                 width: parent.width - 32
                 spacing: 8
-                Text {
+                GateText {
                     width: parent.width
                     text: confirm.title
                     textFormat: Text.PlainText
@@ -48,7 +48,7 @@ Rectangle {
                     font: Gate.uiFont(13, 600)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     width: parent.width
                     text: confirm.message
                     textFormat: Text.PlainText

@@ -78,7 +78,7 @@ Rectangle {
                 x: 20 + window.titleInset
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
-                Text {
+                GateText {
                     objectName: "libraryTitle"
                     visible: !window.embedded
                     anchors.verticalCenter: parent.verticalCenter
@@ -125,7 +125,7 @@ Rectangle {
                         Accessible.name: "Search"
                     }
                     // Over the field's leading edge, 10 in at each side.
-                    Text {
+                    GateText {
                         objectName: "librarySearchPlaceholder"
                         x: search.x + 10
                         width: Math.min(implicitWidth, search.width - 20)
@@ -221,7 +221,7 @@ Rectangle {
                 font.pixelSize: 13
                 color: Gate.state.alert
             }
-            Text {
+            GateText {
                 id: problemText
                 objectName: "libraryProblemText"
                 x: warning.x + warning.width + 8
@@ -293,7 +293,7 @@ Rectangle {
                 y: grid.y + grid.height + (empty.visible ? 60 : 40)
                 height: empty.visible ? empty.height : nothing.height
                 readonly property bool shelf: window.query === "" && (window.kind === "sounds" || window.kind === "images")
-                Text {
+                GateText {
                     id: nothing
                     objectName: "libraryNothing"
                     visible: !notice.shelf
@@ -308,7 +308,7 @@ Rectangle {
                     visible: notice.shelf
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 6
-                    Text {
+                    GateText {
                         objectName: "libraryEmptyTitle"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: window.kind === "sounds" ? "No sounds yet" : "No images yet"
@@ -316,7 +316,7 @@ Rectangle {
                         font: Gate.brandFont(17, 112, 700)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         objectName: "libraryEmptyLine"
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(360, implicitWidth)

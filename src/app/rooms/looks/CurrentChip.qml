@@ -11,7 +11,7 @@ Rectangle {
     color: Gate.surface.raised
     border.color: Gate.over(Gate.line.subtle, color)
     border.width: 1
-    Text {
+    GateText {
         id: chipText
         anchors.centerIn: parent
         text: "Current"

@@ -39,7 +39,7 @@ SettingsGroup {
                     font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     objectName: "looksFolderPath"
                     // The row's 8 after the icon and before the space that ends it.
                     width: parent.width - folderIcon.width - 16

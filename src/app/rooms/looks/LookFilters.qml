@@ -39,7 +39,7 @@ Column {
                         on: entry.modelData.lit
                         onToggled: (on) => section.looks.setOn(entry.modelData.key, on)
                     }
-                    Text {
+                    GateText {
                         id: filterLabel
                         Accessible.ignored: true
                         x: 42
@@ -61,7 +61,7 @@ Column {
                         value: entry.modelData.amount
                         onMoved: (v) => section.looks.setAmount(entry.modelData.key, v)
                     }
-                    Text {
+                    GateText {
                         visible: entry.modelData.slider
                         objectName: "percent-" + entry.modelData.key
                         Accessible.ignored: true

@@ -56,7 +56,7 @@ Rectangle {
                     border.width: 1
                     GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.5); cornerRadius: 7 }
                 }
-                Text {
+                GateText {
                     id: segmentText
                     anchors.centerIn: parent
                     text: segment.modelData.title

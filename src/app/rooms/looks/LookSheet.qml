@@ -38,7 +38,7 @@ FocusScope {
         onActivated: lookView.use()
     }
 
-    component Label: Text {
+    component Label: GateText {
         textFormat: Text.PlainText
         font: Gate.uiFont(12, 400)
         color: Gate.text.tertiary
@@ -125,7 +125,7 @@ FocusScope {
                                         art: still.modelData.art
                                         ClearOfGrain.clear: true
                                     }
-                                    Text {
+                                    GateText {
                                         width: still.width
                                         text: still.modelData.label
                                         textFormat: Text.PlainText
@@ -176,7 +176,7 @@ FocusScope {
                                 }
                                 Item { width: 6; height: 1 }
                             }
-                            Text {
+                            GateText {
                                 objectName: "strengthPercent"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: lookView.strengthText
@@ -266,7 +266,7 @@ FocusScope {
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    Text {
+                    GateText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Apply to"
                         textFormat: Text.PlainText
@@ -286,7 +286,7 @@ FocusScope {
                         Label { text: lookView.ownLookNote }
                         // A plain button: Tab stops on it, Space or Return
                         // presses it, and a reader names it by its words.
-                        Text {
+                        GateText {
                             id: filmLook
                             objectName: "useFilmLook"
                             text: "Use the film’s look"

@@ -64,7 +64,7 @@ Item {
         }
         // The name on the font's own lines, in a frame of 14.4 points a line
         // from the top.
-        Text {
+        GateText {
             width: 104
             height: cell.tile.lines > 1 ? 28.8 : 14.4
             text: cell.spacer ? "" : cell.tile.text
@@ -74,7 +74,7 @@ Item {
             color: cell.tile.unreadable ? Gate.text.tertiary : cell.tile.selected ? Gate.text.primary
                                                                                    : Gate.text.secondary
         }
-        Text {
+        GateText {
             visible: !cell.spacer && cell.tile.unreadable
             width: 104
             text: "Can’t read this LUT"

@@ -64,7 +64,7 @@ Column {
                     pixels: 11.5
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     objectName: "madeAsked"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 15 - 9 - (length.visible ? length.implicitWidth + 9 : 0)
@@ -75,7 +75,7 @@ Column {
                     font: Gate.uiFont(13, Font.Normal)
                     color: row.selected ? Gate.text.primary : Gate.text.secondary
                 }
-                Text {
+                GateText {
                     id: length
                     objectName: "madeLength"
                     visible: row.modelData.length !== ""

@@ -109,7 +109,7 @@ Rectangle {
                             visible: !row.modelData.locked && row.modelData.kind !== ""
                             text: row.modelData.kind
                         }
-                        Text {
+                        GateText {
                             id: dash
                             anchors.verticalCenter: parent.verticalCenter
                             visible: !lockChip.visible && !kindChip.visible

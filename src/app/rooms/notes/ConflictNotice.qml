@@ -87,7 +87,7 @@ Notice {
                 height: 16
                 radius: 6
                 color: Gate.voice.directorWash
-                Text {
+                GateText {
                     id: badge
                     anchors.centerIn: parent
                     text: segment.entry ? segment.entry.number : ""
@@ -96,7 +96,7 @@ Notice {
                     color: Gate.voice.director
                 }
             }
-            Text {
+            GateText {
                 objectName: "conflictSegmentLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: segment.entry ? segment.entry.label : ""
@@ -121,7 +121,7 @@ Notice {
             anchors.verticalCenter: parent.verticalCenter
             size: 8
         }
-        Text {
+        GateText {
             id: title
             objectName: "conflictTitle"
             anchors.verticalCenter: parent.verticalCenter

@@ -54,6 +54,7 @@ Item {
         anchors.fill: parent
         Column {
             id: head
+            objectName: "cuttingHead"
             x: 16
             width: parent.width - 32
             topPadding: 16
@@ -62,7 +63,7 @@ Item {
             Item {
                 width: parent.width
                 height: 22
-                Text {
+                GateText {
                     objectName: "cuttingTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     text: cuttingModel.title
@@ -90,11 +91,10 @@ Item {
                 lineHeight: 17.4
             }
         }
-        Hairline { width: parent.width; color: Gate.line.subtle }
         KitScrollView {
             id: scroller
             width: parent.width
-            height: panel.height - head.height - 1 - foot.height
+            height: panel.height - head.height - foot.height
             contentWidth: width
             contentHeight: list.implicitHeight
             clip: true
@@ -320,5 +320,13 @@ Item {
                 lineHeight: 17.4
             }
         }
+    }
+    // Along the head's bottom edge, inside it and across the whole column:
+    // a border takes no room of the layout.
+    Hairline {
+        objectName: "cuttingHeadLine"
+        y: head.height - 1
+        width: panel.width
+        color: Gate.line.subtle
     }
 }

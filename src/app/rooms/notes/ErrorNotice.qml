@@ -32,7 +32,7 @@ Notice {
                 font.weight: Font.Medium
                 color: Gate.state.alert
             }
-            Text {
+            GateText {
                 objectName: "errorTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.parent.width - 19 - time.width - 8 - 8
@@ -42,7 +42,7 @@ Notice {
                 color: Gate.text.primary
             }
         }
-        Text {
+        GateText {
             id: time
             objectName: "errorTime"
             anchors.right: parent.right

@@ -29,7 +29,7 @@ Rectangle {
             font.weight: Font.DemiBold
             color: Gate.text.tertiary
         }
-        Text {
+        GateText {
             objectName: "labelChipText"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text

@@ -290,7 +290,7 @@ Item {
         }
     }
 
-    Text {
+    GateText {
         objectName: "placeholder"
         visible: field.text === ""
         x: 11

@@ -54,7 +54,7 @@ Item {
             Item {
                 width: parent.width
                 height: 22
-                Text {
+                GateText {
                     objectName: "notesSheetTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     // The space after it has the row's 8 on either side.

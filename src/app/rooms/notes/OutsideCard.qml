@@ -61,7 +61,7 @@ Item {
                 readonly property real descent: Math.max(sender.height - sender.baselineOffset,
                                                          meta.height - meta.baselineOffset)
                 readonly property real textBaseline: (height - ascent - descent) / 2 + ascent
-                Text {
+                GateText {
                     id: sender
                     objectName: "sender"
                     y: senderLine.textBaseline - baselineOffset
@@ -74,7 +74,7 @@ Item {
                     color: Gate.text.primary
                     font: Gate.uiFont(12.5, 600)
                 }
-                Text {
+                GateText {
                     id: meta
                     objectName: "meta"
                     x: sender.width + 6

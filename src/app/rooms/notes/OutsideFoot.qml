@@ -27,7 +27,7 @@ Item {
         font.weight: Font.Medium
         color: Gate.text.tertiary
     }
-    Text {
+    GateText {
         id: line
         objectName: "footLine"
         anchors.left: symbol.right

@@ -115,7 +115,7 @@ Rectangle {
                     mono: true
                 }
             }
-            Text {
+            GateText {
                 objectName: "keepsCutting"
                 visible: card.card.keepsCutting
                 height: 20
@@ -181,7 +181,7 @@ Rectangle {
                 clip: true
                 Accessible.name: "Answer in your words"
             }
-            Text {
+            GateText {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 visible: words.text === ""

@@ -91,7 +91,7 @@ Item {
                     }
                 }
             }
-            Text {
+            GateText {
                 objectName: "answeredCaption"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -117,7 +117,7 @@ Item {
                     Column {
                         width: parent.width - answeredGem.width - 9
                         spacing: 2
-                        Text {
+                        GateText {
                             width: parent.width
                             text: modelData.text
                             textFormat: Text.PlainText
@@ -127,7 +127,7 @@ Item {
                             font: Gate.font.small
                             color: Gate.text.secondary
                         }
-                        Text {
+                        GateText {
                             objectName: "answerSummary"
                             width: parent.width
                             text: modelData.summary

@@ -62,7 +62,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             size: 8
                         }
-                        Text {
+                        GateText {
                             id: heading
                             objectName: "readBackHeading"
                             anchors.verticalCenter: parent.verticalCenter
@@ -76,7 +76,7 @@ Item {
                             width: Math.max(0, parent.width - headGem.width - heading.width - latitudeText.width - 3 * 8)
                             height: 1
                         }
-                        Text {
+                        GateText {
                             id: latitudeText
                             objectName: "readBackLatitude"
                             anchors.verticalCenter: parent.verticalCenter

@@ -26,7 +26,7 @@ Item {
             color: foot.readBack.over ? Gate.state.alert : Gate.text.tertiary
             lineHeight: 17.4
         }
-        Text {
+        GateText {
             objectName: "readBackHint"
             visible: foot.readBack.showsActions
             width: parent.width

@@ -15,7 +15,7 @@ Item {
         x: 10
         y: 7
         spacing: 8
-        Text {
+        GateText {
             objectName: "hintText"
             anchors.verticalCenter: parent.verticalCenter
             text: hint.text
@@ -27,7 +27,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "esc"
         }
-        Text {
+        GateText {
             anchors.verticalCenter: parent.verticalCenter
             text: "cancels."
             textFormat: Text.PlainText

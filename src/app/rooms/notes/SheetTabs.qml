@@ -41,7 +41,7 @@ Item {
                     y: 8
                     height: parent.height - 19
                     spacing: 6
-                    Text {
+                    GateText {
                         objectName: "sheetTabLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: tab.modelData.label

@@ -119,7 +119,7 @@ Item {
                     font.weight: row.status === "done" ? Font.Bold : Font.DemiBold
                     color: labelText.color
                 }
-                Text {
+                GateText {
                     id: labelText
                     objectName: "stepStatus"
                     anchors.verticalCenter: parent.verticalCenter

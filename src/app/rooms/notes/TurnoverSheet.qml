@@ -47,7 +47,7 @@ AttachedSheet {
             topPadding: 14
             bottomPadding: 14
             spacing: 14
-            Text {
+            GateText {
                 objectName: "turnoverLeftBehind"
                 visible: sheetModel.leftBehind !== ""
                 width: parent.width
@@ -108,7 +108,7 @@ AttachedSheet {
         SheetFooter {
             width: parent.width
             leading: [
-                Text {
+                GateText {
                     objectName: "turnoverCaption"
                     // The foot's 8 on both sides of its flexible space of at
                     // least 8, and 8 between the two buttons.

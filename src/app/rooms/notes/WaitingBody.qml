@@ -56,7 +56,7 @@ KitScrollView {
                     font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     objectName: "waitingTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Your editor hasn’t picked this up yet"

@@ -15,7 +15,7 @@ Rectangle {
         width: parent.width - 56
         spacing: 20
         DailiesEditorLabel { text: "How the editor uses this" }
-        Text {
+        GateText {
             width: parent.width
             text: "Your brief is the first thing it reads, and the last thing it checks."
             textFormat: Text.PlainText

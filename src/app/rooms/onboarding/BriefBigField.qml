@@ -27,7 +27,7 @@ Item {
         focused: field.focused
         error: field.error
     }
-    Text {
+    GateText {
         objectName: "placeholder"
         visible: field.text === ""
         x: 14

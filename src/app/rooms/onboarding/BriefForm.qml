@@ -36,13 +36,13 @@ Column {
             Row {
                 id: header
                 spacing: 8
-                Text {
+                GateText {
                     text: q.title
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13, 600)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     visible: q.note !== ""
                     anchors.baseline: parent.children[0].baseline
                     text: q.note
@@ -64,7 +64,7 @@ Column {
             spacing: 8
         }
     }
-    component Needed: Text {
+    component Needed: GateText {
         objectName: "needed"
         text: "The editor needs this to start."
         textFormat: Text.PlainText
@@ -84,7 +84,7 @@ Column {
         implicitWidth: 200
         implicitHeight: 30
         GateFieldBackground { anchors.fill: parent; focused: input.activeFocus }
-        Text {
+        GateText {
             visible: line.text === ""
             x: 10
             anchors.verticalCenter: parent.verticalCenter
@@ -131,7 +131,7 @@ Column {
         Item {
             width: parent.width
             height: titleInput.implicitHeight + 11
-            Text {
+            GateText {
                 visible: brief.form.title === ""
                 text: "Untitled film"
                 textFormat: Text.PlainText
@@ -199,7 +199,7 @@ Column {
             Accessible.name: "How should it feel?"
             Accessible.description: "Required"
         }
-        Text {
+        GateText {
             visible: !brief.form.feelingFlagged
             height: Math.max(17, implicitHeight)
             text: "Talk the way you'd talk to an editor. Feelings are better than instructions."
@@ -234,7 +234,7 @@ Column {
                     onEdited: value => { text = value; brief.form.setLength(false, value); }
                     Accessible.name: "Shortest length"
                 }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "to"
                     textFormat: Text.PlainText
@@ -288,7 +288,7 @@ Column {
             readonly property string help: brief.form.shapeBlocker !== "" ? brief.form.shapeBlocker
                           : "The shape every cut is made in. As shot is your footage’s own."
         }
-        Text {
+        GateText {
             objectName: "shapeBlocker"
             visible: brief.form.shapeBlocker !== ""
             text: brief.form.shapeBlocker
@@ -299,7 +299,7 @@ Column {
         Row {
             visible: brief.offersFill && brief.form.shapeChange.cutLine !== undefined
             spacing: 10
-            Text {
+            GateText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: brief.form.shapeChange.cutLine ?? ""
                 textFormat: Text.PlainText
@@ -313,7 +313,7 @@ Column {
                 onChosen: value => brief.form.fill = value
             }
         }
-        Text {
+        GateText {
             visible: brief.offersFill && brief.form.shapeChange.barsLine !== undefined
             width: parent.width
             wrapMode: Text.Wrap
@@ -375,7 +375,7 @@ Column {
                                 pixels: 9.5
                                 color: Gate.text.tertiary
                             }
-                            Text {
+                            GateText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.modelData
                                 textFormat: Text.PlainText
@@ -433,7 +433,7 @@ Column {
                         anchors.centerIn: parent
                         spacing: 6
                         KitIcon { objectName: "addMustKeepMark"; anchors.verticalCenter: parent.verticalCenter; symbol: "plus"; pixels: 9; font.weight: Font.DemiBold; color: Gate.text.tertiary }
-                        Text { text: "Add"; textFormat: Text.PlainText; font: Gate.uiFont(12.5, 400); color: Gate.text.tertiary }
+                        GateText { text: "Add"; textFormat: Text.PlainText; font: Gate.uiFont(12.5, 400); color: Gate.text.tertiary }
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -449,7 +449,7 @@ Column {
                     radius: 13
                     color: Gate.surface.sunken
                     border.color: Gate.text.secondary
-                    Text {
+                    GateText {
                         visible: tagInput.text === ""
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
@@ -547,7 +547,7 @@ Column {
                     radius: 10
                     color: "transparent"
                     DashedOutline { anchors.fill: parent; radius: 10; dash: 4; gap: 4; color: Gate.line.strong }
-                    Text {
+                    GateText {
                         anchors.centerIn: parent
                         text: "Drop a clip, a still or a link here."
                         textFormat: Text.PlainText

@@ -81,7 +81,7 @@ Rectangle {
             Item {
                 width: parent.width
                 height: titleInput.implicitHeight
-                Text {
+                GateText {
                     visible: titleInput.text === ""
                     text: "Reference"
                     textFormat: Text.PlainText
@@ -102,7 +102,7 @@ Rectangle {
             Item {
                 width: parent.width
                 height: whyInput.implicitHeight
-                Text {
+                GateText {
                     objectName: "sayWhy"
                     visible: whyInput.text === ""
                     text: "Say why…"
@@ -166,12 +166,12 @@ Rectangle {
         Row {
             spacing: 6
             GateSpinner { width: 10; height: 10; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: "Studying how it’s cut…"; textFormat: Text.PlainText; font: Gate.font.caption; color: Gate.text.tertiary }
+            GateText { text: "Studying how it’s cut…"; textFormat: Text.PlainText; font: Gate.font.caption; color: Gate.text.tertiary }
         }
     }
     Component {
         id: summary
-        Text {
+        GateText {
             text: card.info.summary
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -184,7 +184,7 @@ Rectangle {
         id: problem
         Row {
             spacing: 6
-            Text {
+            GateText {
                 width: Math.min(implicitWidth, card.width - 260)
                 text: "Couldn’t study it: " + card.info.problem
                 textFormat: Text.PlainText

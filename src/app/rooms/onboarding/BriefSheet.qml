@@ -76,7 +76,7 @@ Column {
     SheetFooter {
         width: parent.width
         leading: [
-            Text {
+            GateText {
                 text: "Must-keeps are never cut, by anyone but you."
                 textFormat: Text.PlainText
                 font: Gate.font.small

@@ -82,7 +82,7 @@ Rectangle {
             width: row.fileWidth
             spacing: 2
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            GateText {
                 width: parent.width
                 text: row.entry.name
                 textFormat: Text.PlainText
@@ -91,7 +91,7 @@ Rectangle {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Text {
+            GateText {
                 width: parent.width
                 text: row.entry.subtitle
                 textFormat: Text.PlainText
@@ -101,7 +101,7 @@ Rectangle {
                 maximumLineCount: 1
             }
         }
-        Text {
+        GateText {
             width: 64
             anchors.verticalCenter: parent.verticalCenter
             text: row.entry.duration
@@ -109,7 +109,7 @@ Rectangle {
             font: Gate.uiFont(12.5, 400, true)
             color: row.ink
         }
-        Text {
+        GateText {
             width: 150
             anchors.verticalCenter: parent.verticalCenter
             text: row.entry.scene
@@ -137,7 +137,7 @@ Rectangle {
                 }
                 // A long status ends in an ellipsis inside its column, before
                 // the bar and the button it shares the column with.
-                Text {
+                GateText {
                     objectName: "loggingStatus_" + row.entry.id
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, Math.min(implicitWidth, statusCell.width

@@ -52,7 +52,7 @@ FlowLayout {
                     font.weight: Font.DemiBold
                     color: Gate.voice.director
                 }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: chip.modelData.name
                     textFormat: Text.PlainText

@@ -185,7 +185,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 28
         spacing: 18
-        Text {
+        GateText {
             id: pageTitle
             objectName: "dropTitle"
             topPadding: 6
@@ -211,7 +211,7 @@ Rectangle {
                 onExited: step.scriptTargeted = false
                 onDropped: urls => { step.scriptTargeted = false; drop.bring(urls, true); }
                 Fan { boards: true; spread: step.scriptTargeted }
-                Text {
+                GateText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: step.scriptTargeted ? "Drop to bring it in" : "A script or a story"
@@ -242,7 +242,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 6
                     KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 10; color: Gate.text.disabled }
-                    Text {
+                    GateText {
                         text: "Markdown, text, Fountain, Final Draft, PDF"
                         textFormat: Text.PlainText
                         font: Gate.font.small
@@ -263,7 +263,7 @@ Rectangle {
                 onDropped: urls => { drop.targeted = false; drop.bring(urls, true); }
                 shake: step.shakeOffset
                 Fan { spread: drop.targeted }
-                Text {
+                GateText {
                     objectName: "footageTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -327,7 +327,7 @@ Rectangle {
                                 pixels: 13
                                 color: Gate.text.secondary
                             }
-                            Text {
+                            GateText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 textFormat: Text.PlainText
                                 text: "From a camera card"
@@ -357,7 +357,7 @@ Rectangle {
                             required property var modelData
                             spacing: 6
                             KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: parent.modelData.icon; pixels: 10; color: Gate.text.disabled }
-                            Text { text: parent.modelData.text; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                            GateText { text: parent.modelData.text; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
                         }
                     }
                 }
@@ -373,7 +373,7 @@ Rectangle {
             // A long feeling ends in an ellipsis where the row runs out: the
             // button, the note and the space of at least 12 between them,
             // with the row's 8 on both sides of it, keep their room.
-            Text {
+            GateText {
                 objectName: "briefSaved"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, Math.min(implicitWidth, parent.width - footerIcon.width - editBrief.width - 12
@@ -386,7 +386,7 @@ Rectangle {
             }
             GateButton { id: editBrief; objectName: "editBrief"; anchors.verticalCenter: parent.verticalCenter; kind: "ghost"; size: "small"; text: "Edit brief"; onClicked: drop.editBrief() }
             Item { width: Math.max(12, parent.width - x - importLine.implicitWidth - 8); height: 1 }
-            Text {
+            GateText {
                 id: importLine
                 objectName: "importNote"
                 anchors.verticalCenter: parent.verticalCenter

@@ -76,7 +76,7 @@ FocusScope {
             spacing: 14
             Row {
                 spacing: 14
-                Text {
+                GateText {
                     id: title
                     objectName: "loggingTitle"
                     text: page.summary.title ?? ""
@@ -84,7 +84,7 @@ FocusScope {
                     font: Gate.brandFont(28, 122, 800)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     objectName: "loggingClock"
                     visible: page.summary.hasClock ?? false
                     anchors.baseline: title.baseline
@@ -94,7 +94,7 @@ FocusScope {
                     color: Gate.text.secondary
                     Accessible.name: page.summary.clockAccessible ?? ""
                 }
-                Text {
+                GateText {
                     objectName: "loggingNote"
                     anchors.baseline: title.baseline
                     text: page.summary.note ?? ""
@@ -120,7 +120,7 @@ FocusScope {
                 readonly property var stage: page.summary.stage ?? ({})
                 Accessible.name: stage.spoken ?? ""
                 // The words in the small face, the two counts alone monospaced.
-                Text {
+                GateText {
                     id: stageLabel
                     objectName: "stageLabel"
                     text: (parent.stage.label ?? "") + (parent.stage.counted ? " · " : "")
@@ -128,7 +128,7 @@ FocusScope {
                     font: Gate.font.small
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     objectName: "stageCount"
                     visible: parent.stage.counted ?? false
                     text: String(parent.stage.n ?? 0)
@@ -137,7 +137,7 @@ FocusScope {
                     color: Gate.text.tertiary
                     anchors.baseline: stageLabel.baseline
                 }
-                Text {
+                GateText {
                     objectName: "stageOf"
                     visible: parent.stage.counted ?? false
                     text: " of "
@@ -146,7 +146,7 @@ FocusScope {
                     color: Gate.text.tertiary
                     anchors.baseline: stageLabel.baseline
                 }
-                Text {
+                GateText {
                     objectName: "stageTotal"
                     visible: parent.stage.counted ?? false
                     text: String(parent.stage.total ?? 0)
@@ -168,13 +168,13 @@ FocusScope {
                         // One element: the value and the label read together.
                         Accessible.role: Accessible.StaticText
                         Accessible.name: modelData.value + " " + modelData.label
-                        Text {
+                        GateText {
                             text: modelData.value
                             textFormat: Text.PlainText
                             font: Gate.uiFont(15, 600, true)
                             color: modelData.alert ? Gate.state.alert : Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             text: modelData.label
                             textFormat: Text.PlainText
                             font: Gate.uiFont(12.5, 400)
@@ -352,7 +352,7 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 // A long scene name ends in an ellipsis 12 short of the
                                 // row's end: the row's gap before its closing space.
-                                Text {
+                                GateText {
                                     objectName: "loggingSceneLabel"
                                     width: Math.min(implicitWidth, sceneRow.width - 76)
                                     text: sceneRow.modelData.label
@@ -361,7 +361,7 @@ FocusScope {
                                     font: Gate.uiFont(13, 500)
                                     color: Gate.text.primary
                                 }
-                                Text {
+                                GateText {
                                     width: Math.min(implicitWidth, sceneRow.width - 76)
                                     text: sceneRow.modelData.detail
                                     textFormat: Text.PlainText

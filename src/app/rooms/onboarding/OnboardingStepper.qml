@@ -71,7 +71,7 @@ Row {
                             font.weight: Font.Bold
                             color: Gate.text.primary
                         }
-                        Text {
+                        GateText {
                             visible: pill.facts.state !== "done"
                             anchors.centerIn: parent
                             text: pill.facts.number
@@ -80,7 +80,7 @@ Row {
                             color: pill.facts.state === "current" ? Gate.steel[1] : Gate.text.tertiary
                         }
                     }
-                    Text {
+                    GateText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: pill.facts.title
                         textFormat: Text.PlainText

@@ -43,7 +43,7 @@ FocusScope {
         color: Gate.surface.panel
         border.color: Gate.over(Gate.line.strong, color)
         border.width: 1
-        Text {
+        GateText {
             id: title
             objectName: "takePreviewName"
             x: 16
@@ -56,7 +56,7 @@ FocusScope {
             elide: Text.ElideMiddle
             maximumLineCount: 1
         }
-        Text {
+        GateText {
             id: hint
             anchors.right: parent.right
             anchors.rightMargin: 16
@@ -83,7 +83,7 @@ FocusScope {
                 anchors.fill: parent
                 source: player.surface
             }
-            Text {
+            GateText {
                 anchors.centerIn: parent
                 width: parent.width - 48
                 visible: player.problem !== ""

@@ -15,7 +15,7 @@ SettingsRow {
 
     WhoEditsModel { id: whoEdits }
 
-    Text {
+    GateText {
         objectName: "conflictSummary"
         anchors.verticalCenter: parent.verticalCenter
         text: whoEdits.conflictSummary

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import QtQuick.Controls.Basic
 import Korvessan.Kit
 
@@ -31,7 +32,7 @@ Rectangle {
         }
     }
 
-    Text {
+    GateText {
         objectName: "commandText"
         x: 8
         anchors.verticalCenter: parent.verticalCenter

@@ -106,7 +106,7 @@ Item {
                 x: 8
                 y: 6
                 width: parent.width - 16
-                Text {
+                GateText {
                     objectName: "activityEmpty"
                     visible: activity.rows.length === 0
                     width: parent.width
@@ -188,14 +188,14 @@ Item {
                     height: visible ? 22 : 0
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "Spent so far " + activity.spend
-                    Text {
+                    GateText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Spent so far"
                         textFormat: Text.PlainText
                         font: Gate.uiFont(12.5, 400)
                         color: Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         objectName: "spendAmount"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -295,7 +295,7 @@ Item {
                             scale: 0.75
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "rowAge"
                         visible: !row.modelData.now || row.modelData.ago !== "now"
                         anchors.verticalCenter: parent.verticalCenter
@@ -316,7 +316,7 @@ Item {
                 height: parent.height
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    GateText {
                         id: verb
                         objectName: "rowVerb"
                         width: Math.min(implicitWidth, sentence.width)
@@ -327,7 +327,7 @@ Item {
                         font: Gate.uiFont(12.5, 500)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         id: objectText
                         objectName: "rowObject"
                         anchors.baseline: verb.baseline
@@ -339,7 +339,7 @@ Item {
                         font: row.modelData.mono ? Gate.uiFont(11.5, 400, true) : Gate.uiFont(12.5, 400)
                         color: Gate.text.secondary
                     }
-                    Text {
+                    GateText {
                         objectName: "rowExtras"
                         visible: row.modelData.extras !== "" && width > 0
                         anchors.baseline: verb.baseline

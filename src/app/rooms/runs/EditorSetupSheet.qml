@@ -46,7 +46,7 @@ Item {
                 topPadding: 22
                 bottomPadding: 6
                 spacing: 8
-                Text {
+                GateText {
                     objectName: "setupTitle"
                     text: "Who’s editing?"
                     textFormat: Text.PlainText
@@ -107,7 +107,7 @@ Item {
                             text: visible ? setup.signInStep.text : ""
                             program: setup.signInStep.program || ""
                         }
-                        Text {
+                        GateText {
                             id: reasonText
                             visible: setup.signInStep.kind === "reason"
                             width: parent.width
@@ -210,7 +210,7 @@ Item {
                             id: ownRow
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
-                            Text {
+                            GateText {
                                 text: "I’ll run my own session instead"
                                 textFormat: Text.PlainText
                                 font: Gate.uiFont(12, 400)
@@ -264,7 +264,7 @@ Item {
                 topPadding: 14
                 bottomPadding: 14
                 spacing: 12
-                Text {
+                GateText {
                     objectName: "ownIntro"
                     width: sheet.width - 44
                     text: setup.ownIntro
@@ -273,7 +273,7 @@ Item {
                     font: Gate.font.body
                     color: Gate.text.secondary
                 }
-                Text {
+                GateText {
                     objectName: "ownNote"
                     visible: setup.ownNote !== ""
                     width: sheet.width - 44
@@ -292,7 +292,7 @@ Item {
                         copier: t => setup.copy(t)
                     }
                 }
-                Text {
+                GateText {
                     visible: setup.editorRequest !== ""
                     text: "Then paste this into your editor to start:"
                     textFormat: Text.PlainText
@@ -333,7 +333,7 @@ Item {
                                 font.weight: Font.DemiBold
                                 color: Gate.text.secondary
                             }
-                            Text {
+                            GateText {
                                 text: "Who’s editing?"
                                 textFormat: Text.PlainText
                                 font: Gate.uiFont(12, 400)
@@ -391,7 +391,7 @@ Item {
                     program: card.modelData.program
                     size: 20
                 }
-                Text {
+                GateText {
                     text: card.modelData.name
                     textFormat: Text.PlainText
                     font: Gate.uiFont(13, 600)
@@ -408,7 +408,7 @@ Item {
                     radius: 3
                     color: card.modelData.alertDot ? Gate.state.alert : Gate.state.approve
                 }
-                Text {
+                GateText {
                     objectName: "cardStatus"
                     text: card.modelData.installed ? card.modelData.status : ""
                     textFormat: Text.PlainText
@@ -417,7 +417,7 @@ Item {
                 }
                 GateSpinner { visible: !!card.modelData.checking; anchors.verticalCenter: parent.verticalCenter }
             }
-            Text {
+            GateText {
                 objectName: "cardNotInstalled"
                 visible: !card.modelData.installed
                 text: "Not installed"

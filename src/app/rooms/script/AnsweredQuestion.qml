@@ -12,7 +12,7 @@ Column {
         width: answered.width
         spacing: 9
         GemMark { id: gem; size: 7; solid: true; y: 4 }
-        Text {
+        GateText {
             objectName: "answeredQuestion"
             width: Math.max(0, answered.width - gem.width - parent.spacing)
             text: answered.text
@@ -22,7 +22,7 @@ Column {
             color: Gate.text.secondary
         }
     }
-    Text {
+    GateText {
         objectName: "answerLine"
         width: answered.width
         text: answered.answer

@@ -40,13 +40,13 @@ Item {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    Text {
+                    GateText {
                         text: item.modelData.title
                         textFormat: Text.PlainText
                         font: Gate.uiFont(12, 500)
                         color: item.shown ? Gate.text.primary : Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         objectName: "tabCount"
                         text: String(item.count)
                         textFormat: Text.PlainText

@@ -86,7 +86,7 @@ Item {
             }
         }
 
-        Text {
+        GateText {
             anchors.fill: parent
             visible: field.text === ""
             text: cell.placeholder

@@ -85,7 +85,7 @@ Item {
                     onClicked: outline.page.openBrief()
                 }
                 // The name at the start, the chevron at the end, over the button.
-                Text {
+                GateText {
                     objectName: "styleName"
                     // The button's own padding at either end.
                     anchors.left: styleButton.left

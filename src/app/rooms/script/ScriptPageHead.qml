@@ -28,7 +28,7 @@ Column {
                 pixels: 11
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 objectName: "sourceLine"
                 anchors.verticalCenter: parent.verticalCenter
                 // A long file name gives way before the writer's notes and
@@ -44,7 +44,7 @@ Column {
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 id: notesDot
                 visible: head.page.storyNotes !== ""
                 anchors.verticalCenter: parent.verticalCenter
@@ -53,7 +53,7 @@ Column {
                 font: Gate.font.small
                 color: Gate.text.disabled
             }
-            Text {
+            GateText {
                 id: notesButton
                 objectName: "writersNotesButton"
                 visible: head.page.storyNotes !== ""
@@ -102,7 +102,8 @@ Column {
             icon: "ellipsis"
             iconWeight: Font.DemiBold
             iconOnly: true
-            kind: "ghost"
+            // A plain button: the symbol alone, in a 22 by 22 area.
+            kind: "plain"
             size: "small"
             Accessible.name: "More"
             help: "More"
@@ -129,13 +130,15 @@ Column {
         objectName: "draftingLine"
         visible: head.page.drafting !== ""
         width: parent.width
-        height: visible ? 20 + 14 : 0
+        // As tall as its tallest item, the text's line, with 14 below it.
+        height: visible ? draftingRow.height + 14 : 0
         Row {
+            id: draftingRow
+            objectName: "draftingRow"
             x: 46
-            height: 20
             spacing: 10
             GemMark { size: 8; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            GateText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: head.page.drafting
                 textFormat: Text.PlainText

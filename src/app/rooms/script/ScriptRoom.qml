@@ -147,7 +147,7 @@ Rectangle {
                                     event.accepted = true;
                                 }
                             }
-                            Text {
+                            GateText {
                                 anchors.fill: parent
                                 visible: findField.text === ""
                                 text: "Find a line"
@@ -157,7 +157,7 @@ Rectangle {
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
-                        Text {
+                        GateText {
                             id: findCounter
                             objectName: "findCounter"
                             anchors.right: parent.right
@@ -198,7 +198,7 @@ Rectangle {
                             onClicked: pageView.step(1)
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "scriptStatus"
                         anchors.verticalCenter: parent.verticalCenter
                         text: pageView.status
@@ -212,14 +212,14 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    GateText {
                         objectName: "lengthRows"
                         text: pageView.lengthRows
                         textFormat: Text.PlainText
                         font: Gate.font.timecodeSmall
                         color: Gate.text.secondary
                     }
-                    Text {
+                    GateText {
                         objectName: "lengthTime"
                         text: pageView.lengthTime
                         textFormat: Text.PlainText

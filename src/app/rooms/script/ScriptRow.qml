@@ -105,7 +105,7 @@ Item {
                     color: Gate.text.secondary
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                GateText {
                     objectName: "rowNumber"
                     text: String(row.item.number || 0)
                     textFormat: Text.PlainText
@@ -224,7 +224,7 @@ Item {
                             sourceComponent: Rectangle {
                                 radius: 4
                                 color: Gate.surface.sunken
-                                Hatching { anchors.fill: parent; radius: 4; opacity: 0.08 }
+                                Hatching { objectName: "emptyHatching"; anchors.fill: parent; radius: 4; strength: 0.08 }
                                 border.width: 1
                                 border.color: Gate.over(Gate.line.subtle, color)
                             }
@@ -239,7 +239,7 @@ Item {
                             sourceComponent: Row {
                                 spacing: 8
                                 GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                                Text {
+                                GateText {
                                     text: "Writing…"
                                     textFormat: Text.PlainText
                                     font: Gate.uiFont(row.sizes.pictureText, 400)
@@ -274,7 +274,7 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                             }
-                            Text {
+                            GateText {
                                 visible: text !== ""
                                 text: row.picture.shotWords || ""
                                 textFormat: Text.PlainText
@@ -290,7 +290,7 @@ Item {
                 Column {
                     width: parent.half
                     spacing: 1
-                    Text {
+                    GateText {
                         objectName: "speaker"
                         visible: text !== ""
                         text: row.sound.speaker || ""
@@ -316,7 +316,7 @@ Item {
             }
         }
 
-        Text {
+        GateText {
             width: 40
             height: 18
             horizontalAlignment: Text.AlignRight
@@ -350,7 +350,7 @@ Item {
                     size: 8
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                GateText {
                     objectName: "questionText"
                     // What the gem, the gap before Answer and Answer leave,
                     // the row's spacing standing between all four.

@@ -9,7 +9,7 @@ Item {
     objectName: "heading-" + (item.section || "")
     implicitHeight: 18 + title.implicitHeight + 7
 
-    Text {
+    GateText {
         id: number
         y: 18
         width: 30
@@ -20,7 +20,7 @@ Item {
         color: Gate.text.disabled
         anchors.baseline: title.baseline
     }
-    Text {
+    GateText {
         id: title
         objectName: "sectionTitle"
         x: 46
@@ -33,7 +33,7 @@ Item {
         font: Qt.font({family: base.family, pointSize: base.pointSize, weight: base.weight, letterSpacing: 0.7})
         color: Gate.text.secondary
     }
-    Text {
+    GateText {
         id: time
         anchors.right: parent.right
         anchors.baseline: title.baseline

@@ -29,14 +29,14 @@ Rectangle {
         leftPadding: 16
         rightPadding: 16
         spacing: 6
-        Text {
+        GateText {
             objectName: "sheetTitle"
             text: "Notes on the script"
             textFormat: Text.PlainText
             font: Gate.brandFont(17, 112, 700)
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             objectName: "sheetSubtitle"
             visible: text !== ""
             width: head.width - 32
@@ -80,13 +80,15 @@ Rectangle {
                 visible: (sheet.values.notes || []).length === 0
                 width: parent.width
                 padding: 16
+                topPadding: 16
+                bottomPadding: 16
                 spacing: 12
                 readonly property var g: sheet.values.guidance || ({})
                 Row {
                     visible: !!guidance.g.writing
                     spacing: 9
                     GemMark { id: leadGem; size: 8; y: 5 }
-                    Text {
+                    GateText {
                         objectName: "guidanceLead"
                         width: guidance.width - 32 - leadGem.width - 9
                         text: guidance.g.lead || ""
@@ -115,7 +117,7 @@ Rectangle {
                             color: Gate.text.disabled
                             y: ruleText.baselineOffset - height
                         }
-                        Text {
+                        GateText {
                             id: ruleText
                             objectName: "ruleText"
                             width: guidance.width - 32 - 12
@@ -154,7 +156,7 @@ Rectangle {
             id: questionsList
             visible: sheet.page.tab === "questions"
             width: list.width
-            Text {
+            GateText {
                 visible: (sheet.values.questions || []).length === 0
                 width: parent.width
                 padding: 16
@@ -260,7 +262,7 @@ Rectangle {
                 pixels: 11
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 objectName: "composerLine"
                 anchors.verticalCenter: parent.verticalCenter
                 text: composer.c.line || ""

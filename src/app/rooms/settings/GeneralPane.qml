@@ -131,7 +131,7 @@ SettingsPane {
         width: 1
         height: 14
     }
-    Text {
+    GateText {
         objectName: "versionLine"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter

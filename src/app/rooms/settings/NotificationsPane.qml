@@ -46,7 +46,7 @@ SettingsPane {
                 color: Gate.text.secondary
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            GateText {
                 objectName: "notificationsBannerText"
                 x: bell.x + bell.width + 10
                 anchors.verticalCenter: parent.verticalCenter

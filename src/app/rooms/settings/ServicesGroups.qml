@@ -89,7 +89,7 @@ Column {
                         border.color: Gate.over(Gate.line.subtle, color)
                         border.width: 1
                         Accessible.ignored: true
-                        Text {
+                        GateText {
                             anchors.centerIn: parent
                             text: "O"
                             textFormat: Text.PlainText
@@ -147,7 +147,7 @@ Column {
                                 id: getKeyRow
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 4
-                                Text {
+                                GateText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "Get a key"
                                     textFormat: Text.PlainText
@@ -173,7 +173,7 @@ Column {
                             visible: !servicesModel.editing && servicesModel.keyKind === "checking"
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
+                        GateText {
                             objectName: "keyRemaining"
                             visible: !servicesModel.editing && servicesModel.keyKind === "ready" && servicesModel.remaining !== ""
                             anchors.verticalCenter: parent.verticalCenter
@@ -242,7 +242,7 @@ Column {
                                 Accessible.name: "OpenRouter key"
                                 Accessible.passwordEdit: true
                             }
-                            Text {
+                            GateText {
                                 objectName: "keyPlaceholder"
                                 x: 10
                                 anchors.verticalCenter: parent.verticalCenter
@@ -277,7 +277,7 @@ Column {
                             }
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "keyError"
                         visible: servicesModel.error !== ""
                         width: parent.width

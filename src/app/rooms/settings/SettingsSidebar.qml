@@ -63,7 +63,7 @@ Rectangle {
                             color: row.selected ? Gate.text.primary : Gate.text.secondary
                         }
                     }
-                    Text {
+                    GateText {
                         objectName: "settingsTabTitle"
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.modelData.title

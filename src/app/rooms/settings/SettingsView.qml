@@ -78,7 +78,7 @@ Rectangle {
         visible: view.preview
         width: parent.width
         height: view.preview ? 28 : 0
-        Text {
+        GateText {
             anchors.centerIn: parent
             text: view.title
             textFormat: Text.PlainText

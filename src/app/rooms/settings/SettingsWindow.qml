@@ -34,7 +34,7 @@ Window {
         width: parent.width
         height: 28
         TitlebarDragArea { anchors.fill: parent }
-        Text {
+        GateText {
             objectName: "settingsWindowTitle"
             anchors.centerIn: parent
             text: window.title

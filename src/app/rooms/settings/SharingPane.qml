@@ -56,7 +56,7 @@ SettingsPane {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 32 - signIn.width - 32
                     spacing: 2
-                    Text {
+                    GateText {
                         width: parent.width
                         text: "Screening links aren’t available yet"
                         textFormat: Text.PlainText
@@ -64,7 +64,7 @@ SettingsPane {
                         font: Gate.uiFont(13, 600)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         objectName: "accountDetail"
                         width: parent.width
                         text: "Korvessan works on this computer only. To share a cut now, export a screening copy from File › Share Cut…"

@@ -90,7 +90,7 @@ Item {
                 color: Gate.text.primary
                 clip: true
                 onTextChanged: shortcuts.query = text
-                Text {
+                GateText {
                     visible: search.text === ""
                     text: "Search shortcuts"
                     textFormat: Text.PlainText

@@ -22,7 +22,7 @@ Column {
         width: parent.width
         label: item.row.label || ""
         first: item.first
-        Text {
+        GateText {
             objectName: "shortcutEdited"
             visible: item.row.edited === true
             anchors.verticalCenter: parent.verticalCenter
@@ -42,7 +42,7 @@ Column {
                 focused: !item.clashing
                 error: item.clashing
             }
-            Text {
+            GateText {
                 id: boxText
                 objectName: "recordingText"
                 anchors.centerIn: parent
@@ -72,7 +72,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 keys: item.row.caps || []
             }
-            Text {
+            GateText {
                 id: noKeys
                 objectName: "shortcutNone"
                 visible: !keys.visible
@@ -96,7 +96,7 @@ Column {
         visible: item.clashing
         width: parent.width
         height: visible ? 32 : 0
-        Text {
+        GateText {
             objectName: "conflictText"
             x: 14
             anchors.verticalCenter: parent.verticalCenter

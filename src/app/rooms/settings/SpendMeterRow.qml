@@ -39,7 +39,7 @@ Item {
                 leading: 13 * 0.26
                 Accessible.ignored: true
             }
-            Text {
+            GateText {
                 id: amount
                 objectName: "spendAmount"
                 anchors.right: parent.right
@@ -102,7 +102,7 @@ Item {
                         leading: 12 * 0.26
                         Accessible.ignored: true
                     }
-                    Text {
+                    GateText {
                         objectName: "legendMoney"
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.money

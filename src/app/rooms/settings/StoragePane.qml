@@ -58,7 +58,7 @@ SettingsPane {
                         pixels: 11
                         color: Gate.text.tertiary
                     }
-                    Text {
+                    GateText {
                         objectName: "libraryShown"
                         // The row's 8 stands on both sides of the flexible
                         // space after the path.
@@ -158,7 +158,7 @@ SettingsPane {
                             radius: 2
                             color: Gate.steel[modelData.steel] || Gate.text.tertiary
                         }
-                        Text {
+                        GateText {
                             objectName: "usageLegend"
                             text: modelData.label
                             textFormat: Text.PlainText

@@ -64,7 +64,7 @@ Column {
                     font.weight: Font.Medium
                     color: choice.hasCurrent ? Gate.voice.director : Gate.text.disabled
                 }
-                Text {
+                GateText {
                     id: fieldTitle
                     objectName: "styleTitle"
                     anchors.verticalCenter: parent.verticalCenter
@@ -73,7 +73,7 @@ Column {
                     font: Gate.uiFont(13, 600)
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     objectName: "styleSubtitle"
                     anchors.verticalCenter: parent.verticalCenter
                     // Up to the space of at least 8 before the chevron, the row's 10
@@ -143,7 +143,7 @@ Column {
                     font.weight: Font.DemiBold
                     color: Gate.text.primary
                 }
-                Text {
+                GateText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "New Style"
                     textFormat: Text.PlainText
@@ -190,7 +190,7 @@ Column {
         objectName: "newerVersion"
         visible: choice.newerLine !== ""
         spacing: 6
-        Text {
+        GateText {
             anchors.verticalCenter: parent.verticalCenter
             text: choice.newerLine
             textFormat: Text.PlainText

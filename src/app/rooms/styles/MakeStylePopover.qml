@@ -27,13 +27,13 @@ FocusScope {
         y: 16
         width: parent.width - 32
         spacing: 12
-        Text {
+        GateText {
             text: "Make a style"
             textFormat: Text.PlainText
             font: Gate.font.title
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             width: parent.width
             text: "Say how your videos should look, sound and move. Name channels or videos you like and what you like about them."
             textFormat: Text.PlainText
@@ -60,7 +60,7 @@ FocusScope {
             on: ask.fromFilm
             onToggled: value => ask.fromFilm = value
         }
-        Text {
+        GateText {
             objectName: "makeStyleFailed"
             visible: ask.failed
             width: parent.width
@@ -73,7 +73,7 @@ FocusScope {
         Item {
             width: parent.width
             height: Math.max(hint.height, buttons.height)
-            Text {
+            GateText {
                 id: hint
                 anchors.verticalCenter: parent.verticalCenter
                 text: "It goes in your styles when it’s done."

@@ -84,10 +84,9 @@ FocusScope {
         }
         SystemSheetFoot {
             id: foot
-            Text {
+            GateText {
                 objectName: "styleError"
                 visible: sheet.model.error !== ""
-                anchors.verticalCenter: parent.verticalCenter
                 // The foot's 8 stand on both sides of the flexible space after it.
                 width: parent.width - buttons.width - 8
                 rightPadding: 8

@@ -42,7 +42,7 @@ Column {
                 width: 360
                 height: 28
                 GateFieldBackground { anchors.fill: parent }
-                Text {
+                GateText {
                     objectName: "namePlaceholder"
                     visible: nameInput.text === ""
                     x: 10
@@ -83,7 +83,7 @@ Column {
                     font: summaryInput.font
                 }
                 GateFieldBackground { anchors.fill: parent }
-                Text {
+                GateText {
                     objectName: "summaryPlaceholder"
                     visible: summaryInput.text === ""
                     x: 10
@@ -119,7 +119,7 @@ Column {
     }
 
     Item { width: 1; height: 18 }
-    Text {
+    GateText {
         objectName: "rulesTitle"
         text: "Rules"
         textFormat: Text.PlainText
@@ -183,7 +183,7 @@ Column {
                         width: adding.width - areaPicker.width - addButton.width - 16
                         height: 28
                         GateFieldBackground { anchors.fill: parent }
-                        Text {
+                        GateText {
                             visible: pendingInput.text === ""
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter

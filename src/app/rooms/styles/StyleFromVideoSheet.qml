@@ -63,13 +63,13 @@ FocusScope {
         y: 20
         width: parent.width - 40
         spacing: 14
-        Text {
+        GateText {
             text: "Make a style from a video"
             textFormat: Text.PlainText
             font: Gate.font.title
             color: Gate.text.primary
         }
-        Text {
+        GateText {
             width: parent.width
             text: "Give the editor a video you’d like yours to feel like. Korvessan measures how it’s cut, framed, captioned and mixed; the editor turns that into a style you can use on every film like it. Two or three videos by the same person make a truer style."
             textFormat: Text.PlainText
@@ -80,7 +80,7 @@ FocusScope {
         Column {
             width: parent.width
             spacing: 6
-            Text {
+            GateText {
                 objectName: "videosLabel"
                 text: videos.videosLabel
                 textFormat: Text.PlainText
@@ -112,7 +112,7 @@ FocusScope {
                             spacing: 6
                             // The label's symbol takes the label's own size.
                             KitIcon { id: fileIcon; objectName: "fileIcon"; symbol: "film"; pixels: 12.5; color: Gate.text.primary }
-                            Text {
+                            GateText {
                                 objectName: "fileName"
                                 // Up to the field's 10 inset, past the symbol and its gap.
                                 width: parent.width - fileIcon.width - fileLabel.spacing
@@ -123,7 +123,7 @@ FocusScope {
                                 color: Gate.text.primary
                             }
                         }
-                        Text {
+                        GateText {
                             visible: !row.modelData.isFile && linkInput.text === ""
                             x: 10
                             anchors.verticalCenter: parent.verticalCenter
@@ -190,7 +190,7 @@ FocusScope {
         Column {
             width: parent.width
             spacing: 6
-            Text {
+            GateText {
                 text: "What you like about it"
                 textFormat: Text.PlainText
                 font: Gate.uiFont(12.5, 600)
@@ -207,7 +207,7 @@ FocusScope {
                 onEdited: words => videos.ask = words
             }
         }
-        Text {
+        GateText {
             width: parent.width
             text: "Videos from links are downloaded to study them, with yt-dlp: Korvessan gets it the first time and keeps it up to date. Everything fetched is removed once the style is saved; the style keeps the link, what was measured and a few stills."
             textFormat: Text.PlainText

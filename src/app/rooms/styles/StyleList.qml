@@ -68,7 +68,7 @@ FocusScope {
                 width: parent.width - 22
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                GateText {
                     visible: search.text === ""
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Search styles"
@@ -122,7 +122,7 @@ FocusScope {
             y: 6
             width: scroller.availableWidth - 12
             spacing: 1
-            Text {
+            GateText {
                 objectName: "styleListEmpty"
                 visible: rows.empty !== ""
                 width: parent.width
@@ -175,7 +175,7 @@ FocusScope {
                             // The row's 10 before the space that ends it.
                             width: parent.width - 24 - 10
                             spacing: 2
-                            Text {
+                            GateText {
                                 width: parent.width
                                 text: row.modelData.title
                                 textFormat: Text.PlainText
@@ -183,7 +183,7 @@ FocusScope {
                                 font: Gate.uiFont(13, 600)
                                 color: Gate.text.primary
                             }
-                            Text {
+                            GateText {
                                 width: parent.width
                                 text: row.modelData.description
                                 textFormat: Text.PlainText
@@ -193,7 +193,7 @@ FocusScope {
                                 font: Gate.font.small
                                 color: Gate.text.secondary
                             }
-                            Text {
+                            GateText {
                                 visible: row.modelData.contents !== ""
                                 width: parent.width
                                 text: row.modelData.contents
@@ -233,7 +233,7 @@ FocusScope {
         width: parent.width
         height: 36
         SystemHairline { objectName: "styleFootLine"; anchors.top: parent.top }
-        Text {
+        GateText {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             text: "↑↓ to move, ↩ to choose"

@@ -59,7 +59,7 @@ Item {
             model: page.model
             showsParts: !page.model.isNew
         }
-        Text {
+        GateText {
             objectName: "styleError"
             visible: page.model.error !== ""
             width: parent.width
@@ -123,7 +123,7 @@ Item {
                     y: 20
                     width: parent.width - 40
                     spacing: 10
-                    Text {
+                    GateText {
                         objectName: "trashQuestion"
                         width: parent.width
                         text: page.model.trashQuestion
@@ -132,7 +132,7 @@ Item {
                         font: Gate.uiFont(13, 600)
                         color: Gate.text.primary
                     }
-                    Text {
+                    GateText {
                         width: parent.width
                         text: "Films that use it keep their own copy."
                         textFormat: Text.PlainText

@@ -29,7 +29,7 @@ Column {
                 minHeight: 44
                 label: modelData.name
                 detail: modelData.what
-                Text {
+                GateText {
                     objectName: "sectionTime"
                     visible: modelData.time !== ""
                     text: modelData.time
@@ -130,7 +130,7 @@ Column {
                             layout: modelData.layout
                             lit: false
                         }
-                        Text {
+                        GateText {
                             objectName: "layoutName"
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: modelData.label

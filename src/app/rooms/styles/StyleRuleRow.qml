@@ -78,7 +78,7 @@ Item {
                 }
             }
         }
-        Text {
+        GateText {
             id: from
             objectName: "keptFrom"
             y: line.firstBaseline - baselineOffset
@@ -107,7 +107,7 @@ Item {
             onClicked: row.remove()
         }
     }
-    Text {
+    GateText {
         id: oneLine
         visible: false
         text: "X"

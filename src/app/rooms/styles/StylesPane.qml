@@ -100,7 +100,7 @@ SettingsPane {
                 height: 28
                 readonly property string help: styles.folderFull
                 GateFieldBackground { anchors.fill: parent; focused: false }
-                Text {
+                GateText {
                     objectName: "folderShown"
                     x: 10
                     width: parent.width - 20

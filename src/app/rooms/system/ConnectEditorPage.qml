@@ -48,7 +48,7 @@ Item {
                 onClicked: page.back()
                 help: "Back"
             }
-            Text {
+            GateText {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: "Connect an editor"
@@ -102,7 +102,7 @@ Item {
             }
         }
 
-        Text {
+        GateText {
             objectName: "notBundledNote"
             visible: !connect.bundled
             width: parent.width
@@ -128,7 +128,7 @@ Item {
                 height: 5
                 SystemHairline { y: 2 }
             }
-            Text {
+            GateText {
                 textFormat: Text.PlainText
                 text: "Then paste this into your editor to start:"
                 font: Gate.uiFont(11.5, 400)

@@ -60,7 +60,7 @@ FocusScope {
         SystemHairline { y: 0 }
     }
 
-    component Note: Text {
+    component Note: GateText {
         textFormat: Text.PlainText
         font: Gate.uiFont(11.5, 400)
         color: Gate.text.tertiary
@@ -104,7 +104,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             size: 8
                         }
-                        Text {
+                        GateText {
                             id: statusTitle
                             objectName: "statusTitle"
                             anchors.verticalCenter: parent.verticalCenter
@@ -192,7 +192,7 @@ FocusScope {
                                         color: checkRow.progress === "done" ? Gate.state.approve : Gate.state.alert
                                     }
                                 }
-                                Text {
+                                GateText {
                                     id: numberText
                                     textFormat: Text.PlainText
                                     text: checkRow.modelData.number
@@ -200,7 +200,7 @@ FocusScope {
                                     color: Gate.voice.director
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
-                                Text {
+                                GateText {
                                     objectName: "checkText"
                                     textFormat: Text.PlainText
                                     text: checkRow.modelData.text
@@ -394,7 +394,7 @@ FocusScope {
                                       font: Gate.uiFont(12.5, 400) }
                                 ]
                             }
-                            Text {
+                            GateText {
                                 id: stamp
                                 anchors.right: parent.right
                                 y: 2

@@ -56,7 +56,7 @@ Column {
                     font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     objectName: "folderText"
                     x: folderIcon.x + folderIcon.width + 8
                     // The row's 8 before the space that ends it, in the padding.
@@ -104,7 +104,7 @@ Column {
                 font.weight: Font.DemiBold
                 color: Gate.text.tertiary
             }
-            Text {
+            GateText {
                 id: progressText
                 objectName: "progressText"
                 readonly property real mark: relinkModel.running ? spinner.width : doneMark.width
@@ -191,7 +191,7 @@ Column {
                                 width: parent.width - x - chip.width - 10
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 1
-                                Text {
+                                GateText {
                                     objectName: "rowLabel"
                                     width: parent.width
                                     text: modelData.label
@@ -201,7 +201,7 @@ Column {
                                     font: Gate.uiFont(12.5, 500)
                                     color: Gate.text.primary
                                 }
-                                Text {
+                                GateText {
                                     objectName: "rowPath"
                                     width: parent.width
                                     text: modelData.displayPath
@@ -232,7 +232,7 @@ Column {
         objectName: "relinkFoot"
         systemLine: true
         leading: [
-            Text {
+            GateText {
                 text: "Unmatched takes stay offline. Notes on them are kept."
                 textFormat: Text.PlainText
                 font: Gate.font.small

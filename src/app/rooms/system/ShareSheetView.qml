@@ -51,7 +51,7 @@ Column {
                 pixels: 12
                 color: Gate.text.secondary
             }
-            Text {
+            GateText {
                 id: notice
                 objectName: "noticeText"
                 x: noticeIcon.x + noticeIcon.width + 10
@@ -90,7 +90,7 @@ Column {
                     font.weight: Font.Medium
                     color: Gate.text.tertiary
                 }
-                Text {
+                GateText {
                     x: linkIcon.x + linkIcon.width + 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: "No link yet"
@@ -161,7 +161,7 @@ Column {
                                 size: 14
                                 anchors.verticalCenter: parent.verticalCenter
                             }
-                            Text {
+                            GateText {
                                 visible: share.exportState === "running"
                                 text: "Exporting"
                                 textFormat: Text.PlainText

@@ -66,7 +66,7 @@ Column {
                 detailColor: Gate.text.tertiary
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: "You’re offline"
-                Text {
+                GateText {
                     objectName: "lastConnected"
                     visible: text !== ""
                     anchors.verticalCenter: parent.verticalCenter

@@ -78,6 +78,10 @@ TEST(FilmsScenes, FilmsWithoutPicturesShowThePlaceholderPoster) {
   SnapshotRun run;
   JSONValue tree = drawn(run, "02-films-no-picture", "1440x900");
   EXPECT_EQ(visibleNamed(tree, "placeholderPoster").size(), 3u);
+  // Each poster's mark casts the shadow of its own shape.
+  const auto shadows = visibleNamed(tree, "posterMarkShadow");
+  EXPECT_EQ(shadows.size(), 3u);
+  for (const JSONValue* shadow : shadows) EXPECT_TRUE(shadow->value("brandMark", false));
   EXPECT_EQ(visibleNamed(tree, "art").size(), 1u);
   int today = 0;
   for (const std::string& text : texts(tree))
@@ -101,6 +105,15 @@ TEST(FilmsScenes, AnEmptyLibraryWelcomes) {
   EXPECT_EQ(widths, (std::vector<double>{220, 220, 220, 220}));
   // In a preview the page shows at once.
   EXPECT_EQ(named(tree, "welcomeTitle").value("visible", false), true);
+  // A step's number and title are a row centred on one line.
+  const auto numbers = visibleNamed(tree, "welcomeStepNumber");
+  const auto titles = visibleNamed(tree, "welcomeStepTitle");
+  ASSERT_EQ(numbers.size(), 4u);
+  ASSERT_EQ(titles.size(), 4u);
+  auto middle = [](const JSONValue* n) { return n->value("y", 0.0) + n->value("height", 0.0) / 2; };
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(middle(numbers[i]), middle(titles[i]), 0.01);
+  // The mark's own shape casts its shadow.
+  EXPECT_TRUE(named(tree, "welcomeMarkShadow").value("brandMark", false));
 }
 
 // At 1440 wide the grid holds four columns 22 apart inside its 40 of padding.

@@ -151,6 +151,9 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
         for (const auto& child : node["children"]) walk(child);
     };
     walk(line);
+    // The line's clip leaves its words' descenders whole under their line.
+    const JSONValue& clip = named(line, "matchedClip");
+    EXPECT_GE(clip["height"].get<double>(), line["height"].get<double>() + 3);
   }
   // Searching: no row of the sidebar is the current one.
   for (const char* id : {"row-scene-1", "row-scene-2", "row-scene-4", "row-dailies:unsorted"}) {

@@ -39,7 +39,7 @@ Texts textsOf(const JSONValue& tree) {
       tree,
       [](const JSONValue& n) {
         const std::string type = n.value("type", "");
-        return (type == "Text" || type == "TextEdit") && !n.value("text", "").empty();
+        return (type == "Text" || type == "GateText" || type == "TextEdit") && !n.value("text", "").empty();
       },
       found);
   Texts out;
@@ -89,6 +89,11 @@ TEST(LibraryScenes, TheWindowOnTheBuiltInsOnly) {
   EXPECT_EQ(cards[0], "Dissolve");
   EXPECT_EQ(cards[1], "Dip to black");
   for (const auto* card : visibleNamed(root, "libraryCard")) EXPECT_FALSE(card->value("selected", true));
+  // A card's summary always takes two of its 12-point lines, one line of
+  // words or two.
+  const auto summaries = visibleNamed(root, "cardSummary");
+  ASSERT_FALSE(summaries.empty());
+  for (const auto* summary : summaries) EXPECT_EQ(summary->value("height", 0.0), 2 * 15) << summary->value("text", "");
   const JSONValue& detail = only(root, "libraryDetail");
   EXPECT_EQ(only(detail, "libraryDetailName").value("text", ""), "Dissolve");
   EXPECT_EQ(only(detail, "libraryDetailLine").value("text", ""), "Korvessan’s own transition");
@@ -105,7 +110,10 @@ TEST(LibraryScenes, TheSearchPlaceholderStandsTenInsideTheField) {
   const JSONValue& field = only(drawn.tree, "librarySearch");
   std::vector<const JSONValue*> words;
   collect(
-      drawn.tree, [](const JSONValue& n) { return n.value("type", "") == "Text" && n.value("text", "") == "Search"; },
+      drawn.tree,
+      [](const JSONValue& n) {
+        return (n.value("type", "") == "Text" || n.value("type", "") == "GateText") && n.value("text", "") == "Search";
+      },
       words);
   ASSERT_EQ(words.size(), 1u);
   const JSONValue& placeholder = *words[0];

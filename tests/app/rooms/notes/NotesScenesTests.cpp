@@ -378,6 +378,15 @@ TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
     });
     EXPECT_EQ(on, (std::vector<std::string>{"Use T5"}));
     EXPECT_EQ(shown(tree, "keepsCutting").value("text", ""), "Everything else keeps cutting.");
+    // The caption 5 after the last held chip, 20 high, as the chips are apart.
+    const JSONValue* lastChip = nullptr;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "holdsChip" && n.value("visible", false)) lastChip = &n;
+    });
+    ASSERT_TRUE(lastChip);
+    const JSONValue& caption = shown(tree, "keepsCutting");
+    EXPECT_NEAR(caption.value("x", 0.0) - (lastChip->value("x", 0.0) + lastChip->value("width", 0.0)), 5, 0.01);
+    EXPECT_EQ(caption.value("height", 0.0), 20);
     EXPECT_EQ(shown(tree, "cuttingStatus").value("text", ""), "Cutting Cut 4 · 3 of 7 notes");
     EXPECT_EQ(shown(tree, "cuttingTimeLeft").value("text", ""), "about 2 min");
     // The time left ends at the foot's padding, past a spacer 8 from each neighbour.
@@ -439,6 +448,25 @@ TEST(NotesScenes, TheMarksOfTheStepsNoticesAndChoicesKeepTheirWeights) {
     });
   EXPECT_EQ(byStatus,
             (std::map<std::string, std::set<int>>{{"Done", {700}}, {"Needs you", {600}}, {"Stopped", {600}}}));
+}
+
+// The head's hairline lies along its bottom edge, inside it and across the
+// column, taking no room: the first step starts where the head ends.
+TEST(NotesScenes, TheCuttingHeadsHairlineTakesNoRoom) {
+  SnapshotRun run;
+  const auto tree = draw(run, "25-cutting");
+  const JSONValue& head = shown(tree, "cuttingHead");
+  const JSONValue& line = shown(tree, "cuttingHeadLine");
+  const JSONValue* first = nullptr;
+  each(tree, [&](const JSONValue& n) {
+    if (!first && n.value("objectName", "") == "stepRow" && n.value("visible", false)) first = &n;
+  });
+  ASSERT_TRUE(first);
+  const double bottom = head.value("y", 0.0) + head.value("height", 0.0);
+  EXPECT_NEAR(line.value("y", 0.0) + line.value("height", 0.0), bottom, 0.01);
+  EXPECT_NEAR(line.value("x", 0.0), head.value("x", 0.0) - 16, 0.01);
+  EXPECT_NEAR(line.value("width", 0.0), head.value("width", 0.0) + 32, 0.01);
+  EXPECT_NEAR(first->value("y", 0.0), bottom, 0.01);
 }
 
 // A step's number stands on a 17.5-point line, level with the first line of

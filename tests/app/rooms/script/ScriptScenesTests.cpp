@@ -170,6 +170,28 @@ TEST(ScriptScenes, ALongSourceFileNameEndsClearOfTheMoreButton) {
       << "the line runs under More";
 }
 
+// The source line's More is a plain button in a 22 by 22 area; the
+// progress line is as tall as its text's line, with 14 under it.
+TEST(ScriptScenes, MoreIsAPlainButtonAndTheProgressLineStandsOnItsText) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "71-script-drafting");
+  const JSONValue *more = nullptr, *line = nullptr, *row = nullptr;
+  for (const JSONValue* n : shown(tree)) {
+    if (n->value("objectName", "") == "sourceMore") more = n;
+    if (n->value("objectName", "") == "draftingLine") line = n;
+    if (n->value("objectName", "") == "draftingRow") row = n;
+  }
+  ASSERT_TRUE(more && line && row);
+  EXPECT_EQ(more->value("kind", ""), "plain");
+  EXPECT_EQ(more->value("width", 0.0), 22);
+  EXPECT_EQ(more->value("height", 0.0), 22);
+  double tallest = 0;
+  for (const JSONValue& item : (*row)["children"]) tallest = std::max(tallest, item.value("height", 0.0));
+  EXPECT_EQ(tallest, 15) << "the 12.5-point text's line is the row's tallest item";
+  EXPECT_EQ(row->value("height", 0.0), tallest);
+  EXPECT_EQ(line->value("height", 0.0), tallest + 14);
+}
+
 // The writer's notes button is underlined in the strong line's colour,
 // under its words and as wide.
 TEST(ScriptScenes, TheWritersNotesButtonIsUnderlinedInTheStrongLine) {

@@ -70,7 +70,11 @@ TEST(StyleScenes, KeepingASuggestedRuleInEveryFilm) {
   for (const auto* choice : visibleNamed(root, "keepRuleStyle")) {
     std::vector<const JSONValue*> found;
     collect(
-        *choice, [](const JSONValue& n) { return n.contains("selected") && n.value("type", "") != "Text"; }, found);
+        *choice,
+        [](const JSONValue& n) {
+          return n.contains("selected") && n.value("type", "") != "Text" && n.value("type", "") != "GateText";
+        },
+        found);
     for (const auto* segment : found) {
       const auto words = textsOf(*segment);
       segments.emplace_back(words.empty() ? "" : words.front(), segment->value("selected", false));
@@ -160,7 +164,8 @@ TEST(StyleScenes, TheBriefsListWithDeskTalkChosen) {
   for (const auto* row : visibleNamed(root, "styleRow")) {
     std::vector<const JSONValue*> texts;
     collect(
-        *row, [](const JSONValue& n) { return n.value("type", "") == "Text"; }, texts);
+        *row, [](const JSONValue& n) { return n.value("type", "") == "Text" || n.value("type", "") == "GateText"; },
+        texts);
     ASSERT_FALSE(texts.empty());
     for (const JSONValue* text : texts) {
       SCOPED_TRACE(text->value("text", ""));
