@@ -675,9 +675,15 @@ TEST(FilmWaitsServer, CallsWaitingOnAHeldFilmLibraryKeepAnOpenFilmAnswered) {
     ++threads;
   EXPECT_LT(threads, 64u) << "the calls waiting on the library each held a thread";
   if ((*meanwhile)["id"] != 2) waiting.erase((*meanwhile)["id"].get<int>());
+  // The first, waiting for the library's lock, and one set aside behind it
+  // are cancelled.
+  server.send(cancelLine(100));
+  server.send(cancelLine(102));
   for (const auto& answer : answersTo(server, waiting)) {
     const int id = answer["id"].get<int>();
-    if (making.count(id)) {
+    if (id == 100 || id == 102) {
+      EXPECT_EQ(answer["value"], cancelled) << json::dump(answer);
+    } else if (making.count(id)) {
       EXPECT_EQ(answer["isError"], false) << "a film wasn't made for the library: " << json::dump(answer);
     } else {
       EXPECT_EQ(answer["isError"], true) << json::dump(answer);
