@@ -24,11 +24,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +186,51 @@ std::function<void()> holdWriteLocks(const std::vector<fs::path>& films) {
   return [holders] {
     for (const auto& holder : holders) holder->release();
   };
+}
+
+// A second of a tone as a WAV file: 8 kHz, 16-bit, one channel.
+void writeTone(const fs::path& path) {
+  constexpr uint32_t rate = 8000, samples = 8000;
+  std::string bytes = "RIFF";
+  const auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  put(36 + samples * 2, 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(rate, 4);
+  put(rate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  bytes += "data";
+  put(samples * 2, 4);
+  for (uint32_t i = 0; i < samples; ++i) put(static_cast<uint16_t>((i % 16 < 8) ? 8000 : -8000), 2);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Reads answers, one a line, until each of `ids` has one: every answer
+// read, in order, each with its value.
+std::vector<JSONValue> answersTo(LiveServer& server, std::set<int> ids) {
+  std::vector<JSONValue> read;
+  while (!ids.empty()) {
+    const auto answer = nextAnswer(server, 120s);
+    if (!answer) {
+      ADD_FAILURE() << ids.size() << " calls were never answered";
+      break;
+    }
+    read.push_back(*answer);
+    if (answer->is_object()) ids.erase((*answer)["id"].get<int>());
+  }
+  return read;
+}
+
+// The film's two open, a note on each.
+void openBoth(LiveServer& server, const fs::path& one, const fs::path& other) {
+  server.send(callLine(1, "korvessan_add_comment", note(one, "first")));
+  server.send(callLine(2, "korvessan_add_comment", note(other, "first")));
+  for (const auto& answer : answersTo(server, {1, 2})) EXPECT_EQ(answer["isError"], false) << json::dump(answer);
 }
 
 }  // namespace film_waits_server_test
@@ -458,6 +505,275 @@ TEST(FilmWaitsServer, AFilmLibraryAnotherProgramHoldsCostsAFilmsOpenOneLimitInAl
     EXPECT_NE(std::find(names.begin(), names.end(), JSONValue("Held")), names.end()) << json::dump(names);
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
+  }
+}
+
+// Whatever tool a call on a held film names (an import, a script that adds
+// a note, an export's job started, a wait on a job), behind a note waiting
+// there for the lock: a hundred and fifty of them wait set aside, so a note
+// on another film, sent after them, is answered before the waiting note's
+// limit; every call on the held film that must write is answered at its
+// limit that the film was held, and a wait on a job, which only reads, with
+// its own answer. Once the film is let go, a script writes it.
+TEST(FilmWaitsServer, EveryKindOfCallOnAHeldFilmWaitsSetAsideAndKeepsAnotherFilmAnswered) {
+  Films films;
+  const fs::path held = films.make("Held"), other = films.make("Other");
+  const fs::path media = films.folder / "take.wav";
+  writeTone(media);
+  LiveServer server("");
+  handshake(server);
+  openBoth(server, held, other);
+  Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+  const JSONValue script = {{"code", "korvessan.add_comment({text: 'from a script'}); return 1;"},
+                            {"does", "Adding a note"}};
+  const struct {
+    const char* name;
+    const char* tool;
+    JSONValue arguments;
+    bool writes;
+    // What one let on as the one at a time may answer instead, once its
+    // own write is refused.
+    const char* ownRefusal;
+  } kinds[] = {
+      {"imports", "korvessan_import", {{"path", media.string()}}, true, "database_busy"},
+      {"scripts that add a note", "korvessan_run", script, true, "script_failed"},
+      {"exports' jobs started",
+       "korvessan_export",
+       {{"path", (films.folder / "out.mov").string()}},
+       true,
+       "database_busy"},
+      {"waits on a job", "korvessan_job", {{"jobID", "no-such-job"}, {"wait", 5}}, false, nullptr},
+  };
+  int id = 100;
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    // The note that waits for the lock, answered at its limit.
+    const int waiting = ++id;
+    server.send(callLine(waiting, "korvessan_add_comment", note(held, "waiting")));
+    std::set<int> onHeld = {waiting};
+    for (int i = 0; i < 150; ++i) {
+      JSONValue arguments = kind.arguments;
+      arguments["projectPath"] = held.string();
+      onHeld.insert(++id);
+      server.send(callLine(id, kind.tool, arguments));
+    }
+    const int elsewhere = ++id;
+    server.send(callLine(elsewhere, "korvessan_add_comment", note(other, "meanwhile")));
+    onHeld.insert(elsewhere);
+    bool answeredElsewhere = false;
+    for (const auto& answer : answersTo(server, onHeld)) {
+      if (answer["id"] == elsewhere) {
+        answeredElsewhere = true;
+        EXPECT_EQ(answer["isError"], false) << json::dump(answer);
+      } else if (kind.writes || answer["id"] == waiting) {
+        // At a limit, ten seconds on: the other film's note was answered first.
+        EXPECT_TRUE(answeredElsewhere) << "the other film's note waited for " << json::dump(answer);
+        const JSONValue& value = answer["value"];
+        EXPECT_TRUE(value == heldPastTheLimit ||
+                    (value["code"] == kind.ownRefusal &&
+                     value["message"].get<std::string>().find("database_busy") != std::string::npos))
+            << json::dump(answer);
+      } else {
+        // It needs no lock: it may answer at once.
+        EXPECT_EQ(answer["value"]["code"], "job_not_found") << json::dump(answer);
+      }
+    }
+  }
+  holder.release();
+  JSONValue arguments = script;
+  arguments["projectPath"] = held.string();
+  server.send(callLine(++id, "korvessan_run", arguments));
+  const auto after = nextAnswer(server, 120s);
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*after)["isError"], false) << json::dump(*after);
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+  ProjectStore store(held);
+  std::set<std::string> texts;
+  for (const auto& comment : store.notes().comments(0)) texts.insert(comment.text);
+  EXPECT_TRUE(texts.count("from a script"));
+  EXPECT_FALSE(texts.count("waiting"));
+}
+
+// Reads of a held film behind a note waiting there for the lock (the
+// timeline, the brief, the film's events, six of each) each give their
+// result, their activity lines left out once the lock outlasts their limit;
+// only the note, which must write, is answered that the film was held.
+TEST(FilmWaitsServer, ReadsBehindANoteWaitingOnAHeldFilmGiveTheirResults) {
+  Films films;
+  const fs::path held = films.make("Held"), other = films.make("Other");
+  LiveServer server("");
+  handshake(server);
+  openBoth(server, held, other);
+  Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+  server.send(callLine(10, "korvessan_add_comment", note(held, "waiting")));
+  const JSONValue film = {{"projectPath", held.string()}};
+  std::map<int, std::string> reads;
+  int id = 100;
+  for (int round = 0; round < 6; ++round)
+    for (const char* tool : {"korvessan_timeline", "korvessan_brief", "korvessan_events"}) {
+      reads[++id] = tool;
+      server.send(callLine(id, tool, film));
+    }
+  std::set<int> all = {10};
+  for (const auto& [read, tool] : reads) all.insert(read);
+  for (const auto& answer : answersTo(server, all)) {
+    const int at = answer["id"].get<int>();
+    if (at == 10) {
+      EXPECT_EQ(answer["value"], heldPastTheLimit) << json::dump(answer);
+      continue;
+    }
+    SCOPED_TRACE(reads[at]);
+    EXPECT_EQ(answer["isError"], false) << json::dump(answer);
+  }
+  holder.release();
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// A film library another program holds in an exclusive lock (which keeps
+// its readers out too): a hundred and fifty calls that list films or make
+// one wait set aside, holding no thread each, so a note on an open film,
+// sent after them, is answered while they wait; each is answered at its
+// limit as when the library can't be had, the films made all the same.
+TEST(FilmWaitsServer, CallsWaitingOnAHeldFilmLibraryKeepAnOpenFilmAnswered) {
+  Films films;
+  const fs::path film = films.make("Open");
+  const fs::path library = films.folder / "projects.sqlite";
+  { ProjectLibrary made(library); }
+  LiveServer server("");
+  handshake(server);
+  server.send(callLine(1, "korvessan_add_comment", note(film, "first")));
+  const auto first = nextAnswer(server, 120s);
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+  Holder holder(library, "BEGIN EXCLUSIVE;");
+  std::set<int> waiting;
+  std::set<int> making;
+  for (int i = 0; i < 150; ++i) {
+    const int id = 100 + i;
+    waiting.insert(id);
+    if (i % 2) {
+      making.insert(id);
+      server.send(callLine(id, "korvessan_create_project",
+                           JSONValue{{"path", (films.folder / ("New " + std::to_string(i) + ".korvessan")).string()},
+                                     {"name", "New " + std::to_string(i)}}));
+    } else {
+      server.send(callLine(id, "korvessan_projects", JSONValue::object()));
+    }
+  }
+  server.send(callLine(2, "korvessan_add_comment", note(film, "meanwhile")));
+  const auto meanwhile = nextAnswer(server, 120s);
+  ASSERT_TRUE(meanwhile);
+  EXPECT_EQ((*meanwhile)["id"], 2) << "the film's note waited: " << json::dump(*meanwhile);
+  EXPECT_EQ((*meanwhile)["isError"], false) << json::dump(*meanwhile);
+  // Its answer came once the calls were read and placed: those waiting on
+  // the library hold no thread each (the pool has at most 64 and lends as
+  // many again).
+  size_t threads = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/" + std::to_string(server.pid()) + "/task"))
+    ++threads;
+  EXPECT_LT(threads, 64u) << "the calls waiting on the library each held a thread";
+  if ((*meanwhile)["id"] != 2) waiting.erase((*meanwhile)["id"].get<int>());
+  // The first, waiting for the library's lock, and one set aside behind it
+  // are cancelled.
+  server.send(cancelLine(100));
+  server.send(cancelLine(102));
+  for (const auto& answer : answersTo(server, waiting)) {
+    const int id = answer["id"].get<int>();
+    if (id == 100 || id == 102) {
+      EXPECT_EQ(answer["value"], cancelled) << json::dump(answer);
+    } else if (making.count(id)) {
+      EXPECT_EQ(answer["isError"], false) << "a film wasn't made for the library: " << json::dump(answer);
+    } else {
+      EXPECT_EQ(answer["isError"], true) << json::dump(answer);
+    }
+  }
+  holder.release();
+  EXPECT_TRUE(fs::exists(films.folder / "New 1.korvessan" / "project.sqlite"));
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// Notes of 4 MB each on a held film, eighty of them (320 MB): those set
+// aside hold at most a bound of bytes between them, and past it each is
+// refused as busy at once, as the one past their count is; the rest are
+// answered at their limit that the film was held, and a note on another
+// film is answered before them.
+TEST(FilmWaitsServer, CallsSetAsideHoldABoundedAmountOfMemory) {
+  Films films;
+  const fs::path held = films.make("Held"), other = films.make("Other");
+  LiveServer server("");
+  handshake(server);
+  openBoth(server, held, other);
+  Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+  // Written once: made again for each, the lines took the test longer to
+  // send than the limit.
+  const std::string line = callLine(0, "korvessan_add_comment", note(held, std::string(size_t(4) << 20, 'n')));
+  ASSERT_EQ(line.rfind(R"({"id":0,)", 0), 0u);
+  std::set<int> all;
+  for (int i = 0; i < 80; ++i) {
+    all.insert(100 + i);
+    server.send(R"({"id":)" + std::to_string(100 + i) + line.substr(std::strlen(R"({"id":0)")));
+  }
+  server.send(callLine(10, "korvessan_add_comment", note(other, "meanwhile")));
+  all.insert(10);
+  const JSONValue busy = {
+      {"code", "busy"},
+      {"message", "The tool server has too many calls waiting. Call again once some of them have answered."}};
+  int refused = 0;
+  bool answeredElsewhere = false;
+  for (const auto& answer : answersTo(server, all)) {
+    if (answer["id"] == 10) {
+      answeredElsewhere = true;
+      EXPECT_EQ(answer["isError"], false) << json::dump(answer);
+    } else if (answer["value"] == busy) {
+      ++refused;
+    } else {
+      EXPECT_TRUE(answeredElsewhere) << "the other film's note waited for " << answer["id"];
+      // Let on as the one at a time, a note's own check refuses it once its
+      // activity line is left out.
+      EXPECT_TRUE(answer["value"] == heldPastTheLimit || answer["value"]["code"] == "invalid_comment")
+          << answer["id"] << json::dump(answer["value"]);
+    }
+  }
+  // At most 256 MB kept, and the one waiting for the lock besides.
+  EXPECT_GE(refused, 80 - 64 - 1);
+  holder.release();
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// An ending signal while notes wait on a held film, one for its lock and
+// the rest set aside: every one of them is answered that the program is
+// ending, before the process ends by the signal.
+TEST(FilmWaitsServer, AnEndingSignalAnswersEveryCallWaitingOnAHeldFilm) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Films films;
+    const fs::path held = films.make("Held"), other = films.make("Other");
+    LiveServer server("");
+    handshake(server);
+    openBoth(server, held, other);
+    Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+    std::set<int> waiting;
+    for (int i = 0; i < 5; ++i) {
+      waiting.insert(100 + i);
+      server.send(callLine(100 + i, "korvessan_add_comment", note(held, "waiting")));
+    }
+    // Read and placed once a call sent after them is answered.
+    server.send(callLine(10, "korvessan_add_comment", note(other, "meanwhile")));
+    const auto meanwhile = nextAnswer(server, 120s);
+    ASSERT_TRUE(meanwhile);
+    ASSERT_EQ((*meanwhile)["id"], 10) << json::dump(*meanwhile);
+    ::kill(server.pid(), signal);
+    while (const auto answer = nextAnswer(server, 60s)) {
+      const int id = (*answer)["id"].get<int>();
+      EXPECT_TRUE(waiting.erase(id)) << json::dump(*answer);
+      EXPECT_EQ((*answer)["value"]["code"], "program_ending") << json::dump(*answer);
+    }
+    EXPECT_TRUE(waiting.empty()) << waiting.size() << " calls waiting were never answered";
+    EXPECT_EQ(server.waitForExit(60s), 128 + signal);
   }
 }
 

@@ -1219,6 +1219,10 @@ void DatabaseQueue::performOpen(Mode mode, const std::function<void(Database&)>&
         work(db);
         runSQL(db_, "PRAGMA query_only = 0");
         runSQL(db_, "COMMIT");
+        // Without a log's index to ask of the lock, a read that got through
+        // tells the last that it is over (another's exclusive lock keeps
+        // such a database's readers out too).
+        if (!shm_) BusyWait::ended(true);
       } catch (...) {
         sqlite3_exec(db_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
         rollbackQuietly(db_);

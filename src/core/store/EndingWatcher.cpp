@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <mutex>
 
 namespace korvessan {
@@ -19,6 +22,43 @@ int watchedPipe = -1;
 
 // A zero byte is no signal: the watcher went before any ending began.
 constexpr char watchOver = 0;
+
+// Told before the films close; never destroyed, as the ending's thread may
+// read it while the process's exit runs.
+std::mutex& toldMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::list<std::function<void()>>& toldBeforeClosing() {
+  static auto* told = new std::list<std::function<void()>>;
+  return *told;
+}
+
+// On a thread of their own, waited for a moment at most: one may be held
+// up (an answer to a client that reads nothing), and the films must close
+// all the same. A registration going meanwhile waits for them to end, so
+// what they use outlives them.
+void tellBeforeClosing() {
+  auto told = std::make_shared<std::promise<void>>();
+  std::future<void> done = told->get_future();
+  try {
+    std::thread([told] {
+      {
+        std::lock_guard lock(toldMutex());
+        for (const auto& each : toldBeforeClosing()) {
+          try {
+            each();
+          } catch (...) {
+          }
+        }
+      }
+      told->set_value();
+    }).detach();
+  } catch (...) {
+    return;
+  }
+  done.wait_for(std::chrono::seconds(2));
+}
 
 void onEndingSignal(int signal) {
   const int saved = errno;
@@ -39,6 +79,7 @@ EndingWatcher::EndingWatcher() {
     while (::read(in, &byte, 1) != 1)
       if (errno != EINTR) return;
     if (byte == watchOver) return;
+    tellBeforeClosing();
     // What every ending but a crash leaves behind it: no half-written file
     // of the work it stops, and every film whole in its project.sqlite.
     OpenFilms::closeAtEnding();
@@ -72,6 +113,16 @@ void EndingWatcher::forProcess() {
   [[maybe_unused]] static EndingWatcher* volatile watcher = nullptr;
   static std::once_flag made;
   std::call_once(made, [] { watcher = new EndingWatcher(); });
+}
+
+EndingWatcher::BeforeClosing::BeforeClosing(std::function<void()> told) {
+  std::lock_guard lock(toldMutex());
+  at_ = toldBeforeClosing().insert(toldBeforeClosing().end(), std::move(told));
+}
+
+EndingWatcher::BeforeClosing::~BeforeClosing() {
+  std::lock_guard lock(toldMutex());
+  toldBeforeClosing().erase(at_);
 }
 
 }  // namespace korvessan

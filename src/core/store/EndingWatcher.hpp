@@ -9,7 +9,9 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <iterator>
+#include <list>
 #include <thread>
 
 namespace korvessan {
@@ -25,6 +27,20 @@ public:
 
   // Watches for the rest of the process; asking again changes nothing.
   static void forProcess();
+
+  // While one is held, its function is told on the ending's thread, once a
+  // signal has begun the ending and before the films close: what answers
+  // the calls a server keeps waiting, so their clients hear of the ending.
+  class BeforeClosing {
+  public:
+    explicit BeforeClosing(std::function<void()> told);
+    ~BeforeClosing();
+    BeforeClosing(const BeforeClosing&) = delete;
+    BeforeClosing& operator=(const BeforeClosing&) = delete;
+
+  private:
+    std::list<std::function<void()>>::iterator at_;
+  };
 
 private:
   static constexpr int signals[] = {SIGTERM, SIGINT, SIGHUP};

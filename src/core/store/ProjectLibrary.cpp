@@ -147,8 +147,9 @@ std::vector<ProjectEntry> ProjectLibrary::list() {
     rows = database_->read(
         [](Database& db) { return db.fetchAll("SELECT * FROM projects ORDER BY last_opened DESC LIMIT 100"); });
   } catch (const DatabaseError& e) {
-    // SQLite's words name no library.
-    if (!e.isBusy()) throw;
+    // SQLite's words name no library; a wait its call's cancel gave up
+    // says nothing of it.
+    if (!e.isBusy() || DatabaseQueue::waitsStopped()) throw;
     throw KorvessanError("database_busy", "Another program held the film library at " + file_.string() +
                                               " past 10 seconds, so no film was listed. Call it again in a moment.");
   }

@@ -30,7 +30,8 @@ struct CallContext {
   // lends its place while it waits.
   std::shared_ptr<WaitListener> waits;
   // For a call that waited its turn set aside at its film: when its waits
-  // there end, the store's limit from when its client sent it.
+  // there end, the store's limit from when its client sent it; for the calls
+  // of a script, that of the script's own call.
   std::optional<std::chrono::steady_clock::time_point> waitsEnd;
 
   bool cancelled() const { return stop.stop_requested(); }

@@ -22,6 +22,9 @@ namespace korvessan {
 
 namespace {
 
+// No film's: a film's place is an absolute path.
+const std::string libraryPlace = "film library";
+
 constexpr const char* projectRequired =
     "Pass projectPath on this call. Use korvessan_projects, korvessan_create_project, or korvessan_open_project first.";
 
@@ -60,8 +63,20 @@ std::shared_ptr<ProjectLibrary> ProjectRouter::library() {
     if (library_) return library_;
   }
   // Opened outside the lock: its waits are this call's alone.
-  auto opened = std::make_shared<ProjectLibrary>();
+  {
+    std::lock_guard lock(libraryMutex_);
+    ++libraryOpening_;
+  }
+  std::shared_ptr<ProjectLibrary> opened;
+  try {
+    opened = std::make_shared<ProjectLibrary>();
+  } catch (...) {
+    std::lock_guard lock(libraryMutex_);
+    --libraryOpening_;
+    throw;
+  }
   std::lock_guard lock(libraryMutex_);
+  --libraryOpening_;
   if (!library_) library_ = std::move(opened);
   return library_;
 }
@@ -118,10 +133,26 @@ ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arg
 }
 
 std::optional<CallPlace> ProjectRouter::place(const std::string& name, const JSONValue& arguments) {
-  if (name == "korvessan_projects" || name == "korvessan_create_project") return std::nullopt;
+  const bool listing = name == "korvessan_projects";
+  const bool making = name == "korvessan_create_project";
   const bool opening = name == "korvessan_open_project";
+  // The film library's place: a call there needs the library only to list
+  // films or to list the film it makes or opens, so at its limit it goes
+  // on, its waits over, and answers as it does when the library can't be had.
+  const auto atTheLibrary = [&]() -> std::optional<CallPlace> {
+    if (libraryState() != PlaceState::open) {
+      CheckedCall::check(name, arguments);
+      checkJobSet(name);
+    }
+    return CallPlace{libraryPlace, [this] { return libraryState(); }, ToolRuntime::heldByAnother(),
+                     DatabaseConfiguration().busyTimeout, true};
+  };
   std::string key;
   try {
+    if (listing) return atTheLibrary();
+    // Refused at once.
+    if (making && bound_) return std::nullopt;
+    if (making) return atTheLibrary();
     const auto path = json::asString(json::member(arguments, opening ? "path" : "projectPath"));
     if (bound_) {
       key = boundPath_.string();
@@ -129,9 +160,13 @@ std::optional<CallPlace> ProjectRouter::place(const std::string& name, const JSO
       if (!path) return std::nullopt;
       key = projectURL(*path).string();
     }
+    const PlaceState state = filmState(key);
+    // A film open already waits only for the library, where it is listed
+    // again (a bound film is not).
+    if (opening && !bound_ && state == PlaceState::open) return atTheLibrary();
     // Only a call that would reach the film waits for it: one its checks
     // refuse is answered at once, as it would be.
-    if (filmState(key) != PlaceState::open) {
+    if (state != PlaceState::open) {
       CheckedCall::check(name, arguments);
       checkJobSet(name);
       if (bound_ && path && projectURL(*path) != boundPath_) return std::nullopt;
@@ -141,6 +176,26 @@ std::optional<CallPlace> ProjectRouter::place(const std::string& name, const JSO
   }
   return CallPlace{key, [this, key] { return filmState(key); }, ToolRuntime::heldByAnother(),
                    DatabaseConfiguration().busyTimeout};
+}
+
+PlaceState ProjectRouter::libraryState() {
+  std::shared_ptr<ProjectLibrary> library;
+  {
+    std::lock_guard lock(libraryMutex_);
+    // The first to open it waits for it, the rest for that call.
+    if (libraryOpening_ > 0) return PlaceState::waited;
+    library = library_;
+  }
+  if (!library) return PlaceState::unsure;
+  switch (library->database().othersLock()) {
+    case DatabaseQueue::OthersLock::waitedFor:
+      return PlaceState::waited;
+    case DatabaseQueue::OthersLock::held:
+      return PlaceState::unsure;
+    case DatabaseQueue::OthersLock::free:
+      break;
+  }
+  return PlaceState::open;
 }
 
 PlaceState ProjectRouter::filmState(const std::string& key) {

@@ -35,7 +35,8 @@ public:
 
   ToolResponse invoke(const std::string& name, const JSONValue& arguments) override;
   // The film the call names, while the film is opened by another call or a
-  // call on it waits for another program's lock.
+  // call on it waits for another program's lock; the film library, for a
+  // call that lists films there, while the same holds of the library.
   std::optional<CallPlace> place(const std::string& name, const JSONValue& arguments) override;
   // Cancels the jobs of every film this router opened and waits a little for
   // them to record their end.
@@ -48,6 +49,8 @@ private:
   ToolResponse route(const std::string& name, const JSONValue& arguments);
   // How the film at `key` stands for the calls that come to it.
   PlaceState filmState(const std::string& key);
+  // How the film library stands for the calls that list films in it.
+  PlaceState libraryState();
   ToolResponse invokeBound(const CheckedCall& call);
   // The bound film's runtime, opened again after it was dropped.
   std::shared_ptr<ToolRuntime> boundRuntime();
@@ -83,6 +86,7 @@ private:
   std::shared_ptr<ProjectLibrary> library_;  // under libraryMutex_; none while it can't be opened
   std::mutex libraryMutex_;
   std::set<std::string> untold_;  // under libraryMutex_: films the library couldn't take, told once
+  int libraryOpening_ = 0;        // under libraryMutex_: calls opening the library now
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;
   struct Opening {

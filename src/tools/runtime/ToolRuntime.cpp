@@ -106,8 +106,12 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
   // The call's activity line and its own write wait the store's one limit
   // between them; a call that waited its turn set aside waits only what is
   // left of it.
+  // A script's calls wait within the limit of the script's own call while
+  // it lasts, and as any call does once it is past: a script let on once its
+  // film was free may work on for minutes.
   std::chrono::milliseconds limit = store_->database().busyTimeout();
-  if (const auto& end = CallContext::current().waitsEnd)
+  const CallContext& context = CallContext::current();
+  if (const auto& end = context.waitsEnd; end && !(context.scriptRunning && *end <= std::chrono::steady_clock::now()))
     limit = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now()),
                        std::chrono::milliseconds(0), limit);
   const DatabaseQueue::SharesOneLimit oneLimit(limit);

@@ -573,8 +573,10 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
 
   Run run(invoke, outer.job);
   {
-    // The script's calls wait as its own call does, lending its place meanwhile.
-    CallScope scope(CallContext{outer.job, true, reading.get_token(), nullptr, std::nullopt, outer.waits});
+    // The script's calls wait as its own call does, lending its place
+    // meanwhile, and within its limit while that lasts.
+    CallScope scope(
+        CallContext{outer.job, true, reading.get_token(), nullptr, std::nullopt, outer.waits, outer.waitsEnd});
     try {
       run.read(engine, reading.get_token(), toolTime, stopWith);
     } catch (const CancellationError&) {

@@ -23,6 +23,10 @@ struct CallPlace {
   std::function<PlaceState()> state;
   KorvessanError whenHeld;
   std::chrono::milliseconds limit;  // from when the call was sent
+  // Whether the call, still kept at its limit, goes on with its waits over
+  // (it needs nothing of what is waited for there to answer) rather than
+  // being told `whenHeld`.
+  bool goesWhenLate = false;
 };
 
 }  // namespace korvessan

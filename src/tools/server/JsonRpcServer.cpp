@@ -1,8 +1,10 @@
 #include "tools/server/JsonRpcServer.hpp"
 
 #include "core/json/JsonReading.hpp"
+#include "core/store/EndingWatcher.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,27 @@ bool validID(const JSONValue& id) {
 
 // The most requests one batch may hold.
 constexpr size_t kMostInBatch = 1024;
+
+// About what a parsed value holds in memory: its text's length says too
+// little, a line of small numbers holding eight times its length as values.
+// No deeper than the parser reads.
+size_t footprint(const JSONValue& value) {
+  const auto text = [](const std::string& s) { return sizeof(std::string) + (s.capacity() > 15 ? s.capacity() : 0); };
+  size_t bytes = sizeof(JSONValue);
+  if (value.is_string()) {
+    bytes += text(value.get_ref<const std::string&>());
+  } else if (value.is_array()) {
+    const auto& elements = value.get_ref<const JSONValue::array_t&>();
+    bytes += sizeof(JSONValue::array_t) + (elements.capacity() - elements.size()) * sizeof(JSONValue);
+    for (const auto& element : elements) bytes += footprint(element);
+  } else if (value.is_object()) {
+    bytes += sizeof(JSONValue::object_t);
+    // A map's node: its links, its key and its value.
+    for (const auto& [key, member] : value.get_ref<const JSONValue::object_t&>())
+      bytes += 4 * sizeof(void*) + text(key) + footprint(member);
+  }
+  return bytes;
+}
 
 // A strict reading of one message's text that builds nothing, for what the
 // parsed value cannot tell: the id as the client wrote it (a 30-digit number
@@ -474,8 +497,18 @@ void JsonRpcServer::deliver(MessageTransport& transport, const std::string& id, 
   sendCounted(transport, text);
 }
 
+void JsonRpcServer::answerAtEnding() {
+  // Kept, they would wait out the ending unanswered; each now hears it.
+  aside_.answerAll();
+  // The calls under way, their writes refused and their waits given up,
+  // answer in a moment; one that works on is not waited out.
+  std::unique_lock lock(outstandingMutex_);
+  answeredAll_.wait_for(lock, std::chrono::seconds(1), [&] { return outstanding_ == 0; });
+}
+
 void JsonRpcServer::serve(MessageTransport& transport) {
   transport.connect();
+  const EndingWatcher::BeforeClosing atEnding([this] { answerAtEnding(); });
   for (;;) {
     // A client that reads nothing more is sent nothing more: its next line
     // waits until it has taken the answers it has been given.
@@ -743,6 +776,8 @@ bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
     call->stop = call->info.stop;
     call->lateResult = std::move(aside->late);
     call->cancelledResult = std::move(aside->cancelled);
+    call->goesWhenLate = aside->goesWhenLate;
+    call->bytes = footprint(call->params);
   }
   if (!call->state) return false;
   // Set before it is kept: the keeper may hand it on at once. A request set
@@ -806,6 +841,17 @@ void JsonRpcServer::finish(Call& call) {
     --outstanding_;
   }
   answeredAll_.notify_all();
+}
+
+size_t JsonRpcServer::mostSetAsideBytes() {
+  // Four lines at the line limit: far past what calls' arguments are (notes
+  // and scripts of kilobytes, a thousand of them a few megabytes), and on a
+  // machine with less than two gigabytes, an eighth of its memory, so that
+  // the calls kept waiting never crowd out the calls being answered.
+  constexpr size_t most = size_t(256) << 20;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return most;
+  return std::min(most, static_cast<size_t>(pages) / 8 * static_cast<size_t>(pageSize));
 }
 
 size_t JsonRpcServer::goingAtOnce() {

@@ -95,9 +95,13 @@ public:
   static constexpr size_t mostBatchesAnswers = size_t(16) << 20;
   static constexpr size_t mostUnread = size_t(16) << 20;
 
-  explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
+  // What the requests set aside may hold between them.
+  static size_t mostSetAsideBytes();
+
+  explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard(),
+                         size_t mostAsideBytes = mostSetAsideBytes())
       : identity_(std::move(identity)),
-        aside_([this] { return goingAtOnce(); }, limits.waiting),
+        aside_([this] { return goingAtOnce(); }, limits.waiting, mostAsideBytes),
         pool_(limits),
         waiting_(limits) {}
   ~JsonRpcServer();
@@ -127,6 +131,8 @@ public:
     std::chrono::steady_clock::time_point until;
     std::function<JSONValue()> late;
     std::function<JSONValue()> cancelled;
+    // At its limit it goes on, once the wait there ends, in place of `late`.
+    bool goesWhenLate = false;
   };
   using Placer = std::function<std::optional<Aside>(const JSONValue& params, const RequestInfo& info)>;
   // Requests of `method` that `placer` gives a place are set aside, holding
@@ -142,6 +148,9 @@ public:
   void handle(const std::string& message, MessageTransport& transport);
   // Waits until every request in flight has been answered.
   void drain();
+  // At an ending signal: answers every request set aside (as cancelled, in
+  // the ending's words), and waits a moment for those under way.
+  void answerAtEnding();
 
 private:
   class Batch;

@@ -361,11 +361,13 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
     const JSONValue& wait = json::member(json::member(params, "arguments"), "wait");
     return json::member(params, "name") == "korvessan_job" && wait.is_number() && wait.get<double>() > 0;
   });
-  // A call that would wait on another call of this server at its film (its
-  // open, or a wait for another program's lock of it) waits set aside,
-  // holding no thread, and is answered at the store's limit of when it was
-  // sent if the film is still held then. Calls that run a script, an import
-  // or a wait on a job are never set aside: they outlast the limit anyway.
+  // A call that would wait on another call of this server at its film or at
+  // the film library (its open, or a wait for another program's lock of
+  // it) waits set aside, holding no thread, whatever its tool: a write, an
+  // import, a script, a job started or waited on. Still held at the store's
+  // limit of when it was sent, a call that must write is answered so; a
+  // read goes on once the wait there ends, its activity line left out, and
+  // gives its result.
   server.setsAside(
       "tools/call",
       [router, job](const JSONValue& params, const RequestInfo& info) -> std::optional<JsonRpcServer::Aside> {
@@ -375,10 +377,6 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
         if (!name.is_string() || (!given.is_null() && !given.is_object())) return std::nullopt;
         const JSONValue& arguments = given.is_object() ? given : none;
         const std::string& tool = name.get_ref<const std::string&>();
-        const JSONValue& wait = json::member(arguments, "wait");
-        if (unlimited.count(tool) || tool == "korvessan_run" ||
-            (tool == "korvessan_job" && wait.is_number() && wait.get<double>() > 0))
-          return std::nullopt;
         std::optional<CallPlace> place;
         {
           // Its checks read the job it runs for.
@@ -386,11 +384,14 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
           place = router->place(tool, arguments);
         }
         if (!place) return std::nullopt;
+        const ToolDefinition* definition = ToolCatalog::find(tool);
+        const bool reads = place->goesWhenLate || (definition && definition->readOnly);
         const KorvessanError held = place->whenHeld;
         const auto until = info.received + place->limit;
         return JsonRpcServer::Aside{
             std::move(*place), until, [held] { return failureResult(endingsOwn(held)); },
-            [] { return failureResult(endingsOwn(KorvessanError("operation_failed", CancellationError().what()))); }};
+            [] { return failureResult(endingsOwn(KorvessanError("operation_failed", CancellationError().what()))); },
+            reads};
       });
   // A call the pool cannot take is refused as a call, so the agent reads why.
   server.whenBusy("tools/call", [](JsonRpcServer::Refusal why) {

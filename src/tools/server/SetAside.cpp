@@ -40,6 +40,14 @@ void SetAside::going(Place& place, const std::shared_ptr<Request>& request, Cloc
   if (!place.going) ++going_;
   place.going = request;
   place.wentAt = now;
+  if (!request->wentUnsure_) {
+    request->wentUnsure_ = true;
+    ++place.wentUnsure;
+  }
+}
+
+bool SetAside::idle(const Place& place) {
+  return place.kept.empty() && !place.going && place.wentUnsure == 0;
 }
 
 void SetAside::gone(Place& place) {
@@ -48,10 +56,15 @@ void SetAside::gone(Place& place) {
   --going_;
 }
 
+void SetAside::unkeep(const Request& request) {
+  --kept_;
+  keptBytes_ -= std::min(keptBytes_, request.bytes);
+}
+
 SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
   const auto now = Clock::now();
   std::lock_guard lock(mutex_);
-  if (stopping_) return Held::goes;
+  if (stopping_ || ending_) return Held::goes;
   auto at = places_.try_emplace(request->place).first;
   Place& place = at->second;
   const bool isGoing = place.going == request;
@@ -59,16 +72,19 @@ SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
   // One whose limit has passed, or that its client cancelled, is set aside
   // no more: it goes on and says so at once.
   const bool over = now >= request->until || request->stop.stop_requested();
-  const bool wait = !over && (state == PlaceState::waited || (!isGoing && (!place.kept.empty() || place.going)) ||
-                              (state == PlaceState::unsure && !isGoing && !mayGo()));
+  const bool wait =
+      !over && (state == PlaceState::waited || (!isGoing && (!place.kept.empty() || place.going)) ||
+                (state == PlaceState::unsure && !isGoing && (!mayGo() || place.wentUnsure >= mostWentUnsure)));
   if (!wait) {
     if (state == PlaceState::unsure && !place.going && !over) going(place, request, now);
-    if (place.kept.empty() && !place.going) places_.erase(at);
+    if (idle(place)) places_.erase(at);
     return Held::goes;
   }
-  if (kept_ >= most_) {
+  // What the kept requests hold is bounded as their count is: each keeps
+  // its whole arguments until it goes on.
+  if (kept_ >= most_ || (kept_ > 0 && request->bytes > mostBytes_ - std::min(mostBytes_, keptBytes_))) {
     if (isGoing) gone(place);
-    if (place.kept.empty() && !place.going) places_.erase(at);
+    if (idle(place)) places_.erase(at);
     return Held::full;
   }
   if (!started_) {
@@ -77,25 +93,30 @@ SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
       started_ = true;
     } catch (const std::exception&) {
       // Without a keeper it waits on its thread, as it would have.
-      if (place.kept.empty() && !place.going) places_.erase(at);
+      if (idle(place)) places_.erase(at);
       return Held::goes;
     }
   }
   if (request->order_ == 0) request->order_ = ++lastOrder_;
   place.kept.emplace(request->order_, request);
   ++kept_;
+  keptBytes_ += request->bytes;
   if (isGoing) gone(place);
   ++events_;
   changed_.notify_all();
   return Held::kept;
 }
 
-void SetAside::ended(const Request& request) {
+void SetAside::ended(Request& request) {
   std::lock_guard lock(mutex_);
   auto at = places_.find(request.place);
-  if (at == places_.end() || at->second.going.get() != &request) return;
-  gone(at->second);
-  if (at->second.kept.empty()) places_.erase(at);
+  if (at == places_.end()) return;
+  Place& place = at->second;
+  const bool wentUnsure = std::exchange(request.wentUnsure_, false);
+  if (wentUnsure && place.wentUnsure > 0) --place.wentUnsure;
+  if (place.going.get() != &request && !wentUnsure) return;
+  if (place.going.get() == &request) gone(place);
+  if (idle(place)) places_.erase(at);
   ++events_;
   changed_.notify_all();
 }
@@ -103,6 +124,26 @@ void SetAside::ended(const Request& request) {
 size_t SetAside::kept() {
   std::lock_guard lock(mutex_);
   return kept_;
+}
+
+void SetAside::answerAll() {
+  std::vector<std::shared_ptr<Request>> all;
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    for (auto& [key, place] : places_)
+      for (auto& [order, request] : place.kept) all.push_back(std::move(request));
+    places_.clear();
+    kept_ = keptBytes_ = going_ = 0;
+    ++events_;
+  }
+  changed_.notify_all();
+  for (const auto& request : all) {
+    try {
+      request->cancelled();
+    } catch (...) {
+    }
+  }
 }
 
 void SetAside::stop() {
@@ -116,7 +157,7 @@ void SetAside::stop() {
   {
     std::lock_guard lock(mutex_);
     dropped.swap(places_);
-    kept_ = going_ = 0;
+    kept_ = keptBytes_ = going_ = 0;
   }
 }
 
@@ -135,20 +176,25 @@ void SetAside::keep() {
       Place& place = at->second;
       const PlaceState state = place.kept.empty() ? PlaceState::open : stateOf(*place.kept.begin()->second);
       const auto letOn = [&](std::map<uint64_t, std::shared_ptr<Request>>::iterator it) {
+        unkeep(*it->second);
         todo.emplace_back(std::move(it->second), Do::resume);
-        --kept_;
         return place.kept.erase(it);
       };
       for (auto it = place.kept.begin(); it != place.kept.end();) {
         const Request& request = *it->second;
         const bool cancelled = request.stop.stop_requested();
-        if (cancelled || (now >= request.until && state == PlaceState::waited)) {
+        // Past its limit at a place not open, one that must write there is
+        // answered so: let on, a script's calls would each wait again.
+        if (cancelled || (now >= request.until && state != PlaceState::open && !request.goesWhenLate)) {
+          unkeep(request);
           todo.emplace_back(std::move(it->second), cancelled ? Do::cancelled : Do::late);
-          --kept_;
           it = place.kept.erase(it);
+        } else if (now >= request.until && state == PlaceState::waited) {
+          // One that needs nothing of what is waited for goes on once the
+          // wait there is over: on a thread now, it would only wait behind it.
+          ++it;
         } else if (now >= request.until) {
-          // Past its limit with nothing waiting there: it goes on, to wait
-          // no more.
+          // Past its limit: it goes on, to wait no more.
           it = letOn(it);
         } else {
           next = std::min(next, request.until);
@@ -158,11 +204,11 @@ void SetAside::keep() {
       if (state == PlaceState::open) {
         for (auto it = place.kept.begin(); it != place.kept.end();) it = letOn(it);
       } else if (state == PlaceState::unsure && !place.kept.empty() &&
-                 (place.going ? now - place.wentAt >= oneAtATime : mayGo())) {
+                 (place.going ? now - place.wentAt >= oneAtATime && place.wentUnsure < mostWentUnsure : mayGo())) {
         going(place, place.kept.begin()->second, now);
         letOn(place.kept.begin());
       }
-      if (place.kept.empty() && !place.going)
+      if (idle(place))
         at = places_.erase(at);
       else
         ++at;

@@ -31,6 +31,12 @@ public:
     std::function<PlaceState()> state;
     std::chrono::steady_clock::time_point until;
     std::stop_token stop;
+    // Whether at its limit, the place still waited on, it goes on (its
+    // waits then over) once that wait ends, rather than being answered as
+    // late: one that needs nothing of what is waited for.
+    bool goesWhenLate = false;
+    // About what it holds in memory while kept.
+    size_t bytes = 0;
 
     // Whether it has been set aside here at least once.
     bool wasSetAside() const { return order_ != 0; }
@@ -45,13 +51,17 @@ public:
   private:
     friend class SetAside;
     uint64_t order_ = 0;  // the order it was first set aside in
+    bool wentUnsure_ = false;
   };
 
   // At most `mostGoing()` requests go on at once each from a place that is
   // unsure (the one at a time there): such a request may wait there to its
   // limit, and the threads they take are the ones every other request needs.
-  // At most `most` are kept; past them the next is refused.
-  SetAside(std::function<size_t()> mostGoing, size_t most) : mostGoing_(std::move(mostGoing)), most_(most) {}
+  // At most `most` are kept, holding at most `mostBytes` between them
+  // (though one alone is kept whatever it holds); past them the next is
+  // refused.
+  SetAside(std::function<size_t()> mostGoing, size_t most, size_t mostBytes)
+      : mostGoing_(std::move(mostGoing)), most_(most), mostBytes_(mostBytes) {}
   ~SetAside();
   SetAside(const SetAside&) = delete;
   SetAside& operator=(const SetAside&) = delete;
@@ -63,20 +73,31 @@ public:
   // many as may be are kept: it is not kept.
   enum class Held { goes, kept, full };
   Held holds(const std::shared_ptr<Request>& request);
-  void ended(const Request& request);
+  void ended(Request& request);
 
   size_t kept();
+  // Answers at once, as cancelled, every request kept now, and every one
+  // that would be kept from now on goes on instead: for the process's
+  // ending, whose writes are refused, so none of them is left unanswered.
+  void answerAll();
   // Ends the keeping thread; what it still keeps is dropped unanswered.
   void stop();
 
   // How long the one request let on while a place is unsure goes before
   // the next is let on too.
   static constexpr std::chrono::milliseconds oneAtATime{100};
+  // How many let on while a place is unsure may be under way there at once.
+  static constexpr size_t mostWentUnsure = 2;
 
 private:
   struct Place {
     std::map<uint64_t, std::shared_ptr<Request>> kept;
     std::shared_ptr<Request> going;  // let on while the place is unsure
+    // Let on while it was unsure and not yet ended: the next goes once the
+    // one going has gone on a while only while few others still do, as
+    // ones slow to reach their wait would otherwise go a tenth of a second
+    // apart, a thread each.
+    size_t wentUnsure = 0;
     std::chrono::steady_clock::time_point wentAt;
   };
   void keep();
@@ -85,18 +106,25 @@ private:
   // Marks the request as its place's one going on; lock held.
   void going(Place& place, const std::shared_ptr<Request>& request, std::chrono::steady_clock::time_point now);
   void gone(Place& place);
+  // Whether nothing is kept, going or under way there.
+  static bool idle(const Place& place);
+  // Takes the request out of what is kept; lock held.
+  void unkeep(const Request& request);
 
   std::function<size_t()> mostGoing_;
   size_t most_;
+  size_t mostBytes_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, Place> places_;
   size_t kept_ = 0;
+  size_t keptBytes_ = 0;
   size_t going_ = 0;  // places with one going on
   uint64_t lastOrder_ = 0;
   uint64_t events_ = 0;
   bool started_ = false;
   bool stopping_ = false;
+  bool ending_ = false;
   std::thread keeper_;
 };
 

@@ -303,3 +303,65 @@ TEST(JsonRpcServer, RequestsAtAWaitedPlaceAreSetAsideHoldingNoThreadAndGoOnInTur
   EXPECT_EQ(std::vector<int>(ran.begin() + 2, ran.end()), (std::vector<int>{6, 7}));
   EXPECT_GE(began[7] - began[6], SetAside::oneAtATime) << "a second request went on while the place was unsure";
 }
+
+// What requests set aside hold is bounded by bytes as well as by count:
+// past the bound the next is refused as the one past their count is, one
+// holding little is still kept beside them, and a line of small numbers
+// counts for the values it makes, not its text. At their limit at a place
+// still waited on, one that needs nothing there goes on once the wait ends,
+// and the rest are answered late.
+TEST(JsonRpcServer, RequestsSetAsideHoldABoundedAmountOfMemory) {
+  std::atomic<PlaceState> state = PlaceState::waited;
+  fakes::MemoryTransport wire;
+  // Room for three arguments of 100 KB.
+  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{2, 100}, 320'000);
+  server.on("film", [&](const JSONValue& params, const RequestInfo&) { return JSONValue{{"ran", params["n"]}}; });
+  server.setsAside("film", [&](const JSONValue& params, const RequestInfo& info) {
+    const auto limit = std::chrono::milliseconds(params.value("limit", 60000));
+    return JsonRpcServer::Aside{CallPlace{"A", [&] { return state.load(); }, KorvessanError("held", "Held."), limit},
+                                info.received + limit,
+                                [] {
+                                  return JSONValue{{"late", true}};
+                                },
+                                [] {
+                                  return JSONValue{{"cancelled", true}};
+                                },
+                                params.contains("reads")};
+  });
+  const std::string large(100'000, 'x');
+  for (int n = 1; n <= 3; ++n) server.handle(callAt(n, {{"n", n}, {"text", large}}), wire);
+  server.handle(callAt(4, {{"n", 4}, {"text", large}}), wire);
+  auto sent = sentWithin(wire, 1);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->front())["id"], 4);
+  EXPECT_EQ(json::parse(sent->front())["error"]["code"], rpc::serverBusy) << "more bytes were kept than may be";
+  server.handle(callAt(5, {{"n", 5}}), wire);
+  // Ten kilobytes of text, holding eighty of values.
+  JSONValue numbers = JSONValue::array();
+  for (int i = 0; i < 5000; ++i) numbers.push_back(1);
+  server.handle(callAt(6, {{"n", 6}, {"numbers", numbers}}), wire);
+  sent = sentWithin(wire, 2);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->at(1))["id"], 6) << "a line of small numbers was kept as its text's length";
+  EXPECT_EQ(json::parse(sent->at(1))["error"]["code"], rpc::serverBusy);
+  // Past its limit while the place is still waited on: the read is kept,
+  // the write answered late.
+  server.handle(callAt(7, {{"n", 7}, {"limit", 20}, {"reads", true}}), wire);
+  server.handle(callAt(8, {{"n", 8}, {"limit", 20}}), wire);
+  sent = sentWithin(wire, 3);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->at(2)), (JSONValue{{"id", 8}, {"jsonrpc", "2.0"}, {"result", {{"late", true}}}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(wire.sent().size(), 3u) << "a read went on while the place was still waited on";
+  state = PlaceState::open;
+  sent = sentWithin(wire, 8);
+  ASSERT_TRUE(sent);
+  std::set<int> ran;
+  for (size_t i = 3; i < sent->size(); ++i) {
+    const JSONValue answer = json::parse(sent->at(i));
+    EXPECT_TRUE(answer["result"].contains("ran")) << answer;
+    ran.insert(answer["id"].get<int>());
+  }
+  EXPECT_EQ(ran, (std::set<int>{1, 2, 3, 5, 7}));
+  server.drain();
+}
