@@ -194,16 +194,14 @@ TEST(LoggingPageDesktop, ASceneRowShowsItsFirstTakesPicture) {
   keepShot(shot);
 }
 
-// A folder brought from the footage step with nothing to ask after it: the
-// step and its fanned cards go, and the logging page stands alone.
-TEST(LoggingPageDesktop, AFolderBroughtFromTheFootageStepLeavesOnlyTheLoggingPage) {
-  DesktopSession desk;
-  const fs::path rushes = desk.root / "Videos" / "Rushes";
-  fs::create_directories(rushes);
-  for (const char* name : {"quay.mov", "ferry.mov"}) {
+// A film with its brief and no footage, and takes of the given names in
+// `folder`: the application opens on the footage step.
+void startOnTheFootageStep(DesktopSession& desk, const fs::path& folder, std::initializer_list<const char*> names) {
+  fs::create_directories(folder);
+  for (const char* name : names) {
     ChildRun made =
         desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v", "libx264",
-                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", (rushes / name).string()});
+                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", (folder / name).string()});
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
   {
@@ -218,6 +216,14 @@ TEST(LoggingPageDesktop, AFolderBroughtFromTheFootageStepLeavesOnlyTheLoggingPag
   SettingsStore(desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json"))
       .set("lookAutomatically", false);
   desk.start();
+}
+
+// A folder brought from the footage step with nothing to ask after it: the
+// step and its fanned cards go, and the logging page stands alone.
+TEST(LoggingPageDesktop, AFolderBroughtFromTheFootageStepLeavesOnlyTheLoggingPage) {
+  DesktopSession desk;
+  const fs::path rushes = desk.root / "Videos" / "Rushes";
+  ASSERT_NO_FATAL_FAILURE(startOnTheFootageStep(desk, rushes, {"quay.mov", "ferry.mov"}));
   auto choose = desk.waitForItem([](const JSONValue& t) { return named(t, "chooseFolder"); }, 60s);
   ASSERT_TRUE(choose) << "the footage step never showed";
   // Where the step's last card of footage art stands: the grain is cut away
@@ -274,6 +280,53 @@ TEST(LoggingPageDesktop, AFolderBroughtFromTheFootageStepLeavesOnlyTheLoggingPag
   const double foot = spread(x, int(tree.value("height", 900.0)) - 60);
   EXPECT_GT(foot, 0) << "no grain over the page to compare with";
   EXPECT_GT(there, foot / 2) << "the card's hole is still cut in the grain (" << there << " against " << foot << ")";
+}
+
+// Choose files… beside Choose folder… opens the files panel, which takes
+// several takes at once: a click and a Ctrl-click bring both.
+TEST(LoggingPageDesktop, SeveralFilesChosenFromTheFootageStepAreBroughtTogether) {
+  DesktopSession desk;
+  const fs::path videos = desk.root / "Videos";
+  ASSERT_NO_FATAL_FAILURE(startOnTheFootageStep(desk, videos, {"quay.mov", "ferry.mov", "pier.mov"}));
+  auto choose = desk.waitForItem([](const JSONValue& t) { return named(t, "chooseFiles"); }, 60s);
+  ASSERT_TRUE(choose) << "the footage step shows no Choose files button";
+  desk.click(*choose);
+  const auto row = [](const std::string& name) {
+    return [name](const JSONValue& t) {
+      return findItem(t, [&](const JSONValue& n) {
+        return n.value("objectName", "").rfind("fileDialogDelegate", 0) == 0 &&
+               findItem(n, [&](const JSONValue& c) { return c.value("text", "") == name; });
+      });
+    };
+  };
+  auto quay = desk.waitForItem(row("quay.mov"));
+  ASSERT_TRUE(quay) << "the files panel did not list the takes";
+  desk.click(*quay);
+  auto pier = desk.waitForItem(row("pier.mov"));
+  ASSERT_TRUE(pier);
+  const double x = pier->value("x", 0.0) + pier->value("width", 0.0) / 2;
+  const double y = pier->value("y", 0.0) + pier->value("height", 0.0) / 2;
+  ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(int(x)),
+                                          std::to_string(int(y)), "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  auto bring = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return n.value("text", "") == "Bring" && n.value("type", "").find("Button") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(bring) << "the panel had no Bring button";
+  desk.click(*bring);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 60s));
+  std::string paths;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        paths = desk.sql(
+            "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+            "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+        return paths == (videos / "pier.mov").string() + " " + (videos / "quay.mov").string();
+      },
+      120s))
+      << paths;
 }
 
 }  // namespace

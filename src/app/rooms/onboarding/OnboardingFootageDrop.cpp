@@ -189,9 +189,17 @@ QString OnboardingDropModel::bring(const QList<QUrl>& urls, bool wait) {
 }
 
 void OnboardingDropModel::chooseFolder() {
+  choose(true);
+}
+
+void OnboardingDropModel::chooseFiles() {
+  choose(false);
+}
+
+void OnboardingDropModel::choose(bool folder) {
   if (!film_ || film_->isPreview() || !film_->imports().onChooseFiles) return;
   QPointer<OnboardingDropModel> self(this);
-  film_->imports().onChooseFiles("Bring footage", true, [self](std::vector<std::filesystem::path> chosen) {
+  film_->imports().onChooseFiles("Bring footage", folder, [self](std::vector<std::filesystem::path> chosen) {
     if (self && !chosen.empty()) (void)self->bringPaths(chosen, false);
   });
 }

@@ -78,6 +78,9 @@ public:
   Q_INVOKABLE void chooseScript(const QString& kind);
   // The folder panel for footage, the window's own as every footage panel's.
   Q_INVOKABLE void chooseFolder();
+  // The files panel beside it, which takes several files at once: the
+  // desktop's panels take either files or one folder, never both.
+  Q_INVOKABLE void chooseFiles();
   Q_INVOKABLE void editBrief();
 
   OnboardingFootageDrop::Brought bringPaths(const std::vector<std::filesystem::path>& urls, bool wait);
@@ -101,6 +104,7 @@ private:
   QVariantList cards_;
   QTimer cardsRead_;
   void readCards();
+  void choose(bool folder);
 };
 
 }  // namespace korvessan

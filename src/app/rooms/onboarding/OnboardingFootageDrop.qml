@@ -296,6 +296,14 @@ Rectangle {
                         keyHint: "Ctrl+Shift+I"
                         onClicked: drop.chooseFolder()
                     }
+                    GateButton {
+                        objectName: "chooseFiles"
+                        kind: "ghost"
+                        size: "large"
+                        icon: "doc.on.doc"
+                        text: "Choose files…"
+                        onClicked: drop.chooseFiles()
+                    }
                     // A menu drawn as a plain button: its icon and words in
                     // the secondary ink, no fill and no change under the pointer.
                     Item {
