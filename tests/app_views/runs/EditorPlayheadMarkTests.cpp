@@ -127,6 +127,8 @@ TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
 }
 
 TEST(CopyableCommand, EachPressMarksItsOwnTimeAndCopiesTheText) {
+  // The command's text is the kit's GateText, of the application's module.
+  registerApplicationViews();
   KitView view(R"(
 import QtQuick
 Item {
