@@ -668,12 +668,14 @@ TEST(FilmWaitsServer, CallsWaitingOnAHeldFilmLibraryKeepAnOpenFilmAnswered) {
   EXPECT_EQ((*meanwhile)["id"], 2) << "the film's note waited: " << json::dump(*meanwhile);
   EXPECT_EQ((*meanwhile)["isError"], false) << json::dump(*meanwhile);
   // Its answer came once the calls were read and placed: those waiting on
-  // the library hold no thread each (the pool has at most 64 and lends as
-  // many again).
+  // the library hold no thread each, so the server has fewer threads than
+  // calls waiting (it had 245 when each held one). The pool's threads that
+  // read the burst stay up their idle minute, more of them on a busy
+  // machine, so the bound is the calls' count, not the pool's size.
   size_t threads = 0;
   for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/" + std::to_string(server.pid()) + "/task"))
     ++threads;
-  EXPECT_LT(threads, 64u) << "the calls waiting on the library each held a thread";
+  EXPECT_LT(threads, waiting.size()) << "the calls waiting on the library each held a thread";
   if ((*meanwhile)["id"] != 2) waiting.erase((*meanwhile)["id"].get<int>());
   // The first, waiting for the library's lock, and one set aside behind it
   // are cancelled.
