@@ -1,6 +1,7 @@
 // A rounded clip drawn where Qt's own clip is square: the fills inside it
 // take its corners' curve, read from the window's pixels, in the kit's piece
 // and in the views that use it (the layout glyph's boxes).
+#include "app/kit/KitGrain.hpp"
 #include "app/kit/PlayerSurface.hpp"
 #include "app_views/KitViewHarness.hpp"
 
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -251,6 +254,32 @@ Rectangle {
               30)
         << "the corner is square: " << seen.name().toStdString();
   }
+}
+
+// A playing picture and a take's picture are never grained, wherever a view
+// puts them: each is clear of the grain without its view saying so, and only
+// while it shows.
+TEST(KitPictureView, PlayersAndTakePicturesAreClearOfTheGrainWhereverTheyStand) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property bool shown: true
+    PlayerSurface { objectName: "player"; x: 10; y: 10; width: 160; height: 90; visible: parent.shown }
+    DailiesTakeThumb { objectName: "thumb"; x: 200; y: 10; width: 96; height: 54; art: "dusk"; visible: parent.shown }
+}
+)",
+               QSize(320, 120));
+  ASSERT_TRUE(view.root());
+  const auto holes = [&] {
+    std::vector<QRectF> out = ClearOfGrain::holes(&view.window());
+    std::sort(out.begin(), out.end(), [](const QRectF& a, const QRectF& b) { return a.x() < b.x(); });
+    return out;
+  };
+  EXPECT_EQ(holes(), (std::vector<QRectF>{QRectF(10, 10, 160, 90), QRectF(200, 10, 96, 54)}));
+  view.root()->setProperty("shown", false);
+  view.run();
+  EXPECT_TRUE(holes().empty());
 }
 
 }  // namespace

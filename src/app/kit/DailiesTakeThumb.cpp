@@ -4,6 +4,7 @@
 #include "app/kit/FootageArtPainter.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/GateTokens.hpp"
+#include "app/kit/KitGrain.hpp"
 #include "app/kit/ThumbnailCache.hpp"
 
 #include <QPainter>
@@ -27,6 +28,14 @@ QColor sunken() {
 }
 
 }  // namespace
+
+// A take's picture is never grained, in the strip, the logging rows or a drag
+// as on its card; attached once the engine has given the item its QML data.
+void DailiesTakeThumb::classBegin() {
+  QQuickPaintedItem::classBegin();
+  if (auto* clear = qobject_cast<ClearOfGrain*>(qmlAttachedPropertiesObject<ClearOfGrain>(this, true)))
+    clear->setClear(true);
+}
 
 DailiesTakeThumb::DailiesTakeThumb(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);

@@ -38,6 +38,7 @@ class DailiesTakeThumb : public QQuickPaintedItem {
 public:
   explicit DailiesTakeThumb(QQuickItem* parent = nullptr);
   void paint(QPainter* painter) override;
+  void classBegin() override;
 
   void setAssetID(const QString& v);
   void setPath(const QString& v);

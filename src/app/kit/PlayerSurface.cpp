@@ -1,5 +1,7 @@
 #include "app/kit/PlayerSurface.hpp"
 
+#include "app/kit/KitGrain.hpp"
+
 #include "app/kit/RoundedClip.hpp"
 
 #include <QPainter>
@@ -34,6 +36,14 @@ std::optional<QImage> FrameMailbox::take() {
 std::optional<QImage> FrameMailbox::newest() {
   QMutexLocker guard(&lock_);
   return newest_;
+}
+
+// A playing picture is never grained, wherever it is shown; attached once the
+// engine has given the item its QML data (see FootageArtView).
+void PlayerSurface::classBegin() {
+  QQuickItem::classBegin();
+  if (auto* clear = qobject_cast<ClearOfGrain*>(qmlAttachedPropertiesObject<ClearOfGrain>(this, true)))
+    clear->setClear(true);
 }
 
 PlayerSurface::PlayerSurface(QQuickItem* parent) : QQuickItem(parent) {

@@ -68,6 +68,7 @@ Q_SIGNALS:
 
 protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+  void classBegin() override;
 
 private:
   QPointer<FrameMailbox> source_;

@@ -151,7 +151,7 @@ TEST(DeliverSheetOutputs, SpecLinesFoldersAndOpenItems) {
   };
   for (const Case& c : std::vector<Case>{
            {"master", std::nullopt, "master", "ProRes 422 · 1920 × 1080 · with audio"},
-           {"timeline", std::nullopt, "timeline", "For DaVinci Resolve · sound by track"},
+           {"timeline", std::nullopt, "timeline", "For Final Cut Pro or DaVinci Resolve · sound by track"},
            {"captions not read", std::nullopt, "captions", "SRT and WebVTT"},
            {"one English line", DeliverSheet::Captions{1, "en-US", 40}, "captions",
             "SRT and WebVTT · English · 1 line"},
