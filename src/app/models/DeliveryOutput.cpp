@@ -19,7 +19,8 @@ const std::vector<DeliveryOutput>& DeliveryOutput::all() {
       {"web", "Web", "h264", "mp4", "H.264", "for sharing and upload", true, 7.0, FootageArt::room},
       {"hevc", "HEVC", "hevc", "mp4", "HEVC", "smaller, same quality", false, 4.5, FootageArt::dusk},
       {"captions", "Captions", "captions", "srt", "SRT and WebVTT", "", true, 0, FootageArt::night},
-      {"timeline", "Timeline", "timeline", "", "For Final Cut Pro or DaVinci Resolve", "sound by track", false, 0, FootageArt::dusk},
+      {"timeline", "Timeline", "timeline", "", "For Final Cut Pro or DaVinci Resolve", "sound by track", false, 0,
+       FootageArt::dusk},
   };
   return outputs;
 }
