@@ -19,15 +19,19 @@ Item {
     // Seconds since 1970 on the kit's clock, which still renderings pin.
     function clockNow() { return Gate.clock() + 978307200 }
 
+    // The moment drawn glides after `shown`; the strip's own mapping places
+    // it at once, so a strip that changes width carries the mark with it.
+    property real drawnTime: shown !== null ? shown : value.time
+
     width: 11
     height: markHeight
-    x: xOf(shown !== null ? shown : value.time) - width / 2
+    x: xOf(drawnTime) - width / 2
     y: 8
     enabled: false
     Accessible.ignored: true
     opacity: within || value.hold ? 1 : 0
 
-    Behavior on x {
+    Behavior on drawnTime {
         enabled: mark.shown !== null
         NumberAnimation {
             duration: 220

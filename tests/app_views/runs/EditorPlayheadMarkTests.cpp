@@ -21,6 +21,7 @@ import QtQuick
 import Korvessan.Kit
 Item {
     property bool hold: false
+    property real pointsPerSecond: 10
     property var value: ({ "time": 10, "at": 0, "hold": false })
     Item {
         MotionHeld.held: parent.hold
@@ -30,7 +31,7 @@ Item {
             objectName: "mark"
             value: parent.parent.value
             markHeight: 24
-            xOf: t => t * 10
+            xOf: t => t * parent.parent.pointsPerSecond
         }
     }
 }
@@ -123,6 +124,28 @@ TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
   view.set("hold", false);
   // It glides to the current moment.
   EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 300 - 5.5; }));
+  KitClock::pin(std::nullopt);
+}
+
+TEST(EditorPlayheadMark, AStripThatChangesWidthCarriesTheMarkAtOnceWhileANewMomentGlides) {
+  KitClock::pin(1000);
+  KitView view(markView, QSize(400, 60));
+  ASSERT_TRUE(view.root());
+  view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
+  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 100 - 5.5; }));
+  // The strip's mapping changes: the mark stands at the new place in the same frame.
+  view.set("pointsPerSecond", 20);
+  EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 200 - 5.5);
+  // The editor moves on: the mark glides there, through the places between.
+  view.set("value", QVariantMap{{"time", 15}, {"at", 0}, {"hold", true}});
+  EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 200 - 5.5);
+  bool between = false;
+  EXPECT_TRUE(view.runUntil([&] {
+    const double x = view.get("mark", "x").toDouble();
+    between = between || (x > 200 - 5.5 && x < 300 - 5.5);
+    return x == 300 - 5.5;
+  }));
+  EXPECT_TRUE(between) << "the mark jumped to the new moment";
   KitClock::pin(std::nullopt);
 }
 
