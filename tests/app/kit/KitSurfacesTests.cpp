@@ -37,7 +37,7 @@ TEST(KitSurfaces, TheGrainTextureComesFromTheFixedXorshift) {
 // where a circle's shadow of the same box is dark.
 TEST(KitSurfaces, TheMarksShadowFollowsItsTwoLeaves) {
   ASSERT_FALSE(BrandAssets::mark().isNull());
-  constexpr double side = 200;
+  static constexpr double side = 200;
   auto cast = [&](bool mark) {
     KitShadow shadow;
     shadow.setBlur(2);
