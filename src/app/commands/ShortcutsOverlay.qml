@@ -15,6 +15,14 @@ Item {
     anchors.fill: parent
     focus: true
     Keys.onEscapePressed: view.close()
+    // Asked for again while it fades out, it opens as a new overlay does:
+    // the search empty and in the keyboard.
+    onShownChanged: {
+        if (!shown) return;
+        search.text = "";
+        view.query = "";
+        search.forceActiveFocus();
+    }
 
     ShortcutsView {
         id: view
