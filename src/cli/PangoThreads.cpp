@@ -5,9 +5,9 @@
 // instead, when no thread can be had, as pango did before it moved it off
 // it: a function that hands its result over under its own lock and is never
 // joined; the start-up waits for a thread (below). Every other thread starts, or fails, as GLib's own would,
-// each refusal counted for the thread that asked (libvips says so only in a
-// process-wide buffer another thread may clear). Defined in the executable,
-// these are the ones every library finds.
+// each refusal counted (libvips says so only in a process-wide buffer
+// another thread may clear). Defined in the executable, these are the ones
+// every library finds.
 
 #include "core/support/ThreadRoom.hpp"
 
@@ -31,7 +31,7 @@ __attribute__((visibility("default"))) _GThread* g_thread_try_new(const char* na
   using TryNew = _GThread* (*)(const char*, GThreadFunc, void*, _GError**);
   static const TryNew glibs = reinterpret_cast<TryNew>(::dlsym(RTLD_NEXT, "g_thread_try_new"));
   _GThread* thread = glibs(name, func, data, error);
-  if (!thread) korvessan::ThreadRoom::countRefusedHere();
+  if (!thread) korvessan::ThreadRoom::refused();
   return thread;
 }
 

@@ -59,9 +59,14 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// A start refused for `error`: a shortage where the machine had no room.
+// A start refused for `error`: a shortage where the machine had no room,
+// and one of threads where a limit on tasks let no process start (the
+// user's on its processes, of which the kernel keeps no count, or a
+// control group's), so that it is answered as such whichever call met it.
 [[noreturn]] void refuseStart(int error, std::string message) {
-  if (error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE)
+  if (error == EAGAIN)
+    throw ChildProcesses::LaunchShortage("threads_unavailable", std::move(message) + " Try again in a moment.", error);
+  if (error == ENOMEM || error == EMFILE || error == ENFILE)
     throw ChildProcesses::LaunchShortage("program_not_started", std::move(message), error);
   throw KorvessanError("program_not_started", std::move(message));
 }

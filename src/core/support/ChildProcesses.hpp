@@ -98,8 +98,9 @@ extern const StopSteps firmly;  // SIGTERM 2 s, SIGKILL
 
 // A start the machine had no room for just now (no process or thread under
 // the user's or a control group's limit, no memory, no descriptor), not one
-// the program itself refused: the same code and sentence, so that a caller
-// that keeps a failure for good keeps none of these.
+// the program itself refused: "threads_unavailable" where no process could
+// be had, the code and sentence of a refused start otherwise, so that a
+// caller that keeps a failure for good keeps none of these.
 struct LaunchShortage : KorvessanError {
   LaunchShortage(std::string code, std::string message, int why)
       : KorvessanError(std::move(code), std::move(message)), systemError(why) {}
@@ -110,7 +111,8 @@ bool launchShortage(const KorvessanError& error);
 // Starts a child with posix_spawn as the leader of a new process group, with
 // default signal handling and no inherited descriptors beyond its three
 // streams, and registers it. Fails with "program_not_started", a
-// LaunchShortage where the machine was short.
+// LaunchShortage where the machine was short ("threads_unavailable" where it
+// had no process to give).
 ChildProcess launch(const ChildLaunch& how);
 // launch, read both pipes to their ends, wait.
 ChildRun run(const ChildLaunch& how);

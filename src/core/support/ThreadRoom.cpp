@@ -304,21 +304,12 @@ size_t share(size_t wanted, size_t parts) {
   return std::clamp<size_t>(*found / std::max<size_t>(1, parts), 1, most);
 }
 
-namespace {
-thread_local std::uint64_t refusals = 0;
-}  // namespace
-
-std::uint64_t refusedHere() {
-  return refusals;
-}
-
-void countRefusedHere() {
-  ++refusals;
-  refused();
-}
-
 void refused() {
   refusedAll.fetch_add(1);
+}
+
+Refusals refusalsSoFar() {
+  return Refusals{refusedAll.load(), groupRefusals()};
 }
 
 namespace {

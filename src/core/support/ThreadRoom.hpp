@@ -44,15 +44,23 @@ std::string limits();
 // itself); never below one.
 size_t share(size_t wanted, size_t parts);
 
-// Thread starts the system has refused to the calling thread so far, as the
-// executable's start of GLib's threads counts them (where nothing counts,
-// always 0). A library that fails on another thread's words, which a third
-// thread may clear first, is read by whether this moved over its call.
-std::uint64_t refusedHere();
-void countRefusedHere();
 // A thread start the system refused, wherever it was seen: the next share
 // reads the limits again.
 void refused();
+
+// Thread and task starts refused so far wherever they can be seen: to any
+// thread of the process (as the executable's start of GLib's threads and
+// ours count them) and by the limits of its control groups (the kernel's
+// count, which also holds those a library made out of sight, and its
+// children's). A library that starts its threads from threads of its own,
+// whose words go to a buffer every thread shares, failed for want of a
+// thread when either moved over its call.
+struct Refusals {
+  std::uint64_t process = 0;
+  std::uint64_t groups = 0;
+  bool operator==(const Refusals&) const = default;
+};
+Refusals refusalsSoFar();
 
 // A part that holds threads it could give back (a child begun under other
 // limits than hold now, whose pools never shrink) names how, once; giveBack

@@ -64,9 +64,9 @@ std::optional<KorvessanError> shortage() {
   return out;
 }
 
-std::optional<KorvessanError> shortage(std::uint64_t refusedBefore) {
+std::optional<KorvessanError> shortage(const ThreadRoom::Refusals& before) {
   auto out = shortage();
-  if (!out && ThreadRoom::refusedHere() != refusedBefore) out = Shortage::ofThreads();
+  if (!out && ThreadRoom::refusalsSoFar() != before) out = Shortage::ofThreads();
   return out;
 }
 

@@ -5,6 +5,7 @@
 // every image we open comes from outside.
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,11 +22,11 @@ void start();
 
 // After a call of libvips failed: the shortage it failed for, memory or a
 // thread (in its own words, or no room left in the process), if any.
-// Clears libvips's error buffer. With `refusedBefore`, ThreadRoom's count of
-// this thread's refused starts taken before the call: a start refused since
-// is a thread shortage whatever the buffer still says.
+// Clears libvips's error buffer. With `before`, the refusals taken before the
+// call: a start refused since is a thread shortage whatever the buffer, which
+// every thread shares, still says by then.
 std::optional<KorvessanError> shortage();
-std::optional<KorvessanError> shortage(std::uint64_t refusedBefore);
+std::optional<KorvessanError> shortage(const ThreadRoom::Refusals& before);
 
 // 8-bit RGBA pixels, rows packed top to bottom.
 struct Pixels {

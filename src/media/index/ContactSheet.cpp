@@ -89,7 +89,7 @@ Ink inkOf(const std::string& text, const char* face, const char* file, int size)
   registerFace(file);
   VipsImage* image = nullptr;
   const std::string font = std::string(face) + " " + std::to_string(size);
-  const std::uint64_t refusedBefore = ThreadRoom::refusedHere();
+  const ThreadRoom::Refusals refusedBefore = ThreadRoom::refusalsSoFar();
   if (vips_text(&image, text.c_str(), "font", font.c_str(), "dpi", 72, nullptr) != 0 || !image) {
     if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
     throw drawFailed();

@@ -235,7 +235,7 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   if (extracted != 0 || !rgb) throw KorvessanError("image_write_failed", "Cannot write " + name + ".");
   const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
   // Full-resolution colour: labels and thin marks keep their edges.
-  const std::uint64_t refusedBefore = ThreadRoom::refusedHere();
+  const ThreadRoom::Refusals refusedBefore = ThreadRoom::refusalsSoFar();
   const int saved = vips_jpegsave(rgb, temp.c_str(), "Q", q, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
   g_object_unref(rgb);
   if (saved != 0) {

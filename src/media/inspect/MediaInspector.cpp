@@ -79,7 +79,7 @@ void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, co
   if (fd < 0) throw KorvessanError("image_write_failed", "Cannot write frame image.");
   void* bytes = nullptr;
   size_t length = 0;
-  const std::uint64_t refusedBefore = ThreadRoom::refusedHere();
+  const ThreadRoom::Refusals refusedBefore = ThreadRoom::refusalsSoFar();
   bool ok = encode(&bytes, &length);
   size_t done = 0;
   while (ok && done < length) {

@@ -1,6 +1,7 @@
 #include "media/made/PeopleCheck.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/image/Vips.hpp"
 #include "media/image/VipsUnref.hpp"
 #include "media/threads/VisionWork.hpp"
@@ -60,9 +61,11 @@ std::unique_ptr<Detector> standardDetector() {
 namespace {
 
 // A picture that can't be decoded is none, unless the machine was short of
-// memory or a thread for it: that passes on as it is.
-std::nullopt_t undecodedStill() {
-  if (auto shortage = vips::shortage()) throw *shortage;
+// memory or a thread for it: that passes on as it is. libvips starts a
+// loader's threads from its own workers, so a refusal is seen wherever it
+// was met since `before`.
+std::nullopt_t undecodedStill(const ThreadRoom::Refusals& before) {
+  if (auto shortage = vips::shortage(before)) throw *shortage;
   return std::nullopt;
 }
 
@@ -70,29 +73,30 @@ std::nullopt_t undecodedStill() {
 
 std::optional<Still> decode(const std::string& bytes) {
   vips::start();
+  const ThreadRoom::Refusals before = ThreadRoom::refusalsSoFar();
   Unref<VipsImage> image{vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr)};
   if (!image.object) {
-    return undecodedStill();
+    return undecodedStill(before);
   }
   // 8-bit sRGB with three bands, whatever the file held.
   Unref<VipsImage> srgb, flat, eight;
   if (vips_colourspace(image.object, &srgb.object, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-    return undecodedStill();
+    return undecodedStill(before);
   }
   VipsImage* current = srgb.object;
   if (vips_image_hasalpha(current)) {
     if (vips_flatten(current, &flat.object, nullptr) != 0) {
-      return undecodedStill();
+      return undecodedStill(before);
     }
     current = flat.object;
   }
   if (vips_cast_uchar(current, &eight.object, nullptr) != 0) {
-    return undecodedStill();
+    return undecodedStill(before);
   }
   size_t size = 0;
   void* memory = vips_image_write_to_memory(eight.object, &size);
   if (!memory) {
-    return undecodedStill();
+    return undecodedStill(before);
   }
   Still still;
   still.width = vips_image_get_width(eight.object);

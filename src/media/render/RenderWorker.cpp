@@ -420,6 +420,9 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
   auto cancelled = [&] { return generation_.load() != asked || stop.stop_requested(); };
   const KorvessanError cancel("cancelled", "The frame was cancelled.");
   double deadline = WorkerWire::now() + limitSeconds;
+  // As at its start: a worker that ends on the frame while its control
+  // groups refused tasks met their limit, whichever of its threads it was.
+  const std::uint64_t refusedBefore = ThreadRoom::groupRefusals();
   // A worker found dead (killed or crashed since the last request) is
   // replaced once; one that dies on this very request fails it.
   for (int attempt = 0;; ++attempt) {
@@ -465,6 +468,7 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
         // dies twice on one frame ran out of it, which llvmpipe and the
         // decoders meet with an abort rather than an error.
         if (Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
+        if (ThreadRoom::groupRefusals() != refusedBefore) throw shortOfTasks();
         throw KorvessanError("render_failed", "The renderer stopped while drawing the frame.");
       }
       if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())
@@ -554,6 +558,7 @@ RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, cons
 }
 
 RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_view bytes, double limitSeconds) {
+  const std::uint64_t refusedBefore = ThreadRoom::groupRefusals();
   for (int attempt = 0;; ++attempt) {
     // The limit is the work's own: a renderer slow to start on a busy machine
     // must not make a sound request look like one that never ends.
@@ -573,6 +578,7 @@ RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_
       if (!answer) {
         child_.reset();
         if (attempt == 0) continue;
+        if (ThreadRoom::groupRefusals() != refusedBefore) throw shortOfTasks();
         throw KorvessanError("render_failed", "The renderer stopped while it worked.");
       }
       if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())

@@ -2,13 +2,16 @@
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/Reaper.hpp"
+#include "support/PidsGroup.hpp"
 #include "support/TestFolder.hpp"
+#include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -227,6 +230,62 @@ TEST(ChildProcesses, ChildrenGetAnAllowListedEnvironment) {
     FAIL();
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "program_not_started");
+  }
+}
+
+// In a child of the test, under a limit that lets it start no task: in a
+// control group whose limit is the tasks it holds, or as a user of its own
+// held to one process. A start is refused as the shortage of threads it is,
+// still known as a shortage; once the limit is lifted the program starts.
+void startWhileNoTaskCanStart(const std::string& limit, const std::string& group) {
+  rlimit lifted{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &lifted), 0);
+  lifted.rlim_cur = lifted.rlim_max;
+  const rlimit none{1, lifted.rlim_max};
+  if (limit == "group") {
+    std::ofstream(std::filesystem::path(group) / "cgroup.procs") << ::getpid() << "\n";
+    std::ofstream(std::filesystem::path(group) / "pids.max")
+        << korvessan::testing::readProcFile(std::filesystem::path(group) / "pids.current");
+  } else {
+    // A user no other process has, whom the limit holds (root it wouldn't).
+    const uid_t own = 200000 + static_cast<uid_t>(::getpid());
+    ASSERT_EQ(::setresgid(own, own, own), 0);
+    ASSERT_EQ(::setresuid(own, own, own), 0);
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+  }
+  ChildLaunch how;
+  how.program = "/bin/true";
+  try {
+    ChildProcesses::launch(how).wait();
+    ADD_FAILURE() << "started";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "threads_unavailable");
+    EXPECT_EQ(e.message(),
+              "The program /bin/true couldn’t be started: Resource temporarily unavailable. Try again in a moment.");
+    EXPECT_TRUE(ChildProcesses::launchShortage(e));
+  }
+  if (limit == "group")
+    std::ofstream(std::filesystem::path(group) / "pids.max") << "max\n";
+  else
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &lifted), 0);
+  EXPECT_EQ(ChildProcesses::launch(how).wait(), (ChildTermination{ChildTermination::Reason::exit, 0}));
+}
+
+// A program the limits on tasks let no process start for is refused as the
+// shortage of threads it is, under a control group's limit and under the
+// user's limit on its processes, which the kernel keeps no count of.
+TEST(ChildProcesses, AStartTheLimitsOnTasksRefuseIsTheShortageOfThreads) {
+  if (const char* limit = std::getenv("KORVESSAN_TEST_START_LIMIT")) {
+    startWhileNoTaskCanStart(limit, std::getenv("KORVESSAN_TEST_START_GROUP"));
+    return;
+  }
+  for (const char* limit : {"group", "user"}) {
+    SCOPED_TRACE(limit);
+    korvessan::testing::PidsGroup group;
+    ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+    const ChildRun run = korvessan::testing::runTestInChild(
+        {{"KORVESSAN_TEST_START_LIMIT", limit}, {"KORVESSAN_TEST_START_GROUP", group.path().string()}});
+    EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
   }
 }
 

@@ -1,14 +1,26 @@
+#include "core/KorvessanError.hpp"
 #include "media/MediaFixtures.hpp"
+#include "media/image/Vips.hpp"
 #include "media/made/PeopleCheck.hpp"
+#include "support/PidsGroup.hpp"
+#include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
+#include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include <vips/vips.h>
 
 namespace korvessan::PeopleCheck {
 namespace {
@@ -76,6 +88,66 @@ TEST(PeopleCheck, OrderThresholdAndFailureRule) {
     detector.answers[40] = Findings{2, {0.9}};
     EXPECT_FALSE(anyPerson({a, b}, detector));  // a failing first picture ends the check
     EXPECT_EQ(detector.seen, (std::vector<int>{30}));
+  }
+}
+
+// In a child of the test: libvips begun, then moved into `group`, whose limit
+// is set to the tasks it holds, and the picture decoded while libvips's
+// process-wide error text is left alone, frozen by another thread's call or
+// cleared by another thread as it goes. Once the limit is lifted the picture
+// decodes, and bytes that are no picture are none.
+void decodeWhileNoThreadCanStart(const fs::path& group, const std::string& text, const std::string& bytes) {
+  vips::start();
+  std::ofstream(group / "cgroup.procs") << ::getpid() << "\n";
+  std::atomic<bool> done{false};
+  std::thread clearing;
+  if (text == "cleared")
+    clearing = std::thread([&] {
+      while (!done) vips_error_clear();
+    });
+  if (text == "frozen") vips_error_freeze();
+  std::ofstream(group / "pids.max") << korvessan::testing::readProcFile(group / "pids.current");
+  std::string outcome = "decoded";
+  try {
+    if (!decode(bytes)) outcome = "unreadable";
+  } catch (const KorvessanError& e) {
+    outcome = e.code();
+  }
+  std::ofstream(group / "pids.max") << "max\n";
+  done = true;
+  if (clearing.joinable()) clearing.join();
+  if (text == "frozen") vips_error_thaw();
+  EXPECT_EQ(outcome, "threads_unavailable");
+  EXPECT_TRUE(decode(bytes)) << "the picture doesn't decode once threads can start";
+  EXPECT_FALSE(decode("not a picture"));
+}
+
+// A picture decoded while its control group's limit lets no thread start is
+// refused as the shortage it is, whichever thread of libvips met the refusal
+// and whatever another thread has done to libvips's error text by then:
+// never as a picture that can't be read.
+TEST(PeopleCheck, APictureDecodedWhileNoThreadCanStartIsAShortageNotUnreadable) {
+  const char* inChild = std::getenv("KORVESSAN_TEST_DECODE_GROUP");
+  if (inChild) {
+    decodeWhileNoThreadCanStart(inChild, std::getenv("KORVESSAN_TEST_DECODE_TEXT"),
+                                bytesOf(std::getenv("KORVESSAN_TEST_DECODE_PICTURE")));
+    return;
+  }
+  korvessan::testing::TestFolder folder;
+  const fs::path jpeg = folder / "sheet.jpg", png = folder / "sheet.png";
+  for (const fs::path& picture : {jpeg, png})
+    korvessan::testing::ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=1280x720", "-frames:v", "1", "-y", picture.string()});
+  for (const fs::path& picture : {jpeg, png}) {
+    for (const char* text : {"left", "frozen", "cleared"}) {
+      SCOPED_TRACE(picture.filename().string() + ", the error text " + text);
+      korvessan::testing::PidsGroup group;
+      ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+      const ChildRun run = korvessan::testing::runTestInChild({{"KORVESSAN_TEST_DECODE_GROUP", group.path().string()},
+                                                               {"KORVESSAN_TEST_DECODE_TEXT", text},
+                                                               {"KORVESSAN_TEST_DECODE_PICTURE", picture.string()}});
+      EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "media/render/shaders/ShaderEffect.hpp"
 #include "support/PidsGroup.hpp"
 #include "support/TestFolder.hpp"
+#include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
 
@@ -685,6 +686,72 @@ TEST_F(FrameTest, AWorkerWhoseRendererCantStartItsThreadsSaysSoAtItsStart) {
   RenderWorker drawing(options);
   const RenderWorker::Frame frame = drawing.frame(*compile(film), MediaTime::zero, 64, 60);
   EXPECT_EQ(frame.picture.width, 64);
+}
+
+// A worker that names its renderer and then, on the frame, ends: one whose
+// task the limit of its control group refused while the frame was under
+// way (lowered for that moment and lifted again, as the stand-in does), or
+// one that ends on its own. Drawn from a child of the test in that group,
+// as a server's worker is in the server's.
+TEST_F(FrameTest, AWorkerThatEndsMidFrameWhileItsGroupRefusedATaskIsTheShortage) {
+  if (const char* group = std::getenv("KORVESSAN_TEST_FRAME_GROUP")) {
+    std::ofstream(fs::path(group) / "cgroup.procs") << ::getpid() << "\n";
+    const struct {
+      const char* name;
+      bool refused;
+      const char* code;
+      const char* frameMessage;
+      const char* requestMessage;
+    } cases[] = {
+        {"its task refused under the frame", true, "threads_unavailable",
+         "Korvessan couldn’t start a thread for the render worker: Resource temporarily unavailable. Try again in a "
+         "moment.",
+         "Korvessan couldn’t start a thread for the render worker: Resource temporarily unavailable. Try again in a "
+         "moment."},
+        {"ending on its own", false, "render_failed", "The renderer stopped while drawing the frame.",
+         "The renderer stopped while it worked."},
+    };
+    MediaAsset grey = assetOf(renderFixture("grey.mov"));
+    Project film = filmWith({grey});
+    film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+    const auto compiled = compile(film);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const fs::path standIn = folder.path() / (std::string(c.refused ? "refused" : "ends") + "-mid-frame");
+      std::ofstream script(standIn);
+      script << "#!/bin/sh\nprintf '{\"bytes\":0,\"renderer\":\"stand-in\"}\\n'\nread -r request\n";
+      if (c.refused)
+        script << "trap 'echo max > \"" << group << "/pids.max\"' EXIT\nread -r tasks < '" << group
+               << "/pids.current'\necho \"$tasks\" > '" << group << "/pids.max'\n( : )\n";
+      script << "exit 2\n";
+      script.close();
+      fs::permissions(standIn, fs::perms::owner_all);
+      RenderWorker::Options options;
+      options.program = standIn;
+      options.arguments = {};
+      RenderWorker ending(options);
+      try {
+        ending.frame(*compiled, MediaTime::zero, 64, 60);
+        ADD_FAILURE() << "a frame came back";
+      } catch (const KorvessanError& e) {
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.message(), c.frameMessage);
+      }
+      try {
+        ending.request(JSONValue{{"op", "declared"}}, "", 60);
+        ADD_FAILURE() << "an answer came back";
+      } catch (const KorvessanError& e) {
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.message(), c.requestMessage);
+      }
+      EXPECT_EQ(readProcFile(fs::path(group) / "pids.max"), "max\n") << "the stand-in left the limit lowered";
+    }
+    return;
+  }
+  PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun run = runTestInChild({{"KORVESSAN_TEST_FRAME_GROUP", group.path().string()}});
+  EXPECT_TRUE(passedInChild(run)) << run.output << run.errors;
 }
 
 // The worker started only to say which renderer there is draws the
