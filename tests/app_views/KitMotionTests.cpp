@@ -1,6 +1,7 @@
 // The kit's motions caught in the middle: a sheet, a toast, a list's card, a
 // choice and a count, each read from the item tree while its change runs,
 // the in-between state the view draws asserted against where it goes.
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmChanges.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmVerdicts.hpp"
@@ -10,6 +11,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 
+#include <QColor>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -337,6 +339,97 @@ Item {
   }
   EXPECT_TRUE(between) << seen.join(" ").toStdString();
   ASSERT_TRUE(questionsCount) << "the tab was made again, so its count could not move";
+}
+
+// A count that changes moves its whole tab on the snap, read at every frame:
+// the count widens to its new number's width, taking the tabs after it
+// along, and the Questions count turns to the editor's blue as it calls for
+// attention; choosing that tab takes the blue away at once.
+TEST_F(KitMotionRooms, ATabsCountWidensAndCallsForAttentionWithItsSnapAtEveryFrame) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    SteppedAnimationTime steps;
+    KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    SheetTabs { width: parent.width; sheet: NotesSheetModel { objectName: "tabsModel"; film: root.film } }
+}
+)",
+                 QSize(420, 100), QStringLiteral("rooms/notes"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    view.run();
+    auto* tab = named(view, "sheetTab1");
+    auto* count = tab ? tab->findChild<QQuickItem*>("sheetTabCount") : nullptr;
+    auto* after = named(view, "sheetTab2");
+    ASSERT_TRUE(count && after);
+    ASSERT_EQ(count->property("text").toString(), "0");
+    // Laid out and at rest before the questions come.
+    for (int i = 0; i < 10; ++i) {
+      steps.step(16);
+      view.run();
+    }
+    (void)view.window().grabWindow();
+    const auto ink = [&] { return count->property("color").value<QColor>(); };
+    const double narrow = count->width(), afterX = after->x();
+    const QColor quiet = ink();
+    for (int i = 1; i <= 12; ++i) ask("q-" + std::to_string(i), "Question " + std::to_string(i));
+    film->refresh(true);
+    view.run();
+    steps.step(0);
+    struct Frame {
+      double width, afterX;
+      QColor ink;
+    };
+    std::vector<Frame> frames;
+    for (int i = 0; i < 30; ++i) {
+      steps.step(16);
+      view.run();
+      // The row lays its tabs out as a frame is drawn.
+      (void)view.window().grabWindow();
+      frames.push_back({count->width(), after->x(), ink()});
+    }
+    ASSERT_EQ(count->property("text").toString(), "12");
+    const double wide = frames.back().width;
+    const QColor blue = frames.back().ink;
+    ASSERT_GT(wide, narrow + 1) << "two digits are no wider than one";
+    ASSERT_NE(blue, quiet) << "the count does not call for attention";
+    // The channel the two inks differ most in.
+    const auto channel = [&](const QColor& c) {
+      const double dr = blue.redF() - quiet.redF(), dg = blue.greenF() - quiet.greenF(),
+                   db = blue.blueF() - quiet.blueF();
+      if (std::abs(dr) >= std::abs(dg) && std::abs(dr) >= std::abs(db)) return (c.redF() - quiet.redF()) / dr;
+      if (std::abs(dg) >= std::abs(db)) return (c.greenF() - quiet.greenF()) / dg;
+      return (c.blueF() - quiet.blueF()) / db;
+    };
+    int widening = 0, turning = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const double part = (frames[i].width - narrow) / (wide - narrow);
+      const double inkPart = channel(frames[i].ink);
+      if (i > 0) {
+        EXPECT_GE(frames[i].width, frames[i - 1].width - 1e-9);
+        EXPECT_GE(inkPart, channel(frames[i - 1].ink) - 0.01);
+      }
+      // The tabs after it move as it widens.
+      EXPECT_NEAR(frames[i].afterX - afterX, frames[i].width - narrow, 0.01);
+      widening += part > 0.05 && part < 0.95;
+      turning += inkPart > 0.05 && inkPart < 0.95;
+    }
+    EXPECT_GE(widening, 3) << "the count widened in a frame or two";
+    EXPECT_GE(turning, 3) << "the count turned blue in a frame or two";
+
+    // Chosen, the tab no longer calls: its count is quiet at the next frame.
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.object("tabsModel"), "chooseTab", Q_ARG(int, 1)));
+    view.run();
+    steps.step(16);
+    view.run();
+    EXPECT_EQ(ink(), quiet);
+  }
+  AppPreferences::remove("reduceMotion");
 }
 
 TEST_F(KitMotionRooms, ChoosingAnOptionSettlesTheOtherCardToFourTenths) {

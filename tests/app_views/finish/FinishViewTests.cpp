@@ -234,6 +234,90 @@ TEST(FinishViews, DoneAndLockScenesGlideTheLockStageAndEscapeEndsItAtOnce) {
   AppPreferences::remove("reduceMotion");
 }
 
+// Locking a scene settles in across its whole tile, read at every frame: the
+// picture dims and greys, the lines fade in, the lock mark comes before the
+// label as the label makes room for it, each the same part of its way. The
+// tile's highlight, by contrast, goes at once when the pointer leaves.
+TEST(FinishViews, LockingASceneSettlesItsWholeTileInAtEveryFrame) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  {
+    SteppedAnimationTime steps;
+    std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* tile = nullptr;
+    const auto settle = [&] {
+      for (int i = 0; i < 60; ++i) {
+        steps.step(16);
+        view.run();
+      }
+      (void)view.window().grabWindow();
+    };
+    ASSERT_TRUE(view.runUntil([&] {
+      steps.step(16);
+      return (tile = item(view, "tile-scene-4")) && tile->isVisible();
+    }));
+    settle();
+    std::function<QQuickItem*(QQuickItem*, const char*)> part = [&](QQuickItem* at, const char* name) -> QQuickItem* {
+      if (at->objectName() == QLatin1String(name)) return at;
+      for (auto* child : at->childItems())
+        if (auto* found = part(child, name)) return found;
+      return nullptr;
+    };
+    QQuickItem* picture = part(tile, "lockThumbnail");
+    QQuickItem* lines = part(tile, "lockHatching");
+    QQuickItem* mark = part(tile, "topLockPlace");
+    QQuickItem* label = part(tile, "label");
+    QQuickItem* edge = part(tile, "tileEdge");
+    ASSERT_TRUE(picture && lines && mark && label && edge);
+    const auto labelX = [&] { return label->mapToItem(tile, QPointF()).x(); };
+    const auto edgeColour = [&] {
+      return edge->property("border").value<QObject*>()->property("color").value<QColor>();
+    };
+    ASSERT_DOUBLE_EQ(picture->opacity(), 0.6) << "scene 4 is not open";
+    const double openX = labelX(), room = mark->width() + 5;
+
+    view.move(centreOf(tile));
+    settle();
+    QQuickItem* control = part(tile, "lockControl");
+    ASSERT_TRUE(control && control->isVisible());
+    const QPointer<QQuickItem> kept = tile;
+    view.click(centreOf(control));
+    ASSERT_TRUE(kept) << "the tile was made again, so its lock could not settle in";
+    steps.step(0);
+    int between = 0;
+    double last = 0;
+    for (int i = 0; i < 30; ++i) {
+      SCOPED_TRACE(i);
+      steps.step(16);
+      view.run();
+      (void)view.window().grabWindow();
+      const double p = lines->isVisible() ? lines->opacity() : 0;
+      EXPECT_GE(p, last - 1e-9);
+      last = p;
+      EXPECT_NEAR(picture->opacity(), 0.6 - 0.32 * p, 1e-6);
+      EXPECT_NEAR(picture->property("greyscale").toDouble(), p, 1e-6);
+      EXPECT_NEAR(mark->isVisible() ? mark->opacity() : 0, p, 1e-6);
+      EXPECT_NEAR(labelX() - openX, room * p, 0.01);
+      between += p > 0.05 && p < 0.95;
+    }
+    EXPECT_DOUBLE_EQ(last, 1) << "the scene did not lock";
+    EXPECT_GE(between, 3) << "the tile changed in a frame or two";
+
+    // The pointer leaves: the locked edge stands at the next frame.
+    const QColor highlighted = edgeColour();
+    view.move(QPointF(5, 5));
+    steps.step(16);
+    view.run();
+    const QColor next = edgeColour();
+    settle();
+    EXPECT_NE(edgeColour(), highlighted);
+    EXPECT_EQ(next, edgeColour()) << "the highlight faded";
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 // Escape while the unlock question shows answers it as Cancel: the scene
 // stays locked and the stage stays. A question the stage takes with it when
 // it goes isn't asked again when the stage next opens.

@@ -786,6 +786,104 @@ Item {
 namespace korvessan::testing {
 namespace {
 
+// A choice that takes or brings back the suggestion moves the chosen chip
+// with it on the settle curve, read at every frame: its raised fill comes or
+// goes, its word and edge turning with it; a choice the words suggest
+// nothing for changes at once.
+TEST(NoteListView, AChoiceThatMovesTheSuggestionFillsItsChipWithTheSettleAtEveryFrame) {
+  registerApplicationViews();
+  AppPreferences::set("reduceMotion", std::string("off"));
+  struct Case {
+    const char* name;
+    const char* words;
+    const char* from;
+    const char* to;  // nullptr: Tab takes the suggestion
+    const char* chip;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"Tab takes the suggestion", "the music is too loud here", "", nullptr, "sound", true},
+      {"clearing the kind brings it back", "the music is too loud here", "sound", "", "sound", true},
+      {"another kind, nothing suggested", "hello there", "story", "pace", "pace", false},
+      {"a kind, nothing suggested", "hello there", "", "pace", "pace", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SteppedAnimationTime steps;
+    FilmModel film;
+    KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+Item {
+    property var film: null
+    NoteWriting { objectName: "writing"; width: 360; film: parent.film; number: 4 }
+}
+)",
+                 QSize(400, 300), "rooms/notes");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* composer = view.object("writing")->property("composer").value<QObject*>();
+    QQuickItem* chip = rowPart(view.root(), QString("kind-") + c.chip);
+    QQuickItem* word = chip ? rowPart(chip, "kindWord") : nullptr;
+    ASSERT_TRUE(composer && chip && word);
+    film.writing().setDraftText(c.words);
+    composer->setProperty("draftKind", QString(c.from));
+    view.run();
+    // Whatever the setting up moved is at rest before the choice.
+    for (int i = 0; i < 40; ++i) {
+      steps.step(16);
+      view.run();
+    }
+    EXPECT_EQ(composer->property("suggestion").toString().isEmpty(), std::string(c.from) != "" || !c.moves);
+    const auto edge = [&] { return chip->property("border").value<QObject*>()->property("color").value<QColor>(); };
+    const auto ink = [&] { return word->property("color").value<QColor>(); };
+    const QColor fillBefore = chip->property("color").value<QColor>();
+    const QColor edgeBefore = edge(), inkBefore = ink();
+    if (c.to)
+      composer->setProperty("draftKind", QString(c.to));
+    else
+      ASSERT_TRUE(QMetaObject::invokeMethod(composer, "takeSuggestion"));
+    view.run();
+    steps.step(0);
+    std::vector<QColor> fills, edges, inks;
+    for (int i = 0; i < 40; ++i) {
+      steps.step(16);
+      view.run();
+      fills.push_back(chip->property("color").value<QColor>());
+      edges.push_back(edge());
+      inks.push_back(ink());
+    }
+    const bool chosen = c.to == nullptr || std::string(c.to) == c.chip;
+    const double full = chosen ? fills.back().alphaF() : fillBefore.alphaF();
+    ASSERT_GT(full, 0);
+    EXPECT_DOUBLE_EQ(fills.back().alphaF(), chosen ? full : 0);
+    int between = 0;
+    for (size_t i = 0; i < fills.size(); ++i) {
+      SCOPED_TRACE(i);
+      const double part = fills[i].alphaF() / full;
+      if (i > 0)
+        EXPECT_TRUE(chosen ? part >= fills[i - 1].alphaF() / full - 1e-9 : part <= fills[i - 1].alphaF() / full + 1e-9);
+      between += part > 0.05 && part < 0.95;
+      if (!c.moves) {
+        EXPECT_EQ(fills[i], fills.back()) << "the fill moved";
+        EXPECT_EQ(edges[i], edges.back()) << "the edge moved";
+        EXPECT_EQ(inks[i], inks.back()) << "the word moved";
+      }
+    }
+    if (c.moves) {
+      EXPECT_GE(between, 3) << "the fill changed in a frame or two";
+      // The edge and the word leave where they stood and turn with the fill.
+      EXPECT_NE(edges.front(), edges.back());
+      EXPECT_NE(inks.front(), inks.back());
+      EXPECT_NE(edges.back(), edgeBefore);
+      EXPECT_NE(inks.back(), inkBefore);
+    } else {
+      EXPECT_EQ(between, 0);
+    }
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 // The Outside tab's eye and its foot's link are medium, as the texts beside them.
 TEST(NoteListView, TheOutsideTabsSymbolsAreMedium) {
   registerApplicationViews();

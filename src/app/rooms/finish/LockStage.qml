@@ -139,12 +139,19 @@ Rectangle {
             height: 84
             spacing: 3
             Repeater {
-                model: lockView.tiles
+                // Known by their scenes, the tiles live on as a scene is
+                // locked or unlocked, so the change can settle in.
+                model: KeyedRows { source: lockView.tiles; key: "id" }
                 delegate: Item {
                     id: tile
-                    required property var modelData
+                    required property var row
                     required property int index
+                    readonly property var modelData: row
                     readonly property bool locked: modelData.locked
+                    // 1 locked, 0 open: a change of the lock settles in
+                    // across the whole tile, the marks and the label with it.
+                    property real lockness: locked ? 1 : 0
+                    MotionBehavior on lockness { motion: "settle" }
                     readonly property bool highlighted: lockView.hovered === modelData.id || lockView.selected === modelData.id
                     objectName: "tile-" + modelData.id
                     width: bar.widths[index] || 24
@@ -159,14 +166,13 @@ Rectangle {
                         radius: 6
                         color: Gate.surface.panel
                         Thumbnail {
+                            objectName: "lockThumbnail"
                             anchors.fill: parent
                             cornerRadius: 6
                             path: tile.modelData.thumbnail
                             art: tile.modelData.art
-                            opacity: tile.locked ? 0.28 : 0.6
-                            grey: tile.locked
-                            // A change of the lock settles in.
-                            MotionBehavior on opacity { motion: "settle" }
+                            opacity: 0.6 - 0.32 * tile.lockness
+                            greyscale: tile.lockness
                         }
                         // The lines at 0.08; a change of the lock fades them in or out.
                         Hatching {
@@ -175,8 +181,7 @@ Rectangle {
                             radius: 6
                             strength: 0.08
                             visible: opacity > 0
-                            opacity: tile.locked ? 1 : 0
-                            MotionBehavior on opacity { motion: "settle" }
+                            opacity: tile.lockness
                         }
                     }
                     // The whole tile is under the pointer, its lock control
@@ -202,14 +207,18 @@ Rectangle {
                             lockView.select(tile.modelData.id, (mouse.modifiers & Qt.ShiftModifier) !== 0);
                         }
                     }
-                    // Both rows cast a soft black shadow, a point down.
-                    Row {
+                    // Both rows cast a soft black shadow, a point down. The
+                    // label makes room for the lock mark and its 5 as the mark
+                    // fades in.
+                    Item {
                         x: 9
                         y: 8
                         width: parent.width - 18
-                        spacing: 5
+                        height: Math.max(lockedMark.height, label.height)
                         Item {
-                            visible: tile.locked
+                            objectName: "topLockPlace"
+                            visible: tile.lockness > 0
+                            opacity: tile.lockness
                             width: lockedMark.width
                             height: lockedMark.height
                             anchors.verticalCenter: parent.verticalCenter
@@ -224,7 +233,8 @@ Rectangle {
                             }
                         }
                         Item {
-                            width: parent.width - (tile.locked ? 13 : 0)
+                            x: (lockedMark.width + 5) * tile.lockness
+                            width: parent.width - x
                             height: label.height
                             RowShadow { objectName: "shadow-label"; caster: label }
                             GateText {
@@ -249,7 +259,7 @@ Rectangle {
                         x: 9
                         y: parent.height - 8 - height
                         width: Math.max(0, Math.min(implicitWidth, parent.width - 18
-                                        - (control.visible ? control.width + 8 : mark.visible ? mark.width + 8 : 0)))
+                                        - (control.visible ? control.width + 8 : mark.visible ? (mark.width + 8) * tile.lockness : 0)))
                         text: tile.modelData.range
                         textFormat: Text.PlainText
                         font: Gate.uiFont(10.5, 500, true)
@@ -277,7 +287,8 @@ Rectangle {
                     KitIcon {
                         id: mark
                         objectName: "lockMark"
-                        visible: tile.locked && !(tile.highlighted && !lockView.pictureLocked)
+                        visible: tile.lockness > 0 && !(tile.highlighted && !lockView.pictureLocked)
+                        opacity: tile.lockness
                         anchors.right: parent.right
                         anchors.rightMargin: 9
                         y: parent.height - 8 - height
@@ -287,12 +298,18 @@ Rectangle {
                         color: Gate.text.secondary
                     }
                     Rectangle {
+                        objectName: "tileEdge"
                         anchors.fill: parent
                         radius: 6
                         color: "transparent"
                         border.width: tile.highlighted ? 1.5 : 1
-                        border.color: tile.highlighted ? Gate.text.primary : tile.locked ? Gate.line.strong : Gate.line.subtle
-                        MotionBehavior on border.color { motion: "settle" }
+                        // The lock's edge settles in with it; the highlight shows at once.
+                        border.color: tile.highlighted ? Gate.text.primary
+                            : tile.lockness <= 0 ? Gate.line.subtle : tile.lockness >= 1 ? Gate.line.strong
+                            : Qt.rgba(Gate.line.subtle.r + (Gate.line.strong.r - Gate.line.subtle.r) * tile.lockness,
+                                      Gate.line.subtle.g + (Gate.line.strong.g - Gate.line.subtle.g) * tile.lockness,
+                                      Gate.line.subtle.b + (Gate.line.strong.b - Gate.line.subtle.b) * tile.lockness,
+                                      Gate.line.subtle.a + (Gate.line.strong.a - Gate.line.subtle.a) * tile.lockness)
                     }
                 }
             }

@@ -69,6 +69,10 @@ QString NoteComposer::suggestion() const {
   return kind ? QString::fromUtf8(enumName(*kind)) : QString();
 }
 
+bool NoteComposer::wordsSuggest() const {
+  return model() && KindSuggester::suggest(model()->writing().draftText()).has_value();
+}
+
 QString NoteComposer::suggestionText() const {
   const auto kind = suggested();
   return kind ? QStringLiteral("Editor suggests ") + QString::fromStdString(korvessan::label(*kind)) + u'.' : QString();

@@ -24,6 +24,9 @@ class NoteComposer : public QObject {
   // "feeling" … "sound"; "" for none.
   Q_PROPERTY(QString draftKind READ draftKind WRITE setDraftKind NOTIFY changed)
   Q_PROPERTY(QString suggestion READ suggestion NOTIFY changed)
+  // Whether the words suggest a kind, chosen or not: a change of the kind
+  // then comes or clears the suggestion, and moves with it.
+  Q_PROPERTY(bool wordsSuggest READ wordsSuggest NOTIFY changed)
   // "Editor suggests Picture." while there is a suggestion.
   Q_PROPERTY(QString suggestionText READ suggestionText NOTIFY changed)
   Q_PROPERTY(int composerFocus READ composerFocus NOTIFY changed)
@@ -41,6 +44,7 @@ public:
   QString draftKind() const;
   void setDraftKind(const QString& kind);
   QString suggestion() const;
+  bool wordsSuggest() const;
   QString suggestionText() const;
   int composerFocus() const;
   QVariantList footage() const;

@@ -67,6 +67,7 @@ Column {
         kind: composer.draftKind
         suggested: composer.suggestion
         motion: "settle"
+        choiceMoves: composer.wordsSuggest
         onChosen: kind => composer.draftKind = kind
         Accessible.role: Accessible.Grouping
         Accessible.name: "Kind"

@@ -311,7 +311,9 @@ QVariantList NotesSheetModel::tabs() const {
                               {"help", q(tabHelp(tab))},
                               {"count", count},
                               {"selected", tab == selected},
-                              {"attention", tabCallsForAttention(tab, count, selected)}});
+                              {"attention", tabCallsForAttention(tab, count, selected)},
+                              // Whether it would call for attention holding something.
+                              {"calls", tabCallsForAttention(tab, 1, selected)}});
   return out;
 }
 

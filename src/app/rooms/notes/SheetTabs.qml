@@ -56,7 +56,16 @@ Item {
                         leftPadding: 8
                         rightPadding: 8
                         count: tab.modelData.count
-                        color: tab.modelData.attention ? Gate.voice.agent : Gate.text.disabled
+                        // The call for attention comes and goes with the count's
+                        // snap; choosing a tab shows at once.
+                        property real calling: tab.modelData.count > 0 ? 1 : 0
+                        MotionBehavior on calling { motion: "snap" }
+                        color: !tab.modelData.calls || calling <= 0 ? Gate.text.disabled
+                            : calling >= 1 ? Gate.voice.agent
+                            : Qt.rgba(Gate.text.disabled.r + (Gate.voice.agent.r - Gate.text.disabled.r) * calling,
+                                      Gate.text.disabled.g + (Gate.voice.agent.g - Gate.text.disabled.g) * calling,
+                                      Gate.text.disabled.b + (Gate.voice.agent.b - Gate.text.disabled.b) * calling,
+                                      Gate.text.disabled.a + (Gate.voice.agent.a - Gate.text.disabled.a) * calling)
                         font: Gate.uiFont(11, 500, true)
                     }
                 }
