@@ -139,12 +139,19 @@ Rectangle {
             height: 84
             spacing: 3
             Repeater {
-                model: lockView.tiles
+                // Known by scene, so a tile lives on through a change of its lock and can settle into it.
+                model: KeyedRows { source: lockView.tiles }
                 delegate: Item {
                     id: tile
-                    required property var modelData
+                    required property var row
                     required property int index
+                    readonly property var modelData: row
                     readonly property bool locked: modelData.locked
+                    // How locked the tile looks, 0 to 1: a change of the lock
+                    // settles in, the picture's grey, its dimming, the lines
+                    // and the marks together.
+                    property real lockedAmount: locked ? 1 : 0
+                    MotionBehavior on lockedAmount { motion: "settle" }
                     readonly property bool highlighted: lockView.hovered === modelData.id || lockView.selected === modelData.id
                     objectName: "tile-" + modelData.id
                     width: bar.widths[index] || 24
@@ -163,20 +170,17 @@ Rectangle {
                             cornerRadius: 6
                             path: tile.modelData.thumbnail
                             art: tile.modelData.art
-                            opacity: tile.locked ? 0.28 : 0.6
-                            grey: tile.locked
-                            // A change of the lock settles in.
-                            MotionBehavior on opacity { motion: "settle" }
+                            opacity: 0.6 - 0.32 * tile.lockedAmount
+                            greyscale: tile.lockedAmount
                         }
-                        // The lines at 0.08; a change of the lock fades them in or out.
+                        // The lines at 0.08, fading in and out with the lock.
                         Hatching {
                             objectName: "lockHatching"
                             anchors.fill: parent
                             radius: 6
                             strength: 0.08
                             visible: opacity > 0
-                            opacity: tile.locked ? 1 : 0
-                            MotionBehavior on opacity { motion: "settle" }
+                            opacity: tile.lockedAmount
                         }
                     }
                     // The whole tile is under the pointer, its lock control
@@ -207,10 +211,14 @@ Rectangle {
                         x: 9
                         y: 8
                         width: parent.width - 18
-                        spacing: 5
+                        // The mark and the 5 after it; the mark fades in as
+                        // the label makes room for it.
+                        readonly property real markPlace: (lockedMark.width + 5) * tile.lockedAmount
                         Item {
-                            visible: tile.locked
-                            width: lockedMark.width
+                            objectName: "topMarkPlace"
+                            visible: tile.lockedAmount > 0
+                            opacity: tile.lockedAmount
+                            width: parent.markPlace
                             height: lockedMark.height
                             anchors.verticalCenter: parent.verticalCenter
                             RowShadow { objectName: "shadow-lockedMark"; caster: lockedMark }
@@ -224,7 +232,7 @@ Rectangle {
                             }
                         }
                         Item {
-                            width: parent.width - (tile.locked ? 13 : 0)
+                            width: parent.width - parent.markPlace
                             height: label.height
                             RowShadow { objectName: "shadow-label"; caster: label }
                             GateText {
@@ -277,7 +285,8 @@ Rectangle {
                     KitIcon {
                         id: mark
                         objectName: "lockMark"
-                        visible: tile.locked && !(tile.highlighted && !lockView.pictureLocked)
+                        visible: tile.lockedAmount > 0 && !(tile.highlighted && !lockView.pictureLocked)
+                        opacity: tile.lockedAmount
                         anchors.right: parent.right
                         anchors.rightMargin: 9
                         y: parent.height - 8 - height
@@ -287,12 +296,18 @@ Rectangle {
                         color: Gate.text.secondary
                     }
                     Rectangle {
+                        objectName: "tileBorder"
                         anchors.fill: parent
                         radius: 6
                         color: "transparent"
                         border.width: tile.highlighted ? 1.5 : 1
-                        border.color: tile.highlighted ? Gate.text.primary : tile.locked ? Gate.line.strong : Gate.line.subtle
-                        MotionBehavior on border.color { motion: "settle" }
+                        // From the open line to the locked one as the lock settles.
+                        readonly property color open: Gate.line.subtle
+                        readonly property color shut: Gate.line.strong
+                        readonly property real t: tile.lockedAmount
+                        border.color: tile.highlighted ? Gate.text.primary
+                                    : Qt.rgba(open.r + (shut.r - open.r) * t, open.g + (shut.g - open.g) * t,
+                                              open.b + (shut.b - open.b) * t, open.a + (shut.a - open.a) * t)
                     }
                 }
             }
