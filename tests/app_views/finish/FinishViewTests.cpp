@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace korvessan::testing::finishviewtests {
 
 using namespace korvessan;
@@ -291,6 +293,57 @@ TEST(FinishViews, EscapeAndTheStagesEndPutTheUnlockQuestionAway) {
   }));
   view.run();
   EXPECT_FALSE(question()) << "the question came back with the stage";
+}
+
+// A sheet taken down takes no Return while it glides away: the Deliver
+// sheet delivers nothing and the lock sheet locks nothing then, while the
+// same key on the sheet in place does.
+TEST(FinishViews, ASheetGlidingAwayTakesNoReturn) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<FilmModel>()> film;
+    ActiveSheet sheet;
+    std::function<bool(FilmModel&)> acted;
+  };
+  const Case cases[] = {
+      {"deliverSheet", FinishFixtures::finishing, ActiveSheet::deliver,
+       [](FilmModel& f) { return !f.delivery().items().empty(); }},
+      {"lockPictureSheet", FinishFixtures::lockingScenes, ActiveSheet::lockPicture,
+       [](FilmModel& f) { return f.directing().pictureLocked; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SteppedAnimationTime steps;
+    std::unique_ptr<FilmModel> film = c.film();
+    film->state().setSheet(c.sheet);
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* layer = nullptr;
+    ASSERT_TRUE(view.runUntil([&] { return (layer = item(view, "sheetLayer")) && item(view, c.name); }));
+    for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
+    ASSERT_EQ(layer->property("progress").toDouble(), 1);
+
+    film->state().setSheet(std::nullopt);
+    view.run();
+    steps.step(0);
+    steps.step(100);
+    view.run();
+    ASSERT_TRUE(item(view, c.name)) << "the sheet went at once";
+    ASSERT_GT(layer->property("progress").toDouble(), 0);
+    view.key(Qt::Key_Return);
+    EXPECT_FALSE(c.acted(*film)) << "the sheet on its way out took Return";
+    for (int i = 0; i < 40 && item(view, c.name); ++i) steps.step(16), view.run();
+    ASSERT_FALSE(item(view, c.name));
+
+    // The same key on the sheet in place acts.
+    film->state().setSheet(c.sheet);
+    view.run();
+    for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
+    ASSERT_TRUE(item(view, c.name));
+    view.key(Qt::Key_Return);
+    EXPECT_TRUE(c.acted(*film)) << "Return did nothing on the sheet in place";
+  }
 }
 
 // A scene's lock settles in: frame by frame its picture greys and dims, its
