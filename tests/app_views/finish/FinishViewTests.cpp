@@ -573,6 +573,56 @@ TEST(FinishViews, TheDirectorsButtonOpensItsPopoverBelowIt) {
   EXPECT_GE(card->mapToScene(QPointF(0, 0)).y(), buttonBottom) << "the popover stands over its button";
 }
 
+// A sheet over an open item popover holds the keyboard, and the popover's
+// keys stand back: Return doesn't answer the popover under the sheet, and
+// Escape puts the sheet away and leaves the popover open.
+TEST(FinishViews, TheItemPopoversKeysStandBackUnderASheet) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  std::function<QQuickItem*(QQuickItem*)> shownButton = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == QLatin1String("directorButton") && at->isVisible()) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = shownButton(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (button = shownButton(view.root())) != nullptr; }));
+  view.click(centreOf(button));
+  QObject* popover = button->findChild<QObject*>(QStringLiteral("itemPopover"));
+  ASSERT_TRUE(popover);
+  ASSERT_TRUE(view.runUntil([&] { return popover->property("opened").toBool(); }));
+  QObject* content = popover->findChild<QObject*>(QStringLiteral("finishItemPopover"));
+  ASSERT_TRUE(content);
+  // What Return on the popover does: its primary action, which closes it.
+  const std::string itemID = content->property("item").toMap().value("id").toString().toStdString();
+  const auto finishing = [&] {
+    std::string all;
+    for (const auto& f : film->directing().finishing.value_or(std::vector<FinishingItem>{}))
+      all += f.id + ":" + f.state + ";";
+    return all + film->directing().credits.value_or("");
+  };
+  const std::string before = finishing();
+
+  film->state().setSheet(ActiveSheet::deliver);
+  ASSERT_TRUE(
+      view.runUntil([&] { return item(view, "sheet-deliver") && item(view, "sheet-deliver")->hasActiveFocus(); }));
+  EXPECT_FALSE(content->property("holdsKeyboard").toBool());
+  view.key(Qt::Key_Return);
+  EXPECT_TRUE(popover->property("presented").toBool())
+      << "Return answered the popover under the sheet (" << itemID << ")";
+  EXPECT_EQ(finishing(), before);
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(film->sheet()) << "Escape didn't put the sheet away";
+  EXPECT_TRUE(popover->property("presented").toBool()) << "Escape closed the popover under the sheet";
+  // The sheet gone, the keyboard is the popover's again.
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "deliverSheet") == nullptr; }));
+  EXPECT_TRUE(view.runUntil([&] { return content->property("holdsKeyboard").toBool(); }));
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(popover->property("presented").toBool()) << "Escape left the popover open";
+}
+
 // An item the editor added with a long title: the popover wraps it inside
 // its 14-point inset, as it does the detail.
 TEST(FinishViews, TheItemPopoverWrapsALongTitleInsideItsInset) {
