@@ -145,8 +145,8 @@ TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
     double drop;        // of the first baseline
     double underLast;   // what the last line has less under it than the others
   };
-  // The size's own lines: 15 for 12 and 12.5 points, 16 for 13, whichever
-  // way the lines are asked for.
+  // The size's own lines: 14 for 9 points, 15 for 12 and 12.5, 16 for 13,
+  // whichever way the lines are asked for, and when they aren't.
   const Case cases[] = {
       {"line spacing 3 at 13", 13, "lineSpacing: 3", 16 + 3, 0, 3},
       {"line spacing 1.8 at 12.5", 12.5, "lineSpacing: 1.8", 15 + 1.8, 0, 1.8},
@@ -156,6 +156,11 @@ TEST(KitTextLines, EveryPieceStandsItsLinesWhereTheyAreCounted) {
       {"line height 18.85 at 13", 13, "lineHeight: 18.85", 18.85, 1.425, 0},
       {"line height 17.4 at 12", 12, "lineHeight: 17.4", 17.4, 1.2, 0},
       {"line height 18.125 at 12.5", 12.5, "lineHeight: 18.125", 18.125, 1.5625, 0},
+      // Nothing asked: the size's own line, Qt's line standing in its middle
+      // where it is the shorter (9 points: 14 where Qt lays 11).
+      {"nothing asked at 12.5", 12.5, "", 15, 0, 0},
+      {"nothing asked at 13", 13, "", 16, 0, 0},
+      {"nothing asked at 9", 9, "", 14, 1.5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

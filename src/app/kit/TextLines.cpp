@@ -8,6 +8,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvessan {
 
 namespace {
@@ -135,21 +138,11 @@ void TextLines::resized() {
 void TextLines::space() {
   QTextDocument* doc = document();
   if (!doc) return;
-  int type = QTextBlockFormat::SingleHeight;
-  double value = 0;
-  if (lineHeight_ > 0 || leading_ > 0) {
-    // Never closer than the size's own line.
-    type = QTextBlockFormat::FixedHeight;
-    value = LineMetrics::naturalLine(doc->defaultFont()) + spread();
-  } else if (lineSpacing_ != 0) {
-    // Over the size's own line, not Qt's, which is a point taller at some
-    // sizes.
-    type = QTextBlockFormat::FixedHeight;
-    value = LineMetrics::naturalLine(doc->defaultFont()) + lineSpacing_;
-  }
-  // Given nothing, the lines stay as whoever wrote the document set them.
-  if (type == QTextBlockFormat::SingleHeight && !spaced_) return;
-  spaced_ = type != QTextBlockFormat::SingleHeight;
+  // Every line counts from the size's own line, not Qt's, which is a point
+  // taller at some sizes, and is never closer; given nothing, it is that line.
+  const int type = QTextBlockFormat::FixedHeight;
+  const double value =
+      LineMetrics::naturalLine(doc->defaultFont()) + (lineHeight_ > 0 || leading_ > 0 ? spread() : lineSpacing_);
   const bool freshHistory = doc->isUndoRedoEnabled() && doc->availableUndoSteps() == 0;
   bool began = false;
   QTextCursor cursor(doc);
@@ -193,12 +186,15 @@ void TextLines::measureBaseline() {
   if (!doc) return;
   double baseline = 0;
   double ascent = 0;
+  double qtLine = 0;
   const QTextBlock first = doc->firstBlock();
   doc->documentLayout()->blockBoundingRect(first);
   if (const QTextLayout* layout = first.layout(); layout && layout->lineCount() > 0) {
     const QTextLine line = layout->lineAt(0);
     baseline = layout->position().y() + line.y() + line.ascent();
     ascent = line.ascent();
+    // As a plain text lays it: the font's line, rounded up to a whole point.
+    qtLine = std::ceil(line.ascent() + line.descent());
   }
   // A fixed line sets its baseline four fifths down it, where the words
   // stand half of what the line adds below the top of its own line; spacing
@@ -211,6 +207,11 @@ void TextLines::measureBaseline() {
   } else if (lineSpacing_ != 0) {
     above = ascent - baseline;
     below = -lineSpacing_ - above;
+  } else {
+    // The size's own line: where it is taller than Qt's (the smallest
+    // sizes) the words stand in its middle, as a plain text's do.
+    above = ascent + std::max(0.0, LineMetrics::naturalLine(doc->defaultFont()) - qtLine) / 2 - baseline;
+    below = -above;
   }
   if (above != above_ || below != below_) {
     above_ = above;

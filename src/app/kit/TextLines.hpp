@@ -4,7 +4,7 @@
 // set, given one of: `lineHeight` H, lines H points apart; `leading` S, a
 // web-style line, S points over the size's own line between lines; or
 // `lineSpacing` N, N points more than the size's own line between lines.
-// None given keeps the font's own lines. What a line height or a web-style
+// None given, the size's own lines (as a plain text of the kit's), never Qt's. What a line height or a web-style
 // line adds to the size's own line stands half above the first line and half
 // under the last, and line spacing stands between lines only: the view pads
 // its document by `above` and `below` for that. And, for a read-only view, at
@@ -93,8 +93,6 @@ private:
   bool pending_ = false;
   // Whether the words were cut when the view's change came.
   bool cutBefore_ = false;
-  // Whether this set the blocks' lines, so that unsetting puts them back.
-  bool spaced_ = false;
   double fittedWidth_ = -1;
   // The words as the view gave them, before any cut.
   QTextDocumentFragment whole_;

@@ -296,13 +296,13 @@ Item {
                 width: parent.width
                 active: sheetLayer.kept === "lockPicture"
                 visible: active
-                sourceComponent: LockPictureSheet { film: filmWindow.film }
+                sourceComponent: LockPictureSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
             Loader {
                 width: parent.width
                 active: sheetLayer.kept === "deliver"
                 visible: active
-                sourceComponent: DeliverSheet { film: filmWindow.film }
+                sourceComponent: DeliverSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
             Loader {
                 id: editorSetupLoader
@@ -372,14 +372,14 @@ Item {
                 width: parent.width
                 active: sheetLayer.kept === "relink"
                 visible: active
-                sourceComponent: RelinkSheetView { film: filmWindow.film }
+                sourceComponent: RelinkSheetView { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
             Loader {
                 id: shareLoader
                 width: parent.width
                 active: sheetLayer.kept === "share"
                 visible: active
-                sourceComponent: ShareSheetView { film: filmWindow.film }
+                sourceComponent: ShareSheetView { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
         }
     }

@@ -5,7 +5,6 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Gate.hpp"
-#include "app/kit/KitClock.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
@@ -21,9 +20,13 @@
 #include <QColor>
 #include <QImage>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #pragma push_macro("signals")
 #undef signals
@@ -581,8 +584,7 @@ TEST_F(DailiesTakeGridLive, SelectModeFadesThePickMarksInAndOutOnTheSnap) {
   }
 }
 
-TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClock) {
-  KitClock::pin(1000);
+TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsSixTenthsOfASecond) {
   KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   ASSERT_TRUE(view.runUntil([&] {
@@ -606,23 +608,49 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
     double x;  // across the picture, 0 to 1
     double scrub;
   };
-  for (const auto& c : {Case{0.25, 0.25}, Case{0.75, 0.75}, Case{0.999, 0.999}}) {
-    SCOPED_TRACE(c.x);
-    view.move(picture->mapToScene(QPointF(picture->width() * c.x, picture->height() / 2)));
-    EXPECT_NEAR(thumb->property("scrub").toDouble(), c.scrub, 0.01);
+  {
+    // The wait runs on the animation clock, stepped here a frame at a
+    // time: moving over the picture doesn't start it again. Qt waits out a
+    // lone timer on the system's clock, so something else moves meanwhile.
+    SteppedAnimationTime time;
+    QVariantAnimation ticking;
+    ticking.setDuration(1000);
+    ticking.setLoopCount(-1);
+    ticking.start();
+    for (const auto& c : {Case{0.25, 0.25}, Case{0.75, 0.75}, Case{0.999, 0.999}}) {
+      SCOPED_TRACE(c.x);
+      view.move(picture->mapToScene(QPointF(picture->width() * c.x, picture->height() / 2)));
+      EXPECT_NEAR(thumb->property("scrub").toDouble(), c.scrub, 0.01);
+      time.step(100);
+      view.run();
+    }
+    // Every frame up to 0.6 s without it, then the tip.
+    int waited = 300;
+    for (; waited < 596 && !tip->isVisible(); waited += 4) {
+      time.step(4);
+      view.run();
+    }
+    EXPECT_EQ(waited, 596) << "the tip came before its 0.6 s";
+    EXPECT_FALSE(tip->isVisible());
+    time.step(8);
+    view.run();
+    EXPECT_TRUE(tip->isVisible()) << "no tip a frame after 0.6 s";
+    EXPECT_EQ(tip->property("text").toString(), "Circle T1");
+    EXPECT_EQ(tip->property("key").toString(), "C");
+    // Leaving drops the scrub and the tip at once.
+    view.move(QPointF(5, 5));
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(thumb->property("scrub").isValid());
+    // Coming back waits its 0.6 s afresh.
+    view.move(picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2)));
+    time.step(596);
+    view.run();
+    EXPECT_FALSE(tip->isVisible()) << "the tip kept the last hover's wait";
+    time.step(8);
+    view.run();
+    EXPECT_TRUE(tip->isVisible());
+    view.move(QPointF(5, 5));
   }
-  // The kit's clock stands still: however long the pointer rests, no tip yet.
-  view.run();
-  EXPECT_FALSE(tip->isVisible());
-  KitClock::pin(1000.7);
-  EXPECT_TRUE(view.runUntil([&] { return tip->isVisible(); }));
-  EXPECT_EQ(tip->property("text").toString(), "Circle T1");
-  EXPECT_EQ(tip->property("key").toString(), "C");
-  // Leaving drops the scrub and the tip at once.
-  view.move(QPointF(5, 5));
-  EXPECT_FALSE(tip->isVisible());
-  EXPECT_FALSE(thumb->property("scrub").isValid());
-  KitClock::pin(std::nullopt);
 
   // The take number's button circles the take, and the circle draws itself from nothing.
   auto* number = card->findChild<QQuickItem*>("numberButton");
@@ -690,6 +718,50 @@ TEST_F(DailiesTakeGridLive, ADragCarriesTheTakesOwnThumbnail) {
   const QColor middle = grab->image().pixelColor(90, 55);
   EXPECT_GT(middle.red(), 150) << middle.name().toStdString();
   EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
+}
+
+// A card drags from its picture only: pressed on the caption and moved
+// past the threshold it starts no drag (nor opens the take); from the
+// picture a drag starts, carrying the take's payload. Qt's offscreen
+// platform ends every drag at once, so what is dropped is the room's own
+// business, tested with its drop.
+TEST_F(DailiesTakeGridLive, OnlyTheCardsPictureStartsADrag) {
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] {
+    auto *first = item(view, "take-t1"), *second = item(view, "take-t2");
+    return first && second && second->x() >= first->x() + first->width();
+  }));
+  QQuickItem* card = item(view, "take-t1");
+  QQuickItem *picture = nullptr, *caption = nullptr;
+  for (auto* found : card->findChildren<QQuickItem*>()) {
+    if (found->objectName() == "takePicture" && !picture) picture = found;
+    if (found->objectName() == "takeCaption") caption = found;
+  }
+  QObject* drag = nullptr;
+  for (auto* found : card->children())
+    if (std::string(found->metaObject()->className()) == "QQuickDragAttached") drag = found;
+  ASSERT_TRUE(picture && caption && drag);
+  QSignalSpy started(drag, SIGNAL(activeChanged()));
+  const QPointF onHall = view.centre(QString::fromStdString("row-" + hall));
+  const auto gesture = [&](QQuickItem* on) {
+    started.clear();
+    const QPointF from = on->mapToScene(QPointF(on->width() / 2, on->height() / 2));
+    QTest::mousePress(&view.window(), Qt::LeftButton, {}, from.toPoint());
+    for (int step = 1; step <= 6; ++step) QTest::mouseMove(&view.window(), (from + QPointF(5 * step, 0)).toPoint());
+    // Let go over another scene, off the card: no click of the card's.
+    QTest::mouseMove(&view.window(), onHall.toPoint());
+    QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, onHall.toPoint());
+    view.run();
+    return !started.isEmpty();
+  };
+
+  EXPECT_FALSE(gesture(caption)) << "the caption started a drag";
+  EXPECT_FALSE(film->layers().openTakeID());
+  EXPECT_TRUE(gesture(picture)) << "the picture started no drag";
+  EXPECT_EQ(QQmlProperty(card, QStringLiteral("Drag.mimeData"), qmlContext(card)).read().toMap().value("text/plain"),
+            QVariant(QStringLiteral("t1")));
+  EXPECT_EQ(film->dailies().take("t1").sceneID, kitchen);
 }
 
 // A card's caption that is a file name too long for its line ends in an

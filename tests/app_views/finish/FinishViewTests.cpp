@@ -13,10 +13,14 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QPointer>
+#include <QQmlProperty>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace korvessan::testing::finishviewtests {
 
@@ -375,6 +379,176 @@ TEST(FinishViews, EscapeAndTheStagesEndPutTheUnlockQuestionAway) {
   EXPECT_FALSE(question()) << "the question came back with the stage";
 }
 
+// A sheet taken down takes no Return while it glides away: the Deliver
+// sheet delivers nothing and the lock sheet locks nothing then, while the
+// same key on the sheet in place does.
+TEST(FinishViews, ASheetGlidingAwayTakesNoReturn) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<FilmModel>()> film;
+    ActiveSheet sheet;
+    std::function<bool(FilmModel&)> acted;
+  };
+  const Case cases[] = {
+      {"deliverSheet", FinishFixtures::finishing, ActiveSheet::deliver,
+       [](FilmModel& f) { return !f.delivery().items().empty(); }},
+      {"lockPictureSheet", FinishFixtures::lockingScenes, ActiveSheet::lockPicture,
+       [](FilmModel& f) { return f.directing().pictureLocked; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SteppedAnimationTime steps;
+    std::unique_ptr<FilmModel> film = c.film();
+    film->state().setSheet(c.sheet);
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* layer = nullptr;
+    ASSERT_TRUE(view.runUntil([&] { return (layer = item(view, "sheetLayer")) && item(view, c.name); }));
+    for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
+    ASSERT_EQ(layer->property("progress").toDouble(), 1);
+
+    film->state().setSheet(std::nullopt);
+    view.run();
+    steps.step(0);
+    steps.step(100);
+    view.run();
+    ASSERT_TRUE(item(view, c.name)) << "the sheet went at once";
+    ASSERT_GT(layer->property("progress").toDouble(), 0);
+    view.key(Qt::Key_Return);
+    EXPECT_FALSE(c.acted(*film)) << "the sheet on its way out took Return";
+    for (int i = 0; i < 40 && item(view, c.name); ++i) steps.step(16), view.run();
+    ASSERT_FALSE(item(view, c.name));
+
+    // The same key on the sheet in place acts.
+    film->state().setSheet(c.sheet);
+    view.run();
+    for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
+    ASSERT_TRUE(item(view, c.name));
+    view.key(Qt::Key_Return);
+    EXPECT_TRUE(c.acted(*film)) << "Return did nothing on the sheet in place";
+  }
+}
+
+// A scene's lock settles in: frame by frame its picture greys and dims, its
+// lines and lock marks fade in, the label makes room for its mark and its
+// edge darkens, all by one amount on the settle's curve (the reduced
+// motion's under reduced motion), and unlocking takes it all back the
+// same way.
+TEST(FinishViews, ALockSettlesTheTilesGreyDimmingLinesAndMarksFrameByFrame) {
+  registerApplicationViews();
+  struct Case {
+    const char* preference;
+    const char* motion;
+  };
+  for (const Case& c : {Case{"off", "settle"}, Case{"on", "reduced"}}) {
+    SCOPED_TRACE(std::string("reduce motion ") + c.preference);
+    AppPreferences::set("reduceMotion", std::string(c.preference));
+    const QVariantMap token = Gate::animation(QString::fromLatin1(c.motion));
+    const int duration = token.value("duration").toInt();  // ms
+    ASSERT_GT(duration, 100);
+    SteppedAnimationTime steps;
+    std::unique_ptr<FilmModel> film = FinishFixtures::lockingScenes();
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* tile = nullptr;
+    ASSERT_TRUE(view.runUntil([&] { return (tile = item(view, "tile-scene-4")) && tile->isVisible(); }));
+    std::function<QQuickItem*(QQuickItem*, const QString&)> below = [&](QQuickItem* at,
+                                                                        const QString& name) -> QQuickItem* {
+      if (at->objectName() == name || QString::fromLatin1(at->metaObject()->className()) == name) return at;
+      for (auto* child : at->childItems())
+        if (auto* found = below(child, name)) return found;
+      return nullptr;
+    };
+    QQuickItem* thumbnail = below(tile, QStringLiteral("korvessan::Thumbnail"));
+    QQuickItem* hatching = below(tile, QStringLiteral("lockHatching"));
+    QQuickItem* place = below(tile, QStringLiteral("topMarkPlace"));
+    QQuickItem* mark = below(tile, QStringLiteral("lockedMark"));
+    QQuickItem* label = below(tile, QStringLiteral("label"));
+    QQuickItem* lockMark = below(tile, QStringLiteral("lockMark"));
+    QQuickItem* border = below(tile, QStringLiteral("tileBorder"));
+    ASSERT_TRUE(thumbnail && hatching && place && mark && label && lockMark && border);
+    const QPointer<QQuickItem> kept(tile);
+    Gate gate;
+    const QColor open = gate.property("line").toMap().value("subtle").value<QColor>();
+    const QColor shut = gate.property("line").toMap().value("strong").value<QColor>();
+    // Every piece read back to the one amount it shows, checked against the others.
+    const auto amount = [&] {
+      // The row lays out its label as the frame is drawn.
+      (void)view.window().grabWindow();
+      const double grey = thumbnail->property("greyscale").toDouble();
+      EXPECT_NEAR(thumbnail->opacity(), 0.6 - 0.32 * grey, 1e-6);
+      EXPECT_NEAR(hatching->opacity(), grey, 1e-6);
+      EXPECT_NEAR(place->opacity(), grey, 1e-6);
+      EXPECT_NEAR(lockMark->opacity(), grey, 1e-6);
+      EXPECT_EQ(lockMark->isVisible(), grey > 0);
+      EXPECT_NEAR(place->width(), (mark->width() + 5) * grey, 1e-6);
+      EXPECT_NEAR(label->mapToItem(tile, QPointF()).x(), 9 + (mark->width() + 5) * grey, 1e-6);
+      const QColor edge = QQmlProperty(border, QStringLiteral("border.color")).read().value<QColor>();
+      EXPECT_NEAR(edge.alphaF(), open.alphaF() + (shut.alphaF() - open.alphaF()) * grey, 0.01);
+      return grey;
+    };
+    EXPECT_EQ(amount(), 0);
+    // The motion's curve: a cubic Bézier from (0, 0) to (1, 1), or a line.
+    const QVariantList points = token.value("curve").toList();
+    ASSERT_EQ(points.size(), 6);
+    const bool linear = token.value("linear").toBool();
+    const auto eased = [&](double progress) {
+      if (linear) return progress;
+      const auto bezier = [](double a, double b, double t) {
+        return 3 * a * t * (1 - t) * (1 - t) + 3 * b * t * t * (1 - t) + t * t * t;
+      };
+      double low = 0, high = 1;
+      for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (bezier(points[0].toDouble(), points[2].toDouble(), mid) < progress ? low : high) = mid;
+      }
+      return bezier(points[1].toDouble(), points[3].toDouble(), (low + high) / 2);
+    };
+    for (const bool lock : {true, false}) {
+      SCOPED_TRACE(lock ? "locking" : "unlocking");
+      QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(tile);
+      ASSERT_TRUE(spoken && spoken->actionInterface());
+      spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      view.run();
+      if (!lock) {
+        // Unlocking asks first.
+        ASSERT_EQ(film->changes().unlockSceneID(), std::optional<std::string>("scene-4"));
+        view.key(Qt::Key_Return);
+      }
+      ASSERT_TRUE(kept) << "the tile was made anew, its lock shown at once";
+      steps.step(0);
+      double last = amount();
+      EXPECT_EQ(last, lock ? 0 : 1) << "the change came at once";
+      // Frame by frame: the amount moves at every one until the motion's
+      // length has passed, on the motion's curve a frame either way.
+      int moving = 0;
+      for (int at = 16; at <= duration + 32; at += 16) {
+        steps.step(16);
+        view.run();
+        SCOPED_TRACE(at);
+        const double now = amount();
+        const auto shown = [&](int ms) {
+          const double p = eased(std::clamp(ms / double(duration), 0.0, 1.0));
+          return lock ? p : 1 - p;
+        };
+        // Qt's Bézier is its own close approximation.
+        EXPECT_GE(now, std::min(shown(at - 32), shown(at)) - 0.002);
+        EXPECT_LE(now, std::max(shown(at - 32), shown(at)) + 0.002);
+        if (now != last) ++moving;
+        if (lock)
+          EXPECT_GE(now, last);
+        else
+          EXPECT_LE(now, last);
+        last = now;
+      }
+      EXPECT_GE(moving, duration / 16 - 1) << "it waited and then jumped";
+      EXPECT_EQ(last, lock ? 1 : 0);
+    }
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 // Both rows of a lock tile cast a soft black shadow a point down: the time,
 // the scene's label and the lock marks each over a copy blurred by 1.5, none
 // drawing a sharp shadow of its own.
@@ -481,6 +655,56 @@ TEST(FinishViews, TheDirectorsButtonOpensItsPopoverBelowIt) {
   }));
   const double buttonBottom = button->mapToScene(QPointF(0, button->height())).y();
   EXPECT_GE(card->mapToScene(QPointF(0, 0)).y(), buttonBottom) << "the popover stands over its button";
+}
+
+// A sheet over an open item popover holds the keyboard, and the popover's
+// keys stand back: Return doesn't answer the popover under the sheet, and
+// Escape puts the sheet away and leaves the popover open.
+TEST(FinishViews, TheItemPopoversKeysStandBackUnderASheet) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = FinishFixtures::finishing();
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  std::function<QQuickItem*(QQuickItem*)> shownButton = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == QLatin1String("directorButton") && at->isVisible()) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = shownButton(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (button = shownButton(view.root())) != nullptr; }));
+  view.click(centreOf(button));
+  QObject* popover = button->findChild<QObject*>(QStringLiteral("itemPopover"));
+  ASSERT_TRUE(popover);
+  ASSERT_TRUE(view.runUntil([&] { return popover->property("opened").toBool(); }));
+  QObject* content = popover->findChild<QObject*>(QStringLiteral("finishItemPopover"));
+  ASSERT_TRUE(content);
+  // What Return on the popover does: its primary action, which closes it.
+  const std::string itemID = content->property("item").toMap().value("id").toString().toStdString();
+  const auto finishing = [&] {
+    std::string all;
+    for (const auto& f : film->directing().finishing.value_or(std::vector<FinishingItem>{}))
+      all += f.id + ":" + f.state + ";";
+    return all + film->directing().credits.value_or("");
+  };
+  const std::string before = finishing();
+
+  film->state().setSheet(ActiveSheet::deliver);
+  ASSERT_TRUE(
+      view.runUntil([&] { return item(view, "sheet-deliver") && item(view, "sheet-deliver")->hasActiveFocus(); }));
+  EXPECT_FALSE(content->property("holdsKeyboard").toBool());
+  view.key(Qt::Key_Return);
+  EXPECT_TRUE(popover->property("presented").toBool())
+      << "Return answered the popover under the sheet (" << itemID << ")";
+  EXPECT_EQ(finishing(), before);
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(film->sheet()) << "Escape didn't put the sheet away";
+  EXPECT_TRUE(popover->property("presented").toBool()) << "Escape closed the popover under the sheet";
+  // The sheet gone, the keyboard is the popover's again.
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "deliverSheet") == nullptr; }));
+  EXPECT_TRUE(view.runUntil([&] { return content->property("holdsKeyboard").toBool(); }));
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(popover->property("presented").toBool()) << "Escape left the popover open";
 }
 
 // An item the editor added with a long title: the popover wraps it inside

@@ -29,7 +29,6 @@ Item {
                                  ? Math.max(0, Math.min(1, hoverArea.mouseX / Math.max(hoverArea.width, 1)))
                                  : undefined
     property bool tip: false
-    property real hoverStart: 0
     readonly property bool hovered: scrub !== undefined || take.hovered === true
     height: column.height
     opacity: (take.unusable === true && footer === null) || dragging ? 0.55 : 1
@@ -48,14 +47,16 @@ Item {
     }
 
     // Under the picture's own buttons, so the number button takes its clicks.
+    // A click anywhere is the card's; only the picture drags.
     MouseArea {
         id: press
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        drag.target: dragProxy
         drag.threshold: 6
         onPressed: (mouse) => {
-            if (mouse.button !== Qt.LeftButton) return
+            const onPicture = picture.contains(mapToItem(picture, mouse.x, mouse.y))
+            drag.target = mouse.button === Qt.LeftButton && onPicture ? dragProxy : null
+            if (drag.target === null) return
             card.Drag.mimeData = { "text/plain": card.grid.payload(card.take.id) }
             dragImage.grabToImage(r => card.Drag.imageSource = r.url, Qt.size(180, 110))
         }
@@ -96,16 +97,18 @@ Item {
                 hoverEnabled: card.scrubs
                 acceptedButtons: Qt.NoButton
                 onContainsMouseChanged: {
-                    card.hoverStart = Gate.clock()
                     card.tip = false
+                    if (containsMouse && card.take.unusable !== true && card.showsNumber) tipWait.restart()
+                    else tipWait.stop()
                 }
             }
-            // The circle tip after 0.6 s of hover on the kit's clock.
+            // The circle tip after 0.6 s of hover, started as the pointer
+            // comes in; on the animation clock, as Qt's timers are.
             Timer {
-                interval: 100
-                repeat: true
-                running: card.scrub !== undefined && !card.tip && card.take.unusable !== true && card.showsNumber
-                onTriggered: if (Gate.clock() - card.hoverStart >= 0.6) card.tip = true
+                id: tipWait
+                objectName: "tipWait"
+                interval: 600
+                onTriggered: if (hoverArea.containsMouse && card.take.unusable !== true) card.tip = true
             }
             DailiesTip {
                 objectName: "circleTip"

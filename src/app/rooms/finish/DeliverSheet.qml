@@ -19,8 +19,11 @@ Column {
     Accessible.role: Accessible.Dialog
     Accessible.name: deliverView.accessibilityLabel
 
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: !sheet.leaving
         onActivated: deliverView.deliver()
     }
 

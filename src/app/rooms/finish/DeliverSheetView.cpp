@@ -39,7 +39,7 @@ DeliverSheet* DeliverSheetView::sheet() const {
   if (!f) return nullptr;
   // A sheet for another film starts afresh.
   if (!sheet_ || madeFor_ != f) {
-    sheet_ = std::make_unique<DeliverSheet>(*f);
+    sheet_ = std::make_shared<DeliverSheet>(*f);
     const_cast<DeliverSheetView*>(this)->madeFor_ = f;
   }
   return sheet_.get();
@@ -228,18 +228,19 @@ void DeliverSheetView::appear() {
         view.sheet()->takeCaptions(int64_t(read->lines.size()), read->language, bytes);
         Q_EMIT view.changed();
       }
-      view.runCheck({});
+      if (view.sheet()) runCheck(*view.film(), view.state(), &view, {});
     });
   });
 }
 
-void DeliverSheetView::runCheck(std::function<void()> then) {
-  DeliverSheet* s = sheet();
-  if (!s) return;
-  FilmModel& f = *film();
+void DeliverSheetView::runCheck(FilmModel& f, std::shared_ptr<DeliverSheet> into, QPointer<DeliverSheetView> view,
+                                std::function<void()> then) {
+  const auto told = [view] {
+    if (view) Q_EMIT view->changed();
+  };
   if (f.isPreview()) {
-    s->check = DeliveredPreview::check();
-    Q_EMIT changed();
+    into->check = DeliveredPreview::check();
+    told();
     if (then) then();
     return;
   }
@@ -247,23 +248,22 @@ void DeliverSheetView::runCheck(std::function<void()> then) {
     if (then) then();
     return;
   }
-  s->checking = true;
-  Q_EMIT changed();
-  const std::optional<int64_t> revision = s->checkRevision();
+  into->checking = true;
+  told();
+  const std::optional<int64_t> revision = into->checkRevision();
   std::shared_ptr<ToolRuntime> runtime = f.sharedRuntime();
-  QPointer<DeliverSheetView> self(this);
-  QThreadPool::globalInstance()->start([self, runtime, revision, then] {
+  QPointer<FilmModel> filmHeld(&f);
+  QThreadPool::globalInstance()->start([filmHeld, into, view, runtime, revision, then] {
     std::optional<JSONValue> answer;
     try {
       answer = CheckTools(*runtime).deliveryCheck(revision, {"sound", "framing"});
     } catch (const std::exception&) {
     }
-    onMain<DeliverSheetView>(self, [answer, then](DeliverSheetView& view) {
-      if (DeliverSheet* sheet = view.sheet()) {
-        sheet->check = answer;
-        sheet->checking = false;
-        Q_EMIT view.changed();
-      }
+    // The state is the film's sheet's: it is written while the film is open.
+    onMain<FilmModel>(filmHeld, [into, view, answer, then](FilmModel&) {
+      into->check = answer;
+      into->checking = false;
+      if (view) Q_EMIT view->changed();
       if (then) then();
     });
   });
@@ -277,8 +277,10 @@ void DeliverSheetView::level() {
   std::shared_ptr<ToolRuntime> runtime = film()->sharedRuntime();
   QPointer<FilmModel> filmHeld(film());
   QPointer<DeliverSheetView> self(this);
-  // Not tied to the sheet: the edit goes in even when the sheet closes.
-  QThreadPool::globalInstance()->start([runtime, filmHeld, self] {
+  // Not tied to the sheet: the edit goes in, the film reloads and the check
+  // runs once more even when the sheet closes, into the state it leaves.
+  std::shared_ptr<DeliverSheet> held = sheet_;
+  QThreadPool::globalInstance()->start([runtime, filmHeld, self, held] {
     std::optional<int64_t> revision;
     try {
       revision = runtime->store().revision();
@@ -296,13 +298,11 @@ void DeliverSheetView::level() {
         // The check after shows whether the mix moved.
       }
     }
-    onMain<FilmModel>(filmHeld, [self](FilmModel& film) {
+    onMain<FilmModel>(filmHeld, [self, held](FilmModel& film) {
       film.refresh(true);
-      if (!self) return;
-      self->runCheck([self] {
-        if (!self || !self->sheet()) return;
-        self->sheet()->leveling = false;
-        Q_EMIT self->changed();
+      runCheck(film, held, self, [self, held] {
+        held->leveling = false;
+        if (self) Q_EMIT self->changed();
       });
     });
   });

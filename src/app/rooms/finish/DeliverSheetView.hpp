@@ -6,6 +6,8 @@
 #include "app/rooms/finish/DeliverSheet.hpp"
 #include "app/rooms/finish/LockViews.hpp"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -65,14 +67,20 @@ public:
   Q_INVOKABLE void appear();
   // Sets the mix to the loudness target, then checks again.
   Q_INVOKABLE void level();
-  // The sheet's state as the view has it, for what the steps leave.
-  DeliverSheet* state() const { return sheet(); }
+  // The sheet's state as the view has it, for what the steps leave; the
+  // levelling holds it too, so it outlasts a sheet closed meanwhile.
+  std::shared_ptr<DeliverSheet> state() const {
+    sheet();
+    return sheet_;
+  }
 
 private:
   DeliverSheet* sheet() const;
-  // The check, then `then` on the main thread.
-  void runCheck(std::function<void()> then);
-  mutable std::unique_ptr<DeliverSheet> sheet_;
+  // The check of `film` into `into`, then `then` on the main thread;
+  // `view` hears of the answer while it is there.
+  static void runCheck(FilmModel& film, std::shared_ptr<DeliverSheet> into, QPointer<DeliverSheetView> view,
+                       std::function<void()> then);
+  mutable std::shared_ptr<DeliverSheet> sheet_;
   FilmModel* madeFor_ = nullptr;
 };
 

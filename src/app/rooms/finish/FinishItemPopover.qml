@@ -35,8 +35,23 @@ Column {
         else if (credits && text.length === 0) text = finish.credits()
     }
 
-    Shortcut { sequences: ["Escape"]; enabled: popover.active; onActivated: popover.close() }
-    Shortcut { sequences: ["Return", "Enter"]; enabled: popover.active && !area.focused; onActivated: popover.act() }
+    // A sheet over the popover holds the keyboard, and its keys are the
+    // sheet's: the popover's keys hold while the keyboard is in it.
+    readonly property bool holdsKeyboard: {
+        const item = Window.activeFocusItem;
+        if (!item) return true;
+        for (let at = item; at; at = at.parent)
+            if (at === popover) return true;
+        for (let at = popover.parent; at; at = at.parent)
+            if (at === item) return true;
+        return false;
+    }
+    Shortcut { sequences: ["Escape"]; enabled: popover.active && popover.holdsKeyboard; onActivated: popover.close() }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: popover.active && popover.holdsKeyboard && !area.focused
+        onActivated: popover.act()
+    }
 
     GateText {
         objectName: "itemTitle"

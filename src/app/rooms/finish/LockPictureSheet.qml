@@ -18,8 +18,11 @@ Column {
     Accessible.role: Accessible.Dialog
     Accessible.name: sheetView.title
 
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: !sheet.leaving
         onActivated: if (!sheetView.blocked) sheetView.lock()
     }
 

@@ -21,8 +21,11 @@ Column {
     Accessible.role: Accessible.Dialog
     Accessible.name: "Find missing footage"
 
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: !sheet.leaving
         onActivated: relinkModel.relink()
     }
 

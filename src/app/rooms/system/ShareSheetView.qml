@@ -17,8 +17,11 @@ Column {
     Accessible.role: Accessible.Dialog
     Accessible.name: share.title
 
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: !sheet.leaving
         onActivated: share.done()
     }
 

@@ -282,6 +282,25 @@ TEST_F(DeliveryFilmTest, TheSheetReadsCaptionsChecksTheMixAndSetsItToTheTarget) 
   EXPECT_EQ(view.warnings()["progress"].toString(), "");
 }
 
+// A levelling started before the sheet closes goes on without it: the edit
+// goes in, the film reloads and the check runs once more, into the state
+// the closed sheet left.
+TEST_F(DeliveryFilmTest, ALevellingGoesOnAfterTheSheetClosesAndChecksOnceMore) {
+  makeFilm(2, 320, 180);
+  auto view = std::make_unique<DeliverSheetView>();
+  view->setFilmObject(model.get());
+  const std::shared_ptr<DeliverSheet> left = view->state();
+  view->level();
+  ASSERT_TRUE(left->leveling);
+  EXPECT_FALSE(left->check.has_value());
+  view.reset();
+  ASSERT_TRUE(spinUntil([&] { return !left->leveling; }, 240'000)) << "the levelling stopped with the sheet";
+  EXPECT_EQ(sql("SELECT count(*) FROM events WHERE summary = 'Set the mix to the loudness target';"), "1\n");
+  ASSERT_TRUE(left->check.has_value()) << "no check after the edit";
+  EXPECT_TRUE(left->check->contains("loudness")) << left->check->dump();
+  EXPECT_FALSE(left->checking);
+}
+
 TEST(DeliveryPreview, AFilmNotOpenFromDiskFailsEveryItemAndAFilmWithoutACutStartsNothing) {
   AppPlaces places;
   FilmModel preview;
