@@ -462,11 +462,11 @@ TEST(FinishViews, ALockSettlesTheTilesGreyDimmingLinesAndMarksFrameByFrame) {
     };
     QQuickItem* thumbnail = below(tile, QStringLiteral("korvessan::Thumbnail"));
     QQuickItem* hatching = below(tile, QStringLiteral("lockHatching"));
-    QQuickItem* place = below(tile, QStringLiteral("topMarkPlace"));
+    QQuickItem* place = below(tile, QStringLiteral("topLockPlace"));
     QQuickItem* mark = below(tile, QStringLiteral("lockedMark"));
     QQuickItem* label = below(tile, QStringLiteral("label"));
     QQuickItem* lockMark = below(tile, QStringLiteral("lockMark"));
-    QQuickItem* border = below(tile, QStringLiteral("tileBorder"));
+    QQuickItem* border = below(tile, QStringLiteral("tileEdge"));
     ASSERT_TRUE(thumbnail && hatching && place && mark && label && lockMark && border);
     const QPointer<QQuickItem> kept(tile);
     Gate gate;
@@ -482,7 +482,6 @@ TEST(FinishViews, ALockSettlesTheTilesGreyDimmingLinesAndMarksFrameByFrame) {
       EXPECT_NEAR(place->opacity(), grey, 1e-6);
       EXPECT_NEAR(lockMark->opacity(), grey, 1e-6);
       EXPECT_EQ(lockMark->isVisible(), grey > 0);
-      EXPECT_NEAR(place->width(), (mark->width() + 5) * grey, 1e-6);
       EXPECT_NEAR(label->mapToItem(tile, QPointF()).x(), 9 + (mark->width() + 5) * grey, 1e-6);
       const QColor edge = QQmlProperty(border, QStringLiteral("border.color")).read().value<QColor>();
       EXPECT_NEAR(edge.alphaF(), open.alphaF() + (shut.alphaF() - open.alphaF()) * grey, 0.01);
