@@ -188,6 +188,38 @@ TEST_F(NotesWritingTest, WordsSavedWhileAnotherProgramHoldsTheFilmStayInTheCompo
   EXPECT_EQ(film->queries().note(fresh.id)->text, "Hold the gulls longer");
 }
 
+// A mark made and its words kept while every reload of the film fails (here
+// its brief, which a reload reads before the notes, no longer reads): the
+// note is listed as the store took it, at the mark and again with its words,
+// never left off the sheet or shown as an empty draft while the error line
+// tells the reload's failure.
+TEST_F(NotesWritingTest, AMarkAndItsWordsAreListedAsStoredWhenTheReloadAfterThemFails) {
+  film->refresh(true);
+  film->state().setRoom(Room::cut);
+  store->database().write([](Database& db) {
+    db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('brief', ?)", {Blob{std::string("{")}});
+  });
+
+  film->screenings().mark();
+  const auto editing = film->writing().notesUI().editingNoteID();
+  ASSERT_TRUE(editing) << film->state().error().value_or("no error");
+  ASSERT_TRUE(film->state().error()) << "the reload after the mark didn't fail";
+  EXPECT_EQ(stored(*editing).lifecycle(), NoteState::draft);
+  ASSERT_TRUE(film->queries().note(*editing)) << "the mark isn't listed";
+  const auto& sheet = film->queries().sheetNotes();
+  EXPECT_TRUE(std::any_of(sheet.begin(), sheet.end(), [&](const ReviewComment& n) { return n.id == *editing; }));
+
+  film->state().setError(std::nullopt);
+  film->writing().setDraftText("Hold the gulls longer ");
+  film->writing().saveWriting(true);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
+  ASSERT_TRUE(film->state().error()) << "the reload after the words didn't fail";
+  EXPECT_EQ(stored(*editing).text, "Hold the gulls longer");
+  ASSERT_TRUE(film->queries().note(*editing));
+  EXPECT_EQ(film->queries().note(*editing)->text, "Hold the gulls longer");
+  EXPECT_EQ(film->queries().note(*editing)->lifecycle(), NoteState::written);
+}
+
 TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
   const std::string first = note("", draft()).id;
   const std::string unmarked = note("", draft()).id;
