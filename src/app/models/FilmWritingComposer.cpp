@@ -64,6 +64,9 @@ void FilmWriting::beginWriting(const ReviewComment& note) {
     return;
   }
   saveWriting(false);
+  // Words the store refused stay in the composer with its reason: the next
+  // note isn't opened over them.
+  if (notesUI().editingNoteID()) return;
   if (film_.writing().selectedNoteID() != note.id) select(note);
   notesUI().setEditingNoteID(note.id);
   setDraftText(note.text);
