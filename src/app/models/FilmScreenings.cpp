@@ -130,6 +130,8 @@ void FilmScreenings::mark() {
     film_.state().setError(std::string(e.what()));
     return;
   }
+  // Listed at once, whatever the reload after it meets.
+  film_.state().mergeNotes({marked});
   film_.refresh(true);
   if (watchingCut_)
     addScreeningMark(marked.id);

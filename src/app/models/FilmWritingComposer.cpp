@@ -64,6 +64,9 @@ void FilmWriting::beginWriting(const ReviewComment& note) {
     return;
   }
   saveWriting(false);
+  // Words the store refused stay in the composer with its reason: the next
+  // note isn't opened over them.
+  if (notesUI().editingNoteID()) return;
   if (film_.writing().selectedNoteID() != note.id) select(note);
   notesUI().setEditingNoteID(note.id);
   setDraftText(note.text);
@@ -113,8 +116,10 @@ void FilmWriting::saveWriting(bool advance) {
   if (!words.empty() && (words != open->text || kind != open->kind) && film_.runtime()) {
     bool stored = true;
     try {
-      film_.runtime()->store().turnovers().editNote(open->id, words, std::optional<std::optional<NoteKind>>(kind),
-                                                    std::nullopt, std::nullopt);
+      // The note as stored is listed at once: a reload that another program
+      // holds up, or that fails, must not leave kept words off the sheet.
+      film_.state().mergeNotes({film_.runtime()->store().turnovers().editNote(
+          open->id, words, std::optional<std::optional<NoteKind>>(kind), std::nullopt, std::nullopt)});
     } catch (const std::exception& e) {
       film_.state().setError(std::string(e.what()));
       stored = false;

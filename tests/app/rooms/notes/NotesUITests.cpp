@@ -188,6 +188,96 @@ TEST_F(NotesWritingTest, WordsSavedWhileAnotherProgramHoldsTheFilmStayInTheCompo
   EXPECT_EQ(film->queries().note(fresh.id)->text, "Hold the gulls longer");
 }
 
+// Another program's locks on the film's index for the life of the object, as
+// one in the middle of its recovery holds them: no read or write of the film
+// gets in, and this thread's waits end after `waitMs`.
+struct IndexHeld {
+  int fd;
+  DatabaseQueue::WaitsUntil limit;
+  IndexHeld(const std::string& folder, int waitMs)
+      : fd(::open((std::filesystem::path(folder) / "project.sqlite-shm").c_str(), O_RDWR | O_CLOEXEC)),
+        limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs)) {
+    struct flock exclusive {};
+    exclusive.l_type = F_WRLCK;
+    exclusive.l_whence = SEEK_SET;
+    exclusive.l_start = 120;
+    exclusive.l_len = 8;
+    EXPECT_EQ(fd >= 0 ? ::fcntl(fd, F_OFD_SETLK, &exclusive) : -1, 0) << std::strerror(errno);
+  }
+  ~IndexHeld() {
+    if (fd >= 0) ::close(fd);
+  }
+  IndexHeld(const IndexHeld&) = delete;
+  IndexHeld& operator=(const IndexHeld&) = delete;
+};
+
+// A next note opened (a mark made, a draft clicked) while the words of the
+// note open before can't be stored, another program holding the film: the
+// words stay in the composer with the reason, the next note isn't opened
+// over them, and they are stored once the film is let go; then the next
+// note opens. The note open before is one the film has read, or one made
+// since it last read the film.
+TEST_F(NotesWritingTest, WordsTheStoreRefusesAreNotDroppedForTheNextNoteOpened) {
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "a note the film has read" : "a note made since the film read it");
+    film->refresh(true);
+    const ReviewComment next = note("", draft());
+    film->refresh(true);
+    const ReviewComment open = note("", draft());
+    if (read) film->refresh(true);
+    film->writing().beginWriting(open);
+    ASSERT_EQ(film->writing().notesUI().editingNoteID(), open.id);
+    film->writing().setDraftText("Hold the gulls longer");
+    {
+      const IndexHeld held(folder(), 300);
+      film->writing().beginWriting(next);
+      EXPECT_EQ(film->writing().notesUI().editingNoteID(), open.id);
+      EXPECT_EQ(film->writing().draftText(), "Hold the gulls longer");
+      EXPECT_TRUE(film->state().error());
+    }
+    EXPECT_EQ(stored(open.id).lifecycle(), NoteState::draft);
+    film->state().setError(std::nullopt);
+    film->writing().beginWriting(next);
+    EXPECT_FALSE(film->state().error());
+    EXPECT_EQ(film->writing().notesUI().editingNoteID(), next.id);
+    EXPECT_EQ(stored(open.id).text, "Hold the gulls longer");
+    EXPECT_EQ(film->queries().note(open.id)->text, "Hold the gulls longer");
+    film->writing().stopWriting();
+  }
+}
+
+// A mark made and its words kept while every reload of the film fails (here
+// its brief, which a reload reads before the notes, no longer reads): the
+// note is listed as the store took it, at the mark and again with its words,
+// never left off the sheet or shown as an empty draft while the error line
+// tells the reload's failure.
+TEST_F(NotesWritingTest, AMarkAndItsWordsAreListedAsStoredWhenTheReloadAfterThemFails) {
+  film->refresh(true);
+  film->state().setRoom(Room::cut);
+  store->database().write([](Database& db) {
+    db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('brief', ?)", {Blob{std::string("{")}});
+  });
+
+  film->screenings().mark();
+  const auto editing = film->writing().notesUI().editingNoteID();
+  ASSERT_TRUE(editing) << film->state().error().value_or("no error");
+  ASSERT_TRUE(film->state().error()) << "the reload after the mark didn't fail";
+  EXPECT_EQ(stored(*editing).lifecycle(), NoteState::draft);
+  ASSERT_TRUE(film->queries().note(*editing)) << "the mark isn't listed";
+  const auto& sheet = film->queries().sheetNotes();
+  EXPECT_TRUE(std::any_of(sheet.begin(), sheet.end(), [&](const ReviewComment& n) { return n.id == *editing; }));
+
+  film->state().setError(std::nullopt);
+  film->writing().setDraftText("Hold the gulls longer ");
+  film->writing().saveWriting(true);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
+  ASSERT_TRUE(film->state().error()) << "the reload after the words didn't fail";
+  EXPECT_EQ(stored(*editing).text, "Hold the gulls longer");
+  ASSERT_TRUE(film->queries().note(*editing));
+  EXPECT_EQ(film->queries().note(*editing)->text, "Hold the gulls longer");
+  EXPECT_EQ(film->queries().note(*editing)->lifecycle(), NoteState::written);
+}
+
 TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
   const std::string first = note("", draft()).id;
   const std::string unmarked = note("", draft()).id;
