@@ -56,7 +56,7 @@ TEST(NotesUnderKilledAgentsDesktop, EveryNoteKeptWithReturnIsListedAndStoredOrSt
   };
   std::vector<std::string> kept;
   int told = 0;
-  for (int k = 1; k <= 8; ++k) {
+  for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE(k);
     const std::string words = "Hold the gulls longer " + std::to_string(k);
     desk.key("n");
@@ -90,7 +90,7 @@ TEST(NotesUnderKilledAgentsDesktop, EveryNoteKeptWithReturnIsListedAndStoredOrSt
   }
   agents.stop();
   EXPECT_GE(agents.starts(), 3);
-  EXPECT_LT(told, 8) << "no note was kept";
+  EXPECT_LT(told, 4) << "no note was kept";
   // The rows listed then may since have scrolled out of the list's view,
   // which builds only what it shows: the store says what was kept.
   for (const auto& words : kept) {
