@@ -279,7 +279,7 @@ Item {
     }
     Component {
         id: turnoverSheet
-        TurnoverSheet { film: filmWindow.film; motion: "" }
+        TurnoverSheet { film: filmWindow.film; motion: ""; leaving: sheetLayer.leaving }
     }
     Component {
         id: otherSheet
@@ -309,7 +309,7 @@ Item {
                 width: parent.width
                 active: sheetLayer.kept === "editorSetup"
                 visible: active
-                sourceComponent: EditorSetupSheet { film: filmWindow.film }
+                sourceComponent: EditorSetupSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
             Loader {
                 width: parent.width
@@ -317,6 +317,7 @@ Item {
                 visible: active
                 sourceComponent: BriefSheet {
                     film: filmWindow.film
+                    leaving: sheetLayer.leaving
                     panels: BriefPanels {}
                 }
             }
@@ -326,6 +327,7 @@ Item {
                 visible: active
                 sourceComponent: StyleFromVideoSheet {
                     film: filmWindow.film
+                    leaving: sheetLayer.leaving
                     onDone: view.setSheet("")
                 }
             }
@@ -334,7 +336,7 @@ Item {
                 active: sheetLayer.kept === "learnTechnique"
                 visible: active
                 focus: active
-                sourceComponent: LearnTechniqueSheet { film: filmWindow.film }
+                sourceComponent: LearnTechniqueSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
             Loader {
                 id: lookLoader
@@ -342,7 +344,7 @@ Item {
                 active: sheetLayer.kept === "look"
                 visible: active
                 focus: active
-                sourceComponent: LookSheet { film: filmWindow.film }
+                sourceComponent: LookSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
             }
             Unbuilt {
                 visible: sheetLayer.kept !== "lockPicture" && sheetLayer.kept !== "deliver" && sheetLayer.kept !== "editorSetup"

@@ -1,6 +1,7 @@
 // The finish room's pieces in a window of their own: the delivery strip's
 // Stop says what it does on hover, and the credits field takes a click
 // anywhere in it.
+#include "app/fixtures/SampleFilm.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
 #include "app/models/AppPreferences.hpp"
@@ -388,12 +389,13 @@ TEST(FinishViews, ASheetGlidingAwayTakesNoReturn) {
     const char* name;
     std::function<std::unique_ptr<FilmModel>()> film;
     ActiveSheet sheet;
+    Qt::KeyboardModifiers mods;
     std::function<bool(FilmModel&)> acted;
   };
   const Case cases[] = {
-      {"deliverSheet", FinishFixtures::finishing, ActiveSheet::deliver,
+      {"deliverSheet", FinishFixtures::finishing, ActiveSheet::deliver, Qt::NoModifier,
        [](FilmModel& f) { return !f.delivery().items().empty(); }},
-      {"lockPictureSheet", FinishFixtures::lockingScenes, ActiveSheet::lockPicture,
+      {"lockPictureSheet", FinishFixtures::lockingScenes, ActiveSheet::lockPicture, Qt::NoModifier,
        [](FilmModel& f) { return f.directing().pictureLocked; }},
   };
   for (const Case& c : cases) {
@@ -415,7 +417,9 @@ TEST(FinishViews, ASheetGlidingAwayTakesNoReturn) {
     view.run();
     ASSERT_TRUE(item(view, c.name)) << "the sheet went at once";
     ASSERT_GT(layer->property("progress").toDouble(), 0);
-    view.key(Qt::Key_Return);
+    ASSERT_FALSE(c.acted(*film));
+    QTest::keyClick(&view.window(), Qt::Key_Return, c.mods);
+    view.run();
     EXPECT_FALSE(c.acted(*film)) << "the sheet on its way out took Return";
     for (int i = 0; i < 40 && item(view, c.name); ++i) steps.step(16), view.run();
     ASSERT_FALSE(item(view, c.name));
@@ -425,8 +429,56 @@ TEST(FinishViews, ASheetGlidingAwayTakesNoReturn) {
     view.run();
     for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
     ASSERT_TRUE(item(view, c.name));
-    view.key(Qt::Key_Return);
-    EXPECT_TRUE(c.acted(*film)) << "Return did nothing on the sheet in place";
+    QTest::keyClick(&view.window(), Qt::Key_Return, c.mods);
+    view.run();
+    EXPECT_TRUE(view.runUntil([&] { return c.acted(*film); })) << "Return did nothing on the sheet in place";
+  }
+}
+
+// Every sheet whose Ctrl+Return acts stands it down while it glides away,
+// and has it back when it is asked for again.
+TEST(FinishViews, EverySheetsCtrlReturnStandsDownWhileItGlidesAway) {
+  registerApplicationViews();
+  const std::pair<const char*, ActiveSheet> sheets[] = {
+      {"editorSetupSheet", ActiveSheet::editorSetup},
+      {"briefSheet", ActiveSheet::brief},
+      {"styleFromVideoSheet", ActiveSheet::styleFromVideo},
+      {"learnTechniqueSheet", ActiveSheet::learnTechnique},
+      {"lookSheet", ActiveSheet::look},
+      {"turnoverSheet", ActiveSheet::turnover},
+  };
+  for (const auto& entry : sheets) {
+    const char* name = entry.first;
+    const ActiveSheet sheet = entry.second;
+    SCOPED_TRACE(name);
+    SteppedAnimationTime steps;
+    std::unique_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+    film->state().setSheet(sheet);
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    QQuickItem* layer = nullptr;
+    ASSERT_TRUE(view.runUntil([&] { return (layer = item(view, "sheetLayer")) && item(view, name); }));
+    for (int i = 0; i < 40 && layer->property("progress").toDouble() < 1; ++i) steps.step(16), view.run();
+    // The sheet's own Ctrl+Return, as the window's shortcut map holds it.
+    const auto ctrlReturn = [&] {
+      QObject* shortcut = nullptr;
+      for (QObject* o : item(view, name)->findChildren<QObject*>())
+        if (QString::fromLatin1(o->metaObject()->className()).contains(QLatin1String("Shortcut")) &&
+            o->property("sequences").toStringList().contains(QStringLiteral("Ctrl+Return")))
+          shortcut = o;
+      return shortcut;
+    };
+    ASSERT_TRUE(ctrlReturn()) << "no Ctrl+Return on the sheet";
+    EXPECT_FALSE(item(view, name)->property("leaving").toBool());
+
+    film->state().setSheet(std::nullopt);
+    view.run();
+    steps.step(0);
+    steps.step(100);
+    view.run();
+    ASSERT_TRUE(item(view, name)) << "the sheet went at once";
+    EXPECT_TRUE(item(view, name)->property("leaving").toBool());
+    EXPECT_FALSE(ctrlReturn()->property("enabled").toBool()) << "Ctrl+Return is live on a sheet going away";
   }
 }
 

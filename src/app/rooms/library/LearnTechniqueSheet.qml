@@ -8,6 +8,8 @@ import Korvessan.Library
 // to take from it; "Learn" starts it and closes the sheet at once.
 Rectangle {
     id: sheet
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     objectName: "learnTechniqueSheet"
     property var film: null
     width: 520
@@ -20,7 +22,7 @@ Rectangle {
     // Wherever the keys are in the sheet, the request's field included.
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: learning.ready
+        enabled: !sheet.leaving && learning.ready
         onActivated: learning.learn()
     }
 

@@ -9,6 +9,8 @@ import Korvessan.Looks
 // Everything is the looks model's; the sheet only shows it and asks.
 FocusScope {
     id: sheet
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     objectName: "lookSheet"
     required property var film
     width: 1120
@@ -35,6 +37,7 @@ FocusScope {
     }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: !sheet.leaving
         onActivated: lookView.use()
     }
 

@@ -7,6 +7,8 @@ import Korvessan.Notes
 // behind, how much room the editor has and whether it waits for an OK.
 AttachedSheet {
     id: sheet
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     objectName: "turnoverSheet"
     required property var film
     sheetWidth: 600
@@ -29,7 +31,7 @@ AttachedSheet {
     Shortcut {
         objectName: "turnOverShortcut"
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: sheetModel.readyCount > 0
+        enabled: !sheet.leaving && sheetModel.readyCount > 0
         onActivated: sheetModel.turnOver()
     }
 

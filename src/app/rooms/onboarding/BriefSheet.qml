@@ -8,6 +8,8 @@ import Korvessan.Onboarding
 // when "Save brief" finds the required answers and the store takes it.
 Column {
     id: sheet
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     objectName: "briefSheet"
     required property var film
     // The other rooms' parts of the brief, from the shell.
@@ -32,7 +34,7 @@ Column {
     }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: sheet.holdsKeyboard(sheet.Window.activeFocusItem)
+        enabled: !sheet.leaving && sheet.holdsKeyboard(sheet.Window.activeFocusItem)
         onActivated: copy.save()
     }
 

@@ -23,8 +23,11 @@ Item {
     readonly property var setupModel: setup
     function dismiss() { setup.dismiss() }
 
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: !sheet.leaving
         onActivated: setup.ownSession ? setup.done() : setup.confirm()
     }
 

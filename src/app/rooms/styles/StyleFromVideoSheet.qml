@@ -9,6 +9,8 @@ import Korvessan.Styles
 // which fetches and studies them, and the sheet closes at once.
 FocusScope {
     id: sheet
+    // Taken down and fading, it takes no key.
+    property bool leaving: false
     objectName: "styleFromVideoSheet"
     property var film
     // The presenter's starting row (a link, a file path, or nothing) and ask.
@@ -34,7 +36,7 @@ FocusScope {
     Keys.onEscapePressed: sheet.done()
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: videos.canMake
+        enabled: !sheet.leaving && videos.canMake
         onActivated: sheet.make()
     }
     // With the keys in a field of the sheet its Ctrl+Return is its own: a
