@@ -211,6 +211,7 @@ Item {
                 EditorPopover {
                     id: statusPopover
                     film: bar.view.film
+                    shown: bar.view.showEditorPopover
                     activity: Component {
                         EditorActivityPopover { film: statusPopover.film }
                     }

@@ -265,5 +265,42 @@ TEST(EditorPopoverActions, ARecentRowIsReachedByTabAndPressedBySpace) {
   EXPECT_EQ(film->room(), Room::cut);
 }
 
+// Closed on its connect page and opened again, the popover shows its status,
+// as one made anew does.
+TEST(EditorPopoverActions, EachOpeningStartsOnTheStatusNotTheConnectPage) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property bool open: true
+    Loader {
+        width: 360
+        active: root.film !== null
+        sourceComponent: EditorPopover { objectName: "popover"; film: root.film; shown: root.open }
+    }
+}
+)",
+               QSize(600, 700), "rooms/system");
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* popover = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (popover = qobject_cast<QQuickItem*>(view.object("popover"))) != nullptr; }));
+  QObject* model = nullptr;
+  for (QObject* o : popover->children())
+    if (QString::fromLatin1(o->metaObject()->className()).contains(QLatin1String("EditorPopoverModel"))) model = o;
+  ASSERT_TRUE(model);
+  model->setProperty("connecting", true);
+  view.run();
+  ASSERT_TRUE(popover->property("connecting").toBool());
+  view.set("open", false);
+  view.run();
+  view.set("open", true);
+  view.run();
+  EXPECT_FALSE(popover->property("connecting").toBool()) << "it opened again on the connect page";
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -19,6 +19,10 @@ FocusScope {
     // popover sets in place.
     property Component activity
     readonly property bool connecting: popoverModel.connecting
+    // Whether its popover is open: each opening starts on the status, as a
+    // popover made anew does, not on the connect page it was closed on.
+    property bool shown: true
+    onShownChanged: if (shown) popoverModel.connecting = false
     width: content.item ? content.item.width : 360
     height: content.item ? content.item.height : 0
     focus: true
