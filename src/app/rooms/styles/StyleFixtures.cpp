@@ -272,14 +272,13 @@ SnapshotScene page(const Style& style, double height) {
   return settingsPage(std::move(pages), "styles", height);
 }
 
-// The Settings window on its Library tab with the Library page pushed, and
-// over it, for `entry`, the page of one card.
+// The Settings window on its Library tab with one page pushed: the Library
+// page, or for `entry` the page of one card.
 SnapshotScene libraryPage(bool entry) {
   auto pages = std::make_shared<SettingsPages>();
   pages->setRoot(QStringLiteral("Library"));
   if (entry) {
     const auto [id, name] = LibraryFixtures::settingsEntry();
-    pages->open(QStringLiteral("library"), QStringLiteral("Library"), SettingsPages::LibraryPage);
     pages->open(QStringLiteral("library:") + id, name, SettingsPages::LibraryEntryPage);
   } else {
     LibraryFixtures::settingsPage();
