@@ -9,6 +9,8 @@
 
 #include <tuple>
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 using namespace korvessan;
@@ -366,9 +368,12 @@ Item {
             property alias popover: pop
             width: 100; height: 30
             color: "grey"
+            // A row or button that opens its card and shuts it again.
+            MouseArea { anchors.fill: parent; onClicked: root.want = !root.want }
             KitPopover {
                 id: pop
                 edge: "bottom"
+                anchorToggles: true
                 presented: root.want
                 onDismissed: root.want = false
                 onClosed: root.closings += 1
@@ -427,6 +432,30 @@ TEST(KitPopover, EscapeAndAClickOutsideClearTheWishAtOnceThenFade) {
     EXPECT_EQ(view.get("closings").toInt(), 1);
     EXPECT_FALSE(view.get("want").toBool());
   }
+}
+
+TEST(KitPopover, AClickOnItsAnchorThatTogglesItShutsItForGood) {
+  KitView view(popoverView);
+  auto* pop = popoverOf(view);
+  view.click({300, 115});
+  ASSERT_TRUE(view.get("want").toBool());
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
+  // A hand's click: the press, a moment, the release.
+  view.press({300, 115});
+  const QDeadlineTimer moment(80);
+  view.runUntil([&] { return moment.hasExpired(); });
+  view.release({300, 115});
+  view.run();
+  EXPECT_FALSE(view.get("want").toBool()) << "the anchor's click opened it again";
+  ASSERT_TRUE(view.runUntil([&] { return !pop->property("visible").toBool(); }));
+  EXPECT_FALSE(view.get("want").toBool());
+  // A click inside the card leaves it open.
+  view.click({300, 115});
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
+  view.click({300, 180});
+  view.run();
+  EXPECT_TRUE(view.get("want").toBool());
+  EXPECT_TRUE(pop->property("visible").toBool());
 }
 
 TEST(KitPopover, AskingAgainDuringTheFadeTurnsItBack) {

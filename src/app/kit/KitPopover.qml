@@ -147,7 +147,11 @@ T.Popup {
     padding: 0
     modal: false
     focus: true
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    // An anchor whose click opens and shuts the card: a press on it is left
+    // to that click, which would open the card again after the press shut it.
+    property bool anchorToggles: false
+    closePolicy: T.Popup.CloseOnEscape
+                 | (anchorToggles ? T.Popup.CloseOnPressOutsideParent : T.Popup.CloseOnPressOutside)
     implicitWidth: contentItem.implicitWidth
     implicitHeight: contentItem.implicitHeight
 

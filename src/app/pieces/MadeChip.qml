@@ -69,6 +69,7 @@ Item {
         id: popover
         presented: chip.open && !chip.made.isPreview
         edge: "bottom"
+        anchorToggles: true
         // The card grows as its piece plays alone; it stays in the room,
         // clear of the window's titlebar.
         within: "roomContent"

@@ -206,8 +206,9 @@ Item {
                 edge: "bottom"
                 onDismissed: bar.view.showEditorPopover = false
                 // Escape on the connect page goes back to the status instead.
-                closePolicy: statusPopover.connecting ? Popup.CloseOnPressOutside
-                                                      : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                anchorToggles: true
+                closePolicy: statusPopover.connecting ? Popup.CloseOnPressOutsideParent
+                                                      : Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                 EditorPopover {
                     id: statusPopover
                     film: bar.view.film

@@ -184,6 +184,7 @@ Item {
                 objectName: "volumePopover"
                 presented: dock.screening.showsVolume
                 edge: "top"
+                anchorToggles: true
                 onDismissed: dock.screening.showsVolume = false
                 Row {
                     padding: 12

@@ -121,6 +121,7 @@ Item {
                 objectName: "watchEditorPopover"
                 presented: bar.view.showEditorPopover
                 edge: "bottom"
+                anchorToggles: true
                 onDismissed: bar.view.showEditorPopover = false
                 // The same status as the film window's titlebar gives.
                 Loader {

@@ -96,6 +96,7 @@ Column {
                 id: rowPopover
                 presented: row.selected && !madeGroup.made.isPreview
                 edge: "trailing"
+                anchorToggles: true
                 // The card grows as its piece plays alone; it stays in the
                 // room, clear of the window's titlebar.
                 within: "roomContent"
