@@ -58,12 +58,14 @@ Item {
         color: Gate.line.subtle
     }
 
+    // The whole row takes the hover, its cells' text fields too, which a
+    // hovering area under them would lose the pointer to.
+    HoverHandler {
+        onHoveredChanged: row.page.hover(row.item.id, hovered)
+    }
     MouseArea {
         anchors.fill: parent
-        hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onEntered: row.page.hover(row.item.id, true)
-        onExited: row.page.hover(row.item.id, false)
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {
                 menu.active = true;
@@ -129,7 +131,8 @@ Item {
                 sourceComponent: Item {
                     height: row.beat && !row.beat.whole ? beatTitle.implicitHeight : beatText.implicitHeight
                     Accessible.role: Accessible.Button
-                    Accessible.name: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
+                    // Named by its own words; the hint says what a press does.
+                    Accessible.name: !row.beat ? "" : row.beat.whole ? beatText.plainText : row.beat.title
                     Accessible.description: row.beat && !row.beat.open ? "Shows the writer’s beat" : ""
                     property string help: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
                     Rectangle {
