@@ -95,7 +95,7 @@ Column {
                 symbol: "chevron.up.chevron.down"
                 pixels: 9
                 font.weight: Font.DemiBold
-                color: Gate.text.secondary
+                color: Gate.text.primary
             }
             MouseArea {
                 anchors.fill: parent

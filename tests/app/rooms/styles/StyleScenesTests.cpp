@@ -1,8 +1,11 @@
 // The styles scenes drawn by the real executable, read back with ffprobe and
 // through their item trees.
 
+#include "app/kit/Gate.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +329,11 @@ TEST(StyleScenes, TheSymbolsTakeTheirSizesAndWeights) {
     EXPECT_DOUBLE_EQ(found[0]->value("fontPixels", 0.0), pixels);
     EXPECT_EQ(found[0]->value("fontWeight", 0), weight);
   }
+  // The chevron takes the field's label ink, the primary.
+  const auto chevron = visibleNamed(brief.tree, "styleFieldChevron");
+  ASSERT_EQ(chevron.size(), 1u);
+  EXPECT_EQ(QColor(QString::fromStdString(chevron[0]->value("color", ""))).rgba(),
+            Gate().property("text").toMap().value("primary").value<QColor>().rgba());
 
   const DrawnScene sheet = run.draw("style-from-video");
   const auto files = visibleNamed(sheet.tree, "fileIcon");
