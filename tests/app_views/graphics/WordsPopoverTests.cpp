@@ -122,6 +122,27 @@ TEST(WordsPopover, TypingGoesToTheModelCutToTheSlotAndReturnSendsWithAnUndo) {
   EXPECT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") == nullptr; }));
 }
 
+TEST(WordsPopover, TheKeypadsEnterSendsAndTabMeetsCancelBeforeChangeWords) {
+  {
+    Shown shown;
+    ASSERT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") != nullptr; }));
+    shown.key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(shown.film->graphics().wordsNoteID(), std::nullopt) << "the keypad's Enter didn't send";
+    ASSERT_EQ(shown.film->graphics().graphics().size(), 1u);
+    EXPECT_EQ(shown.film->graphics().graphics()[0].text("title").value_or("").find('\n'), std::string::npos);
+  }
+  Shown shown;
+  ASSERT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") != nullptr; }));
+  QString first;
+  for (int i = 0; i < 6 && first.isEmpty(); ++i) {
+    shown.key(Qt::Key_Tab);
+    QQuickItem* at = shown.view->window().activeFocusItem();
+    for (; at; at = at->parentItem())
+      if (at->objectName().endsWith(QLatin1String("WordsButton"))) first = at->objectName();
+  }
+  EXPECT_EQ(first, "cancelWordsButton") << "Tab went to the button on the right first";
+}
+
 TEST(WordsPopover, EscapeClosesWithoutSending) {
   Shown shown;
   ASSERT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") != nullptr; }));

@@ -102,7 +102,10 @@ FocusScope {
                                 }
                             }
                             onActiveFocusChanged: if (activeFocus) Qt.callLater(() => { input.cursorPosition = input.length })
-                            Keys.onReturnPressed: (event) => {
+                            Keys.onReturnPressed: (event) => input.send(event)
+                            // The keypad's Enter is the default action too, never a line break.
+                            Keys.onEnterPressed: (event) => input.send(event)
+                            function send(event) {
                                 if (field.modelData.multiline && (event.modifiers & Qt.ShiftModifier)) {
                                     event.accepted = false
                                     return
@@ -139,24 +142,29 @@ FocusScope {
             }
         }
         Hairline { width: parent.width }
-        Row {
-            id: buttons
+        // A spacer, then Cancel and Change Words: Tab meets them in the order
+        // they are read.
+        Item {
             width: parent.width
-            layoutDirection: Qt.RightToLeft
-            rightPadding: 16
-            topPadding: 14
-            bottomPadding: 14
-            spacing: 8
-            GateButton {
-                objectName: "changeWordsButton"
-                kind: "steel"
-                text: "Change Words"
-                onClicked: popover.words.changeWords()
-            }
-            GateButton {
-                objectName: "cancelWordsButton"
-                text: "Cancel"
-                onClicked: popover.words.cancelWords()
+            height: buttons.height
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                rightPadding: 16
+                topPadding: 14
+                bottomPadding: 14
+                spacing: 8
+                GateButton {
+                    objectName: "cancelWordsButton"
+                    text: "Cancel"
+                    onClicked: popover.words.cancelWords()
+                }
+                GateButton {
+                    objectName: "changeWordsButton"
+                    kind: "steel"
+                    text: "Change Words"
+                    onClicked: popover.words.changeWords()
+                }
             }
         }
     }
