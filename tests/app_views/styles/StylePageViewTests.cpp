@@ -127,6 +127,34 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
 
+// The Settings window closing pops a style's page, as going back does: what
+// was typed just then is written at once, not lost to a window only hidden.
+TEST(StylesSettingsView, ClosingTheWindowPopsTheStylesPageAndWritesIt) {
+  registerApplicationViews();
+  TestFolder folder;
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  StyleDraft draft = StyleDraft::makeNew();
+  draft.name = "Desk Talk";
+  const Style saved = draft.save(styles);
+  {
+    KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
+    view.click(view.centre(QStringLiteral("styleRow")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; }));
+    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", field->property("text").toString().size());
+    for (char c : std::string(" Late")) QTest::keyClick(&view.window(), c);
+    view.window().hide();
+    view.run();
+    EXPECT_EQ(view.get("depth").toInt(), 0) << "the page outlived its window";
+    EXPECT_EQ(nameIn(saved.url), "Desk Talk Late") << "the last words typed weren't written";
+  }
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 // The sentence's field grows down with its words from one line to four.
 TEST(StylesSettingsView, TheSentenceGrowsFromOneLineToFour) {
   registerApplicationViews();

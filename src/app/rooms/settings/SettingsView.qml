@@ -41,6 +41,16 @@ Rectangle {
     SettingsPages { id: ownPages }
     Component.onCompleted: if (pages && pages.root === "") pages.root = prefs.title(tab)
 
+    // The window closing ends its pages as going back does, so a page
+    // writes what it holds; the window is only hidden, and would keep them.
+    Connections {
+        target: view.Window.window
+        function onVisibleChanged() {
+            if (view.Window.window && !view.Window.window.visible && view.pages)
+                while (view.pages.count > 0) view.pages.back();
+        }
+    }
+
     // Any choice of a tab, the one on screen too, returns to its own pane.
     function select(next) {
         tab = next;
