@@ -201,6 +201,11 @@ TEST(KitRoundedClip, AnAttachedSheetsBodyTakesThePanelsRoundedCorners) {
     EXPECT_LT(QColor(picture.pixel(left + 150, top + 60)).red(), 5);
     EXPECT_GT(QColor(picture.pixel(left, top + 60)).red(), 25) << "the fill covers the panel's edge";
     EXPECT_GT(QColor(picture.pixel(left + 150, bottom)).red(), 25) << "the fill covers the panel's foot";
+    // Its shadow is cast from the same shape: square on top where it hangs.
+    auto* shadow = panel->findChild<QQuickItem*>("panelShadow");
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->property("cornerRadius").toDouble(), 14);
+    EXPECT_EQ(shadow->property("topRadius").toDouble(), centred ? 14 : 0);
   }
 }
 

@@ -182,6 +182,53 @@ TEST(RoomMenus, TheAnsweredNoteRowsMenuDrawsItsDividerAndDisabledEntries) {
   EXPECT_TRUE(shownMenu(view.window()));
 }
 
+// The answered row's menu runs the entry it showed: a cut arriving while it
+// is open shifts the entries the film would give now, not the ones picked.
+TEST(RoomMenus, TheAnsweredNoteRowsMenuRunsTheEntryItShowedThoughTheFilmChangedUnderIt) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 8, "sequence-1", 200)});
+  Turnover made3;
+  made3.id = "turnover-3";
+  made3.resultCutID = "cut-3";
+  film.state().setTurnovers({made3});
+  ReviewComment n = note("note-4", 4, NoteState::answered);
+  NoteAnswer a;
+  a.cutID = "cut-3";
+  a.summary = "Held the wide";
+  a.state = "unreviewed";
+  n.answers = {a};
+  film.state().setNotes({n});
+
+  KitView view(answeredScene, QSize(700, 600), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == "answeredNoteRow" && at->height() > 0) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = find(child)) return found;
+    return nullptr;
+  };
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (row = find(view.root())) != nullptr; }));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, middle(row).toPoint());
+  view.run();
+  (void)view.window().grabWindow();
+  const QStringList rows = menuRows(shownMenu(view.window()));
+  ASSERT_EQ(rows.size(), 6) << rows.join(", ").toStdString();
+  ASSERT_EQ(rows[5], "Revert This Change\u2026");
+
+  // An earlier cut arrives: the film's menu now has "Show in Cut 2" before the divider.
+  film.state().setCuts(
+      {ReviewCut("cut-2", "Cut 2", 7, "sequence-1", 100), ReviewCut("cut-3", "Cut 3", 8, "sequence-1", 200)});
+  view.run();
+  QQuickItem* revert = menuRow(shownMenu(view.window()), "Revert This Change\u2026");
+  ASSERT_TRUE(revert);
+  view.click(middle(revert));
+  EXPECT_EQ(film.changes().revertNoteID().value_or(""), "note-4") << "the shown entry did not run";
+  EXPECT_FALSE(shownMenu(view.window()));
+}
+
 const char* referenceScene = R"(
 import QtQuick
 import Korvessan

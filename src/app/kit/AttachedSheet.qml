@@ -124,7 +124,15 @@ FocusScope {
         Accessible.role: Accessible.Dialog
         Accessible.name: sheet.accessibleName
 
-        GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
+        // Cast from the panel's own shape: a hanging sheet's square top casts square.
+        GateShadow {
+            objectName: "panelShadow"
+            blur: 40
+            offsetY: 30
+            color: Qt.rgba(0, 0, 0, 0.9)
+            cornerRadius: 14
+            topRadius: sheet.center ? 14 : 0
+        }
         // The panel's own clicks never reach the scrim.
         MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.LeftButton | Qt.RightButton }
         // A hanging sheet's square top corners: the rounded shape reaches 14

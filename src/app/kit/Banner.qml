@@ -48,9 +48,9 @@ Rectangle {
         objectName: "bannerLine"
         readonly property real lead: banner.busy ? spinner.width : banner.icon !== "" ? symbol.width : 0
         x: 16 + (lead > 0 ? lead + 10 : 0)
-        // 10 after the words, the flexible spacer's 8 at least, then 10
-        // before the controls.
-        width: Math.max(0, trailingRow.x - 10 - 8 - 10 - x)
+        // 10 after the words and the flexible spacer's 8 at least, then 10
+        // before the controls when there are any.
+        width: Math.max(0, trailingRow.x - 10 - 8 - (trailingRow.width > 0 ? 10 : 0) - x)
         height: parent.height
         clip: true
         GateText {

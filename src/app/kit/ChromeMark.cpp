@@ -50,7 +50,10 @@ bool drawnByTheProcessor(QQuickWindow* window) {
 ChromeMark::ChromeMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setImplicitSize(size_, size_);
   setAntialiasing(true);
-  ticker_.setInterval(16);
+  // At most sixty ticks a second: 16 would be 62.5, and a coarse timer may
+  // fire a little early.
+  ticker_.setTimerType(Qt::PreciseTimer);
+  ticker_.setInterval(17);
   connect(&ticker_, &QTimer::timeout, this, &ChromeMark::tick);
   connect(this, &ChromeMark::changed, this, &ChromeMark::refresh);
   connect(this, &QQuickItem::windowChanged, this, &ChromeMark::refresh);

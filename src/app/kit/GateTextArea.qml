@@ -13,15 +13,25 @@ Item {
     property real lineSpacing: 2
     property real lineHeight: 0
     property bool focused: editor.activeFocus
+    // The editor's own focus as it changes, for a caller that binds
+    // `focused` to a state of its own: it sets that state from this, so the
+    // field is drawn focused exactly while it has the keyboard.
+    signal focusEdited(bool hasFocus)
     // Return sends `submitted` (Shift+Return starts a line); without, Return starts a line.
     property bool submits: true
     signal submitted
     signal edited(string text)
     implicitWidth: 240
     implicitHeight: Math.max(minHeight, editor.implicitHeight, placeholderText.visible ? placeholderText.implicitHeight + 18 : 0)
-    onFocusedChanged: if (focused && !editor.activeFocus) editor.forceActiveFocus()
+    onFocusedChanged: {
+        if (focused && !editor.activeFocus)
+            editor.forceActiveFocus();
+        else if (!focused && editor.activeFocus)
+            editor.focus = false;
+    }
 
     GateFieldBackground {
+        objectName: "fieldBackground"
         anchors.fill: parent
         focused: area.focused
     }
@@ -58,6 +68,7 @@ Item {
         selectionColor: Gate.surface.hover
         font: Gate.font.body
         onTextChanged: if (text !== area.text) area.edited(text)
+        onActiveFocusChanged: area.focusEdited(activeFocus)
         TextLines {
             id: lines
             objectName: "lines"

@@ -72,6 +72,12 @@ void KitShadow::setColor(const QColor& v) {
   Q_EMIT changed();
 }
 
+void KitShadow::setTopRadius(double v) {
+  if (v == topRadius_) return;
+  topRadius_ = v;
+  Q_EMIT changed();
+}
+
 void KitShadow::setBrandMark(bool v) {
   if (v == brandMark_) return;
   brandMark_ = v;
@@ -161,7 +167,70 @@ QImage KitShadow::markShape(int side, double blur) {
   return out;
 }
 
+QImage KitShadow::wholeShape(double w, double h, double top, double bottom, double blur, double* scale) {
+  // A blur this wide hides a picture made at a few pixels to its standard
+  // deviation, and the blur's cost falls with the square of the scale.
+  const double sigma = sigmaFor(blur);
+  const double s = sigma > 4 ? 4 / sigma : 1;
+  *scale = s;
+  const double m = marginFor(blur);
+  const int pw = std::max(1, int(std::ceil((w + 2 * m) * s))), ph = std::max(1, int(std::ceil((h + 2 * m) * s)));
+  QImage shape(pw, ph, QImage::Format_Alpha8);
+  shape.fill(0);
+  {
+    QPainter p(&shape);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.scale(s, s);
+    const QRectF r(m, m, w, h);
+    const double t = std::clamp(top, 0.0, std::min(w, h) / 2), b = std::clamp(bottom, 0.0, std::min(w, h) / 2);
+    QPainterPath path;
+    path.moveTo(r.left() + t, r.top());
+    path.lineTo(r.right() - t, r.top());
+    path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
+    path.lineTo(r.right(), r.bottom() - b);
+    path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
+    path.lineTo(r.left() + b, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
+    path.lineTo(r.left(), r.top() + t);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
+    path.closeSubpath();
+    p.drawPath(path);
+  }
+  std::vector<float> plane(std::size_t(pw) * ph);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) plane[std::size_t(y) * pw + x] = shape.constScanLine(y)[x] / 255.f;
+  gaussian(plane, pw, ph, sigma * s);
+  QImage out(pw, ph, QImage::Format_Alpha8);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x)
+      out.scanLine(y)[x] = uchar(std::lround(std::clamp(plane[std::size_t(y) * pw + x], 0.f, 1.f) * 255));
+  return out;
+}
+
 void KitShadow::paint(QPainter* painter) {
+  if (topRadius_ >= 0 && !brandMark_) {
+    const int m = margin();
+    const double w = width() - 2 * m, h = height() - 2 * m;
+    if (w <= 0 || h <= 0) return;
+    const auto key = std::make_tuple(w, h, topRadius_, radius_, blur_);
+    if (whole_.isNull() || key != wholeFor_) {
+      whole_ = wholeShape(w, h, topRadius_, radius_, blur_, &wholeScale_);
+      wholeFor_ = key;
+    }
+    QImage tinted(whole_.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+      QPainter p(&tinted);
+      p.drawImage(0, 0, whole_);
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(tinted.rect(), color_);
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(0, 0, whole_.width() / wholeScale_, whole_.height() / wholeScale_), tinted);
+    return;
+  }
   if (brandMark_) {
     // Made at twice the points, as the mark itself is drawn, and laid so
     // its shape's box is the box the item reaches round.

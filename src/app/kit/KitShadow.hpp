@@ -2,13 +2,15 @@
 
 // The shadow of a rounded rectangle, or of its outline, drawn from a blurred
 // nine-slice image made once per corner radius, blur and outline; or of the
-// brand mark's own shape, its two leaves, from the mark's alpha blurred:
-// every scene-graph route shows it alike.
+// brand mark's own shape, its two leaves, from the mark's alpha blurred; or
+// of a rectangle whose top and bottom corners differ, blurred whole: every
+// scene-graph route shows it alike.
 
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
 
+#include <tuple>
 #include <vector>
 
 namespace korvessan {
@@ -26,6 +28,10 @@ class KitShadow : public QQuickPaintedItem {
   // The brand mark's shape, filling the shape's box, in place of the
   // rounded rectangle.
   Q_PROPERTY(bool brandMark READ brandMark WRITE setBrandMark NOTIFY changed)
+  // At 0 or above: the top corners' radius, the bottom ones keeping
+  // `cornerRadius`, and the shadow cast from the whole shape (as a sheet
+  // hanging square-topped from the titlebar has it).
+  Q_PROPERTY(double topRadius READ topRadius WRITE setTopRadius NOTIFY changed)
   // How far the item reaches past the shape on every side.
   Q_PROPERTY(int margin READ margin NOTIFY changed)
 
@@ -41,6 +47,8 @@ public:
   void setColor(const QColor& v);
   double outline() const { return outline_; }
   void setOutline(double v);
+  double topRadius() const { return topRadius_; }
+  void setTopRadius(double v);
   int margin() const;
   bool brandMark() const { return brandMark_; }
   void setBrandMark(bool v);
@@ -56,6 +64,11 @@ public:
   // A plane of coverage (0 to 1, `side` × `side` or `w` × `h`) blurred as the
   // shadows are: the radius is two standard deviations.
   static void blurPlane(std::vector<float>& plane, int w, int h, double blur);
+  // The alpha of a rectangle `w` × `h` points with its top and bottom
+  // corners rounded by `top` and `bottom`, blurred, with marginFor(blur)
+  // points round it; made at a scale the blur hides (its size is the
+  // points times `scale`).
+  static QImage wholeShape(double w, double h, double top, double bottom, double blur, double* scale);
 
 Q_SIGNALS:
   void changed();
@@ -68,6 +81,11 @@ private:
   double offsetY_ = 0;
   double outline_ = 0;
   bool brandMark_ = false;
+  double topRadius_ = -1;
+  // The whole shape's shadow last made, and what it was made for.
+  QImage whole_;
+  std::tuple<double, double, double, double, double> wholeFor_{};
+  double wholeScale_ = 1;
 };
 
 }  // namespace korvessan

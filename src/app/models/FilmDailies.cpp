@@ -220,11 +220,16 @@ void FilmDailies::toggleUnusable(const std::vector<std::string>& ids) {
 }
 
 void FilmDailies::revealTakes(const std::vector<std::string>& ids) {
-  std::vector<std::string> uris;
+  std::vector<std::string> paths;
   for (const auto& id : ids)
-    if (auto asset = film_.queries().asset(id))
-      uris.push_back(
-          QUrl::fromLocalFile(QString::fromStdString(asset->path)).toString(QUrl::FullyEncoded).toStdString());
+    if (auto asset = film_.queries().asset(id)) paths.push_back(asset->path);
+  revealFiles(paths);
+}
+
+void FilmDailies::revealFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> uris;
+  for (const auto& path : paths)
+    uris.push_back(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
   if (!uris.empty()) revealInFileManager(uris);
 }
 

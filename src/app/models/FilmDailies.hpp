@@ -59,6 +59,8 @@ public:
   void toggleUnusable(const std::vector<std::string>& ids);
   // Opens the file manager on the takes' files.
   void revealTakes(const std::vector<std::string>& ids);
+  // Opens the file manager on files by their paths, the film's or not yet.
+  static void revealFiles(const std::vector<std::string>& paths);
 
   std::vector<DailiesLine> dailiesLines(const std::string& assetID) const;
   static std::vector<DailiesLine> dailiesLines(const std::vector<SourceTranscript>& transcripts);

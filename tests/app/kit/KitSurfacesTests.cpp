@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -71,6 +73,54 @@ TEST(KitSurfaces, TheMarksShadowFollowsItsTwoLeaves) {
     EXPECT_EQ(mark(c.u, c.v) > 128, c.underMark) << mark(c.u, c.v);
     EXPECT_EQ(circle(c.u, c.v) > 128, c.underCircle) << circle(c.u, c.v);
   }
+}
+
+// A shape whose top corners are square casts square top corners and keeps
+// its rounded foot; the shape's middle is as dark under a wide blur as the
+// colour asks.
+TEST(KitSurfaces, AShadowWithItsOwnTopRadiusFollowsEachCorner) {
+  static constexpr double w = 300, h = 200;
+  auto cast = [&](double top, double bottom, double blur) {
+    auto shadow = std::make_shared<KitShadow>();
+    shadow->setBlur(blur);
+    shadow->setColor(Qt::black);
+    shadow->setCornerRadius(bottom);
+    shadow->setTopRadius(top);
+    const int m = shadow->margin();
+    shadow->setSize(QSizeF(w + 2 * m, h + 2 * m));
+    QImage picture(int(w) + 2 * m, int(h) + 2 * m, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    shadow->paint(&painter);
+    painter.end();
+    // The alpha at a point of the shape, in points from its top-left corner.
+    return [picture, m](double x, double y) { return qAlpha(picture.pixel(int(m + x), int(m + y))); };
+  };
+  struct Case {
+    const char* what;
+    double top, bottom, blur;
+    bool squareTop, squareFoot;
+  };
+  const Case cases[] = {
+      {"a hanging sheet", 0, 40, 2, true, false},
+      {"rounded all round", 40, 40, 2, false, false},
+      {"rounded on top only", 40, 0, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto at = cast(c.top, c.bottom, c.blur);
+    // Just inside each corner of the box: under a square corner, clear of a rounded one.
+    EXPECT_EQ(at(3, 3) > 128, c.squareTop) << at(3, 3);
+    EXPECT_EQ(at(w - 4, 3) > 128, c.squareTop) << at(w - 4, 3);
+    EXPECT_EQ(at(3, h - 4) > 128, c.squareFoot) << at(3, h - 4);
+    EXPECT_EQ(at(w - 4, h - 4) > 128, c.squareFoot) << at(w - 4, h - 4);
+    EXPECT_GT(at(w / 2, h / 2), 250);
+  }
+  // The sheet's own blur: dark through the middle, fading out past the edge.
+  const auto sheet = cast(0, 14, 40);
+  EXPECT_GT(sheet(w / 2, h / 2), 200);
+  EXPECT_LT(sheet(w / 2, -40), 40);
+  EXPECT_GT(sheet(3, 3), sheet(3, h - 4)) << "the square top casts as rounded as the foot";
 }
 
 TEST(KitSurfaces, AClearSquareStaysPureBlackWhileTheBlackAroundItCarriesGrain) {

@@ -196,6 +196,39 @@ TEST(AnswerThreadPlaced, QuickRepliesAreButtonsTheMarksSitInTheirFramesAndTheFoo
   EXPECT_LE(words->mapToScene(QPointF(words->width(), 0)).x() + 24, cancel->mapToScene(QPointF(0, 0)).x() + 0.5);
 }
 
+// The reply field is drawn focused exactly while it has the keyboard: Tab
+// out of it takes its focused border and halo, and the thread asking for it
+// again brings the keyboard back.
+TEST(AnswerThreadPlaced, TheReplyFieldIsDrawnFocusedOnlyWhileItHasTheKeyboard) {
+  Shown shown;
+  auto* thread = qobject_cast<QQuickItem*>(shown.view->object("answerThread"));
+  auto* field = qobject_cast<QQuickItem*>(shown.view->object("replyField"));
+  ASSERT_TRUE(thread && field);
+  auto* editor = field->findChild<QQuickItem*>("editor");
+  auto* background = field->findChild<QQuickItem*>("fieldBackground");
+  ASSERT_TRUE(editor && background);
+  const auto drawnFocused = [&] { return background->property("focused").toBool(); };
+  ASSERT_TRUE(shown.view->runUntil([&] { return editor->hasActiveFocus(); })) << "the field never took the keyboard";
+  EXPECT_TRUE(drawnFocused());
+  EXPECT_TRUE(thread->property("focused").toBool());
+
+  QTest::keyClick(&shown.view->window(), Qt::Key_Tab);
+  shown.view->run();
+  ASSERT_TRUE(shown.view->get("cancelReply", "activeFocus").toBool()) << "Tab from the field did not reach Cancel";
+  EXPECT_FALSE(editor->hasActiveFocus());
+  EXPECT_FALSE(drawnFocused()) << "the field keeps its focused border after Tab left it";
+  EXPECT_FALSE(thread->property("focused").toBool());
+
+  thread->setProperty("focused", true);
+  shown.view->run();
+  EXPECT_TRUE(editor->hasActiveFocus());
+  EXPECT_TRUE(drawnFocused());
+  thread->setProperty("focused", false);
+  shown.view->run();
+  EXPECT_FALSE(editor->hasActiveFocus());
+  EXPECT_FALSE(drawnFocused());
+}
+
 // The reel's key: it presses the shown button ahead of a window shortcut,
 // and passes the key on while no button it presses shows or a sheet is open.
 const char* windowShortcut = R"(

@@ -1,11 +1,13 @@
 // Every scene strip, wherever it stands: the editor's playhead mark drawn
 // from the value a window up the tree gives, and the screening dock's strip
-// offering a scene's menu on a right click, as the film's transport does.
+// offering a scene's menu on a right click, as the film's transport does;
+// the dock's play button, which stays a button while the picture is prepared.
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/cut/ScreeningFixtures.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,22 @@ Item {
   EXPECT_FALSE(strip->findChild<QQuickItem*>("editorPlayheadMark"));
 }
 
+const char* screeningScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Shell
+Item {
+    id: root
+    property var film: null
+    FilmWindowView { id: window; film: root.film }
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ScreeningStage { view: window }
+    }
+}
+)";
+
 TEST(ScreeningDockStrip, ARightClickOnASceneTileOpensThatScenesMenu) {
   registerApplicationViews();
   auto film = ScreeningFixtures::screening(2, 72);
@@ -107,6 +125,38 @@ Item {
   ASSERT_TRUE(card);
   const QPointF corner = card->mapToScene(QPointF(0, 0));
   EXPECT_LT(std::abs(corner.x() - pointer.x()), 12) << corner.x() << " against " << pointer.x();
+}
+
+// While the picture is prepared the play button shows the spinner as its
+// look and a click still plays or pauses; once ready it shows its symbol.
+TEST(ScreeningDockPlay, WhilePreparingTheButtonShowsTheSpinnerAndAClickStillPlays) {
+  registerApplicationViews();
+  auto film = ScreeningFixtures::screening(2, 72);
+  film->playback().setPlaying(false);
+  film->playback().setIsPreparing(true);
+  KitView view(QString::fromUtf8(screeningScene), QSize(1440, 900), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* play = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    play = qobject_cast<QQuickItem*>(view.object("screeningPlay"));
+    return play && play->isVisible() && play->width() > 0;
+  }));
+  QSignalSpy toggles(&film->playback(), &FilmPlayback::playingChanged);
+  view.click(view.centre("screeningPlay"));
+  EXPECT_TRUE(film->playback().playing()) << "a click on the preparing play button did nothing";
+  view.click(view.centre("screeningPlay"));
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_EQ(toggles.count(), 2) << "one click toggled playback more than once";
+
+  auto* button = qobject_cast<QQuickItem*>(view.object("screeningPlayButton"));
+  ASSERT_TRUE(button && button->isVisible()) << "no button while the picture is prepared";
+  auto* spinner = button->findChild<QQuickItem*>("screeningPlaySpinner");
+  ASSERT_TRUE(spinner) << "the spinner is not the button's look";
+  EXPECT_TRUE(spinner->isVisible());
+  EXPECT_EQ(button->property("icon").toString(), QString());
+  film->playback().setIsPreparing(false);
+  ASSERT_TRUE(view.runUntil([&] { return !spinner->isVisible(); }));
+  EXPECT_EQ(button->property("icon").toString(), QStringLiteral("play.fill"));
 }
 
 }  // namespace

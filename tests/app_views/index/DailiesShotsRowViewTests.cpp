@@ -93,6 +93,49 @@ TEST(DailiesShotsRowView, TheStripFollowsThePlayheadAndTheArrowsStepShots) {
   EXPECT_EQ(view.get("sought").toDouble(), 70);  // the last shot's own start again
 }
 
+// With the row holding the keys, only Left and Right step: Up and Down do
+// nothing, and reach no view round it (the take viewer would open the take
+// above or below).
+TEST(DailiesShotsRowView, UpAndDownDoNothingWhileTheRowHasTheKeys) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  FilmModel film;
+  eightShots(film);
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property real sought: -1
+    property string heard: ""
+    Keys.onPressed: event => root.heard += event.key === Qt.Key_Up ? "up " : event.key === Qt.Key_Down ? "down " : "other "
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: DailiesShotsRow {
+            film: root.film; takeID: "take"; position: Math.max(0, root.sought); onSeek: time => root.sought = time
+        }
+    }
+}
+)",
+               QSize(500, 300), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* card = qobject_cast<QQuickItem*>(view.object("shotCard-shot-2"));
+  ASSERT_TRUE(card);
+  view.click(card->mapToScene(QPointF(20, 20)));
+  ASSERT_EQ(view.get("sought").toDouble(), 20);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    QTest::keyClick(&view.window(), key);
+    view.run();
+  }
+  EXPECT_EQ(view.get("heard").toString().toStdString(), "") << "Up or Down went past the row";
+  EXPECT_EQ(view.get("sought").toDouble(), 20);
+  QTest::keyClick(&view.window(), Qt::Key_Right);
+  view.run();
+  EXPECT_EQ(view.get("sought").toDouble(), 30);
+}
+
 TEST(DailiesShotsRowView, TheStripMovesToTheShotThroughThePlacesBetween) {
   Shell::registerTypes();
   registerApplicationViews();

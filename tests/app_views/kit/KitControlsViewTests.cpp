@@ -108,6 +108,38 @@ Rectangle {
   EXPECT_GT(kitDistance(picture.pixel(400, 142), picture.pixel(400, 130)), 8) << "the rule is not drawn";
 }
 
+// The banner's words end 10 and the spacer's 8 before its controls, and,
+// with no controls, 18 before its right padding: no room is kept for
+// controls it has not got.
+TEST(KitBanner, TheWordsEndWhereTheRowGivesThemWithOrWithoutControls) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Column {
+    Banner { objectName: "bare"; width: 400; icon: "externaldrive"; title: "Less than 10 GB free."; detail: "Clear caches to make room." }
+    Banner {
+        objectName: "withControls"; width: 400; icon: "externaldrive"; title: "Less than 10 GB free."; detail: "Clear caches."
+        Item { width: 60; height: 20 }
+    }
+}
+)",
+               QSize(400, 80));
+  struct Case {
+    const char* banner;
+    double controls;  // the trailing row's width
+  };
+  for (const Case& c : {Case{"bare", 0}, Case{"withControls", 60}}) {
+    SCOPED_TRACE(c.banner);
+    auto* banner = qobject_cast<QQuickItem*>(view.object(c.banner));
+    ASSERT_TRUE(banner);
+    auto* line = banner->findChild<QQuickItem*>("bannerLine");
+    ASSERT_TRUE(line);
+    const double end = line->x() + line->width();
+    const double expected = 400 - 16 - c.controls - (c.controls > 0 ? 10 : 0) - 8 - 10;
+    EXPECT_EQ(end, expected);
+  }
+}
+
 // A changed scene's prism band runs along the tile's whole top edge and is
 // cut by its rounded corners: it neither stops a point short of the ends
 // nor runs square past the curve.

@@ -166,6 +166,7 @@ Rectangle {
             text: thread.model.draft
             placeholder: "What’s not right yet?"
             focused: thread.focused
+            onFocusEdited: (hasFocus) => thread.focused = hasFocus
             onEdited: (text) => thread.model.draft = text
             Accessible.name: "Reply to the editor about note " + thread.model.number
             Keys.onEscapePressed: thread.model.cancelReply()

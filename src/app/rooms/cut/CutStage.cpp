@@ -79,10 +79,9 @@ QVariantMap CutStage::stage() const {
   QString still;
   if (f.isPreview()) {
     static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
+    // At the film's very end the strip's last scene still stands under the playhead.
     auto scene = f.queries().stripScene(f.playback().position());
-    still = scene && scene->start <= f.playback().position() && f.playback().position() < scene->end
-                ? arts[int(scene->art)]
-                : "room";
+    still = scene ? arts[int(scene->art)] : "room";
   }
   m["still"] = still;
   return m;

@@ -41,19 +41,22 @@ Item {
             readonly property string help: dock.texts.playHelp || ""
             Accessible.role: Accessible.Button
             Accessible.name: dock.texts.playLabel || ""
-            GateSpinner {
-                anchors.centerIn: parent
-                visible: dock.screening.preparing
-            }
+            // Still a button while the picture is prepared: the spinner is
+            // only its look.
             GateButton {
+                objectName: "screeningPlayButton"
                 anchors.centerIn: parent
-                visible: !dock.screening.preparing
                 kind: "ghost"
                 size: "regular"
                 iconOnly: true
-                icon: dock.texts.playIcon || "play.fill"
+                icon: dock.screening.preparing ? "" : dock.texts.playIcon || "play.fill"
                 iconPixels: 16
                 onClicked: dock.screening.togglePlayback()
+                GateSpinner {
+                    objectName: "screeningPlaySpinner"
+                    anchors.centerIn: parent
+                    visible: dock.screening.preparing
+                }
             }
         }
 

@@ -162,31 +162,44 @@ FocusScope {
         }
     }
 
-    // 5. The dock.
-    ScreeningDock {
-        id: dock
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        screening: screening
-        texts: stage.t
-        view: stage.view
-        opacity: screening.chromeVisible ? 1 : 0
-        enabled: screening.chromeVisible
-        MotionBehavior on opacity { motion: "settle" }
-    }
+    // The dock and the titlebar take the pointer only while the controls
+    // show: hidden, neither they nor anything in them is under it, so a
+    // click reaches the picture. They stay enabled, so they fade out as
+    // they were drawn, not first dimmed to the disabled look.
+    Item {
+        objectName: "screeningChrome"
+        anchors.fill: parent
+        clip: true
+        containmentMask: QtObject {
+            function contains(point: point): bool {
+                return screening.chromeVisible;
+            }
+        }
 
-    // 6. The titlebar.
-    WatchTitlebar {
-        id: titlebar
-        width: parent.width
-        view: stage.view
-        texts: stage.t
-        editorPopover: stage.editorPopover
-        opacity: screening.chromeVisible ? 1 : 0
-        enabled: screening.chromeVisible
-        MotionBehavior on opacity { motion: "settle" }
-        onEnd: screening.end()
+        // 5. The dock.
+        ScreeningDock {
+            id: dock
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            screening: screening
+            texts: stage.t
+            view: stage.view
+            opacity: screening.chromeVisible ? 1 : 0
+            MotionBehavior on opacity { motion: "settle" }
+        }
+
+        // 6. The titlebar.
+        WatchTitlebar {
+            id: titlebar
+            width: parent.width
+            view: stage.view
+            texts: stage.t
+            editorPopover: stage.editorPopover
+            opacity: screening.chromeVisible ? 1 : 0
+            MotionBehavior on opacity { motion: "settle" }
+            onEnd: screening.end()
+        }
     }
 
     // 7. The mark toast, top-trailing.

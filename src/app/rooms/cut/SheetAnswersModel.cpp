@@ -253,29 +253,28 @@ void SheetAnswersModel::endKeeping() {
   if (film_) film_->changes().setKeepingNoteID(std::nullopt);
 }
 
-QVariantList SheetAnswersModel::menu(const QString& noteID) const {
+QVariantList SheetAnswersModel::menu(const QString& noteID) {
+  menuShown_.clear();
+  menuFor_ = noteID;
   QVariantList out;
   if (!film_) return out;
   const auto note = film_->queries().note(noteID.toStdString());
   if (!note) return out;
-  for (const auto& entry : answerContextMenu(*film_, *note)) {
+  for (auto& entry : answerContextMenu(*film_, *note)) {
     if (!entry.shown) continue;
     out.push_back(QVariantMap{{"title", q(entry.title)}, {"enabled", entry.enabled}, {"divider", entry.divider}});
+    menuShown_.push_back(std::move(entry));
   }
   return out;
 }
 
 void SheetAnswersModel::chooseMenu(const QString& noteID, int index) {
-  if (!film_) return;
-  const auto note = film_->queries().note(noteID.toStdString());
-  if (!note) return;
-  int at = 0;
-  for (const auto& entry : answerContextMenu(*film_, *note)) {
-    if (!entry.shown) continue;
-    if (at++ != index) continue;
-    if (entry.enabled && !entry.divider && entry.action) entry.action();
-    return;
-  }
+  if (noteID != menuFor_ || index < 0 || std::size_t(index) >= menuShown_.size()) return;
+  // The entries of one opening act once.
+  AnswerMenuEntry entry = std::move(menuShown_[std::size_t(index)]);
+  menuShown_.clear();
+  if (!film_ || entry.divider || !entry.enabled || !entry.action) return;
+  entry.action();
 }
 
 }  // namespace korvessan

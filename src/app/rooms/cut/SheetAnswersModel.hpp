@@ -4,6 +4,8 @@
 // the rows, the title of the notes below, the keep-rule popover's starting
 // values, and the actions the section's controls call.
 
+#include "app/pieces/AnswerContextMenu.hpp"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -83,8 +85,9 @@ public:
   Q_INVOKABLE void keep(const QString& noteID, const QString& text, bool inStyle);
   Q_INVOKABLE void endKeeping();
   Q_INVOKABLE void endReverting();
-  // The context menu's entries: [{title, enabled, divider}], and choosing one by its place.
-  Q_INVOKABLE QVariantList menu(const QString& noteID) const;
+  // The context menu's entries: [{title, enabled, divider}], worked out as
+  // it opens and kept, and choosing one by its place among those kept.
+  Q_INVOKABLE QVariantList menu(const QString& noteID);
   Q_INVOKABLE void chooseMenu(const QString& noteID, int index);
 
 Q_SIGNALS:
@@ -97,6 +100,9 @@ private:
   // The open popover's note and what it was made with.
   QString keepingFor_;
   std::shared_ptr<const KeepRule::Form> keeping_;
+  // The open menu's note and the entries it shows, the film may change under them.
+  QString menuFor_;
+  std::vector<AnswerMenuEntry> menuShown_;
 };
 
 }  // namespace korvessan

@@ -30,6 +30,10 @@ FocusScope {
 
     Keys.onLeftPressed: { const t = row.shots.step(-1); if (!isNaN(t)) row.seek(t) }
     Keys.onRightPressed: { const t = row.shots.step(1); if (!isNaN(t)) row.seek(t) }
+    // Only the left and right moves count here; Up and Down stop at the row
+    // rather than open the take above or below.
+    Keys.onUpPressed: {}
+    Keys.onDownPressed: {}
 
     Column {
         id: column

@@ -402,7 +402,11 @@ void OnboardingLoggingModel::assignScene(const QString& id, const QString& scene
 }
 
 void OnboardingLoggingModel::reveal(const QString& id) {
-  if (film_) FilmDailies(*film_).revealTakes({id.toStdString()});
+  if (!film_) return;
+  // By the row's own path: an arriving file is no take of the film yet.
+  const std::string wanted = id.toStdString();
+  for (const auto& row : loggingRows())
+    if (row.asset.id == wanted) return FilmDailies::revealFiles({row.asset.path});
 }
 
 void OnboardingLoggingModel::importSound(const QList<QUrl>& urls) {

@@ -7,6 +7,7 @@
 #include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
+#include "app/rooms/cut/CutStage.hpp"
 
 #include <QSignalSpy>
 
@@ -263,4 +264,28 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
   // The notes turnover going away turns the cutting panel back to progress.
   film->state().setTurnovers({});
   EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::progress);
+}
+
+// A preview film's still is the art of the strip scene under the playhead;
+// at the film's very end that is the last scene's, not the empty room's.
+TEST_F(CutRoomRulesTest, ThePreviewStillIsTheArtOfTheSceneUnderThePlayheadUpToTheEnd) {
+  static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
+  CutStage stage;
+  stage.setFilm(film.get());
+  const auto scenes = film->queries().stripScenes();
+  ASSERT_GE(scenes.size(), 2u);
+  ASSERT_NE(std::string(arts[int(scenes.back().art)]), "room") << "the end case would show nothing";
+  struct Case {
+    double at;
+    std::string still;
+  };
+  const Case cases[] = {
+      {scenes.front().start, arts[int(scenes.front().art)]},
+      {(scenes[1].start + scenes[1].end) / 2, arts[int(scenes[1].art)]},
+      {scenes.back().end, arts[int(scenes.back().art)]},
+  };
+  for (const auto& c : cases) {
+    film->playback().setPosition(c.at);
+    EXPECT_EQ(stage.stage().value("still").toString().toStdString(), c.still) << "at " << c.at;
+  }
 }

@@ -1,6 +1,7 @@
 // Trashing films through the real trash mover, and showing footage through a
 // stand-in file manager on a private session bus.
 
+#include "app/FileManagerBus.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmLibraryIndex.hpp"
@@ -14,14 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QStringList>
 
 #include <sys/stat.h>
 
-#include <csignal>
-#include <cstdio>
 #include <fstream>
 
 using namespace korvessan;
@@ -131,69 +129,17 @@ TEST_F(FilmsActionsTest, ARefusedTrashLeavesEverythingAndSaysSo) {
   EXPECT_TRUE(AppPreferences::trashedFilms().empty());
 }
 
-class FakeFileManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-  std::vector<QStringList> shown;
-
-public Q_SLOTS:
-  void ShowItems(const QStringList& uris, const QString&) { shown.push_back(uris); }
-};
-
-// A private session bus for the suite that activates nothing: no service
-// folders, so a name nobody owns is refused at once, whatever the machine has
-// installed.
+// The suite's own session bus, with a file manager served on it when a case asks.
 class ShowFootageTest : public FilmsActionsTest {
 protected:
-  static inline FILE* daemon = nullptr;
-  static inline pid_t daemonPid = 0;
-  static inline std::string address;
-  static inline std::unique_ptr<TestFolder> busFolder;
+  static void SetUpTestSuite() { FileManagerBus::start(); }
 
-  static void SetUpTestSuite() {
-    busFolder = std::make_unique<TestFolder>();
-    const fs::path config = busFolder->path() / "session.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig>\n  <type>session</type>\n"
-                             "  <listen>unix:dir="
-                          << busFolder->path().string()
-                          << "</listen>\n  <auth>EXTERNAL</auth>\n"
-                             "  <policy context=\"default\">\n"
-                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                             "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-    const std::string command =
-        "exec dbus-daemon --config-file='" + config.string() + "' --nofork --print-address=1 --print-pid=1";
-    daemon = ::popen(command.c_str(), "r");
-    char line[512] = {};
-    if (daemon && std::fgets(line, sizeof line, daemon)) address = std::string(line, std::strlen(line) - 1);
-    if (daemon && std::fgets(line, sizeof line, daemon)) daemonPid = pid_t(std::atol(line));
-  }
-  static void TearDownTestSuite() {
-    if (daemon) {
-      if (daemonPid > 0) ::kill(daemonPid, SIGTERM);
-      ::pclose(daemon);
-    }
-    busFolder.reset();
-  }
-
-  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", address};
+  const std::string& address = FileManagerBus::address();
+  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", FileManagerBus::address()};
   FakeFileManager manager;
 
-  void serve() {
-    auto server = QDBusConnection::connectToBus(QString::fromStdString(address), "file-manager");
-    ASSERT_TRUE(server.registerService("org.freedesktop.FileManager1"));
-    ASSERT_TRUE(server.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
-  }
-  void TearDown() override {
-    // Only a test that served has the connection.
-    auto server = QDBusConnection(QStringLiteral("file-manager"));
-    if (!server.isConnected()) return;
-    server.unregisterObject("/org/freedesktop/FileManager1");
-    server.unregisterService("org.freedesktop.FileManager1");
-    QDBusConnection::disconnectFromBus("file-manager");
-  }
+  void serve() { ASSERT_TRUE(FileManagerBus::serve(manager)); }
+  void TearDown() override { FileManagerBus::unserve(); }
 
   // A film whose three takes are named; `present` of them exist on disk.
   FilmSummary filmWithFootage(int present) {
@@ -355,5 +301,3 @@ TEST_F(FilmsActionsTest, AScriptOrStoryChosenStartsAFilmNamedAfterIt) {
 }
 
 }  // namespace
-
-#include "FilmsActionsTests.moc"

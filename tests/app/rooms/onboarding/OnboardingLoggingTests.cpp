@@ -3,6 +3,7 @@
 // line, the scene rows, the arrow keys, opening a scene and the toast.
 
 #include "app/AppTestSupport.hpp"
+#include "app/FileManagerBus.hpp"
 #include "app/models/FilmDailies.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmImports.hpp"
@@ -10,6 +11,9 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -434,6 +438,52 @@ TEST_F(OnboardingLoggingTest, AJobsTimesAreReadAgainstTheWallClockTheyWereWritte
   EXPECT_EQ(r["kind"].toString(), "working");
   EXPECT_GT(r["progress"].toDouble(), 0.05) << r["status"].toString().toStdString();
   EXPECT_LT(r["progress"].toDouble(), 0.5) << r["status"].toString().toStdString();
+}
+
+// "Show in Files" on a row reveals its file, an arriving one's too, on a
+// file manager served on the suite's own session bus.
+class OnboardingLoggingRevealTest : public OnboardingLoggingTest {
+protected:
+  static void SetUpTestSuite() { testing::FileManagerBus::start(); }
+  testing::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", testing::FileManagerBus::address()};
+  testing::FakeFileManager manager;
+  void TearDown() override { testing::FileManagerBus::unserve(); }
+  bool revealed() {
+    QElapsedTimer waited;
+    waited.start();
+    while (manager.shown.empty() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !manager.shown.empty();
+  }
+};
+
+TEST_F(OnboardingLoggingRevealTest, ShowInFilesRevealsEveryRowsFileArrivingOrLogged) {
+  ASSERT_FALSE(testing::FileManagerBus::address().empty()) << "dbus-daemon did not start";
+  ASSERT_TRUE(testing::FileManagerBus::serve(manager));
+  footage({loggedTake("a", 10)});
+  film.imports().setIncomingFootage({"/shoot/a.mov", "/card/night shot.mov"});
+  OnboardingLoggingModel view;
+  view.setFilm(&film);
+  struct Case {
+    QString row;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"a", "file:///shoot/a.mov"},
+      {"arriving:/card/night shot.mov", "file:///card/night%20shot.mov"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.toStdString());
+    manager.shown.clear();
+    view.reveal(c.row);
+    ASSERT_TRUE(revealed()) << "nothing was revealed";
+    EXPECT_EQ(manager.shown.front(), QStringList{c.shown});
+  }
+  // A row the page does not show reveals nothing.
+  manager.shown.clear();
+  view.reveal("ghost");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(manager.shown.empty());
 }
 
 }  // namespace
