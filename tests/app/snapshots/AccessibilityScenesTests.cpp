@@ -27,7 +27,8 @@ TEST(AccessibilityScenes, ViewsNameAndHintTheirPartsAsTheDesktopReadsThem) {
       {"02-films", "GridView", "Films, 4 items", ""},
       {"34-lock-scenes", "Item", "Scene 1, Cold open, ", "Unlock"},
       {"34-lock-scenes", "Item", "Scene 3, The ridge, ", "Lock"},
-      {"78-script-story", "Item", "Show the writer’s beat", "Shows the writer’s beat"},
+      // A writer's beat line, named by its own words.
+      {"78-script-story", "Item", "Mara locks the studio at midnight.", "Shows the writer’s beat"},
       {"65-settings-styles", "SettingsLinkRow", "Desk Talk", "Quick explainers"},
   };
   SnapshotRun run;
