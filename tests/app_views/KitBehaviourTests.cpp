@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -440,7 +442,10 @@ TEST(KitPopover, AClickOnItsAnchorThatTogglesItShutsItForGood) {
   view.click({300, 115});
   ASSERT_TRUE(view.get("want").toBool());
   ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
-  // A hand's click: the press, a moment, the release.
+  // A hand's click, well after the first so it is no double click: the
+  // press, a moment, the release.
+  const QDeadlineTimer apart(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+  view.runUntil([&] { return apart.hasExpired(); });
   view.press({300, 115});
   const QDeadlineTimer moment(80);
   view.runUntil([&] { return moment.hasExpired(); });
@@ -449,8 +454,9 @@ TEST(KitPopover, AClickOnItsAnchorThatTogglesItShutsItForGood) {
   EXPECT_FALSE(view.get("want").toBool()) << "the anchor's click opened it again";
   ASSERT_TRUE(view.runUntil([&] { return !pop->property("visible").toBool(); }));
   EXPECT_FALSE(view.get("want").toBool());
-  // A click inside the card leaves it open.
-  view.click({300, 115});
+  // A click inside the card leaves it open (asked for anew, not by a click
+  // that could count as the last one's double).
+  view.set("want", true);
   ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
   view.click({300, 180});
   view.run();
