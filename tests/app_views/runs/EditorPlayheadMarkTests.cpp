@@ -129,23 +129,35 @@ TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
 
 TEST(EditorPlayheadMark, AStripThatChangesWidthCarriesTheMarkAtOnceWhileANewMomentGlides) {
   KitClock::pin(1000);
+  SteppedAnimationTime steps;
   KitView view(markView, QSize(400, 60));
   ASSERT_TRUE(view.root());
   view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
-  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 100 - 5.5; }));
+  for (int i = 0; i < 30; ++i) steps.step(16), view.run();
+  ASSERT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
   // The strip's mapping changes: the mark stands at the new place in the same frame.
   view.set("pointsPerSecond", 20);
   EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 200 - 5.5);
-  // The editor moves on: the mark glides there, through the places between.
+  // The editor moves on: frame by frame the mark glides there over the
+  // settle's 0.22 s, never back, never in one jump, and stands there after.
   view.set("value", QVariantMap{{"time", 15}, {"at", 0}, {"hold", true}});
   EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 200 - 5.5);
-  bool between = false;
-  EXPECT_TRUE(view.runUntil([&] {
+  steps.step(0);
+  double last = 200 - 5.5;
+  int moving = 0;
+  for (int at = 16; at <= 220 + 32; at += 16) {
+    SCOPED_TRACE(at);
+    steps.step(16);
+    view.run();
     const double x = view.get("mark", "x").toDouble();
-    between = between || (x > 200 - 5.5 && x < 300 - 5.5);
-    return x == 300 - 5.5;
-  }));
-  EXPECT_TRUE(between) << "the mark jumped to the new moment";
+    EXPECT_GE(x, last - 1e-9);
+    EXPECT_LE(x, 300 - 5.5 + 1e-9);
+    EXPECT_LT(x - last, 60) << "the mark jumped most of the way in one frame";
+    if (x > last) ++moving;
+    last = x;
+  }
+  EXPECT_GE(moving, 220 / 16 - 2) << "the mark waited and then jumped";
+  EXPECT_DOUBLE_EQ(last, 300 - 5.5);
   KitClock::pin(std::nullopt);
 }
 

@@ -50,6 +50,19 @@ QString labelOfRow(KitView& view) {
   return row ? row->property("label").toString() : QString();
 }
 
+// "Desk Talk" opened from the pane, its name field in the keyboard with the
+// caret at its end; none when the page or the field never came.
+QQuickItem* openedNameField(KitView& view) {
+  if (!view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); })) return nullptr;
+  view.click(view.centre(QStringLiteral("styleRow")));
+  if (!view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; })) return nullptr;
+  auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
+  if (!field) return nullptr;
+  field->forceActiveFocus();
+  field->setProperty("cursorPosition", field->property("text").toString().size());
+  return field;
+}
+
 TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
   registerApplicationViews();
   TestFolder folder;
@@ -139,13 +152,8 @@ TEST(StylesSettingsView, ClosingTheWindowPopsTheStylesPageAndWritesIt) {
   const Style saved = draft.save(styles);
   {
     KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
-    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
-    view.click(view.centre(QStringLiteral("styleRow")));
-    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; }));
-    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
-    ASSERT_TRUE(field);
-    field->forceActiveFocus();
-    field->setProperty("cursorPosition", field->property("text").toString().size());
+    QQuickItem* field = openedNameField(view);
+    ASSERT_TRUE(field) << "the style's page or its name field never came";
     for (char c : std::string(" Late")) QTest::keyClick(&view.window(), c);
     view.window().hide();
     view.run();
@@ -199,13 +207,8 @@ TEST(StylesSettingsView, AFailedSaveSaysWhyEightPointsUnderTheEditor) {
   const Style saved = draft.save(styles);
   {
     KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
-    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
-    view.click(view.centre(QStringLiteral("styleRow")));
-    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; }));
-    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
-    ASSERT_TRUE(field);
-    field->forceActiveFocus();
-    field->setProperty("cursorPosition", field->property("text").toString().size());
+    QQuickItem* field = openedNameField(view);
+    ASSERT_TRUE(field) << "the style's page or its name field never came";
     // The style's folder goes from under the page: its next save fails.
     fs::remove_all(saved.url);
     QTest::keyClick(&view.window(), 'X');
