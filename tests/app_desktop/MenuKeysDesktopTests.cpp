@@ -185,7 +185,9 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
     };
     bool happened = false;
     for (int attempt = 0; attempt < 4 && !happened; ++attempt) {
-      desk.keyTo(window, press.key);
+      // A window gone with the first press has nothing to press again: what
+      // the key does (the application ending) is on its way, only slow.
+      if (attempt == 0 || menuKeysViewable(desk, window)) desk.keyTo(window, press.key);
       happened = waitFor(done, DesktopSession::look(attempt, 15s));
     }
     EXPECT_TRUE(happened) << press.key << " did nothing";
