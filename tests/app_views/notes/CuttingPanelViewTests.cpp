@@ -2,6 +2,7 @@
 // conflict's card away, its sentence read on every turn of the loop while
 // the card goes; the conflict's head, its help line and a can't-do choice on
 // their lines and in their places.
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace korvessan;
@@ -25,6 +28,12 @@ QQuickItem* cuttingItem(QQuickItem* from, const QString& name) {
   for (QQuickItem* child : from->childItems())
     if (QQuickItem* found = cuttingItem(child, name)) return found;
   return nullptr;
+}
+
+void visibleNamed(QQuickItem* from, const QString& name, std::vector<QQuickItem*>& out) {
+  if (!from || !from->isVisible()) return;
+  if (from->objectName() == name) out.push_back(from);
+  for (QQuickItem* child : from->childItems()) visibleNamed(child, name, out);
 }
 
 const char* cuttingPanelView = R"(
@@ -323,3 +332,94 @@ TEST_F(CuttingPanelView, TheConflictsHelpAndTheCantDoChoicesStandOnTheirLines) {
 }
 
 }  // namespace
+
+// A note the editor finishes settles into its new status whole, at every
+// frame of the settle: "Cutting" and its gem fade out as "Done" and its check
+// fade in, the label taking its new width on the way, and the plan line
+// closes, so the row shrinks and the rows below follow instead of jumping.
+TEST_F(CuttingPanelView, ANoteTheEditorFinishesSettlesItsLabelAndPlanAtEveryFrame) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  SteppedAnimationTime steps;
+  KitView view(cuttingPanelView, QSize(380, 800), QStringLiteral("rooms/notes"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  const auto rows = [&] {
+    std::vector<QQuickItem*> out;
+    visibleNamed(view.root(), QStringLiteral("stepRow"), out);
+    return out;
+  };
+  QQuickItem* working = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    const auto all = rows();
+    for (QQuickItem* row : all)
+      if (cuttingItem(row, "stepPlan")) working = row;
+    return all.size() == 2 && working;
+  })) << "the panel never showed the working note with its plan";
+  // A frame drawn at each step, so each step's layout is done.
+  const auto frame = [&] {
+    steps.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+  };
+  for (int i = 0; i < 40; ++i) frame();
+  QQuickItem* label = cuttingItem(working, "stepLabel");
+  ASSERT_TRUE(label);
+  const double tallBefore = working->height(), wideBefore = label->width();
+
+  store->turnovers().modifyTurnover(turnoverID, "Done", [&](Turnover& x) {
+    x.progress = {{ids[1], NoteProgress::done}};
+  });
+  film->refresh(true);
+  view.run();
+  steps.step(0);
+  struct Frame {
+    double tall, wide, leaving, current;
+    QString leavingWord, currentWord;
+  };
+  std::vector<Frame> frames;
+  for (int i = 0; i < 40; ++i) {
+    frame();
+    QQuickItem* leaving = cuttingItem(working, "stepLabelLeaving");
+    QQuickItem* current = cuttingItem(working, "stepLabelCurrent");
+    ASSERT_TRUE(current);
+    const auto word = [](QQuickItem* within) {
+      QQuickItem* text = nullptr;
+      for (QQuickItem* child : within->childItems())
+        if (child->inherits("QQuickText") && child->isVisible()) text = child;
+      return text ? text->property("text").toString() : QString();
+    };
+    frames.push_back({working->height(), label->width(), leaving ? leaving->opacity() : 0, current->opacity(),
+                      leaving ? word(leaving) : QString(), word(current)});
+  }
+  const Frame& last = frames.back();
+  EXPECT_EQ(last.currentWord, QStringLiteral("Done"));
+  EXPECT_EQ(last.current, 1);
+  EXPECT_EQ(last.leaving, 0) << "the old word still showed once the settle was over";
+  EXPECT_LT(last.tall, tallBefore - 10) << "the plan line never closed";
+  EXPECT_NE(last.wide, wideBefore) << "Done and Cutting should differ in width";
+  EXPECT_EQ(cuttingItem(working, "stepPlan"), nullptr);
+  int tallBetween = 0, wideBetween = 0, fadeBetween = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Frame& f = frames[i];
+    const double tallPart = (tallBefore - f.tall) / (tallBefore - last.tall);
+    const double widePart = (f.wide - wideBefore) / (last.wide - wideBefore);
+    EXPECT_GE(tallPart, -1e-9);
+    EXPECT_LE(tallPart, 1 + 1e-9);
+    EXPECT_GE(widePart, -1e-9);
+    EXPECT_LE(widePart, 1 + 1e-9);
+    if (i > 0) {
+      EXPECT_LE(f.tall, frames[i - 1].tall + 1e-9) << "the row grew back";
+      EXPECT_GE(f.current, frames[i - 1].current - 1e-9);
+    }
+    tallBetween += tallPart > 0.05 && tallPart < 0.95;
+    wideBetween += widePart > 0.05 && widePart < 0.95;
+    if (f.leaving > 0.05 && f.leaving < 0.95) {
+      ++fadeBetween;
+      EXPECT_EQ(f.leavingWord, QStringLiteral("Cutting"));
+      EXPECT_NEAR(f.leaving + f.current, 1, 1e-9) << "the two words don't cross-fade";
+    }
+  }
+  EXPECT_GE(tallBetween, 5) << "the row's height jumped";
+  EXPECT_GE(wideBetween, 5) << "the label's width jumped";
+  EXPECT_GE(fadeBetween, 5) << "the word swapped at once";
+}

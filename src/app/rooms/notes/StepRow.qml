@@ -21,6 +21,79 @@ Item {
     component Settle: MotionAnimation { motion: "settle" }
     component Tint: MotionAnimation { motion: "settle" }
 
+    // A change of status settles all of it: the word and its mark cross-fade
+    // as the label takes its new width, and the plan line opens or closes.
+    property var shownLabel: null
+    property var leavingLabel: null
+    property real change: 1
+    function follow() {
+        const now = { status: step.status, text: step.statusText };
+        if (shownLabel && shownLabel.status !== now.status) {
+            leavingLabel = shownLabel;
+            changing.stop();
+            changing.refresh();
+            change = 0;
+            changing.start();
+        }
+        shownLabel = now;
+    }
+    onStepChanged: follow()
+    Component.onCompleted: {
+        keptPlan = step.plan;
+        follow();
+    }
+    Settle {
+        id: changing
+        target: row
+        property: "change"
+        from: 0
+        to: 1
+        onStopped: if (row.change >= 1) row.leavingLabel = null
+    }
+    property real planAmount: step.plan !== "" ? 1 : 0
+    Behavior on planAmount { Settle {} }
+    // The plan shown last, kept while its line closes.
+    property string keptPlan: ""
+    readonly property string planNow: step.plan
+    onPlanNowChanged: if (planNow !== "") keptPlan = planNow
+
+    // The mark and word of one status, in its colour.
+    component StatusLabel: Row {
+        id: statusLabel
+        property string status
+        property string text
+        // Names the word and its mark: the label shown, not the one leaving.
+        property string statusObject: ""
+        readonly property bool stuck: status === "cant" || status === "stopped"
+        spacing: 6
+        height: 17.6
+        GemMark {
+            visible: statusLabel.status === "working"
+            anchors.verticalCenter: parent.verticalCenter
+            size: 7
+        }
+        KitIcon {
+            objectName: statusLabel.statusObject !== "" ? "stepIcon" : ""
+            visible: statusLabel.status === "done" || statusLabel.stuck
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: statusLabel.status === "done" ? "checkmark" : statusLabel.status === "cant" ? "lock.fill" : "exclamationmark.triangle"
+            pixels: statusLabel.status === "stopped" ? 9.5 : 9
+            font.weight: statusLabel.status === "done" ? Font.Bold : Font.DemiBold
+            color: word.color
+        }
+        GateText {
+            id: word
+            objectName: statusLabel.statusObject
+            anchors.verticalCenter: parent.verticalCenter
+            text: statusLabel.text
+            textFormat: Text.PlainText
+            font: Gate.uiFont(11, 500, true)
+            color: statusLabel.status === "queued" ? Gate.text.disabled
+                 : statusLabel.status === "working" ? Gate.text.primary
+                 : statusLabel.status === "done" ? Gate.state.approve : Gate.state.alert
+        }
+    }
+
     Rectangle {
         objectName: "stepBackground"
         anchors.fill: parent
@@ -72,7 +145,7 @@ Item {
         x: 14
         y: 11
         width: row.width - 30
-        spacing: 4
+        spacing: 0
         Row {
             width: parent.width
             spacing: 10
@@ -101,48 +174,52 @@ Item {
                 color: row.status === "queued" ? Gate.text.tertiary : Gate.text.primary
                 Behavior on color { Tint {} }
             }
-            Row {
+            Item {
                 id: label
-                spacing: 6
+                objectName: "stepLabel"
+                readonly property real leavingWidth: leaving.visible ? leaving.implicitWidth : current.implicitWidth
+                width: current.implicitWidth * row.change + leavingWidth * (1 - row.change)
                 height: 17.6
-                GemMark {
-                    visible: row.status === "working"
-                    anchors.verticalCenter: parent.verticalCenter
-                    size: 7
+                StatusLabel {
+                    id: leaving
+                    objectName: "stepLabelLeaving"
+                    visible: row.leavingLabel !== null && row.change < 1
+                    anchors.right: parent.right
+                    opacity: 1 - row.change
+                    status: row.leavingLabel ? row.leavingLabel.status : ""
+                    text: row.leavingLabel ? row.leavingLabel.text : ""
                 }
-                KitIcon {
-                    objectName: "stepIcon"
-                    visible: row.status === "done" || row.stuck
-                    anchors.verticalCenter: parent.verticalCenter
-                    symbol: row.status === "done" ? "checkmark" : row.status === "cant" ? "lock.fill" : "exclamationmark.triangle"
-                    pixels: row.status === "stopped" ? 9.5 : 9
-                    font.weight: row.status === "done" ? Font.Bold : Font.DemiBold
-                    color: labelText.color
-                }
-                GateText {
-                    id: labelText
-                    objectName: "stepStatus"
-                    anchors.verticalCenter: parent.verticalCenter
+                StatusLabel {
+                    id: current
+                    objectName: "stepLabelCurrent"
+                    anchors.right: parent.right
+                    opacity: row.leavingLabel !== null ? row.change : 1
+                    status: row.status
                     text: row.step.statusText
-                    textFormat: Text.PlainText
-                    font: Gate.uiFont(11, 500, true)
-                    color: row.status === "queued" ? Gate.text.disabled
-                         : row.status === "working" ? Gate.text.primary
-                         : row.status === "done" ? Gate.state.approve : Gate.state.alert
-                    Behavior on color { Tint {} }
+                    statusObject: "stepStatus"
                 }
             }
         }
-        GateText {
-            objectName: "stepPlan"
-            visible: row.step.plan !== ""
-            leftPadding: 36
+        // 4 under the note's line, opening and closing with the status.
+        Item {
+            objectName: "stepPlanSlot"
             width: parent.width
-            text: row.step.plan
-            wrapMode: Text.Wrap
-            font: Gate.font.small
-            color: Gate.text.tertiary
-            lineHeight: 17.4
+            height: (4 + plan.implicitHeight) * row.planAmount
+            visible: height > 0
+            clip: true
+            GateText {
+                id: plan
+                objectName: "stepPlan"
+                y: 4
+                opacity: row.planAmount
+                leftPadding: 36
+                width: parent.width
+                text: row.keptPlan
+                wrapMode: Text.Wrap
+                font: Gate.font.small
+                color: Gate.text.tertiary
+                lineHeight: 17.4
+            }
         }
     }
     Hairline {
