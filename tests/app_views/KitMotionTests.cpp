@@ -471,6 +471,78 @@ Item {
   EXPECT_TRUE(std::is_sorted(fading.rbegin(), fading.rend()));
 }
 
+// A click on a card brings its side forward on the snap, its ring and fill
+// part of the way at the frames between; the cut room's 1 and 2 keys bring
+// a side forward at once.
+TEST_F(KitMotionRooms, AClickedCardComesForwardOnTheSnapAndAKeyBringsItAtOnce) {
+  AppPreferences::set("reduceMotion", std::string("off"));
+  SteppedAnimationTime steps;
+  KitView view(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    property string noteID
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: root.noteID } }
+    }
+}
+)",
+               QSize(900, 560), QStringLiteral("rooms/changes"));
+  film->changes().setComparingNoteID(ids[1]);
+  view.set("noteID", QString::fromStdString(ids[1]));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem *a = nullptr, *b = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    a = named(view, "abCardA");
+    b = named(view, "abCardB");
+    return a && b;
+  }));
+  const auto ring = [](QQuickItem* card) { return card->findChild<QQuickItem*>("focusRing")->opacity(); };
+  const auto frames = [&](int count) {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < count; ++i) {
+      steps.step(16);
+      view.run();
+      (void)view.window().grabWindow();
+      out.emplace_back(ring(a), ring(b));
+    }
+    return out;
+  };
+  film->changes().setOptionFocus(0);
+  view.run();
+  frames(30);
+  ASSERT_EQ(ring(a), 1);
+  ASSERT_EQ(ring(b), 0);
+
+  // The click lands on card B's title, which chooses the side.
+  QQuickItem* title = nullptr;
+  for (auto* item : b->findChildren<QQuickItem*>())
+    if (item->objectName() == "abTitle" && item->isVisible()) title = item;
+  ASSERT_TRUE(title);
+  view.click(title->mapToScene(QPointF(title->width() / 2, title->height() / 2)));
+  EXPECT_EQ(film->changes().optionFocus(), std::optional<int>(1));
+  int between = 0;
+  for (const auto& [ringA, ringB] : frames(30)) {
+    between += ringB > 0.05 && ringB < 0.95;
+    EXPECT_NEAR(ringA + ringB, 1, 1e-9) << "the rings don't change places together";
+  }
+  EXPECT_EQ(ring(b), 1);
+  EXPECT_GE(between, 3) << "the click brought the card forward in one frame";
+
+  // The 1 key's way: the side is brought forward at the next frame.
+  film->changes().setOptionFocus(0);
+  view.run();
+  const auto next = frames(1).front();
+  EXPECT_EQ(next.first, 1) << "a key's side came forward on a motion";
+  EXPECT_EQ(next.second, 0);
+  AppPreferences::remove("reduceMotion");
+}
+
 TEST_F(KitMotionRooms, AReplyOpensUnderItsRowWhichLivesOnWhileItGlides) {
   KitView view(R"(
 import QtQuick

@@ -30,7 +30,12 @@ Rectangle {
 
     color: Gate.surface.canvas
 
+    // A click brings its side forward on the snap; the cut room's 1 and 2
+    // keys bring it at once.
+    property bool focusMoves: false
     function choose(i) {
+        focusMoves = true
+        Qt.callLater(() => stage.focusMoves = false)
         stage.stage.optionFocus = i
         playback.audible = i
         if (!playback.synced && playback.playing) playback.pause()
@@ -101,8 +106,7 @@ Rectangle {
                             anchors.fill: parent
                             radius: 10
                             color: card.focusedCard ? Gate.surface.raised : Gate.steel[1]
-                            // Bringing a side forward snaps.
-                            MotionBehavior on color { motion: "snap" }
+                            MotionBehavior on color { enabled: stage.focusMoves; motion: "snap" }
                             border.width: 1
                             border.color: Gate.line.subtle
                         }
@@ -110,7 +114,7 @@ Rectangle {
                             objectName: "focusRing"
                             visible: opacity > 0
                             opacity: card.focusedCard ? 1 : 0
-                            MotionBehavior on opacity { motion: "snap" }
+                            MotionBehavior on opacity { enabled: stage.focusMoves; motion: "snap" }
                             x: -2
                             y: -2
                             width: parent.width + 4
