@@ -199,6 +199,7 @@ Column {
     GateButton { objectName: "plain"; kind: "ghost"; text: "Watch"; keyHint: "W" }
     GateCheck { objectName: "check"; width: 160; font: Gate.font.small; text: "Learn from how The Long Afternoon Rough Cut is cut" }
     Chip { objectName: "chip"; maxWidth: 80; style: "director"; mono: true; text: "Rows 1, 2, 3, 4, 5, 6, 7, 8, 9, 10" }
+    Chip { objectName: "iconChip"; style: "agent"; icon: "sparkles"; text: "Editor" }
 }
 )",
                QSize(400, 200));
@@ -261,6 +262,15 @@ Column {
   const QFont markFont = mark->property("font").value<QFont>();
   EXPECT_EQ(markFont.pointSizeF(), Gate::uiFont(9, 400).pointSizeF());
   EXPECT_EQ(markFont.weight(), QFont::Bold);
+  // A chip's symbol is 9.5 points, semibold.
+  QQuickItem* chipIcon = nullptr;
+  for (auto* child : item("iconChip")->findChildren<QQuickItem*>())
+    if (child->property("symbol").toString() == "sparkles") chipIcon = child;
+  ASSERT_TRUE(chipIcon);
+  EXPECT_TRUE(chipIcon->isVisible());
+  const QFont chipIconFont = chipIcon->property("font").value<QFont>();
+  EXPECT_EQ(chipIconFont.pointSizeF(), Gate::uiFont(9.5, 400).pointSizeF());
+  EXPECT_EQ(chipIconFont.weight(), QFont::DemiBold);
 }
 
 }  // namespace
@@ -268,6 +278,33 @@ Column {
 
 namespace korvessan::testing {
 namespace {
+
+// The offline and paused pills draw their symbols semibold, at 10 and 9.
+TEST(KitEditorPill, TheOfflineAndPausedSymbolsAreSemibold) {
+  struct Case {
+    const char* kind;
+    const char* mark;
+    double pixels;
+  };
+  for (const Case& c : {Case{"offline", "mark-wifi", 10}, Case{"paused", "mark-pause", 9}}) {
+    SCOPED_TRACE(c.kind);
+    KitView view(QString(R"(
+import QtQuick
+import Korvessan.Kit
+EditorPill { objectName: "pill"; pillState: ({ "kind": "%1" }) }
+)")
+                     .arg(c.kind),
+                 QSize(300, 40));
+    ASSERT_TRUE(view.root());
+    auto* loader = view.root()->findChild<QObject*>(c.mark);
+    ASSERT_TRUE(loader);
+    auto* symbol = loader->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(symbol);
+    const QFont font = symbol->property("font").value<QFont>();
+    EXPECT_EQ(font.pointSizeF(), Gate::uiFont(c.pixels, 400).pointSizeF());
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
+  }
+}
 
 // The prism runs along its slanted line: across a wide fill its colour
 // changes from top to bottom at one x, as a horizontal gradient's never does,
