@@ -434,3 +434,46 @@ Rectangle {
 
 }  // namespace
 }  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The playhead's line casts its shadow soft, black at 60 % over half a
+// point, from the line's own rounded shape and without an offset; no sharp
+// dark band stands beside it.
+TEST(KitSceneStrip, ThePlayheadsLineCastsASoftShadow) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "white"
+    Playhead { objectName: "playhead"; x: 20; y: 10; lineHeight: 36 }
+}
+)",
+               QSize(60, 60));
+  ASSERT_TRUE(view.root());
+  view.run();
+  auto* playhead = qobject_cast<QQuickItem*>(view.object("playhead"));
+  auto* line = qobject_cast<QQuickItem*>(view.object("line"));
+  ASSERT_TRUE(playhead && line);
+  QQuickItem* shadow = nullptr;
+  for (auto* child : line->childItems())
+    if (child->inherits("korvessan::KitShadow")) shadow = child;
+  ASSERT_TRUE(shadow) << "the line casts no blurred shadow";
+  EXPECT_EQ(shadow->property("blur").toDouble(), 0.5);
+  EXPECT_EQ(shadow->property("cornerRadius").toDouble(), 1);
+  EXPECT_EQ(shadow->property("offsetX").toDouble(), 0);
+  EXPECT_EQ(shadow->property("offsetY").toDouble(), 0);
+  const QColor colour = shadow->property("color").value<QColor>();
+  EXPECT_EQ(colour.rgb(), QColor(Qt::black).rgb());
+  EXPECT_NEAR(colour.alphaF(), 0.6, 0.01);
+  // Besides the line, the cap and the shadow the playhead draws nothing.
+  for (auto* child : playhead->childItems()) {
+    if (child == line || child->objectName() == "cap") continue;
+    EXPECT_FALSE(child->isVisible() && child->property("color").value<QColor>().alpha() > 0)
+        << "a sharp band beside the line";
+  }
+}
+
+}  // namespace
+}  // namespace korvessan::testing
