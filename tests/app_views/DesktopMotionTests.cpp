@@ -108,11 +108,12 @@ Item {
   AppPreferences::remove("reduceMotion");
 }
 
-// The interface's preference at "system" follows the desktop: a slider and a
-// kit motion made before the desktop's setting changed take the new one from
-// their next move. After 180 ms the knob's ease-out of 160 ms and the glide
-// of 360 ms stand at, or short of, their ends; the reduced motion's 220 ms
-// stand short of both.
+// The interface's preference at "system" follows the desktop: a kit motion
+// made before the desktop's setting changed takes the new one from its next
+// move. The slider's knob keeps its own ease-out of 160 ms whatever either
+// says: 80 ms in it stands past half way (the reduced motion's 220 ms would
+// stand at 36 %) and after 180 ms at its stop. The glide of 360 ms stands
+// short of its end after 180 ms; the reduced motion's 220 ms stand at 82 %.
 TEST(DesktopMotion, TheLiftsHighlightRiseAndEntryFollowADesktopChangeMadeWhileTheyShow) {
   registerApplicationViews();
   AppPreferences::set("reduceMotion", std::string("off"));
@@ -132,7 +133,7 @@ TEST(DesktopMotion, TheLiftsHighlightRiseAndEntryFollowADesktopChangeMadeWhileTh
   AppPreferences::remove("reduceMotion");
 }
 
-TEST(DesktopMotion, TheSlidersKnobAndTheKitsMotionsFollowADesktopChangeMadeAfterThem) {
+TEST(DesktopMotion, TheKitsMotionsFollowADesktopChangeMadeAfterThemAndTheSlidersKnobKeepsItsEaseOut) {
   AppPreferences::remove("reduceMotion");
   SteppedAnimationTime time;
   KitView view(R"(
@@ -160,36 +161,42 @@ Item {
   auto* knob = view.object("knob");
   auto* fader = view.object("fader");
   ASSERT_TRUE(knob && fader);
-  struct Case {
-    bool desktopAnimates;
-    bool knobThere, fadeThere;  // after 180 ms
-  };
   int value = 1;
   double opacity = 1;
-  for (const Case& c : {Case{true, true, false}, Case{false, false, false}, Case{true, true, false}}) {
-    SCOPED_TRACE(c.desktopAnimates ? "desktop animates" : "desktop reduces");
-    DesktopAnimations desktop(c.desktopAnimates);
+  for (bool desktopAnimates : {true, false, true}) {
+    SCOPED_TRACE(desktopAnimates ? "desktop animates" : "desktop reduces");
+    DesktopAnimations desktop(desktopAnimates);
     const double from = knob->property("x").toDouble();
     view.set("chosen", ++value);
     opacity = opacity == 1 ? 0.5 : 1;
     const double fadeFrom = fader->property("opacity").toDouble();
     view.set("fade", opacity);
     time.step(0);
-    time.step(180);
-    const double moved = knob->property("x").toDouble() - from;
+    time.step(80);
     // The stops stand 72 apart.
-    if (c.knobThere)
-      EXPECT_NEAR(moved, 72, 0.01);
-    else
-      EXPECT_NEAR(moved, 72 * 180.0 / 220, 2);
+    const double halfway = knob->property("x").toDouble() - from;
+    EXPECT_GT(halfway, 36) << "the knob moved as the reduced motion";
+    EXPECT_LT(halfway, 72);
+    time.step(100);
+    EXPECT_NEAR(knob->property("x").toDouble() - from, 72, 0.01);
     const double faded = std::abs(fader->property("opacity").toDouble() - fadeFrom) / 0.5;
-    if (c.desktopAnimates)
+    if (desktopAnimates)
       EXPECT_LT(faded, 0.9) << "the glide of 360 ms ran as the reduced motion";
     else
       EXPECT_NEAR(faded, 180.0 / 220, 0.02);
     // Both to their ends before the next change.
     time.step(400);
   }
+  // Nor does the interface's own preference slow the knob.
+  AppPreferences::set("reduceMotion", std::string("on"));
+  const double from = knob->property("x").toDouble();
+  view.set("chosen", value - 1);
+  time.step(0);
+  time.step(80);
+  EXPECT_GT(from - knob->property("x").toDouble(), 36) << "the knob moved as the reduced motion";
+  time.step(100);
+  EXPECT_NEAR(from - knob->property("x").toDouble(), 72, 0.01);
+  AppPreferences::remove("reduceMotion");
 }
 
 // A kit motion standing ready (a list's transition, a presence's fade)

@@ -36,6 +36,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             symbol: chip.icon
             pixels: 9.5
+            font.weight: Font.DemiBold
             color: chip.colors[0]
         }
         GateText {

@@ -124,6 +124,7 @@ Item {
         KitIcon {
             symbol: pill.look.mark === "wifi" ? "wifi.slash" : "pause.fill"
             pixels: pill.look.mark === "wifi" ? 10 : 9
+            font.weight: Font.DemiBold
             color: pill.foreground
         }
     }

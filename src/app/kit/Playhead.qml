@@ -1,7 +1,7 @@
 import QtQuick
 import Korvessan.Kit
 
-// The playhead: a 2-point line with a faint shadow and a cap over its top.
+// The playhead: a 2-point line with a soft faint shadow and a cap over its top.
 Item {
     id: playhead
     property real lineHeight: 36
@@ -9,21 +9,14 @@ Item {
     height: lineHeight
     enabled: false
     Rectangle {
-        // The line's shadow, half a point all round.
-        x: 3.5
-        y: -0.5
-        width: 3
-        height: playhead.lineHeight + 1
-        radius: 1.5
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
-    Rectangle {
         objectName: "line"
         x: 4
         width: 2
         height: playhead.lineHeight
         radius: 1
         color: Gate.text.primary
+        // Soft over half a point, where the picture meets the line.
+        GateShadow { objectName: "lineShadow"; blur: 0.5; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 1 }
     }
     Rectangle {
         objectName: "cap"

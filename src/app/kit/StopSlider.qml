@@ -96,15 +96,12 @@ Item {
             radius: 8
             color: Gate.steel[9]
             GateShadow { blur: 1.5; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: 8 }
+            // The knob's own ease-out, not one of the kit's motions: reduce
+            // motion leaves it as it is.
             Behavior on x {
-                // Read again as the knob starts to move, so a change of the
-                // preference or of the desktop's setting holds at once.
-                onTargetValueChanged: glide.motion = Gate.reducesMotion() ? Gate.animation("reduced") : null
                 NumberAnimation {
-                    id: glide
-                    property var motion: null
-                    duration: motion ? motion.duration : 160
-                    easing.type: motion ? Easing.Linear : Easing.Bezier
+                    duration: 160
+                    easing.type: Easing.Bezier
                     easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
                 }
             }

@@ -199,6 +199,7 @@ Column {
     GateButton { objectName: "plain"; kind: "ghost"; text: "Watch"; keyHint: "W" }
     GateCheck { objectName: "check"; width: 160; font: Gate.font.small; text: "Learn from how The Long Afternoon Rough Cut is cut" }
     Chip { objectName: "chip"; maxWidth: 80; style: "director"; mono: true; text: "Rows 1, 2, 3, 4, 5, 6, 7, 8, 9, 10" }
+    Chip { objectName: "iconChip"; style: "agent"; icon: "sparkles"; text: "Editor" }
 }
 )",
                QSize(400, 200));
@@ -261,6 +262,15 @@ Column {
   const QFont markFont = mark->property("font").value<QFont>();
   EXPECT_EQ(markFont.pointSizeF(), Gate::uiFont(9, 400).pointSizeF());
   EXPECT_EQ(markFont.weight(), QFont::Bold);
+  // A chip's symbol is 9.5 points, semibold.
+  QQuickItem* chipIcon = nullptr;
+  for (auto* child : item("iconChip")->findChildren<QQuickItem*>())
+    if (child->property("symbol").toString() == "sparkles") chipIcon = child;
+  ASSERT_TRUE(chipIcon);
+  EXPECT_TRUE(chipIcon->isVisible());
+  const QFont chipIconFont = chipIcon->property("font").value<QFont>();
+  EXPECT_EQ(chipIconFont.pointSizeF(), Gate::uiFont(9.5, 400).pointSizeF());
+  EXPECT_EQ(chipIconFont.weight(), QFont::DemiBold);
 }
 
 }  // namespace
@@ -268,6 +278,33 @@ Column {
 
 namespace korvessan::testing {
 namespace {
+
+// The offline and paused pills draw their symbols semibold, at 10 and 9.
+TEST(KitEditorPill, TheOfflineAndPausedSymbolsAreSemibold) {
+  struct Case {
+    const char* kind;
+    const char* mark;
+    double pixels;
+  };
+  for (const Case& c : {Case{"offline", "mark-wifi", 10}, Case{"paused", "mark-pause", 9}}) {
+    SCOPED_TRACE(c.kind);
+    KitView view(QString(R"(
+import QtQuick
+import Korvessan.Kit
+EditorPill { objectName: "pill"; pillState: ({ "kind": "%1" }) }
+)")
+                     .arg(c.kind),
+                 QSize(300, 40));
+    ASSERT_TRUE(view.root());
+    auto* loader = view.root()->findChild<QObject*>(c.mark);
+    ASSERT_TRUE(loader);
+    auto* symbol = loader->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(symbol);
+    const QFont font = symbol->property("font").value<QFont>();
+    EXPECT_EQ(font.pointSizeF(), Gate::uiFont(c.pixels, 400).pointSizeF());
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
+  }
+}
 
 // The prism runs along its slanted line: across a wide fill its colour
 // changes from top to bottom at one x, as a horizontal gradient's never does,
@@ -393,6 +430,49 @@ Rectangle {
   EXPECT_GT(margin, 0);
   EXPECT_EQ(shadow->y() + margin, label->y() + 1);
   EXPECT_EQ(shadow->x() + margin, label->x());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+// The playhead's line casts its shadow soft, black at 60 % over half a
+// point, from the line's own rounded shape and without an offset; no sharp
+// dark band stands beside it.
+TEST(KitSceneStrip, ThePlayheadsLineCastsASoftShadow) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "white"
+    Playhead { objectName: "playhead"; x: 20; y: 10; lineHeight: 36 }
+}
+)",
+               QSize(60, 60));
+  ASSERT_TRUE(view.root());
+  view.run();
+  auto* playhead = qobject_cast<QQuickItem*>(view.object("playhead"));
+  auto* line = qobject_cast<QQuickItem*>(view.object("line"));
+  ASSERT_TRUE(playhead && line);
+  QQuickItem* shadow = nullptr;
+  for (auto* child : line->childItems())
+    if (child->inherits("korvessan::KitShadow")) shadow = child;
+  ASSERT_TRUE(shadow) << "the line casts no blurred shadow";
+  EXPECT_EQ(shadow->property("blur").toDouble(), 0.5);
+  EXPECT_EQ(shadow->property("cornerRadius").toDouble(), 1);
+  EXPECT_EQ(shadow->property("offsetX").toDouble(), 0);
+  EXPECT_EQ(shadow->property("offsetY").toDouble(), 0);
+  const QColor colour = shadow->property("color").value<QColor>();
+  EXPECT_EQ(colour.rgb(), QColor(Qt::black).rgb());
+  EXPECT_NEAR(colour.alphaF(), 0.6, 0.01);
+  // Besides the line, the cap and the shadow the playhead draws nothing.
+  for (auto* child : playhead->childItems()) {
+    if (child == line || child->objectName() == "cap") continue;
+    EXPECT_FALSE(child->isVisible() && child->property("color").value<QColor>().alpha() > 0)
+        << "a sharp band beside the line";
+  }
 }
 
 }  // namespace
