@@ -100,6 +100,38 @@ TEST(KitStopSlider, PressesAndDragsChooseTheNearestStop) {
   EXPECT_EQ(view.get("writes").toInt(), 3);
 }
 
+// The knob eases to a newly chosen stop; when the slider only changes width
+// it stands on its stop at the next frame, moving with the track.
+TEST(KitStopSlider, TheKnobEasesToANewStopAndFollowsAWidthChangeAtOnce) {
+  SteppedAnimationTime steps;
+  KitView view(sliderView);
+  auto* slider = qobject_cast<QQuickItem*>(view.object("slider"));
+  auto* knob = qobject_cast<QQuickItem*>(view.object("knob"));
+  ASSERT_TRUE(slider && knob);
+  const auto frame = [&] {
+    steps.step(16);
+    view.run();
+  };
+  const auto stopX = [&](int i) {
+    QVariant x;
+    QMetaObject::invokeMethod(slider, "stopX", Q_RETURN_ARG(QVariant, x), Q_ARG(QVariant, i));
+    return x.toDouble();
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  ASSERT_NEAR(knob->x() + 8, stopX(1), 1e-9);
+  slider->setWidth(400);
+  frame();
+  EXPECT_NEAR(knob->x() + 8, stopX(1), 1e-9) << "the knob slid after a change of width";
+  view.set("chosen", 4);
+  int between = 0;
+  for (int i = 0; i < 20; ++i) {
+    frame();
+    between += knob->x() + 8 > stopX(1) + 1 && knob->x() + 8 < stopX(3) - 1;
+  }
+  EXPECT_NEAR(knob->x() + 8, stopX(3), 1e-9);
+  EXPECT_GE(between, 3) << "the knob jumped to its new stop";
+}
+
 TEST(KitStopSlider, NamesKeysAndDisabling) {
   KitView view(sliderView);
   // A click on a name chooses its stop.

@@ -26,6 +26,20 @@ Item {
     function stopX(i) {
         return KitOverlays.sliderX(i, count, width);
     }
+    // Where the knob stands, counted in stops. It eases to a new index with
+    // its own 0.16 s ease-out, not one of the kit's motions, so reduce motion
+    // leaves it as it is; a change of width moves it with the track at once.
+    property real knobAt: index
+    Behavior on knobAt {
+        NumberAnimation {
+            duration: 160
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+    }
+    function xAt(p) {
+        return count > 1 ? stopX(0) + (stopX(count - 1) - stopX(0)) * p / (count - 1) : stopX(0);
+    }
     // The one path by which a drag, a click, a key or an adjustment changes
     // the value.
     function choose(i) {
@@ -89,22 +103,13 @@ Item {
         Rectangle {
             id: knob
             objectName: "knob"
-            x: slider.stopX(slider.index) - 8
+            x: slider.xAt(slider.knobAt) - 8
             y: 1
             width: 16
             height: 16
             radius: 8
             color: Gate.steel[9]
             GateShadow { blur: 1.5; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: 8 }
-            // The knob's own ease-out, not one of the kit's motions: reduce
-            // motion leaves it as it is.
-            Behavior on x {
-                NumberAnimation {
-                    duration: 160
-                    easing.type: Easing.Bezier
-                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-                }
-            }
         }
         MouseArea {
             anchors.fill: parent
