@@ -91,6 +91,22 @@ TEST(ConnectEditorPageView, TheConfigurationsInsetScrollsWithIt) {
   EXPECT_NEAR(config->mapToItem(box, QPointF(config->width(), 0)).x(), box->width() - 10, 0.01);
 }
 
+// The configuration stands on the monospaced face's own line at 11, 14
+// points, where Qt's own line is 15: ten lines of it make a box 10 too tall.
+TEST(ConnectEditorPageView, TheConfigurationsLinesAreTheFacesOwn) {
+  registerApplicationViews();
+  KitView view(pageScene, QSize(400, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  auto* config = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfig")));
+  auto* box = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigBox")));
+  ASSERT_TRUE(config && box);
+  const int lines = config->property("lineCount").toInt();
+  ASSERT_GE(lines, 5) << "the configuration's JSON, a line a member";
+  ASSERT_EQ(lines, config->property("text").toString().split('\n').size());
+  EXPECT_NEAR(config->height(), lines * 14.0, 0.01);
+  EXPECT_NEAR(box->height(), lines * 14.0 + 20, 0.01);
+}
+
 // Under the box, the page's warning names the path above it.
 TEST(ConnectEditorPageView, WithoutACompanionTheWarningNamesThisPath) {
   registerApplicationViews();

@@ -98,6 +98,13 @@ Item {
                     font: Gate.uiFont(11, 400, true)
                     color: Gate.text.secondary
                     selectionColor: Gate.voice.agent
+                    // On the face's own line at 11, a point under Qt's.
+                    topPadding: configLines.above
+                    bottomPadding: configLines.below
+                    TextLines {
+                        id: configLines
+                        textDocument: config.textDocument
+                    }
                 }
             }
         }
