@@ -44,9 +44,11 @@ Item {
                 size: "small"
                 iconOnly: true
                 icon: "chevron.left"
-                text: "Back"
                 onClicked: page.back()
                 help: "Back"
+                // The chevron alone: its name is spoken, not drawn.
+                Accessible.role: Accessible.Button
+                Accessible.name: "Back"
             }
             GateText {
                 anchors.verticalCenter: parent.verticalCenter
