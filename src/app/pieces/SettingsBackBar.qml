@@ -88,5 +88,12 @@ Item {
         anchors.rightMargin: 24
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
+        // Each action on the bar's middle, whatever the page puts here.
+        function centre() {
+            for (let i = 0; i < children.length; ++i)
+                children[i].anchors.verticalCenter = actionRow.verticalCenter;
+        }
+        onChildrenChanged: centre()
+        Component.onCompleted: centre()
     }
 }

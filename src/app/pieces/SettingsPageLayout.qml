@@ -94,6 +94,13 @@ Item {
             anchors.rightMargin: 28
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
+            // Each item on the row's middle, whatever the page puts in it.
+            function centre() {
+                for (let i = 0; i < children.length; ++i)
+                    children[i].anchors.verticalCenter = footRow.verticalCenter;
+            }
+            onChildrenChanged: centre()
+            Component.onCompleted: centre()
         }
     }
 }

@@ -155,6 +155,59 @@ Item {
   EXPECT_NEAR(foot->height(), 14 + error->height() + 18, 0.01);
 }
 
+// Across the foot's width its content stands in the middle, and at the
+// leading edge only where the caller fills the row (its spacer).
+TEST(SystemSheetFoot, ItsContentStandsInTheMiddleUnlessTheCallerFillsTheRow) {
+  registerApplicationViews();
+  struct Case {
+    const char* name;
+    const char* leading;  // what stands before the buttons
+    bool centred;
+  } cases[] = {
+      {"buttons alone", "", true},
+      {"a note and the buttons", "GateText { text: \"Unmatched takes stay offline.\"; font: Gate.font.small }", true},
+      {"a spacer before the buttons", "Item { width: parent.width - buttons.width - 8; height: 1 }", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString scene = QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    width: 520
+    SystemSheetFoot {
+        objectName: "foot"
+        %1
+        Row {
+            id: buttons
+            objectName: "buttons"
+            spacing: 8
+            GateButton { text: "Cancel" }
+            GateButton { text: "Done"; kind: "steel" }
+        }
+    }
+}
+)")
+                              .arg(QString::fromUtf8(c.leading));
+    KitView view(scene.toUtf8().constData(), QSize(520, 120), QStringLiteral("pieces"));
+    ASSERT_TRUE(view.root());
+    auto* foot = qobject_cast<QQuickItem*>(view.object("foot"));
+    auto* buttons = qobject_cast<QQuickItem*>(view.object("buttons"));
+    ASSERT_TRUE(foot && buttons);
+    QQuickItem* first = buttons->parentItem()->childItems().first();
+    const double start = first->mapToItem(foot, QPointF(0, 0)).x();
+    const double end = buttons->mapToItem(foot, QPointF(buttons->width(), 0)).x();
+    if (c.centred) {
+      EXPECT_GT(start, 22.5) << "room to spare on the row";
+      EXPECT_NEAR(start - 22, 520 - 22 - end, 0.5) << "as much room before the content as after it";
+    } else {
+      EXPECT_NEAR(start, 22, 0.01);
+      EXPECT_NEAR(end, 520 - 22, 0.01);
+    }
+  }
+}
+
 const char* linesView = R"(
 import QtQuick
 import Korvessan.Kit

@@ -169,5 +169,52 @@ TEST(SettingsPageLayoutView, TheFootShowsWhenGivenAndShownAndAnEmptySubtitleTake
   EXPECT_NEAR(block->height() - one, 18.12, 0.01);
 }
 
+// The foot is a row centred vertically: a note beside the regular button
+// stands on the button's middle, the row at the page's trailing end.
+TEST(SettingsPageLayoutView, TheFootsRowCentresWhatStandsInIt) {
+  registerApplicationViews();
+  KitView view(settingsPageLayoutScene(true, R"(GateText { objectName: "footNote"; text: "Not saved yet" },
+                                                GateButton { objectName: "footButton"; text: "Make Style" })"),
+               QSize(700, 500), QStringLiteral("rooms/settings"));
+  auto* foot = qobject_cast<QQuickItem*>(view.object(QStringLiteral("pageFoot")));
+  auto* note = qobject_cast<QQuickItem*>(view.object(QStringLiteral("footNote")));
+  auto* button = qobject_cast<QQuickItem*>(view.object(QStringLiteral("footButton")));
+  ASSERT_TRUE(foot && note && button);
+  ASSERT_LT(note->height(), button->height());
+  auto middle = [&](QQuickItem* item) { return item->mapToItem(foot, QPointF(0, item->height() / 2)).y(); };
+  // Centred on whole pixels, as every centred anchor is.
+  EXPECT_NEAR(middle(note), middle(button), 0.5);
+  EXPECT_NEAR(middle(button), foot->height() / 2, 0.5);
+  EXPECT_NEAR(button->mapToItem(foot, QPointF(button->width(), 0)).x(), 700 - 28, 0.01);
+}
+
+// The bar's actions stand on its middle too, a text beside a small button.
+TEST(SettingsBackBarView, ItsActionsStandOnTheBarsMiddle) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Pieces
+SettingsBackBar {
+    objectName: "bar"
+    width: 700
+    actions: [
+        GateText { objectName: "saved"; text: "Saved" },
+        GateButton { objectName: "trash"; kind: "ghostDanger"; size: "small"; text: "Move to Trash…" }
+    ]
+}
+)"),
+               QSize(700, 60), QStringLiteral("rooms/settings"));
+  auto* bar = qobject_cast<QQuickItem*>(view.object(QStringLiteral("bar")));
+  auto* saved = qobject_cast<QQuickItem*>(view.object(QStringLiteral("saved")));
+  auto* trash = qobject_cast<QQuickItem*>(view.object(QStringLiteral("trash")));
+  ASSERT_TRUE(bar && saved && trash);
+  ASSERT_LT(saved->height(), trash->height());
+  auto middle = [&](QQuickItem* item) { return item->mapToItem(bar, QPointF(0, item->height() / 2)).y(); };
+  EXPECT_NEAR(middle(trash), bar->height() / 2, 0.5);
+  EXPECT_NEAR(middle(saved), middle(trash), 0.5);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QQuickItem>
 
@@ -89,6 +90,47 @@ TEST(ConnectEditorPageView, TheConfigurationsInsetScrollsWithIt) {
   ASSERT_GT(contentWidth, scroll->width());
   scroll->setProperty("contentX", contentWidth - scroll->width());
   EXPECT_NEAR(config->mapToItem(box, QPointF(config->width(), 0)).x(), box->width() - 10, 0.01);
+}
+
+// The configuration stands on the monospaced face's own line at 11, 14
+// points, where Qt's own line is 15: ten lines of it make a box 10 too tall.
+TEST(ConnectEditorPageView, TheConfigurationsLinesAreTheFacesOwn) {
+  registerApplicationViews();
+  KitView view(pageScene, QSize(400, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  auto* config = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfig")));
+  auto* box = qobject_cast<QQuickItem*>(view.object(QStringLiteral("mcpConfigBox")));
+  ASSERT_TRUE(config && box);
+  const int lines = config->property("lineCount").toInt();
+  ASSERT_GE(lines, 5) << "the configuration's JSON, a line a member";
+  ASSERT_EQ(lines, config->property("text").toString().split('\n').size());
+  EXPECT_NEAR(config->height(), lines * 14.0, 0.01);
+  EXPECT_NEAR(box->height(), lines * 14.0 + 20, 0.01);
+}
+
+// The way back is the chevron alone, a small square ghost button, its name
+// in its help and to the screen reader, not drawn beside the chevron.
+TEST(ConnectEditorPageView, TheBackButtonIsTheChevronAlone) {
+  registerApplicationViews();
+  KitView view(pageScene, QSize(400, 600), QStringLiteral("rooms/system"));
+  ASSERT_TRUE(view.root());
+  auto* back = qobject_cast<QQuickItem*>(view.object(QStringLiteral("connectBack")));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->property("icon").toString(), "chevron.left");
+  EXPECT_EQ(back->property("help").toString(), "Back");
+  EXPECT_DOUBLE_EQ(back->height(), 22);
+  EXPECT_DOUBLE_EQ(back->width(), 22) << "as wide as it is high: no words beside the chevron";
+  std::function<bool(QQuickItem*)> wordsShown = [&](QQuickItem* at) {
+    if (!at->isVisible()) return false;
+    if (at->property("text").toString() == QStringLiteral("Back") && at != back) return true;
+    for (QQuickItem* child : at->childItems())
+      if (wordsShown(child)) return true;
+    return false;
+  };
+  EXPECT_FALSE(wordsShown(back));
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(back);
+  ASSERT_TRUE(spoken);
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Back");
 }
 
 // Under the box, the page's warning names the path above it.

@@ -95,6 +95,37 @@ TEST(EditorPopoverActions, AFailedRunOffersItsOwnWaysOn) {
   EXPECT_EQ(shownButtons(view.root()), (std::vector<QString>{"Open a terminal", "Try again"}));
 }
 
+// A checklist row stands on one middle: the progress mark's box, the
+// number and the note's text centred on the row, the 12-point text's line
+// taller than the mark's 14-point box.
+TEST(EditorPopoverActions, AChecklistRowsPartsShareItsMiddle) {
+  registerApplicationViews();
+  auto film = NotesFixtures::cuttingFilm({{1, NoteProgress::done}, {3, NoteProgress::working}}, {1}, 60, std::nullopt);
+  ASSERT_EQ(film->queries().pill().kind, EditorPillState::Case::working);
+  KitView view(actionsScene, QSize(400, 900), "rooms/system");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  std::vector<QQuickItem*> rows;
+  ASSERT_TRUE(view.runUntil([&] {
+    rows.clear();
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->objectName().startsWith(QStringLiteral("check-"))) rows.push_back(item);
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(view.root());
+    return !rows.empty();
+  }));
+  for (QQuickItem* row : rows) {
+    const auto parts = row->childItems();
+    ASSERT_EQ(parts.size(), 3) << row->objectName().toStdString();
+    ASSERT_GT(parts[2]->height(), parts[0]->height()) << "the text's line is the row's tallest part";
+    for (QQuickItem* part : parts)
+      EXPECT_NEAR(part->y() + part->height() / 2, row->height() / 2, 0.01)
+          << row->objectName().toStdString() << " " << part->objectName().toStdString();
+  }
+}
+
 // The director's own agent with notes turned over: the copy button is a
 // normal one, not a ghost.
 TEST(EditorPopoverActions, TheCopyRequestIsANormalButton) {

@@ -44,9 +44,11 @@ Item {
                 size: "small"
                 iconOnly: true
                 icon: "chevron.left"
-                text: "Back"
                 onClicked: page.back()
                 help: "Back"
+                // The chevron alone: its name is spoken, not drawn.
+                Accessible.role: Accessible.Button
+                Accessible.name: "Back"
             }
             GateText {
                 anchors.verticalCenter: parent.verticalCenter
@@ -98,6 +100,13 @@ Item {
                     font: Gate.uiFont(11, 400, true)
                     color: Gate.text.secondary
                     selectionColor: Gate.voice.agent
+                    // On the face's own line at 11, a point under Qt's.
+                    topPadding: configLines.above
+                    bottomPadding: configLines.below
+                    TextLines {
+                        id: configLines
+                        textDocument: config.textDocument
+                    }
                 }
             }
         }

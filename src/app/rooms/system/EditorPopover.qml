@@ -165,9 +165,11 @@ FocusScope {
                                 width: parent.width
                                 spacing: 8
                                 readonly property string progress: modelData.progress
+                                // Each part on the row's middle, to the half point.
                                 Item {
                                     width: 14
-                                    height: Math.max(14, numberText.implicitHeight)
+                                    height: 14
+                                    y: (checkRow.height - height) / 2
                                     Rectangle {
                                         objectName: "checkQueued"
                                         visible: checkRow.progress === "queued"
@@ -202,7 +204,7 @@ FocusScope {
                                     text: checkRow.modelData.number
                                     font: Gate.font.mono
                                     color: Gate.voice.director
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    y: (checkRow.height - height) / 2
                                 }
                                 GateText {
                                     objectName: "checkText"
@@ -213,7 +215,7 @@ FocusScope {
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     width: checkRow.width - 14 - numberText.width - 16
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    y: (checkRow.height - height) / 2
                                 }
                             }
                         }
