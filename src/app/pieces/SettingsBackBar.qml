@@ -34,9 +34,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: backLabel.width + 2 * metrics.padding
             // The level's own name, where the button says only "Back" for a
-            // page named as the tab it stands on.
-            help: "Back to " + (!bar.pages ? "the section" : bar.pages.count <= 1 ? bar.pages.root
-                                                                                  : bar.pages.backTitle) + " (esc)"
+            // page named as the level it goes back to: "Back to Back" says nothing.
+            help: "Back to " + (!bar.pages ? "the section" : bar.pages.backName) + " (esc)"
             Accessible.role: Accessible.Button
             Accessible.name: bar.backTitle
             onClicked: if (bar.pages) bar.pages.back()

@@ -19,8 +19,12 @@ QVariantMap SettingsPages::top() const {
           {"model", QVariant::fromValue<QObject*>(page.model.get())}};
 }
 
+QString SettingsPages::backName() const {
+  return stack_.size() > 1 ? stack_[stack_.size() - 2].title : root_;
+}
+
 QString SettingsPages::backTitle() const {
-  const QString name = stack_.size() > 1 ? stack_[stack_.size() - 2].title : root_;
+  const QString name = backName();
   // "Library" going back to Library would name the page it stands on.
   if (!stack_.empty() && stack_.back().title == name) return QStringLiteral("Back");
   return name;

@@ -42,6 +42,8 @@ class SettingsPages : public QObject {
   Q_PROPERTY(QVariantMap top READ top NOTIFY changed)
   // The title of the page below the top one, else the root's: where "back" goes.
   Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
+  // The name of the level back() returns to, even where the button says "Back".
+  Q_PROPERTY(QString backName READ backName NOTIFY changed)
 
 public:
   // SettingsPlace as QML reads it: `SettingsPages.StylePage`.
@@ -59,6 +61,7 @@ public:
   int count() const { return static_cast<int>(stack_.size()); }
   QVariantMap top() const;
   QString backTitle() const;
+  QString backName() const;
   const std::vector<SettingsPage>& stack() const { return stack_; }
 
   void open(SettingsPage page);

@@ -84,10 +84,11 @@ TEST(SettingsBackBarView, TheButtonNamesTheLevelBelowAndOutsideTheSettingsDoesNo
     const char* label;
     const char* help;
   };
-  // One page: the tab; two: the first page; a page named as the level below: "Back".
+  // One page: the tab; two: the first page; a page named as the level below
+  // says "Back", and its help names that level.
   for (const Case& c :
        {Case{"Desk Talk", "Styles", "Back to Styles (esc)"}, Case{"Fast Talk", "Desk Talk", "Back to Desk Talk (esc)"},
-        Case{"Fast Talk", "Back", "Back to Back (esc)"}}) {
+        Case{"Fast Talk", "Back", "Back to Fast Talk (esc)"}}) {
     SCOPED_TRACE(c.pushed);
     view.call("push", QString::fromUtf8(c.pushed));
     EXPECT_EQ(part(inside, "backText")->property("text").toString(), QString::fromUtf8(c.label));
@@ -98,7 +99,7 @@ TEST(SettingsBackBarView, TheButtonNamesTheLevelBelowAndOutsideTheSettingsDoesNo
   QQuickItem* back = part(inside, "settingsBack");
   view.move(back->mapToScene(QPointF(back->width() / 2, back->height() / 2)));
   EXPECT_TRUE(view.runUntil([&] { return !Kit::HelpTips::instance()->shownOn(back).isEmpty(); }, {}, 1500));
-  EXPECT_EQ(Kit::HelpTips::instance()->shownOn(back), QStringLiteral("Back to Back (esc)"));
+  EXPECT_EQ(Kit::HelpTips::instance()->shownOn(back), QStringLiteral("Back to Fast Talk (esc)"));
   view.click(part(inside, "settingsBack")->mapToScene(QPointF(4, 11)));
   EXPECT_EQ(view.get("depth").toInt(), 2) << "the bar goes back one page";
 
