@@ -147,11 +147,14 @@ Rectangle {
                 text: "Words"
                 enabled: stage.model.hasWords && !stage.model.rendering
                 onClicked: stage.model.toggleWords()
-                // The popover fades in and out with the card's settle.
+                // The popover fades in and out with the card's settle; asked
+                // for again on its way out, it is a new one, its keys in its
+                // first field at the end of the words.
                 MotionPresence {
                     objectName: "wordsPopoverPresence"
                     shown: stage.model.open
                     motion: "settle"
+                    afresh: true
                     width: item ? item.implicitWidth : 0
                     height: item ? item.implicitHeight : 0
                     x: wordsButton.width - width
