@@ -239,6 +239,27 @@ TEST(WordsPopover, ReopenedOnItsWayOutItStartsAfresh) {
       << (again ? again->property("cursorPosition").toInt() : -1);
 }
 
+// The picture is cut to a rounded rectangle of corner radius 2, as the
+// options' pictures are, not to its square box.
+TEST(GraphicAnswerStage, ThePictureTakesCornersOfTwo) {
+  registerApplicationViews();
+  UndoManager undo;
+  auto film = GraphicsFixtures::changesGraphic();
+  film->setUndoManager(&undo);
+  auto stageView = answerStage(*film);
+  KitView& view = *stageView;
+  QObject* stage = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (stage = view.object("graphicAnswerStage")) != nullptr; }, {}, 10000));
+  auto* area = stage->findChild<QQuickItem*>(QStringLiteral("pictureArea"));
+  ASSERT_NE(area, nullptr);
+  QQuickItem* picture = nullptr;
+  for (auto* item : area->childItems())
+    if (item->objectName() == "picture") picture = item;
+  ASSERT_NE(picture, nullptr);
+  ASSERT_GT(picture->width(), 0);
+  EXPECT_DOUBLE_EQ(picture->property("radius").toDouble(), 2);
+}
+
 // Accepted, the stage's card shows the label in the kit's label style: its
 // mark, medium, 6 from its word.
 TEST(GraphicAnswerStage, TheAcceptedLabelSetsItsMarkSixFromItsWord) {

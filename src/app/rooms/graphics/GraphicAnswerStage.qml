@@ -26,14 +26,15 @@ Rectangle {
             return stage.model.fit(width, height)
         }
 
-        Item {
+        // Cut to corners of 2, the player's frames too.
+        RoundedClip {
             id: picture
             objectName: "picture"
             x: area.fitted.x
             y: area.fitted.y
             width: area.fitted.width
             height: area.fitted.height
-            clip: true
+            radius: 2
             PictureView {
                 anchors.fill: parent
                 player: stage.model.isPreview ? null : stage.view.player
