@@ -158,12 +158,16 @@ Item {
                     Row {
                         spacing: 10
                         KitIcon {
+                            objectName: "commandHelpSymbol"
+                            anchors.verticalCenter: parent.verticalCenter
                             symbol: "questionmark.circle"
                             pixels: 13
                             font.weight: Font.Medium
                             color: Gate.text.tertiary
                         }
                         GateText {
+                            objectName: "commandHelpTitle"
+                            anchors.verticalCenter: parent.verticalCenter
                             text: commands.helpTitle
                             textFormat: Text.PlainText
                             font: Gate.uiFont(13, 600)

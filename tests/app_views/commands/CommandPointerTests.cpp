@@ -126,6 +126,16 @@ TEST(CommandPaletteHelp, TheCardsBodyStartsUnderItsTitle) {
   const int lines = body->property("lineCount").toInt();
   ASSERT_GT(lines, 0);
   EXPECT_NEAR(body->height(), lines * (own + 3.38), 0.01);
+  // The title's row centres its symbol on the title's line, whatever the
+  // icon font's own height (to the pixel Qt's centring snaps to).
+  auto* symbol = qobject_cast<QQuickItem*>(view.object("commandHelpSymbol"));
+  auto* title = qobject_cast<QQuickItem*>(view.object("commandHelpTitle"));
+  ASSERT_TRUE(symbol && title);
+  ASSERT_NE(symbol->height(), title->height()) << "the case shows nothing where both are one height";
+  const double symbolMiddle = symbol->mapToScene(QPointF(0, symbol->height() / 2)).y();
+  const double titleMiddle = title->mapToScene(QPointF(0, title->height() / 2)).y();
+  EXPECT_NEAR(symbolMiddle, titleMiddle, 0.5);
+  EXPECT_NEAR(title->mapToScene(QPointF(0, 0)).x() - symbol->mapToScene(QPointF(symbol->width(), 0)).x(), 10, 0.01);
 }
 
 // Nothing matched: the magnifying glass of the no-matches line stands in

@@ -186,6 +186,80 @@ TEST(WordsPopover, OnTheAnswerStageItFadesOutAndIn) {
   EXPECT_TRUE(between) << "the popover came at once";
 }
 
+// Asked for again while it fades out, the popover comes back as a new one:
+// the keys in its first field with the caret at the end of the words, not
+// where the director left it in the one going.
+TEST(WordsPopover, ReopenedOnItsWayOutItStartsAfresh) {
+  registerApplicationViews();
+  UndoManager undo;
+  auto film = GraphicsFixtures::changesGraphic();
+  film->setUndoManager(&undo);
+  auto stageView = answerStage(*film);
+  KitView& view = *stageView;
+  QQuickItem* input = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (input = qobject_cast<QQuickItem*>(view.object("wordInput"))) != nullptr; },
+                            {}, 10000));
+  // The director's click in the field, then Home.
+  input->forceActiveFocus();
+  ASSERT_TRUE(view.runUntil([&] { return input->hasActiveFocus(); }));
+  auto* stage = qobject_cast<GraphicStageView*>(view.object("graphicAnswerStage")->property("model").value<QObject*>());
+  ASSERT_NE(stage, nullptr);
+  auto* presence = qobject_cast<QQuickItem*>(view.object("wordsPopoverPresence"));
+  ASSERT_NE(presence, nullptr);
+  auto* shown = qobject_cast<QQuickItem*>(presence->findChild<QObject*>(QStringLiteral("presence")));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_GT(input->property("length").toInt(), 0);
+  // The caret the focus puts at the end first, then Home.
+  ASSERT_TRUE(
+      view.runUntil([&] { return input->property("cursorPosition").toInt() == input->property("length").toInt(); }));
+  view.run();
+  QTest::keyClick(&view.window(), Qt::Key_Home);
+  view.run();
+  ASSERT_EQ(input->property("cursorPosition").toInt(), 0);
+  QObject* first = presence->property("item").value<QObject*>();
+  ASSERT_NE(first, nullptr);
+
+  stage->toggleWords();
+  bool asked = false;
+  ASSERT_TRUE(view.runUntil([&] { return asked; },
+                            [&] {
+                              if (!asked && shown->opacity() < 0.9) {
+                                asked = true;
+                                stage->toggleWords();
+                              }
+                            }));
+  ASSERT_TRUE(view.runUntil([&] { return shown->opacity() >= 1; }));
+  EXPECT_NE(presence->property("item").value<QObject*>(), first) << "the popover on its way out came back";
+  QQuickItem* again = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    again = qobject_cast<QQuickItem*>(view.object("wordInput"));
+    return again && again->hasActiveFocus() &&
+           again->property("cursorPosition").toInt() == again->property("length").toInt();
+  })) << "the caret stayed at "
+      << (again ? again->property("cursorPosition").toInt() : -1);
+}
+
+// The picture is cut to a rounded rectangle of corner radius 2, as the
+// options' pictures are, not to its square box.
+TEST(GraphicAnswerStage, ThePictureTakesCornersOfTwo) {
+  registerApplicationViews();
+  UndoManager undo;
+  auto film = GraphicsFixtures::changesGraphic();
+  film->setUndoManager(&undo);
+  auto stageView = answerStage(*film);
+  KitView& view = *stageView;
+  QObject* stage = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (stage = view.object("graphicAnswerStage")) != nullptr; }, {}, 10000));
+  auto* area = stage->findChild<QQuickItem*>(QStringLiteral("pictureArea"));
+  ASSERT_NE(area, nullptr);
+  QQuickItem* picture = nullptr;
+  for (auto* item : area->childItems())
+    if (item->objectName() == "picture") picture = item;
+  ASSERT_NE(picture, nullptr);
+  ASSERT_GT(picture->width(), 0);
+  EXPECT_DOUBLE_EQ(picture->property("radius").toDouble(), 2);
+}
+
 // Accepted, the stage's card shows the label in the kit's label style: its
 // mark, medium, 6 from its word.
 TEST(GraphicAnswerStage, TheAcceptedLabelSetsItsMarkSixFromItsWord) {

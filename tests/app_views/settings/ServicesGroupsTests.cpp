@@ -225,7 +225,7 @@ Item {
   services->state().waitForDone();
 }
 
-TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {
+TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesInAndOut) {
   Pane pane(std::nullopt);
   pane.show();
   KitView& view = *pane.view;
@@ -258,6 +258,31 @@ TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesIn) {
                             }));
   ASSERT_FALSE(between.empty()) << "the key editor came in one frame";
   EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
+
+  // Cancel fades it out the same way, inside its row: the row closes with
+  // the fade, never cutting off an editor still being drawn.
+  auto* row = qobject_cast<QQuickItem*>(view.object(QStringLiteral("keyRow")));
+  ASSERT_TRUE(row);
+  const double open = row->height();
+  view.click(view.centre(QStringLiteral("cancelKey")));
+  struct Frame {
+    double opacity, height;
+  };
+  std::vector<Frame> frames;
+  ASSERT_TRUE(view.runUntil([&] { return !editor->isVisible(); },
+                            [&] {
+                              frames.push_back({editor->opacity(), row->height()});
+                            }));
+  const double closed = row->height();
+  ASSERT_LT(closed, open);
+  bool fading = false;
+  for (const Frame& f : frames) {
+    if (f.opacity <= 0 || f.opacity >= 1) continue;
+    fading = true;
+    // What the row holds of the editor goes as the editor does.
+    EXPECT_NEAR(f.height, closed + (open - closed) * f.opacity, 0.5) << "at opacity " << f.opacity;
+  }
+  EXPECT_TRUE(fading) << "the key editor went in one frame";
 }
 
 // The key editor is indented past the tile and its gap from the row's

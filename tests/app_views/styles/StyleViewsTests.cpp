@@ -378,6 +378,40 @@ TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {
   EXPECT_EQ(flick->property("boundsBehavior").toInt(), 0) << "it overshoots its ends";
 }
 
+// Each opening of "Make One with the Editor…" starts its popover from its
+// own state: what was typed the last time it stood is gone.
+TEST(BriefStylePickerView, TheMakeStylePopoverStartsEmptyEachTimeItOpens) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(pickerScene, QSize(700, 500), "rooms/styles");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QObject* picker = view.object("briefStylePicker");
+  ASSERT_TRUE(picker);
+  auto request = [&]() -> QQuickItem* {
+    auto* area = qobject_cast<QQuickItem*>(view.object("makeStyleRequest"));
+    return area && area->isVisible() ? area : nullptr;
+  };
+  picker->setProperty("asking", true);
+  ASSERT_TRUE(view.runUntil([&] { return request() != nullptr; }));
+  auto* editor = request()->findChild<QQuickItem*>("editor");
+  ASSERT_TRUE(editor);
+  editor->forceActiveFocus();
+  view.run();
+  for (QChar c : QString("Fast cuts")) QTest::keyClick(&view.window(), c.toLatin1());
+  view.run();
+  ASSERT_EQ(request()->property("text").toString(), "Fast cuts");
+
+  picker->setProperty("asking", false);
+  ASSERT_TRUE(view.runUntil([&] { return request() == nullptr; }));
+  picker->setProperty("asking", true);
+  ASSERT_TRUE(view.runUntil([&] { return request() != nullptr; }));
+  EXPECT_EQ(request()->property("text").toString(), "") << "the popover kept the last opening's request";
+  // The new one takes the keys: Escape closes it.
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  EXPECT_TRUE(view.runUntil([&] { return !picker->property("asking").toBool(); }));
+}
+
 TEST(StylePopoversView, KeepARuleAndMakeAStyleOnAPreviewFilm) {
   registerApplicationViews();
   FilmModel film;

@@ -26,14 +26,15 @@ Rectangle {
             return stage.model.fit(width, height)
         }
 
-        Item {
+        // Cut to corners of 2, the player's frames too.
+        RoundedClip {
             id: picture
             objectName: "picture"
             x: area.fitted.x
             y: area.fitted.y
             width: area.fitted.width
             height: area.fitted.height
-            clip: true
+            radius: 2
             PictureView {
                 anchors.fill: parent
                 player: stage.model.isPreview ? null : stage.view.player
@@ -147,11 +148,14 @@ Rectangle {
                 text: "Words"
                 enabled: stage.model.hasWords && !stage.model.rendering
                 onClicked: stage.model.toggleWords()
-                // The popover fades in and out with the card's settle.
+                // The popover fades in and out with the card's settle; asked
+                // for again on its way out, it is a new one, its keys in its
+                // first field at the end of the words.
                 MotionPresence {
                     objectName: "wordsPopoverPresence"
                     shown: stage.model.open
                     motion: "settle"
+                    afresh: true
                     width: item ? item.implicitWidth : 0
                     height: item ? item.implicitHeight : 0
                     x: wordsButton.width - width

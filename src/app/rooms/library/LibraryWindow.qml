@@ -364,18 +364,19 @@ Rectangle {
         x: main.width
         width: 340
         height: window.height
-        Rectangle {
-            width: 1
-            height: parent.height
-            color: Gate.line.subtle
-        }
         LibraryEntryDetail {
             objectName: "libraryDetail"
-            x: 1
-            width: 339
+            width: parent.width
             height: parent.height
             entry: window.hasDetail ? window.shown : ({})
             onChose: id => window.chosen = id
+        }
+        // Over the pane's leading edge, taking none of its width.
+        Rectangle {
+            objectName: "libraryPaneEdge"
+            width: 1
+            height: parent.height
+            color: Gate.line.subtle
         }
     }
     FilePanel {

@@ -74,7 +74,9 @@ Column {
                 x: 14
                 y: 10
                 width: parent.width - 28
-                implicitHeight: servicesModel.editing ? editor.y + editor.implicitHeight : mainLine.height
+                // The row opens and closes with the editor's fade, both ways,
+                // so its card never cuts off an editor still being drawn.
+                implicitHeight: mainLine.height + (editor.y + editor.implicitHeight - mainLine.height) * editor.opacity
                 Item {
                     id: mainLine
                     width: parent.width

@@ -174,13 +174,20 @@ Column {
                 }
             }
             KitPopover {
+                id: makeHost
                 objectName: "makeStylePopoverHost"
                 presented: picker.asking
                 edge: "bottom"
                 onDismissed: picker.asking = false
-                MakeStylePopover {
-                    film: picker.film
-                    onDone: picker.asking = false
+                // Made as it opens, so each opening starts with nothing
+                // asked; it stays while it fades out.
+                Loader {
+                    active: makeHost.presented || makeHost.showing
+                    focus: true
+                    sourceComponent: MakeStylePopover {
+                        film: picker.film
+                        onDone: picker.asking = false
+                    }
                 }
             }
         }

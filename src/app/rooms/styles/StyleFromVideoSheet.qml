@@ -113,9 +113,17 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
                             // The label's symbol takes the label's own size.
-                            KitIcon { id: fileIcon; objectName: "fileIcon"; symbol: "film"; pixels: 12.5; color: Gate.text.primary }
+                            KitIcon {
+                                id: fileIcon
+                                objectName: "fileIcon"
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "film"
+                                pixels: 12.5
+                                color: Gate.text.primary
+                            }
                             GateText {
                                 objectName: "fileName"
+                                anchors.verticalCenter: parent.verticalCenter
                                 // Up to the field's 10 inset, past the symbol and its gap.
                                 width: parent.width - fileIcon.width - fileLabel.spacing
                                 text: row.modelData.name

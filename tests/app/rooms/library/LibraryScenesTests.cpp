@@ -95,6 +95,14 @@ TEST(LibraryScenes, TheWindowOnTheBuiltInsOnly) {
   ASSERT_FALSE(summaries.empty());
   for (const auto* summary : summaries) EXPECT_EQ(summary->value("height", 0.0), 2 * 15) << summary->value("text", "");
   const JSONValue& detail = only(root, "libraryDetail");
+  // The pane is 340 wide at the window's trailing edge, its line laid over
+  // its leading edge, taking none of its width.
+  const JSONValue& window = only(root, "libraryWindow");
+  EXPECT_DOUBLE_EQ(detail.value("width", 0.0), 340);
+  EXPECT_DOUBLE_EQ(detail.value("x", 0.0), window.value("x", 0.0) + window.value("width", 0.0) - 340);
+  const JSONValue& edge = only(root, "libraryPaneEdge");
+  EXPECT_DOUBLE_EQ(edge.value("x", 0.0), detail.value("x", 0.0));
+  EXPECT_DOUBLE_EQ(edge.value("width", 0.0), 1);
   EXPECT_EQ(only(detail, "libraryDetailName").value("text", ""), "Dissolve");
   EXPECT_EQ(only(detail, "libraryDetailLine").value("text", ""), "Korvessan’s own transition");
   EXPECT_EQ(only(detail, "libraryDetailSummary").value("text", ""), "One shot fades through into the next.");

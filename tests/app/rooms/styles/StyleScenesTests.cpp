@@ -122,6 +122,12 @@ TEST(StyleScenes, AStyleFromALinkAndAFile) {
   ASSERT_EQ(fileRows.size(), 1u);
   EXPECT_NEAR(files[0]->value("x", 0.0) + files[0]->value("width", 0.0),
               fileRows[0]->value("x", 0.0) + fileRows[0]->value("width", 0.0) - 10, 0.01);
+  // The file's symbol stands on the middle of its name's line.
+  const auto icons = visibleNamed(root, "fileIcon");
+  ASSERT_EQ(icons.size(), 1u);
+  ASSERT_NE(icons[0]->value("height", 0.0), files[0]->value("height", 0.0));
+  EXPECT_NEAR(icons[0]->value("y", 0.0) + icons[0]->value("height", 0.0) / 2,
+              files[0]->value("y", 0.0) + files[0]->value("height", 0.0) / 2, 0.5);
   EXPECT_EQ(visibleNamed(root, "removeVideo").size(), 2u);
   const auto add = visibleNamed(root, "addVideo");
   ASSERT_EQ(add.size(), 1u);
