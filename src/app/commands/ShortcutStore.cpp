@@ -88,6 +88,7 @@ const std::vector<ActionInfo>& table() {
       {A::lockPicture, "lockPicture", "Lock picture", {}, kAll, k("l", cmd, true), {}},
       {A::newNote, "newNote", "New note", {}, kAll, k("n", cmd, false, true), {}},
       {A::history, "history", "History", {}, kAll, k("y", cmd), {}},
+      // Ctrl+Alt+G: Ctrl+G is the script room's find-next, and Super belongs to the desktop.
       {A::goToTimecode, "goToTimecode", "Go to a time", {}, kAll, k("g", cmd, false, true), {}},
       {A::loop, "loop", "Loop playback", {}, kAll, k("l", false, false, true), {}},
       {A::mute, "mute", "Mute", {}, kAll, k("m", false, false, true), {}},
