@@ -19,6 +19,8 @@ Item {
     readonly property Item sheet: presence.item
     // The body as made, while the sheet is up.
     readonly property Item body: presence.item ? presence.item.body : null
+    // Taken down and fading out: its keys stand back.
+    readonly property bool leaving: presence.leaving
     signal dismiss
     width: 0
     height: 0

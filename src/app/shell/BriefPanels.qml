@@ -18,6 +18,7 @@ QtObject {
             required property var briefForm
             readonly property var from: briefForm ? briefForm.styleFrom : null
             film: briefForm ? briefForm.form.film : null
+            leaving: briefForm ? briefForm.styleFromLeaving : false
             startPath: from && from.path ? from.path : ""
             startAsk: from && from.why ? from.why : ""
             onDone: briefForm.styleFrom = null

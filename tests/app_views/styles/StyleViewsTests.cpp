@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 
 #pragma push_macro("signals")
@@ -410,6 +411,65 @@ TEST(BriefStylePickerView, TheMakeStylePopoverStartsEmptyEachTimeItOpens) {
   // The new one takes the keys: Escape closes it.
   QTest::keyClick(&view.window(), Qt::Key_Escape);
   EXPECT_TRUE(view.runUntil([&] { return !picker->property("asking").toBool(); }));
+}
+
+// Cancelled, the sheet fades out with the keyboard still in its field:
+// Ctrl+Return there makes nothing. The style picker's sheet knows it is
+// leaving from its host, and the sheet itself keeps its keys back then.
+TEST(StyleFromVideoSheetView, CtrlReturnMakesNothingWhileTheSheetLeaves) {
+  registerApplicationViews();
+  const char* leavingScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property int closed: 0
+    property bool leaving: false
+    Loader {
+        active: root.film !== null
+        sourceComponent: StyleFromVideoSheet { film: root.film; startPath: "https://vimeo.com/1"
+                                               leaving: root.leaving; onDone: root.closed += 1 }
+    }
+}
+)";
+  {
+    FilmModel film;
+    KitView view(leavingScene, QSize(600, 700), "rooms/styles");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* field = qobject_cast<QQuickItem*>(view.object("linkInput"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(view.object("makeStyle")->property("enabled").toBool());
+    field->forceActiveFocus();
+    ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); }));
+    view.set("leaving", true);
+    QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+    view.run();
+    EXPECT_EQ(view.get("closed").toInt(), 0) << "a leaving sheet made its style";
+  }
+  // The picker's sheet learns from its host that it is leaving.
+  FilmModel film;
+  KitView view(pickerScene, QSize(700, 500), "rooms/styles");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QObject* picker = view.object("briefStylePicker");
+  auto* host = qobject_cast<QQuickItem*>(view.object("styleFromVideoHost"));
+  ASSERT_TRUE(picker && host);
+  picker->setProperty("fromVideo", true);
+  QPointer<QQuickItem> body;
+  ASSERT_TRUE(view.runUntil([&] {
+    body = host->property("body").value<QQuickItem*>();
+    return body != nullptr;
+  }));
+  EXPECT_FALSE(body->property("leaving").toBool());
+  QObject* presence = host->findChild<QObject*>("windowSheetLayer");
+  ASSERT_TRUE(presence);
+  ASSERT_TRUE(view.runUntil([&] { return presence->property("progress").toDouble() == 1; })) << "the sheet never came";
+  picker->setProperty("fromVideo", false);
+  view.run();
+  ASSERT_TRUE(body) << "the sheet went without fading";
+  EXPECT_TRUE(body->property("leaving").toBool()) << "the fading sheet did not know it was leaving";
 }
 
 TEST(StylePopoversView, KeepARuleAndMakeAStyleOnAPreviewFilm) {

@@ -16,6 +16,8 @@ Column {
     property bool adding: false
     // The reference being made into a style, while its sheet is up.
     property var styleFrom: null
+    // The style-from-video sheet is taken down and fading out.
+    readonly property bool styleFromLeaving: styleFromVideoPlace.leaving
     // The styles' picker and their sheet for a style from a video, which the
     // shell sets in place; each is made in a loader that offers this form as
     // `briefForm`.
@@ -592,6 +594,7 @@ Column {
     // A style from a reference's video: a sheet over the window, never a
     // part of the form below its fold.
     WindowSheet {
+        id: styleFromVideoPlace
         objectName: "styleFromVideo"
         shown: brief.styleFrom !== null
         sheetWidth: 540

@@ -216,6 +216,7 @@ Column {
 
     // Both sheets stand over the window, not in the brief below its fold.
     WindowSheet {
+        id: fromVideoHost
         objectName: "styleFromVideoHost"
         shown: picker.fromVideo
         sheetWidth: 540
@@ -223,6 +224,7 @@ Column {
         content: Component {
             StyleFromVideoSheet {
                 film: picker.film
+                leaving: fromVideoHost.leaving
                 onDone: picker.fromVideo = false
             }
         }

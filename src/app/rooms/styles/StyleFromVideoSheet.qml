@@ -54,7 +54,7 @@ FocusScope {
     Keys.onPressed: event => {
         if (!makesKey(event)) return;
         event.accepted = true;
-        if (videos.canMake) sheet.make();
+        if (videos.canMake && !sheet.leaving) sheet.make();
     }
 
     Rectangle { anchors.fill: parent; color: Gate.surface.ground }
