@@ -554,6 +554,106 @@ TEST(KitPopover, WithReducedMotionItOnlyFades) {
   AppPreferences::set("reduceMotion", std::string("off"));
 }
 
+// A popover with state of its own: a field and a chosen row.
+const char* statefulPopoverView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: root
+    property bool want: false
+    property alias popover: pop
+    Rectangle {
+        x: 250; y: 100; width: 100; height: 30
+        KitPopover {
+            id: pop
+            edge: "bottom"
+            presented: root.want
+            onDismissed: root.want = false
+            Column {
+                objectName: "picker"
+                property int chosen: -1
+                width: 200
+                TextInput { objectName: "field"; width: 200; height: 30; focus: true }
+                Repeater {
+                    model: 3
+                    Rectangle {
+                        required property int index
+                        objectName: "row" + index
+                        width: 200; height: 24
+                        MouseArea { anchors.fill: parent; onClicked: parent.parent.chosen = parent.index }
+                    }
+                }
+            }
+        }
+    }
+}
+)";
+
+// What the popover's card now shows, by name; null once it has none.
+QQuickItem* inPopover(QObject* pop, const QString& name) {
+  std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+    if (item->objectName() == name) return item;
+    for (auto* child : item->childItems())
+      if (auto* found = search(child)) return found;
+    return nullptr;
+  };
+  auto* content = pop->property("contentItem").value<QQuickItem*>();
+  return content ? search(content) : nullptr;
+}
+
+// Each showing starts from the content's own first state: what was typed
+// and chosen in one is gone in the next, while the closing fade draws, at
+// every frame, the content that was shown.
+TEST(KitPopover, EachOpeningStartsFromItsContentsOwnFirstState) {
+  SteppedAnimationTime steps;
+  KitView view(statefulPopoverView);
+  auto* pop = view.get("popover").value<QObject*>();
+  ASSERT_TRUE(pop);
+  auto openFully = [&] {
+    view.set("want", true);
+    for (int i = 0; i < 40 && pop->property("opacity").toDouble() < 1; ++i) steps.step(16), view.run();
+    ASSERT_EQ(pop->property("opacity").toDouble(), 1);
+  };
+  openFully();
+  QPointer<QQuickItem> field = inPopover(pop, "field");
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); })) << "the field has no keyboard";
+  for (char letter : std::string("cut")) QTest::keyClick(&view.window(), letter);
+  view.run();
+  ASSERT_EQ(field->property("text").toString(), "cut");
+  auto* row = inPopover(pop, "row2");
+  ASSERT_TRUE(row);
+  view.click(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+  ASSERT_EQ(inPopover(pop, "picker")->property("chosen").toInt(), 2);
+
+  view.set("want", false);
+  double last = 1;
+  int frames = 0;
+  for (; frames < 40 && pop->property("visible").toBool(); ++frames) {
+    SCOPED_TRACE(frames);
+    auto* shown = inPopover(pop, "field");
+    ASSERT_TRUE(shown) << "the fade draws an empty card";
+    EXPECT_EQ(shown->property("text").toString(), "cut");
+    EXPECT_EQ(inPopover(pop, "picker")->property("chosen").toInt(), 2);
+    const double opacity = pop->property("opacity").toDouble();
+    EXPECT_LE(opacity, last);
+    last = opacity;
+    steps.step(16);
+    view.run();
+  }
+  ASSERT_FALSE(pop->property("visible").toBool());
+  EXPECT_GT(frames, 3) << "the fade took no frames";
+  view.run();
+  EXPECT_FALSE(field) << "the closed popover keeps its content";
+
+  openFully();
+  auto* again = inPopover(pop, "field");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->property("text").toString(), "");
+  EXPECT_EQ(inPopover(pop, "picker")->property("chosen").toInt(), -1);
+  EXPECT_TRUE(view.runUntil([&] { return again->hasActiveFocus(); })) << "the new field has no keyboard";
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,10 @@ import Korvessan.Kit
 // out and emits `dismissed` at once, so the caller sets its property false;
 // asking again during the fade turns it back. An anchor that goes away closes
 // it at once. There is no arrow and no separate window.
+//
+// Its content is made anew as it opens and goes once it has finished
+// closing, so each showing starts from the content's own first state; the
+// closing fade still draws what was shown, and a fade turned back keeps it.
 T.Popup {
     id: popover
     objectName: "Popover"
@@ -21,7 +25,9 @@ T.Popup {
     property string edge: "bottom"       // top, bottom, leading, trailing
     property real gap: 6
     signal dismissed
-    default property alias body: holder.data
+    default property Component body
+    // The content while it is shown, else null.
+    readonly property Item bodyItem: loader.item
     // The object name of the anchor's ancestor whose area it stays inside,
     // 8 points from its edges, however its card grows; empty for the window.
     property string within: ""
@@ -219,6 +225,13 @@ T.Popup {
             anchors.fill: parent
             radius: 10
             clip: false
+            Loader {
+                id: loader
+                objectName: "popoverBody"
+                active: popover.showing
+                focus: true
+                sourceComponent: popover.body
+            }
         }
         // The card's outline, over what it holds.
         Rectangle {

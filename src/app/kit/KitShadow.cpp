@@ -96,41 +96,73 @@ int KitShadow::margin() const {
   return marginFor(blur_);
 }
 
+namespace {
+
+// Fills `r` with the rounded rectangle whose top corners are rounded by
+// `top` and bottom ones by `bottom`; above 0, `outline` leaves only a ring
+// that wide inside its edge.
+void fillShape(QPainter& p, const QRectF& box, double top, double bottom, double outline) {
+  auto shape = [](const QRectF& r, double upper, double lower) {
+    const double t = std::clamp(upper, 0.0, std::min(r.width(), r.height()) / 2);
+    const double b = std::clamp(lower, 0.0, std::min(r.width(), r.height()) / 2);
+    QPainterPath path;
+    path.moveTo(r.left() + t, r.top());
+    path.lineTo(r.right() - t, r.top());
+    path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
+    path.lineTo(r.right(), r.bottom() - b);
+    path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
+    path.lineTo(r.left() + b, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
+    path.lineTo(r.left(), r.top() + t);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
+    path.closeSubpath();
+    return path;
+  };
+  QPainterPath path = shape(box, top, bottom);
+  if (outline > 0 && box.width() > 2 * outline && box.height() > 2 * outline) {
+    path.setFillRule(Qt::OddEvenFill);
+    path.addPath(shape(box.adjusted(outline, outline, -outline, -outline), std::max(top - outline, 0.0),
+                       std::max(bottom - outline, 0.0)));
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawPath(path);
+}
+
+QImage blurred(const QImage& shape, double sigma) {
+  const int w = shape.width(), h = shape.height();
+  std::vector<float> plane(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) plane[std::size_t(y) * w + x] = shape.constScanLine(y)[x] / 255.f;
+  gaussian(plane, w, h, sigma);
+  QImage out(w, h, QImage::Format_Alpha8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.scanLine(y)[x] = uchar(std::lround(std::clamp(plane[std::size_t(y) * w + x], 0.f, 1.f) * 255));
+  return out;
+}
+
+}  // namespace
+
 QImage KitShadow::slices(int radius, double blur, double outline) {
   static std::mutex lock;
   static std::map<std::tuple<int, double, double>, QImage> made;
   std::lock_guard guard(lock);
   auto key = std::make_tuple(radius, blur, outline);
   if (auto it = made.find(key); it != made.end()) return it->second;
-  int m = marginFor(blur);
-  int side = 2 * (radius + m) + 1;
+  // The shape reaches a margin past each corner's curve on every side, so
+  // the middle row and column lie where the blur sees one straight edge and
+  // the shape's full strength, as on a shape of any larger size.
+  const int m = marginFor(blur);
+  const int side = 2 * (radius + 2 * m) + 1;
   QImage shape(side, side, QImage::Format_Alpha8);
   shape.fill(0);
   {
     QPainter p(&shape);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    const QRectF bounds(m, m, side - 2 * m, side - 2 * m);
-    if (outline > 0) {
-      QPainterPath ring;
-      ring.setFillRule(Qt::OddEvenFill);
-      ring.addRoundedRect(bounds, radius, radius);
-      const double inner = std::max(radius - outline, 0.0);
-      ring.addRoundedRect(bounds.adjusted(outline, outline, -outline, -outline), inner, inner);
-      p.drawPath(ring);
-    } else {
-      p.drawRoundedRect(bounds, radius, radius);
-    }
+    fillShape(p, QRectF(m, m, side - 2 * m, side - 2 * m), radius, radius, outline);
   }
-  std::vector<float> plane(std::size_t(side) * side);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) plane[y * side + x] = shape.constScanLine(y)[x] / 255.f;
-  gaussian(plane, side, side, sigmaFor(blur));
-  QImage out(side, side, QImage::Format_Alpha8);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      out.scanLine(y)[x] = uchar(std::lround(std::clamp(plane[y * side + x], 0.f, 1.f) * 255));
+  QImage out = blurred(shape, sigmaFor(blur));
   made[key] = out;
   return out;
 }
@@ -167,70 +199,49 @@ QImage KitShadow::markShape(int side, double blur) {
   return out;
 }
 
-QImage KitShadow::wholeShape(double w, double h, double top, double bottom, double blur, double* scale) {
+QImage KitShadow::wholeShape(double w, double h, double top, double bottom, double blur, double* scale,
+                             double outline) {
   // A blur this wide hides a picture made at a few pixels to its standard
   // deviation, and the blur's cost falls with the square of the scale.
   const double sigma = sigmaFor(blur);
   const double s = sigma > 4 ? 4 / sigma : 1;
   *scale = s;
+  static std::mutex lock;
+  static std::map<std::tuple<double, double, double, double, double, double>, QImage> made;
+  std::lock_guard guard(lock);
+  const auto key = std::make_tuple(w, h, top, bottom, blur, outline);
+  if (auto it = made.find(key); it != made.end()) return it->second;
   const double m = marginFor(blur);
   const int pw = std::max(1, int(std::ceil((w + 2 * m) * s))), ph = std::max(1, int(std::ceil((h + 2 * m) * s)));
   QImage shape(pw, ph, QImage::Format_Alpha8);
   shape.fill(0);
   {
     QPainter p(&shape);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
     p.scale(s, s);
-    const QRectF r(m, m, w, h);
-    const double t = std::clamp(top, 0.0, std::min(w, h) / 2), b = std::clamp(bottom, 0.0, std::min(w, h) / 2);
-    QPainterPath path;
-    path.moveTo(r.left() + t, r.top());
-    path.lineTo(r.right() - t, r.top());
-    path.arcTo(QRectF(r.right() - 2 * t, r.top(), 2 * t, 2 * t), 90, -90);
-    path.lineTo(r.right(), r.bottom() - b);
-    path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
-    path.lineTo(r.left() + b, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
-    path.lineTo(r.left(), r.top() + t);
-    path.arcTo(QRectF(r.left(), r.top(), 2 * t, 2 * t), 180, -90);
-    path.closeSubpath();
-    p.drawPath(path);
+    fillShape(p, QRectF(m, m, w, h), top, bottom, outline);
   }
-  std::vector<float> plane(std::size_t(pw) * ph);
-  for (int y = 0; y < ph; ++y)
-    for (int x = 0; x < pw; ++x) plane[std::size_t(y) * pw + x] = shape.constScanLine(y)[x] / 255.f;
-  gaussian(plane, pw, ph, sigma * s);
-  QImage out(pw, ph, QImage::Format_Alpha8);
-  for (int y = 0; y < ph; ++y)
-    for (int x = 0; x < pw; ++x)
-      out.scanLine(y)[x] = uchar(std::lround(std::clamp(plane[std::size_t(y) * pw + x], 0.f, 1.f) * 255));
+  QImage out = blurred(shape, sigma * s);
+  // The sizes a screen's rows share; a shape resized through many keeps none.
+  if (made.size() > 64) made.clear();
+  made[key] = out;
   return out;
 }
 
-void KitShadow::paint(QPainter* painter) {
-  if (topRadius_ >= 0 && !brandMark_) {
-    const int m = margin();
-    const double w = width() - 2 * m, h = height() - 2 * m;
-    if (w <= 0 || h <= 0) return;
-    const auto key = std::make_tuple(w, h, topRadius_, radius_, blur_);
-    if (whole_.isNull() || key != wholeFor_) {
-      whole_ = wholeShape(w, h, topRadius_, radius_, blur_, &wholeScale_);
-      wholeFor_ = key;
-    }
-    QImage tinted(whole_.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
-    {
-      QPainter p(&tinted);
-      p.drawImage(0, 0, whole_);
-      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      p.fillRect(tinted.rect(), color_);
-    }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(0, 0, whole_.width() / wholeScale_, whole_.height() / wholeScale_), tinted);
-    return;
+const QImage& KitShadow::tinted(const QImage& mask) {
+  const auto key = std::make_pair(mask.cacheKey(), quint64(color_.rgba64()));
+  if (tinted_.isNull() || key != tintedFor_) {
+    tinted_ = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted_.fill(Qt::transparent);
+    QPainter p(&tinted_);
+    p.drawImage(0, 0, mask);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(tinted_.rect(), color_);
+    tintedFor_ = key;
   }
+  return tinted_;
+}
+
+void KitShadow::paint(QPainter* painter) {
   if (brandMark_) {
     // Made at twice the points, as the mark itself is drawn, and laid so
     // its shape's box is the box the item reaches round.
@@ -239,40 +250,34 @@ void KitShadow::paint(QPainter* painter) {
     const int side = int(std::lround(box * scale));
     const QImage mask = markShape(side, blur_ * scale);
     if (mask.isNull()) return;
-    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
-    {
-      QPainter p(&tinted);
-      p.drawImage(0, 0, mask);
-      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      p.fillRect(tinted.rect(), color_);
-    }
     const double reach = marginFor(blur_ * scale) / scale;
     const double at = margin() - reach;
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(at, at, width() - 2 * at, height() - 2 * at), tinted);
+    painter->drawImage(QRectF(at, at, width() - 2 * at, height() - 2 * at), tinted(mask));
     return;
   }
-  int r = int(std::lround(radius_));
-  int m = margin();
-  QImage mask = slices(r, blur_, outline_);
-  // Tint the mask with the colour.
-  QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
-  tinted.fill(Qt::transparent);
-  {
-    QPainter p(&tinted);
-    p.drawImage(0, 0, mask);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(tinted.rect(), color_);
-  }
+  const int m = margin();
   const double W = width(), H = height();
-  const int c = r + m;            // a corner slice's side
-  const int side = mask.width();  // 2c + 1
-  if (W < 2 * c || H < 2 * c) {
-    painter->drawImage(QRectF(0, 0, W, H), tinted);
+  const double w = W - 2 * m, h = H - 2 * m;
+  if (w <= 0 || h <= 0) return;
+  const int r = int(std::lround(radius_));
+  const int c = r + 2 * m;  // a corner slice's side
+  if (topRadius_ >= 0 || W < 2 * c || H < 2 * c) {
+    // Too small for its corners' slices to stand apart, or cornered unlike
+    // the slices: the shape blurred whole at its own size.
+    const double top = topRadius_ >= 0 ? topRadius_ : radius_;
+    const auto key = std::make_tuple(w, h, top, radius_, blur_, outline_);
+    if (whole_.isNull() || key != wholeFor_) {
+      whole_ = wholeShape(w, h, top, radius_, blur_, &wholeScale_, outline_);
+      wholeFor_ = key;
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(0, 0, whole_.width() / wholeScale_, whole_.height() / wholeScale_), tinted(whole_));
     return;
   }
-  auto piece = [&](QRectF target, QRect source) { painter->drawImage(target, tinted, source); };
+  const QImage& slice = tinted(slices(r, blur_, outline_));
+  const int side = slice.width();  // 2c + 1
+  auto piece = [&](QRectF target, QRect source) { painter->drawImage(target, slice, source); };
   const double midW = W - 2 * c, midH = H - 2 * c;
   piece({0, 0, double(c), double(c)}, {0, 0, c, c});
   piece({W - c, 0, double(c), double(c)}, {side - c, 0, c, c});

@@ -1,16 +1,18 @@
 #pragma once
 
 // The shadow of a rounded rectangle, or of its outline, drawn from a blurred
-// nine-slice image made once per corner radius, blur and outline; or of the
-// brand mark's own shape, its two leaves, from the mark's alpha blurred; or
-// of a rectangle whose top and bottom corners differ, blurred whole: every
-// scene-graph route shows it alike.
+// nine-slice image made once per corner radius, blur and outline; a shape
+// too small for the slices, or whose top and bottom corners differ, blurred
+// whole at its own size; or the brand mark's own shape, its two leaves, from
+// the mark's alpha blurred. Each is as strong as the same shape blurred, at
+// every size, and every scene-graph route shows it alike.
 
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
 
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -54,7 +56,8 @@ public:
   void setBrandMark(bool v);
 
   // The alpha of a blurred rounded rectangle whose corners are the nine-slice
-  // corners: side 2 × (radius + margin) + 1. Made once per pair, then shared.
+  // corners, each slice radius + 2 × margin wide: side 2 × (radius + 2 ×
+  // margin) + 1. Made once per corner radius, blur and outline, then shared.
   static QImage slices(int radius, double blur, double outline = 0);
   static int marginFor(double blur);
   // The alpha of the brand mark `side` pixels wide, blurred, with
@@ -67,8 +70,10 @@ public:
   // The alpha of a rectangle `w` × `h` points with its top and bottom
   // corners rounded by `top` and `bottom`, blurred, with marginFor(blur)
   // points round it; made at a scale the blur hides (its size is the
-  // points times `scale`).
-  static QImage wholeShape(double w, double h, double top, double bottom, double blur, double* scale);
+  // points times `scale`); above 0, `outline` casts only a ring that wide
+  // inside the edge. The sizes last asked for are shared.
+  static QImage wholeShape(double w, double h, double top, double bottom, double blur, double* scale,
+                           double outline = 0);
 
 Q_SIGNALS:
   void changed();
@@ -82,10 +87,14 @@ private:
   double outline_ = 0;
   bool brandMark_ = false;
   double topRadius_ = -1;
+  // The mask in the shadow's colour, made again only for another mask or colour.
+  const QImage& tinted(const QImage& mask);
   // The whole shape's shadow last made, and what it was made for.
   QImage whole_;
-  std::tuple<double, double, double, double, double> wholeFor_{};
+  std::tuple<double, double, double, double, double, double> wholeFor_{};
   double wholeScale_ = 1;
+  QImage tinted_;
+  std::pair<qint64, quint64> tintedFor_{};
 };
 
 }  // namespace korvessan

@@ -74,21 +74,16 @@ Item {
         // clear of the window's titlebar.
         within: "roomContent"
         onDismissed: chip.made.chipClosed(chip.place, chip.assetID)
-        // The card is made as it opens: a closed chip in every row of a
-        // sheet holds no card of its own.
-        Loader {
-            active: popover.presented
-            sourceComponent: Rectangle {
-                color: Gate.surface.panel
-                width: card.width
-                height: card.height
-                MadeProvenance {
-                    id: card
-                    made: chip.made
-                    assetID: chip.assetID
-                    showsDailies: true
-                    maxHeight: popover.roomHeight
-                }
+        Rectangle {
+            color: Gate.surface.panel
+            width: card.width
+            height: card.height
+            MadeProvenance {
+                id: card
+                made: chip.made
+                assetID: chip.assetID
+                showsDailies: true
+                maxHeight: popover.roomHeight
             }
         }
     }

@@ -207,8 +207,8 @@ Item {
                 onDismissed: bar.view.showEditorPopover = false
                 // Escape on the connect page goes back to the status instead.
                 anchorToggles: true
-                closePolicy: statusPopover.connecting ? Popup.CloseOnPressOutsideParent
-                                                      : Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                closePolicy: bodyItem && bodyItem.connecting ? Popup.CloseOnPressOutsideParent
+                                                             : Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                 EditorPopover {
                     id: statusPopover
                     film: bar.view.film

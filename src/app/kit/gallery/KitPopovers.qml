@@ -7,8 +7,9 @@ Rectangle {
     color: Gate.surface.ground
 
     component Anchor: Rectangle {
+        id: anchor
         property alias edge: popover.edge
-        property alias words: label.text
+        property string words
         width: 90
         height: 28
         radius: 8
@@ -25,7 +26,7 @@ Rectangle {
             id: popover
             presented: true
             GateText {
-                id: label
+                text: anchor.words
                 padding: 12
                 topPadding: 12
                 bottomPadding: 12

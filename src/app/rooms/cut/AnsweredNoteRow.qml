@@ -344,14 +344,11 @@ Item {
         presented: row.answers.keepingNoteID === row.note.id
         edge: "bottom"
         onDismissed: row.answers.endKeeping()
-        // Made as it opens: it takes the film's styles of that moment.
-        Loader {
-            active: keepPopover.presented
-            focus: true
-            sourceComponent: KeepRulePopover {
-                answers: row.answers
-                noteID: row.note.id
-            }
+        // Made as it opens, as every popover's content: it takes the film's
+        // styles of that moment.
+        KeepRulePopover {
+            answers: row.answers
+            noteID: row.note.id
         }
     }
     // The revert question, while this row's change is the one to revert.
