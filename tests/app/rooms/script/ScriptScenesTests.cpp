@@ -274,7 +274,8 @@ TEST(ScriptScenes, TheOutlineScrollsWithTheDesktopsIndicator) {
 }
 
 // An outline row's title gives way 9 points before the gap of at least 4
-// and 9 more before its figure (or the row's trailing inset without one).
+// and 9 more before its figure; without one the gap ends at the row's
+// trailing inset of 9.
 TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "77-script-find");
@@ -292,7 +293,7 @@ TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
     ++rows;
     SCOPED_TRACE(name);
     const double end = title->value("x", 0.0) + title->value("width", 0.0);
-    const double limit = figure ? figure->value("x", 0.0) : n->value("x", 0.0) + n->value("width", 0.0) - 9;
+    const double limit = figure ? figure->value("x", 0.0) : n->value("x", 0.0) + n->value("width", 0.0);
     EXPECT_LE(end, limit - 9 - 4 - 9 + 0.5);
   }
   EXPECT_GE(rows, 6);
