@@ -17,6 +17,14 @@ QQuickItem* cutsPart(QQuickItem* at, const QString& name) {
   return nullptr;
 }
 
+// The first item whose text is this, the head's label and words among them.
+QQuickItem* cutsText(QQuickItem* at, const QString& text) {
+  if (at->property("text").toString() == text) return at;
+  for (auto* c : at->childItems())
+    if (QQuickItem* found = cutsText(c, text)) return found;
+  return nullptr;
+}
+
 TEST(CutsPopoverRows, AnEventsSymbolIsMediumBesideItsLabelAndTheWatchedEdgeLiesOverItsFill) {
   registerApplicationViews();
   KitView view(R"(
@@ -62,6 +70,33 @@ CutsPopover {
   const QColor fill = background->property("color").value<QColor>();
   EXPECT_EQ(edge.alpha(), 255);
   EXPECT_GT(edge.lightness(), fill.lightness());
+}
+
+// The head's label and "Newest first" stand centred on one line, where the
+// label's shorter line left at the top stood half a point high.
+TEST(CutsPopoverRows, TheHeadCentresItsLabelOnTheNewestFirstLine) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Cut
+CutsPopover {
+    view: ({ cutsList: [], watchCut: function(id) {} })
+}
+)",
+               QSize(400, 200), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.run();
+
+  QQuickItem* caption = cutsText(view.root(), "Cuts");
+  QQuickItem* newest = cutsText(view.root(), "Newest first");
+  ASSERT_TRUE(caption);
+  ASSERT_TRUE(newest);
+  ASSERT_NE(caption->height(), newest->height()) << "the two lines differ, or centring shows nothing";
+  const double captionMiddle = caption->mapToScene(QPointF(0, caption->height() / 2)).y();
+  const double newestMiddle = newest->mapToScene(QPointF(0, newest->height() / 2)).y();
+  EXPECT_NEAR(captionMiddle, newestMiddle, 0.01);
+  // The head keeps its 12 above and 8 below the taller line.
+  EXPECT_NEAR(newest->mapToScene(QPointF(0, 0)).y(), 12, 0.01);
 }
 
 }  // namespace

@@ -24,15 +24,25 @@ Column {
     Item {
         width: parent.width
         height: header.implicitHeight + 20
+        // Its two words stand centred on one line: the label's line is a
+        // point shorter than the small text's.
         Row {
             id: header
             x: 14
             y: 12
             width: parent.width - 28
-            SectionLabel { id: caption; text: "Cuts" }
+            SectionLabel {
+                id: caption
+                objectName: "cutsCaption"
+                // Centred to the half point: the anchor would round it.
+                y: (header.height - height) / 2
+                text: "Cuts"
+            }
             Item { width: header.width - caption.width - newest.width; height: 1 }
             GateText {
                 id: newest
+                objectName: "cutsNewestFirst"
+                y: (header.height - height) / 2
                 text: "Newest first"
                 textFormat: Text.PlainText
                 font: Gate.font.small
