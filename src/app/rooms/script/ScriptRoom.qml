@@ -128,7 +128,8 @@ Rectangle {
                             anchors.left: glass.right
                             anchors.leftMargin: 6
                             anchors.right: findCounter.left
-                            anchors.rightMargin: 6
+                            // The row's 6 stands before the counter only while it shows.
+                            anchors.rightMargin: findCounter.visible ? 6 : 0
                             anchors.verticalCenter: parent.verticalCenter
                             clip: true
                             font: Gate.uiFont(12.5, 400)
