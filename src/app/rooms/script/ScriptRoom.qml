@@ -44,30 +44,31 @@ Rectangle {
         }
     }
 
-    // The page's shortcuts, taken while the page is shown.
+    // The page's shortcuts, taken while the page is shown and nothing
+    // stands over it.
     Shortcut {
         sequence: "Alt+Up"
-        enabled: pageView.shows === "page" && pageView.focusCell === ""
+        enabled: pageView.shows === "page" && !pageView.covered && pageView.focusCell === ""
         onActivated: pageView.moveSelection(-1)
     }
     Shortcut {
         sequence: "Alt+Down"
-        enabled: pageView.shows === "page" && pageView.focusCell === ""
+        enabled: pageView.shows === "page" && !pageView.covered && pageView.focusCell === ""
         onActivated: pageView.moveSelection(1)
     }
     Shortcut {
         sequence: "Ctrl+F"
-        enabled: pageView.shows === "page"
+        enabled: pageView.shows === "page" && !pageView.covered
         onActivated: { pageView.findFocus = true; findField.forceActiveFocus(); }
     }
     Shortcut {
         sequence: "Ctrl+G"
-        enabled: pageView.shows === "page"
+        enabled: pageView.shows === "page" && !pageView.covered
         onActivated: pageView.step(1)
     }
     Shortcut {
         sequence: "Ctrl+Shift+G"
-        enabled: pageView.shows === "page"
+        enabled: pageView.shows === "page" && !pageView.covered
         onActivated: pageView.step(-1)
     }
 
