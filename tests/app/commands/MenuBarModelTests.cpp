@@ -10,6 +10,7 @@
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
+#include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "core/Version.hpp"
 
@@ -198,6 +199,12 @@ TEST(MenuBar, KeysTheWindowAnswersItselfStandDown) {
     cover.set(false);
     EXPECT_TRUE(MenuBarModel::windowAnswers("Ctrl+F", film.get()));
   }
+  // A screening covers the cut room.
+  film->state().setRoom(Room::cut);
+  film->screenings().setWatchingCut(true);
+  EXPECT_FALSE(MenuBarModel::windowAnswers("Ctrl+L", film.get()));
+  film->screenings().setWatchingCut(false);
+  EXPECT_TRUE(MenuBarModel::windowAnswers("Ctrl+L", film.get()));
 }
 
 TEST(MenuBar, TheSampleFilmOnboardingAndAPictureLock) {

@@ -3,6 +3,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
@@ -91,8 +92,8 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   EXPECT_EQ(film->changes().revertNoteID(), "note-7");
 }
 
-// With a sheet, the command palette or the shortcuts list over the room the
-// room's window keys stand back: Ctrl+L locks nothing behind them, and once
+// With a sheet, the command palette, the shortcuts list or a screening over
+// the room the room's window keys stand back: Ctrl+L locks nothing behind them, and once
 // the room shows again it locks the scene under the playhead.
 TEST_F(CutKeyCommandsTest, TheKeysStandBackWhileSomethingStandsOverTheRoom) {
   const DailiesScene kitchen = store->dailies().addScene("Kitchen");
@@ -113,7 +114,8 @@ TEST_F(CutKeyCommandsTest, TheKeysStandBackWhileSomethingStandsOverTheRoom) {
        {Cover{"a sheet",
               [&](bool on) { film->state().setSheet(on ? std::optional(ActiveSheet::lockPicture) : std::nullopt); }},
         Cover{"the command palette", [&](bool on) { film->layers().setShowCommandMenu(on); }},
-        Cover{"the shortcuts list", [&](bool on) { film->layers().setShowShortcuts(on); }}}) {
+        Cover{"the shortcuts list", [&](bool on) { film->layers().setShowShortcuts(on); }},
+        Cover{"a screening", [&](bool on) { film->screenings().setWatchingCut(on); }}}) {
     SCOPED_TRACE(cover.what);
     cover.set(true);
     view.run();

@@ -2,8 +2,8 @@ import QtQuick
 
 // The cut room's window shortcuts; each action tests its own condition. They
 // work wherever the keyboard is in the window, and stand back only while a
-// sheet, the command palette or the shortcuts list is over the room (the
-// reply key also while a failed turnover's retry owns it).
+// sheet, the command palette, the shortcuts list or a screening is over the
+// room (the reply key also while a failed turnover's retry owns it).
 Item {
     id: commands
     objectName: "cutKeyCommands"

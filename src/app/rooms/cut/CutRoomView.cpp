@@ -204,7 +204,8 @@ bool CutRoomView::reelOpen() const {
 }
 
 bool CutRoomView::covered() const {
-  return film_ && (film_->sheet().has_value() || film_->layers().showCommandMenu() || film_->layers().showShortcuts());
+  return film_ && (film_->sheet().has_value() || film_->layers().showCommandMenu() || film_->layers().showShortcuts() ||
+                   film_->screenings().watchingCut());
 }
 
 bool CutRoomView::watchingCut() const {
