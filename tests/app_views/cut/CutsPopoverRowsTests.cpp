@@ -99,5 +99,44 @@ CutsPopover {
   EXPECT_NEAR(newest->mapToScene(QPointF(0, 0)).y(), 12, 0.01);
 }
 
+// Shown again, the popover starts with no row under the pointer: a row the
+// pointer rested on when it went shows no actions of its own.
+TEST(CutsPopoverRows, ShownAgainNoRowIsHovered) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Cut
+Item {
+    CutsPopover {
+        objectName: "popover"
+        view: ({
+            cutsList: [
+                { kind: "cut", id: "cut-2", name: "Cut 2", time: "Oct 22 · 17:05", duration: "3:52",
+                  summary: "Answered 2 notes", watched: true, latest: true, compareTitle: "Compare with Cut 1" },
+                { kind: "cut", id: "cut-1", name: "Cut 1", time: "Oct 20 · 09:12", duration: "4:12",
+                  summary: "From 7 circles", watched: false, latest: false, compareTitle: "" }
+            ],
+            watchCut: function(id) {}
+        })
+    }
+}
+)",
+               QSize(400, 300), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.run();
+  QQuickItem* popover = cutsPart(view.root(), "popover");
+  ASSERT_TRUE(popover);
+  view.move(view.centre("cut-cut-1"));
+  ASSERT_TRUE(view.runUntil([&] { return popover->property("hovered").toString() == "cut-1"; }));
+  // Taken down and shown again, as the titlebar's popover does it.
+  popover->setProperty("live", false);
+  popover->setVisible(false);
+  view.run();
+  popover->setVisible(true);
+  popover->setProperty("live", true);
+  view.run();
+  EXPECT_EQ(popover->property("hovered").toString(), QString());
+}
+
 }  // namespace
 }  // namespace korvessan::testing

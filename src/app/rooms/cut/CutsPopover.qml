@@ -14,6 +14,10 @@ Column {
     // Rows are read only while the popover shows: a closed one would read
     // every kept revision as the film opens.
     property bool live: true
+    // Each showing starts with no row under the pointer: one it rested on as
+    // the popover went shows no actions of its own when it comes back.
+    onLiveChanged: if (live) hovered = ""
+    onVisibleChanged: if (visible) hovered = ""
     readonly property var rows: view && live ? view.cutsList : []
 
     width: 360
