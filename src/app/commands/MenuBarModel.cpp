@@ -547,8 +547,12 @@ Entries helpMenu(FilmModel* film, PlatformServices* platform) {
 
 bool windowAnswers(const std::string& sequence, FilmModel* film) {
   if (!film) return sequence == "Ctrl+N";
-  if (sequence == "Ctrl+L") return film->room() == Room::cut;
-  if (sequence == "Ctrl+F") return film->room() == Room::script;
+  // The room's own keys stand back while a sheet, the command palette or
+  // the shortcuts list is over it: the menu's item takes the key then.
+  const bool covered = film->sheet() || film->layers().showCommandMenu() || film->layers().showShortcuts();
+  // A screening covers the cut room too.
+  if (sequence == "Ctrl+L") return film->room() == Room::cut && !covered && !film->screenings().watchingCut();
+  if (sequence == "Ctrl+F") return film->room() == Room::script && !covered;
   // The titlebar's main button takes Ctrl+Return wherever it shows enabled
   // (Turn over, Start cutting, Assemble): with the menu's item on the same
   // key as well, Qt would run neither.

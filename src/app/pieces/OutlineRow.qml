@@ -53,10 +53,10 @@ Item {
         color: row.on ? Gate.text.primary : Gate.text.secondary
         anchors.left: row.icon !== "" ? glyph.right : parent.left
         anchors.leftMargin: 9
-        // The row's 9 on each side of a gap of at least 4, before the figure
-        // or the trailing inset.
+        // The row's 9 before a gap of at least 4, then the row's 9 before
+        // the figure, or, with nothing after the gap, the trailing inset.
         anchors.right: figure.visible ? figure.left : parent.right
-        anchors.rightMargin: figure.visible ? 9 + 4 + 9 : 9 + 4 + 9 + 9
+        anchors.rightMargin: 9 + 4 + 9
         anchors.verticalCenter: parent.verticalCenter
     }
     GateText {

@@ -7,13 +7,16 @@
 #include "app/commands/MenuBarModel.hpp"
 #include "app/commands/ShortcutStore.hpp"
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
+#include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
 #include "core/Version.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace korvessan;
@@ -176,6 +179,32 @@ TEST(MenuBar, KeysTheWindowAnswersItselfStandDown) {
     if (c.room) film->state().setRoom(*c.room);
     EXPECT_EQ(MenuBarModel::windowAnswers(c.sequence, c.room ? film.get() : nullptr), c.window);
   }
+  // With something over the room its keys stand back, and the menu's items
+  // take Ctrl+L and Ctrl+F.
+  struct Cover {
+    const char* what;
+    std::function<void(bool)> set;
+  };
+  for (const Cover& cover :
+       {Cover{"a sheet",
+              [&](bool on) { film->state().setSheet(on ? std::optional(ActiveSheet::brief) : std::nullopt); }},
+        Cover{"the command palette", [&](bool on) { film->layers().setShowCommandMenu(on); }},
+        Cover{"the shortcuts list", [&](bool on) { film->layers().setShowShortcuts(on); }}}) {
+    SCOPED_TRACE(cover.what);
+    cover.set(true);
+    film->state().setRoom(Room::cut);
+    EXPECT_FALSE(MenuBarModel::windowAnswers("Ctrl+L", film.get()));
+    film->state().setRoom(Room::script);
+    EXPECT_FALSE(MenuBarModel::windowAnswers("Ctrl+F", film.get()));
+    cover.set(false);
+    EXPECT_TRUE(MenuBarModel::windowAnswers("Ctrl+F", film.get()));
+  }
+  // A screening covers the cut room.
+  film->state().setRoom(Room::cut);
+  film->screenings().setWatchingCut(true);
+  EXPECT_FALSE(MenuBarModel::windowAnswers("Ctrl+L", film.get()));
+  film->screenings().setWatchingCut(false);
+  EXPECT_TRUE(MenuBarModel::windowAnswers("Ctrl+L", film.get()));
 }
 
 TEST(MenuBar, TheSampleFilmOnboardingAndAPictureLock) {

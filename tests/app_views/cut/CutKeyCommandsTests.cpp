@@ -1,7 +1,10 @@
 // The cut room's window shortcuts on a film in a temporary folder: Ctrl+L
 // locks the scene under the playhead, and the window's undo unlocks it.
 #include "app/AppTestSupport.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmScreenings.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/rooms/changes/ChangesTypes.hpp"
@@ -14,6 +17,8 @@
 #include "core/store/TurnoverStore.hpp"
 
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,9 @@ protected:
     film.reset();
     DirectingFixture::TearDown();
   }
+  // A film without an editor opens on the editor's set-up sheet: the
+  // room's keys are asked for with the room in front.
+  void roomInFront() { film->state().setSheet(std::nullopt); }
   std::string summaries(int64_t since) {
     return cli("SELECT summary FROM events WHERE id > " + std::to_string(since) + " ORDER BY id;");
   }
@@ -60,6 +68,7 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   store->dailies().setTakeScene("asset-1", kitchen.id);
   film->refresh(true);
   film->playback().setPosition(5);
+  roomInFront();
   KitView view(commandsView, QSize(200, 100), QStringLiteral("rooms/cut"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   const int64_t since = lastEvent();
@@ -83,6 +92,45 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   EXPECT_EQ(film->changes().revertNoteID(), "note-7");
 }
 
+// With a sheet, the command palette, the shortcuts list or a screening over
+// the room the room's window keys stand back: Ctrl+L locks nothing behind them, and once
+// the room shows again it locks the scene under the playhead.
+TEST_F(CutKeyCommandsTest, TheKeysStandBackWhileSomethingStandsOverTheRoom) {
+  const DailiesScene kitchen = store->dailies().addScene("Kitchen");
+  store->dailies().setTakeScene("asset-1", kitchen.id);
+  film->refresh(true);
+  film->playback().setPosition(5);
+  roomInFront();
+  KitView view(commandsView, QSize(200, 100), QStringLiteral("rooms/cut"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  view.run();
+  const int64_t since = lastEvent();
+
+  struct Cover {
+    const char* what;
+    std::function<void(bool)> set;
+  };
+  for (const Cover& cover :
+       {Cover{"a sheet",
+              [&](bool on) { film->state().setSheet(on ? std::optional(ActiveSheet::lockPicture) : std::nullopt); }},
+        Cover{"the command palette", [&](bool on) { film->layers().setShowCommandMenu(on); }},
+        Cover{"the shortcuts list", [&](bool on) { film->layers().setShowShortcuts(on); }},
+        Cover{"a screening", [&](bool on) { film->screenings().setWatchingCut(on); }}}) {
+    SCOPED_TRACE(cover.what);
+    cover.set(true);
+    view.run();
+    QTest::keyClick(&view.window(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&view.window(), Qt::Key_Backspace, Qt::ControlModifier);
+    view.run();
+    EXPECT_EQ(summaries(since), "");
+    cover.set(false);
+    view.run();
+  }
+  QTest::keyClick(&view.window(), Qt::Key_L, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(summaries(since), "Locked a scene\n");
+}
+
 // Ctrl+Shift+A on a delivered cut with two plain answers and one offering
 // two options: the question is the window's one alert, with the room's
 // texts; Cancel leaves every answer, "Accept 2" takes the two plain ones.
@@ -103,6 +151,7 @@ TEST_F(CutKeyCommandsTest, AcceptingEveryAnswerAsksTheWindowsAlert) {
   ASSERT_EQ(film->verdicts().acceptableRemaining().size(), 2u);
   FakePlatform platform;
   film->platform = &platform;
+  roomInFront();
   KitView view(commandsView, QSize(200, 100), QStringLiteral("rooms/cut"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   auto accepted = [&] { return cli("SELECT COUNT(*) FROM events WHERE summary LIKE 'Accepted an answer%';"); };

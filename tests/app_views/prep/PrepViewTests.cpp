@@ -148,6 +148,31 @@ Item {
   EXPECT_FALSE(child(plain, "outlineCount")->isVisible());
 }
 
+// A long title without a figure gives way where the row's gap of at least 4
+// begins, 9 after the title, the row's trailing inset of 9 after the gap:
+// with nothing after the gap no spacing follows it.
+TEST(PrepViews, AnOutlineTitleWithoutAFigureStops22ShortOfTheRowsEnd) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    OutlineRow { objectName: "row"; width: 160; title: "A section title far too long to fit in the outline" }
+}
+)",
+               QSize(200, 60), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  view.run();
+  auto* row = qobject_cast<QQuickItem*>(view.object("row"));
+  ASSERT_TRUE(row);
+  QQuickItem* title = nullptr;
+  for (auto* c : row->childItems())
+    if (c->objectName() == "outlineTitle") title = c;
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->property("truncated").toBool());
+  EXPECT_DOUBLE_EQ(title->x() + title->width(), 160 - 9 - 4 - 9);
+}
+
 // Tab reaches an outline row as it does the kit's buttons, its ring shows,
 // and Space or Return runs it.
 TEST(PrepViews, TabReachesAnOutlineRowWhichSpaceAndReturnRun) {

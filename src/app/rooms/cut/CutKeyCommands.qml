@@ -1,8 +1,9 @@
 import QtQuick
 
-// The cut room's window shortcuts; each action tests its own condition, so
-// none is disabled but the reply key while a failed turnover's retry owns
-// it. They work wherever the keyboard is in the window.
+// The cut room's window shortcuts; each action tests its own condition. They
+// work wherever the keyboard is in the window, and stand back only while a
+// sheet, the command palette, the shortcuts list or a screening is over the
+// room (the reply key also while a failed turnover's retry owns it).
 Item {
     id: commands
     objectName: "cutKeyCommands"
@@ -16,21 +17,24 @@ Item {
     Shortcut {
         objectName: "replyToAnswerShortcut"
         sequence: "Ctrl+R"
-        enabled: commands.replyOn
+        enabled: commands.replyOn && !commands.cut.covered
         onActivated: commands.cut.replyToAnswer()
     }
     Shortcut {
         objectName: "acceptAllShortcut"
+        enabled: !commands.cut.covered
         sequence: "Ctrl+Shift+A"
         onActivated: commands.cut.askAcceptAll()
     }
     Shortcut {
         objectName: "revertShortcut"
+        enabled: !commands.cut.covered
         sequence: "Ctrl+Backspace"
         onActivated: commands.cut.revertChange()
     }
     Shortcut {
         objectName: "lockSceneShortcut"
+        enabled: !commands.cut.covered
         sequence: "Ctrl+L"
         onActivated: commands.cut.lockScene()
     }

@@ -203,6 +203,11 @@ bool CutRoomView::reelOpen() const {
   return film_ && film_->changes().reelOpen();
 }
 
+bool CutRoomView::covered() const {
+  return film_ && (film_->sheet().has_value() || film_->layers().showCommandMenu() || film_->layers().showShortcuts() ||
+                   film_->screenings().watchingCut());
+}
+
 bool CutRoomView::watchingCut() const {
   return film_ && film_->screenings().watchingCut();
 }

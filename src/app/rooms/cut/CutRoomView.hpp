@@ -38,6 +38,10 @@ class CutRoomView : public QObject {
   Q_PROPERTY(QString selectedOutside READ selectedOutside NOTIFY changed)
   Q_PROPERTY(QString comparingNoteID READ comparingNoteID NOTIFY changed)
   Q_PROPERTY(bool reelOpen READ reelOpen NOTIFY changed)
+  // A sheet, the command palette, the shortcuts list or a screening stands
+  // over the room: its window shortcuts stand back, as a window's keys do
+  // behind a modal sheet.
+  Q_PROPERTY(bool covered READ covered NOTIFY changed)
   Q_PROPERTY(bool watchingCut READ watchingCut NOTIFY changed)
   Q_PROPERTY(bool confirmAcceptAll READ confirmAcceptAll WRITE setConfirmAcceptAll NOTIFY changed)
 
@@ -59,6 +63,7 @@ public:
   QString comparingNoteID() const;
   QString replyingNoteID() const;
   bool reelOpen() const;
+  bool covered() const;
   bool watchingCut() const;
   bool confirmAcceptAll() const;
   void setConfirmAcceptAll(bool value);

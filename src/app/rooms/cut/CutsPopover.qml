@@ -14,6 +14,10 @@ Column {
     // Rows are read only while the popover shows: a closed one would read
     // every kept revision as the film opens.
     property bool live: true
+    // Each showing starts with no row under the pointer: one it rested on as
+    // the popover went shows no actions of its own when it comes back.
+    onLiveChanged: if (live) hovered = ""
+    onVisibleChanged: if (visible) hovered = ""
     readonly property var rows: view && live ? view.cutsList : []
 
     width: 360
@@ -24,15 +28,25 @@ Column {
     Item {
         width: parent.width
         height: header.implicitHeight + 20
+        // Its two words stand centred on one line: the label's line is a
+        // point shorter than the small text's.
         Row {
             id: header
             x: 14
             y: 12
             width: parent.width - 28
-            SectionLabel { id: caption; text: "Cuts" }
+            SectionLabel {
+                id: caption
+                objectName: "cutsCaption"
+                // Centred to the half point: the anchor would round it.
+                y: (header.height - height) / 2
+                text: "Cuts"
+            }
             Item { width: header.width - caption.width - newest.width; height: 1 }
             GateText {
                 id: newest
+                objectName: "cutsNewestFirst"
+                y: (header.height - height) / 2
                 text: "Newest first"
                 textFormat: Text.PlainText
                 font: Gate.font.small

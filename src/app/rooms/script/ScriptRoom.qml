@@ -44,30 +44,31 @@ Rectangle {
         }
     }
 
-    // The page's shortcuts, taken while the page is shown.
+    // The page's shortcuts, taken while the page is shown and nothing
+    // stands over it.
     Shortcut {
         sequence: "Alt+Up"
-        enabled: pageView.shows === "page" && pageView.focusCell === ""
+        enabled: pageView.shows === "page" && !pageView.covered && pageView.focusCell === ""
         onActivated: pageView.moveSelection(-1)
     }
     Shortcut {
         sequence: "Alt+Down"
-        enabled: pageView.shows === "page" && pageView.focusCell === ""
+        enabled: pageView.shows === "page" && !pageView.covered && pageView.focusCell === ""
         onActivated: pageView.moveSelection(1)
     }
     Shortcut {
         sequence: "Ctrl+F"
-        enabled: pageView.shows === "page"
+        enabled: pageView.shows === "page" && !pageView.covered
         onActivated: { pageView.findFocus = true; findField.forceActiveFocus(); }
     }
     Shortcut {
         sequence: "Ctrl+G"
-        enabled: pageView.shows === "page"
+        enabled: pageView.shows === "page" && !pageView.covered
         onActivated: pageView.step(1)
     }
     Shortcut {
         sequence: "Ctrl+Shift+G"
-        enabled: pageView.shows === "page"
+        enabled: pageView.shows === "page" && !pageView.covered
         onActivated: pageView.step(-1)
     }
 
@@ -128,7 +129,8 @@ Rectangle {
                             anchors.left: glass.right
                             anchors.leftMargin: 6
                             anchors.right: findCounter.left
-                            anchors.rightMargin: 6
+                            // The row's 6 stands before the counter only while it shows.
+                            anchors.rightMargin: findCounter.visible ? 6 : 0
                             anchors.verticalCenter: parent.verticalCenter
                             clip: true
                             font: Gate.uiFont(12.5, 400)

@@ -6,6 +6,7 @@
 #include "core/styles/Style.hpp"
 
 #include "app/kit/KitValues.hpp"
+#include "app/models/FilmLayers.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmState.hpp"
@@ -197,6 +198,11 @@ void ScriptRoomView::touch() {
 
 QString ScriptRoomView::shows() const {
   return script() ? "page" : "empty";
+}
+
+bool ScriptRoomView::covered() const {
+  FilmModel* f = film();
+  return f && (f->sheet().has_value() || f->layers().showCommandMenu() || f->layers().showShortcuts());
 }
 
 void ScriptRoomView::setFilterText(const QString& raw) {

@@ -23,6 +23,9 @@ class ScriptRoomView : public QObject {
   Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY changed)
   // "empty" or "page"
   Q_PROPERTY(QString shows READ shows NOTIFY changed)
+  // A sheet, the command palette or the shortcuts list stands over the page:
+  // its shortcuts stand back, as a window's keys do behind a modal sheet.
+  Q_PROPERTY(bool covered READ covered NOTIFY changed)
   // A scene's frozen state: {selected, editing, editingText, tab, noteText, find, openBeats}.
   Q_PROPERTY(QVariant preview READ preview WRITE setPreview NOTIFY changed)
   Q_PROPERTY(QString filter READ filterText WRITE setFilterText NOTIFY changed)
@@ -72,6 +75,7 @@ public:
   void setPreview(const QVariant& preview);
 
   QString shows() const;
+  bool covered() const;
   QString filterText() const { return QString::fromStdString(ScriptPage::rawText(filter_)); }
   void setFilterText(const QString& raw);
   QString find() const { return find_; }

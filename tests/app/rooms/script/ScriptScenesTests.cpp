@@ -273,8 +273,37 @@ TEST(ScriptScenes, TheOutlineScrollsWithTheDesktopsIndicator) {
   EXPECT_TRUE(indicator) << "the outline scrolls without the desktop's indicator";
 }
 
+// The find field's text runs to the box's inset of 9, or to 6 before the
+// counter while a query shows one: a hidden counter keeps no gap.
+TEST(ScriptScenes, TheFindFieldRunsToTheBoxsInsetWithoutItsCounter) {
+  SnapshotRun run;
+  for (const std::string scene : {"72-script-notes", "77-script-find"}) {
+    SCOPED_TRACE(scene);
+    const JSONValue tree = drawn(run, scene);
+    const JSONValue* toolbar = nullptr;
+    const JSONValue* field = nullptr;
+    const JSONValue* counter = nullptr;
+    for (const JSONValue* n : shown(tree)) {
+      const std::string name = n->value("objectName", "");
+      if (name == "scriptToolbar") toolbar = n;
+      if (name == "findField") field = n;
+      if (name == "findCounter") counter = n;
+    }
+    ASSERT_TRUE(toolbar && field);
+    const double end = field->value("x", 0.0) + field->value("width", 0.0);
+    if (counter) {
+      EXPECT_NEAR(end, counter->value("x", 0.0) - 6, 0.01);
+    } else {
+      // The box is 300 wide at the toolbar's inset of 20.
+      EXPECT_NEAR(end, toolbar->value("x", 0.0) + 20 + 300 - 9, 0.01);
+    }
+    EXPECT_EQ(counter != nullptr, scene == "77-script-find");
+  }
+}
+
 // An outline row's title gives way 9 points before the gap of at least 4
-// and 9 more before its figure (or the row's trailing inset without one).
+// and 9 more before its figure; without one the gap ends at the row's
+// trailing inset of 9.
 TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
   SnapshotRun run;
   const JSONValue tree = drawn(run, "77-script-find");
@@ -292,7 +321,7 @@ TEST(ScriptScenes, AnOutlineTitleStopsClearOfItsFigure) {
     ++rows;
     SCOPED_TRACE(name);
     const double end = title->value("x", 0.0) + title->value("width", 0.0);
-    const double limit = figure ? figure->value("x", 0.0) : n->value("x", 0.0) + n->value("width", 0.0) - 9;
+    const double limit = figure ? figure->value("x", 0.0) : n->value("x", 0.0) + n->value("width", 0.0);
     EXPECT_LE(end, limit - 9 - 4 - 9 + 0.5);
   }
   EXPECT_GE(rows, 6);
