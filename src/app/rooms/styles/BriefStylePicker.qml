@@ -173,21 +173,16 @@ Column {
                     else choice.openYourStyles();
                 }
             }
+            // The kit's popover makes its content as it opens: each opening
+            // starts with nothing asked.
             KitPopover {
-                id: makeHost
                 objectName: "makeStylePopoverHost"
                 presented: picker.asking
                 edge: "bottom"
                 onDismissed: picker.asking = false
-                // Made as it opens, so each opening starts with nothing
-                // asked; it stays while it fades out.
-                Loader {
-                    active: makeHost.presented || makeHost.showing
-                    focus: true
-                    sourceComponent: MakeStylePopover {
-                        film: picker.film
-                        onDone: picker.asking = false
-                    }
+                MakeStylePopover {
+                    film: picker.film
+                    onDone: picker.asking = false
                 }
             }
         }
