@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korvessan::testing;
 
 namespace {
@@ -266,6 +268,34 @@ Item {
     // still paints.
     EXPECT_FALSE(one->clip());
   }
+}
+
+// A padding given to a text stands outside its own line on every side, and a
+// settings group's caption stands 13 over its line and 5.5 under it, where a
+// padding set over the text's own put the caption on Qt's taller line.
+TEST(KitTextLines, APaddingStandsOutsideTheTextsOwnLine) {
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    Text { objectName: "qt"; text: "Xg"; font: Gate.font.small }
+    GateText { objectName: "padded"; y: 40; width: 200; padding: 16; text: "Xg"; font: Gate.font.small }
+    SettingsGroup { objectName: "group"; y: 120; label: "Start" }
+}
+)"),
+               QSize(600, 400), QStringLiteral("pieces"));
+  auto* qt = qobject_cast<QQuickItem*>(view.object("qt"));
+  auto* padded = qobject_cast<QQuickItem*>(view.object("padded"));
+  auto* label = qobject_cast<QQuickItem*>(view.object("groupLabel"));
+  ASSERT_TRUE(qt && padded && label);
+  const double own = view.get("padded", "sizeLine").toDouble();
+  EXPECT_NEAR(padded->implicitHeight(), 16 + own + 16, 0.02);
+  EXPECT_NEAR(padded->baselineOffset(), 16 + qt->baselineOffset() + std::max(0.0, own - qt->implicitHeight()) / 2,
+              0.02);
+  EXPECT_NEAR(padded->property("leftPadding").toDouble(), 16, 1e-9);
+  EXPECT_NEAR(label->height(), 13 + label->property("sizeLine").toDouble() + 5.5, 0.02);
 }
 
 TEST(KitTextLines, ARunLineIsAsTallAsItsLineAndEndsInAnEllipsis) {

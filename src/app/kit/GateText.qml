@@ -13,7 +13,8 @@ import Korvessan.Kit
 // line (`Gate.naturalLine`), never Qt's, which at 12.5 points and at most
 // sizes of the monospaced face is a point or more taller. What the lines
 // stand above and under the words is the text's padding, `above` and
-// `below`: a view that pads the text itself adds these to its own.
+// `below`: a `padding` given stands outside them, and a view that sets its
+// own top or bottom padding adds them to it.
 Text {
     id: label
     property real lineSpacing: 0
@@ -37,8 +38,9 @@ Text {
     lineHeight: sizeLine + (lineSpacing !== 0 ? lineSpacing : leading)
     // Qt draws each line at the top of its pitch: what the line adds stands
     // under it, so half of it moves above the first.
-    topPadding: above
-    bottomPadding: below
+    // A `padding` given stands outside the text's own above and below.
+    topPadding: padding + above
+    bottomPadding: padding + below
     maximumLineCount: lineCap > 0 ? lineCap : undefined
     elide: lineCap > 0 ? Text.ElideRight : Text.ElideNone
     wrapMode: lineCap > 1 ? Text.Wrap : Text.NoWrap

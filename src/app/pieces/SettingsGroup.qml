@@ -17,8 +17,9 @@ Column {
 
     SectionLabel {
         objectName: "groupLabel"
-        topPadding: 13
-        bottomPadding: 5.5
+        // 13 above the words' own line and 5.5 under it.
+        topPadding: 13 + above
+        bottomPadding: 5.5 + below
         text: group.label
     }
     RoundedClip {

@@ -28,8 +28,6 @@ Rectangle {
             GateText {
                 text: anchor.words
                 padding: 12
-                topPadding: 12
-                bottomPadding: 12
                 textFormat: Text.PlainText
                 font: Gate.font.body
                 color: Gate.text.primary
