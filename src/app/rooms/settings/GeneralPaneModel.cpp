@@ -53,7 +53,7 @@ bool GeneralPaneModel::reportsShown() const {
 QVariantList GeneralPaneModel::outputs() const {
   QVariantList out{QVariantMap{{QStringLiteral("value"), QString()}, {QStringLiteral("title"), "System default"}}};
   for (const auto& device : outputs_)
-    out.push_back(QVariantMap{{QStringLiteral("value"), QString::fromStdString(device.id)},
+    out.push_back(QVariantMap{{QStringLiteral("value"), QString::fromStdString(device.uid)},
                               {QStringLiteral("title"), QString::fromStdString(device.name)}});
   return out;
 }

@@ -17,7 +17,7 @@ namespace korvessan {
 
 // One audio output as the system lists it.
 struct AudioOutputDevice {
-  std::string id;
+  std::string uid;
   std::string name;
   bool operator==(const AudioOutputDevice&) const = default;
   // The system's outputs in its own order.
