@@ -112,7 +112,18 @@ Item {
                 visible: entry.lit
                 color: Gate.surface.hover
             }
-            SystemHairline { visible: entry.index > 0; anchors.top: parent.top }
+            // Comes and goes with the order's settle as the row leaves or
+            // takes the first place.
+            SystemHairline {
+                objectName: "conflictRowHairline"
+                anchors.top: parent.top
+                opacity: entry.index > 0 ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: list.slide > 0
+                    MotionAnimation { motion: "settle" }
+                }
+            }
             Row {
                 id: face
                 x: 8

@@ -341,6 +341,50 @@ TEST_F(EditorPaneView, TheRowsSlideUnlessMotionIsReduced) {
   }
 }
 
+// A row that takes or leaves the first place gains or loses its top line
+// with the order's settle, at the frames between as the rows slide.
+TEST_F(EditorPaneView, TheFirstRowsLineComesAndGoesWithTheSlide) {
+  AppPreferences::set("reduceMotion", SettingsStore::Value(std::string("off")));
+  SteppedAnimationTime steps;
+  KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
+  view.click(view.centre(QStringLiteral("changeConflictOrder")));
+  auto* list = qobject_cast<QQuickItem*>(view.object(QStringLiteral("conflictOrderList")));
+  ASSERT_TRUE(list);
+  const auto row = [&](const char* kind) { return below(list, QStringLiteral("conflictRow-") + QLatin1String(kind)); };
+  ASSERT_TRUE(view.runUntil([&] { return row("feeling") && row("feeling")->isVisible(); }));
+  const auto line = [&](const char* kind) {
+    for (auto* child : row(kind)->childItems())
+      if (child->objectName() == QLatin1String("conflictRowHairline")) return child->opacity();
+    return -1.0;
+  };
+  const auto frame = [&] {
+    steps.step(16);
+    view.run();
+  };
+  for (int i = 0; i < 30; ++i) frame();
+  const std::string before = AppPreferences::text("conflictOrder").value_or("");
+  ASSERT_EQ(before.rfind("feeling", 0), 0u) << before;
+  const std::string second =
+      before.substr(before.find(',') + 1, before.find(',', before.find(',') + 1) - before.find(',') - 1);
+  ASSERT_EQ(line("feeling"), 0);
+  ASSERT_EQ(line(second.c_str()), 1);
+  row("feeling")->forceActiveFocus();
+  view.run();
+  QTest::keyClick(&view.window(), Qt::Key_Down, Qt::AltModifier);
+  view.run();
+  ASSERT_NE(AppPreferences::text("conflictOrder").value_or(""), before) << "the row did not move";
+  int between = 0;
+  for (int i = 0; i < 30; ++i) {
+    frame();
+    const double comes = line("feeling"), goes = line(second.c_str());
+    between += comes > 0.05 && comes < 0.95;
+    EXPECT_NEAR(comes + goes, 1, 1e-9) << "the lines don't trade places together";
+  }
+  EXPECT_EQ(line("feeling"), 1);
+  EXPECT_EQ(line(second.c_str()), 0);
+  EXPECT_GE(between, 3) << "the line came at once";
+}
+
 // Reduce motion turned on or off while the list shows holds from the next
 // move; the row dragged shows its name on the system's pop surface.
 TEST_F(EditorPaneView, TheRowsTakeAChangeOfReducedMotionAtTheNextMoveAndTheDragShowsAPopCard) {
