@@ -498,21 +498,27 @@ std::string FilmPrep::shootList() const {
 }
 
 void FilmPrep::printShootList(QPrinter& printer) const {
+  printText(shootList(), printer);
+}
+
+void FilmPrep::printText(const std::string& text, QPrinter& printer) {
   QTextDocument document;
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPointSizeF(10);
   font.setWeight(QFont::Normal);
   document.setDefaultFont(font);
-  document.setPlainText(QString::fromStdString(shootList()));
-  // A sheet 540 by 720 points, laid out at 72 to the inch.
+  document.setPlainText(QString::fromStdString(text));
+  // Laid out 540 points wide at 72 to the inch and scaled to the page's
+  // width, from the top, not centred. Each page holds what its own height
+  // takes at that scale, broken between lines: a fixed 720-point slice
+  // scaled up ran past the foot of a page shorter than it.
   document.documentLayout()->setPaintDevice(&printer);
   const double pointsToDevice = printer.resolution() / 72.0;
-  document.setPageSize(QSizeF(540 * pointsToDevice, 720 * pointsToDevice));
+  const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+  const double scale = page.width() / (540 * pointsToDevice);
+  document.setPageSize(QSizeF(540 * pointsToDevice, page.height() / scale));
   QPainter painter(&printer);
   if (!painter.isActive()) return;
-  const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-  // Scaled to the page's width; from the top, not centred.
-  const double scale = page.width() / (540 * pointsToDevice);
   const QSizeF sheet = document.pageSize();
   const int pages = document.pageCount();
   for (int i = 0; i < pages; ++i) {

@@ -56,6 +56,8 @@ public:
   // Through the print panel; `printer` given, straight into it.
   void printShootList();
   void printShootList(QPrinter& printer) const;
+  // Any text as the shoot list prints, straight into `printer`.
+  static void printText(const std::string& text, QPrinter& printer);
 
   // The main button of the script and the breakdown rooms (FilmPrepPrimary.cpp).
   std::optional<PrimaryAction> scriptPrimary();

@@ -19,11 +19,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 
 #include <fstream>
+#include <numeric>
+#include <sstream>
 
 namespace korvessan {
 namespace {
@@ -480,6 +483,30 @@ TEST_F(FilmPrepFootageTest, TheShootListListsWhatIsShotBySetupAndPrintsAsItReads
     return out;
   };
   EXPECT_EQ(words(*read), words(expected));
+}
+
+// A long shoot list on paper shorter than its sheet at the page's width
+// (Letter with an inch above and below) keeps every line: each page holds what its
+// own height takes, where fixed slices ran lines off the foot of the paper.
+TEST(ShootListPrinting, EveryLineOfALongListIsOnThePaper) {
+  TestFolder folder;
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += (i > 1 ? "\n" : "") + std::string("  Shot ") + std::to_string(i) + " end";
+  const fs::path printed = folder.path() / "long.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(printed.string()));
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(10, 72, 10, 72)));
+  FilmPrep::printText(text, printer);
+  const auto read = PdfText::string(printed);
+  ASSERT_TRUE(read);
+  std::vector<int> shots;
+  std::istringstream words(*read);
+  for (std::string word, last; words >> word; last = word)
+    if (last == "Shot") shots.push_back(std::stoi(word));
+  std::vector<int> all(150);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(shots, all) << *read;
 }
 
 TEST_F(FilmPrepFootageTest, FootageIsChosenInItsOwnPanelAndTheBreakdownNeedsAnEditor) {
