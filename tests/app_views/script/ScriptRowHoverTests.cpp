@@ -7,7 +7,10 @@
 #include "app_views/KitViewHarness.hpp"
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,55 @@ TEST(ScriptRowHover, ThePointerOverARowsCellsKeepsTheRowLit) {
   view.move(cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)));
   view.run();
   EXPECT_EQ(page->property("hovered").toString(), id) << "the row went dark under its own cell";
+}
+
+// Another window coming to the front takes the keyboard from a cell being
+// written, not the page's focus: the words typed stay a draft, the edit goes
+// on when the window comes back, and Escape still puts back what was stored.
+TEST(ScriptRowHover, ACellBeingWrittenKeepsItsEditWhileAnotherWindowIsInFront) {
+  registerApplicationViews();
+  std::unique_ptr<FilmModel> film = PrepFixtures::film(Room::script, PrepFixtures::script(INT_MAX, 1), std::nullopt);
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* cell = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    cell = findItem(view.root(), [](QQuickItem* i) {
+      return i->objectName().startsWith(QLatin1String("cell-")) && i->isVisible() && i->width() > 0 &&
+             i->mapToScene(QPointF()).y() > 0 && !i->property("text").toString().isEmpty();
+    });
+    return cell != nullptr;
+  }));
+  QQuickItem* row = cell;
+  while (row && !row->objectName().startsWith(QLatin1String("row-"))) row = row->parentItem();
+  ASSERT_TRUE(row);
+  QObject* page = row->property("page").value<QObject*>();
+  ASSERT_TRUE(page);
+  const QString stored = cell->property("text").toString();
+  view.click(cell->mapToScene(QPointF(cell->width() / 2, 4)));
+  ASSERT_TRUE(view.runUntil([&] { return cell->hasActiveFocus(); }));
+  const QString focusCell = page->property("focusCell").toString();
+  ASSERT_FALSE(focusCell.isEmpty());
+  QTest::keyClick(&view.window(), Qt::Key_End, Qt::ControlModifier);
+  for (const QChar c : QStringLiteral(" More")) QTest::keyClick(&view.window(), c.toLatin1());
+  view.run();
+  ASSERT_EQ(cell->property("text").toString(), stored + " More");
+
+  QQuickWindow other;
+  other.resize(200, 200);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(view.runUntil([&] { return QGuiApplication::focusWindow() == &other; }));
+  view.run();
+  EXPECT_EQ(page->property("focusCell").toString(), focusCell) << "the page's focus went with the window";
+  EXPECT_EQ(cell->property("text").toString(), stored + " More");
+
+  view.window().requestActivate();
+  ASSERT_TRUE(view.runUntil([&] { return QGuiApplication::focusWindow() == &view.window(); }));
+  ASSERT_TRUE(view.runUntil([&] { return cell->hasActiveFocus(); })) << "the keys did not come back to the cell";
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(cell->property("text").toString(), stored) << "Escape no longer put back what was stored";
+  EXPECT_TRUE(page->property("focusCell").toString().isEmpty());
 }
 
 TEST(ScriptRowHover, AWritersBeatLineIsAButtonNamedByItsWords) {

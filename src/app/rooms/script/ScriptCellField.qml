@@ -67,7 +67,9 @@ Item {
             if (activeFocus) {
                 edit.focusIn();
                 if (!cell.focusedHere) cell.page.edit(cell.kind, cell.rowID);
-            } else if (edit.editing) {
+            } else if (edit.editing && field.Window.active) {
+                // The window going to the back takes the keys away but not
+                // the page's focus: the edit goes on when it comes back.
                 edit.focusOut();
                 if (cell.focusedHere) cell.page.endEdit();
             }
