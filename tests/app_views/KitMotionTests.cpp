@@ -574,12 +574,25 @@ Item {
   QQuickItem* holder = place->parentItem();
   EXPECT_FALSE(holder->isVisible());
   const double closed = row->height();
+  auto* chip = row->findChild<QQuickItem*>("replyingChip");
+  auto* actions = row->findChild<QQuickItem*>("answeredActions");
+  ASSERT_TRUE(chip && actions);
+  // The "Replying" chip and the buttons trade places on the same glide.
+  int traded = 0;
+  const auto trading = [&](double open) {
+    if (open <= 0 || open >= 1) return;
+    EXPECT_NEAR(chip->opacity(), open, 1e-9);
+    EXPECT_NEAR(actions->opacity(), 1 - open, 1e-9);
+    EXPECT_TRUE(chip->isVisible() && actions->isVisible()) << "one of them went at once";
+    ++traded;
+  };
   film->changes().setReplyingNoteID(ids[0]);
   std::vector<double> opening;
   ASSERT_TRUE(view.runUntil([&] { return row && holder->property("open").toDouble() == 1; },
                             [&] {
                               if (!row) return;
                               const double open = holder->property("open").toDouble();
+                              trading(open);
                               if (open > 0 && open < 1 && place->height() > 0) {
                                 // The row grows by the share of the thread shown, faded as much.
                                 EXPECT_NEAR(holder->height(), place->height() * open, 0.01);
@@ -594,6 +607,16 @@ Item {
   // Open, the row is as much taller as the thread.
   EXPECT_NEAR(row->height(), closed + place->height(), 1.0);
   EXPECT_EQ(place->height(), 90);
+  EXPECT_FALSE(actions->isVisible());
+  // Cancelled (Escape's way), the two trade back on the glide.
+  const int opened = traded;
+  film->changes().setReplyingNoteID(std::nullopt);
+  ASSERT_TRUE(view.runUntil([&] { return row && holder->property("open").toDouble() == 0; },
+                            [&] { trading(holder->property("open").toDouble()); }));
+  EXPECT_GT(opened, 0) << "the chip came in one frame";
+  EXPECT_GT(traded, opened) << "the buttons came back in one frame";
+  EXPECT_FALSE(chip->isVisible());
+  EXPECT_TRUE(actions->isVisible());
 }
 
 namespace {

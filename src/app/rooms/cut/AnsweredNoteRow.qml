@@ -258,16 +258,20 @@ Item {
                     // The chip stands in the buttons' line, so the row keeps its
                     // height as the conversation opens under it.
                     height: actions.height
+                    // The chip and the buttons trade places with the
+                    // conversation's glide, one fading in as the other goes.
                     Chip {
                         objectName: "replyingChip"
-                        visible: row.note.replying
+                        opacity: threadHolder.open
+                        visible: opacity > 0
                         text: "Replying"
                         style: "plain"
                     }
                     Row {
                         id: actions
                         objectName: "answeredActions"
-                        visible: !row.note.replying && row.note.showsActions
+                        opacity: 1 - threadHolder.open
+                        visible: row.note.showsActions && opacity > 0
                         spacing: 6
                         GateButton {
                             objectName: "compareButton"
