@@ -40,6 +40,7 @@ double pixelsOf(const QFont& font) {
 WeightedGlyph::WeightedGlyph(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
   connect(this, &WeightedGlyph::changed, this, [this] { refresh(); });
+  connect(this, &WeightedGlyph::colorChanged, this, [this] { update(); });
 }
 
 double WeightedGlyph::growth(int weight, double pixels) {
@@ -61,7 +62,11 @@ double WeightedGlyph::growth(int weight, double pixels) {
 
 void WeightedGlyph::itemChange(ItemChange change, const ItemChangeData& data) {
   QQuickPaintedItem::itemChange(change, data);
-  if (change == ItemParentHasChanged) refresh();
+  if (change != ItemParentHasChanged) return;
+  // A parent that lets it go is most often being destroyed itself: it is
+  // left untouched.
+  quieted_ = nullptr;
+  if (data.item) refresh();
 }
 
 void WeightedGlyph::leaveParentInk(bool left) {
@@ -81,6 +86,7 @@ void WeightedGlyph::leaveParentInk(bool left) {
 }
 
 void WeightedGlyph::refresh() {
+  if (!parentItem()) return;
   const double pixels = pixelsOf(font_);
   pen_ = growth(font_.weight(), pixels);
   path_ = glyph_.isEmpty() || pixels <= 0 ? QPainterPath() : outline(font_, glyph_);
@@ -94,6 +100,14 @@ void WeightedGlyph::refresh() {
   if (!drawing) return;
   // The text lays its line on a whole pixel.
   path_.translate(originX_, std::floor(originY_ + 0.5));
+  stroke_ = QPainterPath();
+  if (pen_ > 0) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(pen_);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroke_ = stroker.createStroke(path_);
+  }
   // Whole pixels, so the texture lies on the window's pixels unresampled.
   const QRectF ink = path_.boundingRect().adjusted(-pen_ / 2, -pen_ / 2, pen_ / 2, pen_ / 2);
   const double left = std::floor(ink.left()) - 1, top = std::floor(ink.top()) - 1;
@@ -110,15 +124,8 @@ void WeightedGlyph::paint(QPainter* painter) {
   // own alpha over all: where the two overlap the ink is laid once.
   QColor solid(color_);
   solid.setAlphaF(1);
-  QPainterPath ink = path_;
-  if (pen_ > 0) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(pen_);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    stroker.setCapStyle(Qt::RoundCap);
-    painter->fillPath(stroker.createStroke(path_), solid);
-  }
-  painter->fillPath(ink, solid);
+  if (!stroke_.isEmpty()) painter->fillPath(stroke_, solid);
+  painter->fillPath(path_, solid);
   if (color_.alpha() < 255) {
     painter->resetTransform();
     painter->setCompositionMode(QPainter::CompositionMode_DestinationIn);

@@ -20,7 +20,7 @@ class WeightedGlyph : public QQuickPaintedItem {
   Q_PROPERTY(QString glyph MEMBER glyph_ NOTIFY changed)
   // The text's font: its family and size; its weight is the one drawn.
   Q_PROPERTY(QFont font MEMBER font_ NOTIFY changed)
-  Q_PROPERTY(QColor color MEMBER color_ NOTIFY changed)
+  Q_PROPERTY(QColor color MEMBER color_ NOTIFY colorChanged)
   // Where in the parent the glyph's origin stands: its left and its baseline.
   Q_PROPERTY(double originX MEMBER originX_ NOTIFY changed)
   Q_PROPERTY(double originY MEMBER originY_ NOTIFY changed)
@@ -40,6 +40,7 @@ public:
 
 Q_SIGNALS:
   void changed();
+  void colorChanged();
   void drawingChanged();
 
 protected:
@@ -57,6 +58,7 @@ private:
   bool always_ = false;
   bool drawing_ = false;
   QPainterPath path_;
+  QPainterPath stroke_;
   double pen_ = 0;
   QQuickItem* quieted_ = nullptr;
 };
