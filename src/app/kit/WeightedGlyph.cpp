@@ -39,6 +39,8 @@ double pixelsOf(const QFont& font) {
 
 WeightedGlyph::WeightedGlyph(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
+  // Its texture is taken pixel for pixel, never blurred between two.
+  setSmooth(false);
   connect(this, &WeightedGlyph::changed, this, [this] { refresh(); });
   connect(this, &WeightedGlyph::colorChanged, this, [this] { update(); });
 }
