@@ -22,6 +22,7 @@
 #include "app/kit/TabOrder.hpp"
 #include "app/kit/TextLines.hpp"
 #include "app/kit/TextShadow.hpp"
+#include "app/kit/WeightedGlyph.hpp"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -47,6 +48,7 @@ void registerTypes() {
   qmlRegisterType<ClippedFill>("Korvessan.Kit", 1, 0, "ClippedFill");
   qmlRegisterType<TextLines>("Korvessan.Kit", 1, 0, "TextLines");
   qmlRegisterType<TextShadow>("Korvessan.Kit", 1, 0, "TextShadow");
+  qmlRegisterType<WeightedGlyph>("Korvessan.Kit", 1, 0, "WeightedGlyph");
   PanelPlace::registerType();
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");
