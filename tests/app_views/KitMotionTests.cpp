@@ -201,6 +201,23 @@ TEST(KitMotion, AToastRisesFromUnderTheBottomEdgeAsItFadesIn) {
 
 // A film with a delivered cut whose second note offers two options, and
 // questions the editor asks as the test goes.
+// The options stage of one note's two ways.
+const char* optionsStageScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Changes
+Item {
+    id: root
+    property var film: null
+    property string noteID
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: root.noteID } }
+    }
+}
+)";
+
 class KitMotionRooms : public DirectingFixture {
 protected:
   std::unique_ptr<FilmModel> film;
@@ -225,6 +242,17 @@ protected:
   void TearDown() override {
     film.reset();
     DirectingFixture::TearDown();
+  }
+  // The second note's two ways on the options stage, its cards once drawn.
+  bool showOptions(KitView& view, QQuickItem*& a, QQuickItem*& b) {
+    film->changes().setComparingNoteID(ids[1]);
+    view.set("noteID", QString::fromStdString(ids[1]));
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    return view.runUntil([&] {
+      a = named(view, "abCardA");
+      b = named(view, "abCardB");
+      return a && b;
+    });
   }
   void ask(const std::string& id, const std::string& text) {
     EditorQuestion q;
@@ -433,31 +461,9 @@ Item {
 }
 
 TEST_F(KitMotionRooms, ChoosingAnOptionSettlesTheOtherCardToFourTenths) {
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    property string noteID
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: root.noteID } }
-    }
-}
-)",
-               QSize(900, 560), QStringLiteral("rooms/changes"));
-  film->changes().setComparingNoteID(ids[1]);
-  view.set("noteID", QString::fromStdString(ids[1]));
-  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  KitView view(optionsStageScene, QSize(900, 560), QStringLiteral("rooms/changes"));
   QQuickItem *a = nullptr, *b = nullptr;
-  ASSERT_TRUE(view.runUntil([&] {
-    a = named(view, "abCardA");
-    b = named(view, "abCardB");
-    return a && b;
-  }));
+  ASSERT_TRUE(showOptions(view, a, b));
   EXPECT_EQ(a->opacity(), 1);
   EXPECT_EQ(b->opacity(), 1);
   film->verdicts().chooseOption(ids[1], "A");
@@ -477,31 +483,9 @@ Item {
 TEST_F(KitMotionRooms, AClickedCardComesForwardOnTheSnapAndAKeyBringsItAtOnce) {
   AppPreferences::set("reduceMotion", std::string("off"));
   SteppedAnimationTime steps;
-  KitView view(R"(
-import QtQuick
-import Korvessan
-import Korvessan.Changes
-Item {
-    id: root
-    property var film: null
-    property string noteID
-    Loader {
-        anchors.fill: parent
-        active: root.film !== null
-        sourceComponent: ABStage { stage: StageView { film: root.film; mode: "options"; noteID: root.noteID } }
-    }
-}
-)",
-               QSize(900, 560), QStringLiteral("rooms/changes"));
-  film->changes().setComparingNoteID(ids[1]);
-  view.set("noteID", QString::fromStdString(ids[1]));
-  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  KitView view(optionsStageScene, QSize(900, 560), QStringLiteral("rooms/changes"));
   QQuickItem *a = nullptr, *b = nullptr;
-  ASSERT_TRUE(view.runUntil([&] {
-    a = named(view, "abCardA");
-    b = named(view, "abCardB");
-    return a && b;
-  }));
+  ASSERT_TRUE(showOptions(view, a, b));
   const auto ring = [](QQuickItem* card) { return card->findChild<QQuickItem*>("focusRing")->opacity(); };
   const auto frames = [&](int count) {
     std::vector<std::pair<double, double>> out;

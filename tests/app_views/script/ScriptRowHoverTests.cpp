@@ -41,21 +41,35 @@ QQuickItem* findItem(QQuickItem* at, const std::function<bool(QQuickItem*)>& wan
   return nullptr;
 }
 
+// The first cell of a row drawn on the page (with words in it, if asked),
+// once the page shows one.
+QQuickItem* shownCell(KitView& view, bool withWords) {
+  QQuickItem* cell = nullptr;
+  view.runUntil([&] {
+    cell = findItem(view.root(), [&](QQuickItem* i) {
+      return i->objectName().startsWith(QLatin1String("cell-")) && i->isVisible() && i->width() > 0 &&
+             i->mapToScene(QPointF()).y() > 0 && (!withWords || !i->property("text").toString().isEmpty());
+    });
+    return cell != nullptr;
+  });
+  return cell;
+}
+
+// The row a cell stands in.
+QQuickItem* rowOf(QQuickItem* cell) {
+  QQuickItem* row = cell;
+  while (row && !row->objectName().startsWith(QLatin1String("row-"))) row = row->parentItem();
+  return row;
+}
+
 TEST(ScriptRowHover, ThePointerOverARowsCellsKeepsTheRowLit) {
   registerApplicationViews();
   std::unique_ptr<FilmModel> film = PrepFixtures::film(Room::script, PrepFixtures::script(INT_MAX, 1), std::nullopt);
   KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
-  QQuickItem* cell = nullptr;
-  ASSERT_TRUE(view.runUntil([&] {
-    cell = findItem(view.root(), [](QQuickItem* i) {
-      return i->objectName().startsWith(QLatin1String("cell-")) && i->isVisible() && i->width() > 0 &&
-             i->mapToScene(QPointF()).y() > 0;
-    });
-    return cell != nullptr;
-  }));
-  QQuickItem* row = cell;
-  while (row && !row->objectName().startsWith(QLatin1String("row-"))) row = row->parentItem();
+  QQuickItem* cell = shownCell(view, false);
+  ASSERT_TRUE(cell);
+  QQuickItem* row = rowOf(cell);
   ASSERT_TRUE(row);
   QObject* page = row->property("page").value<QObject*>();
   ASSERT_TRUE(page);
@@ -76,16 +90,9 @@ TEST(ScriptRowHover, ACellBeingWrittenKeepsItsEditWhileAnotherWindowIsInFront) {
   std::unique_ptr<FilmModel> film = PrepFixtures::film(Room::script, PrepFixtures::script(INT_MAX, 1), std::nullopt);
   KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
-  QQuickItem* cell = nullptr;
-  ASSERT_TRUE(view.runUntil([&] {
-    cell = findItem(view.root(), [](QQuickItem* i) {
-      return i->objectName().startsWith(QLatin1String("cell-")) && i->isVisible() && i->width() > 0 &&
-             i->mapToScene(QPointF()).y() > 0 && !i->property("text").toString().isEmpty();
-    });
-    return cell != nullptr;
-  }));
-  QQuickItem* row = cell;
-  while (row && !row->objectName().startsWith(QLatin1String("row-"))) row = row->parentItem();
+  QQuickItem* cell = shownCell(view, true);
+  ASSERT_TRUE(cell);
+  QQuickItem* row = rowOf(cell);
   ASSERT_TRUE(row);
   QObject* page = row->property("page").value<QObject*>();
   ASSERT_TRUE(page);
