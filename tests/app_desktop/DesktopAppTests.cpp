@@ -1015,12 +1015,18 @@ TEST(DesktopApp, TheSampleFilmsFootageIsLookedAtWithNothingOfTheTextReaderOnTheT
   how.output = ChildStream::null;
   desk.app = ChildProcesses::launch(how);
   // The window shows once the sample is made, its takes transcribed by the
-  // on-device speech model that the first transcription fetches.
-  ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); }, 240s)) << "the window never showed";
+  // on-device speech model that the first transcription fetches into this
+  // run's own cache; then its footage is looked at. Minutes beside the whole
+  // suite, and longer where the fetch is slow: both waits share one deadline
+  // inside the case's limit rather than each its own share of it.
+  const auto until = std::chrono::steady_clock::now() + 560s;
+  const auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now());
+  };
+  ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); }, left())) << "the window never showed";
 
-  // The library's messages, each a line of the log's own now. The sample is
-  // made and its footage looked at first: minutes beside the whole suite.
-  EXPECT_TRUE(waitFor([&] { return readFile(log).find("Error in pix") != std::string::npos; }, 420s))
+  // The library's messages, each a line of the log's own now.
+  EXPECT_TRUE(waitFor([&] { return readFile(log).find("Error in pix") != std::string::npos; }, left()))
       << "the sample's footage was never read for text";
   EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
   const std::string said = readFile(errors);

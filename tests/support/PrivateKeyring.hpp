@@ -29,8 +29,10 @@ namespace korvessan::testing {
 // status and errors after it when it failed.
 inline std::string runWithKeyring(const std::string& command, const std::string& input = "") {
   ChildLaunch how;
-  how.program = "sh";
-  how.arguments = {"-c", command};
+  // A service stuck on a prompt nobody can answer would hold the call for
+  // ever: 30 s is the most any call here takes on a loaded machine.
+  how.program = "timeout";
+  how.arguments = {"-k", "5", "30", "sh", "-c", command};
   how.input = ChildStream::pipe;
   how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
   ChildProcess child = ChildProcesses::launch(how);
@@ -57,14 +59,32 @@ class PrivateKeyring {
 public:
   enum class Starting { unlocked, unmade };
   explicit PrivateKeyring(Starting starting = Starting::unlocked) {
-    namespace fs = std::filesystem;
     for (const char* name : names_)
       if (const char* value = std::getenv(name)) before_.emplace_back(name, value);
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-    fs::create_directories(home_.path() / "run");
-    ::chmod((home_.path() / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
+    // A service that hasn't stood up within a try is started afresh, in a
+    // home of its own, until the deadline: one that hung on its first start
+    // would otherwise hold the case past its limit.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    for (int attempt = 0;; ++attempt) {
+      const auto giveUp = std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(75));
+      start(starting, attempt, giveUp);
+      if (ready_ || std::chrono::steady_clock::now() >= until) break;
+      ChildProcesses::stop(daemon_->pid(), ChildProcesses::firmly);
+      daemon_.reset();
+      bus_.reset();
+    }
+  }
+
+private:
+  void start(Starting starting, int attempt, std::chrono::steady_clock::time_point until) {
+    namespace fs = std::filesystem;
+    const fs::path home = home_.path() / ("try-" + std::to_string(attempt));
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    fs::create_directories(home / "run");
+    ::chmod((home / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     bus_ = std::make_unique<SessionBus>();
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
     ChildLaunch how;
@@ -83,7 +103,6 @@ public:
     // Nothing is stored before that: an item for a default that isn't named
     // yet would ask the service to make one. A loaded machine may take
     // minutes; only the deadline, never a count of tries, ends the wait.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     for (;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
       const std::string collection = defaultCollection();
       if (starting == Starting::unmade && !collection.empty()) {
@@ -104,8 +123,10 @@ public:
       }
     }
   }
+
+public:
   ~PrivateKeyring() {
-    ChildProcesses::stop(daemon_->pid(), ChildProcesses::firmly);
+    if (daemon_) ChildProcesses::stop(daemon_->pid(), ChildProcesses::firmly);
     bus_.reset();
     for (const char* name : names_) ::unsetenv(name);
     for (const auto& [name, value] : before_) ::setenv(name.c_str(), value.c_str(), 1);
