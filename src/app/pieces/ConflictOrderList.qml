@@ -119,10 +119,7 @@ Item {
                 anchors.top: parent.top
                 opacity: entry.index > 0 ? 1 : 0
                 visible: opacity > 0
-                Behavior on opacity {
-                    enabled: list.slide > 0
-                    MotionAnimation { motion: "settle" }
-                }
+                MotionBehavior on opacity { enabled: list.slide > 0; motion: "settle" }
             }
             Row {
                 id: face
