@@ -9,7 +9,9 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <new>
+#include <vector>
 
 namespace korvessan::json {
 
@@ -251,17 +253,47 @@ std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep, bool* to
   }
 }
 
+namespace {
+
+// Keys are texts, so canonically equivalent keys name one member. Each
+// side's members are grouped by their key in NFC and the groups matched one
+// for one (an object can hold two keys that differ only in their bytes).
+bool equalMembersAsTexts(const JSONValue& a, const JSONValue& b) {
+  using Groups = std::map<std::string, std::vector<const JSONValue*>>;
+  const auto group = [](const JSONValue& o) {
+    Groups groups;
+    for (auto it = o.begin(); it != o.end(); ++it) groups[text::nfc(it.key())].push_back(&*it);
+    return groups;
+  };
+  const Groups left = group(a), right = group(b);
+  if (left.size() != right.size()) return false;
+  for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
+    if (l->first != r->first || l->second.size() != r->second.size()) return false;
+    std::vector<bool> taken(r->second.size(), false);
+    for (const JSONValue* value : l->second) {
+      bool matched = false;
+      for (size_t i = 0; i < r->second.size() && !matched; ++i)
+        if (!taken[i] && equal(*value, *r->second[i])) taken[i] = matched = true;
+      if (!matched) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool equal(const JSONValue& a, const JSONValue& b) {
   if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
   if (a.type() != b.type()) return false;
   switch (a.type()) {
     case JSONValue::value_t::object: {
       if (a.size() != b.size()) return false;
-      for (auto it = a.begin(); it != a.end(); ++it) {
+      bool sameBytes = true;
+      for (auto it = a.begin(); it != a.end() && sameBytes; ++it) {
         auto other = b.find(it.key());
-        if (other == b.end() || !equal(*it, *other)) return false;
+        sameBytes = other != b.end() && equal(*it, *other);
       }
-      return true;
+      return sameBytes || equalMembersAsTexts(a, b);
     }
     case JSONValue::value_t::array: {
       if (a.size() != b.size()) return false;

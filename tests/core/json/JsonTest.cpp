@@ -180,6 +180,29 @@ TEST(Json, EqualityIgnoresOrderSignOfZeroAndNormalisation) {
   EXPECT_FALSE(json::equal(JSONValue(1), JSONValue(true)));
 }
 
+TEST(Json, KeysCompareAsTextsDo) {
+  const std::string composed = "\xC3\xA9", combined = "e\xCC\x81";  // é both ways
+  struct Case {
+    const char* name;
+    JSONValue a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"one key, composed and combined", {{composed, 1}}, {{combined, 1}}, true},
+      {"nested", {{"x", {{composed, "v"}}}}, {{"x", {{combined, "v"}}}}, true},
+      {"same key, other member", {{composed, 1}}, {{combined, 2}}, false},
+      {"both forms on one side", {{composed, 1}, {combined, 2}}, {{composed, 2}, {combined, 1}}, true},
+      {"both forms against one form and another key", {{composed, 1}, {combined, 1}}, {{composed, 1}, {"e", 1}}, false},
+      {"other keys", {{"e", 1}}, {{composed, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(json::equal(c.a, c.b), c.equal);
+    EXPECT_EQ(json::equal(c.b, c.a), c.equal);
+    if (c.equal) EXPECT_EQ(json::hash(c.a), json::hash(c.b));
+  }
+}
+
 TEST(Json, ErrorValueCoding) {
   EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.")), R"({"code":"bad_argument","message":"No."})");
   EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.", 3)),
