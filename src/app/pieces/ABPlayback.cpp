@@ -8,7 +8,6 @@
 #include "app/player/FilmPlayer.hpp"
 #include "app/player/PairOutput.hpp"
 #include "core/KorvessanError.hpp"
-#include "core/support/KorvessanLog.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -233,42 +232,30 @@ void ABPlayback::loadSide(int side, std::shared_ptr<const Project> project, std:
   Compile compile = compile_;
   QThreadPool::globalInstance()->start([self, side, generation, stop, compile, project, sequenceID, cache, looks] {
     std::shared_ptr<play::FrameSource> source;
-    std::optional<std::string> code, sentence;
+    // Why a side failed is dropped: the stage only says the version isn't on disk.
+    bool cancelled = false;
     try {
       source = compile(*project, sequenceID, cache, looks, stop->get_token());
-      if (!source) {
-        code = "render_failed";
-        sentence = "The side could not be compiled.";
-      }
     } catch (const KorvessanError& e) {
-      code = e.code();
-      sentence = e.what();
-    } catch (const std::exception& e) {
-      code = "render_failed";
-      sentence = e.what();
+      cancelled = e.code() == "cancelled";
+    } catch (const std::exception&) {
     }
     if (stop->stop_requested()) return;
     QMetaObject::invokeMethod(
         self.data(),
-        [self, side, generation, source, code, sentence] {
-          if (self) self->landSide(side, generation, source, code, sentence);
+        [self, side, generation, source, cancelled] {
+          if (self) self->landSide(side, generation, source, cancelled);
         },
         Qt::QueuedConnection);
   });
 }
 
-void ABPlayback::landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source,
-                          std::optional<std::string> code, std::optional<std::string> sentence) {
+void ABPlayback::landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source, bool cancelled) {
   // A torn-down load ends silently and marks nothing.
   if (generation != generation_) return;
   loading_[static_cast<size_t>(side)] = false;
   if (!source) {
-    if (code && *code == "cancelled") return;
-    // The stage says the version is not on disk; the log keeps why, once per side.
-    KorvessanLog::warning("Side " + std::string(side == 0 ? "A" : "B") + " of the comparison could not be compiled (" +
-                              code.value_or("render_failed") + "): " + sentence.value_or(""),
-                          "render");
-    setMissing(side);
+    if (!cancelled) setMissing(side);
     return;
   }
   ABSidePlayer& player = *players_[static_cast<size_t>(side)];

@@ -154,8 +154,7 @@ private:
   void setMissing(int side);
   void loadSide(int side, std::shared_ptr<const Project> project, std::optional<std::string> sequenceID,
                 std::filesystem::path cache, std::optional<LookContext> looks);
-  void landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source,
-                std::optional<std::string> code, std::optional<std::string> sentence);
+  void landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source, bool cancelled);
   void follow(int side, double seconds);
 
   std::unique_ptr<PairOutput> output_;

@@ -363,7 +363,7 @@ TEST_F(ABPlaybackRulesTest, TearDownKeepsReadyAndDropsLoadsStillRunning) {
   EXPECT_FALSE(b->item);
 }
 
-TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsWhyOnce) {
+TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsNothing) {
   std::mutex lock;
   std::vector<std::string> logged;
   // Put back whatever listened before, also when an assertion ends the test early.
@@ -371,24 +371,21 @@ TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsWhyOnce) {
     KorvessanLog::Observer previous = KorvessanLog::observer();
     ~Restore() { KorvessanLog::setObserver(previous); }
   } restore;
-  KorvessanLog::setObserver([&](KorvessanLog::Level, const std::string& category, const std::string& message) {
+  KorvessanLog::setObserver([&](KorvessanLog::Level, const std::string&, const std::string& message) {
     std::lock_guard guard(lock);
-    if (category == "render" && message.find("comparison") != std::string::npos) logged.push_back(message);
+    logged.push_back(message);
   });
   compiler.failing.insert(second);
   loadBoth();
   compiler.release(second);
   ASSERT_TRUE(spinUntil([&] { return ab->isMissing(1); }, 20'000));
-  ASSERT_TRUE(spinUntil(
-      [&] {
-        std::lock_guard guard(lock);
-        return !logged.empty();
-      },
-      20'000));
+  // A log line would be written on the way to the mark; give a late one a moment anyway.
+  spinUntil([] { return false; }, 200);
   std::lock_guard guard(lock);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_NE(logged[0].find("missing_media"), std::string::npos) << logged[0];
-  EXPECT_NE(logged[0].find("The take “Take” is not on disk."), std::string::npos) << logged[0];
+  for (const std::string& message : logged) {
+    EXPECT_EQ(message.find("not on disk"), std::string::npos) << message;
+    EXPECT_EQ(message.find("comparison"), std::string::npos) << message;
+  }
   EXPECT_FALSE(ab->isReady(1));
   EXPECT_FALSE(b->item);
 }
