@@ -250,8 +250,8 @@ const std::vector<ToolDefinition>& transcriptsDefinitions() {
        record({{"transcript", object()}}, {"transcript"}), false},
       {"korvessan_transcribe",
        "Start on-device transcription of a chosen embedded audio track with the engine the director chose in Settings "
-       "› Engines: apple (the on-device engine, pocketsphinx: fast) or whisper (mlx-whisper, slower, sometimes better "
-       "words)."
+       "› Engines: apple (the on-device engine, a wav2vec2 speech model, or pocketsphinx until it’s downloaded: "
+       "fast) or whisper (mlx-whisper, slower, sometimes better words)."
        " Either way Korvessan holds each word’s start and end to the take’s own sound afterwards, so transcribing "
        "again doesn’t make the times better."
        " engine overrides it; model names a Whisper model."
