@@ -100,14 +100,12 @@ Rectangle {
                     color: Gate.surface.sunken
                     border.width: 1
                     border.color: Gate.over(Gate.line.strong, color)
-                    Text {
+                    KitIcon {
                         objectName: "librarySearchIcon"
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Gate.glyph("magnifyingglass")
-                        textFormat: Text.PlainText
-                        font.family: Gate.iconFamily
-                        font.pixelSize: 11
+                        symbol: "magnifyingglass"
+                        pixels: 11
                         font.weight: Font.Medium
                         color: Gate.text.tertiary
                     }
@@ -211,14 +209,12 @@ Rectangle {
             height: visible ? Math.max(dismissProblem.height, problemText.height) + 16 : 0
             visible: LibraryModel.problem !== ""
             color: Gate.state.alertWash
-            Text {
+            KitIcon {
                 id: warning
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
-                text: Gate.glyph("exclamationmark.triangle")
-                textFormat: Text.PlainText
-                font.family: Gate.iconFamily
-                font.pixelSize: 13
+                symbol: "exclamationmark.triangle"
+                pixels: 13
                 color: Gate.state.alert
             }
             GateText {
