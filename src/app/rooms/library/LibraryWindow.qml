@@ -93,13 +93,16 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 x: window.embedded ? 20 : parent.width - 20 - width
                 spacing: 12
-                Rectangle {
+                Item {
+                    objectName: "librarySearchField"
                     width: search.width + 20 + 17
                     height: 28
-                    radius: 8
-                    color: Gate.surface.sunken
-                    border.width: 1
-                    border.color: Gate.over(Gate.line.strong, color)
+                    // The kit's field at rest, whatever holds the keyboard.
+                    GateFieldBackground {
+                        anchors.fill: parent
+                        focused: false
+                        error: false
+                    }
                     KitIcon {
                         objectName: "librarySearchIcon"
                         x: 10
