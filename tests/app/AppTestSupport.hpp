@@ -40,6 +40,9 @@ public:
   bool fileManager = true;
   int beeps = 0;
   void beep() override { ++beeps; }
+  // Each count the launcher was given, in order.
+  std::vector<int> badges;
+  void setBadgeCount(int count) override { badges.push_back(count); }
 
   int alert(const AlertRequest& request) override {
     alerts.push_back(request);

@@ -162,6 +162,9 @@ int runApplication(int argc, char** argv) {
     }
   } letGo{application};
   QGuiApplication::setApplicationName("Korvessan");
+  // The desktop entry installed with the application: the launcher finds its
+  // icon, and its count, by it.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopLauncherEntry::desktopID));
   QGuiApplication::setQuitOnLastWindowClosed(false);
 
   if (SingleInstance::handOver(handOverArguments(arguments))) return 0;

@@ -21,7 +21,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -263,7 +265,14 @@ bool AppModel::closeFilm() {
     Q_EMIT filmChanged();
   }
   reloadFilms();
+  platform_.setBadgeCount(0);
   return true;
+}
+
+void AppModel::updateDockBadge() {
+  const std::size_t waiting =
+      film_ ? film_->queries().openQuestions().size() + film_->queries().unreviewedAnswers().size() : 0;
+  platform_.setBadgeCount(int(std::min<std::size_t>(waiting, std::numeric_limits<int>::max())));
 }
 
 bool AppModel::mayCloseFilm(const std::optional<std::string>& opening) {
@@ -384,6 +393,7 @@ void AppModel::install(std::unique_ptr<FilmModel> next, const std::filesystem::p
   next->platform = &platform_;
   next->onNotify = [this, shown](const std::string& title, const std::string& body, const std::string& key) {
     post(*shown, title, body, key);
+    updateDockBadge();
   };
   next->startPolling();
   if (film_) film_->close();

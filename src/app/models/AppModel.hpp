@@ -72,8 +72,14 @@ public:
   void chooseFilm();
   // Makes a film of that name and shows it; `then` is given it once shown.
   void newFilm(const std::string& name, std::function<void(FilmModel&)> then = {});
+  // Closes the open film (asking first while it delivers) and clears the
+  // launcher's count; false when the director kept it.
   bool closeFilm();
   bool mayCloseFilm(const std::optional<std::string>& opening);
+  // The launcher's count on the application's icon: the open film's open
+  // questions and unreviewed answers; none at 0 or with no film. Each
+  // notification the film posts brings it up to date.
+  void updateDockBadge();
   // The library's name for the folder, else its name without the extension.
   std::string filmName(const std::filesystem::path& url) const;
 

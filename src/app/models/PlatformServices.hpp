@@ -1,8 +1,8 @@
 #pragma once
 
 // What the models ask of the desktop: questions, panels, the clipboard,
-// notifications, keeping awake and bringing the window forward. The
-// application binds it to Qt and the desktop; tests give a fake.
+// notifications, the launcher's count, keeping awake and bringing the window
+// forward. The application binds it to Qt and the desktop; tests give a fake.
 
 #include <filesystem>
 #include <map>
@@ -100,6 +100,9 @@ public:
   virtual void addRecentDocument(const std::filesystem::path& path) = 0;
   // The desktop's alert sound, for a refused command.
   virtual void beep() {}
+  // The count the desktop's launcher shows on the application's icon: how
+  // many things wait for the director. 0 takes it away.
+  virtual void setBadgeCount(int count) { (void)count; }
 };
 
 }  // namespace korvessan

@@ -8,7 +8,7 @@ Rectangle {
     id: tile
     property string name
     property real size: 22
-    readonly property string glyph: name !== "" && Gate.glyph(name) !== "" ? Gate.glyph(name) : Gate.glyph("square.dashed")
+    readonly property string symbol: name !== "" && Gate.glyph(name) !== "" ? name : "square.dashed"
     width: size
     height: size
     radius: 0.27 * size
@@ -17,12 +17,11 @@ Rectangle {
     border.color: Gate.over(Gate.line.subtle, color)
     Accessible.ignored: true
 
-    Text {
+    KitIcon {
+        objectName: "librarySymbol"
         anchors.centerIn: parent
-        text: tile.glyph
-        textFormat: Text.PlainText
-        font.family: Gate.iconFamily
-        font.pixelSize: tile.size / 2
+        symbol: tile.symbol
+        pixels: tile.size / 2
         font.weight: Font.Medium
         color: Gate.text.primary
     }

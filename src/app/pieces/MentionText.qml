@@ -40,8 +40,11 @@ TextEdit {
         id: lines
         textDocument: edit.textDocument
     }
+    // The words' font is the symbols' too, its size and weight.
     MentionGlyphs {
         edit: edit
         marks: highlighter.marks
+        pixels: edit.font.pixelSize > 0 ? edit.font.pixelSize : edit.font.pointSize / Gate.uiFont(1, 400).pointSize
+        weight: edit.font.weight
     }
 }

@@ -2,13 +2,15 @@
 
 // The running application's desktop layer behind `PlatformServices`: kit
 // alerts and Qt Quick panels in the main window, the clipboard, desktop
-// notifications, keeping the screen awake and the recent-files list. The
+// notifications, the launcher's count, keeping the screen awake and the
+// recent-files list. The
 // window's views read `alerts` and `panels`; another window's panel view
 // reads its own panels from `panelsFor`.
 
 #include "app/kit/DesktopKeepAwake.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/shell/DesktopAlerts.hpp"
+#include "app/shell/DesktopLauncherEntry.hpp"
 #include "app/shell/DesktopNotifications.hpp"
 #include "app/shell/DesktopPanels.hpp"
 
@@ -57,6 +59,7 @@ public:
   void raiseMainWindow() override;
   void addRecentDocument(const std::filesystem::path& path) override;
   void beep() override;
+  void setBadgeCount(int count) override { launcher_.show(count); }
 
   DesktopAlerts& alerts() { return alerts_; }
   DesktopPanels& panels() { return panels_; }
@@ -83,6 +86,7 @@ private:
   std::map<QObject*, std::unique_ptr<DesktopPanels>> windowPanels_;
   DesktopKeepAwake awake_;
   DesktopNotifications notifications_;
+  DesktopLauncherEntry launcher_;
   QPointer<FilmModel> bound_;
   QPointer<AppModel> app_;
   bool askingToStop_ = false;

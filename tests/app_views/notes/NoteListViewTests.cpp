@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 #include <QPointer>
 #include <QTest>
 
@@ -904,7 +905,7 @@ Column {
     ASSERT_TRUE(symbol);
     const QFont font = symbol->property("font").value<QFont>();
     EXPECT_EQ(font.weight(), QFont::Medium);
-    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(font).pixelSize(), 11);
   }
 }
 

@@ -344,6 +344,8 @@ TEST(FootageDropView, ACardConnectedAfterThePageOpensEnablesTheCardMenu) {
       EXPECT_NEAR(button->width() - at.right(), 16, 0.5);
     } else if (item->property("symbol").toString() == "externaldrive") {
       EXPECT_EQ(item->property("color").value<QColor>().rgba(), secondary);
+      // The label's type, medium, drawn by the kit's icon.
+      EXPECT_EQ(item->property("font").value<QFont>().weight(), QFont::Medium);
       EXPECT_NEAR(item->mapToItem(button, QPointF(0, 0)).x(), 16, 0.5);
     } else if (item != button && item->inherits("QQuickRectangle")) {
       const QColor fill = item->property("color").value<QColor>();

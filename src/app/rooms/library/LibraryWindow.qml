@@ -93,21 +93,22 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 x: window.embedded ? 20 : parent.width - 20 - width
                 spacing: 12
-                Rectangle {
+                Item {
+                    objectName: "librarySearchField"
                     width: search.width + 20 + 17
                     height: 28
-                    radius: 8
-                    color: Gate.surface.sunken
-                    border.width: 1
-                    border.color: Gate.over(Gate.line.strong, color)
-                    Text {
+                    // The kit's field at rest, whatever holds the keyboard.
+                    GateFieldBackground {
+                        anchors.fill: parent
+                        focused: false
+                        error: false
+                    }
+                    KitIcon {
                         objectName: "librarySearchIcon"
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Gate.glyph("magnifyingglass")
-                        textFormat: Text.PlainText
-                        font.family: Gate.iconFamily
-                        font.pixelSize: 11
+                        symbol: "magnifyingglass"
+                        pixels: 11
                         font.weight: Font.Medium
                         color: Gate.text.tertiary
                     }
@@ -211,14 +212,12 @@ Rectangle {
             height: visible ? Math.max(dismissProblem.height, problemText.height) + 16 : 0
             visible: LibraryModel.problem !== ""
             color: Gate.state.alertWash
-            Text {
+            KitIcon {
                 id: warning
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
-                text: Gate.glyph("exclamationmark.triangle")
-                textFormat: Text.PlainText
-                font.family: Gate.iconFamily
-                font.pixelSize: 13
+                symbol: "exclamationmark.triangle"
+                pixels: 13
                 color: Gate.state.alert
             }
             GateText {

@@ -15,15 +15,13 @@ Item {
         anchors.fill: parent
         topEdge: true
     }
-    Text {
+    KitIcon {
         id: symbol
         objectName: "outsideFootSymbol"
         x: 16
         anchors.verticalCenter: parent.verticalCenter
-        text: Gate.glyph("link")
-        textFormat: Text.PlainText
-        font.family: Gate.iconFamily
-        font.pixelSize: 11
+        symbol: "link"
+        pixels: 11
         font.weight: Font.Medium
         color: Gate.text.tertiary
     }

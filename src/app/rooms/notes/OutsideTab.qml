@@ -22,13 +22,11 @@ Item {
             y: 10
             width: parent.width - 32
             spacing: 8
-            Text {
+            KitIcon {
                 objectName: "outsideHeaderSymbol"
                 anchors.verticalCenter: parent.verticalCenter
-                text: Gate.glyph("eye")
-                textFormat: Text.PlainText
-                font.family: Gate.iconFamily
-                font.pixelSize: 11
+                symbol: "eye"
+                pixels: 11
                 font.weight: Font.Medium
                 color: Gate.text.tertiary
             }

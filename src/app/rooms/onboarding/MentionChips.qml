@@ -43,12 +43,11 @@ FlowLayout {
                 x: 7
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
-                Text {
+                KitIcon {
+                    objectName: "mentionChipSymbol"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Gate.glyph(chip.modelData.icon)
-                    textFormat: Text.PlainText
-                    font.family: Gate.iconFamily
-                    font.pixelSize: 10
+                    symbol: chip.modelData.icon
+                    pixels: 10
                     font.weight: Font.DemiBold
                     color: Gate.voice.director
                 }

@@ -333,6 +333,8 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: "externaldrive"
                                 pixels: 13
+                                // The label's type: 13, medium.
+                                font.weight: Font.Medium
                                 color: Gate.text.secondary
                             }
                             GateText {

@@ -75,15 +75,11 @@ Rectangle {
             border.width: 1
             border.color: Gate.text.secondary
         }
-        // The kit's icon, written out so the command stands on the kit's types alone.
-        Text {
+        KitIcon {
             objectName: "copySymbol"
-            readonly property string symbol: command.copied ? "checkmark" : "doc.on.doc"
             anchors.centerIn: parent
-            text: Gate.glyph(symbol)
-            textFormat: Text.PlainText
-            font.family: Gate.iconFamily
-            font.pointSize: Gate.uiFont(11, 400).pointSize
+            symbol: command.copied ? "checkmark" : "doc.on.doc"
+            pixels: 11
             color: Gate.text.tertiary
         }
         MouseArea {
