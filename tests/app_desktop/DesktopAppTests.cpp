@@ -938,6 +938,97 @@ TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
       << "the drop step follows the stored brief";
 }
 
+// New Film in the running application: once "Who's editing?" is put away
+// the brief step stands at its top, the form 40 below the page's top with
+// its title label in sight and the empty title holding the keyboard; Tab
+// goes on to the logline with the page still, and a field Tab reaches below
+// the fold scrolls into view.
+TEST(DesktopApp, ANewFilmsBriefOpensAtItsTop) {
+  RunningApp desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    Brief brief;
+    brief.logline = "A ferry leaves at dawn.";
+    brief.feeling = "Quiet";
+    store->brief().saveBrief(brief, desk.root / "Styles");
+  }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); })) << "the film never showed";
+  ASSERT_TRUE(desk.keyUntil("ctrl+n", [](const JSONValue& t) { return named(t, "sheet-editorSetup"); }))
+      << "New Film asked nobody who edits";
+  desk.key("Escape");
+  const auto keyboard = [](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) { return json::asBool(json::member(n, "keyboard")) == true; });
+  };
+  auto step = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* shown = named(t, "onboardingBriefStep");
+    const JSONValue* key = keyboard(t);
+    return shown && !named(t, "sheet-editorSetup") && key &&
+                   json::asString(json::member(*key, "objectName")) == std::string("titleField")
+               ? shown
+               : nullptr;
+  });
+  ASSERT_TRUE(step) << "the new film's brief never held the keyboard in its title: " << json::dump(desk.items());
+  const double top = *json::asDouble((*step)["y"]);
+  const double bottom = top + *json::asDouble((*step)["height"]);
+  const auto scroller = [](const JSONValue& at) {
+    return findItem(at, [](const JSONValue& n) { return n.contains("scrollY"); });
+  };
+  const auto still = [&](const JSONValue& shownStep) -> ::testing::AssertionResult {
+    const JSONValue* page = scroller(shownStep);
+    const JSONValue* form = named(shownStep, "briefForm");
+    if (!page || !form) return ::testing::AssertionFailure() << "no page or form";
+    const double y = *json::asDouble((*page)["scrollY"]);
+    const double formY = *json::asDouble((*form)["y"]);
+    if (y == *json::asDouble((*page)["scrollTop"]) && formY == top + 40) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page stands " << y << " down, the form " << formY - top
+                                         << " under its top";
+  };
+  EXPECT_TRUE(still(*step)) << "the brief opened scrolled";
+  const JSONValue* label = findItem(*step, [](const JSONValue& n) {
+    return json::asString(json::member(n, "type")) == std::string("SectionLabel") &&
+           json::asString(json::member(n, "text")) == std::string("Title");
+  });
+  ASSERT_TRUE(label);
+  EXPECT_GE(*json::asDouble((*label)["y"]), top) << "the title label is under the title bar";
+
+  // Typing names the film; Tab goes on to the logline, the page still.
+  desk.type("Harbour");
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
+    const JSONValue* title = named(t, "titleField");
+    return title && json::asString(json::member(*title, "text")) == std::string("Harbour") ? title : nullptr;
+  })) << "the typing went elsewhere";
+  const auto inside = [](const JSONValue& item, const JSONValue& box) {
+    const double y = *json::asDouble(item["y"]), boxY = *json::asDouble(box["y"]);
+    return y >= boxY && y + *json::asDouble(item["height"]) <= boxY + *json::asDouble(box["height"]);
+  };
+  desk.key("Tab");
+  auto logline = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* field = named(t, "loglineField");
+    const JSONValue* key = keyboard(t);
+    return field && key && inside(*key, *field) ? named(t, "onboardingBriefStep") : nullptr;
+  });
+  ASSERT_TRUE(logline) << "Tab didn't reach the logline";
+  EXPECT_TRUE(still(*logline));
+
+  // On through the form to the avoid field, below the fold: it comes into view.
+  std::optional<JSONValue> avoid;
+  for (int press = 0; press < 40 && !avoid; ++press) {
+    desk.key("Tab");
+    avoid = desk.waitForItem(
+        [&](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* field = named(t, "avoidField");
+          const JSONValue* key = keyboard(t);
+          return field && key && inside(*key, *field) ? field : nullptr;
+        },
+        3s);
+  }
+  ASSERT_TRUE(avoid) << "Tab never reached the avoid field";
+  const double avoidY = *json::asDouble((*avoid)["y"]);
+  EXPECT_GE(avoidY, top);
+  EXPECT_LE(avoidY + *json::asDouble((*avoid)["height"]), bottom) << "the avoid field stayed below the fold";
+}
+
 // The brief's style question in the running application: the field opens
 // the style list, typed words narrow it and Return picks; the stored brief
 // names the style and the film keeps its own copy of it.

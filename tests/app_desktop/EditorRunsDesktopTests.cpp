@@ -356,11 +356,30 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
     };
   };
   ASSERT_TRUE(desk.waitForItem(selected("breakdown"))) << json::dump(desk.items());
+  // Each page opens at its head, its list standing at its beginning: read
+  // once its rows are there and its beginning has stood for two trees.
+  const auto atHead = [&](const std::string& list, const std::string& row) -> ::testing::AssertionResult {
+    JSONValue last;
+    const auto page = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* shown = named(t, list);
+      if (!shown || !shown->contains("scrollY") || !named(*shown, row)) return nullptr;
+      const bool settled = json::member(*shown, "scrollTop") == json::member(last, "scrollTop");
+      last = *shown;
+      return settled ? shown : nullptr;
+    });
+    if (!page) return ::testing::AssertionFailure() << list << " never settled";
+    if (json::member(*page, "scrollY") == json::member(*page, "scrollTop")) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << list << " stands at " << json::dump(json::member(*page, "scrollY"))
+                                         << " where its beginning is " << json::dump(json::member(*page, "scrollTop"));
+  };
+  EXPECT_TRUE(atHead("breakdownList", "shot-" + close));
   ASSERT_TRUE(desk.keyUntil("ctrl+1", selected("script"))) << "Ctrl+1 left the breakdown showing";
+  EXPECT_TRUE(atHead("scriptPage", "rowNumber"));
   auto row = desk.keyUntil("ctrl+2", [&](const JSONValue& t) -> const JSONValue* {
     return named(t, "breakdownRoom") ? named(t, "shot-" + close) : nullptr;
   });
   ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown: " << json::dump(desk.items());
+  EXPECT_TRUE(atHead("breakdownList", "shot-" + close)) << "back from the script";
   desk.click(*row);
   auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
     const JSONValue* code = named(t, "inspectorCode");

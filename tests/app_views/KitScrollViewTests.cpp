@@ -77,5 +77,46 @@ TEST(KitScrollView, IndicatorsShowWhileTheContentOverflowsAndFollowTheView) {
   }
 }
 
+// A list held at its head: a header or top margin that grows after the list
+// has laid out moves the beginning up, and a list standing at its beginning
+// goes with it; one scrolled down stays where it was.
+TEST(KitScrollView, AListHeldAtItsHeadFollowsItsHeadAsItGrows) {
+  KitView view(R"qml(
+import QtQuick
+Item {
+    property real headHeight: 20
+    ListView {
+        id: list
+        objectName: "list"
+        width: 200
+        height: 100
+        topMargin: 10
+        model: 40
+        header: Rectangle { width: 200; height: parent.parent.parent.headHeight; color: "gray" }
+        delegate: Rectangle { width: 200; height: 30; color: "white" }
+        readonly property HoldAtHead hold: HoldAtHead { flickable: list }
+    }
+}
+)qml",
+               QSize(400, 300));
+  ASSERT_TRUE(view.root());
+  auto* list = qobject_cast<QQuickItem*>(view.object("list"));
+  ASSERT_TRUE(list);
+  const auto beginning = [&] { return list->property("originY").toDouble() - list->property("topMargin").toDouble(); };
+  const auto y = [&] { return list->property("contentY").toDouble(); };
+  ASSERT_DOUBLE_EQ(y(), -30);
+  view.set("headHeight", 69);
+  EXPECT_DOUBLE_EQ(beginning(), -79);
+  EXPECT_DOUBLE_EQ(y(), -79) << "the grown header went out of sight";
+  list->setProperty("topMargin", 22);
+  view.run();
+  EXPECT_DOUBLE_EQ(y(), -91) << "the wider margin";
+
+  list->setProperty("contentY", 200);
+  view.run();
+  view.set("headHeight", 120);
+  EXPECT_DOUBLE_EQ(y(), 200) << "a scrolled list was taken back to its head";
+}
+
 }  // namespace
 }  // namespace korvessan::kit_scroll_view

@@ -29,9 +29,20 @@ Item {
                 found.push(up);
         return found;
     }
+    // A view given no height yet shows nothing: made before its window has
+    // laid it out, a field that takes the keyboard as the form is made
+    // would scroll the form as if the view were that small, and it would
+    // open away from its top. The field is shown once the view has its size.
+    property Item waitingField: null
+    property Item waitingView: null
     function show(view, item) {
         if (!holds(view, item))
             return;
+        if (view.height <= 0 || view.width <= 0) {
+            waitingField = item;
+            waitingView = view;
+            return;
+        }
         const at = item.mapToItem(view.contentItem, 0, 0);
         if (view.contentHeight > view.height)
             view.contentY = nearest(at.y, item.height, view.contentY, view.height, view.originY, view.contentHeight);
@@ -60,6 +71,20 @@ Item {
         if (within && holdsIn(within, item))
             for (const view of scrollers(item))
                 show(view, item);
+    }
+    Connections {
+        target: follow.waitingView
+        function onHeightChanged() { follow.sized(); }
+        function onWidthChanged() { follow.sized(); }
+    }
+    function sized() {
+        if (!waitingView || waitingView.height <= 0 || waitingView.width <= 0)
+            return;
+        const item = waitingField;
+        waitingField = null;
+        waitingView = null;
+        if (item && item.activeFocus)
+            reveal(item);
     }
     Connections {
         target: follow.Window.window

@@ -286,9 +286,9 @@ Item {
         AttachedSheet {
             objectName: "sheet-" + sheetLayer.kept
             motion: ""
-            sheetWidth: sheetLayer.kept === "lockPicture" ? 540 : sheetLayer.kept === "deliver" ? 640
-                        : sheetLayer.kept === "editorSetup" ? 560 : sheetLayer.kept === "brief" ? 720
-                        : sheetLayer.kept === "look" ? 1120 : 520
+            // Each sheet at its own width: its content takes the sheet's.
+            sheetWidth: ({ "lockPicture": 540, "deliver": 640, "editorSetup": 560, "brief": 720, "look": 1120,
+                           "learnTechnique": 520, "styleFromVideo": 540 })[sheetLayer.kept] || 520
             onDismiss: sheetLayer.kept === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
                        : sheetLayer.kept === "look" && lookLoader.item ? lookLoader.item.dismiss()
                        : view.setSheet("")

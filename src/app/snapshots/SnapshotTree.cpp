@@ -90,6 +90,13 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
       o["contentY"] = at.y();
     }
   }
+  // Where a scrolling view stands against its beginning (a list's header
+  // and top margin stand before 0): a view that opens away from its head
+  // shows here.
+  if (item->inherits("QQuickFlickable")) {
+    o["scrollY"] = item->property("contentY").toDouble();
+    o["scrollTop"] = item->property("originY").toDouble() - item->property("topMargin").toDouble();
+  }
   // Raised or lowered among its siblings: what paints over what.
   if (item->z() != 0) o["z"] = item->z();
   const QMetaObject* meta = item->metaObject();

@@ -222,6 +222,62 @@ TEST_F(BriefViews, AFieldThatTakesTheKeyboardScrollsIntoView) {
   EXPECT_LE(top + avoid->height(), flick->height());
 }
 
+// A new film's step made before its page has its height, as the film
+// window makes it: it opens at its top, the form 40 below it, the title
+// label in sight and the title holding the keyboard; a field that took the
+// keyboard while the page had no height is shown once it has one.
+TEST_F(BriefViews, TheStepMadeBeforeItHasItsHeightOpensAtItsTop) {
+  registerApplicationViews();
+  const char* growing = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property real pageHeight: 0
+    Item {
+        width: parent.width
+        height: root.pageHeight
+        Loader {
+            anchors.fill: parent
+            active: root.film !== null
+            sourceComponent: OnboardingBriefStep { film: root.film }
+        }
+    }
+}
+)";
+  FilmModel film(makeFilm("Untitled film"));
+  for (const bool deeper : {false, true}) {
+    SCOPED_TRACE(deeper ? "the avoid field focused before the height" : "as made");
+    KitView view(growing, QSize(1440, 820), "rooms/onboarding");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    auto* form = qobject_cast<QQuickItem*>(view.object("briefForm"));
+    auto* title = qobject_cast<QQuickItem*>(view.object("titleField"));
+    auto* avoid = qobject_cast<QQuickItem*>(view.object("avoidField"));
+    ASSERT_TRUE(form && title && avoid);
+    QQuickItem* flick = form->parentItem();
+    while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+    ASSERT_TRUE(flick);
+    EXPECT_TRUE(title->hasActiveFocus()) << "the empty title takes the keyboard";
+    QQuickItem* avoidInput = avoid->findChild<QQuickItem*>("input");
+    ASSERT_TRUE(avoidInput);
+    if (deeper) avoidInput->forceActiveFocus(Qt::TabFocusReason);
+    view.set("pageHeight", 820);
+    (void)view.window().grabWindow();
+    if (!deeper) {
+      EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 0) << "the step opened scrolled";
+      EXPECT_DOUBLE_EQ(form->mapToItem(flick, QPointF(0, 0)).y(), 40);
+      EXPECT_TRUE(title->hasActiveFocus());
+      continue;
+    }
+    ASSERT_TRUE(avoidInput->hasActiveFocus());
+    const double top = avoid->mapToItem(flick, QPointF(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + avoid->height(), flick->height()) << "the avoid field stayed below the fold";
+  }
+}
+
 // The step and the sheet scroll the brief to its ends and no further, as
 // the kit's scroll view does.
 TEST_F(BriefViews, TheStepAndTheSheetStopAtTheirEnds) {

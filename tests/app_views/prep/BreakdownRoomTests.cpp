@@ -183,6 +183,72 @@ TEST(BreakdownRoom, ANavClickGlidesTheListToItsSetup) {
   EXPECT_NEAR(list->width() - rowsEnd, 32, 1) << "the padding is inside the list";
 }
 
+// The page opens at its head, padded 22 above, also where the head's lines
+// come only after the list has laid out, and stays there when a reload
+// brings the script's banner into the head; a list the director scrolled
+// down stays where it is when the head changes height.
+TEST(BreakdownRoom, TheListOpensAtItsHeadAndKeepsAScrolledPlace) {
+  registerApplicationViews();
+  const auto withBanner = [](FilmModel& film, bool on) {
+    AVScript script = film.script().value_or(AVScript());
+    script.revision = std::max<int64_t>(script.revision, 3);
+    film.state().setScript(script);
+    // Eight setups of four shots: a list taller than the page.
+    Breakdown b;
+    for (int n = 1; n <= 8; ++n) {
+      const std::string setup = "s" + std::to_string(n);
+      b.setups.push_back({setup, n, "Setup " + std::to_string(n), std::nullopt, std::nullopt});
+      for (char c : std::string("ABCD"))
+        b.shots.push_back(roomShot("shot-" + std::to_string(n) + c, std::to_string(n) + c, setup));
+    }
+    b.scriptRevision = on ? script.revision - 1 : script.revision;
+    film.state().setBreakdown(b);
+  };
+  for (const bool banner : {false, true}) {
+    SCOPED_TRACE(banner ? "opened with the script's banner" : "opened without a banner");
+    auto film = SampleFilm::make(Room::breakdown);
+    withBanner(*film, banner);
+    KitView view(breakdownRoomScene, QSize(1440, 860), "rooms/breakdown");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    view.run();
+    auto* list = qobject_cast<QQuickItem*>(view.object("breakdownList"));
+    auto* bar = qobject_cast<QQuickItem*>(view.object("updateBanner"));
+    ASSERT_TRUE(list && bar);
+    QQuickItem* header = list->property("headerItem").value<QQuickItem*>();
+    ASSERT_TRUE(header);
+    const auto beginning = [&] {
+      return list->property("originY").toDouble() - list->property("topMargin").toDouble();
+    };
+    const auto atHead = [&]() -> ::testing::AssertionResult {
+      const double y = list->property("contentY").toDouble();
+      const double top = header->mapToItem(list, QPointF(0, 0)).y();
+      if (std::abs(y - beginning()) < 0.5 && std::abs(top - 22) < 0.5) return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure()
+             << "contentY " << y << " where the beginning is " << beginning() << ", the head's top at " << top;
+    };
+    EXPECT_DOUBLE_EQ(list->property("topMargin").toDouble(), 22);
+    EXPECT_TRUE(atHead()) << "the page opened scrolled";
+    EXPECT_EQ(bar->isVisible(), banner);
+    if (banner) continue;
+
+    // A reload brings the banner: the head grows and the page stays at it.
+    const double shortHead = header->height();
+    withBanner(*film, true);
+    ASSERT_TRUE(view.runUntil([&] { return bar->isVisible() && header->height() > shortHead; }));
+    EXPECT_TRUE(atHead()) << "the grown head went out of sight";
+
+    // Scrolled down, the banner going leaves the director's place alone.
+    list->setProperty("contentY", beginning() + 400);
+    view.run();
+    const double scrolled = list->property("contentY").toDouble();
+    const double tallHead = header->height();
+    withBanner(*film, false);
+    ASSERT_TRUE(view.runUntil([&] { return header->height() < tallHead; }));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), scrolled);
+  }
+}
+
 TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);

@@ -178,6 +178,9 @@ Rectangle {
                 model: page.items
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: KitScrollIndicator {}
+                // The head's texts wrap once the list has its width: the
+                // page opens at its head all the same.
+                readonly property HoldAtHead headHold: HoldAtHead { flickable: shots }
                 readonly property real contentWide: Math.max(0, Math.min(1560, width - 64))
                 readonly property real contentX: Math.max(32, (width - contentWide) / 2)
                 header: Item {

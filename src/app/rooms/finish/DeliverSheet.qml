@@ -55,7 +55,9 @@ Column {
         property bool actionEnabled: true
         signal act
         width: parent ? parent.width : 596
-        height: Math.max(boxText.implicitHeight, boxButton.visible ? boxButton.height : 0) + 20
+        // The row is as tall as the tallest of its three: the icon stands
+        // on a line of its 13-point text, a point taller than the sentence's.
+        height: Math.max(boxIcon.height, boxText.implicitHeight, boxButton.visible ? boxButton.height : 0) + 20
         radius: 10
         color: Gate.surface.panel
         border.width: 1
@@ -64,8 +66,10 @@ Column {
         Accessible.name: words
         KitIcon {
             id: boxIcon
+            objectName: "icon"
             x: 12
             anchors.verticalCenter: parent.verticalCenter
+            height: Gate.naturalLine(Gate.uiFont(13, Font.Medium))
             symbol: box.symbol
             pixels: 13
             font.weight: Font.Medium

@@ -171,7 +171,9 @@ Item {
                         x: 18
                         y: 16
                         width: parent.width - 36
-                        height: noticeText.implicitHeight + 28
+                        // As tall as its icon's 13-point line, or the
+                        // sentence where that wraps taller.
+                        height: Math.max(noticeIcon.height, noticeText.implicitHeight) + 28
                         radius: 10
                         color: Gate.surface.panel
                         border.width: 1
@@ -180,7 +182,9 @@ Item {
                         Accessible.name: noticeText.text
                         KitIcon {
                             id: noticeIcon
+                            objectName: "icon"
                             x: 14
+                            height: Gate.naturalLine(Gate.uiFont(13, Font.Medium))
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "exclamationmark.triangle"
                             pixels: 13

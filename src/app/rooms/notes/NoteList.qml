@@ -30,6 +30,9 @@ Item {
             properties: ({ film: list.sheet.film })
             sourceComponent: list.answered
         }
+        // The answered notes come into the head after a reload: a list
+        // at its head shows them, not the rows under them.
+        readonly property HoldAtHead headHold: HoldAtHead { flickable: view }
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: KitScrollIndicator {}
         // The keyboard falls to the list when the row being written is

@@ -268,6 +268,9 @@ Rectangle {
                 Component.onCompleted: { pageView.available = width; pageView.watchKeys(scroller); forceActiveFocus(); }
                 onVisibleChanged: if (visible) forceActiveFocus()
                 header: ScriptPageHead { width: scroller.stack; page: pageView }
+                // The head's lines wrap and its notices come after the first
+                // layout: the page opens at its head all the same.
+                readonly property HoldAtHead headHold: HoldAtHead { flickable: scroller }
                 footer: Item {
                     width: scroller.stack
                     height: pageView.filter === "all" ? addRow.height + 10 : 0

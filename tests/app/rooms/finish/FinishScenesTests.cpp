@@ -9,6 +9,7 @@
 #include <QColor>
 
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,40 @@ TEST(FinishScenes, TheWarningBoxesSentencesGiveWayTwiceTheRowsSpacing) {
     const double next =
         c.button ? named(box, "setTo").value("x", 0.0) - 10 : box.value("x", 0.0) + box.value("width", 0.0) - 12;
     EXPECT_NEAR(end, next - 10, 0.01);
+  }
+}
+
+// A warning's row is as tall as the tallest of its icon, drawn as a line of
+// 13-point text (16), its sentence and its button: the one-line blocked box
+// and the delivered panel's one-line notice stand on the icon's line with
+// their padding, the two-line sound box on its sentence's two lines.
+TEST(FinishScenes, TheWarningRowsHoldTheirIconsLine) {
+  SnapshotRun run;
+  std::map<std::string, JSONValue> trees;
+  struct Case {
+    const char* scene;
+    const char* box;
+    const char* words;
+    int lines;
+    double height;
+  };
+  for (const Case& c : {Case{"37-export-checks", "blockedBox", "words", 1, 16 + 20},
+                        Case{"37-export-checks", "soundBox", "words", 2, 30 + 20},
+                        Case{"38-delivered", "openNotice", "openNoticeText", 1, 16 + 28}}) {
+    SCOPED_TRACE(c.box);
+    if (!trees.count(c.scene)) trees[c.scene] = drawnFinishScene(run, c.scene);
+    auto boxes = visiblePrefixed(trees[c.scene], c.box);
+    std::erase_if(boxes, [&](const JSONValue* b) { return b->value("objectName", "") != c.box; });
+    ASSERT_EQ(boxes.size(), 1u);
+    const JSONValue& box = *boxes.front();
+    const auto icons = visiblePrefixed(box, "icon");
+    const auto words = visiblePrefixed(box, c.words);
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words.front()->value("lineCount", 0), c.lines);
+    EXPECT_DOUBLE_EQ(icons.front()->value("height", 0.0), 16);
+    EXPECT_DOUBLE_EQ(box.value("height", 0.0), c.height);
+    EXPECT_NEAR(icons.front()->value("y", 0.0) - box.value("y", 0.0), (c.height - 16) / 2, 0.5) << "centred";
   }
 }
 
