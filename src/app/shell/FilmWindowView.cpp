@@ -102,8 +102,19 @@ void FilmWindowView::attach() {
   // The change handlers run for changes only, never for the first values.
   positionSeen_ = f->playback().position();
   sweepTokenSeen_ = f->layers().sweepToken();
+  questionsSeen_ = f->queries().openQuestions().size();
+  answersSeen_ = f->queries().unreviewedAnswers().size();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
+    // The launcher's count follows what waits for the director as it
+    // changes, not only when a notification goes.
+    const std::size_t questions = film_->queries().openQuestions().size();
+    const std::size_t answers = film_->queries().unreviewedAnswers().size();
+    if (questions != questionsSeen_ || answers != answersSeen_) {
+      questionsSeen_ = questions;
+      answersSeen_ = answers;
+      if (app_) app_->updateDockBadge();
+    }
     Q_EMIT changed();
   }));
   links_.push_back(connect(&f->layers(), &FilmLayers::sweepTokenChanged, this, [this] {

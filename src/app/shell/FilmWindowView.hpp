@@ -217,6 +217,7 @@ private:
   QVariantMap sweepAnimation_;
   double positionSeen_ = 0;
   int sweepTokenSeen_ = 0;
+  std::size_t questionsSeen_ = 0, answersSeen_ = 0;
 };
 
 }  // namespace korvessan

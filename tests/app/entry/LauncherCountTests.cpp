@@ -9,6 +9,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/shell/DesktopLauncherEntry.hpp"
+#include "app/shell/FilmWindowView.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -142,6 +143,39 @@ TEST_F(LauncherCount, TheOpenFilmsQuestionsAndUnreviewedAnswersGoWithEachNotific
   // No film open: none.
   app.updateDockBadge();
   EXPECT_EQ(platform.badges.back(), 0);
+}
+
+// The film's window keeps the count current as what waits changes, with no
+// notification: the director dealing with every answer takes it to 0. It
+// sends nothing for the values it first finds.
+TEST_F(LauncherCount, TheFilmWindowSendsTheCountWhenWhatWaitsChanges) {
+  FakePlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  WaitingFilm waiting(places.root / "Harbour.korvessan");
+  const auto notes = waiting.answerTwo();
+  app.open(waiting.at());
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel& film = *app.film();
+  ASSERT_TRUE(runUntil([&] { return film.cursor() >= 0; }));
+  ASSERT_EQ(film.queries().unreviewedAnswers().size(), 2u);
+  FilmWindowView window;
+  window.setApp(&app);
+  window.setFilm(&film);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(platform.badges.empty()) << "nothing for the first values";
+
+  waiting.other().turnovers().acceptAnswer(notes[0]);
+  film.refresh(true);
+  ASSERT_TRUE(runUntil([&] { return !platform.badges.empty() && platform.badges.back() == 1; }));
+  waiting.other().turnovers().acceptAnswer(notes[1]);
+  film.refresh(true);
+  ASSERT_TRUE(runUntil([&] { return platform.badges.back() == 0; }));
+  const std::size_t sent = platform.badges.size();
+  // A refresh that changes neither count sends nothing more.
+  film.refresh(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(platform.badges.size(), sent);
+  window.setFilm(nullptr);
 }
 
 // Every launcher-entry signal on the bus, whole.
