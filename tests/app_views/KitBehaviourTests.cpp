@@ -554,6 +554,56 @@ TEST(KitPopover, WithReducedMotionItOnlyFades) {
   AppPreferences::set("reduceMotion", std::string("off"));
 }
 
+// The settle curve's value at `progress`: the cubic Bézier through (0.2, 0.8)
+// and (0.2, 1).
+double settled(double progress) {
+  const auto along = [](double a, double b, double t) {
+    const double u = 1 - t;
+    return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+  };
+  double low = 0, high = 1;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (low + high) / 2;
+    (along(0.2, 0.2, mid) < progress ? low : high) = mid;
+  }
+  return along(0.8, 1, (low + high) / 2);
+}
+
+// Every frame of the fade in (0.22 s) and out (0.12 s): on the settle curve,
+// growing from 98 %, or with reduce motion in a straight line at full size.
+TEST(KitPopover, EveryFrameOfItsFadesFollowsItsCurve) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+    AppPreferences::set("reduceMotion", std::string(reduced ? "on" : "off"));
+    SteppedAnimationTime time;
+    KitView view(popoverView);
+    auto* pop = popoverOf(view);
+    const auto frames = [&](const char* fade, int length, auto opacityAt, auto zoomAt) {
+      for (int ms = 0; ms <= length; ms += 10) {
+        SCOPED_TRACE(std::string(fade) + " at " + std::to_string(ms) + " ms");
+        view.run();
+        const double progress = double(ms) / length;
+        EXPECT_NEAR(pop->property("opacity").toDouble(), opacityAt(progress), 0.002);
+        EXPECT_NEAR(pop->property("zoom").toDouble(), zoomAt(progress), 0.0002);
+        time.step(10);
+      }
+    };
+    view.root()->setProperty("want", true);
+    frames(
+        "in", 220, [&](double p) { return reduced ? p : settled(p); },
+        [&](double p) { return reduced ? 1 : 0.98 + 0.02 * settled(p); });
+    view.run();
+    EXPECT_EQ(pop->property("opacity").toDouble(), 1);
+    view.root()->setProperty("want", false);
+    frames(
+        "out", 110, [&](double p) { return reduced ? 1 - p * 110 / 120 : 1 - settled(p * 110 / 120); },
+        [&](double p) { return reduced ? 1 : 1 - 0.02 * settled(p * 110 / 120); });
+    view.run();
+    EXPECT_FALSE(pop->property("visible").toBool());
+  }
+  AppPreferences::set("reduceMotion", std::string("off"));
+}
+
 // A popover with state of its own: a field and a chosen row.
 const char* statefulPopoverView = R"(
 import QtQuick

@@ -69,6 +69,10 @@ T.Popup {
     readonly property real originY: anchor ? Math.max(0, Math.min(height, anchor.height / 2 - y)) : 0
     // Read at the start of every fade.
     property bool reduced: false
+    // The fade's curve: the settle curve, or a straight line while reduce
+    // motion holds. A curve given to an animation outlasts its type set to
+    // linear, so the line is a Bézier too, its control points on the diagonal.
+    readonly property var fadeCurve: reduced ? [0, 0, 0, 0, 1, 1] : [0.2, 0.8, 0.2, 1, 1, 1]
     // Set while the anchor is gone: the close takes no fade.
     property bool instant: false
 
@@ -167,8 +171,8 @@ T.Popup {
             from: popover.startOpacity
             to: 1
             duration: 220
-            easing.type: popover.reduced ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+            easing.type: Easing.Bezier
+            easing.bezierCurve: popover.fadeCurve
         }
         NumberAnimation {
             property: "zoom"
@@ -186,8 +190,8 @@ T.Popup {
             from: popover.startOpacity
             to: 0
             duration: 120
-            easing.type: popover.reduced ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+            easing.type: Easing.Bezier
+            easing.bezierCurve: popover.fadeCurve
         }
         NumberAnimation {
             property: "zoom"
