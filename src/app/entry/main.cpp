@@ -171,15 +171,11 @@ int runApplication(int argc, char** argv) {
   SingleInstance instance;
   if (!instance.listen()) KorvessanLog::warning("Another launch can’t reach this one.", "app");
 
-  // Launch steps. Brand fonts come with the design system; activation,
-  // window tabbing and the move offer have no form here.
+  // Launch steps, in their order around the window's making: activation and
+  // window tabbing have no form here.
+  KitFonts::registerBrandFonts();
   ReaperLaunch::start();
   SharedSettings::adopt({std::string(SharedSettings::Key::loudnessTarget)}, *SharedSettings::standardDefaults());
-  pruneLogs();
-  QTimer logPruning;
-  logPruning.setInterval(std::chrono::hours(24));
-  QObject::connect(&logPruning, &QTimer::timeout, pruneLogs);
-  logPruning.start();
 
   if (::pipe2(signalPipe, O_CLOEXEC) == 0) {
     // A flood of signals while the quit is slow must never block a handler:
@@ -258,7 +254,6 @@ int runApplication(int argc, char** argv) {
   QObject::connect(&platform.notifications(), &DesktopNotifications::activated, &app,
                    [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });
 
-  KitFonts::registerBrandFonts();
   Shell::registerTypes();
   Films::registerTypes();
   Notes::registerFieldTypes();
@@ -302,6 +297,11 @@ int runApplication(int argc, char** argv) {
   QTimer::singleShot(0, &application, [] { MoveToApplications::offerIfNeeded(); });
   CrashReportsLaunch crashReports(CrashReportsLaunch::Services::standard(&platform));
   crashReports.start();
+  pruneLogs();
+  QTimer logPruning;
+  logPruning.setInterval(std::chrono::hours(24));
+  QObject::connect(&logPruning, &QTimer::timeout, pruneLogs);
+  logPruning.start();
 
   int status = application.exec();
   QThreadPool::globalInstance()->waitForDone();
