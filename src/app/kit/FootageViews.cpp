@@ -114,10 +114,20 @@ Thumbnail::Thumbnail(QQuickItem* parent) : FootageArtView(parent) {
   connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, this, [this](const QString& path, const QImage& image) {
     if (path == path_) show(image);
   });
+  connect(&ThumbnailCache::shared(), &ThumbnailCache::unreadable, this, [this](const QString& path) {
+    if (path == path_) show(QImage());
+  });
 }
 
 void Thumbnail::setPath(const QString& path) {
-  if (path == path_) return;
+  if (path == path_) {
+    // The same path handed again is the view drawn again: a file made or
+    // rewritten since it was last asked for shows now, and while a newer
+    // version is read the picture shown stays.
+    auto found = path_.isEmpty() ? std::nullopt : ThumbnailCache::shared().image(path_);
+    if (!found && !picture_.isNull() && ThumbnailCache::shared().reading(path_)) return;
+    return show(found.value_or(QImage()));
+  }
   path_ = path;
   Q_EMIT pathChanged();
   refresh();

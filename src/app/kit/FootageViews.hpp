@@ -54,7 +54,8 @@ protected:
 // A still from an image file, filling its box and cropped to it; the painted
 // art while there is no path, while the file is being read, and when it
 // cannot be read. The file is looked up again each time the thumbnail is
-// shown anew (path set, made visible, put in a window).
+// shown anew (its path given, even the same one again, made visible, put in
+// a window).
 class Thumbnail : public FootageArtView {
   Q_OBJECT
   Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
