@@ -13,7 +13,6 @@ Item {
     // The strip's own time-to-position mapping.
     required property var xOf
     readonly property bool held: MotionHeld.value
-    readonly property bool reduced: (Gate.motionSetting, Gate.reducesMotion())
     property var shown: null
     property bool within: false
     // Seconds since 1970 on the kit's clock, which still renderings pin.
@@ -31,22 +30,15 @@ Item {
     Accessible.ignored: true
     opacity: within || value.hold ? 1 : 0
 
+    // The settle, or the reduced motion's straight line while reduce motion holds.
     Behavior on drawnTime {
         enabled: mark.shown !== null
-        NumberAnimation {
-            duration: 220
-            easing.type: mark.reduced ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
-        }
+        MotionAnimation { motion: "settle" }
     }
     Behavior on opacity {
         id: fade
         enabled: false
-        NumberAnimation {
-            duration: 220
-            easing.type: mark.reduced ? Easing.Linear : Easing.Bezier
-            easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
-        }
+        MotionAnimation { motion: "settle" }
     }
 
     readonly property real time: value.time

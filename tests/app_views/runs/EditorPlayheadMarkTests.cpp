@@ -4,6 +4,7 @@
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/PrismFill.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <QJSValue>
@@ -158,6 +159,48 @@ TEST(EditorPlayheadMark, AStripThatChangesWidthCarriesTheMarkAtOnceWhileANewMome
   }
   EXPECT_GE(moving, 220 / 16 - 2) << "the mark waited and then jumped";
   EXPECT_DOUBLE_EQ(last, 300 - 5.5);
+  KitClock::pin(std::nullopt);
+}
+
+// The settle curve's value at `progress`: the cubic Bézier through (0.2, 0.8)
+// and (0.2, 1).
+double settled(double progress) {
+  const auto along = [](double a, double b, double t) {
+    const double u = 1 - t;
+    return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+  };
+  double low = 0, high = 1;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (low + high) / 2;
+    (along(0.2, 0.2, mid) < progress ? low : high) = mid;
+  }
+  return along(0.8, 1, (low + high) / 2);
+}
+
+// Every frame of a glide to a new moment: on the settle curve over 0.22 s,
+// or with reduce motion on a straight line over the same time.
+TEST(EditorPlayheadMark, EveryFrameOfAGlideFollowsItsCurve) {
+  KitClock::pin(1000);
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+    AppPreferences::set("reduceMotion", std::string(reduced ? "on" : "off"));
+    SteppedAnimationTime steps;
+    KitView view(markView, QSize(400, 60));
+    ASSERT_TRUE(view.root());
+    view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
+    for (int i = 0; i < 30; ++i) steps.step(16), view.run();
+    ASSERT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+    view.set("value", QVariantMap{{"time", 20}, {"at", 0}, {"hold", true}});
+    steps.step(0);
+    for (int ms = 10; ms <= 220; ms += 10) {
+      SCOPED_TRACE(std::to_string(ms) + " ms");
+      steps.step(10);
+      view.run();
+      const double progress = ms / 220.0;
+      EXPECT_NEAR(view.get("mark", "x").toDouble(), 100 - 5.5 + 100 * (reduced ? progress : settled(progress)), 0.3);
+    }
+  }
+  AppPreferences::set("reduceMotion", std::string("off"));
   KitClock::pin(std::nullopt);
 }
 
