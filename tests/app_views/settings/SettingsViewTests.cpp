@@ -15,7 +15,10 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace korvessan::testing {
 namespace {
@@ -175,6 +178,55 @@ TEST(SettingsViewLive, APaneFadesInUnlessMotionIsReducedAsItComes) {
     time.step(200);
     EXPECT_EQ(paneOpacity(), 1);
   }
+  AppPreferences::remove("reduceMotion");
+}
+
+// The pane comes in with the desktop's ease-out (a curve through (0, 0) and
+// (0.58, 1)) over 0.16 s: every frame of the fade stands on that curve.
+TEST(SettingsViewLive, APanesFadeFollowsTheEaseOutCurveFrameByFrame) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::remove(AppPreferences::Key::settingsTab);
+  AppPreferences::set("reduceMotion", std::string("off"));
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  // The curve's height where it has run a share `t` of its width.
+  const auto easeOut = [](double t) {
+    const auto at = [](double a, double b, double s) {
+      return 3 * (1 - s) * (1 - s) * s * a + 3 * (1 - s) * s * s * b + s * s * s;
+    };
+    double low = 0, high = 1;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (low + high) / 2;
+      (at(0, 0.58, mid) < t ? low : high) = mid;
+    }
+    return at(0, 1, (low + high) / 2);
+  };
+  QTest::keyClick(&view.window(), Qt::Key_7, Qt::ControlModifier);
+  view.run();
+  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+  ASSERT_TRUE(pane);
+  time.step(0);
+  std::vector<double> frames;
+  for (int ms = 16; ms <= 160; ms += 16) {
+    time.step(16);
+    frames.push_back(pane->opacity());
+  }
+  // Where the first frame falls in the fade is the clock's, a frame either
+  // way; the curve holds for every frame from there.
+  double worst = 1;
+  for (int offset : {-16, 0, 16}) {
+    double off = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+      off = std::max(off, std::abs(frames[i] - easeOut(std::clamp((16.0 * double(i + 1) + offset) / 160, 0.0, 1.0))));
+    worst = std::min(worst, off);
+  }
+  EXPECT_LT(worst, 0.01) << "the fade left the ease-out curve: " << ::testing::PrintToString(frames);
+  EXPECT_GT(frames.front(), 0) << "the fade waited";
+  EXPECT_LT(frames[frames.size() / 2 - 1], 0.9) << "the fade came in at once";
+  time.step(40);
+  EXPECT_EQ(pane->opacity(), 1);
   AppPreferences::remove("reduceMotion");
 }
 
