@@ -230,6 +230,61 @@ TEST(SettingsViewLive, APanesFadeFollowsTheEaseOutCurveFrameByFrame) {
   AppPreferences::remove("reduceMotion");
 }
 
+// A still shows the tab's whole pane from the top with nothing scrolling
+// it: a pane taller than the picture runs past its foot with no indicator
+// beside it, where the live window scrolls the same pane.
+TEST(SettingsViewStill, NoScrollViewHoldsThePaneInAStill) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  const char* tabs[][2] = {{"general", "generalPane"}, {"cutting", "cuttingPane"},
+                           {"storage", "storagePane"}, {"notifications", "notificationsPane"},
+                           {"sharing", "sharingPane"}, {"editor", "editorPane"},
+                           {"engines", "enginesPane"}};
+  for (const bool preview : {true, false}) {
+    for (const auto& names : tabs) {
+      const char* tab = names[0];
+      const QString name = QString::fromUtf8(names[1]);
+      SCOPED_TRACE(std::string(tab) + (preview ? ", still" : ", live"));
+      const QString scene = QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    SettingsView { width: 940; height: 300; preview: %1; tab: "%2"; panes: SettingsPanes {} }
+}
+)")
+                                .arg(preview ? "true" : "false", QString::fromUtf8(tab));
+      KitView view(scene, QSize(940, 300), QStringLiteral("rooms/settings"));
+      QQuickItem* pane = nullptr;
+      ASSERT_TRUE(view.runUntil([&] {
+        pane = qobject_cast<QQuickItem*>(view.object(name));
+        return pane && pane->height() > 300;
+      })) << "the pane fits the picture";
+      auto* detail = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsDetail")));
+      ASSERT_TRUE(detail);
+      QQuickItem* scroller = nullptr;
+      for (QQuickItem* up = pane->parentItem(); up && up != detail; up = up->parentItem())
+        if (up->inherits("QQuickFlickable")) scroller = up;
+      bool indicator = false;
+      const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->objectName() == QStringLiteral("scrollThumb") && pane->isAncestorOf(item) == false) indicator = true;
+        for (QQuickItem* child : item->childItems()) look(child);
+      };
+      look(detail);
+      if (preview) {
+        EXPECT_FALSE(scroller) << "a scroll view holds the pane in a still";
+        EXPECT_FALSE(indicator) << "a scroll indicator stands beside the still's pane";
+        EXPECT_NEAR(pane->mapToItem(detail, QPointF()).y(), 0, 0.01) << "the pane is not at the top";
+      } else {
+        EXPECT_TRUE(scroller) << "the live window doesn't scroll the pane";
+        EXPECT_TRUE(indicator) << "the live window shows no indicator for the pane that runs past its foot";
+      }
+    }
+  }
+}
+
 // A page stands in the place of the tab's pane, which goes: back from the
 // page the pane is built afresh, at its top, and fades in as every pane that
 // comes does (at once with motion held back).

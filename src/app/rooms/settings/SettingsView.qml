@@ -175,6 +175,7 @@ Rectangle {
 
     // Which pane each tab shows; a pane not in this copy says so.
     function paneFor(t) {
+        if (view.preview && stills[t] !== undefined) return stills[t];
         if (t === "styles") return view.panes ? view.panes.stylesPane : unbuilt;
         if (t === "library") return view.panes ? view.panes.libraryPane : unbuilt;
         if (t === "engines") return enginesPane;
@@ -260,6 +261,40 @@ Rectangle {
             contentHeight: sharing.height
             SharingPane { id: sharing; width: parent.width; preview: view.preview }
         }
+    }
+    // In a still each of these panes stands whole from the top, with nothing
+    // scrolling it: past the picture's foot it is cut off.
+    readonly property var stills: ({
+        "general": generalStill, "editor": editorStill, "engines": enginesStill, "cutting": cuttingStill,
+        "storage": storageStill, "notifications": notificationsStill, "sharing": sharingStill
+    })
+    Component {
+        id: generalStill
+        Item { GeneralPane { width: parent.width; preview: true } }
+    }
+    Component {
+        id: editorStill
+        Item { EditorPane { width: parent.width; app: view.app; preview: true; panes: view.panes } }
+    }
+    Component {
+        id: enginesStill
+        Item { EnginesPane { width: parent.width; app: view.app; preview: true; panes: view.panes } }
+    }
+    Component {
+        id: cuttingStill
+        Item { CuttingPane { width: parent.width; app: view.app; preview: true; panes: view.panes } }
+    }
+    Component {
+        id: storageStill
+        Item { StoragePane { width: parent.width; app: view.app; preview: true } }
+    }
+    Component {
+        id: notificationsStill
+        Item { NotificationsPane { width: parent.width; preview: true } }
+    }
+    Component {
+        id: sharingStill
+        Item { SharingPane { width: parent.width; preview: true } }
     }
     Component {
         id: unbuiltPage
