@@ -176,7 +176,7 @@ Rectangle {
     // Which pane each tab shows; a pane not in this copy says so.
     function paneFor(t) {
         if (view.preview && stills[t] !== undefined) return stills[t];
-        if (t === "styles") return view.panes ? view.panes.stylesPane : unbuilt;
+        if (t === "styles") return !view.panes ? unbuilt : view.preview ? view.panes.stylesStill : view.panes.stylesPane;
         if (t === "library") return view.panes ? view.panes.libraryPane : unbuilt;
         if (t === "engines") return enginesPane;
         if (t === "general") return generalPane;
