@@ -285,6 +285,42 @@ Item {
   }
 }
 
+// A still draws its own title strip: the title centred in 28 points, then
+// the hairline, then the sidebar and the pane under it.
+TEST(SettingsViewStill, TheTitleStripIsFollowedByItsHairline) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    SettingsView { width: 940; height: 600; preview: true; tab: "general"; panes: SettingsPanes {} }
+}
+)"),
+               QSize(940, 600), QStringLiteral("rooms/settings"));
+  auto* view_ = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsView")));
+  auto* strip = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsTitleStrip")));
+  ASSERT_TRUE(strip);
+  QQuickItem *title = nullptr, *line = nullptr;
+  for (QQuickItem* child : strip->childItems()) {
+    if (child->inherits("QQuickText")) title = child;
+    if (QString(child->metaObject()->className()).startsWith(QStringLiteral("SystemHairline"))) line = child;
+  }
+  auto* sidebar = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsSidebar")));
+  auto* detail = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsDetail")));
+  ASSERT_TRUE(view_ && title && line && sidebar && detail);
+  const auto top = [&](QQuickItem* item) { return item->mapToItem(view_, QPointF()).y(); };
+  EXPECT_EQ(title->property("text").toString(), QStringLiteral("General"));
+  EXPECT_NEAR(top(title) + title->height() / 2, 14, 0.01) << "the title is not centred in its 28";
+  EXPECT_NEAR(top(line), 28, 0.01);
+  EXPECT_NEAR(line->height(), 1, 0.01);
+  EXPECT_NEAR(top(sidebar), 29, 0.01) << "the sidebar starts over the hairline";
+  EXPECT_NEAR(top(detail), 29, 0.01) << "the pane starts over the hairline";
+  EXPECT_NEAR(top(sidebar) + sidebar->height(), 600, 0.01);
+}
+
 // A page stands in the place of the tab's pane, which goes: back from the
 // page the pane is built afresh, at its top, and fades in as every pane that
 // comes does (at once with motion held back).

@@ -82,20 +82,27 @@ Rectangle {
         onActivated: view.escapePressed()
     }
 
+    // The title in its 28, then the hairline under them.
     Item {
         id: strip
         objectName: "settingsTitleStrip"
         visible: view.preview
         width: parent.width
-        height: view.preview ? 28 : 0
+        height: view.preview ? 28 + 1 : 0
         GateText {
-            anchors.centerIn: parent
+            objectName: "settingsTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: (28 - height) / 2
             text: view.title
             textFormat: Text.PlainText
             font: Gate.uiFont(13, 600)
             color: Gate.text.secondary
         }
-        SystemHairline { anchors.bottom: parent.bottom; width: parent.width }
+        SystemHairline {
+            objectName: "settingsTitleLine"
+            y: 28
+            width: parent.width
+        }
     }
 
     SettingsSidebar {
