@@ -17,6 +17,13 @@ QtObject {
             StylesPane { id: stylesPane; width: parent.width }
         }
     }
+    // In a still the styles pane stands whole from the top, with nothing
+    // scrolling it.
+    readonly property Component stylesStill: Component {
+        Item {
+            StylesPane { width: parent.width }
+        }
+    }
     // The library pane scrolls itself: held in a second scroller it had no
     // height, and drew nothing.
     readonly property Component libraryPane: Component {

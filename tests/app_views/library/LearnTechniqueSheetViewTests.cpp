@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #pragma push_macro("signals")
 #undef signals
@@ -111,6 +112,34 @@ TEST(LearnTechniqueSheetView, AChosenFilesSymbolTakesTheLabelsSize) {
   const QFont font = icon->property("font").value<QFont>();
   const double dpi = view.window().screen() ? view.window().screen()->logicalDotsPerInchY() : 96;
   EXPECT_NEAR(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72, 12.5, 0.01);
+}
+
+// A chosen file's name runs from its symbol to 10 from the field's trailing
+// edge, where a long name is shortened in its middle.
+TEST(LearnTechniqueSheetView, AChosenFilesNameReachesTheFieldsPadding) {
+  registerApplicationViews();
+  FilmModel film;
+  film.state().setSheet(ActiveSheet::learnTechnique);
+  KitView view(learnSheetScene, QSize(560, 500), "rooms/library");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  QObject* learning = view.object("learnModel");
+  ASSERT_TRUE(learning);
+  const QString name =
+      QString("A tutorial on the grid transition, the clicks under it and the push that ends it ").repeated(2) +
+      QString(".mov");
+  learning->setProperty("file", QUrl::fromLocalFile("/home/you/Videos/" + name));
+  view.run();
+  auto* field = qobject_cast<QQuickItem*>(view.object("learnFileField"));
+  auto* icon = qobject_cast<QQuickItem*>(view.object("learnFileIcon"));
+  auto* label = qobject_cast<QQuickItem*>(view.object("learnFileName"));
+  ASSERT_TRUE(field && icon && label);
+  ASSERT_TRUE(label->isVisible());
+  EXPECT_TRUE(label->property("truncated").toBool()) << "the long name was not shortened";
+  EXPECT_NEAR(icon->mapToItem(field, QPointF()).x(), 10, 0.01);
+  EXPECT_NEAR(label->mapToItem(field, QPointF()).x(), 10 + icon->width() + 6, 0.01);
+  EXPECT_NEAR(label->mapToItem(field, QPointF(label->width(), 0)).x(), field->width() - 10, 0.01)
+      << "the name stops short of the field's padding";
 }
 
 // The body padded 20 on every side, the foot 14 above and under its buttons:

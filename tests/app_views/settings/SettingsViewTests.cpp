@@ -15,7 +15,10 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace korvessan::testing {
 namespace {
@@ -176,6 +179,146 @@ TEST(SettingsViewLive, APaneFadesInUnlessMotionIsReducedAsItComes) {
     EXPECT_EQ(paneOpacity(), 1);
   }
   AppPreferences::remove("reduceMotion");
+}
+
+// The pane comes in with the desktop's ease-out (a curve through (0, 0) and
+// (0.58, 1)) over 0.16 s: every frame of the fade stands on that curve.
+TEST(SettingsViewLive, APanesFadeFollowsTheEaseOutCurveFrameByFrame) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::remove(AppPreferences::Key::settingsTab);
+  AppPreferences::set("reduceMotion", std::string("off"));
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  // The curve's height where it has run a share `t` of its width.
+  const auto easeOut = [](double t) {
+    const auto at = [](double a, double b, double s) {
+      return 3 * (1 - s) * (1 - s) * s * a + 3 * (1 - s) * s * s * b + s * s * s;
+    };
+    double low = 0, high = 1;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (low + high) / 2;
+      (at(0, 0.58, mid) < t ? low : high) = mid;
+    }
+    return at(0, 1, (low + high) / 2);
+  };
+  QTest::keyClick(&view.window(), Qt::Key_7, Qt::ControlModifier);
+  view.run();
+  auto* pane = view.get(QStringLiteral("settingsPane"), "item").value<QQuickItem*>();
+  ASSERT_TRUE(pane);
+  time.step(0);
+  std::vector<double> frames;
+  for (int ms = 16; ms <= 160; ms += 16) {
+    time.step(16);
+    frames.push_back(pane->opacity());
+  }
+  // Where the first frame falls in the fade is the clock's, a frame either
+  // way; the curve holds for every frame from there.
+  double worst = 1;
+  for (int offset : {-16, 0, 16}) {
+    double off = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+      off = std::max(off, std::abs(frames[i] - easeOut(std::clamp((16.0 * double(i + 1) + offset) / 160, 0.0, 1.0))));
+    worst = std::min(worst, off);
+  }
+  EXPECT_LT(worst, 0.01) << "the fade left the ease-out curve: " << ::testing::PrintToString(frames);
+  EXPECT_GT(frames.front(), 0) << "the fade waited";
+  EXPECT_LT(frames[frames.size() / 2 - 1], 0.9) << "the fade came in at once";
+  time.step(40);
+  EXPECT_EQ(pane->opacity(), 1);
+  AppPreferences::remove("reduceMotion");
+}
+
+// A still shows the tab's whole pane from the top with nothing scrolling
+// it: a pane taller than the picture runs past its foot with no indicator
+// beside it, where the live window scrolls the same pane.
+TEST(SettingsViewStill, NoScrollViewHoldsThePaneInAStill) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  const char* tabs[][2] = {{"general", "generalPane"}, {"cutting", "cuttingPane"},
+                           {"storage", "storagePane"}, {"notifications", "notificationsPane"},
+                           {"sharing", "sharingPane"}, {"editor", "editorPane"},
+                           {"engines", "enginesPane"}, {"styles", "stylesPane"}};
+  for (const bool preview : {true, false}) {
+    for (const auto& names : tabs) {
+      const char* tab = names[0];
+      const QString name = QString::fromUtf8(names[1]);
+      SCOPED_TRACE(std::string(tab) + (preview ? ", still" : ", live"));
+      const QString scene = QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    SettingsView { width: 940; height: 300; preview: %1; tab: "%2"; panes: SettingsPanes {} }
+}
+)")
+                                .arg(preview ? "true" : "false", QString::fromUtf8(tab));
+      KitView view(scene, QSize(940, 300), QStringLiteral("rooms/settings"));
+      QQuickItem* pane = nullptr;
+      ASSERT_TRUE(view.runUntil([&] {
+        pane = qobject_cast<QQuickItem*>(view.object(name));
+        return pane && pane->height() > 300;
+      })) << "the pane fits the picture";
+      auto* detail = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsDetail")));
+      ASSERT_TRUE(detail);
+      QQuickItem* scroller = nullptr;
+      for (QQuickItem* up = pane->parentItem(); up && up != detail; up = up->parentItem())
+        if (up->inherits("QQuickFlickable")) scroller = up;
+      bool indicator = false;
+      const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->objectName() == QStringLiteral("scrollThumb") && pane->isAncestorOf(item) == false) indicator = true;
+        for (QQuickItem* child : item->childItems()) look(child);
+      };
+      look(detail);
+      if (preview) {
+        EXPECT_FALSE(scroller) << "a scroll view holds the pane in a still";
+        EXPECT_FALSE(indicator) << "a scroll indicator stands beside the still's pane";
+        EXPECT_NEAR(pane->mapToItem(detail, QPointF()).y(), 0, 0.01) << "the pane is not at the top";
+      } else {
+        EXPECT_TRUE(scroller) << "the live window doesn't scroll the pane";
+        EXPECT_TRUE(indicator) << "the live window shows no indicator for the pane that runs past its foot";
+      }
+    }
+  }
+}
+
+// A still draws its own title strip: the title centred in 28 points, then
+// the hairline, then the sidebar and the pane under it.
+TEST(SettingsViewStill, TheTitleStripIsFollowedByItsHairline) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    SettingsView { width: 940; height: 600; preview: true; tab: "general"; panes: SettingsPanes {} }
+}
+)"),
+               QSize(940, 600), QStringLiteral("rooms/settings"));
+  auto* view_ = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsView")));
+  auto* strip = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsTitleStrip")));
+  ASSERT_TRUE(strip);
+  QQuickItem *title = nullptr, *line = nullptr;
+  for (QQuickItem* child : strip->childItems()) {
+    if (child->inherits("QQuickText")) title = child;
+    if (QString(child->metaObject()->className()).startsWith(QStringLiteral("SystemHairline"))) line = child;
+  }
+  auto* sidebar = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsSidebar")));
+  auto* detail = qobject_cast<QQuickItem*>(view.object(QStringLiteral("settingsDetail")));
+  ASSERT_TRUE(view_ && title && line && sidebar && detail);
+  const auto top = [&](QQuickItem* item) { return item->mapToItem(view_, QPointF()).y(); };
+  EXPECT_EQ(title->property("text").toString(), QStringLiteral("General"));
+  EXPECT_NEAR(top(title) + title->height() / 2, 14, 0.01) << "the title is not centred in its 28";
+  EXPECT_NEAR(top(line), 28, 0.01);
+  EXPECT_NEAR(line->height(), 1, 0.01);
+  EXPECT_NEAR(top(sidebar), 29, 0.01) << "the sidebar starts over the hairline";
+  EXPECT_NEAR(top(detail), 29, 0.01) << "the pane starts over the hairline";
+  EXPECT_NEAR(top(sidebar) + sidebar->height(), 600, 0.01);
 }
 
 // A page stands in the place of the tab's pane, which goes: back from the

@@ -28,6 +28,7 @@ Rectangle {
 
     LearnTechnique {
         id: learning
+        objectName: "learnModel"
         film: sheet.film
     }
 
@@ -108,6 +109,7 @@ Rectangle {
                     onClicked: chooser.open()
                 }
                 Rectangle {
+                    objectName: "learnFileField"
                     visible: learning.fileName !== ""
                     width: parent.width - remove.width - 8
                     height: 28
@@ -121,6 +123,7 @@ Rectangle {
                         spacing: 6
                         // The label's symbol takes the label's own size.
                         KitIcon {
+                            id: fileIcon
                             objectName: "learnFileIcon"
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "film"
@@ -129,7 +132,8 @@ Rectangle {
                         }
                         GateText {
                             objectName: "learnFileName"
-                            width: parent.parent.width - 40
+                            // Up to the field's 10 at its trailing edge.
+                            width: Math.max(0, parent.parent.width - 20 - fileIcon.width - parent.spacing)
                             text: learning.fileName
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle

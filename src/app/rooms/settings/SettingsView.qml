@@ -82,20 +82,27 @@ Rectangle {
         onActivated: view.escapePressed()
     }
 
+    // The title in its 28, then the hairline under them.
     Item {
         id: strip
         objectName: "settingsTitleStrip"
         visible: view.preview
         width: parent.width
-        height: view.preview ? 28 : 0
+        height: view.preview ? 28 + 1 : 0
         GateText {
-            anchors.centerIn: parent
+            objectName: "settingsTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: (28 - height) / 2
             text: view.title
             textFormat: Text.PlainText
             font: Gate.uiFont(13, 600)
             color: Gate.text.secondary
         }
-        SystemHairline { anchors.bottom: parent.bottom; width: parent.width }
+        SystemHairline {
+            objectName: "settingsTitleLine"
+            y: 28
+            width: parent.width
+        }
     }
 
     SettingsSidebar {
@@ -175,7 +182,8 @@ Rectangle {
 
     // Which pane each tab shows; a pane not in this copy says so.
     function paneFor(t) {
-        if (t === "styles") return view.panes ? view.panes.stylesPane : unbuilt;
+        if (view.preview && stills[t] !== undefined) return stills[t];
+        if (t === "styles") return !view.panes ? unbuilt : view.preview ? view.panes.stylesStill : view.panes.stylesPane;
         if (t === "library") return view.panes ? view.panes.libraryPane : unbuilt;
         if (t === "engines") return enginesPane;
         if (t === "general") return generalPane;
@@ -260,6 +268,40 @@ Rectangle {
             contentHeight: sharing.height
             SharingPane { id: sharing; width: parent.width; preview: view.preview }
         }
+    }
+    // In a still each of these panes stands whole from the top, with nothing
+    // scrolling it: past the picture's foot it is cut off.
+    readonly property var stills: ({
+        "general": generalStill, "editor": editorStill, "engines": enginesStill, "cutting": cuttingStill,
+        "storage": storageStill, "notifications": notificationsStill, "sharing": sharingStill
+    })
+    Component {
+        id: generalStill
+        Item { GeneralPane { width: parent.width; preview: true } }
+    }
+    Component {
+        id: editorStill
+        Item { EditorPane { width: parent.width; app: view.app; preview: true; panes: view.panes } }
+    }
+    Component {
+        id: enginesStill
+        Item { EnginesPane { width: parent.width; app: view.app; preview: true; panes: view.panes } }
+    }
+    Component {
+        id: cuttingStill
+        Item { CuttingPane { width: parent.width; app: view.app; preview: true; panes: view.panes } }
+    }
+    Component {
+        id: storageStill
+        Item { StoragePane { width: parent.width; app: view.app; preview: true } }
+    }
+    Component {
+        id: notificationsStill
+        Item { NotificationsPane { width: parent.width; preview: true } }
+    }
+    Component {
+        id: sharingStill
+        Item { SharingPane { width: parent.width; preview: true } }
     }
     Component {
         id: unbuiltPage
