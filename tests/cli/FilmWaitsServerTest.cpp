@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -232,6 +235,53 @@ void openBoth(LiveServer& server, const fs::path& one, const fs::path& other) {
   server.send(callLine(2, "korvessan_add_comment", note(other, "first")));
   for (const auto& answer : answersTo(server, {1, 2})) EXPECT_EQ(answer["isError"], false) << json::dump(answer);
 }
+
+// A figure of the server's /proc status ("VmHWM", "Threads"), as a number
+// (kilobytes for memory).
+long statusOf(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  ADD_FAILURE() << "no " << field << " in the server's status";
+  return 0;
+}
+
+// The most threads a process has had while it lasts, looked at every 20 ms.
+class ThreadsSeen {
+public:
+  explicit ThreadsSeen(pid_t pid)
+      : looking_([this, pid](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            size_t threads = 0;
+            std::error_code error;
+            for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end; !error && it != end;
+                 it.increment(error))
+              ++threads;
+            most_ = std::max(most_.load(), threads);
+            std::this_thread::sleep_for(20ms);
+          }
+        }) {}
+  size_t most() const { return most_; }
+
+private:
+  std::atomic<size_t> most_ = 0;
+  std::jthread looking_;
+};
+
+// A note of `size` bytes on `film`, as the line that calls for it with the
+// id left for `withID` to put in.
+std::string noteLineOf(const fs::path& film, size_t size) {
+  const std::string line = callLine(0, "korvessan_add_comment", note(film, std::string(size, 'n')));
+  EXPECT_EQ(line.rfind(R"({"id":0,)", 0), 0u);
+  return line.substr(std::strlen(R"({"id":0)"));
+}
+std::string withID(int id, const std::string& rest) {
+  return R"({"id":)" + std::to_string(id) + rest;
+}
+
+const JSONValue serverBusy = {
+    {"code", "busy"},
+    {"message", "The tool server has too many calls waiting. Call again once some of them have answered."}};
 
 }  // namespace film_waits_server_test
 
@@ -744,6 +794,87 @@ TEST(FilmWaitsServer, CallsSetAsideHoldABoundedAmountOfMemory) {
   holder.release();
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// Notes of 16 MB while another program holds films: sixty on one film, one
+// on each of forty, and sixteen on one film let go while they wait. Every
+// call under way or waiting (set aside, queued or running) counts toward one
+// bound, so each way raises the server's peak by at most 400 MB, where
+// counting only those set aside let it pass a gigabyte; the server starts no
+// thread for each held film's call; past the bound a call is answered busy
+// at once, and every call is answered, those taken by their tool's own check
+// of a note that long. One call at the line limit still goes through.
+TEST(FilmWaitsServer, EveryCallUnderWayOrWaitingCountsTowardOneBoundOfMemory) {
+  const struct {
+    const char* name;
+    int films;
+    int notesEach;
+    bool letGo;  // while the notes wait
+  } cases[] = {
+      {"sixty notes on one film", 1, 60, false},
+      {"one note on each of forty films", 40, 1, false},
+      {"sixteen notes on a film let go", 1, 16, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Films films;
+    std::vector<fs::path> held;
+    for (int i = 0; i < c.films; ++i) held.push_back(films.make("Held " + std::to_string(i)));
+    LiveServer server("");
+    handshake(server);
+    int id = 0;
+    for (const fs::path& film : held) {
+      server.send(callLine(++id, "korvessan_add_comment", note(film, "first")));
+      const auto first = nextAnswer(server, 120s);
+      ASSERT_TRUE(first);
+      EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+    }
+    const long before = statusOf(server.pid(), "VmHWM");
+    const long threadsBefore = statusOf(server.pid(), "Threads");
+    auto letGo = holdWriteLocks(held);
+    std::set<int> notes;
+    {
+      ThreadsSeen threads(server.pid());
+      for (const fs::path& film : held) {
+        const std::string line = noteLineOf(film, size_t(16) << 20);
+        for (int i = 0; i < c.notesEach; ++i) {
+          notes.insert(++id);
+          server.send(withID(id, line));
+        }
+      }
+      if (c.letGo) {
+        std::this_thread::sleep_for(1s);
+        letGo();
+      }
+      int refused = 0, checked = 0;
+      for (const auto& answer : answersTo(server, notes)) {
+        if (answer["value"] == serverBusy) {
+          ++refused;
+        } else {
+          ++checked;
+          EXPECT_EQ(answer["value"]["code"], "invalid_comment") << json::dump(answer);
+        }
+      }
+      EXPECT_GT(refused, 0) << "no call met the bound";
+      EXPECT_GT(checked, 0);
+      // It had 85 for the forty films; those taken are a few.
+      EXPECT_LT(threads.most(), size_t(threadsBefore) + 24) << "a thread for each held film's call";
+    }
+    const long raised = statusOf(server.pid(), "VmHWM") - before;
+    EXPECT_LE(raised, 400 << 10) << "the peak rose " << raised / 1024 << " MB";
+    letGo();
+    if (c.letGo) {
+      // The server's line limit, 64 MB, to the byte.
+      constexpr size_t lineLimit = size_t(64) << 20;
+      const size_t envelope = withID(++id, noteLineOf(held.front(), 0)).size();
+      server.send(withID(id, noteLineOf(held.front(), lineLimit - envelope)));
+      const auto whole = nextAnswer(server, 120s);
+      ASSERT_TRUE(whole);
+      EXPECT_EQ((*whole)["value"]["code"], "invalid_comment") << json::dump(*whole);
+    }
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(60s), 0);
+  }
 }
 
 // An ending signal while notes wait on a held film, one for its lock and
