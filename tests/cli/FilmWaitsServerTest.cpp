@@ -877,6 +877,61 @@ TEST(FilmWaitsServer, EveryCallUnderWayOrWaitingCountsTowardOneBoundOfMemory) {
   }
 }
 
+// Behind a script waiting on a held film, the first call there and so set
+// aside nowhere: a note that must write, and notes whose own checks refuse
+// them (a moment at -5 s, 30,000 characters, no words), then a second script
+// sent two seconds on. Each is answered within the store's limit of its
+// sending, not one limit after another: a script whose note is refused when
+// the film was held, and each refused note with its own code.
+TEST(FilmWaitsServer, EveryCallOnAHeldFilmIsAnsweredWithinTheLimitOfItsSendingByItsOwnChecks) {
+  Films films;
+  const fs::path held = films.make("Held"), other = films.make("Other");
+  LiveServer server("");
+  handshake(server);
+  openBoth(server, held, other);
+  Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+  JSONValue script = {{"projectPath", held.string()},
+                      {"code", "korvessan.add_comment({text: 'from a script'}); return 1;"},
+                      {"does", "Adding a note"}};
+  const struct {
+    int id;
+    const char* tool;
+    JSONValue arguments;
+    const char* code;
+  } calls[] = {
+      {10, "korvessan_run", script, "script_failed"},
+      {11, "korvessan_add_comment", note(held, "waiting"), "database_busy"},
+      {12, "korvessan_add_comment", {{"projectPath", held.string()}, {"text", "before"}, {"time", -5}}, "invalid_time"},
+      {13, "korvessan_add_comment", note(held, std::string(30'000, 'n')), "invalid_comment"},
+      {14, "korvessan_add_comment", note(held, ""), "invalid_arguments"},
+      {15, "korvessan_run", script, "script_failed"},
+  };
+  std::map<int, Clock::time_point> sent;
+  std::set<int> ids;
+  for (const auto& call : calls) {
+    if (call.id == 15) std::this_thread::sleep_for(2s);
+    sent[call.id] = Clock::now();
+    ids.insert(call.id);
+    server.send(callLine(call.id, call.tool, call.arguments));
+  }
+  for (const auto& answer : answersTo(server, ids)) {
+    const int at = answer["id"].get<int>();
+    SCOPED_TRACE(at);
+    // The limit of 10 s, and enough for a busy machine: a script took two.
+    EXPECT_LT(Clock::now() - sent[at], 16s) << "answered past the limit of its sending";
+    const auto& call = *std::find_if(std::begin(calls), std::end(calls), [&](const auto& c) { return c.id == at; });
+    EXPECT_EQ(answer["value"]["code"], call.code) << json::dump(answer);
+    if (call.tool == std::string("korvessan_run"))
+      EXPECT_NE(answer["value"]["message"].get<std::string>().find("database_busy"), std::string::npos)
+          << json::dump(answer);
+  }
+  holder.release();
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+  ProjectStore store(held);
+  for (const auto& comment : store.notes().comments(0)) EXPECT_EQ(comment.text, "first");
+}
+
 // An ending signal while notes wait on a held film, one for its lock and
 // the rest set aside: every one of them is answered that the program is
 // ending, before the process ends by the signal.

@@ -786,8 +786,8 @@ bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
     call->goesWhenLate = aside->goesWhenLate;
   }
   if (!call->state) return false;
-  // Set before it is kept: the keeper may hand it on at once. A request set
-  // aside once waits within its limit from then on.
+  // Set before it is kept: the keeper may hand it on at once. Whether set
+  // aside or not, it waits within its limit from when it was sent.
   call->info.waitsEnd = call->until;
   switch (aside_.holds(call)) {
     case SetAside::Held::kept:
@@ -799,7 +799,6 @@ bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
     case SetAside::Held::goes:
       break;
   }
-  if (!call->wasSetAside()) call->info.waitsEnd.reset();
   return false;
 }
 
