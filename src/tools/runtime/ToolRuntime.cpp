@@ -118,7 +118,9 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
     const auto left =
         std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now()),
                    std::chrono::milliseconds(0), limit);
-    const bool held = store_->database().heldPastAWait();
+    // Looked at afresh: a film let go since is no longer held.
+    DatabaseQueue& database = store_->database();
+    const bool held = database.othersLock() != DatabaseQueue::OthersLock::free && database.heldPastAWait();
     if (held || (!context.scriptRunning && left.count() > 0)) limit = left;
     if (held && context.scriptRunning) scriptsLimit.emplace(*end);
   }
