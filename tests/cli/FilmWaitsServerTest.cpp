@@ -747,11 +747,11 @@ TEST(FilmWaitsServer, CallsWaitingOnAHeldFilmLibraryKeepAnOpenFilmAnswered) {
   EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
-// Notes of 4 MB each on a held film, eighty of them (320 MB): those set
-// aside hold at most a bound of bytes between them, and past it each is
-// refused as busy at once, as the one past their count is; the rest are
-// answered at their limit that the film was held, and a note on another
-// film is answered before them.
+// Notes of 4 MB each on a held film, eighty of them (320 MB): those taken
+// hold at most a bound of bytes between them, and past it each is refused
+// as busy at once, as the one past their count is; the rest go on at their
+// limit to the note's own check, which refuses words that long, and a note
+// on another film is answered before them.
 TEST(FilmWaitsServer, CallsSetAsideHoldABoundedAmountOfMemory) {
   Films films;
   const fs::path held = films.make("Held"), other = films.make("Other");
@@ -783,14 +783,11 @@ TEST(FilmWaitsServer, CallsSetAsideHoldABoundedAmountOfMemory) {
       ++refused;
     } else {
       EXPECT_TRUE(answeredElsewhere) << "the other film's note waited for " << answer["id"];
-      // Let on as the one at a time, a note's own check refuses it once its
-      // activity line is left out.
-      EXPECT_TRUE(answer["value"] == heldPastTheLimit || answer["value"]["code"] == "invalid_comment")
-          << answer["id"] << json::dump(answer["value"]);
+      EXPECT_EQ(answer["value"]["code"], "invalid_comment") << answer["id"] << json::dump(answer["value"]);
     }
   }
-  // At most 256 MB kept, and the one waiting for the lock besides.
-  EXPECT_GE(refused, 80 - 64 - 1);
+  // At most 256 MB taken, each note counted twice.
+  EXPECT_GE(refused, 80 - 32);
   holder.release();
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);

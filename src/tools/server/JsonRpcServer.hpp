@@ -131,14 +131,15 @@ public:
     waits_[std::move(method)] = std::move(waits);
   }
   // Where a request would wait on others of this process, and what it is
-  // answered when it is set aside there past its limit (`late`) or its
-  // client cancels it meanwhile.
+  // answered when, set aside there, a wait begun since it was sent outlasts
+  // its limit (`late`; past its limit it otherwise goes on, its waits over)
+  // or its client cancels it meanwhile.
   struct Aside {
     CallPlace place;
     std::chrono::steady_clock::time_point until;
     std::function<JSONValue()> late;
     std::function<JSONValue()> cancelled;
-    // At its limit it goes on, once the wait there ends, in place of `late`.
+    // It goes on once that wait ends, in place of `late`.
     bool goesWhenLate = false;
   };
   using Placer = std::function<std::optional<Aside>(const JSONValue& params, const RequestInfo& info)>;
