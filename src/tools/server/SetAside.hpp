@@ -36,12 +36,9 @@ public:
     // one that needs nothing of what is waited for.
     bool goesWhenLate = false;
 
-    // Whether it has been set aside here at least once.
-    bool wasSetAside() const { return order_ != 0; }
-
   protected:
     // Runs it again (it comes back here to be held or let on); answers it
-    // at its limit or its cancel. Called on the keeping thread, unlocked.
+    // late, or at its cancel. Called on the keeping thread, unlocked.
     virtual void resume() = 0;
     virtual void late() = 0;
     virtual void cancelled() = 0;
