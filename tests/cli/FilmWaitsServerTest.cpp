@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -232,6 +235,53 @@ void openBoth(LiveServer& server, const fs::path& one, const fs::path& other) {
   server.send(callLine(2, "korvessan_add_comment", note(other, "first")));
   for (const auto& answer : answersTo(server, {1, 2})) EXPECT_EQ(answer["isError"], false) << json::dump(answer);
 }
+
+// A figure of the server's /proc status ("VmHWM", "Threads"), as a number
+// (kilobytes for memory).
+long statusOf(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  ADD_FAILURE() << "no " << field << " in the server's status";
+  return 0;
+}
+
+// The most threads a process has had while it lasts, looked at every 20 ms.
+class ThreadsSeen {
+public:
+  explicit ThreadsSeen(pid_t pid)
+      : looking_([this, pid](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            size_t threads = 0;
+            std::error_code error;
+            for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end; !error && it != end;
+                 it.increment(error))
+              ++threads;
+            most_ = std::max(most_.load(), threads);
+            std::this_thread::sleep_for(20ms);
+          }
+        }) {}
+  size_t most() const { return most_; }
+
+private:
+  std::atomic<size_t> most_ = 0;
+  std::jthread looking_;
+};
+
+// A note of `size` bytes on `film`, as the line that calls for it with the
+// id left for `withID` to put in.
+std::string noteLineOf(const fs::path& film, size_t size) {
+  const std::string line = callLine(0, "korvessan_add_comment", note(film, std::string(size, 'n')));
+  EXPECT_EQ(line.rfind(R"({"id":0,)", 0), 0u);
+  return line.substr(std::strlen(R"({"id":0)"));
+}
+std::string withID(int id, const std::string& rest) {
+  return R"({"id":)" + std::to_string(id) + rest;
+}
+
+const JSONValue serverBusy = {
+    {"code", "busy"},
+    {"message", "The tool server has too many calls waiting. Call again once some of them have answered."}};
 
 }  // namespace film_waits_server_test
 
@@ -697,11 +747,11 @@ TEST(FilmWaitsServer, CallsWaitingOnAHeldFilmLibraryKeepAnOpenFilmAnswered) {
   EXPECT_EQ(server.waitForExit(30s), 0);
 }
 
-// Notes of 4 MB each on a held film, eighty of them (320 MB): those set
-// aside hold at most a bound of bytes between them, and past it each is
-// refused as busy at once, as the one past their count is; the rest are
-// answered at their limit that the film was held, and a note on another
-// film is answered before them.
+// Notes of 4 MB each on a held film, eighty of them (320 MB): those taken
+// hold at most a bound of bytes between them, and past it each is refused
+// as busy at once, as the one past their count is; the rest go on at their
+// limit to the note's own check, which refuses words that long, and a note
+// on another film is answered before them.
 TEST(FilmWaitsServer, CallsSetAsideHoldABoundedAmountOfMemory) {
   Films films;
   const fs::path held = films.make("Held"), other = films.make("Other");
@@ -733,17 +783,150 @@ TEST(FilmWaitsServer, CallsSetAsideHoldABoundedAmountOfMemory) {
       ++refused;
     } else {
       EXPECT_TRUE(answeredElsewhere) << "the other film's note waited for " << answer["id"];
-      // Let on as the one at a time, a note's own check refuses it once its
-      // activity line is left out.
-      EXPECT_TRUE(answer["value"] == heldPastTheLimit || answer["value"]["code"] == "invalid_comment")
-          << answer["id"] << json::dump(answer["value"]);
+      EXPECT_EQ(answer["value"]["code"], "invalid_comment") << answer["id"] << json::dump(answer["value"]);
     }
   }
-  // At most 256 MB kept, and the one waiting for the lock besides.
-  EXPECT_GE(refused, 80 - 64 - 1);
+  // At most 256 MB taken, each note counted twice.
+  EXPECT_GE(refused, 80 - 32);
   holder.release();
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
+}
+
+// Notes of 16 MB while another program holds films: sixty on one film, one
+// on each of forty, and sixteen on one film let go while they wait. Every
+// call under way or waiting (set aside, queued or running) counts toward one
+// bound, so each way raises the server's peak by at most 400 MB, where
+// counting only those set aside let it pass a gigabyte; the server starts no
+// thread for each held film's call; past the bound a call is answered busy
+// at once, and every call is answered, those taken by their tool's own check
+// of a note that long. One call at the line limit still goes through.
+TEST(FilmWaitsServer, EveryCallUnderWayOrWaitingCountsTowardOneBoundOfMemory) {
+  const struct {
+    const char* name;
+    int films;
+    int notesEach;
+    bool letGo;  // while the notes wait
+  } cases[] = {
+      {"sixty notes on one film", 1, 60, false},
+      {"one note on each of forty films", 40, 1, false},
+      {"sixteen notes on a film let go", 1, 16, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Films films;
+    std::vector<fs::path> held;
+    for (int i = 0; i < c.films; ++i) held.push_back(films.make("Held " + std::to_string(i)));
+    LiveServer server("");
+    handshake(server);
+    int id = 0;
+    for (const fs::path& film : held) {
+      server.send(callLine(++id, "korvessan_add_comment", note(film, "first")));
+      const auto first = nextAnswer(server, 120s);
+      ASSERT_TRUE(first);
+      EXPECT_EQ((*first)["isError"], false) << json::dump(*first);
+    }
+    const long before = statusOf(server.pid(), "VmHWM");
+    const long threadsBefore = statusOf(server.pid(), "Threads");
+    auto letGo = holdWriteLocks(held);
+    std::set<int> notes;
+    {
+      ThreadsSeen threads(server.pid());
+      for (const fs::path& film : held) {
+        const std::string line = noteLineOf(film, size_t(16) << 20);
+        for (int i = 0; i < c.notesEach; ++i) {
+          notes.insert(++id);
+          server.send(withID(id, line));
+        }
+      }
+      if (c.letGo) {
+        std::this_thread::sleep_for(1s);
+        letGo();
+      }
+      int refused = 0, checked = 0;
+      for (const auto& answer : answersTo(server, notes)) {
+        if (answer["value"] == serverBusy) {
+          ++refused;
+        } else {
+          ++checked;
+          EXPECT_EQ(answer["value"]["code"], "invalid_comment") << json::dump(answer);
+        }
+      }
+      EXPECT_GT(refused, 0) << "no call met the bound";
+      EXPECT_GT(checked, 0);
+      // It had 85 for the forty films; those taken are a few.
+      EXPECT_LT(threads.most(), size_t(threadsBefore) + 24) << "a thread for each held film's call";
+    }
+    const long raised = statusOf(server.pid(), "VmHWM") - before;
+    EXPECT_LE(raised, 400 << 10) << "the peak rose " << raised / 1024 << " MB";
+    letGo();
+    if (c.letGo) {
+      // The server's line limit, 64 MB, to the byte.
+      constexpr size_t lineLimit = size_t(64) << 20;
+      const size_t envelope = withID(++id, noteLineOf(held.front(), 0)).size();
+      server.send(withID(id, noteLineOf(held.front(), lineLimit - envelope)));
+      const auto whole = nextAnswer(server, 120s);
+      ASSERT_TRUE(whole);
+      EXPECT_EQ((*whole)["value"]["code"], "invalid_comment") << json::dump(*whole);
+    }
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(60s), 0);
+  }
+}
+
+// Behind a script waiting on a held film, the first call there and so set
+// aside nowhere: a note that must write, and notes whose own checks refuse
+// them (a moment at -5 s, 30,000 characters, no words), then a second script
+// sent two seconds on. Each is answered within the store's limit of its
+// sending, not one limit after another: a script whose note is refused when
+// the film was held, and each refused note with its own code.
+TEST(FilmWaitsServer, EveryCallOnAHeldFilmIsAnsweredWithinTheLimitOfItsSendingByItsOwnChecks) {
+  Films films;
+  const fs::path held = films.make("Held"), other = films.make("Other");
+  LiveServer server("");
+  handshake(server);
+  openBoth(server, held, other);
+  Holder holder(held / "project.sqlite", "BEGIN IMMEDIATE;");
+  JSONValue script = {{"projectPath", held.string()},
+                      {"code", "korvessan.add_comment({text: 'from a script'}); return 1;"},
+                      {"does", "Adding a note"}};
+  const struct {
+    int id;
+    const char* tool;
+    JSONValue arguments;
+    const char* code;
+  } calls[] = {
+      {10, "korvessan_run", script, "script_failed"},
+      {11, "korvessan_add_comment", note(held, "waiting"), "database_busy"},
+      {12, "korvessan_add_comment", {{"projectPath", held.string()}, {"text", "before"}, {"time", -5}}, "invalid_time"},
+      {13, "korvessan_add_comment", note(held, std::string(30'000, 'n')), "invalid_comment"},
+      {14, "korvessan_add_comment", note(held, ""), "invalid_arguments"},
+      {15, "korvessan_run", script, "script_failed"},
+  };
+  std::map<int, Clock::time_point> sent;
+  std::set<int> ids;
+  for (const auto& call : calls) {
+    if (call.id == 15) std::this_thread::sleep_for(2s);
+    sent[call.id] = Clock::now();
+    ids.insert(call.id);
+    server.send(callLine(call.id, call.tool, call.arguments));
+  }
+  for (const auto& answer : answersTo(server, ids)) {
+    const int at = answer["id"].get<int>();
+    SCOPED_TRACE(at);
+    // The limit of 10 s, and enough for a busy machine: a script took two.
+    EXPECT_LT(Clock::now() - sent[at], 16s) << "answered past the limit of its sending";
+    const auto& call = *std::find_if(std::begin(calls), std::end(calls), [&](const auto& c) { return c.id == at; });
+    EXPECT_EQ(answer["value"]["code"], call.code) << json::dump(answer);
+    if (call.tool == std::string("korvessan_run"))
+      EXPECT_NE(answer["value"]["message"].get<std::string>().find("database_busy"), std::string::npos)
+          << json::dump(answer);
+  }
+  holder.release();
+  server.closeInput();
+  EXPECT_EQ(server.waitForExit(30s), 0);
+  ProjectStore store(held);
+  for (const auto& comment : store.notes().comments(0)) EXPECT_EQ(comment.text, "first");
 }
 
 // An ending signal while notes wait on a held film, one for its lock and

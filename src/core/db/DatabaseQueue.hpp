@@ -185,6 +185,10 @@ public:
   // without waiting finds, between calls; or it is free as far as is known.
   enum class OthersLock { free, waitedFor, held };
   OthersLock othersLock() noexcept;
+  // Whether the last wait of this queue's calls for another's write lock
+  // ended without it, and no write has begun since nor has it been found
+  // free: the lock is held past a wait's whole limit, whoever waits now.
+  bool heldPastAWait() const noexcept { return refusedLast_.load(); }
 
   // Whether this thread's waits on another program have been given up: its
   // GivesUpWhen was asked to stop.

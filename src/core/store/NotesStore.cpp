@@ -105,7 +105,7 @@ ReviewComment NotesStore::addComment(const std::string& text, const std::string&
       document.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
 
   bool draft = extra && extra->noteState == NoteState::draft;
-  if ((!draft && !hasContent(text)) || text::graphemeCount(text) > 20'000) throw invalidComment;
+  if ((!draft && !hasContent(text)) || text::moreGraphemesThan(text, 20'000)) throw invalidComment;
 
   const MediaTime length = sequence.duration();
   if (range && time) throw KorvessanError("invalid_comment", "Choose a moment or range, not both.");
@@ -155,7 +155,7 @@ ReviewComment NotesStore::addComment(const std::string& text, const std::string&
 ReviewComment NotesStore::reply(const std::string& commentID, const std::string& text, const std::string& author,
                                 std::optional<int64_t> revision, const std::optional<std::string>& status,
                                 bool asDirector) {
-  if (text.empty() || text::graphemeCount(text) > 20'000) throw invalidReply;
+  if (text.empty() || text::moreGraphemesThan(text, 20'000)) throw invalidReply;
   if (status && *status != "open" && *status != "addressed" && *status != "accepted") throw invalidReply;
   if (status == "accepted" && !asDirector)
     throw KorvessanError("director_action_required", "Only the director can accept feedback in the review UI.");

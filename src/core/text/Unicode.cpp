@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <memory>
 
@@ -36,6 +37,28 @@ size_t graphemeCount(std::string_view s) {
   it->first();
   while (it->next() != icu::BreakIterator::DONE) ++count;
   return count;
+}
+
+bool moreGraphemesThan(std::string_view s, size_t most) {
+  // Each takes a byte at least.
+  if (s.size() <= most) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return true;  // counted by its bytes, as graphemeCount does then
+  // A text of megabytes is never copied whole to count past its first few
+  // thousand characters.
+  UText* text = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+  if (U_SUCCESS(status)) it->setText(text, status);
+  if (U_FAILURE(status)) {
+    utext_close(text);
+    return true;
+  }
+  size_t count = 0;
+  it->first();
+  while (count <= most && it->next() != icu::BreakIterator::DONE) ++count;
+  it.reset();
+  utext_close(text);
+  return count > most;
 }
 
 std::string graphemePrefix(std::string_view s, size_t count) {

@@ -9,6 +9,9 @@ namespace korvessan::text {
 
 // User-perceived characters (extended grapheme clusters).
 size_t graphemeCount(std::string_view s);
+// Whether `s` holds more than `most` of them; counts no further, reading the
+// text in place.
+bool moreGraphemesThan(std::string_view s, size_t most);
 // The first `count` user-perceived characters of `s`.
 std::string graphemePrefix(std::string_view s, size_t count);
 // Canonical composition (NFC).

@@ -29,9 +29,9 @@ struct CallContext {
   // What the call's waits on others are told to: the pool it runs on, which
   // lends its place while it waits.
   std::shared_ptr<WaitListener> waits;
-  // For a call that waited its turn set aside at its film: when its waits
-  // there end, the store's limit from when its client sent it; for the calls
-  // of a script, that of the script's own call.
+  // For a call that works at a film: when its waits there end, the store's
+  // limit from when its client sent it; for the calls of a script, that of
+  // the script's own call.
   std::optional<std::chrono::steady_clock::time_point> waitsEnd;
 
   bool cancelled() const { return stop.stop_requested(); }

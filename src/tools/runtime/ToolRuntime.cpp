@@ -104,16 +104,26 @@ ToolResponse ToolRuntime::answer(const std::string& name, const JSONValue& argum
 
 ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arguments, bool checked) {
   // The call's activity line and its own write wait the store's one limit
-  // between them; a call that waited its turn set aside waits only what is
-  // left of it.
-  // A script's calls wait within the limit of the script's own call while
-  // it lasts, and as any call does once it is past: a script let on once its
-  // film was free may work on for minutes.
+  // between them, and only what is left of it since the call was sent, so a
+  // call on a held film is answered within the limit of its sending; past it,
+  // one waits again only on a film not known to be held (a call that waited
+  // long for its turn, on a film held a moment). A script may work on for
+  // minutes: its calls wait as any call does, but while their film is known
+  // to be held, all their waits there, behind another call's too, end with
+  // the script's own limit.
   std::chrono::milliseconds limit = store_->database().busyTimeout();
   const CallContext& context = CallContext::current();
-  if (const auto& end = context.waitsEnd; end && !(context.scriptRunning && *end <= std::chrono::steady_clock::now()))
-    limit = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now()),
-                       std::chrono::milliseconds(0), limit);
+  std::optional<DatabaseQueue::WaitsUntil> scriptsLimit;
+  if (const auto& end = context.waitsEnd) {
+    const auto left =
+        std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now()),
+                   std::chrono::milliseconds(0), limit);
+    // Looked at afresh: a film let go since is no longer held.
+    DatabaseQueue& database = store_->database();
+    const bool held = database.othersLock() != DatabaseQueue::OthersLock::free && database.heldPastAWait();
+    if (held || (!context.scriptRunning && left.count() > 0)) limit = left;
+    if (held && context.scriptRunning) scriptsLimit.emplace(*end);
+  }
   const DatabaseQueue::SharesOneLimit oneLimit(limit);
   noteToolCall(name, arguments);
   checkCancellation();

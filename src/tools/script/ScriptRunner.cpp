@@ -574,7 +574,7 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
   Run run(invoke, outer.job);
   {
     // The script's calls wait as its own call does, lending its place
-    // meanwhile, and within its limit while that lasts.
+    // meanwhile, and within its limit while their film is known held.
     CallScope scope(
         CallContext{outer.job, true, reading.get_token(), nullptr, std::nullopt, outer.waits, outer.waitsEnd});
     try {

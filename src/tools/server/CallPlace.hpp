@@ -17,15 +17,14 @@ enum class PlaceState {
 };
 
 // Where a call would wait on other calls of this process, and what it is
-// told when its wait there outlasts the limit.
+// told when, kept there, a wait begun since it was sent outlasts its limit.
 struct CallPlace {
   std::string key;  // calls of one place go on in turn
   std::function<PlaceState()> state;
   KorvessanError whenHeld;
   std::chrono::milliseconds limit;  // from when the call was sent
-  // Whether the call, still kept at its limit, goes on with its waits over
-  // (it needs nothing of what is waited for there to answer) rather than
-  // being told `whenHeld`.
+  // Whether the call then goes on once that wait ends (it needs nothing of
+  // what is waited for there to answer) rather than being told `whenHeld`.
   bool goesWhenLate = false;
 };
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace korvessan {
 
@@ -414,6 +415,7 @@ struct JsonRpcServer::Call final : SetAside::Request {
   TextHandler run;
   std::shared_ptr<Batch> batch;
   CallPool* pool = nullptr;
+  size_t room = 0;      // what it is counted to hold while in flight
   bool placed = false;  // its place asked for
   std::function<JSONValue()> lateResult, cancelledResult;
 
@@ -730,6 +732,11 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
     std::lock_guard lock(outstandingMutex_);
     ++outstanding_;
   }
+  // Counted from now to its answer, wherever it waits or runs meanwhile:
+  // one past the room is told so before it is queued.
+  const size_t weighed = workingCopies * footprint(call->params);
+  if (!takeRoom(weighed)) return refuse(call, CallPool::Taken::full);
+  call->room = weighed;
   submit(call);
 }
 
@@ -777,11 +784,10 @@ bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
     call->lateResult = std::move(aside->late);
     call->cancelledResult = std::move(aside->cancelled);
     call->goesWhenLate = aside->goesWhenLate;
-    call->bytes = footprint(call->params);
   }
   if (!call->state) return false;
-  // Set before it is kept: the keeper may hand it on at once. A request set
-  // aside once waits within its limit from then on.
+  // Set before it is kept: the keeper may hand it on at once. Whether set
+  // aside or not, it waits within its limit from when it was sent.
   call->info.waitsEnd = call->until;
   switch (aside_.holds(call)) {
     case SetAside::Held::kept:
@@ -793,7 +799,6 @@ bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
     case SetAside::Held::goes:
       break;
   }
-  if (!call->wasSetAside()) call->info.waitsEnd.reset();
   return false;
 }
 
@@ -828,6 +833,8 @@ void JsonRpcServer::perform(const std::shared_ptr<Call>& call) {
 
 void JsonRpcServer::finish(Call& call) {
   if (call.state) aside_.ended(call);
+  call.params = JSONValue();
+  giveRoom(std::exchange(call.room, 0));
   call.forget();
   // What follows an answer never changes it.
   try {
@@ -843,11 +850,23 @@ void JsonRpcServer::finish(Call& call) {
   answeredAll_.notify_all();
 }
 
-size_t JsonRpcServer::mostSetAsideBytes() {
+bool JsonRpcServer::takeRoom(size_t bytes) {
+  std::lock_guard lock(roomMutex_);
+  if (bytesInFlight_ > 0 && bytes > mostBytes_ - std::min(mostBytes_, bytesInFlight_)) return false;
+  bytesInFlight_ += bytes;
+  return true;
+}
+
+void JsonRpcServer::giveRoom(size_t bytes) {
+  std::lock_guard lock(roomMutex_);
+  bytesInFlight_ -= std::min(bytesInFlight_, bytes);
+}
+
+size_t JsonRpcServer::mostBytesInFlight() {
   // Four lines at the line limit: far past what calls' arguments are (notes
   // and scripts of kilobytes, a thousand of them a few megabytes), and on a
   // machine with less than two gigabytes, an eighth of its memory, so that
-  // the calls kept waiting never crowd out the calls being answered.
+  // the calls in flight never crowd out the rest of the program.
   constexpr size_t most = size_t(256) << 20;
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return most;

@@ -95,13 +95,20 @@ public:
   static constexpr size_t mostBatchesAnswers = size_t(16) << 20;
   static constexpr size_t mostUnread = size_t(16) << 20;
 
-  // What the requests set aside may hold between them.
-  static size_t mostSetAsideBytes();
+  // What the requests taken and not yet answered may hold between them,
+  // wherever they are (queued, set aside or running); past it the next is
+  // refused at once, though one alone is taken whatever it holds. Each is
+  // weighed at `workingCopies` times its parsed params: while it runs, its
+  // handler makes of them as much again (a note's words copied, the record
+  // it writes).
+  static size_t mostBytesInFlight();
+  static constexpr size_t workingCopies = 2;
 
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard(),
-                         size_t mostAsideBytes = mostSetAsideBytes())
+                         size_t mostBytes = mostBytesInFlight())
       : identity_(std::move(identity)),
-        aside_([this] { return goingAtOnce(); }, limits.waiting, mostAsideBytes),
+        mostBytes_(mostBytes),
+        aside_([this] { return goingAtOnce(); }, limits.waiting),
         pool_(limits),
         waiting_(limits) {}
   ~JsonRpcServer();
@@ -124,14 +131,15 @@ public:
     waits_[std::move(method)] = std::move(waits);
   }
   // Where a request would wait on others of this process, and what it is
-  // answered when it is set aside there past its limit (`late`) or its
-  // client cancels it meanwhile.
+  // answered when, set aside there, a wait begun since it was sent outlasts
+  // its limit (`late`; past its limit it otherwise goes on, its waits over)
+  // or its client cancels it meanwhile.
   struct Aside {
     CallPlace place;
     std::chrono::steady_clock::time_point until;
     std::function<JSONValue()> late;
     std::function<JSONValue()> cancelled;
-    // At its limit it goes on, once the wait there ends, in place of `late`.
+    // It goes on once that wait ends, in place of `late`.
     bool goesWhenLate = false;
   };
   using Placer = std::function<std::optional<Aside>(const JSONValue& params, const RequestInfo& info)>;
@@ -185,6 +193,9 @@ private:
   void refuse(const std::shared_ptr<Call>& call, CallPool::Taken taken);
   // After its answer: no longer in flight.
   void finish(Call& call);
+  // Whether `bytes` more may be held by the requests in flight; taken if so.
+  bool takeRoom(size_t bytes);
+  void giveRoom(size_t bytes);
   // How many requests may go on at once from places where they may wait to
   // their limits: what the pool has, less a quarter kept for the rest.
   size_t goingAtOnce();
@@ -207,6 +218,9 @@ private:
   std::mutex outstandingMutex_;
   std::condition_variable answeredAll_;
   size_t outstanding_ = 0;
+  std::mutex roomMutex_;
+  const size_t mostBytes_;
+  size_t bytesInFlight_ = 0;
   SetAside aside_;
   // Last: their threads end before what they use (the keeper of requests
   // set aside ends first, in the destructor).

@@ -364,10 +364,10 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
   // A call that would wait on another call of this server at its film or at
   // the film library (its open, or a wait for another program's lock of
   // it) waits set aside, holding no thread, whatever its tool: a write, an
-  // import, a script, a job started or waited on. Still held at the store's
-  // limit of when it was sent, a call that must write is answered so; a
-  // read goes on once the wait there ends, its activity line left out, and
-  // gives its result.
+  // import, a script, a job started or waited on. Past the store's limit of
+  // when it was sent, it goes on with its waits over: its activity line left
+  // out, its own checks answer what is wrong with it, a write the film is
+  // still held for answers so, and a read gives its result.
   server.setsAside(
       "tools/call",
       [router, job](const JSONValue& params, const RequestInfo& info) -> std::optional<JsonRpcServer::Aside> {

@@ -56,9 +56,8 @@ void SetAside::gone(Place& place) {
   --going_;
 }
 
-void SetAside::unkeep(const Request& request) {
+void SetAside::unkeep() {
   --kept_;
-  keptBytes_ -= std::min(keptBytes_, request.bytes);
 }
 
 SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
@@ -80,9 +79,7 @@ SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
     if (idle(place)) places_.erase(at);
     return Held::goes;
   }
-  // What the kept requests hold is bounded as their count is: each keeps
-  // its whole arguments until it goes on.
-  if (kept_ >= most_ || (kept_ > 0 && request->bytes > mostBytes_ - std::min(mostBytes_, keptBytes_))) {
+  if (kept_ >= most_) {
     if (isGoing) gone(place);
     if (idle(place)) places_.erase(at);
     return Held::full;
@@ -100,7 +97,6 @@ SetAside::Held SetAside::holds(const std::shared_ptr<Request>& request) {
   if (request->order_ == 0) request->order_ = ++lastOrder_;
   place.kept.emplace(request->order_, request);
   ++kept_;
-  keptBytes_ += request->bytes;
   if (isGoing) gone(place);
   ++events_;
   changed_.notify_all();
@@ -134,7 +130,7 @@ void SetAside::answerAll() {
     for (auto& [key, place] : places_)
       for (auto& [order, request] : place.kept) all.push_back(std::move(request));
     places_.clear();
-    kept_ = keptBytes_ = going_ = 0;
+    kept_ = going_ = 0;
     ++events_;
   }
   changed_.notify_all();
@@ -157,7 +153,7 @@ void SetAside::stop() {
   {
     std::lock_guard lock(mutex_);
     dropped.swap(places_);
-    kept_ = keptBytes_ = going_ = 0;
+    kept_ = going_ = 0;
   }
 }
 
@@ -176,29 +172,35 @@ void SetAside::keep() {
       Place& place = at->second;
       const PlaceState state = place.kept.empty() ? PlaceState::open : stateOf(*place.kept.begin()->second);
       const auto letOn = [&](std::map<uint64_t, std::shared_ptr<Request>>::iterator it) {
-        unkeep(*it->second);
+        unkeep();
         todo.emplace_back(std::move(it->second), Do::resume);
         return place.kept.erase(it);
       };
       for (auto it = place.kept.begin(); it != place.kept.end();) {
         const Request& request = *it->second;
-        const bool cancelled = request.stop.stop_requested();
-        // Past its limit at a place not open, one that must write there is
-        // answered so: let on, a script's calls would each wait again.
-        if (cancelled || (now >= request.until && state != PlaceState::open && !request.goesWhenLate)) {
-          unkeep(request);
-          todo.emplace_back(std::move(it->second), cancelled ? Do::cancelled : Do::late);
+        if (request.stop.stop_requested()) {
+          unkeep();
+          todo.emplace_back(std::move(it->second), Do::cancelled);
           it = place.kept.erase(it);
-        } else if (now >= request.until && state == PlaceState::waited) {
-          // One that needs nothing of what is waited for goes on once the
-          // wait there is over: on a thread now, it would only wait behind it.
-          ++it;
-        } else if (now >= request.until) {
-          // Past its limit: it goes on, to wait no more.
-          it = letOn(it);
-        } else {
+        } else if (now < request.until) {
           next = std::min(next, request.until);
           ++it;
+        } else if (state != PlaceState::waited) {
+          // Past its limit it goes on with its waits over: its own checks
+          // answer what is wrong with it, and a write there that the film
+          // is still held for answers so.
+          it = letOn(it);
+        } else if (request.goesWhenLate || now < request.until + pastItsLimit) {
+          // Behind a wait there, sent before it and so ending first: on a
+          // thread now, it would only wait behind that.
+          if (!request.goesWhenLate) next = std::min(next, request.until + pastItsLimit);
+          ++it;
+        } else {
+          // A wait begun since it was sent outlasts it: that the film is
+          // held is all it can be told within its limit.
+          unkeep();
+          todo.emplace_back(std::move(it->second), Do::late);
+          it = place.kept.erase(it);
         }
       }
       if (state == PlaceState::open) {

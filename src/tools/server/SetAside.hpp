@@ -19,8 +19,8 @@ namespace korvessan {
 // Requests set aside while another request waits at their place, so that
 // they hold no thread until it lets them on: one thread keeps them all,
 // hands them back to run once the place is open (one at a time while it is
-// unsure), and answers each that its client cancels, or whose limit passes
-// while the place is still waited on.
+// unsure) or once their limit has passed (their waits then over), and
+// answers each that its client cancels.
 class SetAside {
 public:
   // One request, kept here by whoever runs it.
@@ -31,19 +31,14 @@ public:
     std::function<PlaceState()> state;
     std::chrono::steady_clock::time_point until;
     std::stop_token stop;
-    // Whether at its limit, the place still waited on, it goes on (its
-    // waits then over) once that wait ends, rather than being answered as
-    // late: one that needs nothing of what is waited for.
+    // Whether, kept past its limit behind a wait there that outlasts it,
+    // it goes on once that wait ends, rather than being answered as late:
+    // one that needs nothing of what is waited for.
     bool goesWhenLate = false;
-    // About what it holds in memory while kept.
-    size_t bytes = 0;
-
-    // Whether it has been set aside here at least once.
-    bool wasSetAside() const { return order_ != 0; }
 
   protected:
     // Runs it again (it comes back here to be held or let on); answers it
-    // at its limit or its cancel. Called on the keeping thread, unlocked.
+    // late, or at its cancel. Called on the keeping thread, unlocked.
     virtual void resume() = 0;
     virtual void late() = 0;
     virtual void cancelled() = 0;
@@ -57,11 +52,9 @@ public:
   // At most `mostGoing()` requests go on at once each from a place that is
   // unsure (the one at a time there): such a request may wait there to its
   // limit, and the threads they take are the ones every other request needs.
-  // At most `most` are kept, holding at most `mostBytes` between them
-  // (though one alone is kept whatever it holds); past them the next is
-  // refused.
-  SetAside(std::function<size_t()> mostGoing, size_t most, size_t mostBytes)
-      : mostGoing_(std::move(mostGoing)), most_(most), mostBytes_(mostBytes) {}
+  // At most `most` are kept; past them the next is refused. (What they hold
+  // is bounded with every other request's, by whoever takes them.)
+  SetAside(std::function<size_t()> mostGoing, size_t most) : mostGoing_(std::move(mostGoing)), most_(most) {}
   ~SetAside();
   SetAside(const SetAside&) = delete;
   SetAside& operator=(const SetAside&) = delete;
@@ -88,6 +81,9 @@ public:
   static constexpr std::chrono::milliseconds oneAtATime{100};
   // How many let on while a place is unsure may be under way there at once.
   static constexpr size_t mostWentUnsure = 2;
+  // How long one past its limit waits behind a wait there that began after
+  // it was sent (one ends before it otherwise) before it is answered late.
+  static constexpr std::chrono::milliseconds pastItsLimit{1000};
 
 private:
   struct Place {
@@ -108,17 +104,15 @@ private:
   void gone(Place& place);
   // Whether nothing is kept, going or under way there.
   static bool idle(const Place& place);
-  // Takes the request out of what is kept; lock held.
-  void unkeep(const Request& request);
+  // Counts one request fewer kept; lock held.
+  void unkeep();
 
   std::function<size_t()> mostGoing_;
   size_t most_;
-  size_t mostBytes_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, Place> places_;
   size_t kept_ = 0;
-  size_t keptBytes_ = 0;
   size_t going_ = 0;  // places with one going on
   uint64_t lastOrder_ = 0;
   uint64_t events_ = 0;

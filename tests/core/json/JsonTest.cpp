@@ -275,6 +275,27 @@ TEST(Unicode, GraphemesCaseAndCanonicalForms) {
   EXPECT_EQ(text::trimmed(" \t\xE2\x80\x83x y\n"), "x y");
 }
 
+// Whether a text passes a bound of characters, read in place and counted no
+// further than the bound, is what the whole count says: with combining
+// marks, joined emoji, malformed bytes, and a text of megabytes.
+TEST(Unicode, MoreGraphemesThanABoundAgreesWithTheWholeCount) {
+  std::string accented, family, malformed;
+  for (int i = 0; i < 30; ++i) {
+    accented += "e\xCC\x81";
+    family += "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9";
+    malformed += i % 2 ? "\xC3" : "a";
+  }
+  for (const std::string& text : {std::string(), std::string("abc"), accented, family, malformed}) {
+    SCOPED_TRACE(text);
+    const size_t count = text::graphemeCount(text);
+    for (size_t most = count > 2 ? count - 2 : 0; most <= count + 2; ++most)
+      EXPECT_EQ(text::moreGraphemesThan(text, most), count > most) << most;
+  }
+  const std::string large(size_t(16) << 20, 'n');
+  EXPECT_TRUE(text::moreGraphemesThan(large, 20'000));
+  EXPECT_FALSE(text::moreGraphemesThan(large, large.size()));
+}
+
 // Plain ASCII takes a short way round; it must give ICU's answers exactly.
 TEST(Unicode, AsciiCaseAndTrimmingMatchICU) {
   std::string every;

@@ -4,8 +4,13 @@
 #include "tools/runtime/CommitGate.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace korvessan::testing {
 namespace {
@@ -124,6 +129,56 @@ TEST_F(RuntimeTest, CancelledCallStopsBeforeItsToolAndLogsNothing) {
   CallScope scope(CallContext{std::nullopt, false, stop.get_token(), nullptr});
   EXPECT_THROW(runtime->invoke("korvessan_events", JSONValue::object()), CancellationError);
   EXPECT_TRUE(linesIn("tools").empty());
+}
+
+// A call's waits on a film another program holds end with the store's limit
+// from when the call was sent. Past that limit a call waits again (and gets
+// through once the film is let go) only while the film isn't known to be
+// held: once a wait for it has ended unmet, it is tried once and refused at
+// once. A script's calls wait as any call does, but within the script's own
+// limit while the film is known to be held.
+TEST_F(RuntimeTest, ACallsWaitsOnAHeldFilmEndWithTheLimitOfItsSending) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* name;
+    bool script;
+    std::chrono::milliseconds left;  // of the limit since it was sent
+    bool knownHeld;
+    bool getsThrough;
+  } cases[] = {
+      {"a call past its limit, on a film held a moment", false, -1s, false, true},
+      {"a call past its limit, on a film known held", false, -1s, true, false},
+      {"a script's call past the script's limit, on a film held a moment", true, -1s, false, true},
+      {"a script's call past the script's limit, on a film known held", true, -1s, true, false},
+      {"a script's call within the script's limit, on a film known held", true, 200ms, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A write that gets through: nothing is known held now.
+    ASSERT_EQ(failureOf([&] { runtime->invoke("korvessan_add_comment", JSONValue{{"text", "free"}}); }), "");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((film / "project.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto call = [&](bool script, std::chrono::milliseconds left) {
+      CallScope scope(CallContext{
+          std::nullopt, script, {}, nullptr, std::nullopt, nullptr, std::chrono::steady_clock::now() + left});
+      return failureOf([&] { runtime->invoke("korvessan_add_comment", JSONValue{{"text", "held"}}); });
+    };
+    if (c.knownHeld) EXPECT_EQ(call(false, 100ms), "database_busy");
+    std::atomic<bool> answered = false;
+    std::thread letGo([&] {
+      // Let go two seconds on, far within the limit, unless the call was
+      // refused by then: one tried once is refused long before.
+      for (int i = 0; i < 20 && !answered; ++i) std::this_thread::sleep_for(100ms);
+      sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    const std::string code = call(c.script, c.left);
+    answered = true;
+    letGo.join();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(code, c.getsThrough ? "" : "database_busy");
+  }
 }
 
 TEST(CommitGateTest, StopBeforeEnteringCancelsAndAfterWaits) {

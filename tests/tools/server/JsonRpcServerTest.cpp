@@ -304,18 +304,26 @@ TEST(JsonRpcServer, RequestsAtAWaitedPlaceAreSetAsideHoldingNoThreadAndGoOnInTur
   EXPECT_GE(began[7] - began[6], SetAside::oneAtATime) << "a second request went on while the place was unsure";
 }
 
-// What requests set aside hold is bounded by bytes as well as by count:
-// past the bound the next is refused as the one past their count is, one
-// holding little is still kept beside them, and a line of small numbers
-// counts for the values it makes, not its text. At their limit at a place
-// still waited on, one that needs nothing there goes on once the wait ends,
-// and the rest are answered late.
-TEST(JsonRpcServer, RequestsSetAsideHoldABoundedAmountOfMemory) {
+// What the requests in flight hold is bounded by bytes, wherever they are:
+// one running and two set aside fill it, and past it the next is refused at
+// once, as the one past their count is, while one holding little is still
+// taken beside them; a line of small numbers counts for the values it makes,
+// not its text. At their limit at a place still waited on, a read stays set
+// aside and a write is answered late only once that wait has outlasted it a
+// while; once the place is no longer waited on, both go on past their limit.
+// The room is given back as each is answered.
+TEST(JsonRpcServer, RequestsInFlightHoldABoundedAmountOfMemory) {
   std::atomic<PlaceState> state = PlaceState::waited;
+  Gate gate;
   fakes::MemoryTransport wire;
-  // Room for three arguments of 100 KB.
-  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{2, 100}, 320'000);
+  // Room for three arguments of 100 KB, each weighed as what running it makes of it too.
+  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{2, 100},
+                       3 * JsonRpcServer::workingCopies * 100'000 + 40'000);
   server.on("film", [&](const JSONValue& params, const RequestInfo&) { return JSONValue{{"ran", params["n"]}}; });
+  server.on("slow", [&](const JSONValue&, const RequestInfo&) {
+    gate.pass();
+    return JSONValue{{"slow", true}};
+  });
   server.setsAside("film", [&](const JSONValue& params, const RequestInfo& info) {
     const auto limit = std::chrono::milliseconds(params.value("limit", 60000));
     return JsonRpcServer::Aside{CallPlace{"A", [&] { return state.load(); }, KorvessanError("held", "Held."), limit},
@@ -329,12 +337,15 @@ TEST(JsonRpcServer, RequestsSetAsideHoldABoundedAmountOfMemory) {
                                 params.contains("reads")};
   });
   const std::string large(100'000, 'x');
-  for (int n = 1; n <= 3; ++n) server.handle(callAt(n, {{"n", n}, {"text", large}}), wire);
-  server.handle(callAt(4, {{"n", 4}, {"text", large}}), wire);
+  server.handle(
+      json::dump(JSONValue{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "slow"}, {"params", {{"n", 1}, {"text", large}}}}),
+      wire);
+  gate.waitInside(1);
+  for (int n = 2; n <= 4; ++n) server.handle(callAt(n, {{"n", n}, {"text", large}}), wire);
   auto sent = sentWithin(wire, 1);
   ASSERT_TRUE(sent);
   EXPECT_EQ(json::parse(sent->front())["id"], 4);
-  EXPECT_EQ(json::parse(sent->front())["error"]["code"], rpc::serverBusy) << "more bytes were kept than may be";
+  EXPECT_EQ(json::parse(sent->front())["error"]["code"], rpc::serverBusy) << "more bytes were taken than may be";
   server.handle(callAt(5, {{"n", 5}}), wire);
   // Ten kilobytes of text, holding eighty of values.
   JSONValue numbers = JSONValue::array();
@@ -342,26 +353,44 @@ TEST(JsonRpcServer, RequestsSetAsideHoldABoundedAmountOfMemory) {
   server.handle(callAt(6, {{"n", 6}, {"numbers", numbers}}), wire);
   sent = sentWithin(wire, 2);
   ASSERT_TRUE(sent);
-  EXPECT_EQ(json::parse(sent->at(1))["id"], 6) << "a line of small numbers was kept as its text's length";
+  EXPECT_EQ(json::parse(sent->at(1))["id"], 6) << "a line of small numbers was taken as its text's length";
   EXPECT_EQ(json::parse(sent->at(1))["error"]["code"], rpc::serverBusy);
-  // Past its limit while the place is still waited on: the read is kept,
-  // the write answered late.
+  // Past its limit while the place is still waited on: the read stays, the
+  // write is answered late once the wait has outlasted it a while.
+  const auto sentLate = std::chrono::steady_clock::now();
   server.handle(callAt(7, {{"n", 7}, {"limit", 20}, {"reads", true}}), wire);
   server.handle(callAt(8, {{"n", 8}, {"limit", 20}}), wire);
   sent = sentWithin(wire, 3);
   ASSERT_TRUE(sent);
+  EXPECT_GE(std::chrono::steady_clock::now() - sentLate, SetAside::pastItsLimit);
   EXPECT_EQ(json::parse(sent->at(2)), (JSONValue{{"id", 8}, {"jsonrpc", "2.0"}, {"result", {{"late", true}}}}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(wire.sent().size(), 3u) << "a read went on while the place was still waited on";
-  state = PlaceState::open;
-  sent = sentWithin(wire, 8);
+  // No longer waited on, the place still unsure: those past their limit go
+  // on, the rest one at a time.
+  server.handle(callAt(9, {{"n", 9}, {"limit", 20}}), wire);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  state = PlaceState::unsure;
+  sent = sentWithin(wire, 5);
   ASSERT_TRUE(sent);
   std::set<int> ran;
+  for (size_t i = 3; i < sent->size(); ++i) ran.insert(json::parse(sent->at(i))["id"].get<int>());
+  EXPECT_TRUE(ran.count(7) && ran.count(9)) << "those past their limit waited for their turn one at a time";
+  state = PlaceState::open;
+  gate.release();
+  sent = sentWithin(wire, 9);
+  ASSERT_TRUE(sent);
+  ran.clear();
   for (size_t i = 3; i < sent->size(); ++i) {
     const JSONValue answer = json::parse(sent->at(i));
-    EXPECT_TRUE(answer["result"].contains("ran")) << answer;
+    EXPECT_TRUE(answer["result"].contains("ran") || answer["result"].contains("slow")) << answer;
     ran.insert(answer["id"].get<int>());
   }
-  EXPECT_EQ(ran, (std::set<int>{1, 2, 3, 5, 7}));
+  EXPECT_EQ(ran, (std::set<int>{1, 2, 3, 5, 7, 9}));
+  // Answered, they hold no room: one as large as all three is taken.
+  server.handle(callAt(10, {{"n", 10}, {"text", std::string(300'000, 'x')}}), wire);
+  sent = sentWithin(wire, 10);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back()), (JSONValue{{"id", 10}, {"jsonrpc", "2.0"}, {"result", {{"ran", 10}}}}));
   server.drain();
 }
