@@ -554,21 +554,6 @@ TEST(KitPopover, WithReducedMotionItOnlyFades) {
   AppPreferences::set("reduceMotion", std::string("off"));
 }
 
-// The settle curve's value at `progress`: the cubic Bézier through (0.2, 0.8)
-// and (0.2, 1).
-double settled(double progress) {
-  const auto along = [](double a, double b, double t) {
-    const double u = 1 - t;
-    return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-  };
-  double low = 0, high = 1;
-  for (int i = 0; i < 60; ++i) {
-    const double mid = (low + high) / 2;
-    (along(0.2, 0.2, mid) < progress ? low : high) = mid;
-  }
-  return along(0.8, 1, (low + high) / 2);
-}
-
 // Every frame of the fade in (0.22 s) and out (0.12 s): on the settle curve,
 // growing from 98 %, or with reduce motion in a straight line at full size.
 TEST(KitPopover, EveryFrameOfItsFadesFollowsItsCurve) {
