@@ -4,6 +4,8 @@
 
 #include "core/json/Json.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "support/PidsGroup.hpp"
+#include "support/ProcFile.hpp"
 #include "tools/script/host/ScriptHost.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -374,6 +377,41 @@ TEST(ScriptHost, EndsWhenItsParentIsGone) {
   for (int fd : {input[1], output[0], told[0]}) ::close(fd);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// A host in a control group whose limit on tasks leaves it no thread, or
+// one: the host itself is all a script needs, so it runs its script (which
+// makes and drops millions of objects, a collection's work) and answers,
+// with nothing on standard error, whether it waits for an answer a while or
+// works all along.
+TEST(ScriptHost, AHostTheLimitOnTasksLeavesNoThreadRunsItsScript) {
+  const char* code =
+      "let a = []; for (let i = 0; i < 2000000; i++) { a.push({i, s: 'x' + i}); if (a.length > 100000) a = []; } "
+      "korvessan.timeline(); return a.length > 0";
+  for (int room : {0, 1}) {
+    SCOPED_TRACE(std::to_string(room) + " tasks beside the host");
+    korvessan::testing::PidsGroup group;
+    ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+    const std::string folder = group.path().string();
+    // The shell's own builtins only, so the group holds the one task it
+    // execs into the host.
+    const std::string joins = "echo $$ > '" + folder + "/cgroup.procs' && read -r tasks < '" + folder +
+                              "/pids.current' && echo $((tasks + " + std::to_string(room) + ")) > '" + folder +
+                              "/pids.max' && exec '" + KORVESSAN_BINARY + "' script";
+    auto run = subprocess::runProgram({"sh", "-c", joins}, [&](int fd) {
+      const std::string start = startLine(code);
+      subprocess::writeAll(fd, start.data(), start.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      const std::string answer = "{\"value\":{}}\n";
+      subprocess::writeAll(fd, answer.data(), answer.size());
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "{\"arguments\":{},\"call\":\"korvessan_timeline\"}\n{\"done\":true,\"keep\":{},\"shown\":[]}\n");
+    EXPECT_EQ(korvessan::testing::readProcFile(group.path() / "pids.events"), "max 0\n")
+        << "the host asked for a task the limit refused";
+  }
 }
 
 // Each attempt runs in a child of its own that has closed itself off.
