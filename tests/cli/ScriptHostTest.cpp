@@ -336,47 +336,64 @@ TEST(ScriptHost, ARunningHostIsClosedOff) {
 }
 
 // The host's parent goes away while the script waits for an answer: the host
-// ends with status 3. This process takes the orphan in, to see its status.
+// ends with status 3, whatever signals it was started with held back. This
+// process takes the orphan in, to see its status.
 TEST(ScriptHost, EndsWhenItsParentIsGone) {
-  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  int input[2], output[2], told[2];
-  ASSERT_EQ(::pipe(input), 0);
-  ASSERT_EQ(::pipe(output), 0);
-  ASSERT_EQ(::pipe(told), 0);
-  pid_t middle = ::fork();
-  ASSERT_GE(middle, 0);
-  if (middle == 0) {
-    pid_t host = ::fork();
-    if (host == 0) {
-      ::dup2(input[0], 0);
-      ::dup2(output[1], 1);
-      for (int fd : {input[0], input[1], output[0], output[1], told[0], told[1]}) ::close(fd);
-      char* argv[] = {const_cast<char*>(KORVESSAN_BINARY), const_cast<char*>("script"), nullptr};
-      ::execv(KORVESSAN_BINARY, argv);
-      ::_exit(127);
+  for (const bool heldBack : {false, true}) {
+    SCOPED_TRACE(heldBack ? "its signals held back" : "as the runner starts it");
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int input[2], output[2], told[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    pid_t middle = ::fork();
+    ASSERT_GE(middle, 0);
+    if (middle == 0) {
+      if (heldBack) {
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, nullptr);
+      }
+      pid_t host = ::fork();
+      if (host == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        for (int fd : {input[0], input[1], output[0], output[1], told[0], told[1]}) ::close(fd);
+        char* argv[] = {const_cast<char*>(KORVESSAN_BINARY), const_cast<char*>("script"), nullptr};
+        ::execv(KORVESSAN_BINARY, argv);
+        ::_exit(127);
+      }
+      // The middle parent waits until the host asks for its first answer, then goes.
+      char c;
+      while (::read(output[0], &c, 1) == 1 && c != '\n') {
+      }
+      (void)!::write(told[1], &host, sizeof host);
+      ::_exit(0);
     }
-    // The middle parent waits until the host asks for its first answer, then goes.
-    char c;
-    while (::read(output[0], &c, 1) == 1 && c != '\n') {
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(told[1]);
+    std::string start = startLine("korvessan.timeline(); return 1");
+    ASSERT_EQ(::write(input[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    int status = 0;
+    ASSERT_EQ(::waitpid(middle, &status, 0), middle);
+    pid_t host = 0;
+    ASSERT_EQ(::read(told[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
+    // The host is now this process's child; it notices within a second or so.
+    pid_t ended = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         (ended = ::waitpid(host, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ended == 0) {
+      ::kill(host, SIGKILL);
+      ::waitpid(host, &status, 0);
     }
-    (void)!::write(told[1], &host, sizeof host);
-    ::_exit(0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    for (int fd : {input[1], output[0], told[0]}) ::close(fd);
+    ASSERT_EQ(ended, host) << "the host outlived its parent by a minute";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
   }
-  ::close(input[0]);
-  ::close(output[1]);
-  ::close(told[1]);
-  std::string start = startLine("korvessan.timeline(); return 1");
-  ASSERT_EQ(::write(input[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
-  int status = 0;
-  ASSERT_EQ(::waitpid(middle, &status, 0), middle);
-  pid_t host = 0;
-  ASSERT_EQ(::read(told[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
-  // The host is now this process's child; it notices within a second or so.
-  ASSERT_EQ(::waitpid(host, &status, 0), host);
-  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-  for (int fd : {input[1], output[0], told[0]}) ::close(fd);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 // A host in a control group whose limit on tasks leaves it no thread, or

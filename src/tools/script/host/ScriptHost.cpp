@@ -236,6 +236,11 @@ void watchParent(pid_t parent) {
   look.sa_flags = SA_RESTART;
   sigemptyset(&look.sa_mask);
   ::sigaction(SIGALRM, &look, nullptr);
+  // Whatever mask the process was started with.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
   const itimerval everySecond{{1, 0}, {1, 0}};
   ::setitimer(ITIMER_REAL, &everySecond, nullptr);
 }
