@@ -29,7 +29,9 @@ public:
   // the list of films, not the films: one that can't be opened or written
   // keeps no film from opening or answering (the log says why), and only
   // the list of films answers its error. One another program holds is
-  // waited for within the one limit a film's open shares with it.
+  // waited for within the one limit a film's open shares with it; past it,
+  // a film made then is made but its making answers that it isn't listed
+  // yet, and the films it kept out are listed at the next call that reaches it.
   ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library);
   ~ProjectRouter() override;
 
