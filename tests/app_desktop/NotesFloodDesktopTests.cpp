@@ -50,12 +50,15 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   // Two agents, each with a store of its own, as two tool servers would be.
   // Each writes at least `perAgent` notes, one every 15 ms (about as fast as
   // the store wrote them when a note's cost grew with the film's notes), and
-  // goes on until the director's notes are kept, so they are typed under
-  // the flood however fast a note is written; past `perAgent`, one every
-  // 40 ms, so a loaded machine's slower typing is still met by notes
-  // arriving before the film grows past what the cap allows.
-  constexpr int perAgent = 700, mostPerAgent = 6000;
-  std::atomic<bool> stop{false}, kept{false};
+  // goes on until the director's notes are stored, so they are typed and
+  // stored under the flood however fast a note is written or slow the
+  // machine; past `perAgent`, one every 40 ms, and past `floodPerAgent` one
+  // every half second, so a loaded machine's slower typing still meets notes
+  // arriving while the film grows no faster than the window takes them in.
+  // The agents' own bound only ends them should the case itself never end.
+  constexpr int perAgent = 700, floodPerAgent = 6000;
+  const auto agentsEnd = std::chrono::steady_clock::now() + 30min;
+  std::atomic<bool> stop{false}, stored{false}, outlasted{false};
   std::atomic<int> attempted{0};
   std::atomic<int> written{0};
   std::atomic<int> busy{0};
@@ -65,8 +68,12 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   for (int agent = 0; agent < 2; ++agent)
     agents.emplace_back([&, agent] {
       ProjectStore store(desk.film);
-      for (int i = 0; (i < perAgent || !kept) && i < mostPerAgent && !stop; ++i) {
-        std::this_thread::sleep_for(i < perAgent ? 15ms : 40ms);
+      for (int i = 0; (i < perAgent || !stored) && !stop; ++i) {
+        if (std::chrono::steady_clock::now() > agentsEnd) {
+          outlasted = true;
+          break;
+        }
+        std::this_thread::sleep_for(i < perAgent ? 15ms : i < floodPerAgent ? 40ms : 500ms);
         ++attempted;
         try {
           store.notes().addComment("Agent " + std::to_string(agent) + " note " + std::to_string(i), "Claude",
@@ -112,6 +119,7 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   };
   constexpr int notes = 2;
   int saved = 0, told = 0;
+  const int attemptedBeforeTheNotes = attempted;
   for (int k = 1; k <= notes; ++k) {
     SCOPED_TRACE(k);
     const std::string words = "Hold the gulls longer " + std::to_string(k);
@@ -146,7 +154,14 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
     }
     ++saved;
   }
-  kept = true;
+  const auto storedNotes = [&] {
+    return desk.sql(
+        "SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') LIKE "
+        "'Hold the gulls longer %'");
+  };
+  EXPECT_TRUE(waitFor([&] { return storedNotes() == std::to_string(saved); }, 60s))
+      << "of " << saved << " notes saved with Return, " << storedNotes() << " were stored";
+  stored = true;
   const int attemptedAtEnd = attempted;
   for (auto& t : agents) t.join();
   agents.clear();
@@ -154,16 +169,9 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   EXPECT_GE(attempted.load(), 2 * perAgent);
   EXPECT_EQ(written.load() + busy.load(), attempted.load());
   EXPECT_LT(busy.load(), attempted.load() / 20) << "the agents were mostly refused";
-  EXPECT_LT(attemptedAtEnd, 2 * mostPerAgent) << "the agents ended before the director's notes";
+  EXPECT_FALSE(outlasted) << "the agents ended before the director's notes were stored";
+  EXPECT_GT(attemptedAtEnd, attemptedBeforeTheNotes) << "no agent's note came while the director's were kept";
   EXPECT_EQ(told, 0) << "a note was refused";
-
-  const auto stored = [&] {
-    return desk.sql(
-        "SELECT COUNT(*) FROM comments WHERE json_extract(payload, '$.text') LIKE "
-        "'Hold the gulls longer %'");
-  };
-  EXPECT_TRUE(waitFor([&] { return stored() == std::to_string(saved); }, 60s))
-      << "of " << saved << " notes saved with Return, " << stored() << " were stored";
 
   desk.key("ctrl+q");
   // A hang guard, not a measure: nothing is left for the quit to wait on.

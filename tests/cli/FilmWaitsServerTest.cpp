@@ -488,7 +488,9 @@ TEST(FilmWaitsServer, ACancelledCallStopsWaitingForTheOpenOfAHeldFilm) {
 // moment, it costs the film's open that moment and the film is listed
 // after; held past the limit, it costs the open and a new film's making one
 // limit in all, not one for each wait on it, the film opens all the same and
-// the log says why it isn't listed; it is listed once the library is let go.
+// the log says why it isn't listed yet, and the new film is made and open
+// but its making answers that it isn't listed; both are listed at the next
+// call that reaches the library once it is let go.
 TEST(FilmWaitsServer, AFilmLibraryAnotherProgramHoldsCostsAFilmsOpenOneLimitInAll) {
   const struct {
     const char* name;
@@ -538,23 +540,36 @@ TEST(FilmWaitsServer, AFilmLibraryAnotherProgramHoldsCostsAFilmsOpenOneLimitInAl
     // Three waits of the limit took 30 s; the one, ten and a little.
     EXPECT_LT(Clock::now() - sent, 20s);
     const auto making = Clock::now();
-    server.send(callLine(2, "korvessan_create_project",
-                         JSONValue{{"path", (films.folder / "New.korvessan").string()}, {"name", "New"}}));
-    const auto made = nextAnswer(server, 120s);
-    ASSERT_TRUE(made);
-    EXPECT_EQ((*made)["isError"], false) << json::dump(*made);
+    const fs::path made = films.folder / "New.korvessan";
+    server.send(callLine(2, "korvessan_create_project", JSONValue{{"path", made.string()}, {"name", "New"}}));
+    const auto answered = nextAnswer(server, 120s);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ((*answered)["value"],
+              (JSONValue{{"code", "database_busy"},
+                         {"message", "Another program held the film library at " + library.string() +
+                                         " past 10 seconds, so the film made at " + made.string() +
+                                         " isn’t listed in it yet. The film itself is made and open: carry on with "
+                                         "it by its path; it is listed at the next call that reaches the library."}}))
+        << json::dump(*answered);
     EXPECT_LT(Clock::now() - making, 20s);
-    EXPECT_NE(films.log().find("The film library at " + library.string() + " can’t be opened"), std::string::npos)
+    EXPECT_NE(films.log().find("Another program held the film library at " + library.string() +
+                               " past 10 seconds, so the film at " + film.string() +
+                               " isn’t listed in it yet; it is listed at the next call that reaches the library, "
+                               "and the film itself is open."),
+              std::string::npos)
         << films.log();
+    server.send(callLine(3, "korvessan_add_comment", note(made, "on the new film")));
+    const auto noted = nextAnswer(server, 120s);
+    ASSERT_TRUE(noted);
+    EXPECT_EQ((*noted)["isError"], false) << json::dump(*noted);
     holder->release();
-    server.send(callLine(3, "korvessan_open_project", JSONValue{{"path", film.string()}}));
-    const auto again = nextAnswer(server, 120s);
-    ASSERT_TRUE(again);
-    EXPECT_EQ((*again)["isError"], false) << json::dump(*again);
     const JSONValue names = listed(4);
-    EXPECT_NE(std::find(names.begin(), names.end(), JSONValue("Held")), names.end()) << json::dump(names);
+    for (const char* name : {"Held", "New"})
+      EXPECT_NE(std::find(names.begin(), names.end(), JSONValue(name)), names.end())
+          << name << " isn't listed: " << json::dump(names);
     server.closeInput();
     EXPECT_EQ(server.waitForExit(30s), 0);
+    EXPECT_EQ(ProjectStore(made).read().name, "New");
   }
 }
 
@@ -736,13 +751,22 @@ TEST(FilmWaitsServer, CallsWaitingOnAHeldFilmLibraryKeepAnOpenFilmAnswered) {
     if (id == 100 || id == 102) {
       EXPECT_EQ(answer["value"], cancelled) << json::dump(answer);
     } else if (making.count(id)) {
-      EXPECT_EQ(answer["isError"], false) << "a film wasn't made for the library: " << json::dump(answer);
+      EXPECT_EQ(answer["value"]["code"], "database_busy") << json::dump(answer);
+      const fs::path made = films.folder / ("New " + std::to_string(id - 100) + ".korvessan");
+      EXPECT_TRUE(fs::exists(made / "project.sqlite")) << "a film wasn't made for the library: " << json::dump(answer);
     } else {
       EXPECT_EQ(answer["isError"], true) << json::dump(answer);
     }
   }
   holder.release();
-  EXPECT_TRUE(fs::exists(films.folder / "New 1.korvessan" / "project.sqlite"));
+  // Every film made while the library was held is listed at the next call.
+  server.send(callLine(3, "korvessan_projects", JSONValue::object()));
+  const auto listed = nextAnswer(server, 120s);
+  ASSERT_TRUE(listed);
+  std::set<std::string> names;
+  for (const auto& entry : (*listed)["value"]["projects"]) names.insert(entry["name"].get<std::string>());
+  for (int id : making)
+    EXPECT_TRUE(names.count("New " + std::to_string(id - 100))) << id << ": " << json::dump(*listed);
   server.closeInput();
   EXPECT_EQ(server.waitForExit(30s), 0);
 }

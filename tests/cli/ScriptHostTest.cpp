@@ -4,6 +4,8 @@
 
 #include "core/json/Json.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "support/PidsGroup.hpp"
+#include "support/ProcFile.hpp"
 #include "tools/script/host/ScriptHost.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -333,47 +336,99 @@ TEST(ScriptHost, ARunningHostIsClosedOff) {
 }
 
 // The host's parent goes away while the script waits for an answer: the host
-// ends with status 3. This process takes the orphan in, to see its status.
+// ends with status 3, whatever signals it was started with held back. This
+// process takes the orphan in, to see its status.
 TEST(ScriptHost, EndsWhenItsParentIsGone) {
-  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  int input[2], output[2], told[2];
-  ASSERT_EQ(::pipe(input), 0);
-  ASSERT_EQ(::pipe(output), 0);
-  ASSERT_EQ(::pipe(told), 0);
-  pid_t middle = ::fork();
-  ASSERT_GE(middle, 0);
-  if (middle == 0) {
-    pid_t host = ::fork();
-    if (host == 0) {
-      ::dup2(input[0], 0);
-      ::dup2(output[1], 1);
-      for (int fd : {input[0], input[1], output[0], output[1], told[0], told[1]}) ::close(fd);
-      char* argv[] = {const_cast<char*>(KORVESSAN_BINARY), const_cast<char*>("script"), nullptr};
-      ::execv(KORVESSAN_BINARY, argv);
-      ::_exit(127);
+  for (const bool heldBack : {false, true}) {
+    SCOPED_TRACE(heldBack ? "its signals held back" : "as the runner starts it");
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int input[2], output[2], told[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    pid_t middle = ::fork();
+    ASSERT_GE(middle, 0);
+    if (middle == 0) {
+      if (heldBack) {
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, nullptr);
+      }
+      pid_t host = ::fork();
+      if (host == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        for (int fd : {input[0], input[1], output[0], output[1], told[0], told[1]}) ::close(fd);
+        char* argv[] = {const_cast<char*>(KORVESSAN_BINARY), const_cast<char*>("script"), nullptr};
+        ::execv(KORVESSAN_BINARY, argv);
+        ::_exit(127);
+      }
+      // The middle parent waits until the host asks for its first answer, then goes.
+      char c;
+      while (::read(output[0], &c, 1) == 1 && c != '\n') {
+      }
+      (void)!::write(told[1], &host, sizeof host);
+      ::_exit(0);
     }
-    // The middle parent waits until the host asks for its first answer, then goes.
-    char c;
-    while (::read(output[0], &c, 1) == 1 && c != '\n') {
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(told[1]);
+    std::string start = startLine("korvessan.timeline(); return 1");
+    ASSERT_EQ(::write(input[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    int status = 0;
+    ASSERT_EQ(::waitpid(middle, &status, 0), middle);
+    pid_t host = 0;
+    ASSERT_EQ(::read(told[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
+    // The host is now this process's child; it notices within a second or so.
+    pid_t ended = 0;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         (ended = ::waitpid(host, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ended == 0) {
+      ::kill(host, SIGKILL);
+      ::waitpid(host, &status, 0);
     }
-    (void)!::write(told[1], &host, sizeof host);
-    ::_exit(0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    for (int fd : {input[1], output[0], told[0]}) ::close(fd);
+    ASSERT_EQ(ended, host) << "the host outlived its parent by a minute";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
   }
-  ::close(input[0]);
-  ::close(output[1]);
-  ::close(told[1]);
-  std::string start = startLine("korvessan.timeline(); return 1");
-  ASSERT_EQ(::write(input[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
-  int status = 0;
-  ASSERT_EQ(::waitpid(middle, &status, 0), middle);
-  pid_t host = 0;
-  ASSERT_EQ(::read(told[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
-  // The host is now this process's child; it notices within a second or so.
-  ASSERT_EQ(::waitpid(host, &status, 0), host);
-  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-  for (int fd : {input[1], output[0], told[0]}) ::close(fd);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// A host in a control group whose limit on tasks leaves it no thread, or
+// one: the host itself is all a script needs, so it runs its script (which
+// makes and drops millions of objects, a collection's work) and answers,
+// with nothing on standard error, whether it waits for an answer a while or
+// works all along.
+TEST(ScriptHost, AHostTheLimitOnTasksLeavesNoThreadRunsItsScript) {
+  const char* code =
+      "let a = []; for (let i = 0; i < 2000000; i++) { a.push({i, s: 'x' + i}); if (a.length > 100000) a = []; } "
+      "korvessan.timeline(); return a.length > 0";
+  for (int room : {0, 1}) {
+    SCOPED_TRACE(std::to_string(room) + " tasks beside the host");
+    korvessan::testing::PidsGroup group;
+    ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+    const std::string folder = group.path().string();
+    // The shell's own builtins only, so the group holds the one task it
+    // execs into the host.
+    const std::string joins = "echo $$ > '" + folder + "/cgroup.procs' && read -r tasks < '" + folder +
+                              "/pids.current' && echo $((tasks + " + std::to_string(room) + ")) > '" + folder +
+                              "/pids.max' && exec '" + KORVESSAN_BINARY + "' script";
+    auto run = subprocess::runProgram({"sh", "-c", joins}, [&](int fd) {
+      const std::string start = startLine(code);
+      subprocess::writeAll(fd, start.data(), start.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      const std::string answer = "{\"value\":{}}\n";
+      subprocess::writeAll(fd, answer.data(), answer.size());
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "{\"arguments\":{},\"call\":\"korvessan_timeline\"}\n{\"done\":true,\"keep\":{},\"shown\":[]}\n");
+    EXPECT_EQ(korvessan::testing::readProcFile(group.path() / "pids.events"), "max 0\n")
+        << "the host asked for a task the limit refused";
+  }
 }
 
 // Each attempt runs in a child of its own that has closed itself off.

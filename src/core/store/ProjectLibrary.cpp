@@ -112,7 +112,11 @@ ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) : file_(url.v
             "name TEXT NOT NULL, last_opened DOUBLE NOT NULL)");
       });
   } catch (const DatabaseError& e) {
-    if (e.isBusy()) throw unavailable("another program held it past 10 seconds");
+    // Held, not unfit: the same library opens once it is let go.
+    if (e.isBusy())
+      throw KorvessanError("database_busy", "The film library at " + file_.string() +
+                                                " can’t be opened: another program held it past 10 seconds. Try "
+                                                "again in a moment.");
     if (!cantWrite(e)) throw;
     throw unavailable("it can’t be written");
   }
@@ -131,9 +135,9 @@ void ProjectLibrary::registerStore(ProjectStore& store) {
     });
   } catch (const DatabaseError& e) {
     if (e.isBusy())
-      throw KorvessanError("library_busy", "Another program held the film library at " + file_.string() +
-                                               ", so the film at " + path +
-                                               " isn’t listed in it yet; the film itself is open.");
+      throw KorvessanError("database_busy", "Another program held the film library at " + file_.string() +
+                                                " past 10 seconds, so the film at " + path +
+                                                " isn’t listed in it; the film itself is open.");
     if (!cantWrite(e)) throw;
     throw KorvessanError("library_unwritable", "The film library at " + file_.string() +
                                                    " can’t be written, so the film at " + path +

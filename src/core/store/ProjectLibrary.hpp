@@ -35,7 +35,8 @@ void fromJSON(const JsonIn& in, ProjectEntry& e);
 class ProjectLibrary {
 public:
   // Opens (creating when missing) the library file; no URL means `defaultURL()`.
-  // One that can't be opened is "library_unavailable", in the program's words.
+  // One that can't be opened is "library_unavailable", in the program's words;
+  // one another program held past the busy limit, "database_busy".
   explicit ProjectLibrary(const std::optional<std::filesystem::path>& url = std::nullopt);
 
   // KORVESSAN_LIBRARY_PATH when set and not empty, else
@@ -44,8 +45,9 @@ public:
   static std::filesystem::path defaultURL();
 
   // Records or refreshes the store's film under its link-resolved path. A
-  // library that can't be written is "library_unwritable", in the
-  // program's words: the film itself is open all the same.
+  // library that can't be written is "library_unwritable", one another
+  // program held past the busy limit "database_busy", in the program's
+  // words: the film itself is open all the same.
   void registerStore(ProjectStore& store);
   // At most 100 films, most recently opened first.
   std::vector<ProjectEntry> list();
@@ -56,6 +58,7 @@ public:
   static std::optional<std::string> projectID(const std::filesystem::path& folder);
 
   DatabaseQueue& database() const { return *database_; }
+  const std::filesystem::path& file() const { return file_; }
 
 private:
   std::filesystem::path file_;

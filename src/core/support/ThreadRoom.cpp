@@ -41,6 +41,8 @@ Known& known() {
 }
 // Thread starts refused to the process so far: each asks for a new reading.
 std::atomic<std::uint64_t> refusedAll{0};
+// Those refused to this thread (trivially destroyed: no exit handler to register).
+thread_local std::uint64_t refusedHere = 0;
 
 // The number after a status line's name, or none.
 std::optional<unsigned long long> field(const std::string& line, std::string_view name) {
@@ -305,11 +307,18 @@ size_t share(size_t wanted, size_t parts) {
 }
 
 void refused() {
+  ++refusedHere;
   refusedAll.fetch_add(1);
 }
 
 Refusals refusalsSoFar() {
-  return Refusals{refusedAll.load(), groupRefusals()};
+  const std::uint64_t process = refusedAll.load(), here = refusedHere;
+  return Refusals{process, here, groupRefusals()};
+}
+
+Refusals refusalsAtTheEnd() {
+  const std::uint64_t groups = groupRefusals();
+  return Refusals{refusedAll.load(), refusedHere, groups};
 }
 
 namespace {

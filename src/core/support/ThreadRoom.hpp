@@ -50,17 +50,24 @@ void refused();
 
 // Thread and task starts refused so far wherever they can be seen: to any
 // thread of the process (as the executable's start of GLib's threads and
-// ours count them) and by the limits of its control groups (the kernel's
-// count, which also holds those a library made out of sight, and its
-// children's). A library that starts its threads from threads of its own,
-// whose words go to a buffer every thread shares, failed for want of a
-// thread when either moved over its call.
+// ours count them), to the calling thread alone of those, and by the limits
+// of its control groups (the kernel's count, which also holds those a
+// library made out of sight, and its children's). A library that starts its
+// threads from threads of its own, whose words go to a buffer every thread
+// shares, failed for want of a thread when either of the first two moved
+// over its call; one that starts them from the calling thread, only when
+// `here` did, or the groups' count by more than the process saw.
 struct Refusals {
   std::uint64_t process = 0;
+  std::uint64_t here = 0;
   std::uint64_t groups = 0;
   bool operator==(const Refusals&) const = default;
 };
+// As a call starts, and as it ends: the process's count and the groups' are
+// read in the order that leaves a refusal met between the two reads out of
+// the groups' excess over the process's (it moves the groups' first).
 Refusals refusalsSoFar();
+Refusals refusalsAtTheEnd();
 
 // A part that holds threads it could give back (a child begun under other
 // limits than hold now, whose pools never shrink) names how, once; giveBack

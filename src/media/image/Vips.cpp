@@ -50,18 +50,30 @@ void start() {
   if (concurrency.exchange(now) != now) vips_concurrency_set(now);
 }
 
-std::optional<KorvessanError> shortage() {
-  // errno is not libvips's to keep: only its own words, and whether the
-  // process has room left, say what it was short of.
+namespace {
+
+// errno is not libvips's to keep: only its own words, and whether the
+// process has room left, say what it was short of.
+std::optional<KorvessanError> shortageSaid(bool ofThreads) {
   const char* said = vips_error_buffer();
   const auto says = [&](const char* words) { return said && std::strstr(said, words); };
   std::optional<KorvessanError> out;
-  if (says("Error creating thread"))
+  if (ofThreads && says("Error creating thread"))
     out = Shortage::ofThreads();
   else if (says("out of memory") || says("Out of memory") || says("Cannot allocate memory") || Shortage::memoryTight())
     out = Shortage::ofMemory();
   vips_error_clear();
   return out;
+}
+
+}  // namespace
+
+std::optional<KorvessanError> shortage() {
+  return shortageSaid(true);
+}
+
+std::optional<KorvessanError> shortageOfMemory() {
+  return shortageSaid(false);
 }
 
 std::optional<KorvessanError> shortage(const ThreadRoom::Refusals& before) {

@@ -27,6 +27,9 @@ void start();
 // every thread shares, still says by then.
 std::optional<KorvessanError> shortage();
 std::optional<KorvessanError> shortage(const ThreadRoom::Refusals& before);
+// The same of memory alone: the buffer's words of a thread can be another
+// thread's, which only the refusals' counts tell apart.
+std::optional<KorvessanError> shortageOfMemory();
 
 // 8-bit RGBA pixels, rows packed top to bottom.
 struct Pixels {

@@ -1,6 +1,7 @@
 #include "media/made/PeopleCheck.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 #include "core/support/ThreadRoom.hpp"
 #include "media/image/Vips.hpp"
 #include "media/image/VipsUnref.hpp"
@@ -60,44 +61,31 @@ std::unique_ptr<Detector> standardDetector() {
 
 namespace {
 
-// A picture that can't be decoded is none, unless the machine was short of
-// memory or a thread for it: that passes on as it is. libvips starts a
-// loader's threads from its own workers, so a refusal is seen wherever it
-// was met since `before`.
-std::nullopt_t undecodedStill(const ThreadRoom::Refusals& before) {
-  if (auto shortage = vips::shortage(before)) throw *shortage;
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<Still> decode(const std::string& bytes) {
-  vips::start();
-  const ThreadRoom::Refusals before = ThreadRoom::refusalsSoFar();
-  Unref<VipsImage> image{vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr)};
-  if (!image.object) {
-    return undecodedStill(before);
+// The picture in `bytes` decoded on this thread, or none when libvips fails
+// it. libvips starts a decode's threads from the thread that asks for its
+// pixels: the loader reads the picture once a region is made on it (all of
+// it here, for a loader that can't read it in order), then the rows are
+// written out, both asked for here.
+std::optional<Still> decodeHere(const std::string& bytes) {
+  Unref<VipsImage> image{
+      vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr)};
+  if (!image.object) return std::nullopt;
+  {
+    Unref<VipsRegion> loaded{vips_region_new(image.object)};
+    if (!loaded.object) return std::nullopt;
   }
   // 8-bit sRGB with three bands, whatever the file held.
   Unref<VipsImage> srgb, flat, eight;
-  if (vips_colourspace(image.object, &srgb.object, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-    return undecodedStill(before);
-  }
+  if (vips_colourspace(image.object, &srgb.object, VIPS_INTERPRETATION_sRGB, nullptr) != 0) return std::nullopt;
   VipsImage* current = srgb.object;
   if (vips_image_hasalpha(current)) {
-    if (vips_flatten(current, &flat.object, nullptr) != 0) {
-      return undecodedStill(before);
-    }
+    if (vips_flatten(current, &flat.object, nullptr) != 0) return std::nullopt;
     current = flat.object;
   }
-  if (vips_cast_uchar(current, &eight.object, nullptr) != 0) {
-    return undecodedStill(before);
-  }
+  if (vips_cast_uchar(current, &eight.object, nullptr) != 0) return std::nullopt;
   size_t size = 0;
   void* memory = vips_image_write_to_memory(eight.object, &size);
-  if (!memory) {
-    return undecodedStill(before);
-  }
+  if (!memory) return std::nullopt;
   Still still;
   still.width = vips_image_get_width(eight.object);
   still.height = vips_image_get_height(eight.object);
@@ -108,6 +96,35 @@ std::optional<Still> decode(const std::string& bytes) {
     for (int c = 0; c < 3; ++c) still.rgb[i * 3 + c] = pixels[i * bands + std::min(c, bands - 1)];
   g_free(memory);
   return still;
+}
+
+}  // namespace
+
+std::optional<Still> decode(const std::string& bytes) {
+  vips::start();
+  // Bytes no loader takes for a picture are none, whatever thread was
+  // refused meanwhile: telling needs no thread.
+  if (!vips_foreign_find_load_buffer(bytes.data(), bytes.size())) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  for (int attempt = 0;; ++attempt) {
+    const ThreadRoom::Refusals before = ThreadRoom::refusalsSoFar();
+    if (std::optional<Still> still = decodeHere(bytes)) return still;
+    // A picture that can't be decoded is none, unless the machine was short
+    // of memory or of a thread for this decode: that passes on as it is.
+    if (auto memory = vips::shortageOfMemory()) throw *memory;
+    const ThreadRoom::Refusals after = ThreadRoom::refusalsAtTheEnd();
+    if (after.here != before.here) throw Shortage::ofThreads();
+    // A task refused that no thread start of this process saw (a library's
+    // own thread, or another process's of its groups) may have been this
+    // decode's: a second decode tells, unless one is refused again.
+    if (after.groups - before.groups > after.process - before.process) {
+      if (attempt == 0) continue;
+      throw Shortage::ofThreads();
+    }
+    return std::nullopt;
+  }
 }
 
 bool anyPerson(const std::vector<std::string>& images, Detector& detector) {

@@ -256,7 +256,8 @@ void RenderWorker::stop() {
 }
 
 void RenderWorker::start(double limitSeconds) {
-  start(limitSeconds, nullptr);
+  std::lock_guard guard(lock_);
+  startHeld(limitSeconds, nullptr);
 }
 
 // A worker whose only job was to say which renderer there is (GPUProbe)
@@ -308,8 +309,7 @@ void RenderWorker::stopStale() {
   stale.clear();
 }
 
-void RenderWorker::start(double limitSeconds, const std::function<void()>& tick) {
-  std::lock_guard guard(lock_);
+void RenderWorker::startHeld(double limitSeconds, const std::function<void()>& tick) {
   // A worker started under other limits on threads than hold now is
   // replaced: its pools (the renderer's above all, which never shrinks) were
   // sized by a room there no longer is.
@@ -427,12 +427,14 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
   // replaced once; one that dies on this very request fails it.
   for (int attempt = 0;; ++attempt) {
     if (cancelled()) throw cancel;
-    start(std::max(0.0, deadline - WorkerWire::now()), [&] {
+    // Held from the worker's start to its answer: a worker begun for this
+    // frame is never given back (as one begun under other limits) from
+    // under it before it is asked.
+    std::lock_guard guard(lock_);
+    startHeld(std::max(0.0, deadline - WorkerWire::now()), [&] {
       if (stop.stop_requested()) throw cancel;
     });
-    std::lock_guard guard(lock_);
     if (cancelled()) throw cancel;
-    if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
     auto watch = [&, pid, limit = child_->residentLimit] {
       if (stop.stop_requested()) throw cancel;
@@ -562,10 +564,10 @@ RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_
   for (int attempt = 0;; ++attempt) {
     // The limit is the work's own: a renderer slow to start on a busy machine
     // must not make a sound request look like one that never ends.
-    start(limitSeconds);
-    const double deadline = WorkerWire::now() + limitSeconds;
+    // Held from the worker's start to its answer, as a frame's is.
     std::lock_guard guard(lock_);
-    if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
+    startHeld(limitSeconds, nullptr);
+    const double deadline = WorkerWire::now() + limitSeconds;
     pid_t pid = child_->process.pid();
     auto watch = [pid, limit = child_->residentLimit] {
       if (residentBytes(pid) > limit)

@@ -144,8 +144,9 @@ private:
   // frame's limit and cancels.
   WorkerWire::Message draw(const CompiledSequence& compiled, const MediaTime& time, const JSONValue& request,
                            double limitSeconds, const std::stop_token& stop, std::vector<uint8_t>* into = nullptr);
-  // start(), with `tick` called while the worker says hello.
-  void start(double limitSeconds, const std::function<void()>& tick);
+  // start(), with `tick` called while the worker says hello, and `lock_`
+  // held by the caller: the worker is there once it returns.
+  void startHeld(double limitSeconds, const std::function<void()>& tick);
   void sendModel(const CompiledSequence& compiled, double deadline);
   Options options_;
   std::atomic<int64_t> generation_{0};

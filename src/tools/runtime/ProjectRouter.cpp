@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 namespace fs = std::filesystem;
@@ -53,7 +55,7 @@ ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_p
     boundPath_ = defaultRuntime_->filmPath();
     boundStoreURL_ = defaultRuntime_->store().url();
     runtimes_[defaultRuntime_->filmPath().string()] = defaultRuntime_;
-    noteInLibrary(defaultRuntime_->store());
+    noteInLibrary(defaultRuntime_);
   }
 }
 
@@ -86,21 +88,78 @@ std::chrono::steady_clock::time_point ProjectRouter::openingEnds() {
   return sent.value_or(std::chrono::steady_clock::now()) + DatabaseConfiguration().busyTimeout;
 }
 
-void ProjectRouter::noteInLibrary(ProjectStore& store) {
+std::optional<KorvessanError> ProjectRouter::noteInLibrary(const std::shared_ptr<ToolRuntime>& film) {
+  ProjectStore& store = film->store();
+  const std::string key = store.url().string();
   try {
     library()->registerStore(store);
   } catch (const KorvessanError& e) {
-    // A wait its call's cancel gave up says nothing of the library.
-    if (CallContext::current().cancelled()) return;
-    const bool own =
-        e.code() == "library_unwritable" || e.code() == "library_unavailable" || e.code() == "library_busy";
+    // Another program held it: listed at the next call that reaches the
+    // library. One that can't be written or opened never takes it.
+    const bool held = e.code() == "database_busy";
+    const fs::path libraryAt = libraryFile();
     std::lock_guard lock(libraryMutex_);
-    if (untold_.insert(store.url().string()).second)
-      KorvessanLog::warning(
-          own ? e.message()
-              : "The film at " + store.url().string() + " isn’t listed in the film library: " + e.message(),
-          "tools");
+    if (held) unlisted_[key] = film;
+    // A wait its call's cancel gave up says nothing of the library.
+    if (CallContext::current().cancelled()) return std::nullopt;
+    const bool own = e.code() == "library_unwritable" || e.code() == "library_unavailable";
+    if (untold_.insert(key).second)
+      KorvessanLog::warning(held ? "Another program held the film library at " + libraryAt.string() +
+                                       " past 10 seconds, so the film at " + key +
+                                       " isn’t listed in it yet; it is listed at the next call that reaches the "
+                                       "library, and the film itself is open."
+                            : own ? e.message()
+                                  : "The film at " + key + " isn’t listed in the film library: " + e.message(),
+                            "tools");
+    if (held) return e;
+    return std::nullopt;
   }
+  {
+    std::lock_guard lock(libraryMutex_);
+    unlisted_.erase(key);
+    untold_.erase(key);
+  }
+  listUnlisted();
+  return std::nullopt;
+}
+
+void ProjectRouter::listUnlisted() {
+  std::map<std::string, std::shared_ptr<ToolRuntime>> waiting;
+  {
+    std::lock_guard lock(libraryMutex_);
+    waiting = unlisted_;
+  }
+  if (waiting.empty()) return;
+  // A moment's wait at most: a library still held keeps them for the next call.
+  const DatabaseQueue::WaitsUntil aMoment(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+  std::shared_ptr<ProjectLibrary> taking;
+  try {
+    taking = library();
+  } catch (const KorvessanError&) {
+    return;
+  }
+  for (const auto& [key, film] : waiting) {
+    // A film gone from its folder (to the trash, say) is listed no more.
+    struct stat seen {};
+    bool registered = false;
+    if (!film->store().isGone() && ::lstat((fs::path(key) / "project.sqlite").c_str(), &seen) == 0) {
+      try {
+        taking->registerStore(film->store());
+        registered = true;
+      } catch (const KorvessanError& e) {
+        if (e.code() == "database_busy") break;
+        // Refused for good (a library made read-only since): as it was told.
+      }
+    }
+    std::lock_guard lock(libraryMutex_);
+    if (auto it = unlisted_.find(key); it != unlisted_.end() && it->second == film) unlisted_.erase(it);
+    if (registered) untold_.erase(key);
+  }
+}
+
+fs::path ProjectRouter::libraryFile() {
+  std::lock_guard lock(libraryMutex_);
+  return library_ ? library_->file() : ProjectLibrary::defaultURL();
 }
 
 ProjectRouter::~ProjectRouter() = default;
@@ -291,7 +350,7 @@ std::shared_ptr<ToolRuntime> ProjectRouter::runtime(const fs::path& url) {
         return ToolRuntime::make(std::make_shared<ProjectStore>(url));
       },
       true);
-  if (opened) noteInLibrary(film->store());
+  if (opened) noteInLibrary(film);
   return film;
 }
 
@@ -346,6 +405,7 @@ ToolResponse ProjectRouter::projects(const fs::path* only) {
   std::vector<ProjectEntry> entries;
   {
     const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
+    listUnlisted();
     entries = library()->list();
   }
   for (const auto& entry : entries) {
@@ -366,7 +426,13 @@ ToolResponse ProjectRouter::createProject(const JSONValue& arguments) {
     const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
     made = openOnce(
         url.string(), [&] { return ToolRuntime::make(ProjectStore::create(url, name)); }, false);
-    noteInLibrary(made->store());
+    // Made, but not listed: the call says so, and the film stays made and open.
+    if (noteInLibrary(made))
+      throw KorvessanError("database_busy",
+                           "Another program held the film library at " + libraryFile().string() +
+                               " past 10 seconds, so the film made at " + made->store().url().string() +
+                               " isn’t listed in it yet. The film itself is made and open: carry on with it by its "
+                               "path; it is listed at the next call that reaches the library.");
   }
   return made->invoke("korvessan_inspect", JSONValue::object());
 }
@@ -377,7 +443,7 @@ ToolResponse ProjectRouter::openProject(const JSONValue& arguments) {
   {
     const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
     film = runtime(url);
-    noteInLibrary(film->store());
+    noteInLibrary(film);
   }
   ToolResponse response = film->invoke("korvessan_inspect", JSONValue::object());
   if (json::asBool(json::member(arguments, "showInApp")) == std::optional<bool>(true)) {
@@ -388,6 +454,8 @@ ToolResponse ProjectRouter::openProject(const JSONValue& arguments) {
 }
 
 void ProjectRouter::cancelAll() {
+  // The films another program kept out of the library, while it lets them in.
+  listUnlisted();
   std::vector<std::shared_ptr<ToolRuntime>> all;
   {
     std::lock_guard lock(mutex_);

@@ -29,7 +29,9 @@ public:
   // the list of films, not the films: one that can't be opened or written
   // keeps no film from opening or answering (the log says why), and only
   // the list of films answers its error. One another program holds is
-  // waited for within the one limit a film's open shares with it.
+  // waited for within the one limit a film's open shares with it; past it,
+  // a film made then is made but its making answers that it isn't listed
+  // yet, and the films it kept out are listed at the next call that reaches it.
   ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library);
   ~ProjectRouter() override;
 
@@ -73,8 +75,16 @@ private:
   ToolResponse openProject(const JSONValue& arguments);
   static std::filesystem::path projectURL(const std::string& text);
   // Records the film in the library where it can; a library that can't take
-  // it is told once per film in the log.
-  void noteInLibrary(ProjectStore& store);
+  // it is told once per film in the log. One another program held past its
+  // limit is that refusal, and the film is listed at the next call that
+  // reaches the library.
+  std::optional<KorvessanError> noteInLibrary(const std::shared_ptr<ToolRuntime>& film);
+  // Lists the films another program kept out of the library, while it lets
+  // them in (a moment's wait at most); those gone from their folders are
+  // dropped.
+  void listUnlisted();
+  // Where the library is, or would be once it can be opened.
+  std::filesystem::path libraryFile();
   // The library, opened again when it couldn't be before; its error else.
   std::shared_ptr<ProjectLibrary> library();
   static void checkJobSet(const std::string& name);
@@ -86,7 +96,9 @@ private:
   std::shared_ptr<ProjectLibrary> library_;  // under libraryMutex_; none while it can't be opened
   std::mutex libraryMutex_;
   std::set<std::string> untold_;  // under libraryMutex_: films the library couldn't take, told once
-  int libraryOpening_ = 0;        // under libraryMutex_: calls opening the library now
+  // Under libraryMutex_: films another program kept out of the library, by store path.
+  std::map<std::string, std::shared_ptr<ToolRuntime>> unlisted_;
+  int libraryOpening_ = 0;  // under libraryMutex_: calls opening the library now
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;
   struct Opening {

@@ -1,4 +1,5 @@
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/image/Vips.hpp"
 #include "media/made/PeopleCheck.hpp"
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <vips/vips.h>
@@ -154,6 +156,85 @@ TEST(PeopleCheck, APictureDecodedWhileNoThreadCanStartIsAShortageNotUnreadable) 
       EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
     }
   }
+}
+
+// In a child of the test: libvips's threads started once (a picture
+// decoded), the child moved into `group`, and its limit set to the tasks it
+// holds, so that another thread of the child is refused a thread again and
+// again, as a pool of the program's is (and counts it). A decode takes
+// libvips's idle threads again, so whatever fails now fails on its bytes:
+// bytes that are no picture, and a picture whose rows are broken, are none
+// every time, and the picture still decodes.
+void decodeWhileAnotherThreadIsRefused(const fs::path& group, const std::string& picture, const std::string& broken) {
+  vips::start();
+  ASSERT_TRUE(decode(picture));
+  std::ofstream(group / "cgroup.procs") << ::getpid() << "\n";
+  std::atomic<bool> done{false};
+  std::atomic<int> refusals{0};
+  std::thread refused([&] {
+    while (!done) {
+      try {
+        std::thread([] {}).join();
+      } catch (const std::system_error&) {
+        ThreadRoom::refused();
+        ++refusals;
+      }
+    }
+  });
+  std::ofstream(group / "pids.max") << korvessan::testing::readProcFile(group / "pids.current");
+  while (refusals == 0) std::this_thread::yield();
+  std::string noise(4096, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } none[] = {{"words", "not a picture"}, {"noise", noise}, {"nothing", ""}, {"a PNG's broken rows", broken}};
+  std::map<std::string, std::map<std::string, int>> outcomes;
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& c : none) {
+      std::string outcome = "decoded";
+      try {
+        if (!decode(c.bytes)) outcome = "unreadable";
+      } catch (const KorvessanError& e) {
+        outcome = e.code();
+      }
+      ++outcomes[c.name][outcome];
+    }
+    ++outcomes["the picture"][decode(picture) ? "decoded" : "unreadable"];
+  }
+  const int during = refusals;
+  std::ofstream(group / "pids.max") << "max\n";
+  done = true;
+  refused.join();
+  for (const auto& c : none) EXPECT_EQ(outcomes[c.name], (std::map<std::string, int>{{"unreadable", 20}})) << c.name;
+  EXPECT_EQ(outcomes["the picture"], (std::map<std::string, int>{{"decoded", 20}}));
+  EXPECT_GT(during, 100) << "the other thread wasn't refused all along";
+}
+
+// While another thread of the process is refused over and over, a decode
+// that fails on its bytes alone is a picture that can't be read, never the
+// shortage: only a decode whose own threads were refused is that (above).
+TEST(PeopleCheck, BytesThatAreNoPictureAreNoneWhileAnotherThreadIsRefused) {
+  if (const char* inChild = std::getenv("KORVESSAN_TEST_REFUSED_GROUP")) {
+    decodeWhileAnotherThreadIsRefused(inChild, bytesOf(std::getenv("KORVESSAN_TEST_DECODE_PICTURE")),
+                                      bytesOf(std::getenv("KORVESSAN_TEST_BROKEN_PICTURE")));
+    return;
+  }
+  korvessan::testing::TestFolder folder;
+  const fs::path picture = folder / "sheet.jpg", png = folder / "sheet.png", broken = folder / "broken.png";
+  for (const fs::path& made : {picture, png})
+    korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360", "-frames:v", "1", "-y", made.string()});
+  // Its signature and header whole, everything after them scrambled.
+  std::string bytes = bytesOf(png);
+  for (size_t i = 33; i < bytes.size(); ++i) bytes[i] = char(bytes[i] ^ 0x5a);
+  std::ofstream(broken, std::ios::binary) << bytes;
+  korvessan::testing::PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun run = korvessan::testing::runTestInChild({{"KORVESSAN_TEST_REFUSED_GROUP", group.path().string()},
+                                                           {"KORVESSAN_TEST_DECODE_PICTURE", picture.string()},
+                                                           {"KORVESSAN_TEST_BROKEN_PICTURE", broken.string()},
+                                                           {"LSAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
 }
 
 }  // namespace

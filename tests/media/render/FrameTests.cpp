@@ -1,5 +1,6 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/ThreadRoom.hpp"
 #include "media/render/RenderFixtures.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "media/render/SharedFrames.hpp"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -751,6 +753,62 @@ TEST_F(FrameTest, AWorkerThatEndsMidFrameWhileItsGroupRefusedATaskIsTheShortage)
   PidsGroup group;
   ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
   const ChildRun run = runTestInChild({{"KORVESSAN_TEST_FRAME_GROUP", group.path().string()}});
+  EXPECT_TRUE(passedInChild(run)) << run.output << run.errors;
+}
+
+// A worker a frame or a request has begun is its own until it answers:
+// giving back the threads of idle workers begun under other limits, as a
+// call refused a thread does (again and again while a limit on tasks flips),
+// never takes it from under the call between the worker's start and the
+// call's drawing. Drawn from a child of the test in a pids group whose
+// limit flips between two that bind nothing, so each worker is begun under
+// other limits than hold a moment later.
+TEST_F(FrameTest, AWorkerACallHasBegunIsNeverGivenBackUnderIt) {
+  if (const char* group = std::getenv("KORVESSAN_TEST_STALE_GROUP")) {
+    std::ofstream(fs::path(group) / "cgroup.procs") << ::getpid() << "\n";
+    MediaAsset grey = assetOf(renderFixture("grey.mov"));
+    Project film = filmWith({grey});
+    film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+    const auto compiled = compile(film);
+    std::atomic<bool> done{false};
+    std::thread flipping([&] {
+      for (int i = 0; !done; ++i) {
+        std::ofstream(fs::path(group) / "pids.max") << 100000 + i % 2 << "\n";
+        // As a call refused its thread does: the limits are read again.
+        ThreadRoom::refused();
+        ThreadRoom::giveBack();
+      }
+    });
+    std::mutex lock;
+    std::map<std::string, int> outcomes;
+    std::vector<std::thread> calls;
+    for (int t = 0; t < 6; ++t)
+      calls.emplace_back([&, t] {
+        for (int i = 0; i < 10; ++i) {
+          std::string outcome = "answered";
+          try {
+            if (t % 2)
+              worker.frame(*compiled, MediaTime::zero, 64, 60);
+            else
+              worker.request(JSONValue{{"op", "declared"}, {"kind", "effect"}},
+                             "stitchable vec4 effect(Pixel s) { return s; }\n", 60);
+          } catch (const KorvessanError& e) {
+            outcome = e.code() + ": " + e.message();
+          }
+          std::lock_guard hold(lock);
+          ++outcomes[outcome];
+        }
+      });
+    for (auto& call : calls) call.join();
+    done = true;
+    flipping.join();
+    std::ofstream(fs::path(group) / "pids.max") << "max\n";
+    EXPECT_EQ(outcomes, (std::map<std::string, int>{{"answered", 60}}));
+    return;
+  }
+  PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun run = runTestInChild({{"KORVESSAN_TEST_STALE_GROUP", group.path().string()}});
   EXPECT_TRUE(passedInChild(run)) << run.output << run.errors;
 }
 

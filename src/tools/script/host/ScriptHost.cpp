@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,7 +21,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
+
+// The engine's allocator, where it is the engine's own (absent where the
+// engine was built on the system's).
+extern "C" void pas_scavenger_suspend(void) __attribute__((weak));
 
 namespace korvessan::ScriptHost {
 
@@ -215,16 +219,30 @@ JSCValue* evaluate(JSCContext* context, const std::string& code, const char* sou
              : jsc_context_evaluate(context, code.c_str(), static_cast<gssize>(code.size()));
 }
 
-// Ends the process when its parent is gone; never stopped.
+pid_t watchedParent = 0;
+
+void lookForParent(int) {
+  const pid_t now = ::getppid();
+  if (now == 1 || now != watchedParent) ::_exit(3);
+}
+
+// Ends the process when its parent is gone; never stopped. A timer's signal
+// each second looks, not a thread: under a limit on tasks the process itself
+// may be all there is room for, and a thread refused would end the script.
 void watchParent(pid_t parent) {
-  std::thread([parent] {
-    for (;;) {
-      timespec second{1, 0};
-      ::clock_nanosleep(CLOCK_MONOTONIC, 0, &second, nullptr);
-      pid_t now = ::getppid();
-      if (now == 1 || now != parent) end(3);
-    }
-  }).detach();
+  watchedParent = parent;
+  struct sigaction look {};
+  look.sa_handler = lookForParent;
+  look.sa_flags = SA_RESTART;
+  sigemptyset(&look.sa_mask);
+  ::sigaction(SIGALRM, &look, nullptr);
+  // Whatever mask the process was started with.
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+  const itimerval everySecond{{1, 0}, {1, 0}};
+  ::setitimer(ITIMER_REAL, &everySecond, nullptr);
 }
 
 // The C library reads the time-zone file again on every local-time call
@@ -244,6 +262,10 @@ void nameTimeZone() {
 // Before the first context: no code pages, no WebAssembly, and no collector
 // helper threads that could start once the process is closed off.
 void setEngineOptions() {
+  // The allocator starts a thread of its own to give memory back, at its
+  // first allocation, and ends the process when it can't have one; a
+  // script's process lives minutes and gives its memory back as it ends.
+  if (pas_scavenger_suspend) pas_scavenger_suspend();
   jsc_options_set_boolean(JSC_OPTIONS_USE_JIT, FALSE);
   jsc_options_set_boolean("useWasm", FALSE);
   jsc_options_set_boolean("useConcurrentGC", FALSE);
