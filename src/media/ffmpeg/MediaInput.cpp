@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <mutex>
+#include <set>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -99,9 +102,65 @@ int64_t MediaInput::seek(void* opaque, int64_t offset, int whence) {
   return at < 0 ? AVERROR(errno) : at;
 }
 
+void noteCodecLine(void* context, const char* text);
+
+namespace {
+
+std::mutex watchesLock;
+std::set<const CodecMemoryWatch*>& watches() {
+  static auto* all = new std::set<const CodecMemoryWatch*>();
+  return *all;
+}
+
+bool startsWith(const char* text, std::string_view start) {
+  return std::string_view(text).substr(0, start.size()) == start;
+}
+
+void onFFmpegLine(void* context, int level, const char* format, va_list arguments) {
+  if (context && format && level <= AV_LOG_ERROR) noteCodecLine(context, format);
+  av_log_default_callback(context, level, format, arguments);
+}
+
+}  // namespace
+
+void noteCodecLine(void* context, const char* text) {
+  // A codec's lines come from its context, or from the copy of it each of
+  // its threads decodes with, which keeps its opaque pointer.
+  if (*static_cast<const AVClass* const*>(context) != avcodec_get_class()) return;
+  const bool memory = startsWith(text, "get_buffer() failed\n") || startsWith(text, "thread_get_buffer() failed") ||
+                      std::strstr(text, "out of memory") || std::strstr(text, "Out of memory") ||
+                      std::strstr(text, "Could not allocate memory") || std::strstr(text, "Cannot allocate");
+  const bool badPicture = std::strstr(text, "image parameters invalid") != nullptr;
+  if (!memory && !badPicture) return;
+  void* opaque = static_cast<AVCodecContext*>(context)->opaque;
+  std::lock_guard lock(watchesLock);
+  auto at = watches().find(static_cast<const CodecMemoryWatch*>(opaque));
+  if (at == watches().end()) return;
+  auto* watch = const_cast<CodecMemoryWatch*>(*at);
+  (badPicture ? watch->badPicture_ : watch->short_).store(true);
+}
+
+CodecMemoryWatch::CodecMemoryWatch() {
+  quietFFmpeg();
+  std::lock_guard lock(watchesLock);
+  watches().insert(this);
+}
+
+void CodecMemoryWatch::watch(AVCodecContext* codec) {
+  codec->opaque = this;
+}
+
+CodecMemoryWatch::~CodecMemoryWatch() {
+  std::lock_guard lock(watchesLock);
+  watches().erase(this);
+}
+
 void quietFFmpeg() {
   static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(quiet, [] {
+    av_log_set_level(AV_LOG_FATAL);
+    av_log_set_callback(onFFmpegLine);
+  });
 }
 
 std::unique_ptr<MediaInput> MediaInput::open(const std::filesystem::path& path, std::stop_token stop) {

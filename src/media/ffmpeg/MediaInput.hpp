@@ -49,6 +49,28 @@ std::string avErrorText(int err);
 // come back as errors. Safe to call from any thread, any number of times.
 void quietFFmpeg();
 
+// Whether a codec said, while it worked, that it couldn't get memory. A
+// decoder that gets no buffer for a picture goes on to call the pictures
+// after it damaged ("no frame!"), so its failure alone can't tell a machine
+// short of memory from a broken file. Set on the codec before it is opened,
+// so that the threads it decodes on report to it too; outlives the codec.
+class CodecMemoryWatch {
+public:
+  CodecMemoryWatch();
+  ~CodecMemoryWatch();
+  void watch(AVCodecContext* codec);
+  CodecMemoryWatch(const CodecMemoryWatch&) = delete;
+  CodecMemoryWatch& operator=(const CodecMemoryWatch&) = delete;
+
+  bool saidShort() const { return short_.load() && !badPicture_.load(); }
+
+private:
+  friend void noteCodecLine(void* codec, const char* text);
+  std::atomic<bool> short_{false};
+  // A picture whose sizes are no picture's fails to get its buffer too.
+  std::atomic<bool> badPicture_{false};
+};
+
 class MediaInput {
 public:
   // Opens `path` and reads its stream parameters. Throws "media_error" when

@@ -1,6 +1,7 @@
 #include "media/render/FrameDecoder.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 #include "core/support/ThreadRoom.hpp"
 #include "media/ffmpeg/PackedPicture.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
@@ -43,7 +44,7 @@ int64_t timestampOf(const AVFrame* f) {
   return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
 }
 
-CodecPtr openDecoder(const AVStream* stream) {
+CodecPtr openDecoder(const AVStream* stream, CodecMemoryWatch& watch) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) throw KorvessanError("media_error", "Couldn't find a decoder for the footage.");
   CodecPtr context(avcodec_alloc_context3(codec));
@@ -56,6 +57,7 @@ CodecPtr openDecoder(const AVStream* stream) {
   context->thread_count =
       static_cast<int>(ThreadRoom::share(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), 16));
   context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  watch.watch(context.get());
   err = avcodec_open2(context.get(), codec, nullptr);
   if (err < 0) throwMediaError("Couldn't open the footage's decoder", err);
   return context;
@@ -137,7 +139,7 @@ FrameDecoder::FrameDecoder(const std::filesystem::path& file, int stream) : stre
   // Only this stream's packets are wanted; the demuxer skips the others.
   for (unsigned i = 0; i < context->nb_streams; ++i)
     context->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-  decoder_ = openDecoder(context->streams[stream]);
+  decoder_ = openDecoder(context->streams[stream], memory_);
   if (context->start_time != AV_NOPTS_VALUE) origin_ = context->start_time;
 }
 
@@ -175,7 +177,7 @@ bool FrameDecoder::next(FramePtr& into) {
       return true;
     }
     if (err == AVERROR_EOF) return false;
-    if (err != AVERROR(EAGAIN)) throwMediaError("Couldn't decode the footage", err);
+    if (err != AVERROR(EAGAIN)) failed(err);
     if (draining_) return false;
     PacketPtr packet = ReadStall::nextWaiting(reader_);
     if (!packet) {
@@ -187,9 +189,16 @@ bool FrameDecoder::next(FramePtr& into) {
     }
     if (packet->stream_index != stream_) continue;
     err = avcodec_send_packet(decoder_.get(), packet.get());
-    if (err < 0 && err != AVERROR(EAGAIN) && err != AVERROR_INVALIDDATA)
-      throwMediaError("Couldn't decode the footage", err);
+    if (err < 0 && err != AVERROR(EAGAIN) && err != AVERROR_INVALIDDATA) failed(err);
   }
+}
+
+void FrameDecoder::failed(int err) const {
+  // Under a limit on the address space a decoder that got no memory for a
+  // picture calls the ones after it damaged: the machine is short, not the
+  // footage.
+  if (memory_.saidShort() && Shortage::addressSpaceLimited()) throw Shortage::ofMemory();
+  throwMediaError("Couldn't decode the footage", err);
 }
 
 void FrameDecoder::seekTo(const ExactTime& time) {

@@ -57,13 +57,15 @@ public:
 
 private:
   bool next(FramePtr& into);
+  [[noreturn]] void failed(int err) const;
   void seekTo(const ExactTime& time);
   // A take time on the stream's own clock.
   ExactTime onFile(const ExactTime& time) const;
 
   std::shared_ptr<MediaReader> reader_;
   int stream_ = -1;
-  int64_t origin_ = 0;  // the container's start, in AV_TIME_BASE units
+  int64_t origin_ = 0;       // the container's start, in AV_TIME_BASE units
+  CodecMemoryWatch memory_;  // outlives the decoder
   CodecPtr decoder_;
   FramePtr current_;
   FramePtr pending_;  // decoded past the last time asked for

@@ -9,12 +9,15 @@
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -463,6 +466,58 @@ TEST(FrameDecoderShortage, AReadThatFoundNoMemoryIsSaidAtEveryLaterFrame) {
     SCOPED_TRACE(t);
     EXPECT_EQ(code(ExactTime{t, 1}), busy);
   }
+}
+
+// A limit on the process's address space, set far above what it takes, so
+// that the decoder reads its failures as a machine under one would.
+struct AddressSpaceLimit {
+  rlimit before{};
+  AddressSpaceLimit() {
+    ::getrlimit(RLIMIT_AS, &before);
+    rlimit limited = before;
+    // Twice what is mapped now, at the least: a sanitized process maps terabytes.
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const rlim_t mapped = pages * rlim_t(::sysconf(_SC_PAGESIZE));
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_max, std::max<rlim_t>(rlim_t(1) << 46, 2 * mapped));
+    EXPECT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+  }
+  ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &before); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+};
+
+// A decoder that gets no memory for its pictures goes on to call the ones
+// after them damaged: under a limit on the address space that is the
+// machine's shortage, never footage that can't be decoded. Without a word of
+// memory, a failure is still the footage's.
+TEST(FrameDecoderShortage, PicturesThatGotNoMemoryAreTheShortageNotDamagedFootage) {
+  testing::TestFolder folder;
+  const std::filesystem::path take = folder.path() / "take.mov";
+  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=24:duration=2", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  AddressSpaceLimit limited;
+  ASSERT_TRUE(Shortage::addressSpaceLimited());
+  FrameDecoder decoder(take, 0);
+  ASSERT_TRUE(decoder.frameAt(ExactTime{0, 1}));
+  std::map<std::string, int> answers;
+  {
+    // Room for the packets, none for a 720p picture.
+    FFmpegAllocations few(512 * 1024);
+    for (int frame = 1; frame < 48; ++frame) {
+      try {
+        decoder.frameAt(ExactTime{frame, 24});
+        ++answers["drawn"];
+      } catch (const KorvessanError& e) {
+        ++answers[e.code() + ": " + e.message()];
+      }
+    }
+  }
+  const std::string busy = Shortage::ofMemory().code() + ": " + Shortage::ofMemory().message();
+  EXPECT_GT(answers[busy], 0);
+  for (const auto& [answer, times] : answers)
+    EXPECT_TRUE(answer == busy || answer == "drawn") << answer << " (" << times << " times)";
 }
 
 }  // namespace
