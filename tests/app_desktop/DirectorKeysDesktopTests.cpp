@@ -300,8 +300,11 @@ TEST(DirectorKeysDesktop, TheStyleListOpensAfreshAndAPointerAtRestLeavesTheKeysC
     const JSONValue* title = named(t, "styleTitle");
     return title && title->value("text", "") == "Alpha Harbour" ? title : nullptr;
   }));
-  // Opened again under the same still pointer: no search, every row with
-  // "None", the current choice lit; Return keeps it.
+  // Opened again under the same still pointer, once the list has finished
+  // closing (a click during its fade turns the fade back, list and all): no
+  // search, every row with "None", the current choice lit; Return keeps it.
+  ASSERT_TRUE(waitFor([&] { return keysStyleRows(desk.items()).first.empty(); }, 20s))
+      << "the list never closed: " << menuListing({keysStyleRows(desk.items()).first, ""});
   desk.click(*field);
   ASSERT_TRUE(opened()) << "the list reopened narrowed: " << menuListing({keysStyleRows(desk.items()).first, ""});
   EXPECT_EQ(keysTextOf(desk.items(), "styleSearch"), "");
