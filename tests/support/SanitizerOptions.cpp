@@ -11,7 +11,11 @@
 namespace {
 
 // Undefined behaviour fails the test like a memory fault, with its stack.
-constexpr const char* kAddressOptions = "halt_on_error=1:detect_stack_use_after_return=0";
+// The thread-local blocks of libraries loaded later (the spelling engine's)
+// are left to the C library's own bookkeeping: the runtime's copy of it
+// reads this C library's as ranges no thread has, and its leak check at exit
+// then faults.
+constexpr const char* kAddressOptions = "halt_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0";
 constexpr const char* kUndefinedOptions = "halt_on_error=1:print_stacktrace=1";
 
 // Plain storage, written by hand and unchecked: the runtime reads it while

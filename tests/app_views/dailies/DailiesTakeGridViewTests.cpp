@@ -762,6 +762,11 @@ TEST_F(DailiesTakeGridLive, OnlyTheCardsPictureStartsADrag) {
   EXPECT_EQ(QQmlProperty(card, QStringLiteral("Drag.mimeData"), qmlContext(card)).read().toMap().value("text/plain"),
             QVariant(QStringLiteral("t1")));
   EXPECT_EQ(film->dailies().take("t1").sceneID, kitchen);
+  // The press's grab of the drag image lands before the window goes: Qt
+  // keeps a grab that never rendered for good.
+  EXPECT_TRUE(view.runUntil([&] {
+    return !QQmlProperty(card, QStringLiteral("Drag.imageSource"), qmlContext(card)).read().toUrl().isEmpty();
+  })) << "the drag image was never grabbed";
 }
 
 // A card's caption that is a file name too long for its line ends in an
