@@ -383,6 +383,12 @@ void ScreeningStage::pointerMoved() {
   wake();
 }
 
+void ScreeningStage::pointerAt(double x, double y) {
+  if (pointerSeen_ && pointerSeen_->first == x && pointerSeen_->second == y) return;
+  pointerSeen_.emplace(x, y);
+  pointerMoved();
+}
+
 void ScreeningStage::hideWhenIdle() {
   if (!appeared_) return;
   const double idle = hideAfter();

@@ -129,6 +129,10 @@ public:
   Q_INVOKABLE void wake();
   // A pointer movement: the pointer shows again, the controls wake.
   Q_INVOKABLE void pointerMoved();
+  // The pointer seen at (x, y): a movement when it stands elsewhere than it
+  // was last seen. Qt hands a resting pointer's place again whenever what
+  // lies under it changes, as the controls fading out do.
+  Q_INVOKABLE void pointerAt(double x, double y);
   Q_INVOKABLE bool handleKey(int key, const QString& text, int modifiers, bool typing);
   Q_INVOKABLE void togglePlayback();
   // A click on the picture; the second of a double click also toggles full screen.
@@ -183,6 +187,7 @@ private:
   bool showsVolume_ = false;
   int screeningsSeen_ = 0;
   double lastWake_ = -1e300;  // the distant past
+  std::optional<std::pair<double, double>> pointerSeen_;
   bool appeared_ = false;
   bool lastChromeVisible_ = true;
   bool pointerHidden_ = false;

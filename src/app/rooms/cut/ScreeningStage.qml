@@ -77,7 +77,7 @@ FocusScope {
 
     // Every pointer movement wakes the controls.
     HoverHandler {
-        onPointChanged: screening.pointerMoved()
+        onPointChanged: screening.pointerAt(point.position.x, point.position.y)
     }
 
     // 3. The hint, during a film's first two screenings.

@@ -73,6 +73,22 @@ TEST_F(ScreeningStageTest, ControlsHideAfterTwoSecondsOfPlayAndThePointerWithThe
   EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
 }
 
+// Qt hands a resting pointer's place again when what lies under it changes,
+// as the controls fading out do: that is no movement, and the controls stay
+// hidden; the pointer moved a point wakes them.
+TEST_F(ScreeningStageTest, APointerSeenAgainWhereItRestsWakesNothing) {
+  stage.appear();
+  stage.pointerAt(300, 40);
+  clock->advance(2);
+  ASSERT_FALSE(stage.chromeVisible());
+  stage.pointerAt(300, 40);
+  EXPECT_FALSE(stage.chromeVisible()) << "the resting pointer brought the controls back";
+  EXPECT_EQ(pointer, std::vector<bool>{true});
+  stage.pointerAt(301, 40);
+  EXPECT_TRUE(stage.chromeVisible());
+  EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
+}
+
 TEST_F(ScreeningStageTest, TheDockHoveredTheVolumeOpenOrAScreenReaderKeepTheControls) {
   struct Row {
     const char* what;
