@@ -29,25 +29,37 @@ Item {
                 found.push(up);
         return found;
     }
-    // A view given no height yet shows nothing: made before its window has
+    // A view given no size yet shows nothing: made before its window has
     // laid it out, a field that takes the keyboard as the form is made
     // would scroll the form as if the view were that small, and it would
-    // open away from its top. The field is shown once the view has its size.
+    // open away from its top. The field is shown once the view has a size,
+    // and again from where the view stood whenever the size changes, until
+    // the keyboard moves on or the view is moved by anything else: a view
+    // laid out in steps ends where its final size puts it.
     property Item waitingField: null
     property Item waitingView: null
+    property point waitingFrom: Qt.point(0, 0)
+    property bool placing: false
     function show(view, item) {
         if (!holds(view, item))
             return;
         if (view.height <= 0 || view.width <= 0) {
+            if (waitingView !== view)
+                waitingFrom = Qt.point(view.contentX, view.contentY);
             waitingField = item;
             waitingView = view;
             return;
         }
+        place(view, item);
+    }
+    function place(view, item) {
+        placing = true;
         const at = item.mapToItem(view.contentItem, 0, 0);
         if (view.contentHeight > view.height)
             view.contentY = nearest(at.y, item.height, view.contentY, view.height, view.originY, view.contentHeight);
         if (view.contentWidth > view.width)
             view.contentX = nearest(at.x, item.width, view.contentX, view.width, view.originX, view.contentWidth);
+        placing = false;
     }
     // The least move of a view's start that shows the stretch from `start`,
     // `length` long, with the margin round it; a list's header starts before 0.
@@ -72,23 +84,33 @@ Item {
             for (const view of scrollers(item))
                 show(view, item);
     }
+    function stopWaiting() {
+        waitingField = null;
+        waitingView = null;
+    }
     Connections {
         target: follow.waitingView
         function onHeightChanged() { follow.sized(); }
         function onWidthChanged() { follow.sized(); }
+        function onContentYChanged() { if (!follow.placing) follow.stopWaiting(); }
+        function onContentXChanged() { if (!follow.placing) follow.stopWaiting(); }
     }
     function sized() {
-        if (!waitingView || waitingView.height <= 0 || waitingView.width <= 0)
+        const view = waitingView, item = waitingField;
+        if (!view || view.height <= 0 || view.width <= 0)
             return;
-        const item = waitingField;
-        waitingField = null;
-        waitingView = null;
-        if (item && item.activeFocus)
-            reveal(item);
+        if (!item || !item.activeFocus || !holds(view, item))
+            return stopWaiting();
+        placing = true;
+        view.contentX = waitingFrom.x;
+        view.contentY = waitingFrom.y;
+        placing = false;
+        place(view, item);
     }
     Connections {
         target: follow.Window.window
         function onActiveFocusItemChanged() {
+            follow.stopWaiting();
             follow.reveal(follow.Window.activeFocusItem);
         }
     }

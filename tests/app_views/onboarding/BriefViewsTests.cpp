@@ -263,10 +263,17 @@ Item {
     QQuickItem* avoidInput = avoid->findChild<QQuickItem*>("input");
     ASSERT_TRUE(avoidInput);
     if (deeper) avoidInput->forceActiveFocus(Qt::TabFocusReason);
-    view.set("pageHeight", 820);
-    (void)view.window().grabWindow();
-    if (!deeper) {
+    // The page may take its height in steps as its window is laid out:
+    // a sliver too short for the title scrolls to it, and at each height
+    // that holds it the step stands at its top again.
+    for (const double height : {12.0, 60.0, 300.0, 820.0}) {
+      view.set("pageHeight", height);
+      (void)view.window().grabWindow();
+      if (deeper || height < 300) continue;
+      SCOPED_TRACE(height);
       EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 0) << "the step opened scrolled";
+    }
+    if (!deeper) {
       EXPECT_DOUBLE_EQ(form->mapToItem(flick, QPointF(0, 0)).y(), 40);
       EXPECT_TRUE(title->hasActiveFocus());
       continue;
