@@ -106,17 +106,23 @@ void FilmWindowView::attach() {
   answersSeen_ = f->queries().unreviewedAnswers().size();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
-    // The launcher's count follows what waits for the director as it
-    // changes, not only when a notification goes.
-    const std::size_t questions = film_->queries().openQuestions().size();
-    const std::size_t answers = film_->queries().unreviewedAnswers().size();
-    if (questions != questionsSeen_ || answers != answersSeen_) {
-      questionsSeen_ = questions;
-      answersSeen_ = answers;
-      if (app_) app_->updateDockBadge();
-    }
     Q_EMIT changed();
   }));
+  // The launcher's count follows what waits for the director as it changes,
+  // not only when a notification goes: looked at when the notes, cuts,
+  // turnovers or questions it is read from change, never at each playhead tick.
+  const auto followWaiting = [this] {
+    if (!film_) return;
+    const std::size_t questions = film_->queries().openQuestions().size();
+    const std::size_t answers = film_->queries().unreviewedAnswers().size();
+    if (questions == questionsSeen_ && answers == answersSeen_) return;
+    questionsSeen_ = questions;
+    answersSeen_ = answers;
+    if (app_) app_->updateDockBadge();
+  };
+  for (auto signal : {&FilmState::notesChanged, &FilmState::cutsChanged, &FilmState::turnoversChanged,
+                      &FilmState::questionsChanged})
+    links_.push_back(connect(&f->state(), signal, this, followWaiting));
   links_.push_back(connect(&f->layers(), &FilmLayers::sweepTokenChanged, this, [this] {
     if (!film_ || film_->layers().sweepToken() == sweepTokenSeen_) return;
     sweepTokenSeen_ = film_->layers().sweepToken();
