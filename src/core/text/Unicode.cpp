@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <limits>
 #include <memory>
 
 namespace korvessan::text {
@@ -26,39 +27,39 @@ const icu::Normalizer2& nfcNormalizer() {
 }
 }  // namespace
 
-size_t graphemeCount(std::string_view s) {
+namespace {
+
+// The characters of `s`, counted no further than one past `most`; by its
+// bytes where the break iterator can't be had. A text of megabytes is never
+// copied whole to count its first few thousand.
+size_t graphemesUpTo(std::string_view s, size_t most) {
   if (s.empty()) return 0;
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) return s.size();
-  icu::UnicodeString text = u(s);
-  it->setText(text);
+  UText* text = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+  if (U_SUCCESS(status)) it->setText(text, status);
   size_t count = 0;
-  it->first();
-  while (it->next() != icu::BreakIterator::DONE) ++count;
+  if (U_FAILURE(status)) {
+    count = s.size();
+  } else {
+    it->first();
+    while (count <= most && it->next() != icu::BreakIterator::DONE) ++count;
+  }
+  it.reset();
+  utext_close(text);
   return count;
+}
+
+}  // namespace
+
+size_t graphemeCount(std::string_view s) {
+  return graphemesUpTo(s, std::numeric_limits<size_t>::max() - 1);
 }
 
 bool moreGraphemesThan(std::string_view s, size_t most) {
   // Each takes a byte at least.
-  if (s.size() <= most) return false;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return true;  // counted by its bytes, as graphemeCount does then
-  // A text of megabytes is never copied whole to count past its first few
-  // thousand characters.
-  UText* text = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
-  if (U_SUCCESS(status)) it->setText(text, status);
-  if (U_FAILURE(status)) {
-    utext_close(text);
-    return true;
-  }
-  size_t count = 0;
-  it->first();
-  while (count <= most && it->next() != icu::BreakIterator::DONE) ++count;
-  it.reset();
-  utext_close(text);
-  return count > most;
+  return s.size() > most && graphemesUpTo(s, most) > most;
 }
 
 std::string graphemePrefix(std::string_view s, size_t count) {
