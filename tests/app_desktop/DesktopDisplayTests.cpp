@@ -2,6 +2,7 @@
 // once, however late its release comes on a loaded machine. The server's
 // own repeats of a held key would otherwise reach the window as presses of
 // their own whenever the window reads them too late to pair them up.
+#include "DesktopSession.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "support/TestDisplay.hpp"
 
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -79,6 +82,28 @@ TEST(DesktopDisplay, AKeyHeldPastTheRepeatDelayIsPressedOnce) {
   ChildProcesses::stop(xev.pid(), ChildProcesses::firmly);
   EXPECT_EQ(told(said, "KeyPress", "x"), 1) << said;
   EXPECT_EQ(told(said, "KeyRelease", "x"), 1);
+}
+
+// A launch that finds no X server (as one does now and then on a loaded
+// machine, just after its server said it was ready) is started again, and
+// what it said is not held against a case that wants a quiet terminal.
+TEST(DesktopDisplay, ALaunchThatFindsNoServerIsStartedAgainWithItsWordsKeptOffTheTerminal) {
+  DesktopSession desk;
+  desk.quietTerminal = true;
+  const fs::path tried = desk.root / "tried";
+  desk.appBinary = desk.root / "first-launch-finds-no-server";
+  {
+    std::ofstream script(desk.appBinary);
+    script << "#!/bin/sh\n"
+           << "if [ ! -e '" << tried.string() << "' ]; then : > '" << tried.string() << "'; export DISPLAY=:none; fi\n"
+           << "exec '" << KORVESSAN_APP_BINARY << "' \"$@\"\n";
+  }
+  fs::permissions(desk.appBinary, fs::perms::owner_all);
+  desk.start();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(fs::exists(tried)) << "the first launch never ran";
+  // The launch that found its server is the one the case drives.
+  EXPECT_FALSE(desk.window.empty());
 }
 
 }  // namespace

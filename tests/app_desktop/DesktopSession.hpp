@@ -277,6 +277,7 @@ public:
     // ready): it is started again once an X client gets through.
     for (int attempt = 0; attempt < 3; ++attempt) {
       waitFor([&] { return run("xdotool", {"getdisplaygeometry"}).termination.status == 0; }, 30s);
+      const std::size_t saidBefore = readFile(appErrors).size();
       app = ChildProcesses::launch(how);
       const bool shown = waitFor([&] {
         if (app->waitFor(std::chrono::milliseconds(0))) return true;
@@ -287,7 +288,19 @@ public:
         if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
         return found.termination.status == 0 && !window.empty();
       });
-      if (app->waitFor(std::chrono::milliseconds(0))) continue;
+      if (app->waitFor(std::chrono::milliseconds(0))) {
+        // What a launch that found no X server said is the test's, not the
+        // application's: shown, and kept off the terminal a quiet test reads.
+        // Anything else it said stays.
+        std::string said = readFile(appErrors);
+        said.erase(0, std::min<std::size_t>(saidBefore, said.size()));
+        if (said.find("no Qt platform plugin could be initialized") != std::string::npos) {
+          std::cerr << "the application found no X server and is started again; it said:\n" << said << std::flush;
+          std::error_code ec;
+          fs::resize_file(appErrors, saidBefore, ec);
+        }
+        continue;
+      }
       ASSERT_TRUE(shown) << "the window never showed";
       focus();
       // The window maps before the application reads its events, and a key
