@@ -160,5 +160,32 @@ TEST(LibraryWindowView, TheEmptyNoticesStandBelowTheGridsPadding) {
   }
 }
 
+// A query longer than the card area leaves its one line ending in an
+// ellipsis inside the area, where the whole line ran past both its edges.
+TEST(LibraryWindowView, ANoMatchLineForALongQueryStaysOneLineInsideTheArea) {
+  registerApplicationViews();
+  struct Kept {
+    std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+    ~Kept() { LibraryModel::shared().setEntries(saved); }
+  } kept;
+  LibraryModel::shared().setEntries({});
+  KitView view(QString::fromUtf8(libraryWindow), QSize(1180, 760), QStringLiteral("rooms/library"));
+  ASSERT_TRUE(view.root());
+  auto* area = qobject_cast<QQuickItem*>(view.object("libraryCardsScroll"));
+  auto* line = qobject_cast<QQuickItem*>(view.object("libraryNothing"));
+  ASSERT_TRUE(area && line);
+  for (const int words : {1, 60}) {
+    SCOPED_TRACE(words);
+    view.set("query", QString("a slow push in on the desk ").repeated(words).trimmed());
+    ASSERT_TRUE(line->isVisible());
+    const QRectF shown = line->mapRectToItem(area, QRectF(0, 0, line->width(), line->height()));
+    EXPECT_GE(shown.left(), -0.01);
+    EXPECT_LE(shown.right(), area->width() + 0.01);
+    EXPECT_NEAR(shown.center().x(), area->width() / 2, 0.5) << "the line is not centred";
+    EXPECT_EQ(line->property("lineCount").toInt(), 1);
+    EXPECT_EQ(line->property("truncated").toBool(), words > 1);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

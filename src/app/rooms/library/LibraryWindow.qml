@@ -300,6 +300,10 @@ Rectangle {
                     objectName: "libraryNothing"
                     visible: !notice.shelf
                     anchors.horizontalCenter: parent.horizontalCenter
+                    // One line: a long query ends in an ellipsis inside the area.
+                    width: Math.min(implicitWidth, notice.width)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     text: "Nothing in the library matches “" + window.query + "”."
                     textFormat: Text.PlainText
                     font: Gate.font.small
