@@ -122,5 +122,70 @@ TEST(LibraryWindowView, ALongProblemWrapsAndIsShownWhole) {
   EXPECT_DOUBLE_EQ(line->height(), words->height() + 16);
 }
 
+// With no cards, the grid still keeps its 20 of padding above and below, and
+// the notice stands its 40 (a line) or 60 (a shelf's heading) below that.
+TEST(LibraryWindowView, TheEmptyNoticesStandBelowTheGridsPadding) {
+  registerApplicationViews();
+  struct Kept {
+    std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+    ~Kept() { LibraryModel::shared().setEntries(saved); }
+  } kept;
+  LibraryModel::shared().setEntries({});
+  KitView view(QString::fromUtf8(libraryWindow), QSize(1180, 760), QStringLiteral("rooms/library"));
+  ASSERT_TRUE(view.root());
+  auto* area = qobject_cast<QQuickItem*>(view.object("libraryCardsScroll"));
+  ASSERT_TRUE(area);
+  auto* content = area->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(content);
+  struct Case {
+    const char* kind;
+    const char* query;
+    const char* shown;
+    double top;
+  };
+  for (const Case& c : {Case{"", "xyz", "libraryNothing", 80}, Case{"yours", "", "libraryNothing", 80},
+                        Case{"sounds", "", "libraryEmptyTitle", 100}, Case{"images", "", "libraryEmptyTitle", 100},
+                        Case{"sounds", "bell", "libraryNothing", 80}}) {
+    SCOPED_TRACE(std::string(c.kind) + " / " + c.query);
+    view.set("kind", QString::fromUtf8(c.kind));
+    view.set("query", QString::fromUtf8(c.query));
+    auto* text = qobject_cast<QQuickItem*>(view.object(QString::fromUtf8(c.shown)));
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_NEAR(text->mapToItem(content, QPointF()).y(), c.top, 0.01);
+    // The view scrolls down to the notice's end and no further.
+    QQuickItem* notice = text;
+    while (notice->parentItem() && notice->parentItem() != content) notice = notice->parentItem();
+    EXPECT_NEAR(area->property("contentHeight").toDouble(), notice->y() + notice->height(), 0.01);
+  }
+}
+
+// A query longer than the card area leaves its one line ending in an
+// ellipsis inside the area, where the whole line ran past both its edges.
+TEST(LibraryWindowView, ANoMatchLineForALongQueryStaysOneLineInsideTheArea) {
+  registerApplicationViews();
+  struct Kept {
+    std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+    ~Kept() { LibraryModel::shared().setEntries(saved); }
+  } kept;
+  LibraryModel::shared().setEntries({});
+  KitView view(QString::fromUtf8(libraryWindow), QSize(1180, 760), QStringLiteral("rooms/library"));
+  ASSERT_TRUE(view.root());
+  auto* area = qobject_cast<QQuickItem*>(view.object("libraryCardsScroll"));
+  auto* line = qobject_cast<QQuickItem*>(view.object("libraryNothing"));
+  ASSERT_TRUE(area && line);
+  for (const int words : {1, 60}) {
+    SCOPED_TRACE(words);
+    view.set("query", QString("a slow push in on the desk ").repeated(words).trimmed());
+    ASSERT_TRUE(line->isVisible());
+    const QRectF shown = line->mapRectToItem(area, QRectF(0, 0, line->width(), line->height()));
+    EXPECT_GE(shown.left(), -0.01);
+    EXPECT_LE(shown.right(), area->width() + 0.01);
+    EXPECT_NEAR(shown.center().x(), area->width() / 2, 0.5) << "the line is not centred";
+    EXPECT_EQ(line->property("lineCount").toInt(), 1);
+    EXPECT_EQ(line->property("truncated").toBool(), words > 1);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

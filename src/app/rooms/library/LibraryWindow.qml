@@ -257,7 +257,8 @@ Rectangle {
             width: parent.width
             height: parent.height - y
             contentWidth: width
-            contentHeight: grid.height + 40 + (notice.visible ? notice.height + 60 : 0)
+            // The grid's 20 of padding under it, then the notice.
+            contentHeight: grid.y + grid.height + 20 + (notice.visible ? notice.gap + notice.height : 0)
             readonly property real inner: width - 40
             readonly property int columns: Math.max(1, Math.floor((inner + 14) / (196 + 14)))
             readonly property real cardWidth: Math.min(260, (inner - 14 * (columns - 1)) / columns)
@@ -289,14 +290,20 @@ Rectangle {
                 id: notice
                 visible: window.cards.length === 0
                 width: area.width
-                y: grid.y + grid.height + (empty.visible ? 60 : 40)
+                // Below the grid's own padding, not its last row.
+                y: grid.y + grid.height + 20 + gap
                 height: empty.visible ? empty.height : nothing.height
                 readonly property bool shelf: window.query === "" && (window.kind === "sounds" || window.kind === "images")
+                readonly property real gap: shelf ? 60 : 40
                 GateText {
                     id: nothing
                     objectName: "libraryNothing"
                     visible: !notice.shelf
                     anchors.horizontalCenter: parent.horizontalCenter
+                    // One line: a long query ends in an ellipsis inside the area.
+                    width: Math.min(implicitWidth, notice.width)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     text: "Nothing in the library matches “" + window.query + "”."
                     textFormat: Text.PlainText
                     font: Gate.font.small
