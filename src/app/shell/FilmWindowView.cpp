@@ -120,8 +120,8 @@ void FilmWindowView::attach() {
     answersSeen_ = answers;
     if (app_) app_->updateDockBadge();
   };
-  for (auto signal : {&FilmState::notesChanged, &FilmState::cutsChanged, &FilmState::turnoversChanged,
-                      &FilmState::questionsChanged})
+  for (auto signal :
+       {&FilmState::notesChanged, &FilmState::cutsChanged, &FilmState::turnoversChanged, &FilmState::questionsChanged})
     links_.push_back(connect(&f->state(), signal, this, followWaiting));
   links_.push_back(connect(&f->layers(), &FilmLayers::sweepTokenChanged, this, [this] {
     if (!film_ || film_->layers().sweepToken() == sweepTokenSeen_) return;
