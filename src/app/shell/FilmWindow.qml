@@ -260,130 +260,54 @@ Item {
         }
     }
 
-    // The open sheet; each sheet comes with its own piece. Changes of it
-    // glide, and a sheet taken down keeps what it showed while it fades;
-    // asked for again meanwhile, it comes back a new sheet.
-    MotionPresence {
-        id: sheetLayer
-        objectName: "sheetLayer"
-        z: 10
+    // The open sheet, in one of two places. A sheet asked for in place of
+    // another comes in over it while the other fades out where it stood,
+    // both with the glide; the place showing the sheet asked for is
+    // "sheetLayer", the other "sheetGoing".
+    property Item sheetFront: sheetPlaceA
+    readonly property string sheetAsked: view.sheet
+    onSheetAskedChanged: placeSheet()
+    function placeSheet() {
+        const asked = sheetAsked;
+        const front = sheetFront;
+        if (asked === "") {
+            front.shown = false;
+            return;
+        }
+        if (front.kept === "" || front.kept === asked || (!front.shown && !front.leaving)) {
+            front.kept = asked;
+            front.shown = true;
+            return;
+        }
+        const other = front === sheetPlaceA ? sheetPlaceB : sheetPlaceA;
+        front.shown = false;
+        other.kept = asked;
+        other.shown = true;
+        sheetFront = other;
+    }
+    // A sheet open as the window is made stands in place at once.
+    Component.onCompleted: {
+        if (sheetAsked === "") return;
+        sheetPlaceA.moving = false;
+        sheetPlaceA.kept = sheetAsked;
+        sheetPlaceA.shown = true;
+        sheetPlaceA.moving = true;
+    }
+    FilmSheetSlot {
+        id: sheetPlaceA
+        objectName: filmWindow.sheetFront === sheetPlaceA ? "sheetLayer" : "sheetGoing"
+        z: filmWindow.sheetFront === sheetPlaceA ? 10.5 : 10
         anchors.fill: parent
-        motion: "glide"
-        afresh: true
-        shown: view.sheet !== ""
-        readonly property string asked: view.sheet
-        property string kept: view.sheet
-        onAskedChanged: if (asked !== "") kept = asked
-        sourceComponent: kept === "turnover" ? turnoverSheet
-                         : kept === "relink" || kept === "share" ? houseSheet : otherSheet
+        film: filmWindow.film
+        view: filmWindow.view
     }
-    Component {
-        id: turnoverSheet
-        TurnoverSheet { film: filmWindow.film; motion: ""; leaving: sheetLayer.leaving }
-    }
-    Component {
-        id: otherSheet
-        AttachedSheet {
-            objectName: "sheet-" + sheetLayer.kept
-            motion: ""
-            // Each sheet at its own width: its content takes the sheet's.
-            sheetWidth: ({ "lockPicture": 540, "deliver": 640, "editorSetup": 560, "brief": 720, "look": 1120,
-                           "learnTechnique": 520, "styleFromVideo": 540 })[sheetLayer.kept] || 520
-            onDismiss: sheetLayer.kept === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
-                       : sheetLayer.kept === "look" && lookLoader.item ? lookLoader.item.dismiss()
-                       : view.setSheet("")
-            Loader {
-                width: parent.width
-                active: sheetLayer.kept === "lockPicture"
-                visible: active
-                sourceComponent: LockPictureSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-            Loader {
-                width: parent.width
-                active: sheetLayer.kept === "deliver"
-                visible: active
-                sourceComponent: DeliverSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-            Loader {
-                id: editorSetupLoader
-                width: parent.width
-                active: sheetLayer.kept === "editorSetup"
-                visible: active
-                sourceComponent: EditorSetupSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-            Loader {
-                width: parent.width
-                active: sheetLayer.kept === "brief"
-                visible: active
-                sourceComponent: BriefSheet {
-                    film: filmWindow.film
-                    leaving: sheetLayer.leaving
-                    panels: BriefPanels {}
-                }
-            }
-            Loader {
-                width: parent.width
-                active: sheetLayer.kept === "styleFromVideo"
-                visible: active
-                sourceComponent: StyleFromVideoSheet {
-                    film: filmWindow.film
-                    leaving: sheetLayer.leaving
-                    onDone: view.setSheet("")
-                }
-            }
-            Loader {
-                width: parent.width
-                active: sheetLayer.kept === "learnTechnique"
-                visible: active
-                focus: active
-                sourceComponent: LearnTechniqueSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-            Loader {
-                id: lookLoader
-                width: parent.width
-                active: sheetLayer.kept === "look"
-                visible: active
-                focus: active
-                sourceComponent: LookSheet { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-            Unbuilt {
-                visible: sheetLayer.kept !== "lockPicture" && sheetLayer.kept !== "deliver" && sheetLayer.kept !== "editorSetup"
-                         && sheetLayer.kept !== "brief" && sheetLayer.kept !== "styleFromVideo" && sheetLayer.kept !== "look"
-                         && sheetLayer.kept !== "learnTechnique"
-                width: 480
-                height: visible ? 120 : 0
-                what: "This sheet"
-            }
-        }
-    }
-
-    // The system's own sheets hang under the titlebar and the banners there,
-    // which stay in reach: the scrim begins where the card does.
-    Component {
-        id: houseSheet
-        SystemSheet {
-            objectName: "sheet-" + sheetLayer.kept
-            motion: ""
-            sheetWidth: sheetLayer.kept === "relink" ? 620 : 580
-            sheetTop: relinkLoader.item ? relinkLoader.item.topOffset : 52
-            readonly property Item shown: relinkLoader.item || shareLoader.item
-            label: shown ? shown.Accessible.name : ""
-            onDismiss: relinkLoader.item ? relinkLoader.item.dismiss() : view.setSheet("")
-            Loader {
-                id: relinkLoader
-                width: parent.width
-                active: sheetLayer.kept === "relink"
-                visible: active
-                sourceComponent: RelinkSheetView { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-            Loader {
-                id: shareLoader
-                width: parent.width
-                active: sheetLayer.kept === "share"
-                visible: active
-                sourceComponent: ShareSheetView { film: filmWindow.film; leaving: sheetLayer.leaving }
-            }
-        }
+    FilmSheetSlot {
+        id: sheetPlaceB
+        objectName: filmWindow.sheetFront === sheetPlaceB ? "sheetLayer" : "sheetGoing"
+        z: filmWindow.sheetFront === sheetPlaceB ? 10.5 : 10
+        anchors.fill: parent
+        film: filmWindow.film
+        view: filmWindow.view
     }
 
     // The command palette and the shortcuts overlay (20), over all but the
