@@ -90,6 +90,16 @@ Item {
     Component.onCompleted: panes.stylesPane.createObject(root, { width: 500, height: 200 })
 })",
      "stylesPaneScroll"},
+    {"the settings' library pane", "shell", R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    SettingsPanes { id: panes }
+    Component.onCompleted: panes.libraryPane.createObject(root, {
+        width: 500, height: 200, settings: { app: null, preview: true, pages: null } })
+})",
+     "libraryPaneScroll"},
 };
 
 TEST(RoomScrollers, TallContentScrollsUnderTheKitsIndicator) {

@@ -24,14 +24,29 @@ QtObject {
             StylesPane { width: parent.width }
         }
     }
-    // The library pane scrolls itself: held in a second scroller it had no
-    // height, and drew nothing.
     readonly property Component libraryPane: Component {
-        LibraryPane {
+        KitScrollView {
+            objectName: "libraryPaneScroll"
             required property var settings
-            app: settings.app
-            preview: settings.preview
-            onOpenLibrary: settings.pages.open("library", "Library", SettingsPages.LibraryPage)
+            contentHeight: libraryPane.height
+            LibraryPane {
+                id: libraryPane
+                width: parent.width
+                app: settings.app
+                preview: settings.preview
+                onOpenLibrary: settings.pages.open("library", "Library", SettingsPages.LibraryPage)
+            }
+        }
+    }
+    readonly property Component libraryStill: Component {
+        Item {
+            required property var settings
+            LibraryPane {
+                width: parent.width
+                app: settings.app
+                preview: true
+                onOpenLibrary: settings.pages.open("library", "Library", SettingsPages.LibraryPage)
+            }
         }
     }
     readonly property Component stylePage: Component {

@@ -382,7 +382,6 @@ TEST(LibraryScrolling, TheLibrarysViewsScrollInTheKitsScrollView) {
       {"LibrarySongDetail { width: 340; height: 500; entryID: \"\" }", "librarySongScroll"},
       {"LibraryDetail { objectName: \"libraryDetailScroll\"; width: 340; height: 500; entryID: \"\" }",
        "libraryDetailScroll"},
-      {"LibraryPane { width: 600; height: 500; preview: true }", "libraryPane"},
       {"LibraryWindow { width: 900; height: 600 }", "libraryCardsScroll"},
   };
   for (const auto& c : cases) {

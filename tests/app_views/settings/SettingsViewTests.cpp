@@ -240,7 +240,8 @@ TEST(SettingsViewStill, NoScrollViewHoldsThePaneInAStill) {
   const char* tabs[][2] = {{"general", "generalPane"}, {"cutting", "cuttingPane"},
                            {"storage", "storagePane"}, {"notifications", "notificationsPane"},
                            {"sharing", "sharingPane"}, {"editor", "editorPane"},
-                           {"engines", "enginesPane"}, {"styles", "stylesPane"}};
+                           {"engines", "enginesPane"}, {"styles", "stylesPane"},
+                           {"library", "libraryPane"}};
   for (const bool preview : {true, false}) {
     for (const auto& names : tabs) {
       const char* tab = names[0];

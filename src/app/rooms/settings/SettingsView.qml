@@ -184,7 +184,7 @@ Rectangle {
     function paneFor(t) {
         if (view.preview && stills[t] !== undefined) return stills[t];
         if (t === "styles") return !view.panes ? unbuilt : view.preview ? view.panes.stylesStill : view.panes.stylesPane;
-        if (t === "library") return view.panes ? view.panes.libraryPane : unbuilt;
+        if (t === "library") return !view.panes ? unbuilt : view.preview ? view.panes.libraryStill : view.panes.libraryPane;
         if (t === "engines") return enginesPane;
         if (t === "general") return generalPane;
         if (t === "editor") return editorPane;

@@ -139,13 +139,13 @@ TEST(SettingsScenes, TheCuttingPaneWithItsFactoryValuesAndTheColourGroup) {
 
 TEST(SettingsScenes, TheLibraryPaneWithItsSampleShelves) {
   const JSONValue root = drawnScene("settings-library", "940x789");
-  // The pane fills the window beside the sidebar (held in a second scroller
+  // The pane stands whole, as tall as its groups (held in a second scroller
   // it had no height and drew nothing).
   double paneHeight = 0;
   walkVisible(root, [&](const JSONValue& node) {
     if (node.value("objectName", "") == "libraryPane") paneHeight = node.value("height", 0.0);
   });
-  EXPECT_GT(paneHeight, 700);
+  EXPECT_GT(paneHeight, 600);
   const auto texts = visibleTexts(root);
   for (const char* expected :
        {"2 songs \u00b7 9 sounds \u00b7 3 images, and every transition, move and effect, with a preview of each.",
