@@ -214,4 +214,47 @@ TEST(ListRowsMotion, EveryFrameOfARowComingAndGoingKeepsTheRowsStacked) {
   }
 }
 
+// A list that gave way to its empty state is shown afresh when rows come
+// again: they stand at once, whole, as the rows a list first fills with do,
+// where a list kept from before would open them.
+TEST(ListRowsMotion, RowsThatComeAfterTheEmptyStateStandAtOnce) {
+  registerApplicationViews();
+  for (size_t at = 0; at < 2; ++at) {
+    const ListOfRows& list = lists[at];
+    SCOPED_TRACE(list.what);
+    SteppedAnimationTime time;
+    FilmModel film;
+    list.fill(film, {1, 2});
+    KitView view(QString::fromUtf8(list.qml), QSize(400, 720), "rooms/notes");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    const QString name = QString::fromUtf8(list.rows);
+    const auto rows = [&] { return shownRows(view.root(), name); };
+    const auto frames = [&](int count) {
+      for (int frame = 0; frame < count; ++frame) {
+        time.step(16);
+        view.run();
+        (void)view.window().grabWindow();
+      }
+    };
+    ASSERT_TRUE(view.runUntil([&] {
+      (void)view.window().grabWindow();
+      return rows().size() == 2;
+    }));
+    frames(60);
+    list.fill(film, {});
+    frames(60);
+    ASSERT_TRUE(rows().empty()) << "the list still shows rows";
+
+    list.fill(film, {3});
+    view.run();
+    (void)view.window().grabWindow();
+    const auto shown = rows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->opacity(), 1) << "the row fades in";
+    EXPECT_GT(shown.front()->height(), 20);
+    EXPECT_EQ(shownHeight(shown.front()), shown.front()->height()) << "the row's place opens";
+  }
+}
+
 }  // namespace korvessan::testing::listrowsmotiontests

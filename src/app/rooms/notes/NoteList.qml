@@ -22,7 +22,7 @@ Item {
         id: view
         objectName: "noteListView"
         anchors.fill: parent
-        visible: count > 0 || list.answersShown
+        visible: shows
         clip: true
         model: list.sheet.rows
         header: PanelPlace {
@@ -55,9 +55,12 @@ Item {
         }
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
-        // The rows the list first fills with stand at once; later ones open.
+        // The rows a list shown afresh fills with stand at once, after the
+        // empty state too; later ones open.
         property bool filled: false
-        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = true)
+        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = view.shows)
+        readonly property bool shows: count > 0 || list.answersShown
+        onShowsChanged: if (!shows) filled = false
         // Rows fade in as they come and fade out as they go, as their places
         // open and close under them.
         delegate: ListRowPlace {
