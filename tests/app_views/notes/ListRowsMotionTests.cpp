@@ -257,4 +257,53 @@ TEST(ListRowsMotion, RowsThatComeAfterTheEmptyStateStandAtOnce) {
   }
 }
 
+// A note list that shows only its answered head is already shown: the first
+// note to come under the head opens and fades in as any later one does.
+TEST(ListRowsMotion, TheFirstNoteUnderAShownHeadOpens) {
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  FilmModel film;
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    NotesSheetModel { id: sheet; film: root.film }
+    NoteList {
+        width: 380; height: 700; sheet: sheet
+        answered: Component { Rectangle { property var film; property bool shown: true; width: 380; height: 60; color: "gray" } }
+    }
+})"),
+               QSize(400, 720), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  const auto rows = [&] { return shownRows(view.root(), QStringLiteral("noteRow-")); };
+  const auto frame = [&] {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+  };
+  for (int i = 0; i < 30; ++i) frame();
+  auto* list = qobject_cast<QQuickItem*>(view.object("noteListView"));
+  ASSERT_TRUE(list && list->isVisible()) << "the head alone shows no list";
+  ASSERT_TRUE(rows().empty());
+
+  asNotes(written)(film, {1});
+  view.run();
+  (void)view.window().grabWindow();
+  ASSERT_EQ(rows().size(), 1u);
+  std::vector<double> opacities;
+  for (int i = 0; i < 60 && !(rows().size() == 1 && rows().front()->opacity() == 1 && i > 2); ++i) {
+    opacities.push_back(rows().front()->opacity());
+    frame();
+  }
+  ASSERT_FALSE(opacities.empty());
+  EXPECT_LT(opacities.front(), 0.5) << "the note stood at once";
+  int between = 0;
+  for (double o : opacities) between += o > 0.05 && o < 0.95;
+  EXPECT_GE(between, 3) << "the note came in a frame or two";
+}
+
 }  // namespace korvessan::testing::listrowsmotiontests

@@ -56,11 +56,18 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
         // The rows a list shown afresh fills with stand at once, after the
-        // empty state too; later ones open.
+        // empty state too; later ones open, the first under a head shown
+        // alone among them.
         property bool filled: false
-        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = view.shows)
         readonly property bool shows: count > 0 || list.answersShown
-        onShowsChanged: if (!shows) filled = false
+        function settleFill() {
+            if (!shows)
+                filled = false;
+            else if (!filled)
+                Qt.callLater(() => view.filled = view.shows);
+        }
+        onShowsChanged: settleFill()
+        Component.onCompleted: settleFill()
         // Rows fade in as they come and fade out as they go, as their places
         // open and close under them.
         delegate: ListRowPlace {
