@@ -121,6 +121,33 @@ TEST(FootageDropView, TheRowsFillThePageInsideItsPadding) {
   EXPECT_DOUBLE_EQ(footer.bottom(), page->height() - 28);
 }
 
+// The footer is as tall as its tallest item, "Edit brief", each item on its
+// middle: the zones above take the rest of the page.
+TEST(FootageDropView, TheFooterIsAsTallAsItsButton) {
+  registerApplicationViews();
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  (void)view.window().grabWindow();
+  QQuickItem* footer = shown(view.root(), "dropFooter");
+  ASSERT_TRUE(footer);
+  const auto place = [&](const char* name) {
+    auto* item = shown(footer, QString::fromLatin1(name));
+    EXPECT_TRUE(item) << name;
+    return item ? item->mapRectToItem(footer, QRectF(0, 0, item->width(), item->height())) : QRectF();
+  };
+  const QRectF button = place("editBrief");
+  EXPECT_EQ(button.height(), 22);
+  EXPECT_DOUBLE_EQ(footer->height(), button.height());
+  for (const char* name : {"footerIcon", "briefSaved", "editBrief", "importNote"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(place(name).center().y(), footer->height() / 2, 0.5);
+  }
+  QQuickItem* zone = shown(view.root(), "footageZone");
+  ASSERT_TRUE(zone);
+  EXPECT_DOUBLE_EQ(zone->height(),
+                   view.root()->height() - 28 * 2 - shown(view.root(), "dropTitle")->height() - 18 * 2 - 22);
+}
+
 // Every fanned card, board or picture, casts its shadow and wears the strong
 // edge over what it holds, rounded as the card is.
 TEST(FootageDropView, TheFannedCardsCastTheirShadowsAndWearTheStrongEdge) {

@@ -377,7 +377,8 @@ Rectangle {
             id: footer
             objectName: "dropFooter"
             width: parent.width
-            height: 28
+            // As tall as its tallest item, "Edit brief".
+            height: implicitHeight
             spacing: 8
             KitIcon { id: footerIcon; objectName: "footerIcon"; anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
             // A long feeling ends in an ellipsis where the row runs out: the
