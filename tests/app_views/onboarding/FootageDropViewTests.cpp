@@ -1,18 +1,22 @@
 // The footage step on screen: its fanned boards and pictures, turned as they
 // are, leave the page's grain whole, so no square patch stands around their
 // round corners, and each casts its shadow under a strong edge.
+#include "app/AppTestSupport.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "support/TestFolder.hpp"
 
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -390,6 +394,42 @@ TEST(FootageDropView, ACardConnectedAfterThePageOpensEnablesTheCardMenu) {
     return false;
   };
   EXPECT_TRUE(view.runUntil([&] { return offered(view.window().contentItem()); })) << "the click opened no menu";
+}
+
+// Ctrl+Shift+I chooses a folder while the page stands in front; with a sheet
+// over it, the brief's, the keys belong to the sheet and no panel opens
+// behind it.
+TEST(FootageDropView, ChooseFoldersKeyOpensNoPanelUnderASheet) {
+  registerApplicationViews();
+  AppPlaces places;
+  TestFolder temp;
+  ProjectStore::create(temp / "Harbour.korvessan", "Harbour");
+  FilmModel film(temp / "Harbour.korvessan");
+  std::vector<bool> asked;
+  film.imports().onChooseFiles = [&](const std::string&, bool folder, auto) { asked.push_back(folder); };
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  view.run();
+  const auto press = [&] {
+    QTest::keyClick(&view.window(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    view.run();
+  };
+  press();
+  ASSERT_EQ(asked, std::vector<bool>{true}) << "the key chose no folder";
+  film.state().setSheet(ActiveSheet::brief);
+  view.run();
+  press();
+  EXPECT_EQ(asked, std::vector<bool>{true}) << "a panel opened under the sheet";
+  film.state().setSheet(std::nullopt);
+  view.run();
+  press();
+  EXPECT_EQ(asked, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

@@ -54,8 +54,11 @@ Rectangle {
         enabled: step.visible && step.focus && !drop.covered && !step.windowTakesEscape
         onActivated: drop.editBrief()
     }
+    // "Choose folder…"'s key, while the page stands in front: a sheet or a
+    // menu over it holds the keys, and no panel opens behind it.
     Shortcut {
         sequence: "Ctrl+Shift+I"
+        enabled: step.visible && !drop.covered
         onActivated: drop.chooseFolder()
     }
 
