@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -293,6 +294,41 @@ TEST(FootageDropView, ARejectedDropShakesTheWholeStackNotTheFrame) {
   EXPECT_DOUBLE_EQ(sceneX("footageZone"), frame);
   EXPECT_TRUE(view.runUntil([&] { return std::abs(sceneX("chooseFolder") - rest["chooseFolder"]) < 0.01; }))
       << "the shake never came to rest";
+}
+
+// The interface's reduce motion leaves the shake alone, which only the
+// desktop's own setting holds back: read frame by frame on a stepped clock,
+// each step moves on the snap, 4 each way, not on the reduced motion's slow
+// line, and it ends still.
+TEST(FootageDropView, TheShakeMovesOnTheSnapWhileTheInterfaceReducesMotion) {
+  registerApplicationViews();
+  if (Gate::desktopReducesMotion()) GTEST_SKIP() << "the desktop reduces motion";
+  AppPreferences::set("reduceMotion", std::string("on"));
+  {
+    SteppedAnimationTime time;
+    KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
+    ASSERT_TRUE(view.root());
+    view.run();
+    QQuickItem* title = shown(view.root(), "footageTitle");
+    ASSERT_TRUE(title);
+    const double rest = title->mapToScene(QPointF(0, 0)).x();
+    QObject* model = view.object("footageDropModel");
+    ASSERT_TRUE(model);
+    QMetaObject::invokeMethod(model, "bring", Q_ARG(QList<QUrl>, {}), Q_ARG(bool, true));
+    std::vector<double> offsets;
+    for (int frame = 0; frame < 60; ++frame) {
+      time.step(8);
+      view.run();
+      offsets.push_back(title->mapToScene(QPointF(0, 0)).x() - rest);
+    }
+    const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
+    EXPECT_GT(*high, 3) << "the shake hardly moved right";
+    EXPECT_LT(*low, -3) << "the shake hardly moved left";
+    EXPECT_LE(*high, 4.01);
+    EXPECT_GE(*low, -4.01);
+    EXPECT_NEAR(offsets.back(), 0, 0.01) << "the shake ended aside";
+  }
+  AppPreferences::remove("reduceMotion");
 }
 
 // At rest both zones wear a dashed edge 1.5 wide, 4 on and 4 off.

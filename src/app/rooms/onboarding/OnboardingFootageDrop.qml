@@ -15,10 +15,17 @@ Rectangle {
     color: Gate.surface.ground
     focus: true
     // The shake's steps are set one after another, each moved to with the
-    // snap, the next coming before it has arrived.
+    // snap, the next coming before it has arrived. Always the snap: only the
+    // desktop's reduce motion holds the shake back, and then it never starts.
     property real shakeTarget: 0
     property real shakeOffset: shakeTarget
-    MotionBehavior on shakeOffset { motion: "snap" }
+    Behavior on shakeOffset {
+        NumberAnimation {
+            duration: Gate.motion.snap.duration
+            easing.type: Easing.Bezier
+            easing.bezierCurve: Gate.motion.snap.curve
+        }
+    }
     property bool scriptTargeted: false
     // The window's own Escape stands (an open it can give up): two would
     // answer neither.
