@@ -214,4 +214,96 @@ TEST(ListRowsMotion, EveryFrameOfARowComingAndGoingKeepsTheRowsStacked) {
   }
 }
 
+// A list that gave way to its empty state is shown afresh when rows come
+// again: they stand at once, whole, as the rows a list first fills with do,
+// where a list kept from before would open them.
+TEST(ListRowsMotion, RowsThatComeAfterTheEmptyStateStandAtOnce) {
+  registerApplicationViews();
+  for (size_t at = 0; at < 2; ++at) {
+    const ListOfRows& list = lists[at];
+    SCOPED_TRACE(list.what);
+    SteppedAnimationTime time;
+    FilmModel film;
+    list.fill(film, {1, 2});
+    KitView view(QString::fromUtf8(list.qml), QSize(400, 720), "rooms/notes");
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    const QString name = QString::fromUtf8(list.rows);
+    const auto rows = [&] { return shownRows(view.root(), name); };
+    const auto frames = [&](int count) {
+      for (int frame = 0; frame < count; ++frame) {
+        time.step(16);
+        view.run();
+        (void)view.window().grabWindow();
+      }
+    };
+    ASSERT_TRUE(view.runUntil([&] {
+      (void)view.window().grabWindow();
+      return rows().size() == 2;
+    }));
+    frames(60);
+    list.fill(film, {});
+    frames(60);
+    ASSERT_TRUE(rows().empty()) << "the list still shows rows";
+
+    list.fill(film, {3});
+    view.run();
+    (void)view.window().grabWindow();
+    const auto shown = rows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->opacity(), 1) << "the row fades in";
+    EXPECT_GT(shown.front()->height(), 20);
+    EXPECT_EQ(shownHeight(shown.front()), shown.front()->height()) << "the row's place opens";
+  }
+}
+
+// A note list that shows only its answered head is already shown: the first
+// note to come under the head opens and fades in as any later one does.
+TEST(ListRowsMotion, TheFirstNoteUnderAShownHeadOpens) {
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  FilmModel film;
+  KitView view(QStringLiteral(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    NotesSheetModel { id: sheet; film: root.film }
+    NoteList {
+        width: 380; height: 700; sheet: sheet
+        answered: Component { Rectangle { property var film; property bool shown: true; width: 380; height: 60; color: "gray" } }
+    }
+})"),
+               QSize(400, 720), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  const auto rows = [&] { return shownRows(view.root(), QStringLiteral("noteRow-")); };
+  const auto frame = [&] {
+    time.step(16);
+    view.run();
+    (void)view.window().grabWindow();
+  };
+  for (int i = 0; i < 30; ++i) frame();
+  auto* list = qobject_cast<QQuickItem*>(view.object("noteListView"));
+  ASSERT_TRUE(list && list->isVisible()) << "the head alone shows no list";
+  ASSERT_TRUE(rows().empty());
+
+  asNotes(written)(film, {1});
+  view.run();
+  (void)view.window().grabWindow();
+  ASSERT_EQ(rows().size(), 1u);
+  std::vector<double> opacities;
+  for (int i = 0; i < 60 && !(rows().size() == 1 && rows().front()->opacity() == 1 && i > 2); ++i) {
+    opacities.push_back(rows().front()->opacity());
+    frame();
+  }
+  ASSERT_FALSE(opacities.empty());
+  EXPECT_LT(opacities.front(), 0.5) << "the note stood at once";
+  int between = 0;
+  for (double o : opacities) between += o > 0.05 && o < 0.95;
+  EXPECT_GE(between, 3) << "the note came in a frame or two";
+}
+
 }  // namespace korvessan::testing::listrowsmotiontests

@@ -937,5 +937,35 @@ Item {
   EXPECT_NEAR(manage->mapToScene(QPointF(0, 0)).x() - lineEnd, 16, 0.01);
 }
 
+// The foot's row stands inside its insets, 13 above and 14 below, its
+// symbol and line centred on the row: not on the foot's middle, which the
+// uneven insets put half a point lower.
+TEST(NoteListView, TheOutsideFootsRowStandsInItsInsets) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan.Notes
+Item {
+    OutsideInbox { id: inbox }
+    OutsideFoot { objectName: "foot"; width: 380; inbox: inbox }
+}
+)",
+               QSize(400, 200), "rooms/notes");
+  ASSERT_TRUE(view.root());
+  auto* foot = qobject_cast<QQuickItem*>(view.object("foot"));
+  auto* manage = qobject_cast<QQuickItem*>(view.object("manage"));
+  auto* line = qobject_cast<QQuickItem*>(view.object("footLine"));
+  auto* symbol = qobject_cast<QQuickItem*>(view.object("outsideFootSymbol"));
+  ASSERT_TRUE(foot && manage && line && symbol);
+  const auto box = [&](QQuickItem* item) {
+    return item->mapRectToItem(foot, QRectF(0, 0, item->width(), item->height()));
+  };
+  ASSERT_EQ(manage->height(), 22);
+  EXPECT_DOUBLE_EQ(box(manage).top(), 13);
+  EXPECT_DOUBLE_EQ(foot->height() - box(manage).bottom(), 14);
+  EXPECT_DOUBLE_EQ(box(line).center().y(), 13 + 11);
+  EXPECT_DOUBLE_EQ(box(symbol).center().y(), 13 + 11);
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -1,21 +1,26 @@
 // The footage step on screen: its fanned boards and pictures, turned as they
 // are, leave the page's grain whole, so no square patch stands around their
 // round corners, and each casts its shadow under a strong edge.
+#include "app/AppTestSupport.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/HelpTips.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "support/TestFolder.hpp"
 
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +124,33 @@ TEST(FootageDropView, TheRowsFillThePageInsideItsPadding) {
   EXPECT_DOUBLE_EQ(zone.top(), title.bottom() + 18);
   EXPECT_DOUBLE_EQ(footer.top(), zone.bottom() + 18);
   EXPECT_DOUBLE_EQ(footer.bottom(), page->height() - 28);
+}
+
+// The footer is as tall as its tallest item, "Edit brief", each item on its
+// middle: the zones above take the rest of the page.
+TEST(FootageDropView, TheFooterIsAsTallAsItsButton) {
+  registerApplicationViews();
+  KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  (void)view.window().grabWindow();
+  QQuickItem* footer = shown(view.root(), "dropFooter");
+  ASSERT_TRUE(footer);
+  const auto place = [&](const char* name) {
+    auto* item = shown(footer, QString::fromLatin1(name));
+    EXPECT_TRUE(item) << name;
+    return item ? item->mapRectToItem(footer, QRectF(0, 0, item->width(), item->height())) : QRectF();
+  };
+  const QRectF button = place("editBrief");
+  EXPECT_EQ(button.height(), 22);
+  EXPECT_DOUBLE_EQ(footer->height(), button.height());
+  for (const char* name : {"footerIcon", "briefSaved", "editBrief", "importNote"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(place(name).center().y(), footer->height() / 2, 0.5);
+  }
+  QQuickItem* zone = shown(view.root(), "footageZone");
+  ASSERT_TRUE(zone);
+  EXPECT_DOUBLE_EQ(zone->height(),
+                   view.root()->height() - 28 * 2 - shown(view.root(), "dropTitle")->height() - 18 * 2 - 22);
 }
 
 // Every fanned card, board or picture, casts its shadow and wears the strong
@@ -264,6 +296,41 @@ TEST(FootageDropView, ARejectedDropShakesTheWholeStackNotTheFrame) {
       << "the shake never came to rest";
 }
 
+// The interface's reduce motion leaves the shake alone, which only the
+// desktop's own setting holds back: read frame by frame on a stepped clock,
+// each step moves on the snap, 4 each way, not on the reduced motion's slow
+// line, and it ends still.
+TEST(FootageDropView, TheShakeMovesOnTheSnapWhileTheInterfaceReducesMotion) {
+  registerApplicationViews();
+  if (Gate::desktopReducesMotion()) GTEST_SKIP() << "the desktop reduces motion";
+  AppPreferences::set("reduceMotion", std::string("on"));
+  {
+    SteppedAnimationTime time;
+    KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
+    ASSERT_TRUE(view.root());
+    view.run();
+    QQuickItem* title = shown(view.root(), "footageTitle");
+    ASSERT_TRUE(title);
+    const double rest = title->mapToScene(QPointF(0, 0)).x();
+    QObject* model = view.object("footageDropModel");
+    ASSERT_TRUE(model);
+    QMetaObject::invokeMethod(model, "bring", Q_ARG(QList<QUrl>, {}), Q_ARG(bool, true));
+    std::vector<double> offsets;
+    for (int frame = 0; frame < 60; ++frame) {
+      time.step(8);
+      view.run();
+      offsets.push_back(title->mapToScene(QPointF(0, 0)).x() - rest);
+    }
+    const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
+    EXPECT_GT(*high, 3) << "the shake hardly moved right";
+    EXPECT_LT(*low, -3) << "the shake hardly moved left";
+    EXPECT_LE(*high, 4.01);
+    EXPECT_GE(*low, -4.01);
+    EXPECT_NEAR(offsets.back(), 0, 0.01) << "the shake ended aside";
+  }
+  AppPreferences::remove("reduceMotion");
+}
+
 // At rest both zones wear a dashed edge 1.5 wide, 4 on and 4 off.
 TEST(FootageDropView, TheZonesIdleEdgeIsDashedFourOnFourOff) {
   registerApplicationViews();
@@ -363,6 +430,42 @@ TEST(FootageDropView, ACardConnectedAfterThePageOpensEnablesTheCardMenu) {
     return false;
   };
   EXPECT_TRUE(view.runUntil([&] { return offered(view.window().contentItem()); })) << "the click opened no menu";
+}
+
+// Ctrl+Shift+I chooses a folder while the page stands in front; with a sheet
+// over it, the brief's, the keys belong to the sheet and no panel opens
+// behind it.
+TEST(FootageDropView, ChooseFoldersKeyOpensNoPanelUnderASheet) {
+  registerApplicationViews();
+  AppPlaces places;
+  TestFolder temp;
+  ProjectStore::create(temp / "Harbour.korvessan", "Harbour");
+  FilmModel film(temp / "Harbour.korvessan");
+  std::vector<bool> asked;
+  film.imports().onChooseFiles = [&](const std::string&, bool folder, auto) { asked.push_back(folder); };
+  KitView view(R"(
+import QtQuick
+import Korvessan
+OnboardingFootageDrop { film: null }
+)",
+               QSize(1100, 760), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  view.run();
+  const auto press = [&] {
+    QTest::keyClick(&view.window(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    view.run();
+  };
+  press();
+  ASSERT_EQ(asked, std::vector<bool>{true}) << "the key chose no folder";
+  film.state().setSheet(ActiveSheet::brief);
+  view.run();
+  press();
+  EXPECT_EQ(asked, std::vector<bool>{true}) << "a panel opened under the sheet";
+  film.state().setSheet(std::nullopt);
+  view.run();
+  press();
+  EXPECT_EQ(asked, (std::vector<bool>{true, true}));
 }
 
 }  // namespace

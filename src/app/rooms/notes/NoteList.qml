@@ -22,7 +22,7 @@ Item {
         id: view
         objectName: "noteListView"
         anchors.fill: parent
-        visible: count > 0 || list.answersShown
+        visible: shows
         clip: true
         model: list.sheet.rows
         header: PanelPlace {
@@ -55,9 +55,19 @@ Item {
         }
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
-        // The rows the list first fills with stand at once; later ones open.
+        // The rows a list shown afresh fills with stand at once, after the
+        // empty state too; later ones open, the first under a head shown
+        // alone among them.
         property bool filled: false
-        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => view.filled = true)
+        readonly property bool shows: count > 0 || list.answersShown
+        function settleFill() {
+            if (!shows)
+                filled = false;
+            else if (!filled)
+                Qt.callLater(() => view.filled = view.shows);
+        }
+        onShowsChanged: settleFill()
+        Component.onCompleted: settleFill()
         // Rows fade in as they come and fade out as they go, as their places
         // open and close under them.
         delegate: ListRowPlace {

@@ -67,7 +67,7 @@ Item {
     ListView {
         id: list
         objectName: "outsideList"
-        visible: tab.inbox.cards.length > 0
+        visible: shows
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -78,10 +78,12 @@ Item {
         // Known by their ids, so a card lives on while the inbox changes around it.
         model: KeyedRows { source: tab.inbox.cards }
         // Cards fade in as they come and fade out as they go, as their places
-        // open and close under them; the cards the inbox first fills with
-        // stand at once.
+        // open and close under them; the cards a list shown afresh fills
+        // with stand at once, after the empty state too.
         property bool filled: false
-        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => list.filled = true)
+        onCountChanged: if (count > 0 && !filled) Qt.callLater(() => list.filled = list.shows)
+        readonly property bool shows: tab.inbox.cards.length > 0
+        onShowsChanged: if (!shows) filled = false
         delegate: ListRowPlace {
             id: place
             required property var row

@@ -15,10 +15,17 @@ Rectangle {
     color: Gate.surface.ground
     focus: true
     // The shake's steps are set one after another, each moved to with the
-    // snap, the next coming before it has arrived.
+    // snap, the next coming before it has arrived. Always the snap: only the
+    // desktop's reduce motion holds the shake back, and then it never starts.
     property real shakeTarget: 0
     property real shakeOffset: shakeTarget
-    MotionBehavior on shakeOffset { motion: "snap" }
+    Behavior on shakeOffset {
+        NumberAnimation {
+            duration: Gate.motion.snap.duration
+            easing.type: Easing.Bezier
+            easing.bezierCurve: Gate.motion.snap.curve
+        }
+    }
     property bool scriptTargeted: false
     // The window's own Escape stands (an open it can give up): two would
     // answer neither.
@@ -54,8 +61,11 @@ Rectangle {
         enabled: step.visible && step.focus && !drop.covered && !step.windowTakesEscape
         onActivated: drop.editBrief()
     }
+    // "Choose folder…"'s key, while the page stands in front: a sheet or a
+    // menu over it holds the keys, and no panel opens behind it.
     Shortcut {
         sequence: "Ctrl+Shift+I"
+        enabled: step.visible && !drop.covered
         onActivated: drop.chooseFolder()
     }
 
@@ -377,7 +387,8 @@ Rectangle {
             id: footer
             objectName: "dropFooter"
             width: parent.width
-            height: 28
+            // As tall as its tallest item, "Edit brief".
+            height: implicitHeight
             spacing: 8
             KitIcon { id: footerIcon; objectName: "footerIcon"; anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
             // A long feeling ends in an ellipsis where the row runs out: the
