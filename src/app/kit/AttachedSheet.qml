@@ -44,14 +44,24 @@ FocusScope {
     Component.onCompleted: {
         opacity = 1;
         const before = Window.activeFocusItem;
-        returnFocus = before && !sheet.holds(before) ? before : null;
+        // Come in place of a sheet still on its way out, the keyboard goes
+        // back where that one found it, not into the sheet that is going.
+        const going = sheet.sheetHolding(before);
+        returnFocus = going ? going.returnFocus : before && !sheet.holds(before) ? before : null;
         // After the content has made itself, so a field it focuses is kept.
         Qt.callLater(sheet.takeKeyboard);
     }
     Component.onDestruction: {
         const item = returnFocus;
         returnFocus = null;
-        if (item && item.visible) item.forceActiveFocus();
+        // A sheet that came in over this one keeps the keyboard it took.
+        if (item && item.visible && !sheet.sheetHolding(sheet.Window.activeFocusItem)) item.forceActiveFocus();
+    }
+    // Another sheet the item lies in, else null.
+    function sheetHolding(item) {
+        for (let at = item; at; at = at.parent)
+            if (at !== sheet && at.modalSheet === true && at.returnFocus !== undefined) return at;
+        return null;
     }
     function holds(item) {
         for (let at = item; at; at = at.parent)

@@ -123,5 +123,45 @@ TEST(FilmWindowSheets, ASheetThatReplacesAnotherComesInWhileTheOtherFadesOut) {
   EXPECT_EQ(drawnAt(view.root(), "deliverSheet"), 1);
 }
 
+// The keyboard follows the sheets: the one asked for in place of another
+// takes it and keeps it while the other fades out, and once the last goes
+// it is back where it was before the first came.
+TEST(FilmWindowSheets, TheKeyboardGoesBackWhereItWasAfterASheetThatReplacedAnother) {
+  registerApplicationViews();
+  SteppedAnimationTime time;
+  auto film = SampleFilm::make(Room::cut);
+  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QQuickItem* before = nullptr;
+  ASSERT_TRUE(
+      view.runUntil([&] { return (before = view.window().activeFocusItem()) != nullptr; }, [&] { time.step(16); }))
+      << "nothing in the window holds the keyboard";
+  const auto inside = [&](const char* name) {
+    for (QQuickItem* at = view.window().activeFocusItem(); at; at = at->parentItem())
+      if (at->objectName() == QString::fromUtf8(name)) return true;
+    return false;
+  };
+  const auto settle = [&] {
+    for (int i = 0; i < 40; ++i) {
+      time.step(16);
+      view.run();
+    }
+  };
+  film->state().setSheet(ActiveSheet::lockPicture);
+  settle();
+  EXPECT_TRUE(inside("sheet-lockPicture")) << "the first sheet hasn't the keyboard";
+  film->state().setSheet(ActiveSheet::deliver);
+  for (int ms = 0; ms <= 640; ms += 16) {
+    time.step(16);
+    view.run();
+    ASSERT_FALSE(inside("sheet-lockPicture")) << "the sheet going holds the keyboard at " << ms << " ms";
+  }
+  EXPECT_TRUE(inside("sheet-deliver")) << "the sheet asked for hasn't the keyboard";
+  film->state().setSheet(std::nullopt);
+  settle();
+  EXPECT_EQ(view.window().activeFocusItem(), before) << "the keyboard didn't go back where it was";
+}
+
 }  // namespace
 }  // namespace korvessan::testing
