@@ -415,7 +415,6 @@ struct JsonRpcServer::Call final : SetAside::Request {
   TextHandler run;
   std::shared_ptr<Batch> batch;
   CallPool* pool = nullptr;
-  size_t room = 0;      // what it is counted to hold while in flight
   bool placed = false;  // its place asked for
   std::function<JSONValue()> lateResult, cancelledResult;
 
@@ -734,9 +733,8 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
   }
   // Counted from now to its answer, wherever it waits or runs meanwhile:
   // one past the room is told so before it is queued.
-  const size_t weighed = workingCopies * footprint(call->params);
-  if (!takeRoom(weighed)) return refuse(call, CallPool::Taken::full);
-  call->room = weighed;
+  call->info.room = takeRoom(workingCopies * footprint(call->params));
+  if (!call->info.room) return refuse(call, CallPool::Taken::full);
   submit(call);
 }
 
@@ -834,7 +832,7 @@ void JsonRpcServer::perform(const std::shared_ptr<Call>& call) {
 void JsonRpcServer::finish(Call& call) {
   if (call.state) aside_.ended(call);
   call.params = JSONValue();
-  giveRoom(std::exchange(call.room, 0));
+  call.info.room.reset();
   call.forget();
   // What follows an answer never changes it.
   try {
@@ -850,16 +848,18 @@ void JsonRpcServer::finish(Call& call) {
   answeredAll_.notify_all();
 }
 
-bool JsonRpcServer::takeRoom(size_t bytes) {
-  std::lock_guard lock(roomMutex_);
-  if (bytesInFlight_ > 0 && bytes > mostBytes_ - std::min(mostBytes_, bytesInFlight_)) return false;
-  bytesInFlight_ += bytes;
-  return true;
-}
-
-void JsonRpcServer::giveRoom(size_t bytes) {
-  std::lock_guard lock(roomMutex_);
-  bytesInFlight_ -= std::min(bytesInFlight_, bytes);
+std::shared_ptr<const void> JsonRpcServer::takeRoom(size_t bytes) {
+  {
+    std::lock_guard lock(room_->mutex);
+    if (room_->held > 0 && bytes > room_->most - std::min(room_->most, room_->held)) return nullptr;
+    room_->held += bytes;
+  }
+  // Not the request's own bytes: a hold whose end gives them back.
+  static const char holds = 0;
+  return std::shared_ptr<const void>(&holds, [room = room_, bytes](const void*) {
+    std::lock_guard lock(room->mutex);
+    room->held -= std::min(room->held, bytes);
+  });
 }
 
 size_t JsonRpcServer::mostBytesInFlight() {

@@ -68,6 +68,10 @@ struct RequestInfo {
   std::shared_ptr<WaitListener> waits;
   // For a request that was set aside at its place: when its waits end.
   std::optional<std::chrono::steady_clock::time_point> waitsEnd;
+  // The room the request is counted to hold, given back once the last copy
+  // of this lets go: work that goes on with the arguments after the answer
+  // (a call given up at its limit) keeps a copy while it does.
+  std::shared_ptr<const void> room;
 };
 
 // The params are the request's own, for the handler to keep or move from.
@@ -107,7 +111,7 @@ public:
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard(),
                          size_t mostBytes = mostBytesInFlight())
       : identity_(std::move(identity)),
-        mostBytes_(mostBytes),
+        room_(std::make_shared<Room>(mostBytes)),
         aside_([this] { return goingAtOnce(); }, limits.waiting),
         pool_(limits),
         waiting_(limits) {}
@@ -193,9 +197,17 @@ private:
   void refuse(const std::shared_ptr<Call>& call, CallPool::Taken taken);
   // After its answer: no longer in flight.
   void finish(Call& call);
-  // Whether `bytes` more may be held by the requests in flight; taken if so.
-  bool takeRoom(size_t bytes);
-  void giveRoom(size_t bytes);
+  // What the requests in flight hold, and work on them that outlives their
+  // answers; shared, as that work may outlive the server too.
+  struct Room {
+    explicit Room(size_t limit) : most(limit) {}
+    std::mutex mutex;
+    const size_t most;
+    size_t held = 0;
+  };
+  // A hold on `bytes` more of the room, else null: refused past the room,
+  // but the first always taken.
+  std::shared_ptr<const void> takeRoom(size_t bytes);
   // How many requests may go on at once from places where they may wait to
   // their limits: what the pool has, less a quarter kept for the rest.
   size_t goingAtOnce();
@@ -218,9 +230,7 @@ private:
   std::mutex outstandingMutex_;
   std::condition_variable answeredAll_;
   size_t outstanding_ = 0;
-  std::mutex roomMutex_;
-  const size_t mostBytes_;
-  size_t bytesInFlight_ = 0;
+  std::shared_ptr<Room> room_;
   SetAside aside_;
   // Last: their threads end before what they use (the keeper of requests
   // set aside ends first, in the destructor).

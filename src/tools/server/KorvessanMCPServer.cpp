@@ -314,7 +314,10 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
       if (std::chrono::duration<double>(std::chrono::steady_clock::now() - info.received).count() > callLimit)
         throw KorvessanError("busy", fmt::format("{} waited its turn past {} minutes and wasn’t begun. Call it again.",
                                                  name, stuckMinutes()));
-      response = limited(name, [router, name, arguments] { return router->invoke(name, *arguments); });
+      // A call given up at its limit holds its room for as long as its work
+      // goes on with the arguments.
+      response =
+          limited(name, [router, name, arguments, room = info.room] { return router->invoke(name, *arguments); });
     }
     return successResult(response, info.protocolVersion);
   } catch (const KorvessanError& e) {

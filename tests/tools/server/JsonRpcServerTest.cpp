@@ -394,3 +394,30 @@ TEST(JsonRpcServer, RequestsInFlightHoldABoundedAmountOfMemory) {
   EXPECT_EQ(json::parse(sent->back()), (JSONValue{{"id", 10}, {"jsonrpc", "2.0"}, {"result", {{"ran", 10}}}}));
   server.drain();
 }
+
+// Work a handler leaves going on with a request after its answer keeps the
+// request's room for as long as it holds on to it.
+TEST(JsonRpcServer, WorkGoingOnAfterItsAnswerKeepsTheRequestsRoom) {
+  fakes::MemoryTransport wire;
+  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{2, 100},
+                       JsonRpcServer::workingCopies * 100'000 + 40'000);
+  std::shared_ptr<const void> goingOn;
+  server.on("film", [&](const JSONValue& params, const RequestInfo& info) {
+    if (params.contains("keeps")) goingOn = info.room;
+    return JSONValue{{"ran", params["n"]}};
+  });
+  const std::string large(100'000, 'x');
+  const auto answerOf = [&](int n) {
+    const auto sent = sentWithin(wire, size_t(n));
+    EXPECT_TRUE(sent);
+    return sent ? json::parse(sent->back()) : JSONValue();
+  };
+  server.handle(callAt(1, {{"n", 1}, {"text", large}, {"keeps", true}}), wire);
+  EXPECT_EQ(answerOf(1)["result"]["ran"], 1);
+  server.handle(callAt(2, {{"n", 2}, {"text", large}}), wire);
+  EXPECT_EQ(answerOf(2)["error"]["code"], rpc::serverBusy) << "an answered request's work lost its room";
+  goingOn.reset();
+  server.handle(callAt(3, {{"n", 3}, {"text", large}}), wire);
+  EXPECT_EQ(answerOf(3)["result"]["ran"], 3) << "the room stayed taken once the work let go";
+  server.drain();
+}

@@ -250,6 +250,31 @@ TEST_F(MCPServer, ALimitedCallIsStoppedAtTheLimit) {
   }
 }
 
+// A call given up at its limit is answered while its work goes on: the
+// room its arguments are counted in is given back only once that work ends.
+TEST_F(MCPServer, ACallGivenUpAtItsLimitHoldsItsRoomUntilItsWorkEnds) {
+  KorvessanMCPServer::callLimit = 0.05;
+  auto router = std::make_shared<FakeRouter>();
+  std::atomic<bool> release{false};
+  router->answer = [&](auto&, auto&) {
+    // Work that never looks at its cancellation.
+    for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(1ms);
+    return ToolResponse{JSONValue{{"late", true}}};
+  };
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  static const char hold = 0;
+  RequestInfo info{"2025-06-18", {}};
+  info.room = std::shared_ptr<const void>(&hold, [given](const void*) { *given = true; });
+  JSONValue params{{"name", "korvessan_preview"}, {"arguments", {{"text", std::string(1000, 'x')}}}};
+  EXPECT_EQ(errorOf(KorvessanMCPServer::callResult(router, std::nullopt, params, info))["code"], "tool_stuck");
+  info.room.reset();
+  EXPECT_FALSE(*given) << "the room went back while the given-up work still ran";
+  release = true;
+  while (KorvessanMCPServer::runningCalls() > 0) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 5000 && !*given; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(*given) << "the room was never given back";
+}
+
 TEST_F(MCPServer, ImportAndScriptsRunWithoutLimitOrWatch) {
   KorvessanMCPServer::callLimit = 0.02;
   KorvessanMCPServer::watchAfter = 0.01;
