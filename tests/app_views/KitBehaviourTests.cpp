@@ -391,6 +391,8 @@ Item {
     id: root
     property bool want: false
     property int closings: 0
+    // Asks for the card again in the same turn its close ends.
+    property bool askAgainOnClose: false
     property alias hasAnchor: holder.active
     readonly property QtObject popover: holder.item ? holder.item.popover : null
     Loader {
@@ -410,7 +412,13 @@ Item {
                 anchorToggles: true
                 presented: root.want
                 onDismissed: root.want = false
-                onClosed: root.closings += 1
+                onClosed: {
+                    root.closings += 1;
+                    if (root.askAgainOnClose) {
+                        root.askAgainOnClose = false;
+                        root.want = true;
+                    }
+                }
                 Rectangle { width: 160; height: 90; color: "white" }
             }
         }
@@ -493,6 +501,24 @@ TEST(KitPopover, AClickOnItsAnchorThatTogglesItShutsItForGood) {
   view.click({300, 180});
   view.run();
   EXPECT_TRUE(view.get("want").toBool());
+  EXPECT_TRUE(pop->property("visible").toBool());
+}
+
+// Asked for again in the same turn its close ends, it opens and stays: the
+// word of its going, sent on a later turn, is not a dismissal of the showing
+// asked for after it.
+TEST(KitPopover, AskedForAgainAsItsCloseEndsItOpensAndStays) {
+  KitView view(popoverView);
+  auto* pop = popoverOf(view);
+  view.set("want", true);
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
+  view.set("askAgainOnClose", true);
+  view.set("want", false);
+  ASSERT_TRUE(view.runUntil([&] { return view.get("closings").toInt() == 1; }));
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }))
+      << "the card asked for again never stood";
+  view.run();
+  EXPECT_TRUE(view.get("want").toBool()) << "the showing asked for again was dismissed";
   EXPECT_TRUE(pop->property("visible").toBool());
 }
 

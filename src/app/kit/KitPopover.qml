@@ -98,9 +98,11 @@ T.Popup {
             close();
         }
     }
-    // Tells the caller on a later turn, never inside the popup's own change.
+    // Tells the caller on a later turn, never inside the popup's own change,
+    // and only while the card is still going or gone: asked for again
+    // meanwhile, the new showing is not dismissed by the word of the old.
     function tell() {
-        if (presented)
+        if (presented && (!showing || closing))
             dismissed();
     }
     onPresentedChanged: sync()
