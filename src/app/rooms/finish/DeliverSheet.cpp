@@ -179,13 +179,13 @@ namespace {
 // The user's locale's name for the language of a code ("en-US" gives
 // "English", or "englanti" to a Finnish reader); none for a code the locale
 // can't name.
-std::optional<std::string> languageName(const std::string& code) {
+std::optional<std::string> languageName(const std::string& code, const std::string& readerName) {
   char language[32] = {};
   UErrorCode status = U_ZERO_ERROR;
   uloc_getLanguage(code.c_str(), language, sizeof language, &status);
   if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || !*language) return std::nullopt;
   // Qt's "C" locale reads English; ICU has no locale of that name.
-  const QLocale locale;
+  const QLocale locale = readerName.empty() ? QLocale() : QLocale(QString::fromStdString(readerName));
   const std::string reader = locale.language() == QLocale::C ? "en" : locale.name().toStdString();
   UChar name[128] = {};
   status = U_ZERO_ERROR;
@@ -205,7 +205,7 @@ std::string DeliverSheet::spec(const DeliveryOutput& output) const {
     if (captions && captions->count < 1) return "No words to caption: the takes have no transcript";
     if (captions) {
       if (captions->language)
-        if (auto name = languageName(*captions->language)) parts.push_back(*name);
+        if (auto name = languageName(*captions->language, reader)) parts.push_back(*name);
       parts.push_back(captions->count == 1 ? "1 line" : std::to_string(captions->count) + " lines");
     }
   } else if (output.id == "timeline") {

@@ -36,6 +36,9 @@ public:
     int64_t bytes = 0;
   };
   std::optional<Captions> captions;
+  // The locale the captions' language is named for ("fi_FI"); empty for the
+  // program's own.
+  std::string reader;
   // The last sound and framing check, and whether one or the mix's levelling
   // is under way.
   std::optional<JSONValue> check;

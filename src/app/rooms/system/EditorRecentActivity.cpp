@@ -151,9 +151,12 @@ std::optional<std::string> previousCutDelta(const FilmModel& film, const ReviewC
 }
 
 std::string when(double at, const QDateTime& now) {
+  return when(at, now, QLocale().name().toStdString());
+}
+
+std::string when(double at, const QDateTime& now, const std::string& locale) {
   // The clock as the films screen writes it: the locale's own hour cycle
   // and separator, two digits of hour, no day-period marker.
-  const std::string locale = QLocale().name().toStdString();
   const std::string zone = now.timeZone().id().toStdString();
   const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(at * 1000)), now.timeZone());
   const std::string clock = FilmDates::clockText(at, locale, zone);

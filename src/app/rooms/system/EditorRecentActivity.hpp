@@ -50,6 +50,8 @@ std::optional<std::string> previousCutDelta(const FilmModel& film, const ReviewC
 // clock time; calendar days of `now`'s time zone decide.
 std::string when(double at, const QDateTime& now);
 std::string when(double at);
+// The same for a reader of `locale` ("en_GB").
+std::string when(double at, const QDateTime& now, const std::string& locale);
 
 // Makes the row's cut the watched one when it is still kept, then closes
 // the popover and goes to the row's room.

@@ -163,18 +163,18 @@ TEST(DeliverSheetOutputs, SpecLinesFoldersAndOpenItems) {
     sheet.captions = c.captions;
     EXPECT_EQ(sheet.spec(output(c.output)), c.want);
   }
-  // The language is named in the reader's own locale, whatever its letters.
+  // The language is named in the reader's own locale, whatever its letters
+  // (given to the sheet: the program's default is set once, before any thread).
   for (const auto& [reader, code, want] : std::vector<std::tuple<const char*, const char*, std::string>>{
            {"fi_FI", "en-US", "SRT and WebVTT · englanti · 1 line"},
            {"ja_JP", "ja", "SRT and WebVTT · 日本語 · 1 line"},
            {"de_DE", "fr-CA", "SRT and WebVTT · Französisch · 1 line"}}) {
     SCOPED_TRACE(reader);
-    const QLocale before;
-    QLocale::setDefault(QLocale(reader));
+    sheet.reader = reader;
     sheet.captions = DeliverSheet::Captions{1, code, 40};
     EXPECT_EQ(sheet.spec(output("captions")), want);
-    QLocale::setDefault(before);
   }
+  sheet.reader.clear();
 
   AppPreferences::set("deliveryRecentFolders",
                       DeliveryFormat::defaultFolder("Night Shift").string() + "\n/media/x/Exports\n\n/srv/out");

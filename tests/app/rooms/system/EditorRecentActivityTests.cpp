@@ -276,12 +276,12 @@ TEST(EditorRecentActivityTest, TimesNameTodayYesterdayOrTheDate) {
       {QLocale(QLocale::English, QLocale::UnitedKingdom), at(QDate(2026, 10, 24), QTime(23, 59)), "24 Oct 23:59"},
       {QLocale(QLocale::German, QLocale::Germany), at(QDate(2026, 10, 24), QTime(23, 59)), "24. Okt. 23:59"},
   };
+  // Each reader's locale is given, not set as the program's default: another
+  // case's threads may still read that.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale.name().toStdString() + " " + c.expected);
-    QLocale::setDefault(c.locale);
-    EXPECT_EQ(EditorRecentActivity::when(c.at, now), c.expected);
+    EXPECT_EQ(EditorRecentActivity::when(c.at, now, c.locale.name().toStdString()), c.expected);
   }
-  QLocale::setDefault(QLocale::c());
 }
 
 TEST(EditorRecentActivityTest, ARowLeadsToItsRoomAndACutRowWatchesItsCutFirst) {
