@@ -122,17 +122,22 @@ TEST(LibraryWindowView, ALongProblemWrapsAndIsShownWhole) {
   EXPECT_DOUBLE_EQ(line->height(), words->height() + 16);
 }
 
+// The Library's window with no cards on any shelf; the shared library's
+// entries put back however a case ends.
+class EmptyLibraryWindow : public ::testing::Test {
+protected:
+  ~EmptyLibraryWindow() override { LibraryModel::shared().setEntries(saved); }
+  void SetUp() override { ASSERT_TRUE(view.root()); }
+
+  // In this order: the entries kept, then emptied, and only then the view.
+  std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  bool emptied = (registerApplicationViews(), LibraryModel::shared().setEntries({}), true);
+  KitView view{QString::fromUtf8(libraryWindow), QSize(1180, 760), QStringLiteral("rooms/library")};
+};
+
 // With no cards, the grid still keeps its 20 of padding above and below, and
 // the notice stands its 40 (a line) or 60 (a shelf's heading) below that.
-TEST(LibraryWindowView, TheEmptyNoticesStandBelowTheGridsPadding) {
-  registerApplicationViews();
-  struct Kept {
-    std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
-    ~Kept() { LibraryModel::shared().setEntries(saved); }
-  } kept;
-  LibraryModel::shared().setEntries({});
-  KitView view(QString::fromUtf8(libraryWindow), QSize(1180, 760), QStringLiteral("rooms/library"));
-  ASSERT_TRUE(view.root());
+TEST_F(EmptyLibraryWindow, TheEmptyNoticesStandBelowTheGridsPadding) {
   auto* area = qobject_cast<QQuickItem*>(view.object("libraryCardsScroll"));
   ASSERT_TRUE(area);
   auto* content = area->property("contentItem").value<QQuickItem*>();
@@ -162,15 +167,7 @@ TEST(LibraryWindowView, TheEmptyNoticesStandBelowTheGridsPadding) {
 
 // A query longer than the card area leaves its one line ending in an
 // ellipsis inside the area, where the whole line ran past both its edges.
-TEST(LibraryWindowView, ANoMatchLineForALongQueryStaysOneLineInsideTheArea) {
-  registerApplicationViews();
-  struct Kept {
-    std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
-    ~Kept() { LibraryModel::shared().setEntries(saved); }
-  } kept;
-  LibraryModel::shared().setEntries({});
-  KitView view(QString::fromUtf8(libraryWindow), QSize(1180, 760), QStringLiteral("rooms/library"));
-  ASSERT_TRUE(view.root());
+TEST_F(EmptyLibraryWindow, ANoMatchLineForALongQueryStaysOneLineInsideTheArea) {
   auto* area = qobject_cast<QQuickItem*>(view.object("libraryCardsScroll"));
   auto* line = qobject_cast<QQuickItem*>(view.object("libraryNothing"));
   ASSERT_TRUE(area && line);
