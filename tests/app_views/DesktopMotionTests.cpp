@@ -3,6 +3,7 @@
 // rise or a toast's entry from the side goes only where the desktop asks for
 // stillness.
 #include "app/models/AppPreferences.hpp"
+#include "app_views/DesktopAnimations.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gio/gio.h>
@@ -15,23 +16,6 @@
 
 namespace korvessan::testing {
 namespace {
-
-// GNOME's animations switch in the test's own memory backend, put back afterwards.
-class DesktopAnimations {
-public:
-  explicit DesktopAnimations(bool enabled) : settings_(g_settings_new("org.gnome.desktop.interface")) {
-    g_settings_set_boolean(settings_, "enable-animations", enabled);
-  }
-  ~DesktopAnimations() {
-    g_settings_reset(settings_, "enable-animations");
-    g_object_unref(settings_);
-  }
-  DesktopAnimations(const DesktopAnimations&) = delete;
-  DesktopAnimations& operator=(const DesktopAnimations&) = delete;
-
-private:
-  GSettings* settings_;
-};
 
 const char* motionScene = R"(
 import QtQuick

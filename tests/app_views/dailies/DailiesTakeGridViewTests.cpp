@@ -10,6 +10,7 @@
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/shell/ShellTypes.hpp"
+#include "app_views/DesktopAnimations.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -94,24 +95,6 @@ QQuickItem* anywhere(KitView& view, const QString& name) {
   };
   return search(view.window().contentItem());
 }
-
-// GNOME's animations switch in the test's own memory backend, put back
-// afterwards: off is the desktop's reduced motion.
-class DailiesDesktopAnimations {
-public:
-  explicit DailiesDesktopAnimations(bool enabled) : settings_(g_settings_new("org.gnome.desktop.interface")) {
-    g_settings_set_boolean(settings_, "enable-animations", enabled);
-  }
-  ~DailiesDesktopAnimations() {
-    g_settings_reset(settings_, "enable-animations");
-    g_object_unref(settings_);
-  }
-  DailiesDesktopAnimations(const DailiesDesktopAnimations&) = delete;
-  DailiesDesktopAnimations& operator=(const DailiesDesktopAnimations&) = delete;
-
-private:
-  GSettings* settings_;
-};
 
 class DailiesTakeGridView : public ::testing::Test {
 protected:
@@ -808,7 +791,7 @@ TEST_F(DailiesTakeGridLive, TheCircleDrawsItselfByTheDesktopsReducedMotionAlone)
   for (const Case& c : {Case{"t1", "on", true, true}, Case{"t2", "off", false, false}}) {
     SCOPED_TRACE(std::string(c.preference) + (c.desktopAnimates ? ", desktop animates" : ", desktop reduces"));
     AppPreferences::set("reduceMotion", std::string(c.preference));
-    DailiesDesktopAnimations desktop(c.desktopAnimates);
+    DesktopAnimations desktop(c.desktopAnimates);
     auto* card = item(view, QString("take-") + c.take);
     ASSERT_TRUE(card);
     QQuickItem *picture = nullptr, *ring = nullptr, *number = nullptr;

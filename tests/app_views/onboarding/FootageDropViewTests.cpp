@@ -9,6 +9,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
+#include "app_views/DesktopAnimations.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "support/TestFolder.hpp"
@@ -299,12 +300,13 @@ TEST(FootageDropView, ARejectedDropShakesTheWholeStackNotTheFrame) {
 // The interface's reduce motion leaves the shake alone, which only the
 // desktop's own setting holds back: read frame by frame on a stepped clock,
 // each step moves on the snap, 4 each way, not on the reduced motion's slow
-// line, and it ends still.
+// line, and it ends still; with the desktop's animations off it never starts.
 TEST(FootageDropView, TheShakeMovesOnTheSnapWhileTheInterfaceReducesMotion) {
   registerApplicationViews();
-  if (Gate::desktopReducesMotion()) GTEST_SKIP() << "the desktop reduces motion";
   AppPreferences::set("reduceMotion", std::string("on"));
-  {
+  for (const bool desktopAnimates : {true, false}) {
+    SCOPED_TRACE(desktopAnimates ? "the desktop animates" : "the desktop reduces motion");
+    const DesktopAnimations desktop(desktopAnimates);
     SteppedAnimationTime time;
     KitView view(dropScene, QSize(1100, 760), "rooms/onboarding");
     ASSERT_TRUE(view.root());
@@ -322,6 +324,11 @@ TEST(FootageDropView, TheShakeMovesOnTheSnapWhileTheInterfaceReducesMotion) {
       offsets.push_back(title->mapToScene(QPointF(0, 0)).x() - rest);
     }
     const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
+    if (!desktopAnimates) {
+      EXPECT_NEAR(*low, 0, 0.01) << "the shake started though the desktop reduces motion";
+      EXPECT_NEAR(*high, 0, 0.01) << "the shake started though the desktop reduces motion";
+      continue;
+    }
     EXPECT_GT(*high, 3) << "the shake hardly moved right";
     EXPECT_LT(*low, -3) << "the shake hardly moved left";
     EXPECT_LE(*high, 4.01);
