@@ -34,7 +34,7 @@ QtObject {
                 width: parent.width
                 app: settings.app
                 preview: settings.preview
-                onOpenLibrary: settings.pages.open("library", "Library", SettingsPages.LibraryPage)
+                onOpenLibrary: if (settings.pages) settings.pages.open("library", "Library", SettingsPages.LibraryPage)
             }
         }
     }
@@ -45,7 +45,7 @@ QtObject {
                 width: parent.width
                 app: settings.app
                 preview: true
-                onOpenLibrary: settings.pages.open("library", "Library", SettingsPages.LibraryPage)
+                onOpenLibrary: if (settings.pages) settings.pages.open("library", "Library", SettingsPages.LibraryPage)
             }
         }
     }

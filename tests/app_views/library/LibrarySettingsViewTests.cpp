@@ -116,6 +116,24 @@ TEST(LibrarySettingsView, ACardsPageStandsUnderTheSettingsBarWhichGoesBack) {
   EXPECT_TRUE(view.runUntil([&] { return librarySettingsItem(view.root(), "settingsLibraryPage") != nullptr; }));
 }
 
+// Under the resting pointer, each folder's field tells its whole path, which
+// the field itself may shorten.
+TEST(LibrarySettingsView, AFoldersFieldTellsItsWholePathUnderThePointer) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds("KORVESSAN_SOUNDS_PATH", (root / "Sounds").string());
+  KitView view(QString::fromUtf8(librarySettingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  QQuickItem* path = nullptr;
+  ASSERT_TRUE(view.runUntil([&] { return (path = librarySettingsItem(view.root(), "libraryFolderPath")) != nullptr; }));
+  QQuickItem* field = path->parentItem();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(path->property("text").toString(), QStringLiteral("~/Videos/Korvessan/Sounds"));
+  view.move(field->mapToScene(QPointF(field->width() / 2, field->height() / 2)));
+  const QString whole = QString::fromStdString((root / "Sounds").string());
+  EXPECT_TRUE(view.runUntil([&] { return Kit::HelpTips::instance()->shownOn(field) == whole; }, {}, 3000))
+      << "the tip shows \"" << Kit::HelpTips::instance()->shownOn(field).toStdString() << "\"";
+}
+
 // The Library tab lays its groups out as the Styles tab does: the first one
 // at the same place and width, the next ones straight under it.
 TEST(LibrarySettingsView, TheLibraryTabsGroupsStandWhereTheStylesTabsDo) {

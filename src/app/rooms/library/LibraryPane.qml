@@ -63,14 +63,11 @@ SettingsPane {
                 minHeight: 56
                 Row {
                     spacing: 8
-                    Rectangle {
+                    Item {
                         property string help: modelData.full
                         width: 230
                         height: 28
-                        radius: 8
-                        color: Gate.surface.sunken
-                        border.width: 1
-                        border.color: Gate.over(Gate.line.strong, color)
+                        GateFieldBackground { anchors.fill: parent }
                         GateText {
                             objectName: "libraryFolderPath"
                             x: 10
