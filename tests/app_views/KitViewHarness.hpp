@@ -69,9 +69,9 @@ private:
   qint64 start_ = 0;
 };
 
-// The settle curve's value at `progress`: the cubic Bézier through (0.2, 0.8)
-// and (0.2, 1).
-inline double settled(double progress) {
+// A motion's cubic Bézier from (0, 0) through (x1, y1) and (x2, y2) to
+// (1, 1), its value at `progress`.
+inline double curveAt(double x1, double y1, double x2, double y2, double progress) {
   const auto along = [](double a, double b, double t) {
     const double u = 1 - t;
     return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
@@ -79,9 +79,19 @@ inline double settled(double progress) {
   double low = 0, high = 1;
   for (int i = 0; i < 60; ++i) {
     const double mid = (low + high) / 2;
-    (along(0.2, 0.2, mid) < progress ? low : high) = mid;
+    (along(x1, x2, mid) < progress ? low : high) = mid;
   }
-  return along(0.8, 1, (low + high) / 2);
+  return along(y1, y2, (low + high) / 2);
+}
+
+// The settle curve's value at `progress`: through (0.2, 0.8) and (0.2, 1).
+inline double settled(double progress) {
+  return curveAt(0.2, 0.8, 0.2, 1, progress);
+}
+
+// The glide's: through (0.6, 0) and (0.2, 1), over 0.36 s.
+inline double glided(double progress) {
+  return curveAt(0.6, 0, 0.2, 1, progress);
 }
 
 class KitView {

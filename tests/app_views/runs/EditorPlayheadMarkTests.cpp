@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -40,6 +42,14 @@ Item {
 
 // Seconds since 1970 of the kit's pinned clock.
 constexpr double reference = 978307200;
+
+// The mark stood at ten seconds, its glide there long over.
+void standAtTen(KitView& view, SteppedAnimationTime& steps) {
+  ASSERT_TRUE(view.root());
+  view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
+  for (int i = 0; i < 30; ++i) steps.step(16), view.run();
+  ASSERT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+}
 
 }  // namespace
 
@@ -114,17 +124,28 @@ TEST(EditorPlayheadMark, TheLineRunsThePrismColoursEvenlyDownAndTheEdgeLiesOverT
 
 TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
   KitClock::pin(1000);
+  SteppedAnimationTime steps;
   KitView view(markView, QSize(400, 60));
-  ASSERT_TRUE(view.root());
-  view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
-  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 100 - 5.5; }));
+  standAtTen(view, steps);
+  ASSERT_FALSE(HasFatalFailure());
   view.set("hold", true);
   view.set("value", QVariantMap{{"time", 30}, {"at", 0}, {"hold", true}});
-  view.run();
-  EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+  // Held, it stands where it stood at every frame.
+  for (int i = 0; i < 20; ++i) {
+    steps.step(16);
+    view.run();
+    ASSERT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5) << "moved while held";
+  }
   view.set("hold", false);
-  // It glides to the current moment.
-  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 300 - 5.5; }));
+  // Released, it glides to the current moment on the settle's curve.
+  steps.step(0);
+  for (int ms = 10; ms <= 220; ms += 10) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    steps.step(10);
+    view.run();
+    EXPECT_NEAR(view.get("mark", "x").toDouble(), 100 - 5.5 + 200 * settled(ms / 220.0), 0.6);
+  }
+  EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 300 - 5.5);
   KitClock::pin(std::nullopt);
 }
 
@@ -132,10 +153,8 @@ TEST(EditorPlayheadMark, AStripThatChangesWidthCarriesTheMarkAtOnceWhileANewMome
   KitClock::pin(1000);
   SteppedAnimationTime steps;
   KitView view(markView, QSize(400, 60));
-  ASSERT_TRUE(view.root());
-  view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
-  for (int i = 0; i < 30; ++i) steps.step(16), view.run();
-  ASSERT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+  standAtTen(view, steps);
+  ASSERT_FALSE(HasFatalFailure());
   // The strip's mapping changes: the mark stands at the new place in the same frame.
   view.set("pointsPerSecond", 20);
   EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 200 - 5.5);
@@ -154,6 +173,7 @@ TEST(EditorPlayheadMark, AStripThatChangesWidthCarriesTheMarkAtOnceWhileANewMome
     EXPECT_GE(x, last - 1e-9);
     EXPECT_LE(x, 300 - 5.5 + 1e-9);
     EXPECT_LT(x - last, 60) << "the mark jumped most of the way in one frame";
+    EXPECT_NEAR(x, 200 - 5.5 + 100 * settled(std::min(at / 220.0, 1.0)), 0.3) << "off the settle's curve";
     if (x > last) ++moving;
     last = x;
   }
@@ -171,10 +191,8 @@ TEST(EditorPlayheadMark, EveryFrameOfAGlideFollowsItsCurve) {
     AppPreferences::set("reduceMotion", std::string(reduced ? "on" : "off"));
     SteppedAnimationTime steps;
     KitView view(markView, QSize(400, 60));
-    ASSERT_TRUE(view.root());
-    view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
-    for (int i = 0; i < 30; ++i) steps.step(16), view.run();
-    ASSERT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+    standAtTen(view, steps);
+    ASSERT_FALSE(HasFatalFailure());
     view.set("value", QVariantMap{{"time", 20}, {"at", 0}, {"hold", true}});
     steps.step(0);
     for (int ms = 10; ms <= 220; ms += 10) {

@@ -1,6 +1,7 @@
 // Every sheet the film window presents, drawn at the width its own page
 // gives it: the card it hangs in and the sheet's content alike.
 #include "app/fixtures/SampleFilm.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -83,44 +84,53 @@ double drawnAt(QQuickItem* root, const char* name) {
 }
 
 // A sheet asked for in place of another comes in over it while the other
-// fades out where it stood, frame by frame on one glide: neither goes nor
-// comes at once, and the sheet asked for ends alone at full strength.
+// fades out where it stood, frame by frame on the glide's curve (a straight
+// 0.22 s under reduce motion): neither goes nor comes at once, and the sheet
+// asked for ends alone at full strength.
 TEST(FilmWindowSheets, ASheetThatReplacesAnotherComesInWhileTheOtherFadesOut) {
   registerApplicationViews();
-  SteppedAnimationTime time;
-  auto film = SampleFilm::make(Room::cut);
-  film->state().setSheet(ActiveSheet::lockPicture);
-  KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
-  ASSERT_TRUE(view.root());
-  view.set("film", QVariant::fromValue<QObject*>(film.get()));
-  ASSERT_TRUE(view.runUntil([&] { return drawnAt(view.root(), "lockPictureSheet") == 1; }, [&] { time.step(16); }))
-      << "the first sheet never stood";
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+    AppPreferences::set("reduceMotion", std::string(reduced ? "on" : "off"));
+    SteppedAnimationTime time;
+    auto film = SampleFilm::make(Room::cut);
+    film->state().setSheet(ActiveSheet::lockPicture);
+    KitView view(QString::fromUtf8(filmWindowScene), QSize(1440, 900), QStringLiteral("shell"));
+    ASSERT_TRUE(view.root());
+    view.set("film", QVariant::fromValue<QObject*>(film.get()));
+    ASSERT_TRUE(view.runUntil([&] { return drawnAt(view.root(), "lockPictureSheet") == 1; }, [&] { time.step(16); }))
+        << "the first sheet never stood";
 
-  film->state().setSheet(ActiveSheet::deliver);
-  view.run();
-  time.step(0);
-  double lastOut = 1, lastIn = 0;
-  int between = 0;
-  for (int ms = 16; ms <= 320; ms += 16) {
-    SCOPED_TRACE(ms);
-    time.step(16);
+    film->state().setSheet(ActiveSheet::deliver);
     view.run();
-    const double out = drawnAt(view.root(), "lockPictureSheet");
-    const double in = drawnAt(view.root(), "deliverSheet");
-    ASSERT_GE(in, 0) << "the sheet asked for is not drawn";
-    ASSERT_GE(out, 0) << "the sheet replaced went at once";
-    EXPECT_LE(out, lastOut);
-    EXPECT_GE(in, lastIn);
-    // One curve both ways, begun together.
-    EXPECT_NEAR(out + in, 1, 0.02);
-    if (in > 0 && in < 1) ++between;
-    lastOut = out;
-    lastIn = in;
+    time.step(0);
+    const int length = reduced ? 220 : 360;
+    double lastOut = 1, lastIn = 0;
+    int between = 0;
+    for (int ms = 16; ms < length; ms += 16) {
+      SCOPED_TRACE(ms);
+      time.step(16);
+      view.run();
+      const double out = drawnAt(view.root(), "lockPictureSheet");
+      const double in = drawnAt(view.root(), "deliverSheet");
+      ASSERT_GE(in, 0) << "the sheet asked for is not drawn";
+      ASSERT_GE(out, 0) << "the sheet replaced went at once";
+      EXPECT_LE(out, lastOut);
+      EXPECT_GE(in, lastIn);
+      // One curve both ways, begun together.
+      EXPECT_NEAR(out + in, 1, 0.02);
+      const double progress = double(ms) / length;
+      EXPECT_NEAR(in, reduced ? progress : glided(progress), 0.02) << "off the motion's curve";
+      if (in > 0 && in < 1) ++between;
+      lastOut = out;
+      lastIn = in;
+    }
+    EXPECT_GE(between, length / 16 - 1) << "the sheet asked for came without fading in";
+    ASSERT_TRUE(view.runUntil([&] { return drawnAt(view.root(), "lockPictureSheet") < 0; }, [&] { time.step(16); }))
+        << "the sheet replaced stayed";
+    EXPECT_EQ(drawnAt(view.root(), "deliverSheet"), 1);
   }
-  EXPECT_GE(between, 10) << "the sheet asked for came without fading in";
-  ASSERT_TRUE(view.runUntil([&] { return drawnAt(view.root(), "lockPictureSheet") < 0; }, [&] { time.step(16); }))
-      << "the sheet replaced stayed";
-  EXPECT_EQ(drawnAt(view.root(), "deliverSheet"), 1);
+  AppPreferences::remove("reduceMotion");
 }
 
 // The keyboard follows the sheets: the one asked for in place of another
