@@ -1104,7 +1104,6 @@ TEST(DesktopApp, TheSampleFilmsFootageIsLookedAtWithNothingOfTheTextReaderOnTheT
   how.environment["QT_QPA_PLATFORM"] = "xcb";
   how.environment["KORVESSAN_SNAPSHOT_TREE"] = desk.tree.string();
   how.output = ChildStream::null;
-  desk.app = ChildProcesses::launch(how);
   // The window shows once the sample is made, its takes transcribed by the
   // on-device speech model that the first transcription fetches into this
   // run's own cache; then its footage is looked at. Minutes beside the whole
@@ -1114,6 +1113,21 @@ TEST(DesktopApp, TheSampleFilmsFootageIsLookedAtWithNothingOfTheTextReaderOnTheT
   const auto left = [&] {
     return std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now());
   };
+  // A launch that finds no X server ends at once, as the session's own
+  // launches may (see DesktopSession::startApp): it is started again, its
+  // words written over by the next launch's.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    desk.app = ChildProcesses::launch(how);
+    waitFor([&] { return desk.app->waitFor(std::chrono::milliseconds(0)) || !desk.shownWindow("Korvessan").empty(); },
+            left());
+    if (!desk.app->waitFor(std::chrono::milliseconds(0)) ||
+        readFile(errors).find("no Qt platform plugin could be initialized") == std::string::npos)
+      break;
+    std::cerr << "the application found no X server and is started again; it said:\n" << readFile(errors);
+  }
+  ASSERT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0)))
+      << "the application ended before its window showed; it said:\n"
+      << readFile(errors).substr(0, 2000);
   ASSERT_TRUE(waitFor([&] { return !desk.shownWindow("Korvessan").empty(); }, left())) << "the window never showed";
 
   // The library's messages, each a line of the log's own now.
