@@ -2,19 +2,15 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
+#include "media/neural/Layers.hpp"
+#include "media/neural/SafeTensors.hpp"
 
 #include <cblas.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -65,90 +61,14 @@ std::string readText(const fs::path& file) {
 
 }  // namespace
 
-// The weights file mapped into memory, its tensors found by name.
-class Wav2Vec2SafeTensors {
-public:
-  explicit Wav2Vec2SafeTensors(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw unreadable("model.safetensors is missing");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size < 8) {
-      ::close(fd);
-      throw unreadable("model.safetensors is too short");
-    }
-    size_ = size_t(info.st_size);
-    void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (at == MAP_FAILED) throw unreadable("model.safetensors can't be mapped");
-    data_ = static_cast<const char*>(at);
-    uint64_t length = 0;
-    std::memcpy(&length, data_, 8);
-    if (length > size_ - 8) throw unreadable("model.safetensors has a broken header");
-    JSONValue header = parsed(std::string_view(data_ + 8, length), "model.safetensors");
-    begin_ = 8 + length;
-    for (const auto& [name, entry] : header.items()) {
-      if (name == "__metadata__" || !entry.is_object()) continue;
-      Tensor t;
-      const JSONValue& offsets = json::member(entry, "data_offsets");
-      if (json::asString(json::member(entry, "dtype")).value_or("") != "F32" || !offsets.is_array() ||
-          offsets.size() != 2)
-        continue;
-      t.start = offsets[0].get<size_t>();
-      t.end = offsets[1].get<size_t>();
-      for (const JSONValue& d : json::member(entry, "shape")) t.shape.push_back(d.get<size_t>());
-      if (t.end < t.start || begin_ + t.end > size_) continue;
-      tensors_[name] = t;
-    }
-  }
-  ~Wav2Vec2SafeTensors() {
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
-  }
-  Wav2Vec2SafeTensors(const Wav2Vec2SafeTensors&) = delete;
-  Wav2Vec2SafeTensors& operator=(const Wav2Vec2SafeTensors&) = delete;
-
-  const float* get(const std::string& name, const std::vector<size_t>& shape) const {
-    auto it = tensors_.find(name);
-    if (it == tensors_.end() || it->second.shape != shape) throw unreadable(name + " isn't in it as expected");
-    size_t count = 1;
-    for (size_t d : shape) count *= d;
-    if (it->second.end - it->second.start != count * sizeof(float)) throw unreadable(name + " has the wrong size");
-    const char* at = data_ + begin_ + it->second.start;
-    if (reinterpret_cast<uintptr_t>(at) % alignof(float) == 0) return reinterpret_cast<const float*>(at);
-    // A header whose length isn't padded leaves the tensors unaligned: those are copied.
-    std::vector<float>& copy = copies_.emplace_back(count);
-    std::memcpy(copy.data(), at, count * sizeof(float));
-    return copy.data();
-  }
-
-private:
-  struct Tensor {
-    size_t start = 0, end = 0;
-    std::vector<size_t> shape;
-  };
-  const char* data_ = nullptr;
-  size_t size_ = 0;
-  size_t begin_ = 0;
-  std::map<std::string, Tensor> tensors_;
-  mutable std::deque<std::vector<float>> copies_;
-};
-
 namespace {
+
+using layers::gelu;
+using layers::layerNorm;
+using layers::linear;
 
 // Activations are time by channel, row by row.
 using Matrix = std::vector<float>;
-
-void gelu(Matrix& x) {
-  for (float& v : x) v = 0.5f * v * (1.0f + std::erf(v * float(M_SQRT1_2)));
-}
-
-// y[t] = x[t] W^T + b over `rows` rows of `in` values, `stride` apart.
-void linear(const float* x, size_t rows, size_t in, size_t stride, const float* w, const float* b, size_t out,
-            float* y) {
-  if (b)
-    for (size_t t = 0; t < rows; ++t) std::memcpy(y + t * out, b, out * sizeof(float));
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(out), int(in), 1.0f, x, int(stride), w, int(in),
-              b ? 1.0f : 0.0f, y, int(out));
-}
 
 // A convolution over time-major input: output row t reads `width` values
 // from row t·stride on. Its windows overlap, which BLAS can't be given as one
@@ -164,18 +84,6 @@ void convolve(const float* x, size_t rows, size_t width, size_t stride, const fl
   }
 }
 
-void layerNorm(float* x, size_t rows, size_t width, const float* gain, const float* bias) {
-  for (size_t t = 0; t < rows; ++t) {
-    float* row = x + t * width;
-    double mean = 0, square = 0;
-    for (size_t c = 0; c < width; ++c) mean += row[c];
-    mean /= double(width);
-    for (size_t c = 0; c < width; ++c) square += (row[c] - mean) * (row[c] - mean);
-    const float scale = float(1.0 / std::sqrt(square / double(width) + 1e-5));
-    for (size_t c = 0; c < width; ++c) row[c] = float(row[c] - mean) * scale * gain[c] + bias[c];
-  }
-}
-
 constexpr size_t hidden = 768, heads = 12, headWidth = 64, inner = 3072, layers = 12, features = 512;
 constexpr size_t posWidth = 128, posGroups = 16;
 constexpr size_t kernels[7] = {10, 3, 3, 3, 3, 2, 2};
@@ -184,8 +92,8 @@ constexpr size_t strides[7] = {5, 2, 2, 2, 2, 2, 2};
 }  // namespace
 
 struct Wav2Vec2::Weights {
-  explicit Weights(const fs::path& path) : file(path) {}
-  Wav2Vec2SafeTensors file;
+  explicit Weights(const fs::path& path) : file(path, "speech_model_unreadable") {}
+  SafeTensors file;
   // The convolutions' weights as (out, width, in), so a window of
   // time-major input is one row of a product.
   std::vector<Matrix> conv;
@@ -236,7 +144,7 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
     if (w->tokens[i] == "|") w->delimiter = int(i);
   }
 
-  const Wav2Vec2SafeTensors& f = w->file;
+  const SafeTensors& f = w->file;
   const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
   for (size_t l = 0; l < 7; ++l) {
     const size_t in = l == 0 ? 1 : features, width = kernels[l];
@@ -338,7 +246,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std:
           y[t * features + c] = float((y[t * features + c] - m) * k) * w.groupGain[c] + w.groupBias[c];
       }
     }
-    gelu(y);
+    gelu(y.data(), y.size());
     x = std::move(y);
     length = out;
     in = features;
@@ -362,7 +270,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std:
       for (size_t t = 0; t < T; ++t)
         std::memcpy(&position[t * hidden + group * per], &out[t * per], per * sizeof(float));
     }
-    gelu(position);
+    gelu(position.data(), position.size());
     for (size_t i = 0; i < h.size(); ++i) h[i] += position[i];
   }
   layerNorm(h.data(), T, hidden, w.encoderGain, w.encoderBias);
@@ -393,7 +301,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std:
     for (size_t i = 0; i < h.size(); ++i) h[i] += y[i];
     layerNorm(h.data(), T, hidden, L.normGain, L.normBias);
     linear(h.data(), T, hidden, hidden, L.up, L.upBias, inner, up.data());
-    gelu(up);
+    gelu(up.data(), up.size());
     linear(up.data(), T, inner, inner, L.down, L.downBias, hidden, y.data());
     for (size_t i = 0; i < h.size(); ++i) h[i] += y[i];
     layerNorm(h.data(), T, hidden, L.finalGain, L.finalBias);

@@ -1,0 +1,21 @@
+#pragma once
+
+// The few layers the on-device models share, on row-major activations
+// (one row per step or token) and BLAS.
+
+#include <cstddef>
+
+namespace korvessan::layers {
+
+// y[t] = x[t] W^T + b over `rows` rows of `in` values, `stride` apart; W is
+// (out, in) as the weights files keep it. `b` may be null.
+void linear(const float* x, size_t rows, size_t in, size_t stride, const float* w, const float* b, size_t out,
+            float* y);
+
+// Each row normalised to zero mean and unit variance, then scaled and shifted.
+void layerNorm(float* x, size_t rows, size_t width, const float* gain, const float* bias, float epsilon = 1e-5f);
+
+// The exact GELU, 0.5·x·(1 + erf(x/√2)).
+void gelu(float* x, size_t count);
+
+}  // namespace korvessan::layers

@@ -1,0 +1,91 @@
+#include "media/neural/SafeTensors.hpp"
+
+#include "core/json/Json.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace korvessan {
+
+SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
+    : code_(std::move(code)), name_(file.filename().string()) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw unreadable(name_ + " is missing");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size < 8) {
+    ::close(fd);
+    throw unreadable(name_ + " is too short");
+  }
+  size_ = size_t(info.st_size);
+  void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (at == MAP_FAILED) throw unreadable(name_ + " can't be mapped");
+  data_ = static_cast<const char*>(at);
+  try {
+    uint64_t length = 0;
+    std::memcpy(&length, data_, 8);
+    if (length > size_ - 8) throw unreadable(name_ + " has a broken header");
+    JSONValue header;
+    try {
+      header = json::parse(std::string_view(data_ + 8, length));
+    } catch (const KorvessanError&) {
+      throw unreadable(name_ + " is damaged");
+    }
+    begin_ = 8 + length;
+    for (const auto& [name, entry] : header.items()) {
+      if (name == "__metadata__" || !entry.is_object()) continue;
+      Tensor t;
+      const JSONValue& offsets = json::member(entry, "data_offsets");
+      if (json::asString(json::member(entry, "dtype")).value_or("") != "F32" || !offsets.is_array() ||
+          offsets.size() != 2 || !offsets[0].is_number_unsigned() || !offsets[1].is_number_unsigned())
+        continue;
+      t.start = offsets[0].get<size_t>();
+      t.end = offsets[1].get<size_t>();
+      const JSONValue& shape = json::member(entry, "shape");
+      if (!shape.is_array()) continue;
+      bool whole = true;
+      for (const JSONValue& d : shape) {
+        if (!d.is_number_unsigned())
+          whole = false;
+        else
+          t.shape.push_back(d.get<size_t>());
+      }
+      // A tensor said to reach past the file's end is one a cut-short file lost.
+      if (!whole || t.end < t.start || t.end > size_ - begin_) continue;
+      tensors_[name] = t;
+    }
+  } catch (...) {
+    ::munmap(const_cast<char*>(data_), size_);
+    throw;
+  }
+}
+
+SafeTensors::~SafeTensors() {
+  if (data_) ::munmap(const_cast<char*>(data_), size_);
+}
+
+std::vector<size_t> SafeTensors::shape(const std::string& name) const {
+  auto it = tensors_.find(name);
+  return it == tensors_.end() ? std::vector<size_t>{} : it->second.shape;
+}
+
+const float* SafeTensors::get(const std::string& name, const std::vector<size_t>& shape) const {
+  auto it = tensors_.find(name);
+  if (it == tensors_.end() || it->second.shape != shape) throw unreadable(name + " isn't in it as expected");
+  size_t count = 1;
+  for (size_t d : shape) count *= d;
+  if (it->second.end - it->second.start != count * sizeof(float)) throw unreadable(name + " has the wrong size");
+  const char* at = data_ + begin_ + it->second.start;
+  if (reinterpret_cast<uintptr_t>(at) % alignof(float) == 0) return reinterpret_cast<const float*>(at);
+  // A header whose length isn't padded leaves the tensors unaligned: those are copied.
+  std::vector<float>& copy = copies_.emplace_back(count);
+  std::memcpy(copy.data(), at, count * sizeof(float));
+  return copy.data();
+}
+
+}  // namespace korvessan

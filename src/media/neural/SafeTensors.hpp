@@ -1,0 +1,48 @@
+#pragma once
+
+// A safetensors weights file mapped into memory, its 32-bit float tensors
+// found by name and shape. Every failure is the `code` the model reading it
+// gives, so each model speaks of itself.
+
+#include "core/KorvessanError.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class SafeTensors {
+public:
+  // Throws `code` when the file is missing, short or its header is broken.
+  SafeTensors(const std::filesystem::path& file, std::string code);
+  ~SafeTensors();
+  SafeTensors(const SafeTensors&) = delete;
+  SafeTensors& operator=(const SafeTensors&) = delete;
+
+  // The tensor's values, row-major. Throws `code` when it is absent, not
+  // F32, or of another shape or size.
+  const float* get(const std::string& name, const std::vector<size_t>& shape) const;
+  bool has(const std::string& name) const { return tensors_.count(name) > 0; }
+  // The tensor's shape, empty when it is absent.
+  std::vector<size_t> shape(const std::string& name) const;
+
+private:
+  struct Tensor {
+    size_t start = 0, end = 0;
+    std::vector<size_t> shape;
+  };
+  KorvessanError unreadable(const std::string& why) const { return KorvessanError(code_, why); }
+  std::string code_;
+  std::string name_;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t begin_ = 0;
+  std::map<std::string, Tensor> tensors_;
+  mutable std::deque<std::vector<float>> copies_;
+};
+
+}  // namespace korvessan
