@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace korvessan::layers {
+namespace korvessan::nn {
 
 void linear(const float* x, size_t rows, size_t in, size_t stride, const float* w, const float* b, size_t out,
             float* y) {
@@ -31,4 +31,4 @@ void gelu(float* x, size_t count) {
   for (size_t i = 0; i < count; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
 }
 
-}  // namespace korvessan::layers
+}  // namespace korvessan::nn

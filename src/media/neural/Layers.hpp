@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace korvessan::layers {
+namespace korvessan::nn {
 
 // y[t] = x[t] W^T + b over `rows` rows of `in` values, `stride` apart; W is
 // (out, in) as the weights files keep it. `b` may be null.
@@ -18,4 +18,4 @@ void layerNorm(float* x, size_t rows, size_t width, const float* gain, const flo
 // The exact GELU, 0.5·x·(1 + erf(x/√2)).
 void gelu(float* x, size_t count);
 
-}  // namespace korvessan::layers
+}  // namespace korvessan::nn

@@ -63,9 +63,9 @@ std::string readText(const fs::path& file) {
 
 namespace {
 
-using layers::gelu;
-using layers::layerNorm;
-using layers::linear;
+using nn::gelu;
+using nn::layerNorm;
+using nn::linear;
 
 // Activations are time by channel, row by row.
 using Matrix = std::vector<float>;
