@@ -123,7 +123,8 @@ function(korvessan_tests name folder)
   if(NOT sources)
     return()
   endif()
-  list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/DrawingThreads.cpp ${PROJECT_SOURCE_DIR}/tests/support/PrivateTemp.cpp
+  list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/DrawingThreads.cpp ${PROJECT_SOURCE_DIR}/tests/support/SoundModelSwitch.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/PrivateTemp.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/EndChildren.cpp ${PROJECT_SOURCE_DIR}/tests/support/EndUnwaitedWork.cpp)
   if(KORVESSAN_SANITIZE)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)

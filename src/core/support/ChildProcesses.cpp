@@ -240,6 +240,7 @@ const char* const kAllowed[] = {
     "KORVESSAN_LOG_DIR",
     "KORVESSAN_CACHE_DIR",
     "KORVESSAN_TOOLS_DIR",
+    "KORVESSAN_SOUND_MODEL",
     // A sanitized build's children stop and report as their starter does.
     "ASAN_OPTIONS",
     "UBSAN_OPTIONS",

@@ -17,6 +17,7 @@
 #include "media/index/SoundIndexer.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/index/VisionHelper.hpp"
+#include "media/sound/SoundModel.hpp"
 
 #include <sys/stat.h>
 #include <vips/vips.h>
@@ -665,6 +666,21 @@ JSONValue run(ProjectStore& store, const std::optional<std::vector<std::string>>
     for (MediaAsset& take : pending(store, assetIDs, options.force, engine))
       if (!taken.count(take.id)) batch.push_back(std::move(take));
     if (batch.empty()) break;
+    // The sound model's first fetch, said where the job's state is; a look
+    // that can't have it hears its takes without it.
+    if (std::any_of(batch.begin(), batch.end(), [](const MediaAsset& t) { return !t.audio.empty(); }) &&
+        !SoundModel::turnedOff() && !SoundModel::installed()) {
+      try {
+        SoundModel::shared(true, stop, nullptr, [&](double f) {
+          if (report)
+            report(Progress{"Downloading the sound model \u00b7 " + std::to_string(int(std::floor(f * 100))) + "%", 0,
+                            0, 0});
+        });
+      } catch (const KorvessanError& e) {
+        if (!isCancellation(e)) throw;
+      }
+      if (stop.stop_requested()) throw indexingCancelled();
+    }
     for (const MediaAsset& take : batch) taken.insert(take.id);
     const int64_t total = int64_t(taken.size());
     runBatch(batch, store, options, total, total - int64_t(batch.size()), summary, report, stop);

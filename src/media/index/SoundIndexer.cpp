@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundFile.hpp"
+#include "media/sound/SoundModel.hpp"
 
 #include <aubio/aubio.h>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 namespace korvessan::SoundIndexer {
 
@@ -147,12 +149,15 @@ Window windowOf(const std::vector<Frame>& frames, size_t begin, size_t end) {
   for (size_t i = begin; i < end; ++i) dips += frames[i].rms < T::dip * meanRMS;
   const double v = voiced / n, h = held / n, e = dips / n;
   const double music = e > T::dipsOfMusic ? 0 : h;
-  const Label labels[] = {{"music", music}, {"speech", v}, {"noise", 1 - std::max(music, v)}};
   size_t pick = 2;
   if (h >= T::music && e <= T::dipsOfMusic)
     pick = 0;
   else if (v >= T::speech)
     pick = 1;
+  // The voice detector answers to any voiced sound, chords and noise
+  // included; held notes are looked for first, so where they were heard
+  // the voiced share is no speech.
+  const Label labels[] = {{"music", music}, {"speech", pick == 0 ? 0 : v}, {"noise", 1 - std::max(music, v)}};
   Window w;
   w.start = double(begin) / 100;
   w.end = double(end) / 100;
@@ -193,9 +198,10 @@ std::vector<float> loudness(const std::filesystem::path& file) {
   return out;
 }
 
-std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop) {
-  SoundFile sound = SoundFile::openForReading(file);
-  if (sound.rate() != kRate) throw analysisFailed("the decoded sound isn't at 48 kHz");
+namespace {
+
+// Where the sound model can't be had: a voice detector and a pitch tracker.
+std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
   const int c = std::max(1, sound.channels());
   VoiceDetector voice;
   PitchTracker pitch;
@@ -226,6 +232,77 @@ std::vector<Window> classify(const std::filesystem::path& file, std::stop_token 
   return windows;
 }
 
+
+// Every label of each second with its confidence, most confident first,
+// each second heard within its neighbours.
+std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop) {
+  const int c = std::max(1, sound.channels());
+  const size_t second = size_t(kRate), context = size_t(SoundModel::context * kRate);
+  constexpr size_t batch = 16;
+  std::vector<float> interleaved(second * size_t(c));
+  std::vector<float> mono;  // the samples from `offset` on
+  size_t offset = 0;
+  bool ended = false;
+  auto readSecond = [&] {
+    const int64_t got = sound.read(interleaved.data(), int64_t(second));
+    if (got <= 0) {
+      ended = true;
+      return;
+    }
+    for (int64_t i = 0; i < got; ++i) {
+      float sum = 0;
+      for (int ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * size_t(c) + size_t(ch)];
+      mono.push_back(sum / float(c));
+    }
+  };
+  const std::vector<SoundModel::Label>& names = SoundModel::labels();
+  std::vector<Window> out;
+  for (size_t next = 0;;) {
+    while (!ended && offset + mono.size() < (next + batch) * second + context) readSecond();
+    const size_t total = offset + mono.size();
+    const size_t windows = std::min(next + batch, (total + second - 1) / second);
+    if (next >= windows) break;
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "Listening to the take was cancelled.");
+    std::vector<std::span<const float>> clips;
+    for (size_t i = next; i < windows; ++i) {
+      const size_t from = i * second > context ? i * second - context : 0;
+      const size_t to = std::min(total, (i + 1) * second + context);
+      clips.emplace_back(mono.data() + (from - offset), to - from);
+    }
+    const std::vector<std::vector<float>> heard = model.confidences(clips, stop);
+    for (size_t k = 0; k < heard.size(); ++k) {
+      const size_t i = next + k;
+      Window w;
+      w.start = double(i);
+      w.end = std::min(double(i + 1), double(total) / kRate);
+      for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard[k][l]});
+      std::stable_sort(w.labels.begin(), w.labels.end(),
+                       [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
+      w.label = w.labels.front().label;
+      w.confidence = w.labels.front().confidence;
+      out.push_back(std::move(w));
+    }
+    next = windows;
+    // What no later window reaches is let go, so a long take is heard in
+    // memory of a few seconds.
+    const size_t keep = next * second > context ? next * second - context : 0;
+    if (keep > offset) {
+      mono.erase(mono.begin(), mono.begin() + ptrdiff_t(keep - offset));
+      offset = keep;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop) {
+  SoundFile sound = SoundFile::openForReading(file);
+  if (sound.rate() != kRate) throw analysisFailed("the decoded sound isn't at 48 kHz");
+  if (std::shared_ptr<const SoundModel> model = SoundModel::shared(true, stop)) return heardBy(*model, sound, stop);
+  return standIn(sound, stop);
+}
+
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& curve,
                               const std::string& assetID) {
   std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.start < b.start; });
@@ -246,8 +323,13 @@ std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<flo
 }
 
 const std::vector<std::string>& labels() {
-  static const std::vector<std::string> names = {"music", "speech", "noise"};
-  return names;
+  static const std::vector<std::string> standIn = {"music", "speech", "noise"};
+  static const std::vector<std::string> named = [] {
+    std::vector<std::string> out;
+    for (const SoundModel::Label& l : SoundModel::labels()) out.push_back(l.id);
+    return out;
+  }();
+  return SoundModel::shared(false) ? named : standIn;
 }
 
 std::optional<SoundKind> kind(std::string_view raw) {

@@ -1,12 +1,14 @@
 #pragma once
 
 // What is heard in a take, second by second. The decoded mono mix is cut
-// into windows of one second, each heard three ways: WebRTC's voice activity
+// into windows of one second, each named by the sound model with every
+// label of its set and a confidence, the pick first. Where the model can't
+// be had, each window is heard three ways instead: WebRTC's voice activity
 // detector gives the voiced share, aubio's pitch tracker the share of held
-// notes (speech glides, music holds), and the energy the share of dips (speech
-// pauses between words, a held chord does not). Every window names all three
-// labels with a confidence, the pick first; quiet seconds become silence and
-// neighbouring seconds of one kind join into stretches.
+// notes (speech glides, music holds), and the energy the share of dips
+// (speech pauses between words, a held chord does not), as "music",
+// "speech" and "noise". Quiet seconds become silence and neighbouring
+// seconds of one kind join into stretches.
 
 #include "core/index/IndexRecords.hpp"
 #include "core/model/MediaAsset.hpp"
@@ -20,7 +22,8 @@
 
 namespace korvessan::SoundIndexer {
 
-// The rules that turn a window's measures into its labels, in one place.
+// The rules that turn a window's measures into its labels where the sound
+// model can't be had, in one place.
 struct Thresholds {
   static constexpr int framesPerWindow = 100;  // of 10 ms
   static constexpr double pitchConfidence = 0.7;
@@ -68,7 +71,8 @@ std::vector<Window> classify(const std::filesystem::path& file, std::stop_token 
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& loudness,
                               const std::string& assetID);
 
-// Every label a window can name, in the order a window lists them before its pick.
+// Every label a window can name: the sound model's where it is here, else
+// the three the detectors name.
 const std::vector<std::string>& labels();
 
 // The kind a label names, or none.

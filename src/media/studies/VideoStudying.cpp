@@ -162,14 +162,7 @@ bool decodedForClassifier(const fs::path& file) {
 std::vector<Heard> heardOf(const std::vector<SoundIndexer::Window>& windows) {
   std::vector<Heard> out;
   out.reserve(windows.size());
-  for (const SoundIndexer::Window& w : windows) {
-    Heard heard = second(w.labels);
-    // The classifier's voice detector answers to any voiced sound, chords
-    // and noise included; it looks for held notes first, so where it heard
-    // music its voiced share is no speech.
-    if (SoundIndexer::kind(w.label) == SoundKind::music) heard.speech = 0;
-    out.push_back(std::move(heard));
-  }
+  for (const SoundIndexer::Window& w : windows) out.push_back(second(w.labels));
   return out;
 }
 

@@ -57,8 +57,7 @@ const std::map<std::string, std::string>& effectNames();
 // One second from every label the classifier gave it with its confidence.
 Heard second(const std::vector<SoundIndexer::Label>& labels);
 
-// One Heard per second of the sound file, in time order; a second whose
-// pick is music has no speech. A file that isn't
+// One Heard per second of the sound file, in time order. A file that isn't
 // already decoded sound at the classifier's rate is decoded into a
 // temporary folder first, removed after. Throws the inspector's, decoder's
 // and classifier's errors.

@@ -1,0 +1,81 @@
+#pragma once
+
+// What is heard, named by a zero-shot sound model: laion/clap-htsat-fused,
+// an audio encoder and a text encoder trained to meet in one space, fetched
+// by name into the hub cache and run on this computer's processor. Each
+// label of our set is scored by how close the sound lies to its texts.
+
+#include "media/neural/SafeTensors.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class ClapAudioEncoder;
+
+class SoundModel {
+public:
+  static constexpr const char* repository = "laion/clap-htsat-fused";
+  // What is fetched and read of the repository.
+  static const std::vector<std::string>& files();
+
+  // A label the classifier names (the identifier the index and the studies
+  // read) and the texts the text encoder is given for it.
+  struct Label {
+    std::string id;
+    std::vector<std::string> texts;
+  };
+  static const std::vector<Label>& labels();
+
+  // The sound a one-second window is heard with on each side: one second
+  // alone is too little to tell a texture (applause, wind, traffic) from a
+  // whoosh or a hiss.
+  static constexpr double context = 1.0;
+  static constexpr int rate = 48000;
+
+  // A snapshot folder holding files(). Throws "sound_model_unreadable" when
+  // one is missing, damaged or not this model's. Makes the labels' text
+  // embeddings, once.
+  explicit SoundModel(const std::filesystem::path& folder);
+  ~SoundModel();
+  SoundModel(const SoundModel&) = delete;
+  SoundModel& operator=(const SoundModel&) = delete;
+
+  // The confidence, 0…1, of every label (in labels() order) for each clip of
+  // mono samples at 48 kHz, at most 10 s. Several labels can be heard at
+  // once: each is judged against the window's other labels, not shared out.
+  // Throws "cancelled".
+  std::vector<std::vector<float>> confidences(const std::vector<std::span<const float>>& clips,
+                                              std::stop_token stop = {}) const;
+
+  // The model of the process, loaded once and shared: the folder that
+  // KORVESSAN_SOUND_MODEL names, else the hub cache's copy, fetched first
+  // when `fetch` and it isn't there. None when it can't be had, with why in
+  // `why` and, once for each reason, in the log; none at once when
+  // KORVESSAN_SOUND_MODEL is "none" (sound is then heard by the voice
+  // detector and pitch tracker alone).
+  // `progress` hears the share of a fetch's bytes as they arrive.
+  static std::shared_ptr<const SoundModel> shared(bool fetch, std::stop_token stop = {}, std::string* why = nullptr,
+                                                  const std::function<void(double)>& progress = {});
+  static bool turnedOff();
+  // The folder the model is read from, when it is there.
+  static std::optional<std::filesystem::path> installed();
+  // Fetches the model into the hub cache. Throws "download_failed" and "cancelled".
+  static std::filesystem::path install(std::stop_token stop = {}, const std::function<void(double)>& progress = {});
+
+private:
+  SafeTensors weights_;
+  std::unique_ptr<ClapAudioEncoder> audio_;
+  std::vector<float> texts_;       // one unit embedding a text, row by row
+  std::vector<size_t> textLabel_;  // the label of each text
+  size_t width_ = 0;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,334 @@
+// The sound model for real: laion/clap-htsat-fused fetched by name from the
+// hub into its cache, hearing recordings that Debian's packages ship (their
+// names say what they are: OpenTTD's "Applause" and "Old bus start", Sonic
+// Pi's guitar chord and choir, the freedesktop theme's camera shutter) and
+// speech espeak-ng speaks. Each case says why its answer is the right one.
+
+#include "core/KorvessanError.hpp"
+#include "core/styles/VideoStudy.hpp"
+#include "media/MediaFixtures.hpp"
+#include "media/footage/HubCache.hpp"
+#include "media/index/SoundIndexer.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/library/LibraryMeasuring.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "media/sound/SoundModel.hpp"
+#include "media/studies/VideoStudying.hpp"
+#include "support/TestFolder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ffmpeg;
+using testing::ScopedEnv;
+using testing::TestFolder;
+
+const fs::path sonicPi = "/usr/share/sonic-pi/samples";
+const fs::path freedesktop = "/usr/share/sounds/freedesktop/stereo";
+
+// One sound of OpenTTD's sound set, which keeps its WAV files one after
+// another in a catalogue: a table of offsets and sizes, then each entry's
+// name and its RIFF file.
+fs::path openSFX(const std::string& name, const fs::path& folder) {
+  std::ifstream in("/usr/share/games/openttd/baseset/opensfx/opensfx.cat", std::ios::binary);
+  if (!in) throw KorvessanError("test_media_missing", "OpenTTD's sounds (openttd-opensfx) aren't installed.");
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, all.data() + at, 4);
+    return v;
+  };
+  const size_t entries = word(0) / 8;
+  for (size_t i = 0; i < entries; ++i) {
+    const size_t at = word(i * 8) & 0x7fffffff, size = word(i * 8 + 4);
+    const size_t length = uint8_t(all[at]);
+    const std::string title = all.substr(at + 1, length);
+    if (title.rfind("\"" + name + "\"", 0) != 0) continue;
+    const fs::path file = folder / (name + ".wav");
+    std::ofstream(file, std::ios::binary).write(all.data() + at + 1 + length, std::streamsize(size - 1 - length));
+    return file;
+  }
+  throw KorvessanError("test_media_missing", name + " isn't among OpenTTD's sounds.");
+}
+
+// The file as 48 kHz mono, so recordings can be put together by time.
+fs::path at48k(const fs::path& from, const fs::path& to) {
+  ffmpeg({"-i", from.string(), "-ac", "1", "-ar", "48000", to.string()});
+  return to;
+}
+
+MediaAsset takeOf(const fs::path& file) {
+  MediaAsset take = MediaInspector::inspect(file, std::nullopt);
+  take.id = "take-" + file.stem().string();
+  take.name = file.stem().string();
+  return take;
+}
+
+fs::path spoken(const fs::path& file, const std::string& words) {
+  const fs::path raw = file.string() + ".espeak.wav";
+  testing::runProgram({"espeak-ng", "-w", raw.string(), words});
+  return at48k(raw, file);
+}
+
+double covered(const std::vector<IndexSound>& sounds, SoundKind kind) {
+  double total = 0;
+  for (const IndexSound& s : sounds)
+    if (s.kind == kind) total += s.end - s.start;
+  return total;
+}
+
+std::string described(const std::vector<IndexSound>& sounds) {
+  std::string out;
+  for (const IndexSound& s : sounds)
+    out += fmt::format("{}–{} {} ({}, {:.2f}); ", s.start, s.end, s.label, int(s.kind), s.confidence);
+  return out;
+}
+
+struct SoundModelHeard : ::testing::Test {
+  ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  void SetUp() override {
+    try {
+      SoundModel::install();
+    } catch (const KorvessanError& e) {
+      GTEST_SKIP() << SoundModel::repository << " couldn't be had from the hub: " << e.message();
+    }
+  }
+  TestFolder folder;
+};
+
+// Each take is one recording: the index's kind for most of its time is
+// what the recording is of.
+TEST_F(SoundModelHeard, TakesAreIndexedByWhatIsHeardInThem) {
+  const struct {
+    const char* what;
+    std::function<fs::path(const fs::path&)> make;
+    SoundKind kind;
+  } cases[] = {
+      // An enthusiastic audience clapping and cheering, 3.7 s.
+      {"applause", [](const fs::path& f) { return at48k(openSFX("Applause", f), f / "applause.wav"); },
+       SoundKind::applause},
+      // An old bus's engine starting and pulling away, then a truck's.
+      {"traffic",
+       [](const fs::path& f) {
+         const fs::path out = f / "traffic.wav";
+         ffmpeg({"-i", openSFX("Old bus start", f).string(), "-i",
+                 openSFX("Truck/old bus start, pull away", f).string(), "-filter_complex",
+                 "[0:a][1:a]concat=n=2:v=0:a=1,aformat=channel_layouts=mono,aresample=48000", out.string()});
+         return out;
+       },
+       SoundKind::traffic},
+      // A voice reading two sentences.
+      {"speech",
+       [](const fs::path& f) {
+         return spoken(f / "speech.wav",
+                       "The director walked onto the set and asked everyone to be quiet. We shoot the scene "
+                       "again from the top.");
+       },
+       SoundKind::speech},
+      // A guitar chord rung out.
+      {"music", [](const fs::path& f) { return at48k(sonicPi / "guit_em9.flac", f / "guitar.wav"); }, SoundKind::music},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MediaAsset take = takeOf(c.make(folder.path()));
+    const SoundIndexer::Analysis heard = SoundIndexer::analyze(take, folder / "Audio");
+    const double seconds = take.duration.seconds();
+    EXPECT_GE(covered(heard.sounds, c.kind), seconds * 0.6) << described(heard.sounds);
+    for (const IndexSound& s : heard.sounds) EXPECT_EQ(s.assetID, take.id);
+  }
+}
+
+// Speech, three seconds of digital silence, then applause: the quiet is
+// silence, and each stretch's edges stand within a second of where its
+// sound starts and stops, though every second is heard with its neighbours.
+TEST_F(SoundModelHeard, AQuietStretchBetweenTwoSoundsIsSilenceAndTheEdgesHold) {
+  const fs::path speech = spoken(folder / "speech.wav", "Quiet on set, please. Rolling, and action.");
+  const fs::path applause = at48k(openSFX("Applause", folder.path()), folder / "applause.wav");
+  const double spokenFor = MediaInspector::inspect(speech, std::nullopt).duration.seconds();
+  const fs::path take = folder / "take.wav";
+  ffmpeg({"-i", speech.string(), "-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono:d=3", "-i", applause.string(),
+          "-filter_complex", "[0:a][1:a][2:a]concat=n=3:v=0:a=1", take.string()});
+  const SoundIndexer::Analysis heard = SoundIndexer::analyze(takeOf(take), folder / "Audio");
+  SCOPED_TRACE(described(heard.sounds));
+  const IndexSound* quiet = nullptr;
+  const IndexSound* clapping = nullptr;
+  for (const IndexSound& s : heard.sounds) {
+    if (s.kind == SoundKind::silence && s.end - s.start >= 1) quiet = &s;
+    if (s.kind == SoundKind::applause) clapping = &s;
+  }
+  ASSERT_TRUE(quiet);
+  ASSERT_TRUE(clapping);
+  EXPECT_EQ(quiet->label, "silence");
+  EXPECT_NEAR(quiet->start, spokenFor, 1.0);
+  EXPECT_NEAR(quiet->end, spokenFor + 3, 1.0);
+  EXPECT_NEAR(clapping->start, spokenFor + 3, 1.0);
+  EXPECT_GE(covered(heard.sounds, SoundKind::speech), spokenFor - 2);
+}
+
+// Every label comes with a confidence of its own, most confident first, so
+// several sounds can be heard in one second: a choir over a guitar names
+// both, as instruments the studies read from 0.3 on.
+TEST_F(SoundModelHeard, ASecondNamesEveryLabelAndTwoSoundsAtOnce) {
+  const fs::path mix = folder / "choir and guitar.wav";
+  ffmpeg({"-i", (sonicPi / "guit_em9.flac").string(), "-stream_loop", "5", "-i", (sonicPi / "ambi_choir.flac").string(),
+          "-filter_complex",
+          "[0:a]aformat=channel_layouts=mono,aresample=48000[a];[1:a]aformat=channel_layouts=mono,aresample=48000[b];"
+          "[a][b]amix=inputs=2:duration=first",
+          "-t", "6", mix.string()});
+  const std::vector<SoundIndexer::Window> windows =
+      SoundIndexer::classify(AudioProcessor::extract(takeOf(mix), takeOf(mix).audio.front().id, folder / "Audio"));
+  ASSERT_EQ(windows.size(), 6u);
+  bool both = false;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const SoundIndexer::Window& w = windows[i];
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(w.start, double(i));
+    EXPECT_DOUBLE_EQ(w.end, double(i + 1));
+    ASSERT_EQ(w.labels.size(), SoundModel::labels().size());
+    EXPECT_EQ(w.labels.front().label, w.label);
+    EXPECT_EQ(w.labels.front().confidence, w.confidence);
+    EXPECT_TRUE(std::is_sorted(w.labels.begin(), w.labels.end(),
+                               [](const auto& a, const auto& b) { return a.confidence > b.confidence; }));
+    for (const SoundIndexer::Label& l : w.labels) {
+      EXPECT_GE(l.confidence, 0);
+      EXPECT_LE(l.confidence, 1);
+    }
+    const VideoStudying::Heard second = VideoStudying::second(w.labels);
+    EXPECT_GE(second.music, 0.4);
+    if (second.instruments.count("guitar") && (second.instruments.count("choir") || second.instruments.count("vocals")))
+      both = true;
+  }
+  EXPECT_TRUE(both);
+}
+
+struct LibraryHeard : SoundModelHeard {
+  fs::path cache = folder / "Cache";
+};
+
+// A guitar chord rung out over ten seconds is music with its guitar; a
+// choir sung over it is music with vocals; a camera's shutter is an effect
+// named by its sound.
+TEST_F(LibraryHeard, MusicItsInstrumentsAndVocalsAndAnEffectsName) {
+  const fs::path guitar = at48k(sonicPi / "guit_em9.flac", folder / "guitar.wav");
+  const auto [chord, chordKind] = LibraryMeasuring::sound(guitar, cache, false);
+  EXPECT_EQ(chordKind, ShelfItem::Kind::music);
+  ASSERT_TRUE(chord.instruments);
+  EXPECT_NE(std::find(chord.instruments->begin(), chord.instruments->end(), "guitar"), chord.instruments->end());
+  EXPECT_EQ(chord.vocals, false);
+
+  const fs::path sung = folder / "sung.wav";
+  ffmpeg({"-i", guitar.string(), "-stream_loop", "5", "-i", (sonicPi / "ambi_choir.flac").string(), "-filter_complex",
+          "[1:a]aformat=channel_layouts=mono,aresample=48000[b];[0:a][b]amix=inputs=2:duration=first", sung.string()});
+  const auto [song, songKind] = LibraryMeasuring::sound(sung, cache, false);
+  EXPECT_EQ(songKind, ShelfItem::Kind::music);
+  EXPECT_EQ(song.vocals, true);
+
+  const fs::path shutter = at48k(freedesktop / "camera-shutter.oga", folder / "shutter.wav");
+  const auto [effect, effectKind] = LibraryMeasuring::sound(shutter, cache, false);
+  EXPECT_EQ(effectKind, ShelfItem::Kind::effect);
+  ASSERT_TRUE(effect.sounds);
+  ASSERT_FALSE(effect.sounds->empty());
+  EXPECT_EQ(effect.sounds->front(), "camera shutter");
+}
+
+// A reference video cuts from red to blue at 3 s, where a camera's shutter
+// sounds: the study finds the cut and the effect on it.
+TEST_F(SoundModelHeard, AStudyFindsAnEffectOnACut) {
+  const fs::path shutter = at48k(freedesktop / "camera-shutter.oga", folder / "shutter.wav");
+  const fs::path video = folder / "reference.mp4";
+  ffmpeg({"-f",
+          "lavfi",
+          "-i",
+          "color=c=red:s=320x240:r=25:d=3",
+          "-f",
+          "lavfi",
+          "-i",
+          "color=c=blue:s=320x240:r=25:d=3",
+          "-i",
+          shutter.string(),
+          "-f",
+          "lavfi",
+          "-i",
+          "anullsrc=r=48000:cl=mono:d=6",
+          "-filter_complex",
+          "[0:v][1:v]concat=n=2:v=1:a=0[v];[2:a]adelay=3000,apad[s];[3:a][s]amix=inputs=2:duration=first[a]",
+          "-map",
+          "[v]",
+          "-map",
+          "[a]",
+          "-c:v",
+          "libx264",
+          "-pix_fmt",
+          "yuv420p",
+          "-c:a",
+          "aac",
+          video.string()});
+  const VideoStudy study =
+      VideoStudying::study(video, folder / "study", folder / "Cache", std::nullopt, std::nullopt, std::nullopt,
+                           std::vector<std::string>{}, std::vector<TranscriptWord>{});
+  ASSERT_TRUE(study.sound);
+  ASSERT_TRUE(study.sound->effects);
+  bool onCut = false;
+  for (const VideoStudy::Effect& e : *study.sound->effects)
+    if (e.sound == "camera shutter" && e.onCut == true) onCut = true;
+  EXPECT_TRUE(onCut);
+}
+
+// A copy of the model cut short is refused, never half read, and takes are
+// heard without it.
+TEST_F(SoundModelHeard, ACopyCutShortIsRefusedAndTakesAreHeardWithout) {
+  const fs::path whole = *SoundModel::installed();
+  const fs::path copy = folder / "copy";
+  fs::create_directories(copy);
+  for (const std::string& f : SoundModel::files())
+    if (f != "model.safetensors") fs::copy_file(whole / f, copy / f);
+  {
+    std::ifstream in(whole / "model.safetensors", std::ios::binary);
+    std::vector<char> start(4 << 20);
+    in.read(start.data(), std::streamsize(start.size()));
+    std::ofstream(copy / "model.safetensors", std::ios::binary).write(start.data(), in.gcount());
+  }
+  try {
+    SoundModel broken(copy);
+    ADD_FAILURE() << "a copy cut short was read";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "sound_model_unreadable");
+    EXPECT_NE(e.message().find("The sound model in " + copy.string() + " can't be read: "), std::string::npos)
+        << e.message();
+  }
+  ScopedEnv named{"KORVESSAN_SOUND_MODEL", copy.string()};
+  std::string why;
+  EXPECT_EQ(SoundModel::shared(false, {}, &why), nullptr);
+  EXPECT_NE(why.find("can't be read"), std::string::npos) << why;
+  const fs::path speech = spoken(folder / "speech.wav", "We shoot the scene again from the top.");
+  EXPECT_EQ(SoundIndexer::classify(speech).front().labels.size(), 3u);
+}
+
+// Without the model (no copy in the cache and no hub to fetch it from) the
+// voice detector and pitch tracker hear the take, and the log says why once.
+TEST(SoundModelMissing, TakesAreHeardWithoutIt) {
+  TestFolder folder;
+  ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  ScopedEnv hub{"HF_HUB_CACHE", (folder / "hub").string()};
+  ScopedEnv endpoint{"HF_ENDPOINT", "http://127.0.0.1:9"};
+  std::string why;
+  EXPECT_EQ(SoundModel::shared(true, {}, &why), nullptr);
+  EXPECT_NE(why.find("laion/clap-htsat-fused couldn\u2019t be fetched"), std::string::npos) << why;
+  const fs::path speech = spoken(folder / "speech.wav", "We shoot the scene again from the top.");
+  const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(speech);
+  ASSERT_FALSE(windows.empty());
+  EXPECT_EQ(windows.front().labels.size(), 3u);
+  EXPECT_EQ(SoundIndexer::labels(), (std::vector<std::string>{"music", "speech", "noise"}));
+}
+
+}  // namespace
+}  // namespace korvessan
