@@ -2,8 +2,10 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace korvessan::nn {
 
@@ -29,6 +31,22 @@ void layerNorm(float* x, size_t rows, size_t width, const float* gain, const flo
 
 void gelu(float* x, size_t count) {
   for (size_t i = 0; i < count; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
+}
+
+void softmax(float* x, size_t rows, size_t width) {
+  for (size_t t = 0; t < rows; ++t) {
+    float* row = x + t * width;
+    const float top = *std::max_element(row, row + width);
+    double sum = 0;
+    for (size_t u = 0; u < width; ++u) sum += (row[u] = std::exp(row[u] - top));
+    const float inv = float(1.0 / sum);
+    for (size_t u = 0; u < width; ++u) row[u] *= inv;
+  }
+}
+
+void oneBlasThread() {
+  static std::once_flag once;
+  std::call_once(once, [] { openblas_set_num_threads(1); });
 }
 
 }  // namespace korvessan::nn

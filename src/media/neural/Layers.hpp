@@ -18,4 +18,12 @@ void layerNorm(float* x, size_t rows, size_t width, const float* gain, const flo
 // The exact GELU, 0.5·x·(1 + erf(x/√2)).
 void gelu(float* x, size_t count);
 
+// Each row turned into its softmax, in place.
+void softmax(float* x, size_t rows, size_t width);
+
+// The models run several inputs at once, one thread each: BLAS's own threads
+// on top of them spin on a busy processor. Every model calls this before its
+// first product; it sets BLAS to one thread once for the whole process.
+void oneBlasThread();
+
 }  // namespace korvessan::nn

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 
 namespace korvessan {
@@ -122,8 +121,7 @@ struct Wav2Vec2::Weights {
 Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
   // Takes are heard several at once, each on one thread: BLAS's own threads
   // on top of them spun on a busy processor four times as long.
-  static std::once_flag single;
-  std::call_once(single, [] { openblas_set_num_threads(1); });
+  nn::oneBlasThread();
   JSONValue config = parsed(readText(folder / "config.json"), "config.json");
   auto number = [&](const char* key) {
     return json::member(config, key).is_number() ? json::member(config, key).get<size_t>() : 0;
@@ -286,14 +284,7 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std:
       cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(T), int(T), int(headWidth), scale2,
                   q.data() + a * headWidth, int(hidden), k.data() + a * headWidth, int(hidden), 0.0f, scores.data(),
                   int(T));
-      for (size_t t = 0; t < T; ++t) {
-        float* row = scores.data() + t * T;
-        const float top = *std::max_element(row, row + T);
-        double sum = 0;
-        for (size_t u = 0; u < T; ++u) sum += (row[u] = std::exp(row[u] - top));
-        const float inv = float(1.0 / sum);
-        for (size_t u = 0; u < T; ++u) row[u] *= inv;
-      }
+      nn::softmax(scores.data(), T, T);
       cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(T), int(headWidth), int(T), 1.0f, scores.data(),
                   int(T), v.data() + a * headWidth, int(hidden), 0.0f, context.data() + a * headWidth, int(hidden));
     }
