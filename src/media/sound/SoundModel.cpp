@@ -4,18 +4,17 @@
 #include "core/json/Json.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/footage/HubCache.hpp"
+#include "media/neural/ModelFolder.hpp"
 #include "media/sound/ClapAudioEncoder.hpp"
 #include "media/sound/ClapTextEncoder.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace korvessan {
 
@@ -35,34 +34,16 @@ namespace {
 constexpr double center = 3.1;
 constexpr double slope = 2.5;
 
-KorvessanError unreadable(const std::string& why) {
+KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw unreadable(file.filename().string() + " is missing");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The model named as the hub names it, when the folder is a snapshot of the
-// hub cache, and the folder whose removal has it fetched again.
-KorvessanError damaged(const fs::path& folder, const KorvessanError& e) {
-  const fs::path repository = folder.parent_path().parent_path();
-  if (folder.parent_path().filename() == "snapshots" && repository == HubCache::repository(SoundModel::repository))
-    return unreadable("The sound model " + std::string(SoundModel::repository) + " can't be read: " + e.message() +
-                      ". Delete " + repository.string() + " to have it fetched again.");
-  return unreadable("The sound model in " + folder.string() + " can't be read: " + e.message() + ".");
-}
-
-JSONValue config(const fs::path& folder) {
+JSONValue soundConfig(const fs::path& folder) {
+  const std::string text = nn::readModelFile(folder / "config.json", "sound_model_unreadable");
   try {
-    return json::parse(readText(folder / "config.json"));
-  } catch (const KorvessanError& e) {
-    if (e.code() == "sound_model_unreadable") throw;
-    throw unreadable("config.json is damaged");
+    return json::parse(text);
+  } catch (const KorvessanError&) {
+    throw soundUnreadable("config.json is damaged");
   }
 }
 
@@ -282,7 +263,7 @@ const std::vector<SoundModel::Label>& SoundModel::labels() {
 }
 
 SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.safetensors", "sound_model_unreadable") {
-  const JSONValue settings = config(folder);
+  const JSONValue settings = soundConfig(folder);
   audio_ = std::make_unique<ClapAudioEncoder>(weights_, settings);
   std::vector<std::string> texts;
   for (size_t l = 0; l < labels().size(); ++l)
@@ -294,13 +275,13 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   const ClapTextEncoder text(weights_, settings, folder);
   const std::vector<std::vector<float>> embedded = text.embed(texts);
   width_ = embedded.empty() ? 0 : embedded.front().size();
-  if (width_ == 0) throw unreadable("its text encoder gives no embedding");
+  if (width_ == 0) throw soundUnreadable("its text encoder gives no embedding");
   for (const std::vector<float>& e : embedded) {
-    if (e.size() != width_) throw unreadable("its text encoder gives embeddings of two sizes");
+    if (e.size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
     texts_.insert(texts_.end(), e.begin(), e.end());
   }
 } catch (const KorvessanError& e) {
-  if (e.code() == "sound_model_unreadable") throw damaged(folder, e);
+  if (e.code() == "sound_model_unreadable") throw nn::damagedModel(folder, e, "sound model");
   throw;
 }
 
@@ -320,7 +301,7 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
   out.reserve(embedded.size());
   std::vector<double> score(n);
   for (const std::vector<float>& a : embedded) {
-    if (a.size() != width_) throw unreadable("its audio and text embeddings differ in size");
+    if (a.size() != width_) throw soundUnreadable("its audio and text embeddings differ in size");
     std::fill(score.begin(), score.end(), -2.0);
     for (size_t i = 0; i < t; ++i) {
       double s = 0;

@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
 #include "media/neural/Layers.hpp"
+#include "media/neural/ModelFolder.hpp"
 #include "media/neural/SafeTensors.hpp"
 
 #include <cblas.h>
@@ -22,40 +23,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // What is wrong; the model's constructor says which model and what to do.
-KorvessanError unreadable(const std::string& why) {
+KorvessanError speechUnreadable(const std::string& why) {
   return KorvessanError("speech_model_unreadable", why);
 }
 
-JSONValue parsed(std::string_view text, const std::string& file) {
+JSONValue parsedModelFile(const fs::path& file) {
+  const std::string text = nn::readModelFile(file, "speech_model_unreadable");
   try {
     return json::parse(text);
   } catch (const KorvessanError&) {
-    throw unreadable(file + " is damaged");
+    throw speechUnreadable(file.filename().string() + " is damaged");
   }
-}
-
-// The model named as the hub names it, when the folder is a snapshot of the
-// hub cache, and the folder whose removal has it fetched again.
-KorvessanError damaged(const fs::path& folder, const KorvessanError& e) {
-  const fs::path repository = folder.parent_path().parent_path();
-  std::string name = repository.filename().string();
-  if (folder.parent_path().filename() == "snapshots" && name.starts_with("models--")) {
-    name.erase(0, 8);
-    for (size_t at; (at = name.find("--")) != std::string::npos;) name.replace(at, 2, "/");
-    return KorvessanError("speech_model_unreadable", "The on-device speech model " + name +
-                                                         " can't be read: " + e.message() + ". Delete " +
-                                                         repository.string() + " to have it fetched again.");
-  }
-  return KorvessanError("speech_model_unreadable",
-                        "The on-device speech model in " + folder.string() + " can't be read: " + e.message() + ".");
-}
-
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw unreadable(file.filename().string() + " is missing");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace
@@ -122,7 +100,7 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
   // Takes are heard several at once, each on one thread: BLAS's own threads
   // on top of them spun on a busy processor four times as long.
   nn::oneBlasThread();
-  JSONValue config = parsed(readText(folder / "config.json"), "config.json");
+  JSONValue config = parsedModelFile(folder / "config.json");
   auto number = [&](const char* key) {
     return json::member(config, key).is_number() ? json::member(config, key).get<size_t>() : 0;
   };
@@ -130,8 +108,8 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
       number("num_attention_heads") != heads || number("intermediate_size") != inner ||
       json::member(config, "do_stable_layer_norm") == true ||
       json::asString(json::member(config, "feat_extract_norm")).value_or("") != "group")
-    throw unreadable("it isn't a wav2vec2 base model for characters");
-  JSONValue vocab = parsed(readText(folder / "vocab.json"), "vocab.json");
+    throw speechUnreadable("it isn't a wav2vec2 base model for characters");
+  JSONValue vocab = parsedModelFile(folder / "vocab.json");
   auto w = std::make_unique<Weights>(folder / "model.safetensors");
   w->vocabulary = number("vocab_size");
   w->tokens.assign(w->vocabulary, "");
@@ -205,7 +183,7 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
   w->headBias = f.get("lm_head.bias", {w->vocabulary});
   w_ = std::move(w);
 } catch (const KorvessanError& e) {
-  if (e.code() == "speech_model_unreadable") throw damaged(folder, e);
+  if (e.code() == "speech_model_unreadable") throw nn::damagedModel(folder, e, "on-device speech model");
   throw;
 }
 

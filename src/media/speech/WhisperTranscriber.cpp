@@ -304,7 +304,9 @@ std::map<std::string, std::string> childEnvironment(const fs::path& ffmpeg, bool
 }
 
 std::string installCommand() {
-  return std::string(installer) + " && " + std::string(installLine);
+  std::string command(installer);
+  command.append(" && ").append(installLine);
+  return command;
 }
 
 JSONValue availability(const std::string& model) {

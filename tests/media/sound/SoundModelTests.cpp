@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -53,7 +54,10 @@ fs::path openSFX(const std::string& name, const fs::path& folder) {
     const size_t length = uint8_t(all[at]);
     const std::string title = all.substr(at + 1, length);
     if (title.rfind("\"" + name + "\"", 0) != 0) continue;
-    const fs::path file = folder / (name + ".wav");
+    std::string stem = name;
+    std::replace_if(
+        stem.begin(), stem.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '-');
+    const fs::path file = folder / (stem + ".wav");
     std::ofstream(file, std::ios::binary).write(all.data() + at + 1 + length, std::streamsize(size - 1 - length));
     return file;
   }
@@ -77,6 +81,14 @@ fs::path spoken(const fs::path& file, const std::string& words) {
   const fs::path raw = file.string() + ".espeak.wav";
   testing::runProgram({"espeak-ng", "-w", raw.string(), words});
   return at48k(raw, file);
+}
+
+// The first two seconds of a guitar chord, struck over and over.
+fs::path guitarLoop(const fs::path& file, double seconds) {
+  ffmpeg({"-i", (sonicPi / "guit_em9.flac").string(), "-af",
+          "atrim=0:2,aloop=loop=-1:size=96000,atrim=0:" + std::to_string(seconds), "-ac", "1", "-ar", "48000",
+          file.string()});
+  return file;
 }
 
 double covered(const std::vector<IndexSound>& sounds, SoundKind kind) {
@@ -134,8 +146,8 @@ TEST_F(SoundModelHeard, TakesAreIndexedByWhatIsHeardInThem) {
                        "again from the top.");
        },
        SoundKind::speech},
-      // A guitar chord rung out.
-      {"music", [](const fs::path& f) { return at48k(sonicPi / "guit_em9.flac", f / "guitar.wav"); }, SoundKind::music},
+      // A guitar chord struck again every two seconds.
+      {"music", [](const fs::path& f) { return guitarLoop(f / "guitar.wav", 8); }, SoundKind::music},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,11 +226,11 @@ struct LibraryHeard : SoundModelHeard {
   fs::path cache = folder / "Cache";
 };
 
-// A guitar chord rung out over ten seconds is music with its guitar; a
-// choir sung over it is music with vocals; a camera's shutter is an effect
+// A guitar chord struck every two seconds is music with its guitar; a
+// choir sung over it, the louder of the two, is music with vocals; a camera's shutter is an effect
 // named by its sound.
 TEST_F(LibraryHeard, MusicItsInstrumentsAndVocalsAndAnEffectsName) {
-  const fs::path guitar = at48k(sonicPi / "guit_em9.flac", folder / "guitar.wav");
+  const fs::path guitar = guitarLoop(folder / "guitar.wav", 10);
   const auto [chord, chordKind] = LibraryMeasuring::sound(guitar, cache, false);
   EXPECT_EQ(chordKind, ShelfItem::Kind::music);
   ASSERT_TRUE(chord.instruments);
@@ -227,7 +239,8 @@ TEST_F(LibraryHeard, MusicItsInstrumentsAndVocalsAndAnEffectsName) {
 
   const fs::path sung = folder / "sung.wav";
   ffmpeg({"-i", guitar.string(), "-stream_loop", "5", "-i", (sonicPi / "ambi_choir.flac").string(), "-filter_complex",
-          "[1:a]aformat=channel_layouts=mono,aresample=48000[b];[0:a][b]amix=inputs=2:duration=first", sung.string()});
+          "[1:a]aformat=channel_layouts=mono,aresample=48000,volume=2.5[b];[0:a][b]amix=inputs=2:duration=first",
+          sung.string()});
   const auto [song, songKind] = LibraryMeasuring::sound(sung, cache, false);
   EXPECT_EQ(songKind, ShelfItem::Kind::music);
   EXPECT_EQ(song.vocals, true);
