@@ -63,7 +63,7 @@ void addResidual(float* y, const float* x, size_t n) {
 struct ClapTextEncoder::Weights {
   Weights(const fs::path& folder, size_t longest) : tokenizer(folder, longest) {}
   RobertaTokenizer tokenizer;
-  size_t hidden = 0, heads = 0, inner = 0, vocabulary = 0, positions = 0, projected = 0;
+  size_t hidden = 0, heads = 0, inner = 0, projected = 0;
   size_t pad = 0;
   float epsilon = 1e-12f;
   const float *word = nullptr, *position = nullptr, *type = nullptr, *embedGain = nullptr, *embedBias = nullptr;
@@ -80,8 +80,8 @@ struct ClapTextEncoder::Weights {
 };
 
 ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, const fs::path& folder) {
-  // Texts are embedded several at once, each on one thread, as speech is
-  // heard: BLAS's own threads on top of them only wait on each other.
+  // Label sets are embedded on a few threads of our own, as speech is heard:
+  // BLAS's own threads on top of them only wait on each other.
   static std::once_flag single;
   std::call_once(single, [] { openblas_set_num_threads(1); });
   const JSONValue& text = json::member(config, "text_config");
@@ -99,7 +99,8 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   const JSONValue& padding = json::member(text, "pad_token_id");
   const size_t pad = padding.is_null() ? 1 : padding.is_number_unsigned() ? padding.get<size_t>() : positions;
   const JSONValue& epsilon = json::member(text, "layer_norm_eps");
-  if (hidden % heads != 0 || pad + 3 > positions || (!epsilon.is_null() && !epsilon.is_number()))
+  if (hidden % heads != 0 || positions < 3 || pad > positions - 3 ||
+      (!epsilon.is_null() && (!epsilon.is_number() || !(epsilon.get<double>() >= 0) || epsilon.get<double>() > 1)))
     throw textModelUnreadable("config.json is damaged");
   // The model ships exact GELU inside and ReLU between its projections; others would be other models.
   if (textConfigWord(text, "hidden_act", "gelu") != "gelu" ||
@@ -114,8 +115,6 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   w->hidden = hidden;
   w->heads = heads;
   w->inner = inner;
-  w->vocabulary = vocabulary;
-  w->positions = positions;
   w->projected = projected;
   w->pad = pad;
   if (!epsilon.is_null()) w->epsilon = epsilon.get<float>();
