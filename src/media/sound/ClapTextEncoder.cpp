@@ -63,7 +63,7 @@ void addResidual(float* y, const float* x, size_t n) {
 struct ClapTextEncoder::Weights {
   Weights(const fs::path& folder, size_t longest) : tokenizer(folder, longest) {}
   RobertaTokenizer tokenizer;
-  size_t hidden = 0, heads = 0, inner = 0, vocabulary = 0, positions = 0, projected = 0;
+  size_t hidden = 0, heads = 0, inner = 0, projected = 0;
   size_t pad = 0;
   float epsilon = 1e-12f;
   const float *word = nullptr, *position = nullptr, *type = nullptr, *embedGain = nullptr, *embedBias = nullptr;
@@ -73,13 +73,15 @@ struct ClapTextEncoder::Weights {
   };
   std::vector<Layer> layers;
   const float *pooler = nullptr, *poolerBias = nullptr;
-  const float *first = nullptr, *firstBias = nullptr, *second = nullptr, *secondBias = nullptr;
+  const float *projectionIn = nullptr, *projectionInBias = nullptr, *projectionOut = nullptr,
+              *projectionOutBias = nullptr;
   float scaleAudio = 1, scaleText = 1;
+  std::vector<std::vector<float>> run(const std::vector<std::vector<int>>& texts) const;
 };
 
 ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, const fs::path& folder) {
-  // Texts are embedded several at once, each on one thread, as speech is
-  // heard: BLAS's own threads on top of them only wait on each other.
+  // Label sets are embedded on a few threads of our own, as speech is heard:
+  // BLAS's own threads on top of them only wait on each other.
   static std::once_flag single;
   std::call_once(single, [] { openblas_set_num_threads(1); });
   const JSONValue& text = json::member(config, "text_config");
@@ -97,7 +99,8 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   const JSONValue& padding = json::member(text, "pad_token_id");
   const size_t pad = padding.is_null() ? 1 : padding.is_number_unsigned() ? padding.get<size_t>() : positions;
   const JSONValue& epsilon = json::member(text, "layer_norm_eps");
-  if (hidden % heads != 0 || pad + 3 > positions || (!epsilon.is_null() && !epsilon.is_number()))
+  if (hidden % heads != 0 || positions < 3 || pad > positions - 3 ||
+      (!epsilon.is_null() && (!epsilon.is_number() || !(epsilon.get<double>() >= 0) || epsilon.get<double>() > 1)))
     throw textModelUnreadable("config.json is damaged");
   // The model ships exact GELU inside and ReLU between its projections; others would be other models.
   if (textConfigWord(text, "hidden_act", "gelu") != "gelu" ||
@@ -112,8 +115,6 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   w->hidden = hidden;
   w->heads = heads;
   w->inner = inner;
-  w->vocabulary = vocabulary;
-  w->positions = positions;
   w->projected = projected;
   w->pad = pad;
   if (!epsilon.is_null()) w->epsilon = epsilon.get<float>();
@@ -151,10 +152,10 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
     throw textModelUnreadable("model.safetensors has more text layers than config.json names");
   w->pooler = f.get("text_model.pooler.dense.weight", {hidden, hidden});
   w->poolerBias = f.get("text_model.pooler.dense.bias", {hidden});
-  w->first = f.get("text_projection.linear1.weight", {projected, hidden});
-  w->firstBias = f.get("text_projection.linear1.bias", {projected});
-  w->second = f.get("text_projection.linear2.weight", {projected, projected});
-  w->secondBias = f.get("text_projection.linear2.bias", {projected});
+  w->projectionIn = f.get("text_projection.linear1.weight", {projected, hidden});
+  w->projectionInBias = f.get("text_projection.linear1.bias", {projected});
+  w->projectionOut = f.get("text_projection.linear2.weight", {projected, projected});
+  w->projectionOutBias = f.get("text_projection.linear2.bias", {projected});
   w->scaleAudio = std::exp(*f.get("logit_scale_a", {}));
   w->scaleText = std::exp(*f.get("logit_scale_t", {}));
   if (!std::isfinite(w->scaleAudio) || !std::isfinite(w->scaleText))
@@ -176,77 +177,111 @@ float ClapTextEncoder::textLogitScale() const {
   return w_->scaleText;
 }
 
-std::vector<float> ClapTextEncoder::embed(const std::string& text) const {
+// Texts are run together, their tokens stacked as the rows of one matrix: a
+// short text's products read every weight for a handful of rows, so a dozen
+// texts at once cost little more than one. Attention stays within each text.
+std::vector<std::vector<float>> ClapTextEncoder::Weights::run(const std::vector<std::vector<int>>& texts) const {
   using nn::layerNorm;
   using nn::linear;
-  const Weights& w = *w_;
-  const std::vector<int> ids = w.tokenizer.ids(text);
-  const size_t T = ids.size(), H = w.hidden, headWidth = H / w.heads;
-  std::vector<float> h(T * H);
-  for (size_t t = 0; t < T; ++t) {
-    float* row = &h[t * H];
-    const float* token = w.word + size_t(ids[t]) * H;
-    const float* position = w.position + (w.pad + 1 + t) * H;
-    for (size_t c = 0; c < H; ++c) row[c] = token[c] + w.type[c] + position[c];
+  const size_t n = texts.size(), H = hidden, headWidth = H / heads;
+  std::vector<size_t> starts(n + 1, 0);
+  size_t longest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    starts[i + 1] = starts[i] + texts[i].size();
+    longest = std::max(longest, texts[i].size());
   }
-  layerNorm(h.data(), T, H, w.embedGain, w.embedBias, w.epsilon);
-
-  std::vector<float> q(T * H), k(T * H), v(T * H), context(T * H), scores(T * T), a(T * H), up(T * w.inner),
-      down(T * H);
-  const float scale = 1.0f / std::sqrt(float(headWidth));
-  for (size_t l = 0; l < w.layers.size(); ++l) {
-    const Weights::Layer& L = w.layers[l];
-    // Only the first token's state is pooled: the last layer answers for it alone.
-    const size_t R = l + 1 == w.layers.size() ? 1 : T;
-    linear(h.data(), R, H, H, L.q, L.qb, H, q.data());
-    linear(h.data(), T, H, H, L.k, L.kb, H, k.data());
-    linear(h.data(), T, H, H, L.v, L.vb, H, v.data());
-    for (size_t head = 0; head < w.heads; ++head) {
-      const size_t at = head * headWidth;
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(R), int(T), int(headWidth), scale, q.data() + at, int(H),
-                  k.data() + at, int(H), 0.0f, scores.data(), int(T));
-      textAttentionSoftmax(scores.data(), R, T);
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(R), int(headWidth), int(T), 1.0f, scores.data(),
-                  int(T), v.data() + at, int(H), 0.0f, context.data() + at, int(H));
+  const size_t rows = starts[n];
+  std::vector<float> h(rows * H);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t t = 0; t < texts[i].size(); ++t) {
+      float* row = &h[(starts[i] + t) * H];
+      const float* token = word + size_t(texts[i][t]) * H;
+      const float* at = position + (pad + 1 + t) * H;
+      for (size_t c = 0; c < H; ++c) row[c] = token[c] + type[c] + at[c];
     }
-    linear(context.data(), R, H, H, L.o, L.ob, H, a.data());
-    addResidual(a.data(), h.data(), R * H);
-    layerNorm(a.data(), R, H, L.attentionGain, L.attentionBias, w.epsilon);
-    linear(a.data(), R, H, H, L.up, L.upBias, w.inner, up.data());
-    nn::gelu(up.data(), R * w.inner);
-    linear(up.data(), R, w.inner, w.inner, L.down, L.downBias, H, down.data());
-    addResidual(down.data(), a.data(), R * H);
-    layerNorm(down.data(), R, H, L.outputGain, L.outputBias, w.epsilon);
-    std::memcpy(h.data(), down.data(), R * H * sizeof(float));
+  layerNorm(h.data(), rows, H, embedGain, embedBias, epsilon);
+
+  std::vector<float> x(n * H), q(rows * H), k(rows * H), v(rows * H), context(rows * H), a(rows * H), up(rows * inner),
+      scores(longest * longest);
+  const float scale = 1.0f / std::sqrt(float(headWidth));
+  for (size_t l = 0; l < layers.size(); ++l) {
+    const Layer& L = layers[l];
+    // Only each text's first token is pooled: the last layer answers for those alone.
+    const bool last = l + 1 == layers.size();
+    const size_t asked = last ? n : rows;
+    if (last)
+      for (size_t i = 0; i < n; ++i) std::memcpy(&x[i * H], &h[starts[i] * H], H * sizeof(float));
+    const float* X = last ? x.data() : h.data();
+    linear(X, asked, H, H, L.q, L.qb, H, q.data());
+    linear(h.data(), rows, H, H, L.k, L.kb, H, k.data());
+    linear(h.data(), rows, H, H, L.v, L.vb, H, v.data());
+    for (size_t i = 0; i < n; ++i) {
+      const size_t T = texts[i].size(), from = last ? i : starts[i], count = last ? 1 : T;
+      for (size_t head = 0; head < heads; ++head) {
+        const size_t at = head * headWidth;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(count), int(T), int(headWidth), scale,
+                    &q[from * H + at], int(H), &k[starts[i] * H + at], int(H), 0.0f, scores.data(), int(T));
+        textAttentionSoftmax(scores.data(), count, T);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(count), int(headWidth), int(T), 1.0f, scores.data(),
+                    int(T), &v[starts[i] * H + at], int(H), 0.0f, &context[from * H + at], int(H));
+      }
+    }
+    linear(context.data(), asked, H, H, L.o, L.ob, H, a.data());
+    addResidual(a.data(), X, asked * H);
+    layerNorm(a.data(), asked, H, L.attentionGain, L.attentionBias, epsilon);
+    linear(a.data(), asked, H, H, L.up, L.upBias, inner, up.data());
+    nn::gelu(up.data(), asked * inner);
+    linear(up.data(), asked, inner, inner, L.down, L.downBias, H, h.data());
+    addResidual(h.data(), a.data(), asked * H);
+    layerNorm(h.data(), asked, H, L.outputGain, L.outputBias, epsilon);
   }
 
-  std::vector<float> pooled(H), first(w.projected), out(w.projected);
-  linear(h.data(), 1, H, H, w.pooler, w.poolerBias, H, pooled.data());
-  for (float& x : pooled) x = std::tanh(x);
-  linear(pooled.data(), 1, H, H, w.first, w.firstBias, w.projected, first.data());
-  for (float& x : first) x = std::max(x, 0.0f);
-  linear(first.data(), 1, w.projected, w.projected, w.second, w.secondBias, w.projected, out.data());
-  double norm = 0;
-  for (float x : out) norm += double(x) * x;
-  const float inverse = float(1.0 / std::max(std::sqrt(norm), 1e-12));
-  for (float& x : out) x *= inverse;
-  return out;
+  // h now holds each text's first token, one row a text.
+  std::vector<float> pooled(n * H), between(n * projected), out(n * projected);
+  linear(h.data(), n, H, H, pooler, poolerBias, H, pooled.data());
+  for (float& value : pooled) value = std::tanh(value);
+  linear(pooled.data(), n, H, H, projectionIn, projectionInBias, projected, between.data());
+  for (float& value : between) value = std::max(value, 0.0f);
+  linear(between.data(), n, projected, projected, projectionOut, projectionOutBias, projected, out.data());
+  std::vector<std::vector<float>> embeddings(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float* row = &out[i * projected];
+    double norm = 0;
+    for (size_t c = 0; c < projected; ++c) norm += double(row[c]) * row[c];
+    const float inverse = float(1.0 / std::max(std::sqrt(norm), 1e-12));
+    embeddings[i].resize(projected);
+    for (size_t c = 0; c < projected; ++c) embeddings[i][c] = row[c] * inverse;
+  }
+  return embeddings;
+}
+
+std::vector<float> ClapTextEncoder::embed(const std::string& text) const {
+  return std::move(w_->run({w_->tokenizer.ids(text)}).front());
 }
 
 std::vector<std::vector<float>> ClapTextEncoder::embed(const std::vector<std::string>& texts) const {
-  std::vector<std::vector<float>> out(texts.size());
+  const Weights& w = *w_;
+  std::vector<std::vector<int>> ids(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) ids[i] = w.tokenizer.ids(texts[i]);
+  // Groups of up to a few dozen texts, at least one for each thread while there are texts for them.
+  constexpr size_t most = 64;
   const size_t workers = std::min<size_t>({texts.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+  const size_t groups = texts.empty() ? 0 : std::max(workers, (texts.size() + most - 1) / most);
+  std::vector<std::vector<float>> out(texts.size());
   std::atomic<size_t> next{0};
   std::mutex lock;
   std::exception_ptr failure;
   auto work = [&] {
-    for (size_t i; (i = next++) < texts.size();) {
+    for (size_t g; (g = next++) < groups;) {
+      const size_t from = texts.size() * g / groups, to = texts.size() * (g + 1) / groups;
       try {
-        out[i] = embed(texts[i]);
+        std::vector<std::vector<float>> made =
+            w.run(std::vector<std::vector<int>>(ids.begin() + long(from), ids.begin() + long(to)));
+        for (size_t i = from; i < to; ++i) out[i] = std::move(made[i - from]);
       } catch (...) {
         std::lock_guard guard(lock);
         if (!failure) failure = std::current_exception();
-        next = texts.size();
+        next = groups;
       }
     }
   };

@@ -33,9 +33,11 @@ public:
   ClapTextEncoder& operator=(const ClapTextEncoder&) = delete;
 
   // The text's embedding, of unit length. A text longer than the model
-  // reads is cut to its first 512 tokens. Safe from several threads at once.
+  // reads (512 tokens) is read as its beginning. Safe from several threads
+  // at once.
   std::vector<float> embed(const std::string& text) const;
-  // Each text's embedding, in order, a few texts at once.
+  // Each text's embedding, in order: the texts run together in groups, on a
+  // few threads.
   std::vector<std::vector<float>> embed(const std::vector<std::string>& texts) const;
 
   // The embeddings' length.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -258,6 +259,9 @@ TEST_F(ClapTextEncoderTest, WeightsAndConfigsNotTheModelsAreRefused) {
       {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["hidden_size"] = -8; }},
       {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["hidden_size"] = 1e30; }},
       {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["pad_token_id"] = 38; }},
+      {"config.json is damaged",
+       [](SmallModel& m) { m.config["text_config"]["pad_token_id"] = std::numeric_limits<uint64_t>::max(); }},
+      {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["layer_norm_eps"] = -1; }},
       {"vocab.json is larger than the model's vocabulary",
        [](SmallModel& m) {
          m.config["text_config"]["vocab_size"] = 1000;
