@@ -343,6 +343,7 @@ std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token
   // A fetch that failed isn't tried again for every take of a look; a
   // later look tries again.
   static std::optional<std::chrono::steady_clock::time_point> failedAt;
+  static std::string failure;
   constexpr auto retryAfter = std::chrono::minutes(10);
   if (turnedOff()) {
     if (why) *why = "KORVESSAN_SOUND_MODEL is none.";
@@ -360,15 +361,15 @@ std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token
       if (why) *why = "The sound model " + std::string(repository) + " isn\u2019t in the model cache.";
       return nullptr;
     }
-    if (failedAt && std::chrono::steady_clock::now() - *failedAt < retryAfter)
-      return fail("The sound model " + std::string(repository) + " couldn\u2019t be fetched a moment ago.");
+    if (failedAt && std::chrono::steady_clock::now() - *failedAt < retryAfter) return fail(failure);
     try {
       folder = install(stop, progress);
     } catch (const KorvessanError& e) {
       if (e.code() == "cancelled") throw;
       failedAt = std::chrono::steady_clock::now();
-      return fail("The sound model " + std::string(repository) +
-                  " couldn\u2019t be fetched, so only music, speech and noise are heard. " + e.message());
+      failure = "The sound model " + std::string(repository) +
+                " couldn\u2019t be fetched, so only music, speech and noise are heard. " + e.message();
+      return fail(failure);
     }
   }
   failedAt.reset();

@@ -6,6 +6,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/styles/VideoStudy.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/SoundIndexer.hpp"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace korvessan {
 namespace {
@@ -111,7 +113,7 @@ struct SoundModelHeard : ::testing::Test {
     try {
       SoundModel::install();
     } catch (const KorvessanError& e) {
-      GTEST_SKIP() << SoundModel::repository << " couldn't be had from the hub: " << e.message();
+      FAIL() << SoundModel::repository << " couldn't be had from the hub: " << e.message();
     }
   }
   TestFolder folder;
@@ -328,19 +330,29 @@ TEST_F(SoundModelHeard, ACopyCutShortIsRefusedAndTakesAreHeardWithout) {
 
 // Without the model (no copy in the cache and no hub to fetch it from) the
 // voice detector and pitch tracker hear the take, and the log says why once.
-TEST(SoundModelMissing, TakesAreHeardWithoutIt) {
+TEST(SoundModelMissing, TakesAreHeardWithoutItAndTheLogSaysWhyOnce) {
   TestFolder folder;
   ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
   ScopedEnv hub{"HF_HUB_CACHE", (folder / "hub").string()};
   ScopedEnv endpoint{"HF_ENDPOINT", "http://127.0.0.1:9"};
+  ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "log").string()};
   std::string why;
   EXPECT_EQ(SoundModel::shared(true, {}, &why), nullptr);
-  EXPECT_NE(why.find("laion/clap-htsat-fused couldn\u2019t be fetched"), std::string::npos) << why;
+  const std::string sentence = "The sound model laion/clap-htsat-fused couldn\u2019t be fetched";
+  EXPECT_NE(why.find(sentence), std::string::npos) << why;
   const fs::path speech = spoken(folder / "speech.wav", "We shoot the scene again from the top.");
-  const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(speech);
-  ASSERT_FALSE(windows.empty());
-  EXPECT_EQ(windows.front().labels.size(), 3u);
+  for (int take = 0; take < 3; ++take) {
+    const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(speech);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front().labels.size(), 3u);
+  }
   EXPECT_EQ(SoundIndexer::labels(), (std::vector<std::string>{"music", "speech", "noise"}));
+  size_t said = 0;
+  for (int i = 0; i < 100 && said == 0; ++i) {
+    for (const std::string& line : KorvessanLog::tail(50)) said += line.find(sentence) != std::string::npos;
+    if (said == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(said, 1u);
 }
 
 }  // namespace
