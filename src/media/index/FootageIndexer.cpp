@@ -670,12 +670,15 @@ JSONValue run(ProjectStore& store, const std::optional<std::vector<std::string>>
     // that can't have it hears its takes without it.
     if (std::any_of(batch.begin(), batch.end(), [](const MediaAsset& t) { return !t.audio.empty(); }) &&
         !SoundModel::turnedOff() && !SoundModel::installed()) {
+      auto downloading = [&](double f) {
+        if (report)
+          report(Progress{"Downloading the sound model \u00b7 " + std::to_string(int(std::floor(f * 100))) + "%", 0, 0,
+                          0});
+      };
       try {
-        SoundModel::shared(true, stop, nullptr, [&](double f) {
-          if (report)
-            report(Progress{"Downloading the sound model \u00b7 " + std::to_string(int(std::floor(f * 100))) + "%", 0,
-                            0, 0});
-        });
+        SoundModel::shared(true, stop, nullptr, downloading);
+        // The last share told can fall short of the whole by a rounding.
+        if (SoundModel::installed()) downloading(1);
       } catch (const KorvessanError& e) {
         if (!isCancellation(e)) throw;
       }

@@ -5,6 +5,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/UnwaitedWork.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
 #include "media/index/ScreenReader.hpp"
@@ -254,6 +255,45 @@ TEST(FootageDriver, AWholeFilmRunCountsWhatItFoundAndFailedAndThenHasNothingPend
   // Forced, every take is pending; an engine other than the one tried offers undescribed takes.
   EXPECT_EQ(pending(*film.store, std::nullopt, true, std::nullopt).size(), 3u);
   EXPECT_EQ(pending(*film.store, std::nullopt, false, std::string("E")).size(), 2u);
+}
+
+// The sound model's first fetch is told where the job's state is, before
+// the takes are looked at; a copy that can't be read is said in the log, and
+// the takes are heard without it.
+TEST(FootageDriver, TheSoundModelsFirstFetchIsTheJobsStateAndALookWithoutItStillHearsItsTakes) {
+  IndexerFilm film;
+  const MediaAsset take = film.add("A", threeScenes(1, true));
+  testing::HubStandIn hub({{"laion/clap-htsat-fused",
+                            {{"config.json", "{}"},
+                             {"model.safetensors", std::string(3'000'000, 'w')},
+                             {"vocab.json", "{}"},
+                             {"merges.txt", "#version: 0.2\n"}}}});
+  testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  testing::ScopedEnv cache{"HF_HUB_CACHE", (film.folder / "hub").string()};
+  testing::ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};
+  testing::ScopedEnv logs{"KORVESSAN_LOG_DIR", (film.folder / "log").string()};
+  std::mutex lock;
+  std::vector<std::string> phases;
+  run(*film.store, std::nullopt, Options{film.cache()}, [&](const Progress& p) {
+    std::lock_guard<std::mutex> held(lock);
+    phases.push_back(p.phase());
+  });
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), "Downloading the sound model \u00b7 0%");
+  const auto looking = std::find(phases.begin(), phases.end(), "Finding shots \u00b7 0 of 1");
+  ASSERT_NE(looking, phases.end());
+  EXPECT_EQ(*std::prev(looking), "Downloading the sound model \u00b7 100%");
+  // Heard by the detectors: a held sine is music to them.
+  const std::vector<IndexSound> sounds = film.store->index().sounds(take.id);
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.front().label, "music");
+  bool said = false;
+  for (int i = 0; i < 100 && !said; ++i) {
+    for (const std::string& line : KorvessanLog::tail(50))
+      said = said || line.find("The sound model laion/clap-htsat-fused can't be read: ") != std::string::npos;
+    if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(said);
 }
 
 TEST(FootageDriver, StillsAreNeverPendingAndATakeAddedMidRunIsLookedAtByASecondBatch) {
