@@ -161,6 +161,23 @@ TEST_F(SoundModelHeard, TakesAreIndexedByWhatIsHeardInThem) {
   }
 }
 
+// A bird's call is named as itself, a sound no kind's rule names, and is
+// left out of the index rather than taken for its nearest named sound.
+TEST_F(SoundModelHeard, ASoundNoRuleNamesIsNamedAsItselfAndLeftOut) {
+  const fs::path call = at48k(openSFX("Tropical: Bird (1)", folder.path()), folder / "bird.wav");
+  const MediaAsset take = takeOf(call);
+  const fs::path decoded = AudioProcessor::extract(take, take.audio.front().id, folder / "Audio");
+  size_t named = 0;
+  const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(decoded);
+  for (const SoundIndexer::Window& w : windows) named += w.label == "bird";
+  EXPECT_GE(named * 3, windows.size() * 2);
+  const SoundIndexer::Analysis heard = SoundIndexer::analyze(take, folder / "Audio");
+  double indexed = 0;
+  for (const IndexSound& s : heard.sounds)
+    if (s.kind != SoundKind::silence) indexed += s.end - s.start;
+  EXPECT_LE(indexed, 1.0) << described(heard.sounds);
+}
+
 // Speech, three seconds of digital silence, then applause: the quiet is
 // silence, and each stretch's edges stand within a second of where its
 // sound starts and stops, though every second is heard with its neighbours.
