@@ -150,6 +150,7 @@ void checkClip(const float* samples, size_t count) {
 }
 
 void add(float* x, const float* y, size_t count) {
+#pragma omp simd
   for (size_t i = 0; i < count; ++i) x[i] += y[i];
 }
 
