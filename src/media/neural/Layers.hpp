@@ -15,10 +15,10 @@ void linear(const float* x, size_t rows, size_t in, size_t stride, const float* 
 // Each row normalised to zero mean and unit variance, then scaled and shifted.
 void layerNorm(float* x, size_t rows, size_t width, const float* gain, const float* bias, float epsilon = 1e-5f);
 
-// The exact GELU, 0.5·x·(1 + erf(x/√2)).
+// GELU, 0.5·x·(1 + erf(x/√2)), within 3e-7 of the exact one.
 void gelu(float* x, size_t count);
 
-// Each row turned into its softmax, in place.
+// Each row turned into its softmax, in place, within a few units in the last place.
 void softmax(float* x, size_t rows, size_t width);
 
 // The models run several inputs at once, one thread each: BLAS's own threads

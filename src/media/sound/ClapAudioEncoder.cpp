@@ -1,12 +1,14 @@
 #include "media/sound/ClapAudioEncoder.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/neural/Layers.hpp"
 #include "media/sound/FFTWPlanLock.hpp"
 #include "media/threads/SpreadLoop.hpp"
 
 #include <cblas.h>
 #include <fftw3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +32,7 @@ using Matrix = std::vector<float>;
 
 // The sound as the model was trained on it: 1024-sample frames every 480
 // samples (10 ms), their power on 64 mel bands from 50 Hz to 14 kHz, in dB.
-constexpr size_t fftSize = 1024, hop = 480, spectrum = fftSize / 2 + 1;
+constexpr size_t fftSize = 1024, hop = 480, spectrumSize = fftSize / 2 + 1;
 constexpr size_t frames = ClapAudioEncoder::frames, bins = ClapAudioEncoder::bins;
 constexpr size_t longest = ClapAudioEncoder::longest;
 constexpr double lowest = 50, highest = 14000;
@@ -104,17 +106,47 @@ struct Model {
   }
 };
 
-// One thread's working memory, sized for the first stage, the largest.
+// One thread's working memory, sized for the first stage, the largest. It
+// is mapped apart from the heap, so that it goes back to the system when
+// the work is done: freed to the allocator, each thread's share stayed
+// with the thread's arena, and every new pool of threads added its own.
 struct Work {
-  Matrix x = Matrix(tokens * widths[0]);
-  Matrix t = Matrix(tokens * widths[0]);
-  Matrix q = Matrix(tokens * widths[0]);
-  Matrix k = Matrix(tokens * widths[0]);
-  Matrix v = Matrix(tokens * widths[0]);
-  Matrix context = Matrix(tokens * widths[0]);
-  Matrix up = Matrix(tokens * widths[0] * 4);
-  Matrix scores = Matrix(area * area);
-  Matrix picture = Matrix(stretched * bins);
+  static constexpr size_t width = tokens * widths[0];
+  float *x, *t, *q, *k, *v, *context, *up, *scores, *picture, *mel;
+  double *sound, *frame, *power;
+  fftw_complex* spectrum;
+
+  Work() {
+    const size_t floats = 6 * width + 4 * width + area * area + stretched * bins + frames * bins;
+    const size_t doubles = longest + fftSize + fftSize + spectrumSize;
+    bytes_ = floats * sizeof(float) + doubles * sizeof(double) + spectrumSize * sizeof(fftw_complex) + 64;
+    void* at = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw Shortage::ofMemory();
+    base_ = at;
+    // Doubles and the spectrum first, on the mapping's page alignment, as FFTW's plan wants them.
+    char* next = static_cast<char*>(at);
+    auto take = [&](size_t count, size_t size) {
+      void* p = next;
+      next += (count * size + 63) / 64 * 64;
+      return p;
+    };
+    spectrum = static_cast<fftw_complex*>(take(spectrumSize, sizeof(fftw_complex)));
+    frame = static_cast<double*>(take(fftSize, sizeof(double)));
+    sound = static_cast<double*>(take(longest + fftSize, sizeof(double)));
+    power = static_cast<double*>(take(spectrumSize, sizeof(double)));
+    for (float** m : {&x, &t, &q, &k, &v, &context}) *m = static_cast<float*>(take(width, sizeof(float)));
+    up = static_cast<float*>(take(4 * width, sizeof(float)));
+    scores = static_cast<float*>(take(area * area, sizeof(float)));
+    picture = static_cast<float*>(take(stretched * bins, sizeof(float)));
+    mel = static_cast<float*>(take(frames * bins, sizeof(float)));
+  }
+  ~Work() { ::munmap(base_, bytes_); }
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
+
+private:
+  void* base_ = nullptr;
+  size_t bytes_ = 0;
 };
 
 // Checks that the configuration describes this network; the layer norms'
@@ -150,6 +182,7 @@ void checkClip(const float* samples, size_t count) {
 }
 
 void add(float* x, const float* y, size_t count) {
+#pragma omp simd
   for (size_t i = 0; i < count; ++i) x[i] += y[i];
 }
 
@@ -189,11 +222,11 @@ void load(Model& w, const SafeTensors& f, const JSONValue& config) {
       const double m = i + 1 == edges.size() ? to : from + double(i) * step;
       edges[i] = 700.0 * (std::pow(10.0, m / 2595.0) - 1.0);
     }
-    const double binWidth = double(ClapAudioEncoder::rate / 2) / double(spectrum - 1);
+    const double binWidth = double(ClapAudioEncoder::rate / 2) / double(spectrumSize - 1);
     for (size_t b = 0; b < bins; ++b) {
       Model::Band band;
       bool started = false;
-      for (size_t k = 0; k < spectrum; ++k) {
+      for (size_t k = 0; k < spectrumSize; ++k) {
         const double hz = double(k) * binWidth;
         const double down = -(edges[b] - hz) / (edges[b + 1] - edges[b]);
         const double up = (edges[b + 2] - hz) / (edges[b + 2] - edges[b + 1]);
@@ -306,7 +339,7 @@ void load(Model& w, const SafeTensors& f, const JSONValue& config) {
   {
     std::lock_guard guard(fftwPlanLock());
     double* in = fftw_alloc_real(fftSize);
-    fftw_complex* out = fftw_alloc_complex(spectrum);
+    fftw_complex* out = fftw_alloc_complex(spectrumSize);
     w.plan = fftw_plan_dft_r2c_1d(int(fftSize), in, out, FFTW_ESTIMATE);
     fftw_free(in);
     fftw_free(out);
@@ -314,51 +347,46 @@ void load(Model& w, const SafeTensors& f, const JSONValue& config) {
   if (!w.plan) throw KorvessanError("sound_model_unreadable", "The sound model's spectrum can't be planned.");
 }
 
-std::vector<float> features(const Model& w, const float* samples, size_t count) {
-  checkClip(samples, count);
+// The features of a clip checkClip took into `s.mel`.
+void features(const Model& w, Work& s, const float* samples, size_t count) {
   // The clip repeated as often as it fits whole, then silence, with half a
   // frame mirrored in at each end.
   constexpr size_t half = fftSize / 2;
-  std::vector<double> sound(longest + fftSize, 0.0);
+  double* sound = s.sound;
+  std::fill(sound, sound + longest + fftSize, 0.0);
   for (size_t at = 0; at + count <= longest; at += count)
     for (size_t i = 0; i < count; ++i) sound[half + at + i] = samples[i];
   for (size_t i = 0; i < half; ++i) {
     sound[i] = sound[2 * half - i];
     sound[half + longest + i] = sound[half + longest - 2 - i];
   }
-  double* in = fftw_alloc_real(fftSize);
-  fftw_complex* out = fftw_alloc_complex(spectrum);
-  std::vector<double> power(spectrum);
-  std::vector<float> result(frames * bins);
   for (size_t frame = 0; frame < frames; ++frame) {
-    const double* from = sound.data() + frame * hop;
-    for (size_t n = 0; n < fftSize; ++n) in[n] = from[n] * w.hann[n];
-    fftw_execute_dft_r2c(w.plan, in, out);
+    const double* from = sound + frame * hop;
+    for (size_t n = 0; n < fftSize; ++n) s.frame[n] = from[n] * w.hann[n];
+    fftw_execute_dft_r2c(w.plan, s.frame, s.spectrum);
     // The model's extractor keeps the spectrum in single precision.
-    for (size_t k = 0; k < spectrum; ++k) {
-      const double re = float(out[k][0]), im = float(out[k][1]);
-      power[k] = re * re + im * im;
+    for (size_t k = 0; k < spectrumSize; ++k) {
+      const double re = float(s.spectrum[k][0]), im = float(s.spectrum[k][1]);
+      s.power[k] = re * re + im * im;
     }
     for (size_t b = 0; b < bins; ++b) {
       const Model::Band& band = w.bands[b];
       double sum = 0;
-      for (size_t j = 0; j < band.weights.size(); ++j) sum += band.weights[j] * power[band.first + j];
-      result[frame * bins + b] = float(10.0 * std::log10(std::max(sum, 1e-10)));
+      for (size_t j = 0; j < band.weights.size(); ++j) sum += band.weights[j] * s.power[band.first + j];
+      s.mel[frame * bins + b] = float(10.0 * std::log10(std::max(sum, 1e-10)));
     }
   }
-  fftw_free(in);
-  fftw_free(out);
-  return result;
 }
 
 void hear(const Model& w, Work& s, const float* samples, size_t count, float* embedding) {
   using nn::gelu, nn::layerNorm, nn::linear;
-  const std::vector<float> mel = features(w, samples, count);
+  features(w, s, samples, count);
+  const float* mel = s.mel;
 
   // Batch norm on each band, the stretch to 1024 frames, and the picture's
   // 4 × 4 patches, one row each: the picture's row r is band r % 64 of the
   // frames from 256 · (r / 64) on, its column the frame.
-  float* stretchedMel = s.picture.data();
+  float* stretchedMel = s.picture;
   for (size_t i = 0; i < stretched; ++i) {
     const Model::Tap& tap = w.stretch[i];
     for (size_t b = 0; b < bins; ++b) {
@@ -367,7 +395,7 @@ void hear(const Model& w, Work& s, const float* samples, size_t count, float* em
       stretchedMel[i * bins + b] = sum;
     }
   }
-  float* patches = s.up.data();
+  float* patches = s.up;
   for (size_t row = 0; row < grid; ++row)
     for (size_t col = 0; col < grid; ++col)
       for (size_t i = 0; i < patch; ++i)
@@ -376,7 +404,7 @@ void hear(const Model& w, Work& s, const float* samples, size_t count, float* em
           patches[(row * grid + col) * patch * patch + i * patch + j] =
               stretchedMel[(side * (r / bins) + c) * bins + r % bins];
         }
-  float* x = s.x.data();
+  float* x = s.x;
   linear(patches, tokens, patch * patch, patch * patch, w.patchWeight, w.patchBias, widths[0], x);
   layerNorm(x, tokens, widths[0], w.patchGain, w.patchNormBias);
 
@@ -389,42 +417,41 @@ void hear(const Model& w, Work& s, const float* samples, size_t count, float* em
       const bool shifted = l % 2 == 1 && !st.mask.empty();
       const uint32_t* order = shifted ? st.shifted.data() : st.plain.data();
       // The tokens window by window, normalised; attention inside each window.
-      float* t = s.t.data();
+      float* t = s.t;
       for (size_t i = 0; i < n; ++i) std::memcpy(t + i * c, x + size_t(order[i]) * c, c * sizeof(float));
       layerNorm(t, n, c, b.gain, b.bias, w.epsilon);
-      linear(t, n, c, c, b.q, b.qb, c, s.q.data());
-      linear(t, n, c, c, b.k, b.kb, c, s.k.data());
-      linear(t, n, c, c, b.v, b.vb, c, s.v.data());
+      linear(t, n, c, c, b.q, b.qb, c, s.q);
+      linear(t, n, c, c, b.k, b.kb, c, s.k);
+      linear(t, n, c, c, b.v, b.vb, c, s.v);
       for (size_t win = 0; win < windows; ++win) {
         const size_t first = win * area * c;
         const float* mask = shifted && st.masked[win] ? st.mask.data() + win * area * area : nullptr;
         for (size_t h = 0; h < st.heads; ++h) {
-          float* scores = s.scores.data();
+          float* scores = s.scores;
           cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(area), int(area), int(headWidth), scale,
-                      s.q.data() + first + h * headWidth, int(c), s.k.data() + first + h * headWidth, int(c), 0.0f,
-                      scores, int(area));
+                      s.q + first + h * headWidth, int(c), s.k + first + h * headWidth, int(c), 0.0f, scores,
+                      int(area));
           add(scores, b.position.data() + h * area * area, area * area);
           if (mask) add(scores, mask, area * area);
           nn::softmax(scores, area, area);
           cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(area), int(headWidth), int(area), 1.0f, scores,
-                      int(area), s.v.data() + first + h * headWidth, int(c), 0.0f,
-                      s.context.data() + first + h * headWidth, int(c));
+                      int(area), s.v + first + h * headWidth, int(c), 0.0f, s.context + first + h * headWidth, int(c));
         }
       }
-      linear(s.context.data(), n, c, c, b.o, b.ob, c, t);
+      linear(s.context, n, c, c, b.o, b.ob, c, t);
       for (size_t i = 0; i < n; ++i) add(x + size_t(order[i]) * c, t + i * c, c);
       // The feed-forward part, token by token.
       std::memcpy(t, x, n * c * sizeof(float));
       layerNorm(t, n, c, b.gain2, b.bias2, w.epsilon);
-      linear(t, n, c, c, b.up, b.upBias, 4 * c, s.up.data());
-      gelu(s.up.data(), n * 4 * c);
-      linear(s.up.data(), n, 4 * c, 4 * c, b.down, b.downBias, c, t);
+      linear(t, n, c, c, b.up, b.upBias, 4 * c, s.up);
+      gelu(s.up, n * 4 * c);
+      linear(s.up, n, 4 * c, 4 * c, b.down, b.downBias, c, t);
       add(x, t, n * c);
     }
     if (st.merge) {
       // Each 2 × 2 square of tokens becomes one of twice the width.
       const size_t half = st.side / 2;
-      float* t = s.t.data();
+      float* t = s.t;
       for (size_t r = 0; r < half; ++r)
         for (size_t col = 0; col < half; ++col) {
           float* to = t + (r * half + col) * 4 * c;
@@ -438,13 +465,13 @@ void hear(const Model& w, Work& s, const float* samples, size_t count, float* em
   }
   const size_t last = w.stage[stages - 1].side * w.stage[stages - 1].side;
   layerNorm(x, last, hidden, w.finalGain, w.finalBias);
-  float* pooled = s.t.data();
+  float* pooled = s.t;
   for (size_t c = 0; c < hidden; ++c) {
     double sum = 0;
     for (size_t i = 0; i < last; ++i) sum += x[i * hidden + c];
     pooled[c] = float(sum / double(last));
   }
-  float* middle = s.q.data();
+  float* middle = s.q;
   linear(pooled, 1, hidden, hidden, w.up, w.upBias, w.dimensions, middle);
   for (size_t i = 0; i < w.dimensions; ++i) middle[i] = std::max(middle[i], 0.0f);
   linear(middle, 1, w.dimensions, w.dimensions, w.out, w.outBias, w.dimensions, embedding);
@@ -479,7 +506,10 @@ size_t ClapAudioEncoder::dimensions() const {
 }
 
 std::vector<float> ClapAudioEncoder::features(const float* samples, size_t count) const {
-  return clapAudio::features(*w_, samples, count);
+  clapAudio::checkClip(samples, count);
+  Scratch s;
+  clapAudio::features(*w_, s, samples, count);
+  return std::vector<float>(s.mel, s.mel + frames * bins);
 }
 
 std::vector<std::vector<float>> ClapAudioEncoder::embed(const std::vector<std::span<const float>>& clips,
