@@ -23,9 +23,10 @@ namespace korvessan {
 // Named for the file: its neighbours in a unit of the build keep their own.
 namespace clapAudio {
 
-// What is wrong, said of the model.
+// What is wrong, in the words the weights file's own failures use; whoever
+// opened the model says which it is and what to do.
 KorvessanError unreadable(const std::string& why) {
-  return KorvessanError("sound_model_unreadable", "The sound model can't be read: " + why + ".");
+  return KorvessanError("sound_model_unreadable", why);
 }
 
 using Matrix = std::vector<float>;
@@ -486,17 +487,13 @@ void hear(const Model& w, Work& s, const float* samples, size_t count, float* em
 struct ClapAudioEncoder::Weights : clapAudio::Model {};
 struct ClapAudioEncoder::Scratch : clapAudio::Work {};
 
-ClapAudioEncoder::ClapAudioEncoder(const SafeTensors& weights, const JSONValue& config, unsigned threads) try
+ClapAudioEncoder::ClapAudioEncoder(const SafeTensors& weights, const JSONValue& config, unsigned threads)
     : threads_(threads ? threads : std::clamp(std::thread::hardware_concurrency(), 1u, 16u)),
       pool_("clap-audio", threads_) {
   nn::oneBlasThread();
   auto w = std::make_unique<Weights>();
   clapAudio::load(*w, weights, config);
   w_ = std::move(w);
-} catch (const KorvessanError& e) {
-  if (e.code() == "sound_model_unreadable" && !e.message().starts_with("The sound model"))
-    throw clapAudio::unreadable(e.message());
-  throw;
 }
 
 ClapAudioEncoder::~ClapAudioEncoder() = default;

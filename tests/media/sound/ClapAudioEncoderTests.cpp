@@ -280,11 +280,10 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
     } catch (const KorvessanError& e) {
       EXPECT_EQ(e.code(), "sound_model_unreadable");
       if (c.why.empty()) {
-        EXPECT_TRUE(e.message().starts_with("The sound model can't be read: audio_model.audio_encoder.layers.2."))
-            << e.message();
-        EXPECT_TRUE(e.message().ends_with(" isn't in it as expected.")) << e.message();
+        EXPECT_TRUE(e.message().starts_with("audio_model.audio_encoder.layers.2.")) << e.message();
+        EXPECT_TRUE(e.message().ends_with(" isn't in it as expected")) << e.message();
       } else {
-        EXPECT_EQ(e.message(), "The sound model can't be read: " + c.why + ".");
+        EXPECT_EQ(e.message(), c.why);
       }
     }
   }
@@ -302,7 +301,7 @@ struct ClapAudioReal : ::testing::Test {
     }
   }
   void SetUp() override {
-    if (!snapshot) GTEST_SKIP() << "laion/clap-htsat-fused couldn't be had from the hub: " << reason;
+    if (!snapshot) FAIL() << "laion/clap-htsat-fused couldn't be had from the hub: " << reason;
   }
   JSONValue modelConfig() const {
     std::ifstream in(*snapshot / "config.json");
