@@ -56,8 +56,8 @@ struct Minute {
     decoded = AudioProcessor::extract(asset, asset.audio.front().id, folder / "Audio");
     for (int i = 0; i < 10; ++i) {
       const fs::path t = folder / ("take-" + std::to_string(i) + ".wav");
-      runQuietly({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(i * 5), "-t", "4", "-i", take.string(),
-                  t.string()});
+      runQuietly(
+          {"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(i * 5), "-t", "4", "-i", take.string(), t.string()});
       MediaAsset a = MediaInspector::inspect(t, std::nullopt);
       a.id = "take-" + std::to_string(i);
       takes.push_back(a);
@@ -119,9 +119,7 @@ void BM_LookOfTenTakes(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::jthread> looks;
     for (size_t i = 0; i < m.takes.size(); ++i)
-      looks.emplace_back([&, i] {
-        SoundIndexer::analyze(m.takes[i], m.folder / ("Audio-" + std::to_string(i)));
-      });
+      looks.emplace_back([&, i] { SoundIndexer::analyze(m.takes[i], m.folder / ("Audio-" + std::to_string(i))); });
   }
   state.counters["takes"] = double(m.takes.size());
   state.counters["resident growth MB"] = (status("VmRSS") - before) / 1024;

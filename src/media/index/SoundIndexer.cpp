@@ -232,7 +232,6 @@ std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
   return windows;
 }
 
-
 // Every label of each second with its confidence, most confident first,
 // each second heard within its neighbours.
 std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop) {
