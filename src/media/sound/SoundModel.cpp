@@ -50,7 +50,8 @@ JSONValue soundConfig(const fs::path& folder) {
 }  // namespace
 
 const std::vector<std::string>& SoundModel::files() {
-  static const std::vector<std::string> names{"config.json", "model.safetensors", "vocab.json", "merges.txt"};
+  static const std::vector<std::string> names{"config.json", "model.safetensors",       "vocab.json",
+                                              "merges.txt",  "special_tokens_map.json", "tokenizer_config.json"};
   return names;
 }
 

@@ -267,7 +267,9 @@ TEST(FootageDriver, TheSoundModelsFirstFetchIsTheJobsStateAndALookWithoutItStill
                             {{"config.json", "{}"},
                              {"model.safetensors", std::string(3'000'000, 'w')},
                              {"vocab.json", "{}"},
-                             {"merges.txt", "#version: 0.2\n"}}}});
+                             {"merges.txt", "#version: 0.2\n"},
+                             {"special_tokens_map.json", "{}"},
+                             {"tokenizer_config.json", "{}"}}}});
   testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
   testing::ScopedEnv cache{"HF_HUB_CACHE", (film.folder / "hub").string()};
   testing::ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};

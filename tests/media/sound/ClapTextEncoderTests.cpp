@@ -207,7 +207,7 @@ struct SmallModel {
 
 TEST_F(ClapTextEncoderTest, ASmallModelOfTheSameFormRuns) {
   TestFolder scratch;
-  for (const std::string& name : {"merges.txt", "special_tokens_map.json", "tokenizer_config.json", "vocab.json"})
+  for (const char* name : {"merges.txt", "special_tokens_map.json", "tokenizer_config.json", "vocab.json"})
     fs::copy_file(folder / name, scratch / name);
   SmallModel small(config());
   small.write(scratch / "model.safetensors");
@@ -227,7 +227,7 @@ TEST_F(ClapTextEncoderTest, ASmallModelOfTheSameFormRuns) {
 
 TEST_F(ClapTextEncoderTest, WeightsAndConfigsNotTheModelsAreRefused) {
   TestFolder scratch;
-  for (const std::string& name : {"merges.txt", "special_tokens_map.json", "tokenizer_config.json", "vocab.json"})
+  for (const char* name : {"merges.txt", "special_tokens_map.json", "tokenizer_config.json", "vocab.json"})
     fs::copy_file(folder / name, scratch / name);
   const std::string layer1 = "text_model.encoder.layer.1.";
   struct Case {

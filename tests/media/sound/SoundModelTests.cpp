@@ -315,6 +315,20 @@ TEST_F(SoundModelHeard, AStudyFindsAnEffectOnACut) {
   EXPECT_TRUE(onCut);
 }
 
+// What is fetched of the repository is all that is read: a folder of those
+// files alone is a whole model.
+TEST_F(SoundModelHeard, TheFilesFetchedAreAllTheModelReads) {
+  const fs::path whole = *SoundModel::installed();
+  const fs::path fetched = folder / "fetched";
+  fs::create_directories(fetched);
+  for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), fetched / f);
+  const SoundModel model(fetched);
+  std::vector<float> samples(SoundModel::rate);
+  const std::vector<std::vector<float>> heard = model.confidences({std::span<const float>(samples)});
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard.front().size(), SoundModel::labels().size());
+}
+
 // A copy of the model cut short is refused, never half read, and takes are
 // heard without it.
 TEST_F(SoundModelHeard, ACopyCutShortIsRefusedAndTakesAreHeardWithout) {
