@@ -942,9 +942,10 @@ TEST(FilmWaitsServer, EveryCallOnAHeldFilmIsAnsweredWithinTheLimitOfItsSendingBy
     EXPECT_LT(Clock::now() - sent[at], 16s) << "answered past the limit of its sending";
     const auto& call = *std::find_if(std::begin(calls), std::end(calls), [&](const auto& c) { return c.id == at; });
     EXPECT_EQ(answer["value"]["code"], call.code) << json::dump(answer);
-    if (call.tool == std::string("korvessan_run"))
+    if (call.tool == std::string("korvessan_run")) {
       EXPECT_NE(answer["value"]["message"].get<std::string>().find("database_busy"), std::string::npos)
           << json::dump(answer);
+    }
   }
   holder.release();
   server.closeInput();
