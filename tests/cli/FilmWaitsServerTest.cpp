@@ -1060,8 +1060,9 @@ TEST(FilmWaitsServer, AFilmMadeAsTheServerEndsWithTheLibraryHeldAnswersThatItIsN
     handshake(next);
     const std::set<std::string> names = listedBy(next, 1);
     for (size_t i = 0; i < making.size(); ++i)
-      if (fs::exists(making[i] / "project.sqlite"))
+      if (fs::exists(making[i] / "project.sqlite")) {
         EXPECT_TRUE(names.count("New " + std::to_string(i))) << making[i] << " was made and isn't listed";
+      }
     next.closeInput();
     EXPECT_EQ(next.waitForExit(30s), 0);
   }
