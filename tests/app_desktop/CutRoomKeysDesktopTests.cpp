@@ -74,8 +74,8 @@ TEST_F(CutRoomKeysDesktop, GoToATimeOffersItsTimeSelectedSoTypingReplacesIt) {
   EXPECT_EQ(input->value("fontFamily", ""), "JetBrains Mono");
   desk.type("5");
   const auto field = [](const JSONValue& t) -> const JSONValue* {
-    const JSONValue* input = named(t, "desktopAlertFieldInput");
-    return input && json::asString(json::member(*input, "text")) == "5" ? input : nullptr;
+    const JSONValue* typed = named(t, "desktopAlertFieldInput");
+    return typed && json::asString(json::member(*typed, "text")) == "5" ? typed : nullptr;
   };
   EXPECT_TRUE(desk.shows(field, 20s))
       << "the field reads "

@@ -119,9 +119,10 @@ TEST(FilmsOpenDesktop, EscapeGivesUpAHandedOverFilmWaitingOnAnotherProgram) {
                                                                                                             : nullptr;
     };
     ASSERT_TRUE(desk.waitForItem(showsNightFerry, 60s)) << "Night Ferry never showed";
-    if (footageStep)
+    if (footageStep) {
       ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingFootageDrop"); }, 60s))
           << "the footage step never showed";
+    }
     HeldFilm other(alpha);
     // The second launch, as the desktop makes it: on the same bus and display.
     ChildLaunch second;

@@ -161,7 +161,9 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
     SCOPED_TRACE(press.key);
     const std::string window = menuKeysWindowReady(desk, in, press.withFilm, known);
     ASSERT_FALSE(window.empty()) << "the window never showed";
-    if (press.then == Then::dailiesShow) ASSERT_FALSE(menuKeysDailiesShow(desk)) << "the film shows its dailies";
+    if (press.then == Then::dailiesShow) {
+      ASSERT_FALSE(menuKeysDailiesShow(desk)) << "the film shows its dailies";
+    }
     // Pressed again while nothing came of it: a press can land before the
     // window takes the keyboard. Each key does nothing more the second time.
     const auto done = [&]() -> bool {
@@ -200,10 +202,15 @@ TEST_P(MenuKeysDesktop, EachMenuKeyDoesTheSameFromEveryWindow) {
     }
     ASSERT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
     if (in == Pressed::main) continue;
-    if (press.then == Then::windowCloses) EXPECT_TRUE(menuKeysFilmShows(desk)) << "Close closed the film";
-    if (press.then == Then::filmCloses) EXPECT_TRUE(menuKeysViewable(desk, window)) << "Films closed the window";
-    if (press.then == Then::dailiesShow && in == Pressed::settings)
+    if (press.then == Then::windowCloses) {
+      EXPECT_TRUE(menuKeysFilmShows(desk)) << "Close closed the film";
+    }
+    if (press.then == Then::filmCloses) {
+      EXPECT_TRUE(menuKeysViewable(desk, window)) << "Films closed the window";
+    }
+    if (press.then == Then::dailiesShow && in == Pressed::settings) {
       EXPECT_FALSE(menuKeysDailiesShow(desk)) << "the settings window's Ctrl+3 showed the dailies too";
+    }
   }
   ChildProcesses::stop(minimized.xev.pid(), ChildProcesses::firmly);
 }
@@ -237,6 +244,8 @@ TEST(MenuKeysDesktopScreening, CtrlThreeDuringAScreeningShowsTheDailies) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, MenuKeysDesktop,
                          ::testing::Values(Pressed::main, Pressed::settings, Pressed::library),
-                         [](const ::testing::TestParamInfo<Pressed>& info) { return menuKeysWindowName(info.param); });
+                         [](const ::testing::TestParamInfo<Pressed>& window) {
+                           return menuKeysWindowName(window.param);
+                         });
 
 }  // namespace

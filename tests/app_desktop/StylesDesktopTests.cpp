@@ -284,7 +284,9 @@ TEST(StylesDesktop, TabAndShiftTabWalkEveryRuleOfTheNewStyleSheet) {
     const JSONValue* held = findItem(*tree, [](const JSONValue& i) { return i.value("keyboard", false); });
     const JSONValue* body = named(*tree, "sheetScroller");
     ASSERT_TRUE(held && body);
-    if (name == "removeRule") EXPECT_EQ(json::asDouble(json::member(*held, "opacity")).value_or(0), 1.0);
+    if (name == "removeRule") {
+      EXPECT_EQ(json::asDouble(json::member(*held, "opacity")).value_or(0), 1.0);
+    }
     if (name == "cancel") return;
     const double top = *json::asDouble((*body)["y"]), bottom = top + *json::asDouble((*body)["height"]);
     const double y = *json::asDouble((*held)["y"]);

@@ -283,6 +283,30 @@ const JSONValue serverBusy = {
     {"code", "busy"},
     {"message", "The tool server has too many calls waiting. Call again once some of them have answered."}};
 
+// The names of the films a server lists.
+std::set<std::string> listedBy(LiveServer& server, int id) {
+  server.send(callLine(id, "korvessan_projects", JSONValue::object()));
+  const auto answer = nextAnswer(server, 120s);
+  EXPECT_TRUE(answer) << "the films weren't listed";
+  std::set<std::string> names;
+  if (answer)
+    for (const auto& entry : (*answer)["value"]["projects"]) names.insert(entry["name"].get<std::string>());
+  return names;
+}
+
+// How a test ends a server: its input's end, or a signal.
+struct Ending {
+  const char* name;
+  int signal;  // 0: the input's end
+  void end(LiveServer& server) const {
+    if (signal)
+      ::kill(server.pid(), signal);
+    else
+      server.closeInput();
+  }
+  int status() const { return signal ? 128 + signal : 0; }
+};
+
 }  // namespace film_waits_server_test
 
 using namespace film_waits_server_test;
@@ -942,9 +966,10 @@ TEST(FilmWaitsServer, EveryCallOnAHeldFilmIsAnsweredWithinTheLimitOfItsSendingBy
     EXPECT_LT(Clock::now() - sent[at], 16s) << "answered past the limit of its sending";
     const auto& call = *std::find_if(std::begin(calls), std::end(calls), [&](const auto& c) { return c.id == at; });
     EXPECT_EQ(answer["value"]["code"], call.code) << json::dump(answer);
-    if (call.tool == std::string("korvessan_run"))
+    if (call.tool == std::string("korvessan_run")) {
       EXPECT_NE(answer["value"]["message"].get<std::string>().find("database_busy"), std::string::npos)
           << json::dump(answer);
+    }
   }
   holder.release();
   server.closeInput();
@@ -983,6 +1008,103 @@ TEST(FilmWaitsServer, AnEndingSignalAnswersEveryCallWaitingOnAHeldFilm) {
     }
     EXPECT_TRUE(waiting.empty()) << waiting.size() << " calls waiting were never answered";
     EXPECT_EQ(server.waitForExit(60s), 128 + signal);
+  }
+}
+
+// Films made while another program holds the film library's write lock,
+// the server ended under them (its input's end, SIGINT, SIGTERM) once the
+// first is made and waits to be listed: no call answers its film made and
+// listed; each whose film was made answers that Korvessan is closing and
+// where the film is, the rest that they were never begun. Once the library
+// is let go, the next server lists every film that was made.
+TEST(FilmWaitsServer, AFilmMadeAsTheServerEndsWithTheLibraryHeldAnswersThatItIsNotListed) {
+  for (const Ending ending : {Ending{"the input's end", 0}, Ending{"SIGINT", SIGINT}, Ending{"SIGTERM", SIGTERM}}) {
+    SCOPED_TRACE(ending.name);
+    Films films;
+    const fs::path library = films.folder / "projects.sqlite";
+    { ProjectLibrary made(library); }
+    std::vector<fs::path> making;
+    for (int i = 0; i < 5; ++i) making.push_back(films.folder / ("New " + std::to_string(i) + ".korvessan"));
+    {
+      Holder holder(library, "BEGIN IMMEDIATE;");
+      LiveServer server("");
+      handshake(server);
+      for (int i = 0; i < 5; ++i)
+        server.send(callLine(10 + i, "korvessan_create_project",
+                             JSONValue{{"path", making[size_t(i)].string()}, {"name", "New " + std::to_string(i)}}));
+      for (const auto until = Clock::now() + 60s; !fs::exists(making.front() / "project.sqlite");) {
+        ASSERT_LT(Clock::now(), until) << "the first film was never made";
+        std::this_thread::sleep_for(10ms);
+      }
+      ending.end(server);
+      std::set<int> unanswered = {10, 11, 12, 13, 14};
+      while (const auto answer = nextAnswer(server, 60s)) {
+        const int id = (*answer)["id"].get<int>();
+        EXPECT_TRUE(unanswered.erase(id)) << json::dump(*answer);
+        const fs::path& film = making[size_t(id - 10)];
+        const JSONValue& value = (*answer)["value"];
+        EXPECT_EQ((*answer)["isError"], true) << "answered as made and listed: " << json::dump(*answer);
+        EXPECT_EQ(value["code"], "program_ending") << json::dump(*answer);
+        if (fs::exists(film / "project.sqlite")) {
+          EXPECT_EQ(value["message"],
+                    "Korvessan is closing, so the film made at " + film.string() +
+                        " isn’t listed in the film library at " + library.string() +
+                        " yet. The film itself is made: open it by its path; it is listed the next time the film "
+                        "library is opened.");
+        }
+      }
+      EXPECT_TRUE(unanswered.empty()) << unanswered.size() << " calls were never answered";
+      EXPECT_EQ(server.waitForExit(60s), ending.status());
+    }
+    LiveServer next("");
+    handshake(next);
+    const std::set<std::string> names = listedBy(next, 1);
+    for (size_t i = 0; i < making.size(); ++i)
+      if (fs::exists(making[i] / "project.sqlite")) {
+        EXPECT_TRUE(names.count("New " + std::to_string(i))) << making[i] << " was made and isn't listed";
+      }
+    next.closeInput();
+    EXPECT_EQ(next.waitForExit(30s), 0);
+  }
+}
+
+// Films made while another program holds the film library past its limit,
+// told they are listed at the next call that reaches the library, and the
+// server ended before the library is let go (its input's end, SIGTERM,
+// SIGKILL): once it is, the next server lists them, but not one that has
+// left its folder since, and keeps nothing more waiting.
+TEST(FilmWaitsServer, FilmsPromisedAListingAreListedByTheNextServerHoweverTheFirstEnded) {
+  for (const Ending ending : {Ending{"the input's end", 0}, Ending{"SIGTERM", SIGTERM}, Ending{"SIGKILL", SIGKILL}}) {
+    SCOPED_TRACE(ending.name);
+    Films films;
+    const fs::path library = films.folder / "projects.sqlite";
+    { ProjectLibrary made(library); }
+    const fs::path kept = films.folder / "Kept.korvessan", moved = films.folder / "Moved.korvessan";
+    auto holder = std::make_unique<Holder>(library, "BEGIN EXCLUSIVE;");
+    {
+      LiveServer server("");
+      handshake(server);
+      server.send(callLine(1, "korvessan_create_project", JSONValue{{"path", kept.string()}, {"name", "Kept"}}));
+      server.send(callLine(2, "korvessan_create_project", JSONValue{{"path", moved.string()}, {"name", "Moved"}}));
+      for (const auto& answer : answersTo(server, {1, 2})) {
+        const JSONValue& value = answer["value"];
+        EXPECT_EQ(value["code"], "database_busy") << json::dump(answer);
+        EXPECT_NE(value["message"].get<std::string>().find("it is listed at the next call that reaches the library"),
+                  std::string::npos)
+            << json::dump(answer);
+      }
+      ending.end(server);
+      EXPECT_EQ(server.waitForExit(60s), ending.status());
+    }
+    fs::rename(moved, films.folder / "Elsewhere");
+    holder->release();
+    LiveServer next("");
+    handshake(next);
+    EXPECT_EQ(listedBy(next, 1), (std::set<std::string>{"Kept"}));
+    next.closeInput();
+    EXPECT_EQ(next.waitForExit(30s), 0);
+    EXPECT_FALSE(fs::exists(ProjectLibrary::unlistedFolder(library))) << "films are still kept waiting";
+    EXPECT_EQ(subprocess::runProgram({"sqlite3", library.string(), "SELECT name FROM projects"}, "").out, "Kept\n");
   }
 }
 

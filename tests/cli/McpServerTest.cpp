@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -765,27 +766,59 @@ TEST(McpServer, ALargeLineReachingAToolCostsABoundedMultipleOfItsSizeWithOrWitho
   }
 }
 
-// The server never ends on an allocation failure: under an address-space
-// limit, a line whose reading needs more memory than is left is answered
-// with an internal error, and the next line is read and answered.
+// The server never ends on an allocation failure. Under address-space
+// limits from 90 MB to 390 MB, a line of a million empty objects (3 MB, some
+// 100 MB once read) is answered, or answered that there was no memory for
+// it, wherever its reading, its answer or letting it go ran short; the next
+// line is read and answered, and the server ends on its input. Twenty
+// million (60 MB, two gigabytes once read) are refused unread under a
+// gigabyte, in the words of a line that would hold past the room.
 TEST(McpServer, ALineTheServerHasNoMemoryForIsAnsweredAndTheNextRead) {
   Film film;
-  // Twenty million empty objects: a 60 MB line, under the line limit, whose
-  // reading takes more than a gigabyte.
-  std::string line = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":[)";
-  line.reserve(line.size() + 60000010);
-  for (int i = 0; i < 20000000; ++i) line += i ? ",{}" : "{}";
-  line += "]}}\n";
+  const auto pingOf = [](size_t objects) {
+    std::string line = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"x":[)";
+    line.reserve(line.size() + 3 * objects + 8);
+    for (size_t i = 0; i < objects; ++i) line += i ? ",{}" : "{}";
+    return line + "]}}\n";
+  };
   const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
                            "\n";
-  auto run = runProgram({"sh", "-c", "ulimit -v 1048576 && exec \"$0\" mcp --project \"$1\"", kBinary, film.path},
-                        line + ping, 2);
+  const JSONValue noMemory =
+      json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error",)"
+                  R"("data":"The server ran out of memory for the line; send less at once."}})");
+  const JSONValue pong = json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})");
+  const auto served = [&](const std::string& input, long megabytes) {
+    return runProgram(
+        {"sh", "-c", "ulimit -v " + std::to_string(megabytes << 10) + " && exec \"$0\" mcp --project \"$1\"", kBinary,
+         film.path},
+        input, 2);
+  };
+  const std::string million = pingOf(1000000);
+  std::map<std::string, int> outcomes;
+  for (long megabytes = 90; megabytes < 400; megabytes += 20) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    auto run = served(million + ping, megabytes);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 2u) << run.out;
+    const JSONValue first = got[0]["id"] == 2 ? got[1] : got[0], second = got[0]["id"] == 2 ? got[0] : got[1];
+    EXPECT_EQ(second, pong);
+    if (first == noMemory) {
+      ++outcomes["no memory"];
+    } else {
+      EXPECT_EQ(first, json::parse(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
+      ++outcomes["answered"];
+    }
+  }
+  EXPECT_GT(outcomes["no memory"], 0) << "no limit was short of memory for the line";
+  EXPECT_GT(outcomes["answered"], 0) << "no limit had memory for the line";
+  auto run = served(pingOf(20000000) + ping, 1024);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(answers(run.out),
             (std::vector<JSONValue>{
-                json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error",)"
-                            R"("data":"The server ran out of memory for the line; send less at once."}})"),
-                json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})")}));
+                json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error",)"
+                            R"("data":"The line would take more than 256 MB once read; send less at once."}})"),
+                pong}));
 }
 
 // A revision past 64 bits passes the schema's check as a whole number; each

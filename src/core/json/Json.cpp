@@ -189,34 +189,13 @@ private:
   int depth_ = 0;
 };
 
-// Empties a value from its leaves up, so that nothing in it needs memory to
-// go: nlohmann's destructor first gathers a container's children into a list
-// of their own, which can't be had once memory has run out. The depth is
-// the parser's limit.
-void releaseFromLeaves(JSONValue& value) {
-  if (value.is_array()) {
-    auto& items = value.get_ref<JSONValue::array_t&>();
-    while (!items.empty()) {
-      releaseFromLeaves(items.back());
-      items.pop_back();
-    }
-  } else if (value.is_object()) {
-    auto& members = value.get_ref<JSONValue::object_t&>();
-    while (!members.empty()) {
-      auto last = std::prev(members.end());
-      releaseFromLeaves(last->second);
-      members.erase(last);
-    }
-  }
-}
-
 JSONValue parseLimited(std::string_view text) {
   JSONValue root;
   DepthLimited builder(root);
   try {
     JSONValue::sax_parse(text.begin(), text.end(), &builder);
   } catch (const std::bad_alloc&) {
-    releaseFromLeaves(root);
+    release(root);
     throw;
   }
   return root;
@@ -233,6 +212,23 @@ JSONValue parse(std::string_view text) {
   } catch (const JSONValue::out_of_range&) {
     // A number too large for a double ("1e999") is as unreadable as bad syntax.
     throw KorvessanError("invalid_json", "The JSON text can't be read (a number in it is too large).");
+  }
+}
+
+void release(JSONValue& value) {
+  if (value.is_array()) {
+    auto& items = value.get_ref<JSONValue::array_t&>();
+    while (!items.empty()) {
+      release(items.back());
+      items.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& members = value.get_ref<JSONValue::object_t&>();
+    while (!members.empty()) {
+      auto last = std::prev(members.end());
+      release(last->second);
+      members.erase(last);
+    }
   }
 }
 

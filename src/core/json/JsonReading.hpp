@@ -21,4 +21,11 @@ inline constexpr int maxDepth = 256;
 // `tooLarge` whether a number too large for a double ("1e400") was.
 std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep = nullptr, bool* tooLarge = nullptr);
 
+// Empties a value from its leaves up, so that letting go of it needs no
+// memory: nlohmann's destructor first gathers a container's children into a
+// list of their own, which a large value can't have once memory has run
+// short, and a destructor that throws ends the process. No deeper than the
+// parser reads. What is left is an empty container of the value's kind.
+void release(JSONValue& value);
+
 }  // namespace korvessan::json

@@ -1,5 +1,7 @@
 #include "core/store/ProjectLibrary.hpp"
 
+#include "core/assets/Files.hpp"
+#include "core/json/JsonReading.hpp"
 #include "core/store/FilmManifest.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -8,8 +10,10 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace korvessan {
@@ -45,6 +49,17 @@ std::string resolvedFilmPath(const fs::path& path) {
 bool fileExists(const fs::path& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0;
+}
+
+// The file that keeps one film waiting to be listed, named for its path
+// (FNV-1a, 64 bits), which it holds whole.
+fs::path unlistedEntry(const fs::path& libraryFile, const std::string& filmPath) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : filmPath) hash = (hash ^ c) * 1099511628211ull;
+  static const char digits[] = "0123456789abcdef";
+  std::string name(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) name[size_t(i)] = digits[hash & 15];
+  return ProjectLibrary::unlistedFolder(libraryFile) / (name + ".json");
 }
 
 }  // namespace
@@ -120,6 +135,10 @@ ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) : file_(url.v
     if (!cantWrite(e)) throw;
     throw unavailable("it can’t be written");
   }
+  // The films an earlier process promised a listing, within a moment: a
+  // library still held keeps them for the next call that reaches it.
+  const DatabaseQueue::WaitsUntil aMoment(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+  listKept();
 }
 
 void ProjectLibrary::registerStore(ProjectStore& store) {
@@ -133,6 +152,8 @@ void ProjectLibrary::registerStore(ProjectStore& store) {
           "last_opened=excluded.last_opened",
           {path, document.id, document.name, store::now()});
     });
+    // Listed now, it waits no more; one a lock kept out stays waiting.
+    ::unlink(unlistedEntry(file_, path).c_str());
   } catch (const DatabaseError& e) {
     if (e.isBusy())
       throw KorvessanError("database_busy", "Another program held the film library at " + file_.string() +
@@ -176,6 +197,77 @@ void ProjectLibrary::forget(const fs::path& path) {
   // The row goes by the path exactly as passed: callers that know a film
   // through a link forget its resolved path themselves.
   database_->write([&](Database& db) { db.execute("DELETE FROM projects WHERE path = ?", {path.string()}); });
+}
+
+fs::path ProjectLibrary::unlistedFolder(const fs::path& libraryFile) {
+  return libraryFile.parent_path() / (libraryFile.filename().string() + ".unlisted");
+}
+
+void ProjectLibrary::keepUnlisted(const fs::path& libraryFile, ProjectStore& store) {
+  const std::string path = resolvedFilmPath(store.url());
+  std::string name = fs::path(path).stem().string();
+  try {
+    name = store.read().name;
+  } catch (const KorvessanError&) {
+    // Its folder's name stands in until the film is listed again.
+  }
+  const std::string entry = json::dump(JSONValue{{"lastOpened", store::now()},
+                                                 {"name", name},
+                                                 {"path", path},
+                                                 {"projectID", FilmManifest::projectID(path).value_or("")}});
+  const fs::path kept = unlistedEntry(libraryFile, path);
+  // Another process may take away the folder it emptied as this one writes.
+  for (int attempt = 0;; ++attempt) {
+    std::error_code ec;
+    fs::create_directories(kept.parent_path(), ec);
+    try {
+      AssetFiles::writeAtomically(kept, entry);
+      return;
+    } catch (const KorvessanError&) {
+      if (attempt > 0) throw;
+    }
+  }
+}
+
+void ProjectLibrary::listKept() {
+  const fs::path folder = unlistedFolder(file_);
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Not a temporary being written.
+    if (!name.empty() && name.front() != '.' && it->path().extension() == ".json") entries.push_back(it->path());
+  }
+  if (entries.empty()) return;
+  for (const fs::path& entry : entries) {
+    const std::optional<std::string> bytes = AssetFiles::read(entry, 1 << 16);
+    const std::optional<JSONValue> kept = bytes ? json::tryParse(*bytes) : std::nullopt;
+    const auto text = [&](const char* key) { return kept ? json::asString(json::member(*kept, key)) : std::nullopt; };
+    const auto path = text("path"), id = text("projectID"), name = text("name");
+    const auto at = kept ? json::asDouble(json::member(*kept, "lastOpened")) : std::nullopt;
+    // A film that left its folder (to the trash, say), or another in its place, is listed no more.
+    struct stat seen {};
+    const bool there = path && id && name && at && !id->empty() &&
+                       ::lstat((fs::path(*path) / "project.sqlite").c_str(), &seen) == 0 &&
+                       FilmManifest::projectID(*path) == id;
+    if (there) {
+      try {
+        database_->write([&](Database& db) {
+          db.execute(
+              "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
+              "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
+              "last_opened=excluded.last_opened WHERE excluded.last_opened > projects.last_opened",
+              {*path, *id, *name, *at});
+        });
+      } catch (...) {
+        // Held, or refused: it waits for the next time.
+        return;
+      }
+    }
+    // Listed, or gone: unless it was kept again meanwhile.
+    if (AssetFiles::read(entry, 1 << 16) == bytes) ::unlink(entry.c_str());
+  }
+  ::rmdir(folder.c_str());
 }
 
 std::optional<std::string> ProjectLibrary::projectID(const fs::path& folder) {

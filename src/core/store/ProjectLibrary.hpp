@@ -54,6 +54,22 @@ public:
   // Removes the film's row; the path's links are resolved as registering does.
   void forget(const std::filesystem::path& path);
 
+  // A film another program kept out of the library, or the program's ending
+  // kept from it, waits to be listed in a folder beside the library file,
+  // one small file a film written whole at once, so that the promise to list
+  // it outlives the process that made it: its path, id and name as they are
+  // now. Registering the film takes it off. Throws "file_error" when it
+  // can't be written.
+  static void keepUnlisted(const std::filesystem::path& libraryFile, ProjectStore& store);
+  // Where the films waiting for `libraryFile` are kept: "<file>.unlisted".
+  static std::filesystem::path unlistedFolder(const std::filesystem::path& libraryFile);
+  // Lists every film waiting beside the library whose folder still holds it
+  // (its database there, its manifest's id the one kept), never over a newer
+  // record of it, and drops the rest; those another program's lock keeps
+  // out wait on for the next time. Opening the library does this too, within
+  // a moment's wait. Never throws.
+  void listKept();
+
   // The manifest's "projectID" of a film folder, or nothing.
   static std::optional<std::string> projectID(const std::filesystem::path& folder);
 

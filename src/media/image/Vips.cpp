@@ -50,36 +50,31 @@ void start() {
   if (concurrency.exchange(now) != now) vips_concurrency_set(now);
 }
 
-namespace {
-
-// errno is not libvips's to keep: only its own words, and whether the
-// process has room left, say what it was short of.
-std::optional<KorvessanError> shortageSaid(bool ofThreads) {
-  const char* said = vips_error_buffer();
-  const auto says = [&](const char* words) { return said && std::strstr(said, words); };
-  std::optional<KorvessanError> out;
-  if (ofThreads && says("Error creating thread"))
-    out = Shortage::ofThreads();
-  else if (says("out of memory") || says("Out of memory") || says("Cannot allocate memory") || Shortage::memoryTight())
-    out = Shortage::ofMemory();
-  vips_error_clear();
-  return out;
-}
-
-}  // namespace
-
-std::optional<KorvessanError> shortage() {
-  return shortageSaid(true);
-}
-
-std::optional<KorvessanError> shortageOfMemory() {
-  return shortageSaid(false);
-}
-
-std::optional<KorvessanError> shortage(const ThreadRoom::Refusals& before) {
-  auto out = shortage();
-  if (!out && ThreadRoom::refusalsSoFar() != before) out = Shortage::ofThreads();
-  return out;
+bool runHere(const std::function<bool()>& step, const size_t& need) {
+  for (int attempt = 0;; ++attempt) {
+    const ThreadRoom::Refusals before = ThreadRoom::refusalsSoFar();
+    if (step()) return true;
+    // libvips's own words of memory, its refusals counted, and the process's
+    // room tell; errno is not libvips's to keep, and its words of a thread
+    // may be another thread's, in a buffer every thread shares.
+    const char* said = vips_error_buffer();
+    const auto says = [&](const char* words) { return said && ::strcasestr(said, words); };
+    const bool ofMemory = says("out of memory") || says("insufficient memory") || says("cannot allocate memory");
+    vips_error_clear();
+    if (ofMemory) throw Shortage::ofMemory();
+    const ThreadRoom::Refusals after = ThreadRoom::refusalsAtTheEnd();
+    if (after.here != before.here) throw Shortage::ofThreads();
+    if (after.groups - before.groups > after.process - before.process) {
+      if (attempt == 0) continue;
+      throw Shortage::ofThreads();
+    }
+    // Without a word: no room now for what the step works with, three times
+    // over and a little, is the likeliest why.
+    constexpr size_t little = size_t(4) << 20;
+    if (Shortage::memoryTight(need > (SIZE_MAX - little) / 3 ? SIZE_MAX : 3 * need + little))
+      throw Shortage::ofMemory();
+    return false;
+  }
 }
 
 // Owns one reference of a libvips object. Outside the file's unnamed

@@ -7,8 +7,10 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/ThreadRoom.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,16 +22,19 @@ namespace korvessan::vips {
 // when it cannot start.
 void start();
 
-// After a call of libvips failed: the shortage it failed for, memory or a
-// thread (in its own words, or no room left in the process), if any.
-// Clears libvips's error buffer. With `before`, the refusals taken before the
-// call: a start refused since is a thread shortage whatever the buffer, which
-// every thread shares, still says by then.
-std::optional<KorvessanError> shortage();
-std::optional<KorvessanError> shortage(const ThreadRoom::Refusals& before);
-// The same of memory alone: the buffer's words of a thread can be another
-// thread's, which only the refusals' counts tell apart.
-std::optional<KorvessanError> shortageOfMemory();
+// Runs `step`, work of libvips that starts its threads from this thread (a
+// decode whose pixels are asked for here, an encode, a write, a line of text
+// drawn), and tells why it failed: true when it was done, false when it
+// failed on its own (its bytes, its file), libvips's error text cleared.
+// Thrown: the shortage, when threads this step started were refused (the
+// calling thread's own refusals, never another thread's), or memory ran
+// short for it: libvips said so, or the process has no room now for what
+// the step works with, `need` bytes (read once the step has run; a damaged
+// file fails on its bytes under a tight address space too). A task the
+// process's control groups refused that no thread start of the process saw
+// may have been the step's: it is run once more to tell, and the shortage
+// when refused again.
+bool runHere(const std::function<bool()>& step, const size_t& need);
 
 // 8-bit RGBA pixels, rows packed top to bottom.
 struct Pixels {

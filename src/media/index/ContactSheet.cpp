@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace korvessan::ContactSheet {
 
@@ -89,21 +90,29 @@ Ink inkOf(const std::string& text, const char* face, const char* file, int size)
   registerFace(file);
   VipsImage* image = nullptr;
   const std::string font = std::string(face) + " " + std::to_string(size);
-  const ThreadRoom::Refusals refusedBefore = ThreadRoom::refusalsSoFar();
-  if (vips_text(&image, text.c_str(), "font", font.c_str(), "dpi", 72, nullptr) != 0 || !image) {
-    if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
+  // Only a step whose own threads or memory ran short is the shortage.
+  const size_t need = text.size() * size_t(size) * size_t(size);
+  if (!vips::runHere(
+          [&] {
+            if (image) g_object_unref(std::exchange(image, nullptr));
+            return vips_text(&image, text.c_str(), "font", font.c_str(), "dpi", 72, nullptr) == 0 && image;
+          },
+          need))
     throw drawFailed();
-  }
   Ink ink;
   ink.width = vips_image_get_width(image);
   ink.height = vips_image_get_height(image);
   size_t length = 0;
-  void* bytes = vips_image_write_to_memory(image, &length);
-  g_object_unref(image);
-  if (!bytes) {
-    if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
-    throw drawFailed();
+  void* bytes = nullptr;
+  bool drawn = false;
+  try {
+    drawn = vips::runHere([&] { return (bytes = vips_image_write_to_memory(image, &length)) != nullptr; }, need);
+  } catch (...) {
+    g_object_unref(image);
+    throw;
   }
+  g_object_unref(image);
+  if (!drawn) throw drawFailed();
   ink.coverage.assign(static_cast<unsigned char*>(bytes), static_cast<unsigned char*>(bytes) + length);
   g_free(bytes);
   if (ink.coverage.size() < static_cast<size_t>(ink.width) * ink.height) throw drawFailed();

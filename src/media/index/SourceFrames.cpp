@@ -234,12 +234,21 @@ void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, 
   g_object_unref(whole);
   if (extracted != 0 || !rgb) throw KorvessanError("image_write_failed", "Cannot write " + name + ".");
   const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
-  // Full-resolution colour: labels and thin marks keep their edges.
-  const ThreadRoom::Refusals refusedBefore = ThreadRoom::refusalsSoFar();
-  const int saved = vips_jpegsave(rgb, temp.c_str(), "Q", q, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
+  // Full-resolution colour: labels and thin marks keep their edges. Only a
+  // write whose own threads or memory ran short is the shortage.
+  bool saved = false;
+  try {
+    saved = vips::runHere(
+        [&] {
+          return vips_jpegsave(rgb, temp.c_str(), "Q", q, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr) == 0;
+        },
+        picture.rgba.size());
+  } catch (...) {
+    g_object_unref(rgb);
+    throw;
+  }
   g_object_unref(rgb);
-  if (saved != 0) {
-    if (auto shortage = vips::shortage(refusedBefore)) throw *shortage;
+  if (!saved) {
     KorvessanPaths::checkStillUsable(to.parent_path());
     throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
   }

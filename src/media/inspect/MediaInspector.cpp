@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -73,14 +74,27 @@ std::string hdrMessage(const std::string& name) {
   return name + " is HDR. Korvessan works in SDR: bring it into a film as footage and Korvessan makes an SDR copy.";
 }
 
-// Writes PNG bytes to a file: the destination first, then the encoding.
-void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, const fs::path& to) {
+// Writes PNG bytes to a file: the destination first, then the encoding of
+// pictures of `need` bytes. Only an encoding whose own threads or memory
+// ran short is the shortage; a write the file refuses is the write's.
+void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, const fs::path& to, size_t need) {
   int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw KorvessanError("image_write_failed", "Cannot write frame image.");
   void* bytes = nullptr;
   size_t length = 0;
-  const ThreadRoom::Refusals refusedBefore = ThreadRoom::refusalsSoFar();
-  bool ok = encode(&bytes, &length);
+  bool ok = false;
+  try {
+    ok = vips::runHere(
+        [&] {
+          g_free(std::exchange(bytes, nullptr));
+          return encode(&bytes, &length);
+        },
+        need);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(to.c_str());
+    throw;
+  }
   size_t done = 0;
   while (ok && done < length) {
     ssize_t n = ::write(fd, static_cast<const char*>(bytes) + done, length - done);
@@ -93,9 +107,7 @@ void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, co
   g_free(bytes);
   if (::close(fd) != 0) ok = false;
   if (!ok) {
-    const auto shortage = vips::shortage(refusedBefore);
     ::unlink(to.c_str());
-    if (shortage) throw *shortage;
     throw KorvessanError("image_write_failed", "Cannot finish frame image.");
   }
 }
@@ -130,8 +142,10 @@ bool stillThumbnail(const fs::path& path, const fs::path& to) {
     return false;
   }
   VipsPtr image(out);
+  const size_t need = size_t(vips_image_get_width(out)) * size_t(vips_image_get_height(out)) *
+                      size_t(vips_image_get_bands(out)) * size_t(vips_format_sizeof(vips_image_get_format(out)));
   savePNG([&](void** bytes, size_t* length) { return vips_pngsave_buffer(image.get(), bytes, length, nullptr) == 0; },
-          to);
+          to, need);
   return true;
 }
 
@@ -260,7 +274,7 @@ void writePNG(const PixelImage& image, const fs::path& to) {
                                                    image.bands, VIPS_FORMAT_UCHAR));
         return picture && vips_pngsave_buffer(picture.get(), bytes, length, nullptr) == 0;
       },
-      to);
+      to, image.pixels.size());
 }
 
 }  // namespace MediaInspector

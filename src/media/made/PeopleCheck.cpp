@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace korvessan::PeopleCheck {
@@ -62,14 +63,18 @@ std::unique_ptr<Detector> standardDetector() {
 namespace {
 
 // The picture in `bytes` decoded on this thread, or none when libvips fails
-// it. libvips starts a decode's threads from the thread that asks for its
-// pixels: the loader reads the picture once a region is made on it (all of
-// it here, for a loader that can't read it in order), then the rows are
-// written out, both asked for here.
-std::optional<Still> decodeHere(const std::string& bytes) {
+// it; `need` is what its pixels take, once its header is read. libvips starts
+// a decode's threads from the thread that asks for its pixels: the loader
+// reads the picture once a region is made on it (all of it here, for a
+// loader that can't read it in order), then the rows are written out, both
+// asked for here.
+std::optional<Still> decodeHere(const std::string& bytes, size_t& need) {
   Unref<VipsImage> image{
       vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr)};
   if (!image.object) return std::nullopt;
+  need = std::max(need, size_t(vips_image_get_width(image.object)) * size_t(vips_image_get_height(image.object)) *
+                            size_t(vips_image_get_bands(image.object)) *
+                            size_t(vips_format_sizeof(vips_image_get_format(image.object))));
   {
     Unref<VipsRegion> loaded{vips_region_new(image.object)};
     if (!loaded.object) return std::nullopt;
@@ -108,23 +113,12 @@ std::optional<Still> decode(const std::string& bytes) {
     vips_error_clear();
     return std::nullopt;
   }
-  for (int attempt = 0;; ++attempt) {
-    const ThreadRoom::Refusals before = ThreadRoom::refusalsSoFar();
-    if (std::optional<Still> still = decodeHere(bytes)) return still;
-    // A picture that can't be decoded is none, unless the machine was short
-    // of memory or of a thread for this decode: that passes on as it is.
-    if (auto memory = vips::shortageOfMemory()) throw *memory;
-    const ThreadRoom::Refusals after = ThreadRoom::refusalsAtTheEnd();
-    if (after.here != before.here) throw Shortage::ofThreads();
-    // A task refused that no thread start of this process saw (a library's
-    // own thread, or another process's of its groups) may have been this
-    // decode's: a second decode tells, unless one is refused again.
-    if (after.groups - before.groups > after.process - before.process) {
-      if (attempt == 0) continue;
-      throw Shortage::ofThreads();
-    }
-    return std::nullopt;
-  }
+  // A picture that can't be decoded is none, unless the machine was short
+  // of memory or of a thread for this decode: that passes on as it is.
+  std::optional<Still> still;
+  size_t need = bytes.size();
+  if (!vips::runHere([&] { return bool(still = decodeHere(bytes, need)); }, need)) return std::nullopt;
+  return still;
 }
 
 bool anyPerson(const std::vector<std::string>& images, Detector& detector) {

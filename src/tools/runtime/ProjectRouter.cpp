@@ -5,6 +5,7 @@
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/ProcessEnding.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/catalog/JobToolSets.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
@@ -88,31 +89,51 @@ std::chrono::steady_clock::time_point ProjectRouter::openingEnds() {
   return sent.value_or(std::chrono::steady_clock::now()) + DatabaseConfiguration().busyTimeout;
 }
 
-std::optional<KorvessanError> ProjectRouter::noteInLibrary(const std::shared_ptr<ToolRuntime>& film) {
+std::optional<ProjectRouter::Unlisted> ProjectRouter::noteInLibrary(const std::shared_ptr<ToolRuntime>& film) {
   ProjectStore& store = film->store();
   const std::string key = store.url().string();
   try {
     library()->registerStore(store);
   } catch (const KorvessanError& e) {
-    // Another program held it: listed at the next call that reaches the
-    // library. One that can't be written or opened never takes it.
-    const bool held = e.code() == "database_busy";
+    // Another program held it, or the program's ending kept the film from
+    // it: listed at the next call that reaches the library, this server's
+    // or, kept beside the library, the next one's. One that can't be
+    // written or opened never takes it.
+    const bool ending =
+        e.code() == ProcessEnding::refusedCode || (e.code() == "database_busy" && ProcessEnding::waitsGivenUp());
+    const bool held = !ending && e.code() == "database_busy";
     const fs::path libraryAt = libraryFile();
+    std::optional<Unlisted> unlisted;
+    if (held || ending) {
+      unlisted.emplace(Unlisted{ending, true});
+      try {
+        ProjectLibrary::keepUnlisted(libraryAt, store);
+      } catch (const KorvessanError& notKept) {
+        unlisted->kept = false;
+        KorvessanLog::warning(
+            "The film at " + key + " couldn’t be kept beside the film library to be listed later: " + notKept.message(),
+            "tools");
+      }
+    }
     std::lock_guard lock(libraryMutex_);
-    if (held) unlisted_[key] = film;
-    // A wait its call's cancel gave up says nothing of the library.
-    if (CallContext::current().cancelled()) return std::nullopt;
+    if (unlisted) unlisted_[key] = film;
+    // A wait its call's cancel gave up says nothing of the library (the
+    // call answers its cancel); the ending's says the film isn't listed.
+    if (CallContext::current().cancelled()) return ending ? unlisted : std::nullopt;
     const bool own = e.code() == "library_unwritable" || e.code() == "library_unavailable";
     if (untold_.insert(key).second)
-      KorvessanLog::warning(held ? "Another program held the film library at " + libraryAt.string() +
-                                       " past 10 seconds, so the film at " + key +
-                                       " isn’t listed in it yet; it is listed at the next call that reaches the "
-                                       "library, and the film itself is open."
+      KorvessanLog::warning(ending
+                                ? "Korvessan is closing, so the film at " + key +
+                                      " isn’t listed in the film library at " + libraryAt.string() +
+                                      (unlisted->kept ? " yet; it is listed the next time the library is opened." : ".")
+                            : held ? "Another program held the film library at " + libraryAt.string() +
+                                         " past 10 seconds, so the film at " + key +
+                                         " isn’t listed in it yet; it is listed at the next call that reaches the "
+                                         "library, and the film itself is open."
                             : own ? e.message()
                                   : "The film at " + key + " isn’t listed in the film library: " + e.message(),
                             "tools");
-    if (held) return e;
-    return std::nullopt;
+    return unlisted;
   }
   {
     std::lock_guard lock(libraryMutex_);
@@ -125,19 +146,26 @@ std::optional<KorvessanError> ProjectRouter::noteInLibrary(const std::shared_ptr
 
 void ProjectRouter::listUnlisted() {
   std::map<std::string, std::shared_ptr<ToolRuntime>> waiting;
+  std::shared_ptr<ProjectLibrary> open;
   {
     std::lock_guard lock(libraryMutex_);
     waiting = unlisted_;
+    open = library_;
   }
-  if (waiting.empty()) return;
   // A moment's wait at most: a library still held keeps them for the next call.
   const DatabaseQueue::WaitsUntil aMoment(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+  // Those an earlier server kept beside the library, once it is open.
+  if (waiting.empty()) {
+    if (open) open->listKept();
+    return;
+  }
   std::shared_ptr<ProjectLibrary> taking;
   try {
     taking = library();
   } catch (const KorvessanError&) {
     return;
   }
+  taking->listKept();
   for (const auto& [key, film] : waiting) {
     // A film gone from its folder (to the trash, say) is listed no more.
     struct stat seen {};
@@ -147,7 +175,7 @@ void ProjectRouter::listUnlisted() {
         taking->registerStore(film->store());
         registered = true;
       } catch (const KorvessanError& e) {
-        if (e.code() == "database_busy") break;
+        if (e.code() == "database_busy" || e.code() == ProcessEnding::refusedCode) break;
         // Refused for good (a library made read-only since): as it was told.
       }
     }
@@ -426,13 +454,24 @@ ToolResponse ProjectRouter::createProject(const JSONValue& arguments) {
     const DatabaseQueue::WaitsUntil oneLimit(openingEnds());
     made = openOnce(
         url.string(), [&] { return ToolRuntime::make(ProjectStore::create(url, name)); }, false);
-    // Made, but not listed: the call says so, and the film stays made and open.
-    if (noteInLibrary(made))
-      throw KorvessanError("database_busy",
-                           "Another program held the film library at " + libraryFile().string() +
-                               " past 10 seconds, so the film made at " + made->store().url().string() +
-                               " isn’t listed in it yet. The film itself is made and open: carry on with it by its "
-                               "path; it is listed at the next call that reaches the library.");
+    // Made, but not listed: the call fails, saying where the film is, and
+    // the film stays made and open.
+    if (const auto unlisted = noteInLibrary(made)) {
+      const std::string at = made->store().url().string(), library = libraryFile().string();
+      if (unlisted->ending)
+        throw KorvessanError(ProcessEnding::refusedCode,
+                             "Korvessan is closing, so the film made at " + at +
+                                 " isn’t listed in the film library at " + library +
+                                 (unlisted->kept ? " yet. The film itself is made: open it by its path; it is listed "
+                                                   "the next time the film library is opened."
+                                                 : ". The film itself is made: open it by its path to list it."));
+      throw KorvessanError("database_busy", "Another program held the film library at " + library +
+                                                " past 10 seconds, so the film made at " + at +
+                                                " isn’t listed in it yet. The film itself is made and open: carry on "
+                                                "with it by its path; it is listed at the next call " +
+                                                (unlisted->kept ? "" : "to this server ") +
+                                                "that reaches the library.");
+    }
   }
   return made->invoke("korvessan_inspect", JSONValue::object());
 }

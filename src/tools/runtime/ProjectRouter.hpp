@@ -74,11 +74,18 @@ private:
   ToolResponse createProject(const JSONValue& arguments);
   ToolResponse openProject(const JSONValue& arguments);
   static std::filesystem::path projectURL(const std::string& text);
+  // A film the library couldn't list yet: another program held it past its
+  // limit, or the program's ending came first; `kept` when it waits beside
+  // the library for the next server too, not only this one's next call.
+  struct Unlisted {
+    bool ending = false;
+    bool kept = true;
+  };
   // Records the film in the library where it can; a library that can't take
-  // it is told once per film in the log. One another program held past its
-  // limit is that refusal, and the film is listed at the next call that
+  // it is told once per film in the log. One held by another program or by
+  // the ending is that refusal, and the film is listed at the next call that
   // reaches the library.
-  std::optional<KorvessanError> noteInLibrary(const std::shared_ptr<ToolRuntime>& film);
+  std::optional<Unlisted> noteInLibrary(const std::shared_ptr<ToolRuntime>& film);
   // Lists the films another program kept out of the library, while it lets
   // them in (a moment's wait at most); those gone from their folders are
   // dropped.

@@ -39,8 +39,11 @@ std::optional<std::string> EditorClientTransport::receive() {
 }
 
 std::string EditorClientTransport::sanitized(std::string message) {
-  // Most messages never hold the quoted word and are not parsed at all.
-  if (message.find("\"experimental\"") == std::string::npos) return message;
+  // Most messages never hold the quoted word and are not parsed at all. A
+  // client's initialize is a few hundred bytes; a longer line is left for
+  // the server, which weighs what reading it holds before it reads it.
+  constexpr size_t longestRead = size_t(64) << 10;
+  if (message.size() > longestRead || message.find("\"experimental\"") == std::string::npos) return message;
   std::optional<JSONValue> read = json::tryParse(message);
   if (!read || !read->is_object()) return message;
   JSONValue& parsed = *read;

@@ -4,6 +4,7 @@
 #include "core/store/EndingWatcher.hpp"
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,25 +40,22 @@ bool validID(const JSONValue& id) {
 // The most requests one batch may hold.
 constexpr size_t kMostInBatch = 1024;
 
-// About what a parsed value holds in memory: its text's length says too
-// little, a line of small numbers holding eight times its length as values.
-// No deeper than the parser reads.
-size_t footprint(const JSONValue& value) {
-  const auto text = [](const std::string& s) { return sizeof(std::string) + (s.capacity() > 15 ? s.capacity() : 0); };
-  size_t bytes = sizeof(JSONValue);
-  if (value.is_string()) {
-    bytes += text(value.get_ref<const std::string&>());
-  } else if (value.is_array()) {
-    const auto& elements = value.get_ref<const JSONValue::array_t&>();
-    bytes += sizeof(JSONValue::array_t) + (elements.capacity() - elements.size()) * sizeof(JSONValue);
-    for (const auto& element : elements) bytes += footprint(element);
-  } else if (value.is_object()) {
-    bytes += sizeof(JSONValue::object_t);
-    // A map's node: its links, its key and its value.
-    for (const auto& [key, member] : value.get_ref<const JSONValue::object_t&>())
-      bytes += 4 * sizeof(void*) + text(key) + footprint(member);
-  }
-  return bytes;
+// What reading a message makes it hold, allocations and their bookkeeping
+// included, counted as it is read: its text's length says too little, a
+// line of empty objects holding thirty times its length as values. A list's
+// element counts three of its slots, as the list may have grown to twice its
+// length and, while it grows, held its old slots beside the new; a text or
+// key of more than fifteen bytes counts its own block, at its written length.
+constexpr size_t kValue = sizeof(JSONValue);
+constexpr size_t kBlock = 16;  // the allocator's own, rounded
+constexpr size_t kListElement = 3 * kValue;
+constexpr size_t kList = sizeof(JSONValue::array_t) + kBlock;
+constexpr size_t kObject = sizeof(JSONValue::object_t) + kBlock;
+// A map's node: its links, its key and its value.
+constexpr size_t kMember = 4 * sizeof(void*) + sizeof(std::string) + kValue + kBlock;
+constexpr size_t kString = sizeof(std::string) + kBlock;
+constexpr size_t textBlock(size_t length) {
+  return length > 15 ? length + 1 + kBlock : 0;
 }
 
 // A strict reading of one message's text that builds nothing, for what the
@@ -69,6 +67,7 @@ size_t footprint(const JSONValue& value) {
 class Line {
 public:
   explicit Line(std::string_view text) : text_(text) {
+    holds_ = kValue;
     skipSpace();
     json_ = value(0);
     skipSpace();
@@ -90,6 +89,8 @@ public:
   // The elements of a top-level array, up to the batch's limit, and how many there are.
   const std::vector<std::string_view>& elements() const { return elements_; }
   size_t count() const { return count_; }
+  // What the parsed value would hold, as far as the text was read.
+  size_t holds() const { return holds_; }
 
 private:
   char first() const {
@@ -213,9 +214,15 @@ private:
         tooDeep_ = true;
         return false;
       }
+      holds_ += c == '{' ? kObject : kList;
       return c == '{' ? object(depth) : array(depth);
     }
-    if (c == '"') return string();
+    if (c == '"') {
+      const size_t start = at_;
+      if (!string()) return false;
+      holds_ += kString + textBlock(at_ - start - 2);
+      return true;
+    }
     if (c == 't') return literal("true");
     if (c == 'f') return literal("false");
     if (c == 'n') return literal("null");
@@ -230,6 +237,7 @@ private:
       size_t keyStart = at_;
       if (!string()) return false;
       std::string_view key = text_.substr(keyStart, at_ - keyStart);
+      holds_ += kMember + textBlock(key.size() - 2);
       skipSpace();
       if (!take(':')) return false;
       skipSpace();
@@ -248,6 +256,7 @@ private:
     for (;;) {
       skipSpace();
       size_t start = at_;
+      holds_ += kListElement;
       if (!value(depth + 1)) return false;
       if (depth == 0 && count_++ < kMostInBatch) elements_.push_back(text_.substr(start, at_ - start));
       skipSpace();
@@ -278,6 +287,7 @@ private:
   std::vector<std::pair<std::string, std::string_view>> members_;
   std::vector<std::string_view> elements_;
   size_t count_ = 0;
+  size_t holds_ = 0;
 };
 
 // The envelope of a message that is JSON but holds a number no double
@@ -286,8 +296,7 @@ private:
 // (`idTooLarge` when it is a number no double carries). None when the text
 // is not JSON after all; a message that is not an object stands in as a
 // text, refused as any such message is.
-std::optional<JSONValue> readAround(std::string_view message, bool& unreadable, bool& idTooLarge) {
-  Line line(message);
+std::optional<JSONValue> readAround(const Line& line, bool& unreadable, bool& idTooLarge) {
   if (!line.json()) return std::nullopt;
   if (!line.isObject()) return JSONValue("");
   JSONValue envelope = JSONValue::object();
@@ -309,6 +318,27 @@ std::optional<JSONValue> readAround(std::string_view message, bool& unreadable, 
   return envelope;
 }
 
+// The envelope of a message whose params there is no room to read: the
+// members that say what it is (its version, id and method), each read if it
+// is no longer than any of them need be, else standing in as what no such
+// member may be; its result or error only as being there. None when the
+// text is not JSON; a message that is not an object stands in as a text,
+// a batch in a batch as a list.
+std::optional<JSONValue> envelopeOf(const Line& line) {
+  if (!line.json()) return std::nullopt;
+  if (line.isArray()) return JSONValue::array();
+  if (!line.isObject()) return JSONValue("");
+  constexpr size_t longest = 4096;
+  JSONValue envelope = JSONValue::object();
+  for (const auto& [name, text] : line.members()) {
+    if (name == "params") continue;
+    std::optional<JSONValue> value;
+    if (name != "result" && name != "error" && text.size() <= longest) value = json::tryParse(text);
+    envelope[name] = value ? std::move(*value) : name == "id" ? JSONValue::array() : JSONValue();
+  }
+  return envelope;
+}
+
 // One answer's text around its id and its result or error, already JSON.
 std::string answerText(const std::string& id, const char* key, std::string_view body) {
   // Made at its size at once: a large result is held once more, not twice.
@@ -325,6 +355,15 @@ std::string internalErrorText(const std::string& id, const std::string& detail) 
 }
 
 constexpr const char* kOutOfMemory = "The server ran out of memory for the answer; ask for less at once.";
+constexpr const char* kNoMemoryForTheLine = "The server ran out of memory for the line; send less at once.";
+
+// A request's value let go of from its leaves up (json::release), however
+// its holder leaves: a large one let go of as memory runs short must not
+// end the server.
+struct LetGo {
+  JSONValue& value;
+  ~LetGo() { json::release(value); }
+};
 }  // namespace
 
 // The answers of one batch, sent as one array once the last is in: when the
@@ -415,6 +454,7 @@ struct JsonRpcServer::Call final : SetAside::Request {
   TextHandler run;
   std::shared_ptr<Batch> batch;
   CallPool* pool = nullptr;
+  size_t weight = 0;    // what its reading was counted to hold, till its memory is given back
   bool placed = false;  // its place asked for
   std::function<JSONValue()> lateResult, cancelledResult;
 
@@ -521,6 +561,9 @@ void JsonRpcServer::serve(MessageTransport& transport) {
       // Only that line is lost; the client hears why and the next one is read.
       fail(transport, "null", rpc::parseError, "", e.what());
       continue;
+    } catch (const std::bad_alloc&) {
+      fail(transport, "null", rpc::internalError, "", kNoMemoryForTheLine);
+      continue;
     } catch (...) {
       break;
     }
@@ -529,7 +572,7 @@ void JsonRpcServer::serve(MessageTransport& transport) {
       handle(*message, transport);
     } catch (const std::bad_alloc&) {
       message.reset();
-      fail(transport, "null", rpc::internalError, "", "The server ran out of memory for the line; send less at once.");
+      fail(transport, "null", rpc::internalError, "", kNoMemoryForTheLine);
     }
   }
   // The client has gone. Calls about to finish get a moment to answer; the
@@ -610,17 +653,35 @@ void JsonRpcServer::handle(const std::string& message, MessageTransport& transpo
 
 void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<Batch> batch) {
   const std::string null = "null";
+  // What reading the message will hold is known before it is read, and
+  // counted from then on: one that would hold past the room at all is
+  // refused as a line too long is; one the room can't take now, large
+  // enough to matter, is answered busy without its params ever being read.
+  const Line line(message);
+  const size_t weight = workingCopies * line.holds();
+  if (weight > room_->most)
+    return fail(transport, null, rpc::parseError, "",
+                fmt::format("The line would take more than {} MB once read; send less at once.", room_->most >> 20));
+  std::shared_ptr<const void> room = takeRoom(weight);
+  const bool unread = !room && line.holds() > kReadWithoutRoom;
   // Nothing may walk a message deeper than the limit (copying the params
   // alone recurses), so it is refused while it is read.
   bool tooDeep = false, tooLarge = false, unreadable = false, idTooLarge = false;
-  std::optional<JSONValue> read = json::tryParse(message, &tooDeep, &tooLarge);
-  // The rest of such a line may be sound: its request is then refused by its id.
-  if (!read && tooLarge) read = readAround(message, unreadable, idTooLarge);
+  std::optional<JSONValue> read;
+  if (unread) {
+    read = envelopeOf(line);
+    tooDeep = line.tooDeep();
+  } else {
+    read = json::tryParse(message, &tooDeep, &tooLarge);
+    // The rest of such a line may be sound: its request is then refused by its id.
+    if (!read && tooLarge) read = readAround(line, unreadable, idTooLarge);
+  }
   if (!read)
     return fail(
         transport, null, rpc::parseError, "",
         tooDeep ? fmt::format("The line nests deeper than {} levels.", json::maxDepth) : "The line is not JSON.");
   JSONValue& parsed = *read;
+  const LetGo readGoes{parsed};
   if (parsed.is_array()) return fail(transport, null, rpc::invalidRequest, "", "A batch can't hold a batch.");
   if (!parsed.is_object()) return fail(transport, null, rpc::invalidRequest, "", "A message must be a JSON object.");
 
@@ -631,7 +692,7 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
   // The id goes back as it was written; the text was read as JSON, so its
   // token is one.
   if (goodID)
-    if (auto written = Line(message).member("id")) id = std::string(*written);
+    if (auto written = line.member("id")) id = std::string(*written);
   auto version = parsed.find("jsonrpc");
   if (version == parsed.end() || *version != "2.0")
     return fail(transport, id, rpc::invalidRequest, "", "jsonrpc must be \"2.0\".");
@@ -654,6 +715,7 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
   const std::string name = method->get<std::string>();
   auto paramsIt = parsed.find("params");
   JSONValue params = paramsIt == parsed.end() ? JSONValue() : std::move(*paramsIt);
+  const LetGo paramsGo{params};
 
   if (!hasID) {
     if (name == "notifications/cancelled" && !unreadable) {
@@ -663,6 +725,7 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
     }
     return;  // notifications are never answered
   }
+  if (unread) return answerBusy(transport, id, name, CallPool::Taken::full);
   if (unreadable) return fail(transport, id, rpc::invalidParams, "", "A number in the request is too large to read.");
   if (!params.is_null() && !params.is_object())
     return fail(transport, id, rpc::invalidParams, "", "params must be an object.");
@@ -671,12 +734,14 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
   std::string key = json::dump(*idIt);
   // The request is read once: its params move on to the handler, and the
   // rest of it goes now.
-  read.reset();
-  dispatch(transport, id, key, name, std::move(params), std::move(batch));
+  json::release(parsed);
+  dispatch(transport, id, key, name, std::move(params), std::move(batch), Weighed{std::move(room), weight});
 }
 
 void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id, const std::string& key,
-                             const std::string& method, JSONValue params, std::shared_ptr<Batch> batch) {
+                             const std::string& method, JSONValue params, std::shared_ptr<Batch> batch,
+                             Weighed weighed) {
+  const LetGo paramsGo{params};
   if (method == "initialize") {
     const JSONValue& asked = json::member(params, "protocolVersion");
     if (!asked.is_string())
@@ -731,9 +796,10 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const std::string& id,
     std::lock_guard lock(outstandingMutex_);
     ++outstanding_;
   }
-  // Counted from now to its answer, wherever it waits or runs meanwhile:
-  // one past the room is told so before it is queued.
-  call->info.room = takeRoom(workingCopies * footprint(call->params));
+  // Counted from its reading to its answer, wherever it waits or runs
+  // meanwhile: one past the room is told so before it is queued.
+  call->weight = weighed.bytes;
+  call->info.room = weighed.room ? std::move(weighed.room) : takeRoom(weighed.bytes);
   if (!call->info.room) return refuse(call, CallPool::Taken::full);
   submit(call);
 }
@@ -748,12 +814,15 @@ void JsonRpcServer::submit(const std::shared_ptr<Call>& call) {
 }
 
 void JsonRpcServer::refuse(const std::shared_ptr<Call>& call, CallPool::Taken taken) {
-  MessageTransport& transport = *call->transport;
-  const std::string& id = call->id;
-  if (auto busy = busy_.find(call->method); busy != busy_.end()) {
+  answerBusy(*call->transport, call->id, call->method, taken);
+  finish(*call);
+}
+
+void JsonRpcServer::answerBusy(MessageTransport& transport, const std::string& id, const std::string& method,
+                               CallPool::Taken taken) {
+  if (auto busy = busy_.find(method); busy != busy_.end()) {
     try {
-      reply(transport, id, busy->second(taken == CallPool::Taken::noThread ? Refusal::noThread : Refusal::full));
-      return finish(*call);
+      return reply(transport, id, busy->second(taken == CallPool::Taken::noThread ? Refusal::noThread : Refusal::full));
     } catch (...) {
     }
   }
@@ -761,7 +830,6 @@ void JsonRpcServer::refuse(const std::shared_ptr<Call>& call, CallPool::Taken ta
        taken == CallPool::Taken::noThread
            ? "The server can’t start a thread for the request now; send it again shortly."
            : "Too many requests are waiting; send it again once some are answered.");
-  finish(*call);
 }
 
 bool JsonRpcServer::setAside(const std::shared_ptr<Call>& call) {
@@ -813,8 +881,12 @@ void JsonRpcServer::perform(const std::shared_ptr<Call>& call) {
       if (setAside(call)) return;
       call->info.waits = CallPool::lender();
       std::string result = call->run(call->params, call->info);
+      json::release(call->params);
       call->params = JSONValue();
       call->info.waits.reset();
+      // Before the answer: a client that sends the next line once it is
+      // answered finds the memory back.
+      giveBackAfter(std::exchange(call->weight, 0));
       replyText(transport, id, result);
     }
   } catch (const JsonRpcError& e) {
@@ -831,6 +903,7 @@ void JsonRpcServer::perform(const std::shared_ptr<Call>& call) {
 
 void JsonRpcServer::finish(Call& call) {
   if (call.state) aside_.ended(call);
+  json::release(call.params);
   call.params = JSONValue();
   call.info.room.reset();
   call.forget();
@@ -848,6 +921,12 @@ void JsonRpcServer::finish(Call& call) {
   answeredAll_.notify_all();
 }
 
+void JsonRpcServer::giveBackAfter(size_t bytes) {
+  // The allocator keeps what it freed of a large request's many small
+  // blocks for the process, resident, unless told to give it back.
+  if (bytes >= kGiveBackFrom) ::malloc_trim(0);
+}
+
 std::shared_ptr<const void> JsonRpcServer::takeRoom(size_t bytes) {
   {
     std::lock_guard lock(room_->mutex);
@@ -857,8 +936,12 @@ std::shared_ptr<const void> JsonRpcServer::takeRoom(size_t bytes) {
   // Not the request's own bytes: a hold whose end gives them back.
   static const char holds = 0;
   return std::shared_ptr<const void>(&holds, [room = room_, bytes](const void*) {
-    std::lock_guard lock(room->mutex);
-    room->held -= std::min(room->held, bytes);
+    {
+      std::lock_guard lock(room->mutex);
+      room->held -= std::min(room->held, bytes);
+    }
+    // Its last holder has let go of what it was counted for.
+    giveBackAfter(bytes);
   });
 }
 

@@ -100,13 +100,20 @@ public:
   static constexpr size_t mostUnread = size_t(16) << 20;
 
   // What the requests taken and not yet answered may hold between them,
-  // wherever they are (queued, set aside or running); past it the next is
-  // refused at once, though one alone is taken whatever it holds. Each is
-  // weighed at `workingCopies` times its parsed params: while it runs, its
-  // handler makes of them as much again (a note's words copied, the record
-  // it writes).
+  // wherever they are (queued, set aside or running), from the moment each
+  // is read; past it the next is refused at once, though one alone within it
+  // is always taken. Each is weighed before it is read, at `workingCopies`
+  // times what reading it will hold: while it runs, its handler makes of its
+  // params as much again (a note's words copied, the record it writes). One
+  // that would weigh more than the whole room is refused as a line too long
+  // is, never read; one that reading holds more than `kReadWithoutRoom` of,
+  // when the room can't take it, is answered busy without its params being
+  // read (a smaller one is read, and refused once read).
   static size_t mostBytesInFlight();
   static constexpr size_t workingCopies = 2;
+  static constexpr size_t kReadWithoutRoom = size_t(64) << 10;
+  // Past this, what a request held is given back to the system once it is freed.
+  static constexpr size_t kGiveBackFrom = size_t(16) << 20;
 
   explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard(),
                          size_t mostBytes = mostBytesInFlight())
@@ -184,9 +191,15 @@ private:
   // One request, answered through `transport`, or into `batch` when it is
   // one of a batch's (whose answers go out when the last lets go of it).
   void handleOne(std::string_view message, MessageTransport& transport, std::shared_ptr<Batch> batch);
+  // What a request was weighed at as it was read, and its hold on that much
+  // of the room (none when the room couldn't take it then).
+  struct Weighed {
+    std::shared_ptr<const void> room;
+    size_t bytes = 0;
+  };
   // `key` names the request among those in flight, for its cancellation.
   void dispatch(MessageTransport& transport, const std::string& id, const std::string& key, const std::string& method,
-                JSONValue params, std::shared_ptr<Batch> batch);
+                JSONValue params, std::shared_ptr<Batch> batch, Weighed weighed);
   // Runs a request on its pool's thread, or sets it aside.
   void perform(const std::shared_ptr<Call>& call);
   // Whether the request is set aside now, to be handed back or answered
@@ -195,6 +208,10 @@ private:
   // Hands the request to its pool; refuses it when the pool can't take it.
   void submit(const std::shared_ptr<Call>& call);
   void refuse(const std::shared_ptr<Call>& call, CallPool::Taken taken);
+  // The answer of a request refused unbegun: its method's own, else "Server busy".
+  void answerBusy(MessageTransport& transport, const std::string& id, const std::string& method, CallPool::Taken taken);
+  // Hands freed memory back to the system after a request that held `bytes`.
+  static void giveBackAfter(size_t bytes);
   // After its answer: no longer in flight.
   void finish(Call& call);
   // What the requests in flight hold, and work on them that outlives their

@@ -1,5 +1,6 @@
 #include "tools/server/KorvessanMCPServer.hpp"
 
+#include "core/json/JsonReading.hpp"
 #include "core/store/FilmHarm.hpp"
 #include "core/support/Deadline.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -298,8 +299,12 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
     throw JsonRpcError(rpc::invalidParams, "Invalid params", "arguments must be an object.");
   // The arguments are moved, never copied: a call given up at its limit runs
   // on with the one copy it shares, and a line's worth of them is held once.
-  auto arguments =
-      std::make_shared<const JSONValue>(given.is_null() ? JSONValue::object() : std::move(params["arguments"]));
+  // Let go of from their leaves up, as a large value must be once memory runs short.
+  std::shared_ptr<const JSONValue> arguments(
+      new JSONValue(given.is_null() ? JSONValue::object() : std::move(params["arguments"])), [](JSONValue* held) {
+        json::release(*held);
+        delete held;
+      });
   params = JSONValue();
 
   CallScope scope(CallContext{job, false, info.stop, nullptr, info.received, info.waits, info.waitsEnd});
@@ -315,9 +320,19 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
         throw KorvessanError("busy", fmt::format("{} waited its turn past {} minutes and wasn’t begun. Call it again.",
                                                  name, stuckMinutes()));
       // A call given up at its limit holds its room for as long as its work
-      // goes on with the arguments.
-      response =
-          limited(name, [router, name, arguments, room = info.room] { return router->invoke(name, *arguments); });
+      // goes on with the arguments; done with them, it lets go of both at
+      // once, not when the thread that ran it ends.
+      response = limited(name, [router, name, arguments, room = info.room]() mutable {
+        struct Done {
+          std::shared_ptr<const JSONValue>& arguments;
+          std::shared_ptr<const void>& room;
+          ~Done() {
+            arguments.reset();
+            room.reset();
+          }
+        } done{arguments, room};
+        return router->invoke(name, *arguments);
+      });
     }
     return successResult(response, info.protocolVersion);
   } catch (const KorvessanError& e) {

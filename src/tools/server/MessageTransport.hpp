@@ -35,7 +35,8 @@ public:
     send(joined);
   }
   // Blocks for the next message; none once the input has ended. Throws when
-  // the input fails, or MessageRefused for one message it drops.
+  // the input fails, or MessageRefused for one message it drops (too long),
+  // or std::bad_alloc for one it had no memory for, dropped too.
   virtual std::optional<std::string> receive() = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace korvessan {
 
@@ -89,8 +90,15 @@ std::optional<std::string> StdioTransport::receive() {
         line.swap(buffer_);
         line.pop_back();
       } else {
-        line = buffer_.substr(0, eol);
+        try {
+          line = buffer_.substr(0, eol);
+        } catch (const std::bad_alloc&) {
+          buffer_.erase(0, eol + 1);
+          scanned_ = 0;
+          throw;
+        }
         buffer_.erase(0, eol + 1);
+        settle();
       }
       scanned_ = 0;
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -102,6 +110,7 @@ std::optional<std::string> StdioTransport::receive() {
       // Refused before the line ends, so a line that never ends holds no more
       // than the limit.
       buffer_.clear();
+      settle();
       scanned_ = 0;
       skipping_ = true;
       throw MessageRefused(tooLong());
@@ -125,8 +134,31 @@ std::optional<std::string> StdioTransport::receive() {
       ended_ = true;
       continue;
     }
-    buffer_.append(chunk, static_cast<size_t>(n));
+    try {
+      buffer_.append(chunk, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+      // No memory for the rest of the line: it is dropped, and what follows
+      // its end is read on.
+      std::string().swap(buffer_);
+      scanned_ = 0;
+      const char* end = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<size_t>(n)));
+      skipping_ = !end;
+      if (end) {
+        try {
+          buffer_.assign(end + 1, static_cast<size_t>(chunk + n - (end + 1)));
+        } catch (const std::bad_alloc&) {
+          skipping_ = true;
+        }
+      }
+      throw;
+    }
   }
+}
+
+void StdioTransport::settle() {
+  // What a long line grew the buffer to is not kept for the short ones after it.
+  constexpr size_t kept = size_t(1) << 20;
+  if (buffer_.capacity() > kept && buffer_.capacity() > 4 * buffer_.size()) buffer_.shrink_to_fit();
 }
 
 std::string StdioTransport::tooLong() const {

@@ -32,6 +32,8 @@ public:
 
 private:
   std::string tooLong() const;
+  // Gives back what the buffer holds far past what is in it.
+  void settle();
   void writeAll(std::vector<iovec>& parts);
 
   int in_;

@@ -192,8 +192,9 @@ TEST(AnsweredNotesMotion, EveryFrameOfAFoldAndAnOpeningKeepsTheRowsAndTheNotesBe
       QQuickItem* line = nullptr;
       for (auto* c : place->childItems())
         if (c->objectName() == QLatin1String("answeredNoteRow")) line = c;
-      if (line && line->isVisible() && line->opacity() > 0 && !place->clip())
+      if (line && line->isVisible() && line->opacity() > 0 && !place->clip()) {
         EXPECT_LE(line->height(), place->height() + 0.51) << "a row is drawn over the next";
+      }
     }
     EXPECT_LE(top(below) - foot, 2) << "a gap opened under the rows";
     EXPECT_GE(top(below) - foot, -0.51) << "the notes below lie over the rows";

@@ -929,9 +929,10 @@ TEST_F(DailiesTakeGridLive, EveryFrameOfAnAssemblyQuestionComingAndGoingMovesThe
     const auto shown = places();
     for (size_t i = 1; i < shown.size(); ++i)
       EXPECT_GE(shown[i]->y(), shown[i - 1]->y() + shown[i - 1]->height() - 0.51) << "a card is drawn over the next";
-    if (!shown.empty())
+    if (!shown.empty()) {
       EXPECT_NEAR(block->height(), 20 + shown.back()->y() + shown.back()->height() + 4, 10.51)
           << "the block stands off its cards";
+    }
     EXPECT_NEAR(main->mapToScene(QPointF(0, 0)).y(), block->mapToScene(QPointF(0, block->height())).y(), 0.51);
     EXPECT_LE(std::fabs(block->height() - last), card / 3 + 0.5) << "the room under the block jumped";
     last = block->height();

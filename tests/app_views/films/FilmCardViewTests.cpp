@@ -152,8 +152,9 @@ Item {
     const auto right = [&](QQuickItem* item) { return item->mapToItem(card, QPointF(item->width(), 0)).x(); };
     if (c.hovered) {
       EXPECT_NEAR(right(hint), card->width(), 0.01) << "the hint stands off the card's end";
-      if (status->property("truncated").toBool())
+      if (status->property("truncated").toBool()) {
         EXPECT_NEAR(hint->mapToItem(card, QPointF(0, 0)).x() - right(status), 14, 0.01);
+      }
     } else {
       EXPECT_TRUE(status->property("truncated").toBool());
       EXPECT_NEAR(card->width() - right(status), 7, 0.01);

@@ -79,7 +79,7 @@ TEST(BrokenSpellDictionary, ADictionaryThatLacksItsCommonWordsMarksNothingAndIsS
       return line.find(std::string(" ") + c.tag + " ") != std::string::npos;
     });
     EXPECT_EQ(times, c.sound ? 0 : 1);
-    if (!c.sound && times == 1)
+    if (!c.sound && times == 1) {
       EXPECT_NE(std::find_if(said.begin(), said.end(),
                              [&](const std::string& line) {
                                return line == "The spelling dictionary for " + std::string(c.tag) +
@@ -87,6 +87,7 @@ TEST(BrokenSpellDictionary, ADictionaryThatLacksItsCommonWordsMarksNothingAndIsS
                                                   "are checked against none.";
                              }),
                 said.end());
+    }
   }
 }
 

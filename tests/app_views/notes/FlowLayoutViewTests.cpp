@@ -129,7 +129,9 @@ Item {
       ASSERT_TRUE(child);
       EXPECT_EQ(child->position(), at);
     }
-    if (auto* caption = item(view, "caption")) EXPECT_EQ(caption->height(), 20);
+    if (auto* caption = item(view, "caption")) {
+      EXPECT_EQ(caption->height(), 20);
+    }
     EXPECT_EQ(flow->property("lineCount").toInt(), c.lines);
     EXPECT_EQ(flow->implicitHeight(), c.height);
   }

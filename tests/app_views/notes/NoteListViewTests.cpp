@@ -862,8 +862,9 @@ Item {
     for (size_t i = 0; i < fills.size(); ++i) {
       SCOPED_TRACE(i);
       const double part = fills[i].alphaF() / full;
-      if (i > 0)
+      if (i > 0) {
         EXPECT_TRUE(chosen ? part >= fills[i - 1].alphaF() / full - 1e-9 : part <= fills[i - 1].alphaF() / full + 1e-9);
+      }
       between += part > 0.05 && part < 0.95;
       if (!c.moves) {
         EXPECT_EQ(fills[i], fills.back()) << "the fill moved";

@@ -180,7 +180,9 @@ Item {
         last = part;
         EXPECT_NEAR(panel->isVisible() ? panel->opacity() : 0, part, 0.01);
         EXPECT_NEAR(trailing->isVisible() ? trailing->opacity() : 0, 1 - part, 0.01);
-        if (trailing->isVisible()) EXPECT_DOUBLE_EQ(trailing->x(), trailingX) << "the delta stands where it was";
+        if (trailing->isVisible()) {
+          EXPECT_DOUBLE_EQ(trailing->x(), trailingX) << "the delta stands where it was";
+        }
         between += part > 0.05 && part < 0.95;
       }
       EXPECT_GE(between, 3) << "the layout changed in a frame or two";

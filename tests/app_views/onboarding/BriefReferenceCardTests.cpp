@@ -93,7 +93,9 @@ Item {
                                       {"link", c.link}});
     auto* shown = qobject_cast<QQuickItem*>(view.object("referencePicture"));
     ASSERT_TRUE(shown);
-    if (c.hole) ASSERT_TRUE(view.runUntil([&] { return shown->property("shows").toString() == "picture"; }));
+    if (c.hole) {
+      ASSERT_TRUE(view.runUntil([&] { return shown->property("shows").toString() == "picture"; }));
+    }
     // Long enough for a picture that would come to have come.
     for (int i = 0; i < 20; ++i) view.run();
     const std::vector<QRectF> holes = ClearOfGrain::holes(&view.window());

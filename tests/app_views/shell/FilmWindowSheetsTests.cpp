@@ -71,7 +71,9 @@ TEST(FilmWindowSheets, EachSheetIsAsWideAsItsOwnPage) {
     QQuickItem* panel = shownNamed(layer, QStringLiteral("panel"));
     ASSERT_TRUE(panel);
     EXPECT_DOUBLE_EQ(panel->width(), c.width) << "the card";
-    if (content != panel->parentItem()) EXPECT_DOUBLE_EQ(content->width(), c.width) << "the content";
+    if (content != panel->parentItem()) {
+      EXPECT_DOUBLE_EQ(content->width(), c.width) << "the content";
+    }
   }
 }
 

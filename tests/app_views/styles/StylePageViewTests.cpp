@@ -382,8 +382,9 @@ TEST(StyleEditSheetView, TabAndShiftTabWalkEveryRuleInReadingOrderAndInSight) {
         EXPECT_GE(box.top(), -0.5) << "above the body's top";
         EXPECT_LE(box.bottom(), scroller->height() + 0.5) << "below the body's foot";
       }
-      if (order[n].first == QStringLiteral("removeRule"))
+      if (order[n].first == QStringLiteral("removeRule")) {
         EXPECT_EQ(focus->opacity(), 1.0) << "an unseen trash holds the keys";
+      }
     };
 
     auto* name = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));

@@ -199,7 +199,9 @@ TEST(Json, KeysCompareAsTextsDo) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(json::equal(c.a, c.b), c.equal);
     EXPECT_EQ(json::equal(c.b, c.a), c.equal);
-    if (c.equal) EXPECT_EQ(json::hash(c.a), json::hash(c.b));
+    if (c.equal) {
+      EXPECT_EQ(json::hash(c.a), json::hash(c.b));
+    }
   }
 }
 

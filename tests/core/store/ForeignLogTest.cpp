@@ -588,13 +588,13 @@ namespace foreign_log_test {
 // A film killed with 30 notes only in its log, then its log and (unless
 // told) its index moved out of its folder with a link left in each place.
 struct MovedAway {
-  explicit MovedAway(const fs::path& temp, bool indexToo = true)
+  explicit MovedAway(const fs::path& temp, bool andIndex = true)
       : film(temp / "Film.korvessan"),
         log(film / "project.sqlite-wal"),
         index(film / "project.sqlite-shm"),
         movedLog(temp / "moved-log"),
         movedIndex(temp / "moved-index"),
-        indexToo(indexToo) {
+        indexToo(andIndex) {
     ProjectStore::create(film, "Film");
     const fs::path crashed = temp / "Crashed.korvessan";
     auto store = std::make_unique<ProjectStore>(film);
@@ -732,7 +732,9 @@ TEST(ForeignLog, ALinkToTheFilmsOwnLogIsRefusedByNameWhateverTheTemporaryFolder)
       if (c.littleRoom) room.emplace(fs::file_size(film.film / "project.sqlite") / 8);
       film.expectRefused();
     }
-    if (c.littleRoom) EXPECT_TRUE(fs::is_empty(folder));
+    if (c.littleRoom) {
+      EXPECT_TRUE(fs::is_empty(folder));
+    }
     film.expectWholeOncePutBack();
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -96,6 +97,42 @@ TEST_F(ProjectLibraryTest, ProjectIDOfAFolderNeverFails) {
   }
   std::ofstream(temp / "f/manifest.json") << R"({"projectID": "project-1"})";
   EXPECT_EQ(ProjectLibrary::projectID(temp / "f"), "project-1");
+}
+
+// Films kept waiting beside the library are listed by the next library
+// opened on the file, each as it was kept: one still in its folder, never
+// over a newer record of it; one that left its folder, one whose folder now
+// holds another film and a kept file that can't be read are dropped; and
+// nothing is left waiting. Registering a film takes it off the waiting.
+TEST_F(ProjectLibraryTest, FilmsKeptWaitingAreListedByTheNextLibraryOpened) {
+  const fs::path file = temp / "lib/nested/projects.sqlite";
+  auto kept = ProjectStore::create(temp / "Kept.korvessan", "Kept");
+  auto newer = ProjectStore::create(temp / "Newer.korvessan", "Newer");
+  auto left = ProjectStore::create(temp / "Left.korvessan", "Left");
+  auto replaced = ProjectStore::create(temp / "Replaced.korvessan", "Replaced");
+  auto listed = ProjectStore::create(temp / "Listed.korvessan", "Listed");
+  for (ProjectStore* store : {kept.get(), newer.get(), left.get(), replaced.get(), listed.get()})
+    ProjectLibrary::keepUnlisted(file, *store);
+  // Recorded since by another program, which knows nothing of the waiting.
+  library.database().write([&](Database& db) {
+    db.execute("INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?)",
+               {fs::canonical(newer->url()).string(), *ProjectLibrary::projectID(newer->url()), "Newer since",
+                store::now() + 60});
+  });
+  library.registerStore(*listed);
+  fs::rename(temp / "Left.korvessan", temp / "Elsewhere");
+  replaced.reset();
+  fs::remove_all(temp / "Replaced.korvessan");
+  ProjectStore::create(temp / "Replaced.korvessan", "Another");
+  const fs::path folder = ProjectLibrary::unlistedFolder(file);
+  std::ofstream(folder / "unreadable.json") << "{not json";
+  ProjectLibrary next(file);
+  std::map<std::string, std::string> names;
+  for (const ProjectEntry& entry : next.list()) names[fs::path(entry.path).filename().string()] = entry.name;
+  EXPECT_EQ(names,
+            (std::map<std::string, std::string>{
+                {"Kept.korvessan", "Kept"}, {"Newer.korvessan", "Newer since"}, {"Listed.korvessan", "Listed"}}));
+  EXPECT_FALSE(fs::exists(folder)) << "films are still kept waiting";
 }
 
 TEST(ProjectLibraryPlace, TheEnvironmentChoosesTheFile) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -234,6 +235,62 @@ TEST(PeopleCheck, BytesThatAreNoPictureAreNoneWhileAnotherThreadIsRefused) {
                                                            {"KORVESSAN_TEST_DECODE_PICTURE", picture.string()},
                                                            {"KORVESSAN_TEST_BROKEN_PICTURE", broken.string()},
                                                            {"LSAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
+}
+
+// In a child of the test: libvips's threads started once (the pictures
+// decoded), then the child's address space limited to what it maps now and
+// 40 MB more, under which a picture cut after its header fails on its bytes:
+// it is none every time, never the shortage, while the whole pictures still
+// decode every time.
+void decodeUnderATightAddressSpace(const std::vector<std::string>& pictures, const std::string& cut) {
+  vips::start();
+  // One worker a picture, each started before the limit and idle between decodes.
+  vips_concurrency_set(1);
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& picture : pictures) ASSERT_TRUE(decode(picture));
+  rlimit before{};
+  ::getrlimit(RLIMIT_AS, &before);
+  rlimit tight = before;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = (std::stoull(line.substr(7)) << 10) + (rlim_t(40) << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+  std::map<std::string, int> outcomes, whole;
+  for (int round = 0; round < 10; ++round) {
+    std::string outcome = "decoded";
+    try {
+      if (!decode(cut)) outcome = "unreadable";
+    } catch (const KorvessanError& e) {
+      outcome = e.code();
+    }
+    ++outcomes[outcome];
+    for (const std::string& picture : pictures) ++whole[decode(picture) ? "decoded" : "unreadable"];
+  }
+  ::setrlimit(RLIMIT_AS, &before);
+  EXPECT_EQ(outcomes, (std::map<std::string, int>{{"unreadable", 10}}));
+  EXPECT_EQ(whole, (std::map<std::string, int>{{"decoded", 20}}));
+}
+
+// Under an address space with 40 MB left, a picture that fails on its bytes
+// (a PNG cut after its header) is a picture that can't be read, never the
+// machine's shortage, while whole pictures, PNG and JPEG, decode beside it.
+TEST(PeopleCheck, APictureCutShortIsNoneUnderATightAddressSpace) {
+  if (std::getenv("KORVESSAN_TEST_TIGHT_PNG")) {
+    decodeUnderATightAddressSpace(
+        {bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_PNG")), bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_JPEG"))},
+        bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_CUT")));
+    return;
+  }
+  korvessan::testing::TestFolder folder;
+  const fs::path png = folder / "sheet.png", jpeg = folder / "sheet.jpg", cut = folder / "cut.png";
+  for (const fs::path& made : {png, jpeg})
+    korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360", "-frames:v", "1", "-y", made.string()});
+  // Its signature and header, and nothing after them.
+  std::ofstream(cut, std::ios::binary) << bytesOf(png).substr(0, 33);
+  const ChildRun run = korvessan::testing::runTestInChild({{"KORVESSAN_TEST_TIGHT_PNG", png.string()},
+                                                           {"KORVESSAN_TEST_TIGHT_JPEG", jpeg.string()},
+                                                           {"KORVESSAN_TEST_TIGHT_CUT", cut.string()}});
   EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
 }
 

@@ -164,7 +164,9 @@ TEST_F(RuntimeTest, ACallsWaitsOnAHeldFilmEndWithTheLimitOfItsSending) {
           std::nullopt, script, {}, nullptr, std::nullopt, nullptr, std::chrono::steady_clock::now() + left});
       return failureOf([&] { runtime->invoke("korvessan_add_comment", JSONValue{{"text", "held"}}); });
     };
-    if (c.knownHeld) EXPECT_EQ(call(false, 100ms), "database_busy");
+    if (c.knownHeld) {
+      EXPECT_EQ(call(false, 100ms), "database_busy");
+    }
     std::atomic<bool> answered = false;
     std::thread letGo([&] {
       // Let go two seconds on, far within the limit, unless the call was

@@ -421,3 +421,64 @@ TEST(JsonRpcServer, WorkGoingOnAfterItsAnswerKeepsTheRequestsRoom) {
   EXPECT_EQ(answerOf(3)["result"]["ran"], 3) << "the room stayed taken once the work let go";
   server.drain();
 }
+
+// A request is weighed at what reading it will hold before it is read. With
+// a room of a megabyte: ten thousand empty objects (30 KB of text, over a
+// megabyte once read) are refused as a line too large, alone or in a batch.
+// While one call holds 400 KB, three thousand objects are answered busy
+// unread (the number past a double's reach in their params, which reading
+// them refuses, goes unseen), a ping is still read and answered, and once
+// the room is free the same request is read and refused by that number.
+TEST(JsonRpcServer, RequestsAreWeighedAtWhatReadingThemHoldsBeforeTheyAreRead) {
+  Gate gate;
+  fakes::MemoryTransport wire;
+  JsonRpcServer server(ServerIdentity{"t", "1"}, CallPool::Limits{2, 100}, size_t(1) << 20);
+  server.on("film", [&](const JSONValue& params, const RequestInfo&) {
+    if (params.contains("text")) gate.pass();
+    return JSONValue{{"ran", params["n"]}};
+  });
+  server.whenBusy("film", [](JsonRpcServer::Refusal) { return JSONValue{{"busy", true}}; });
+  const auto objects = [](int n) {
+    std::string list = "[";
+    for (int i = 0; i < n; ++i) list += i ? ",{}" : "{}";
+    return list + "]";
+  };
+  const auto withObjects = [&](int id, int n) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"film","params":{"n":)" +
+           std::to_string(id) + R"(,"big":1e400,"x":)" + objects(n) + "}}";
+  };
+  const JSONValue tooLarge = {{"jsonrpc", "2.0"},
+                              {"id", nullptr},
+                              {"error",
+                               {{"code", rpc::parseError},
+                                {"message", "Parse error"},
+                                {"data", "The line would take more than 1 MB once read; send less at once."}}}};
+  server.handle(withObjects(1, 10000), wire);
+  auto sent = sentWithin(wire, 1);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back()), tooLarge);
+  server.handle("[" + withObjects(2, 10000) + "]", wire);
+  sent = sentWithin(wire, 2);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back()), JSONValue::array({tooLarge}));
+  server.handle(callAt(3, {{"n", 3}, {"text", std::string(200'000, 'x')}}), wire);
+  gate.waitInside(1);
+  server.handle(withObjects(4, 3000), wire);
+  sent = sentWithin(wire, 3);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back()), (JSONValue{{"id", 4}, {"jsonrpc", "2.0"}, {"result", {{"busy", true}}}}))
+      << "a request the room couldn't take was read";
+  server.handle(request(5, "ping"), wire);
+  sent = sentWithin(wire, 4);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back()), (JSONValue{{"id", 5}, {"jsonrpc", "2.0"}, {"result", JSONValue::object()}}));
+  gate.release();
+  sent = sentWithin(wire, 5);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back())["id"], 3);
+  server.handle(withObjects(6, 3000), wire);
+  sent = sentWithin(wire, 6);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(json::parse(sent->back())["error"]["data"], "A number in the request is too large to read.");
+  server.drain();
+}

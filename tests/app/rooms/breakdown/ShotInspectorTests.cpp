@@ -9,7 +9,6 @@
 
 using namespace korvessan;
 namespace SI = ShotInspector;
-using Case = ShotCoverage::Case;
 
 namespace {
 

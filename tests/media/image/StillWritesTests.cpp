@@ -1,0 +1,130 @@
+// Pictures written through libvips (a frame's PNG, a source frame's and a
+// contact sheet's JPEG) that fail on their own while another thread of the
+// process is refused threads over and over: the write's failure, never the
+// machine's shortage.
+
+#include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
+#include "media/image/Vips.hpp"
+#include "media/index/SourceFrames.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "support/PidsGroup.hpp"
+#include "support/ProcFile.hpp"
+#include "support/TestFolder.hpp"
+#include "support/TestInChild.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace korvessan {
+namespace still_writes_tests {
+
+namespace fs = std::filesystem;
+
+// A picture of noise, so its encoding is long.
+vision::Picture noise(int width, int height) {
+  vision::Picture picture{width, height, std::vector<unsigned char>(size_t(width) * size_t(height) * 4)};
+  uint32_t seed = 11;
+  for (auto& byte : picture.rgba) byte = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  return picture;
+}
+
+// What each write answered: "written", or its code.
+std::string outcomeOf(const std::function<void()>& write) {
+  try {
+    write();
+    return "written";
+  } catch (const KorvessanError& e) {
+    return e.code();
+  }
+}
+
+// In a child of the test: the writes made once, so that libvips's threads
+// are up and idle, then the child moved into `group`, whose limit is set to
+// the tasks it holds, so that another thread of the child is refused a
+// thread again and again, as a pool of the program's is (and counts it).
+// Each write takes libvips's idle threads again, so under a limit of 100
+// bytes on the files the process writes, whatever fails fails on its own:
+// every write is refused as the write it is, and each is written once the
+// limit on files is lifted.
+void writeWhileAnotherThreadIsRefused(const fs::path& group, const fs::path& folder) {
+  vips::start();
+  const vision::Picture picture = noise(320, 180);
+  PixelImage frame{320, 180, 4, picture.rgba};
+  const std::map<std::string, std::function<void()>> writes = {
+      {"a frame's PNG", [&] { MediaInspector::writePNG(frame, folder / "frame.png"); }},
+      {"a source frame's JPEG", [&] { SourceFrames::writeJPEG(picture, folder / "frame.jpg", 0.9); }},
+  };
+  for (const auto& [name, write] : writes) ASSERT_EQ(outcomeOf(write), "written") << name;
+  std::ofstream(group / "cgroup.procs") << ::getpid() << "\n";
+  std::atomic<bool> done{false};
+  std::atomic<int> refusals{0};
+  std::thread refused([&] {
+    while (!done) {
+      try {
+        std::thread([] {}).join();
+      } catch (const std::system_error&) {
+        ThreadRoom::refused();
+        ++refusals;
+      }
+    }
+  });
+  std::ofstream(group / "pids.max") << testing::readProcFile(group / "pids.current");
+  while (refusals == 0) std::this_thread::yield();
+  const auto xfsz = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  rlimit small = before;
+  small.rlim_cur = 100;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::map<std::string, std::map<std::string, int>> outcomes;
+  for (int round = 0; round < 20; ++round)
+    for (const auto& [name, write] : writes) ++outcomes[name][outcomeOf(write)];
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, xfsz);
+  const int during = refusals;
+  std::ofstream(group / "pids.max") << "max\n";
+  done = true;
+  refused.join();
+  for (const auto& [name, write] : writes) {
+    EXPECT_EQ(outcomes[name], (std::map<std::string, int>{{"image_write_failed", 20}})) << name;
+    EXPECT_EQ(outcomeOf(write), "written") << name;
+  }
+  EXPECT_GT(during, 100) << "the other thread wasn't refused all along";
+}
+
+}  // namespace still_writes_tests
+
+using namespace still_writes_tests;
+
+// While another thread of the process is refused over and over, a picture's
+// write that fails on its own (the file-size limit stands in for a full
+// disk) is a write that failed, never the shortage: only a write whose own
+// threads were refused is that.
+TEST(StillWrites, AWriteThatFailsOnItsOwnIsNoShortageWhileAnotherThreadIsRefused) {
+  if (const char* inChild = std::getenv("KORVESSAN_TEST_WRITES_GROUP")) {
+    writeWhileAnotherThreadIsRefused(inChild, std::getenv("KORVESSAN_TEST_WRITES_FOLDER"));
+    return;
+  }
+  testing::TestFolder folder;
+  testing::PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun run = testing::runTestInChild({{"KORVESSAN_TEST_WRITES_GROUP", group.path().string()},
+                                                {"KORVESSAN_TEST_WRITES_FOLDER", folder.path().string()},
+                                                {"LSAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_TRUE(testing::passedInChild(run)) << run.output << run.errors;
+}
+
+}  // namespace korvessan
