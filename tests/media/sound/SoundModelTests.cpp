@@ -322,9 +322,9 @@ TEST_F(SoundModelHeard, TheFilesFetchedAreAllTheModelReads) {
   const fs::path fetched = folder / "fetched";
   fs::create_directories(fetched);
   for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), fetched / f);
-  const SoundModel model(fetched);
+  const SoundModel fromFetched(fetched);
   std::vector<float> samples(SoundModel::rate);
-  const std::vector<std::vector<float>> heard = model.confidences({std::span<const float>(samples)});
+  const std::vector<std::vector<float>> heard = fromFetched.confidences({std::span<const float>(samples)});
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard.front().size(), SoundModel::labels().size());
 }
