@@ -3,6 +3,7 @@
 // Notifications through the desktop's notification server on the session
 // bus. Clicking one hands back the film and room it was posted with.
 
+#include "app/kit/DesktopBus.hpp"
 #include "app/models/PlatformServices.hpp"
 
 #include <QObject>
@@ -17,9 +18,11 @@ namespace korvessan {
 class DesktopNotifications : public QObject {
   Q_OBJECT
 public:
-  explicit DesktopNotifications(QObject* parent = nullptr);
+  // On `bus`, which outlives it.
+  explicit DesktopNotifications(DesktopBus& bus = DesktopBus::shared(), QObject* parent = nullptr);
 
-  // Sent without waiting; a server that doesn't answer is logged.
+  // Sent without waiting; a server that doesn't answer within its limit is
+  // logged.
   void post(const NotificationRequest& request);
 
   // Asks the server who it is; `answered` runs once it answered or failed.
@@ -32,11 +35,11 @@ Q_SIGNALS:
   // The director clicked a notification: its "film" and "room" hints.
   void activated(const std::string& film, const std::string& room);
 
-private Q_SLOTS:
-  void onActionInvoked(uint id, const QString& action);
-  void onClosed(uint id, uint reason);
-
 private:
+  void onActionInvoked(uint id, const QString& action);
+  void onClosed(uint id);
+
+  DesktopBus& bus_;
   std::map<uint, std::map<std::string, std::string>> posted_;
 };
 

@@ -1,0 +1,165 @@
+// The running application on a session bus that doesn't answer: one that
+// takes connections and says nothing (a wedged dbus-daemon), a real one the
+// test stops by its process id once the window shows, and one that answers
+// late. The window shows, keys act and Ctrl+Q quits whatever the bus does;
+// what went out is read by dbus-monitor on the real bus.
+#include "app_desktop/DesktopSession.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "support/HeldBus.hpp"
+#include "support/SessionBus.hpp"
+
+namespace korvessan::testing::desktop {
+namespace {
+
+// The counts of the launcher-entry updates dbus-monitor printed, in order.
+std::vector<long long> countsIn(const std::string& printed) {
+  std::vector<long long> out;
+  std::istringstream in(printed);
+  bool update = false, countNext = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("signal ", 0) == 0) {
+      update = line.find("interface=com.canonical.Unity.LauncherEntry; member=Update") != std::string::npos;
+      continue;
+    }
+    if (!update) continue;
+    if (line.find("string \"count\"") != std::string::npos) {
+      countNext = true;
+    } else if (countNext && line.find("int64 ") != std::string::npos) {
+      out.push_back(std::atoll(line.c_str() + line.find("int64 ") + 6));
+      countNext = false;
+    }
+  }
+  return out;
+}
+
+// Every launcher-entry signal on the real bus, printed to a file.
+class LauncherMonitor {
+public:
+  LauncherMonitor(const DesktopSession& desk, const std::string& address) : printed(desk.root / "launcher.log") {
+    ChildLaunch how;
+    how.program = "sh";
+    how.arguments = {"-c", "exec dbus-monitor --address \"$0\" \"$1\" >\"$2\" 2>/dev/null", address,
+                     "type='signal',interface='com.canonical.Unity.LauncherEntry'", printed.string()};
+    how.output = how.errors = ChildStream::null;
+    monitor_.emplace(ChildProcesses::launch(how));
+    // Becoming a monitor gives its name up: from then on it hears everything.
+    EXPECT_TRUE(waitFor([&] { return readFile(printed).find("member=NameLost") != std::string::npos; }, 30s))
+        << "dbus-monitor never listened";
+  }
+  ~LauncherMonitor() { ChildProcesses::stop(monitor_->pid(), ChildProcesses::firmly); }
+  std::vector<long long> counts() const { return countsIn(readFile(printed)); }
+
+  fs::path printed;
+
+private:
+  std::optional<ChildProcess> monitor_;
+};
+
+// The editor, in a process of its own, asks the director a question.
+void askInFilm(const fs::path& film, const std::string& text) {
+  ProjectStore editor(film);
+  EditorQuestion q;
+  q.id = "question-pier";
+  q.kind = "question";
+  q.text = text;
+  q.choices = {QuestionChoice("a", "The close one", std::nullopt, std::nullopt, false),
+               QuestionChoice("b", "The far one", std::nullopt, std::nullopt, false)};
+  editor.turnovers().ask(q);
+}
+
+// Ctrl+Q ends the application, with status 0.
+void quitsOnCtrlQ(DesktopSession& desk) {
+  desk.key("ctrl+q");
+  auto ended = desk.app->waitFor(60s);
+  ASSERT_TRUE(ended) << "Ctrl+Q didn't end the application";
+  EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
+  desk.app.reset();
+}
+
+TEST(SessionBusDesktop, ABusThatTakesTheConnectionAndNeverAnswersHoldsNeitherTheWindowNorTheQuit) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+  };
+  const std::vector<Case> cases = {
+      {"a plain desktop", {}},
+      // GTK's accessibility bridge greets the bus as Qt's GTK theme loads,
+      // and the desktop's settings store listens on it.
+      {"GNOME, with its GTK theme and the dconf settings store",
+       {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "dconf"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldBus wedged;
+    DesktopSession desk;
+    desk.sessionBus = false;
+    desk.extraEnvironment = c.environment;
+    desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = wedged.address();
+    ProjectStore::create(desk.film, "Night Ferry");
+    desk.start();
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
+        << "the film never showed";
+    EXPECT_GE(wedged.taken(), 1) << "the bus was never greeted";
+    quitsOnCtrlQ(desk);
+    const std::string log = readFile(desk.root / "logs" / "Korvessan.log");
+    EXPECT_NE(log.find("took the connection and didn’t answer within 1000 ms of the start"), std::string::npos) << log;
+  }
+}
+
+TEST(SessionBusDesktop, ABusStoppedOnceTheWindowShowsHoldsNeitherTheLaunchersCountNorTheKeys) {
+  SessionBus daemon;
+  DesktopSession desk;
+  desk.sessionBus = false;
+  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = daemon.address();
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
+      << "the film never showed";
+  LauncherMonitor launcher(desk, daemon.address());
+
+  daemon.pause();
+  // A question arrives while the bus keeps still: the launcher's count goes
+  // up, and the window goes on answering, its keys included.
+  askInFilm(desk.film, "Which take of the pier?");
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* pill = named(t, "editorPillButton");
+        return pill && withText(*pill, "1 question") ? pill : nullptr;
+      },
+      90s))
+      << "the question never showed";
+  quitsOnCtrlQ(desk);
+
+  // Let go on, the bus delivers what was sent while it stood still.
+  daemon.resume();
+  EXPECT_TRUE(waitFor([&] {
+    const auto counts = launcher.counts();
+    return !counts.empty() && counts.back() == 1;
+  })) << readFile(launcher.printed);
+}
+
+TEST(SessionBusDesktop, ABusThatAnswersLateHoldsNotTheWindowAndTheCountGoesOutOnceItDoes) {
+  SessionBus daemon;
+  HeldBus late(daemon.address());
+  DesktopSession desk;
+  desk.sessionBus = false;
+  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = late.address();
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
+      << "the film never showed";
+  EXPECT_GE(late.taken(), 1) << "the bus was never greeted";
+  LauncherMonitor launcher(desk, daemon.address());
+
+  late.answer();
+  askInFilm(desk.film, "Which take of the pier?");
+  EXPECT_TRUE(waitFor([&] {
+    const auto counts = launcher.counts();
+    return !counts.empty() && counts.back() == 1;
+  })) << readFile(launcher.printed);
+  quitsOnCtrlQ(desk);
+}
+
+}  // namespace
+}  // namespace korvessan::testing::desktop
