@@ -4,8 +4,12 @@
 // late. The window shows, keys act and Ctrl+Q quits whatever the bus does;
 // what went out is read by dbus-monitor on the real bus.
 #include "app_desktop/DesktopSession.hpp"
+#include "app_desktop/OneTakeFilm.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "editor/programs/EditorSetup.hpp"
 #include "support/HeldBus.hpp"
 #include "support/SessionBus.hpp"
 
@@ -137,6 +141,65 @@ TEST(SessionBusDesktop, ABusStoppedOnceTheWindowShowsHoldsNeitherTheLaunchersCou
     const auto counts = launcher.counts();
     return !counts.empty() && counts.back() == 1;
   })) << readFile(launcher.printed);
+}
+
+// A cut played while the bus keeps still asks the screen saver to hold off
+// and hears nothing: the picture goes on, and the quit gives up on the
+// answer rather than waiting for it.
+TEST(SessionBusDesktop, PlayingWhileTheBusIsStoppedKeepsThePictureGoingAndTheQuitShort) {
+  SessionBus daemon;
+  DesktopSession desk;
+  desk.sessionBus = false;
+  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = daemon.address();
+  ChildLaunch how;
+  how.program = SCREEN_SAVER_STAND_IN;
+  how.arguments = {desk.saverLog.string()};
+  how.environment = {{"DBUS_SESSION_BUS_ADDRESS", daemon.address()}};
+  how.output = how.errors = ChildStream::null;
+  ChildProcess saver = ChildProcesses::launch(how);
+  ASSERT_TRUE(waitFor([&] { return readFile(desk.saverLog).find("ready\t") != std::string::npos; }, 60s));
+  const fs::path take = desk.root / "harbour.mov";
+  ASSERT_EQ(makeTestPattern(take, 60).termination.status, 0);
+  filmOfOneTake(desk.film, take, 60).store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  // The director edits with an editor of their own: no set-up sheet over the room.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  // Played only once the picture is prepared, so the key alone starts it.
+  ASSERT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* stage = named(t, "filmStage");
+        return stage && !findItem(*stage,
+                                  [](const JSONValue& n) {
+                                    return json::asString(json::member(n, "objectName")) == "preparingBadge";
+                                  })
+                   ? stage
+                   : nullptr;
+      },
+      180s));
+
+  daemon.pause();
+  auto play = desk.waitForItem([](const JSONValue& t) { return named(t, "playButton"); });
+  ASSERT_TRUE(play);
+  desk.click(*play);
+  auto shownTime = [&]() -> std::string {
+    const JSONValue tree = desk.items();
+    const JSONValue* time = named(tree, "time");
+    return time ? json::asString(json::member(*time, "text")).value_or("") : "";
+  };
+  const std::string first = shownTime();
+  ASSERT_FALSE(first.empty()) << "no time shown";
+  EXPECT_TRUE(waitFor([&] {
+    const std::string now = shownTime();
+    return !now.empty() && now != first;
+  })) << "the picture stood still while the screen saver was asked";
+  quitsOnCtrlQ(desk);
+  // Let go on, the bus hands the screen saver what was asked while it stood still.
+  daemon.resume();
+  EXPECT_TRUE(waitFor([&] {
+    return readFile(desk.saverLog).find("Inhibit\tKorvessan\tPlaying a cut") != std::string::npos;
+  })) << readFile(desk.saverLog);
+  ChildProcesses::stop(saver.pid(), ChildProcesses::firmly);
 }
 
 TEST(SessionBusDesktop, ABusThatAnswersLateHoldsNotTheWindowAndTheCountGoesOutOnceItDoes) {

@@ -181,9 +181,12 @@ TEST_F(StoppedBusTest, CallsSignalsAndListeningNeverHoldTheLoopAndTheConnectionO
   DesktopLauncherEntry launcher(*bus);
   launcher.show(2);
   DesktopNotifications notifications(*bus);
+  notifications.post({"Night Ferry is delivered", "Cut 1 · 1 file in Delivery", {}});
   bool turned = false;
   QTimer::singleShot(0, [&] { turned = true; });
   EXPECT_TRUE(spinUntil([&] { return turned; }, 60'000));
+  // The notification is given up on at its limit, said in the log.
+  EXPECT_TRUE(spinUntil([&] { return logText().find("The notification wasn’t shown") != std::string::npos; }, 60'000));
 
   daemon.resume();
   const Answered again = askAndTurn(*bus, busID(), 30s);
