@@ -97,8 +97,17 @@ enum class Reach {
   unknown
 };
 
+// A socket of ours, closed with its last holder.
+struct Socket {
+  int fd;
+  explicit Socket(int descriptor) : fd(descriptor) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { ::close(fd); }
+};
+
 struct Knock {
-  int socket = -1;
+  std::shared_ptr<Socket> socket;
   Reach reach = Reach::nothing;
   std::string why;
 };
@@ -109,7 +118,7 @@ Knock knock(const std::string& address) {
   Knock last;
   last.why = "nothing listens at " + address;
   for (const Place& place : places(address)) {
-    if (place.transport != "unix") return {-1, Reach::unknown, {}};
+    if (place.transport != "unix") return {nullptr, Reach::unknown, {}};
     sockaddr_un at{};
     at.sun_family = AF_UNIX;
     socklen_t length = 0;
@@ -122,15 +131,15 @@ Knock knock(const std::string& address) {
       std::memcpy(at.sun_path + 1, name->second.data(), name->second.size());
       length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name->second.size());
     } else {
-      return {-1, Reach::unknown, {}};
+      return {nullptr, Reach::unknown, {}};
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return {-1, Reach::nothing, std::strerror(errno)};
+    if (fd < 0) return {nullptr, Reach::nothing, std::strerror(errno)};
+    auto socket = std::make_shared<Socket>(fd);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&at), length) == 0 || errno == EINPROGRESS)
-      return {fd, Reach::taken, {}};
+      return {socket, Reach::taken, {}};
     const int error = errno;
-    ::close(fd);
-    if (error == EAGAIN) return {-1, Reach::full, {}};
+    if (error == EAGAIN) return {nullptr, Reach::full, {}};
     last.why = std::string(std::strerror(error)) + " at " + address;
   }
   return last;
@@ -246,7 +255,10 @@ Heard greet(int socket, const Wake& wake) {
       readUntil(
           socket, got, [](const std::string& s) { return s.find("\r\n") != std::string::npos; }, wake, woken);
   if (woken) return Heard::ended;
-  if (!authorised || got.rfind("OK ", 0) != 0) return Heard::refused;
+  if (!authorised) return Heard::refused;
+  // It answered in a way of its own (another mechanism): it listens, and Qt's
+  // library, which speaks every mechanism, is left to agree with it.
+  if (got.rfind("OK ", 0) != 0) return Heard::answered;
   got.clear();
   const bool said = sendAll(socket, "BEGIN\r\n" + hello(), wake, woken) &&
                     readUntil(
@@ -435,7 +447,7 @@ void DesktopBus::open() {
   QTimer::singleShot(patience_, this, [this, generation] { keptStill(generation); });
   link_->add([link = link_, generation, address, knock, wake, name = connectionName()] {
     Heard heard = Heard::unprobed;
-    int socket = knock.socket;
+    std::shared_ptr<busGreeting::Socket> socket = knock.socket;
     if (knock.reach == busGreeting::Reach::full) {
       // Taken in turn once it accepts again.
       busGreeting::Knock again = knock;
@@ -447,9 +459,9 @@ void DesktopBus::open() {
               : again.reach == busGreeting::Reach::full    ? Heard::ended
                                                            : Heard::unprobed;
     }
-    if (socket >= 0) {
-      heard = busGreeting::greet(socket, *wake);
-      ::close(socket);
+    if (socket) {
+      heard = busGreeting::greet(socket->fd, *wake);
+      socket.reset();
     }
     {
       std::lock_guard held(link->lock);
@@ -457,7 +469,7 @@ void DesktopBus::open() {
     }
     if (heard == Heard::ended) return;
     if (heard == Heard::refused) {
-      link->tell([generation](DesktopBus& bus) { bus.failed(generation, "it refused our greeting"); });
+      link->tell([generation](DesktopBus& bus) { bus.failed(generation, "it closed the connection it had taken"); });
       return;
     }
     const QString named = QString::fromStdString(address);
@@ -488,6 +500,7 @@ void DesktopBus::connected(std::uint64_t generation, QDBusConnection connection)
     return;
   }
   connection_ = std::move(connection);
+  if (state_ == State::silent) sayOnce("The session bus at " + address_.toStdString() + " answered after all.");
   setState(State::connected);
   for (const auto& hook : hooks_) subscribe(hook);
   for (const QDBusMessage& signal : unsent_) connection_.send(signal);
@@ -522,7 +535,6 @@ void DesktopBus::keptStill(std::uint64_t generation) {
   setState(State::silent);
   sayOnce("The session bus at " + address_.toStdString() + " took the connection and hasn’t answered in " +
           spokenTime(patience_) + ": " + busFeatures + " until it does.");
-  unsent_.clear();
   std::vector<std::uint64_t> waiting;
   for (const auto& [id, call] : calls_)
     if (!call->started) waiting.push_back(id);
@@ -614,11 +626,11 @@ void DesktopBus::send(const QDBusMessage& signal) {
       connection_.send(signal);
       break;
     case State::connecting:
-      // Only the latest few matter once the bus answers.
+    case State::silent:
+      // Only the latest few matter once the bus answers, however late.
       if (unsent_.size() >= 32) unsent_.erase(unsent_.begin());
       unsent_.push_back(signal);
       break;
-    case State::silent:
     case State::absent:
       break;
   }
@@ -674,8 +686,7 @@ bool DesktopBus::greetBeforeStart(std::chrono::milliseconds limit) {
   auto greeting = std::make_shared<Greeting>();
   if (knock.reach == busGreeting::Reach::taken) {
     std::thread([greeting, socket = knock.socket] {
-      const Heard heard = busGreeting::greet(socket, greeting->wake);
-      ::close(socket);
+      const Heard heard = busGreeting::greet(socket->fd, greeting->wake);
       std::lock_guard held(greeting->lock);
       greeting->heard = heard;
       greeting->done.notify_all();

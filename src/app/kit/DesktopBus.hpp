@@ -90,7 +90,8 @@ public:
   // The same, waited for with the window drawing (user input waits), at
   // most `limit`.
   QDBusMessage ask(const QDBusMessage& message, std::chrono::milliseconds limit);
-  // A signal of ours: kept until the bus answers, dropped when it never does.
+  // A signal of ours: the latest few are kept until the bus answers, however
+  // late; dropped when there is no bus.
   void send(const QDBusMessage& signal);
   // `heard` runs on this object's thread for every such signal the bus
   // brings, from its first answer on, while `context` lives.

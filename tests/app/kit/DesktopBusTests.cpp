@@ -225,36 +225,59 @@ public Q_SLOTS:
 };
 
 TEST(LateBusTest, WhatIsAskedWhileTheBusIsLateGoesOutWhenItAnswers) {
-  AppPlaces places;
-  SessionBus daemon;
-  HeldBus late(daemon.address());
-  QDBusConnection listening = QDBusConnection::connectToBus(QString::fromStdString(daemon.address()), "late-listener");
-  ASSERT_TRUE(listening.isConnected());
-  Heard heard;
-  ASSERT_TRUE(listening.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &heard,
-                                SLOT(onSignal(QDBusMessage))));
-  {
-    DesktopBus bus(QString::fromStdString(late.address()));
-    bus.setPatience(60s);
-    std::optional<QDBusMessage> reply;
-    bus.call(busID(), 60s, &bus, [&](const QDBusMessage& r) { reply = r; });
-    DesktopLauncherEntry(bus).show(4);
-    // Nothing has answered yet: the loop turns, the call waits.
-    bool turned = false;
-    QTimer::singleShot(0, [&] { turned = true; });
-    ASSERT_TRUE(spinUntil([&] { return turned; }, 60'000));
-    EXPECT_FALSE(reply);
-    EXPECT_EQ(bus.state(), DesktopBus::State::connecting);
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds patience;
+    // Whether a call made before the answer waits for it.
+    bool callWaits;
+  };
+  for (const Case& c :
+       {Case{"answered within its patience", 60s, true}, Case{"answered past its patience", 200ms, false}}) {
+    SCOPED_TRACE(c.name);
+    AppPlaces places;
+    SessionBus daemon;
+    HeldBus late(daemon.address());
+    QDBusConnection listening =
+        QDBusConnection::connectToBus(QString::fromStdString(daemon.address()), "late-listener");
+    ASSERT_TRUE(listening.isConnected());
+    Heard heard;
+    ASSERT_TRUE(listening.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &heard,
+                                  SLOT(onSignal(QDBusMessage))));
+    {
+      DesktopBus bus(QString::fromStdString(late.address()));
+      bus.setPatience(c.patience);
+      if (!c.callWaits) ASSERT_TRUE(spinUntil([&] { return bus.state() == DesktopBus::State::silent; }, 60'000));
+      std::optional<QDBusMessage> reply;
+      bus.call(busID(), 60s, &bus, [&](const QDBusMessage& r) { reply = r; });
+      DesktopLauncherEntry(bus).show(4);
+      // Nothing has answered yet: the loop turns; the call waits, or fails at once once the bus is silent.
+      bool turned = false;
+      QTimer::singleShot(0, [&] { turned = true; });
+      ASSERT_TRUE(spinUntil([&] { return turned; }, 60'000));
+      if (c.callWaits) {
+        EXPECT_FALSE(reply);
+      } else {
+        ASSERT_TRUE(spinUntil([&] { return reply.has_value(); }, 60'000));
+        EXPECT_EQ(reply->type(), QDBusMessage::ErrorMessage);
+        reply.reset();
+        bus.call(busID(), 60s, &bus, [&](const QDBusMessage& r) { reply = r; });
+      }
 
-    late.answer();
-    ASSERT_TRUE(spinUntil([&] { return reply.has_value(); }, 60'000));
-    EXPECT_EQ(reply->type(), QDBusMessage::ReplyMessage) << reply->errorMessage().toStdString();
-    EXPECT_EQ(bus.state(), DesktopBus::State::connected);
-    ASSERT_TRUE(spinUntil([&] { return !heard.signals_.empty(); }, 60'000)) << "the count kept meanwhile never went";
-    ASSERT_EQ(heard.signals_.back().arguments().size(), 2);
-    EXPECT_EQ(heard.signals_.back().arguments()[0].toString(), DesktopLauncherEntry::applicationURI());
+      late.answer();
+      ASSERT_TRUE(spinUntil([&] { return bus.state() == DesktopBus::State::connected; }, 60'000));
+      if (!c.callWaits) {
+        ASSERT_TRUE(spinUntil([&] { return reply.has_value(); }, 60'000));
+        reply.reset();
+        bus.call(busID(), 60s, &bus, [&](const QDBusMessage& r) { reply = r; });
+      }
+      ASSERT_TRUE(spinUntil([&] { return reply.has_value(); }, 60'000));
+      EXPECT_EQ(reply->type(), QDBusMessage::ReplyMessage) << reply->errorMessage().toStdString();
+      ASSERT_TRUE(spinUntil([&] { return !heard.signals_.empty(); }, 60'000)) << "the count kept meanwhile never went";
+      ASSERT_EQ(heard.signals_.back().arguments().size(), 2);
+      EXPECT_EQ(heard.signals_.back().arguments()[0].toString(), DesktopLauncherEntry::applicationURI());
+    }
+    QDBusConnection::disconnectFromBus("late-listener");
   }
-  QDBusConnection::disconnectFromBus("late-listener");
 }
 
 TEST(NoBusTest, WithNothingAtTheAddressCallsFailAtTheNextTurnAndTheLogSaysSoOnce) {
