@@ -202,6 +202,36 @@ TEST(SessionBusDesktop, PlayingWhileTheBusIsStoppedKeepsThePictureGoingAndTheQui
   ChildProcesses::stop(saver.pid(), ChildProcesses::firmly);
 }
 
+// On GNOME, Qt's GTK theme would put GTK's file chooser in place of Qt's own
+// panel, and GTK asks the bus for its document portal as the chooser is
+// made: the footage panel is the kit's, and opens while the bus stands still.
+TEST(SessionBusDesktop, UnderGnomesThemeTheFootagePanelOpensWhileTheBusIsStopped) {
+  SessionBus daemon;
+  DesktopSession desk;
+  desk.sessionBus = false;
+  desk.extraEnvironment = {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "dconf"}};
+  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = daemon.address();
+  const fs::path take = desk.root / "harbour.mov";
+  ASSERT_EQ(makeTestPattern(take, 4).termination.status, 0);
+  filmOfOneTake(desk.film, take, 4).store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
+      << "the film never showed";
+
+  daemon.pause();
+  desk.key("ctrl+i");
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); }, 90s);
+  ASSERT_TRUE(title) << "no panel came";
+  EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
+  desk.key("Escape");
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }));
+  quitsOnCtrlQ(desk);
+  daemon.resume();
+}
+
 TEST(SessionBusDesktop, ABusThatAnswersLateHoldsNotTheWindowAndTheCountGoesOutOnceItDoes) {
   SessionBus daemon;
   HeldBus late(daemon.address());

@@ -152,6 +152,11 @@ int runApplication(int argc, char** argv) {
   // session bus on this thread: a bus that takes the connection and never
   // answers would hold the window.
   const bool busKeptStill = DesktopBus::greetBeforeStart(std::chrono::seconds(1));
+  // The panels are Qt's own, drawn in the kit's colours, on every desktop:
+  // GTK's file chooser, which Qt's GTK theme would show in their place, asks
+  // the session bus for its document portal on this thread as it is made, and
+  // a bus that keeps still holds the window for as long as it waits.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   // A widgets application, for the print panel.
   QApplication application(argc, argv);
   if (busKeptStill) DesktopBus::turnQtAway();
