@@ -340,7 +340,7 @@ struct DesktopBus::Call {
 };
 
 struct DesktopBus::Hook {
-  QString service, path, interface, name;
+  QString path, interface, name;
   DesktopBusHearing* relay = nullptr;
 };
 
@@ -636,8 +636,8 @@ void DesktopBus::send(const QDBusMessage& signal) {
   }
 }
 
-void DesktopBus::listen(const QString& service, const QString& path, const QString& interface, const QString& name,
-                        QObject* context, std::function<void(const QDBusMessage&)> heard) {
+void DesktopBus::listen(const QString& path, const QString& interface, const QString& name, QObject* context,
+                        std::function<void(const QDBusMessage&)> heard) {
   follow();
   // Hooks whose listener went are let go, after any listening still queued for them.
   for (auto at = hooks_.begin(); at != hooks_.end();) {
@@ -650,7 +650,6 @@ void DesktopBus::listen(const QString& service, const QString& path, const QStri
     at = hooks_.erase(at);
   }
   auto hook = std::make_shared<Hook>();
-  hook->service = service;
   hook->path = path;
   hook->interface = interface;
   hook->name = name;
@@ -660,11 +659,12 @@ void DesktopBus::listen(const QString& service, const QString& path, const QStri
 }
 
 void DesktopBus::subscribe(const std::shared_ptr<Hook>& hook) {
-  // The bus library asks who owns the service before it listens: off this
-  // thread, since a bus that stopped meanwhile would hold that question.
+  // Off this thread: the bus library hands the match rule to a thread of its
+  // own and waits until it is taken.
   link_->add([connection = connection_, hook] {
-    QDBusConnection(connection)
-        .connect(hook->service, hook->path, hook->interface, hook->name, hook->relay, SLOT(heard(QDBusMessage)));
+    QDBusConnection bus(connection);
+    if (bus.isConnected())
+      bus.connect(QString(), hook->path, hook->interface, hook->name, hook->relay, SLOT(heard(QDBusMessage)));
   });
 }
 

@@ -94,9 +94,13 @@ public:
   // late; dropped when there is no bus.
   void send(const QDBusMessage& signal);
   // `heard` runs on this object's thread for every such signal the bus
-  // brings, from its first answer on, while `context` lives.
-  void listen(const QString& service, const QString& path, const QString& interface, const QString& name,
-              QObject* context, std::function<void(const QDBusMessage&)> heard);
+  // brings, from whichever sender, from its first answer on, while `context`
+  // lives. Qt's library would ask the bus who owns a service named here, on
+  // its own thread while holding the connection (a bus that stops then holds
+  // every call after it, and one that has gone ends the process): the sender
+  // is the listener's to check, as `QDBusMessage::service()`.
+  void listen(const QString& path, const QString& interface, const QString& name, QObject* context,
+              std::function<void(const QDBusMessage&)> heard);
   // Turns the loop until every call under way is answered, at most `limit`:
   // what a process about to end still owes the desktop (a hold to give back).
   void finish(std::chrono::milliseconds limit);

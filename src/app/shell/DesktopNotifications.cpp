@@ -16,12 +16,13 @@ constexpr std::chrono::milliseconds serverLimit{5000};
 }  // namespace
 
 DesktopNotifications::DesktopNotifications(DesktopBus& bus, QObject* parent) : QObject(parent), bus_(bus) {
-  bus_.listen(service, path, service, QStringLiteral("ActionInvoked"), this, [this](const QDBusMessage& signal) {
+  // Only the server that showed a notification speaks for it.
+  bus_.listen(path, service, QStringLiteral("ActionInvoked"), this, [this](const QDBusMessage& signal) {
     const QVariantList a = signal.arguments();
-    if (a.size() >= 2) onActionInvoked(a[0].toUInt(), a[1].toString());
+    if (a.size() >= 2) onActionInvoked(signal.service(), a[0].toUInt(), a[1].toString());
   });
-  bus_.listen(service, path, service, QStringLiteral("NotificationClosed"), this, [this](const QDBusMessage& signal) {
-    if (!signal.arguments().isEmpty()) onClosed(signal.arguments().constFirst().toUInt());
+  bus_.listen(path, service, QStringLiteral("NotificationClosed"), this, [this](const QDBusMessage& signal) {
+    if (!signal.arguments().isEmpty()) onClosed(signal.service(), signal.arguments().constFirst().toUInt());
   });
 }
 
@@ -47,7 +48,7 @@ void DesktopNotifications::post(const NotificationRequest& request) {
       KorvessanLog::warning("The notification wasn’t shown: " + reply.errorMessage().toStdString(), "app");
       return;
     }
-    posted_[reply.arguments().constFirst().toUInt()] = hints;
+    posted_[reply.arguments().constFirst().toUInt()] = {reply.service(), hints};
   });
 }
 
@@ -58,16 +59,16 @@ void DesktopNotifications::askServer(std::function<void()> answered) {
   });
 }
 
-void DesktopNotifications::onActionInvoked(uint id, const QString& action) {
+void DesktopNotifications::onActionInvoked(const QString& sender, uint id, const QString& action) {
   auto it = posted_.find(id);
-  if (it == posted_.end() || action != QStringLiteral("default")) return;
-  auto hints = it->second;
+  if (it == posted_.end() || it->second.server != sender || action != QStringLiteral("default")) return;
+  auto hints = it->second.hints;
   posted_.erase(it);
   Q_EMIT activated(hints["film"], hints["room"]);
 }
 
-void DesktopNotifications::onClosed(uint id) {
-  posted_.erase(id);
+void DesktopNotifications::onClosed(const QString& sender, uint id) {
+  if (auto it = posted_.find(id); it != posted_.end() && it->second.server == sender) posted_.erase(it);
 }
 
 }  // namespace korvessan

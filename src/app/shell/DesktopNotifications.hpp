@@ -36,11 +36,17 @@ Q_SIGNALS:
   void activated(const std::string& film, const std::string& room);
 
 private:
-  void onActionInvoked(uint id, const QString& action);
-  void onClosed(uint id);
+  void onActionInvoked(const QString& sender, uint id, const QString& action);
+  void onClosed(const QString& sender, uint id);
 
+  // A notification shown: the server that showed it (its name on the bus)
+  // and the hints it was posted with.
+  struct Posted {
+    QString server;
+    std::map<std::string, std::string> hints;
+  };
   DesktopBus& bus_;
-  std::map<uint, std::map<std::string, std::string>> posted_;
+  std::map<uint, Posted> posted_;
 };
 
 }  // namespace korvessan

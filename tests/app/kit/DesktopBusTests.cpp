@@ -213,6 +213,27 @@ TEST_F(StoppedBusTest, KeepingAwakeFallsBackToLogindAndAProcessAboutToEndWaitsOn
   EXPECT_EQ(bus->callsUnderWay(), 1);
 }
 
+// The daemon ends once the connection is made: what is asked after fails at
+// once, a listener added then costs nothing, and the process goes on.
+TEST(GoneBusTest, WhatIsAskedOfABusThatWentFailsAtOnceAndListeningCostsNothing) {
+  AppPlaces places;
+  std::optional<SessionBus> daemon;
+  daemon.emplace();
+  DesktopBus bus(QString::fromStdString(daemon->address()));
+  ASSERT_TRUE(spinUntil([&] { return bus.state() == DesktopBus::State::connected; }, 60'000));
+  daemon.reset();
+  const Answered a = askAndTurn(bus, busID(), 30s);
+  ASSERT_TRUE(a.reply);
+  EXPECT_EQ(a.reply->errorName(), "org.freedesktop.DBus.Error.Disconnected");
+  EXPECT_TRUE(a.loopTurnedFirst);
+  DesktopNotifications notifications(bus);
+  notifications.post({"Night Ferry is delivered", "Cut 1 · 1 file in Delivery", {}});
+  DesktopKeepAwake awake(bus);
+  awake.set(true);
+  EXPECT_TRUE(spinUntil([&] { return awake.holder() == DesktopKeepAwake::Holder::idleInhibitor; }, 60'000));
+  EXPECT_TRUE(spinUntil([&] { return logText().find("The notification wasn’t shown") != std::string::npos; }, 60'000));
+}
+
 // --- A bus that answers late ----------------------------------------------------------
 
 // Every signal of one interface on the real bus.
