@@ -1,13 +1,15 @@
 #pragma once
 
 // A private session bus for one test: dbus-daemon in its own process group,
-// its address read from its first line; stopped at the end.
+// its address read from its first line; paused and resumed when a test
+// asks; stopped at the end.
 
 #include "core/support/ChildProcesses.hpp"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,15 +44,28 @@ public:
     address_ = readLine(daemon_.output(), std::chrono::seconds(30));
     EXPECT_FALSE(address_.empty()) << "dbus-daemon gave no address";
   }
-  ~SessionBus() { ChildProcesses::stop(daemon_.pid(), ChildProcesses::firmly); }
+  ~SessionBus() {
+    if (paused_) resume();
+    ChildProcesses::stop(daemon_.pid(), ChildProcesses::firmly);
+  }
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
 
   const std::string& address() const { return address_; }
+  // The daemon stopped where it stands, as a wedged one is, and let go on.
+  void pause() {
+    daemon_.signal(SIGSTOP);
+    paused_ = true;
+  }
+  void resume() {
+    daemon_.signal(SIGCONT);
+    paused_ = false;
+  }
 
 private:
   ChildProcess daemon_{nullptr};
   std::string address_;
+  bool paused_ = false;
 };
 
 }  // namespace korvessan::testing

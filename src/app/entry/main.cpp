@@ -1,5 +1,6 @@
 // The application's entry: single instance, launch steps, the main window.
 #include "app/entry/SingleInstance.hpp"
+#include "app/kit/DesktopBus.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/models/AppModel.hpp"
@@ -147,8 +148,18 @@ int runApplication(int argc, char** argv) {
     }
   }
 
+  // Before the application object, whose desktop theme may greet the
+  // session bus on this thread: a bus that takes the connection and never
+  // answers would hold the window.
+  const bool busKeptStill = DesktopBus::greetBeforeStart(std::chrono::seconds(1));
+  // The panels are Qt's own, drawn in the kit's colours, on every desktop:
+  // GTK's file chooser, which Qt's GTK theme would show in their place, asks
+  // the session bus for its document portal on this thread as it is made, and
+  // a bus that keeps still holds the window for as long as it waits.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   // A widgets application, for the print panel.
   QApplication application(argc, argv);
+  if (busKeptStill) DesktopBus::turnQtAway();
   // What still hangs from the application at the end (the interface's
   // pieces the engine left behind, caches) is let go, not destroyed: the
   // application lets go of the screen and its fonts before its children,

@@ -3,8 +3,6 @@
 #include "core/support/KorvessanLog.hpp"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 
 namespace korvessan {
 
@@ -17,9 +15,12 @@ const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 // The name the screen saver lists as holding it off.
 const QString kApplication = QStringLiteral("Korvessan");
 
+// A release the screen saver is still to hear is waited for this long at the most.
+constexpr std::chrono::milliseconds keepAwakeReleaseLimit{2000};
+
 }  // namespace
 
-DesktopKeepAwake::DesktopKeepAwake(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+DesktopKeepAwake::DesktopKeepAwake(DesktopBus& bus, QObject* parent) : QObject(parent), bus_(bus) {}
 
 DesktopKeepAwake::~DesktopKeepAwake() {
   release();
@@ -36,7 +37,7 @@ void DesktopKeepAwake::set(bool on) {
   if (on == wanted_) return;
   wanted_ = on;
   if (!on) {
-    unInhibit(false);
+    unInhibit();
     if (idle_) {
       idle_.reset();
       Q_EMIT holderChanged();
@@ -45,25 +46,32 @@ void DesktopKeepAwake::set(bool on) {
     return;
   }
   if (asked_ || cookie_ || idle_) return;
-  if (!bus_.isConnected()) {
+  if (bus_.state() == DesktopBus::State::absent || bus_.state() == DesktopBus::State::silent) {
     holdIdle();
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
   call << kApplication << reason_;
-  // Bounded, since a release waits for it: a screen saver this slow is taken for none.
-  asked_ = new QDBusPendingCallWatcher(bus_.asyncCall(call, 10'000), this);
-  connect(asked_, &QDBusPendingCallWatcher::finished, this, &DesktopKeepAwake::inhibited);
+  auto asked = std::make_shared<Asked>();
+  asked->asker = this;
+  asked_ = asked;
+  bus_.call(call, answerLimit, &bus_, [asked, bus = &bus_](const QDBusMessage& reply) {
+    if (asked->asker) {
+      asked->asker->inhibited(reply);
+      return;
+    }
+    // Its asker went first: a hold granted now is given back at once.
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+      giveBack(*bus, reply.arguments().constFirst().toUInt());
+  });
   Q_EMIT holderChanged();
 }
 
-void DesktopKeepAwake::inhibited(QDBusPendingCallWatcher* call) {
-  call->deleteLater();
-  asked_ = nullptr;
-  QDBusPendingReply<uint> reply = *call;
-  if (reply.isError()) {
+void DesktopKeepAwake::inhibited(const QDBusMessage& reply) {
+  asked_.reset();
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
     if (wanted_) {
-      KorvessanLog::info("No screen saver answered (" + reply.error().name().toStdString() +
+      KorvessanLog::info("No screen saver answered (" + reply.errorName().toStdString() +
                              "); playback keeps the machine awake through logind.",
                          "app");
       holdIdle();
@@ -72,9 +80,9 @@ void DesktopKeepAwake::inhibited(QDBusPendingCallWatcher* call) {
     }
     return;
   }
-  cookie_ = reply.value();
+  cookie_ = reply.arguments().constFirst().toUInt();
   // Stopped while the screen saver was still answering: give it back at once.
-  if (!wanted_) unInhibit(false);
+  if (!wanted_) unInhibit();
   Q_EMIT holderChanged();
 }
 
@@ -83,31 +91,28 @@ void DesktopKeepAwake::holdIdle() {
   Q_EMIT holderChanged();
 }
 
-void DesktopKeepAwake::unInhibit(bool wait) {
-  if (!cookie_) return;
+void DesktopKeepAwake::giveBack(DesktopBus& bus, uint cookie) {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
-  call << *cookie_;
+  call << cookie;
+  // Asked with an answer, so a process about to end knows when it was heard.
+  bus.call(call, keepAwakeReleaseLimit, &bus, {});
+}
+
+void DesktopKeepAwake::unInhibit() {
+  if (!cookie_) return;
+  giveBack(bus_, *cookie_);
   cookie_.reset();
-  if (wait)
-    bus_.call(call, QDBus::Block, 2000);
-  else
-    bus_.asyncCall(call);
   Q_EMIT holderChanged();
 }
 
 void DesktopKeepAwake::release() {
   wanted_ = false;
-  // A process ending before the answer came would leave the hold behind it.
+  // The answer, when it comes, finds no asker and gives the hold back.
   if (asked_) {
-    // The call's own wait: the watcher's would answer through `inhibited`,
-    // whose release is sent without waiting.
-    asked_->QDBusPendingCall::waitForFinished();
-    QDBusPendingReply<uint> reply = *asked_;
-    if (!reply.isError()) cookie_ = reply.value();
-    delete asked_;
-    asked_ = nullptr;
+    asked_->asker = nullptr;
+    asked_.reset();
   }
-  unInhibit(true);
+  unInhibit();
   idle_.reset();
 }
 

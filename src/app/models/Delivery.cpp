@@ -33,8 +33,9 @@ int Delivery::doneCount() const {
 }
 
 bool Delivery::isRunning() const {
-  return std::any_of(items_.begin(), items_.end(),
-                     [](const Item& i) { return i.state.phase == Phase::queued || i.state.phase == Phase::writing; });
+  return unfinished_ || std::any_of(items_.begin(), items_.end(), [](const Item& i) {
+           return i.state.phase == Phase::queued || i.state.phase == Phase::writing;
+         });
 }
 
 std::vector<Delivery::Item> Delivery::failed() const {
@@ -180,6 +181,7 @@ void Delivery::run(const ReviewCut& cut, bool desktopLink) {
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].state.phase == Phase::queued) work.push_back({i, items_[i].output, items_[i].url});
 
+  unfinished_ = true;
   QPointer<Delivery> self(this);
   std::shared_ptr<ToolRuntime> runtime = film_.sharedRuntime();
   std::shared_ptr<std::stop_source> stop = stop_;
@@ -190,7 +192,7 @@ void Delivery::run(const ReviewCut& cut, bool desktopLink) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, apply = std::move(apply)] {
-          if (self) apply(*self);
+          if (self) self->receive(apply);
         },
         Qt::QueuedConnection);
   };
@@ -246,11 +248,36 @@ void Delivery::run(const ReviewCut& cut, bool desktopLink) {
   });
 }
 
+void Delivery::receive(std::function<void(Delivery&)> result) {
+  if (!holding_) {
+    result(*this);
+    return;
+  }
+  held_.push_back(std::move(result));
+}
+
+bool Delivery::applyHeld() {
+  if (held_.empty()) return false;
+  auto next = std::move(held_.front());
+  held_.pop_front();
+  next(*this);
+  return true;
+}
+
+void Delivery::endRun() {
+  if (!unfinished_) return;
+  unfinished_ = false;
+  film_.partChanged();
+}
+
 void Delivery::finish(const ReviewCut& cut, bool desktopLink) {
   std::vector<std::string> paths;
   for (const auto& item : items_)
     if (item.state.phase == Phase::done) paths.push_back(item.url.string());
-  if (paths.empty()) return;
+  if (paths.empty()) {
+    endRun();
+    return;
+  }
   const bool anyFailed = !failed().empty();
   if (ToolRuntime* runtime = film_.runtime()) {
     try {
@@ -274,6 +301,10 @@ void Delivery::finish(const ReviewCut& cut, bool desktopLink) {
     }
     film_.refresh(true);
   }
+  // The run ends once what it delivered is recorded and read back: a
+  // retry's room brings the delivered panel back with the new files, never
+  // the last run's.
+  endRun();
   setShowChecklist(false);
   if (desktopLink && folder_) makeDesktopLink(*folder_, filmName() + " Delivery");
   const std::string headline =

@@ -11,7 +11,9 @@
 
 #include <QObject>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,6 +55,10 @@ public:
   const std::optional<Size>& size() const { return size_; }
   bool showChecklist() const { return showChecklist_; }
   int doneCount() const;
+  // While an item is queued or being written, and until the run that wrote
+  // it has recorded what it delivered: its results come back one message at
+  // a time, and between the last item's and the finish the room would show
+  // the delivered panel with the files of the run before.
   bool isRunning() const;
   std::vector<Item> failed() const;
   void setShowChecklist(bool value);
@@ -74,6 +80,12 @@ public:
   // Cancels the run: the export waited for and everything after it stop.
   void stop();
 
+  // For tests: the run's results wait, in their order, until `applyHeld`
+  // applies the next (answering whether one waited), so the film can be
+  // looked at between two of them.
+  void holdResults(bool hold) { holding_ = hold; }
+  bool applyHeld();
+
   // The free file for one output: see DeliveryNames::uniqueURL.
   static std::filesystem::path uniqueURL(const std::filesystem::path& folder, const std::string& film,
                                          const DeliveryOutput& output, const std::set<std::string>& taken);
@@ -92,6 +104,8 @@ private:
   void run(const ReviewCut& cut, bool desktopLink);
   void finish(const ReviewCut& cut, bool desktopLink);
   void setState(size_t index, State state);
+  void receive(std::function<void(Delivery&)> result);
+  void endRun();
   std::string filmName() const;
 
   FilmModel& film_;
@@ -99,7 +113,11 @@ private:
   std::optional<std::filesystem::path> folder_;
   std::optional<Size> size_;
   bool showChecklist_ = false;
+  // A run's thread has been started and its finish hasn't come back yet.
+  bool unfinished_ = false;
   std::shared_ptr<std::stop_source> stop_;
+  bool holding_ = false;
+  std::deque<std::function<void(Delivery&)>> held_;
 };
 
 }  // namespace korvessan

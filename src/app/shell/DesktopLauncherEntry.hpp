@@ -4,6 +4,8 @@
 // manager, Ubuntu's dock and the others that read it): the launcher-entry
 // signal on the session bus, naming the application by its desktop entry.
 
+#include "app/kit/DesktopBus.hpp"
+
 #include <QString>
 
 namespace korvessan {
@@ -13,14 +15,13 @@ public:
   // The application's desktop entry, `<id>.desktop`, installed with it.
   static constexpr const char* desktopID = "korvessan";
 
-  // On the session bus, or on the bus at `address` when one is given.
-  explicit DesktopLauncherEntry(QString address = {});
-  ~DesktopLauncherEntry();
+  // On `bus`, which outlives it.
+  explicit DesktopLauncherEntry(DesktopBus& bus = DesktopBus::shared()) : bus_(bus) {}
   DesktopLauncherEntry(const DesktopLauncherEntry&) = delete;
   DesktopLauncherEntry& operator=(const DesktopLauncherEntry&) = delete;
 
   // Shows the count, or takes it away at 0 and below. Sent without waiting;
-  // without a session bus nothing is sent.
+  // without a bus that answers nothing is sent.
   void show(int count);
 
   // "application://<desktop id>.desktop", from the id the application gives.
@@ -29,9 +30,7 @@ public:
   static QString objectPath();
 
 private:
-  QString address_;
-  QString connection_;
-  bool connected_ = false;
+  DesktopBus& bus_;
 };
 
 }  // namespace korvessan

@@ -2,10 +2,7 @@
 
 #include "core/support/KorvessanLog.hpp"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QVariantMap>
 
 namespace korvessan {
@@ -14,18 +11,19 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
-// A connection of our own: the shared session connection holds back signals
-// until the main loop has started.
-QDBusConnection bus() {
-  return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("korvessan-notifications"));
-}
+// A notification server this slow is taken for none.
+constexpr std::chrono::milliseconds serverLimit{5000};
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
-  auto connection = bus();
-  connection.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
-                     SLOT(onActionInvoked(uint, QString)));
-  connection.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+DesktopNotifications::DesktopNotifications(DesktopBus& bus, QObject* parent) : QObject(parent), bus_(bus) {
+  // Only the server that showed a notification speaks for it.
+  bus_.listen(path, service, QStringLiteral("ActionInvoked"), this, [this](const QDBusMessage& signal) {
+    const QVariantList a = signal.arguments();
+    if (a.size() >= 2) onActionInvoked(signal.service(), a[0].toUInt(), a[1].toString());
+  });
+  bus_.listen(path, service, QStringLiteral("NotificationClosed"), this, [this](const QDBusMessage& signal) {
+    if (!signal.arguments().isEmpty()) onClosed(signal.service(), signal.arguments().constFirst().toUInt());
+  });
 }
 
 QString DesktopNotifications::escapedBody(const std::string& body) {
@@ -45,40 +43,32 @@ void DesktopNotifications::post(const NotificationRequest& request) {
   call << QStringLiteral("Korvessan") << uint(0) << QString() << QString::fromStdString(request.title)
        << escapedBody(request.body) << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints
        << int(-1);
-  // A stuck notification server must never hold up the window.
-  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, 5000), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, hints = request.hints](QDBusPendingCallWatcher* finished) {
-            QDBusPendingReply<uint> reply = *finished;
-            finished->deleteLater();
-            if (reply.isError()) {
-              KorvessanLog::warning("The notification wasn’t shown: " + reply.error().message().toStdString(), "app");
-              return;
-            }
-            posted_[reply.value()] = hints;
-          });
+  bus_.call(call, serverLimit, this, [this, hints = request.hints](const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+      KorvessanLog::warning("The notification wasn’t shown: " + reply.errorMessage().toStdString(), "app");
+      return;
+    }
+    posted_[reply.arguments().constFirst().toUInt()] = {reply.service(), hints};
+  });
 }
 
 void DesktopNotifications::askServer(std::function<void()> answered) {
   auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetServerInformation"));
-  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, 5000), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            if (answered) answered();
-          });
+  bus_.call(call, serverLimit, this, [answered = std::move(answered)](const QDBusMessage&) {
+    if (answered) answered();
+  });
 }
 
-void DesktopNotifications::onActionInvoked(uint id, const QString& action) {
+void DesktopNotifications::onActionInvoked(const QString& sender, uint id, const QString& action) {
   auto it = posted_.find(id);
-  if (it == posted_.end() || action != QStringLiteral("default")) return;
-  auto hints = it->second;
+  if (it == posted_.end() || it->second.server != sender || action != QStringLiteral("default")) return;
+  auto hints = it->second.hints;
   posted_.erase(it);
   Q_EMIT activated(hints["film"], hints["room"]);
 }
 
-void DesktopNotifications::onClosed(uint id, uint) {
-  posted_.erase(id);
+void DesktopNotifications::onClosed(const QString& sender, uint id) {
+  if (auto it = posted_.find(id); it != posted_.end() && it->second.server == sender) posted_.erase(it);
 }
 
 }  // namespace korvessan

@@ -3,6 +3,7 @@
 // Notifications through the desktop's notification server on the session
 // bus. Clicking one hands back the film and room it was posted with.
 
+#include "app/kit/DesktopBus.hpp"
 #include "app/models/PlatformServices.hpp"
 
 #include <QObject>
@@ -17,9 +18,11 @@ namespace korvessan {
 class DesktopNotifications : public QObject {
   Q_OBJECT
 public:
-  explicit DesktopNotifications(QObject* parent = nullptr);
+  // On `bus`, which outlives it.
+  explicit DesktopNotifications(DesktopBus& bus = DesktopBus::shared(), QObject* parent = nullptr);
 
-  // Sent without waiting; a server that doesn't answer is logged.
+  // Sent without waiting; a server that doesn't answer within its limit is
+  // logged.
   void post(const NotificationRequest& request);
 
   // Asks the server who it is; `answered` runs once it answered or failed.
@@ -32,12 +35,18 @@ Q_SIGNALS:
   // The director clicked a notification: its "film" and "room" hints.
   void activated(const std::string& film, const std::string& room);
 
-private Q_SLOTS:
-  void onActionInvoked(uint id, const QString& action);
-  void onClosed(uint id, uint reason);
-
 private:
-  std::map<uint, std::map<std::string, std::string>> posted_;
+  void onActionInvoked(const QString& sender, uint id, const QString& action);
+  void onClosed(const QString& sender, uint id);
+
+  // A notification shown: the server that showed it (its name on the bus)
+  // and the hints it was posted with.
+  struct Posted {
+    QString server;
+    std::map<std::string, std::string> hints;
+  };
+  DesktopBus& bus_;
+  std::map<uint, Posted> posted_;
 };
 
 }  // namespace korvessan

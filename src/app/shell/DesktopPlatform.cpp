@@ -88,6 +88,10 @@ void DesktopPlatform::shutDown() {
   panels_.cancelAll();
   for (auto& [window, panels] : windowPanels_) panels->cancelAll();
   awake_.release();
+  // What the desktop is still owed (a hold on the screen saver to give
+  // back) is heard before the process ends, or given up on: a bus that
+  // keeps still costs the quit two seconds at most.
+  DesktopBus::shared().finish(std::chrono::seconds(2));
 }
 
 AlertAnswer DesktopPlatform::ask(const AlertRequest& request) {

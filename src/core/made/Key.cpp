@@ -12,7 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,8 +31,7 @@ std::string serviceName(defaultService);
 bool helperFound = false;
 std::chrono::milliseconds helperLimit{15000};
 std::optional<fs::path> helperPath;
-// One call at a time into the secret store, as the platform's switch asks.
-std::mutex storeLock;
+std::chrono::milliseconds keyringLimit{5000};
 
 const SecretSchema* schema() {
   static const SecretSchema value = {"app.korvessan.Key",
@@ -51,11 +54,19 @@ std::string label(Role role) {
   return role == Role::app ? "Korvessan · OpenRouter key" : "Korvessan · OpenRouter key (korvessan tool)";
 }
 
+// One item of the store: its role, under the service in force on the
+// calling thread (an override is the thread's own), read before the call
+// goes to the store's thread.
+struct Entry {
+  Role role;
+  std::string service;
+};
+
 struct Attributes {
   GHashTable* table;
-  explicit Attributes(Role role) : table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
-    g_hash_table_insert(table, g_strdup("service"), g_strdup(service().c_str()));
-    g_hash_table_insert(table, g_strdup("account"), g_strdup(std::string(roleName(role)).c_str()));
+  explicit Attributes(const Entry& entry) : table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
+    g_hash_table_insert(table, g_strdup("service"), g_strdup(entry.service.c_str()));
+    g_hash_table_insert(table, g_strdup("account"), g_strdup(std::string(roleName(entry.role)).c_str()));
   }
   ~Attributes() { g_hash_table_unref(table); }
 };
@@ -69,8 +80,8 @@ SecretService* secretService() {
 }
 
 // The role's items, their secrets loaded where unlocked; nothing is unlocked.
-GList* findItems(SecretService* s, Role role, bool loadSecrets) {
-  Attributes attributes(role);
+GList* findItems(SecretService* s, const Entry& entry, bool loadSecrets) {
+  Attributes attributes(entry);
   GError* error = nullptr;
   int flags = SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
   GList* items =
@@ -90,6 +101,88 @@ fs::path runningExecutable() {
   std::error_code error;
   return fs::read_symlink("/proc/self/exe", error);
 }
+
+// The secret store is reached over the session bus, and a bus that takes
+// the connection and never answers (a stopped or wedged dbus-daemon) holds
+// libsecret for as long as it stays so. Its calls run one at a time, as the
+// platform's switch asks, on a thread of their own; a caller waits for one
+// at most the limit. Past it the store counts as not answering, said once
+// in the log, and is passed over at once until that call has ended.
+class KeyringCalls {
+public:
+  static KeyringCalls& shared() {
+    // Never destroyed: a call still held by the bus keeps its thread.
+    static KeyringCalls* keyring = new KeyringCalls;
+    return *keyring;
+  }
+
+  // What `work` gave, when it ran to its end within the limit. It owns all
+  // it touches: a call the caller gave up on may still end later.
+  template <class T>
+  std::optional<T> ask(std::function<T()> work) {
+    auto result = std::make_shared<std::optional<T>>();
+    if (!run([result, work = std::move(work)] { *result = work(); })) return std::nullopt;
+    return *result;
+  }
+
+private:
+  bool run(std::function<void()> work) {
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    std::chrono::milliseconds limit;
+    {
+      std::lock_guard guard(settingsLock);
+      limit = keyringLimit;
+    }
+    std::unique_lock held(lock_);
+    if (held_) return false;
+    if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+    jobs_.push_back(job);
+    changed_.notify_all();
+    if (changed_.wait_for(held, limit, [&] { return job->done; })) return true;
+    job->abandoned = true;
+    held_ = true;
+    if (!said_) {
+      said_ = true;
+      KorvessanLog::warning("The keyring didn’t answer within " + std::to_string(limit.count()) +
+                                " ms (the session bus may have stopped): the key is passed over until it does.",
+                            "made");
+    }
+    return false;
+  }
+
+  struct Job {
+    std::function<void()> work;
+    bool done = false;
+    bool abandoned = false;
+  };
+
+  void serve() {
+    std::unique_lock held(lock_);
+    for (;;) {
+      changed_.wait(held, [&] { return !jobs_.empty(); });
+      std::shared_ptr<Job> job = jobs_.front();
+      jobs_.pop_front();
+      // One whose caller gave up before its turn isn't run at all.
+      if (!job->abandoned) {
+        held.unlock();
+        job->work();
+        held.lock();
+      }
+      job->done = true;
+      // The call that held the store has ended: the next one is tried again.
+      if (job->abandoned) held_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  std::thread thread_;
+  bool held_ = false;
+  bool said_ = false;
+};
 
 }  // namespace
 
@@ -144,12 +237,18 @@ void setHelperLimit(std::chrono::milliseconds limit) {
   helperLimit = limit;
 }
 
-std::optional<std::string> item(Role role) {
-  std::lock_guard guard(storeLock);
+void setKeyringLimit(std::chrono::milliseconds limit) {
+  std::lock_guard guard(settingsLock);
+  keyringLimit = limit;
+}
+
+namespace {
+
+std::optional<std::string> itemNow(const Entry& entry) {
   SecretService* s = secretService();
   if (!s) return std::nullopt;
   std::optional<std::string> key;
-  GList* items = findItems(s, role, true);
+  GList* items = findItems(s, entry, true);
   for (GList* at = items; at && !key; at = at->next) {
     auto* found = static_cast<SecretItem*>(at->data);
     if (secret_item_get_locked(found)) continue;
@@ -166,15 +265,43 @@ std::optional<std::string> item(Role role) {
   return key;
 }
 
-bool exists(Role role) {
-  std::lock_guard guard(storeLock);
+bool existsNow(const Entry& entry) {
   SecretService* s = secretService();
   if (!s) return false;
-  GList* items = findItems(s, role, false);
+  GList* items = findItems(s, entry, false);
   bool any = items != nullptr;
   g_list_free_full(items, g_object_unref);
   g_object_unref(s);
   return any;
+}
+
+void deleteNow(const Entry& entry) {
+  SecretService* s = secretService();
+  if (!s) return;
+  GList* items = findItems(s, entry, false);
+  for (GList* at = items; at; at = at->next) {
+    // Deleting a locked item would ask to unlock it: passed over.
+    if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) continue;
+    GError* error = nullptr;
+    secret_item_delete_sync(static_cast<SecretItem*>(at->data), nullptr, &error);
+    if (error) g_error_free(error);
+  }
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(s);
+}
+
+}  // namespace
+
+std::optional<std::string> item(Role role) {
+  return KeyringCalls::shared()
+      .ask<std::optional<std::string>>([entry = Entry{role, service()}] { return itemNow(entry); })
+      .value_or(std::nullopt);
+}
+
+bool exists(Role role) {
+  return KeyringCalls::shared()
+      .ask<bool>([entry = Entry{role, service()}] { return existsNow(entry); })
+      .value_or(false);
 }
 
 std::optional<std::string> read() {
@@ -189,23 +316,15 @@ bool isSaved() {
 }
 
 void deleteItem(Role role) {
-  std::lock_guard guard(storeLock);
-  SecretService* s = secretService();
-  if (!s) return;
-  GList* items = findItems(s, role, false);
-  for (GList* at = items; at; at = at->next) {
-    // Deleting a locked item would ask to unlock it: passed over.
-    if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) continue;
-    GError* error = nullptr;
-    secret_item_delete_sync(static_cast<SecretItem*>(at->data), nullptr, &error);
-    if (error) g_error_free(error);
-  }
-  g_list_free_full(items, g_object_unref);
-  g_object_unref(s);
+  (void)KeyringCalls::shared().ask<bool>([entry = Entry{role, service()}] {
+    deleteNow(entry);
+    return true;
+  });
 }
 
-void store(const std::string& key, Role role) {
-  std::unique_lock guard(storeLock);
+namespace {
+
+void storeNow(const std::string& key, const Entry& entry) {
   // The secret service's own reason stands where the Mac's status would: its
   // error codes are 0 as often as not and say nothing.
   auto fail = [](int code, const char* problem) {
@@ -237,12 +356,10 @@ void store(const std::string& key, Role role) {
     g_object_unref(s);
     fail(code, problem.c_str());
   }
-  guard.unlock();
-  deleteItem(role);
-  guard.lock();
-  Attributes attributes(role);
+  deleteNow(entry);
+  Attributes attributes(entry);
   SecretValue* value = secret_value_new(key.data(), static_cast<gssize>(key.size()), "text/plain");
-  SecretItem* made = secret_item_create_sync(collection, schema(), attributes.table, label(role).c_str(), value,
+  SecretItem* made = secret_item_create_sync(collection, schema(), attributes.table, label(entry.role).c_str(), value,
                                              SECRET_ITEM_CREATE_REPLACE, nullptr, &error);
   secret_value_unref(value);
   g_object_unref(collection);
@@ -254,6 +371,22 @@ void store(const std::string& key, Role role) {
     fail(code, problem.c_str());
   }
   g_object_unref(made);
+}
+
+}  // namespace
+
+void store(const std::string& key, Role role) {
+  const auto ran = KeyringCalls::shared().ask<std::optional<KorvessanError>>(
+      [key, entry = Entry{role, service()}]() -> std::optional<KorvessanError> {
+        try {
+          storeNow(key, entry);
+        } catch (const KorvessanError& e) {
+          return e;
+        }
+        return std::nullopt;
+      });
+  if (!ran) throw KorvessanError("keychain_failed", "Couldn’t save the key to the keyring (it didn’t answer).");
+  if (*ran) throw **ran;
 }
 
 void save(const std::string& pasted) {

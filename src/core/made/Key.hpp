@@ -35,6 +35,11 @@ void setHelper(std::optional<std::filesystem::path> path);
 // How long the companion may take before "helper_timeout": 15 s unless a
 // test sets it shorter.
 void setHelperLimit(std::chrono::milliseconds limit);
+// How long a call into the secret store is waited for (5 s unless a test
+// sets it shorter): past it the store reads as holding no key, a save fails
+// with "keychain_failed", and until that call ends the store is passed over
+// at once.
+void setKeyringLimit(std::chrono::milliseconds limit);
 
 // The override's key, else KORVESSAN_OPENROUTER_KEY while the service in
 // force is the default, else this role's item. Never fails.

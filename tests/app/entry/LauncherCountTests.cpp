@@ -192,7 +192,8 @@ public Q_SLOTS:
 // launcher entry, on the test's bus.
 class BusPlatform : public FakePlatform {
 public:
-  explicit BusPlatform(const std::string& address) : launcher(QString::fromStdString(address)) {}
+  explicit BusPlatform(const std::string& address) : bus(QString::fromStdString(address)), launcher(bus) {}
+  DesktopBus bus;
   DesktopLauncherEntry launcher;
   void setBadgeCount(int count) override {
     FakePlatform::setBadgeCount(count);
@@ -284,7 +285,9 @@ TEST_F(LauncherCount, TheCountGoesOutOnTheSessionBusForTheApplicationsDesktopEnt
 
 // Without a session bus nothing is sent and nothing fails.
 TEST(LauncherEntry, WithoutABusTheCountIsDroppedQuietly) {
-  DesktopLauncherEntry launcher(QStringLiteral("unix:path=/nonexistent/korvessan-no-bus"));
+  DesktopBus none(QStringLiteral("unix:path=/nonexistent/korvessan-no-bus"));
+  EXPECT_EQ(none.state(), DesktopBus::State::absent);
+  DesktopLauncherEntry launcher(none);
   launcher.show(4);
   launcher.show(0);
   EXPECT_EQ(DesktopLauncherEntry::applicationURI(), "application://korvessan.desktop");

@@ -2,6 +2,7 @@
 // stand-in notification server on it.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/DesktopBus.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/pieces/SystemNotifications.hpp"
@@ -226,7 +227,25 @@ TEST_F(NotificationTest, AQuestionAwayFromTheCutRoomIsNotifiedAndItsClickLeadsTo
   platform.notifications.post({"Notes", "", {{"room", "notes"}, {"film", film.runtime()->store().url().string()}}});
   ASSERT_TRUE(runUntil([&] { return server.shown.size() == 3; }));
   ASSERT_NE(film.writing().notesTab(), NotesTab::questions);
-  // Only the notification's own click counts.
+  // Only the notification's own click counts, from the server that showed
+  // it: another program on the bus saying so is not heard.
+  {
+    auto stranger = QDBusConnection::connectToBus(QString::fromStdString(address), "other-program");
+    QDBusMessage said =
+        QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+    said << uint(3) << QStringLiteral("default");
+    ASSERT_TRUE(stranger.send(said));
+    // Past the bus once that was sent: the application hears the bus after it.
+    stranger.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "GetId"));
+    DesktopBus::shared().ask(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                            "org.freedesktop.DBus", "GetId"),
+                             std::chrono::seconds(10));
+    QCoreApplication::processEvents();
+    EXPECT_NE(film.room(), Room::cut);
+    EXPECT_NE(film.writing().notesTab(), NotesTab::questions);
+    QDBusConnection::disconnectFromBus("other-program");
+  }
   Q_EMIT server.ActionInvoked(3, QStringLiteral("other"));
   Q_EMIT server.ActionInvoked(3, QStringLiteral("default"));
   ASSERT_TRUE(runUntil([&] { return film.room() == Room::cut; }));

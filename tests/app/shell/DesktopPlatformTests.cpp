@@ -3,6 +3,7 @@
 // awake against a stand-in screen saver on a private bus, and how the
 // layer follows the open film.
 #include "app/AppTestSupport.hpp"
+#include "app/kit/DesktopBus.hpp"
 #include "app/kit/DesktopKeepAwake.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
@@ -428,9 +429,8 @@ protected:
     saver = ChildProcesses::launch(how);
     ASSERT_TRUE(spinUntil([&] { return readPlatformFile(log).find("ready\t") != std::string::npos; }, 30'000));
   }
-  QDBusConnection connect(const QString& name) {
-    return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
-  }
+  // The application's own connection to the test's bus.
+  DesktopBus desktop{QString::fromStdString(bus.address())};
   std::vector<std::string> calls() {
     std::vector<std::string> out;
     std::istringstream in(readPlatformFile(log));
@@ -443,7 +443,7 @@ protected:
 TEST_F(KeepAwakeTest, OneHoldWhilePlayingGivenBackOnStopAndWhenItGoes) {
   startScreenSaver();
   {
-    DesktopKeepAwake awake(connect("keep-awake-1"));
+    DesktopKeepAwake awake(desktop);
     awake.set(true);
     awake.set(true);
     ASSERT_TRUE(spinUntil([&] { return awake.holder() == DesktopKeepAwake::Holder::screenSaver; }, 30'000));
@@ -454,17 +454,20 @@ TEST_F(KeepAwakeTest, OneHoldWhilePlayingGivenBackOnStopAndWhenItGoes) {
     EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::none);
     ASSERT_TRUE(spinUntil([&] { return calls().size() == 2; }, 30'000));
     EXPECT_EQ(calls().back(), "UnInhibit\t41");
-    // Played again, then the player goes while playing: the release is heard before it is gone.
+    // Played again, then the player goes while playing: the release goes out
+    // without waiting, and a process about to end waits for it to be heard.
     awake.set(true);
     ASSERT_TRUE(spinUntil([&] { return awake.holder() == DesktopKeepAwake::Holder::screenSaver; }, 30'000));
   }
+  desktop.finish(std::chrono::seconds(30));
+  EXPECT_EQ(desktop.callsUnderWay(), 0);
   EXPECT_EQ(calls(), (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41",
                                                "Inhibit\tKorvessan\tPlaying a cut\t42", "UnInhibit\t42"}));
 }
 
 TEST_F(KeepAwakeTest, StoppedBeforeTheScreenSaverAnsweredItIsGivenBackOnTheAnswer) {
   startScreenSaver();
-  DesktopKeepAwake awake(connect("keep-awake-2"));
+  DesktopKeepAwake awake(desktop);
   awake.set(true);
   EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::asking);
   awake.set(false);
@@ -478,7 +481,7 @@ TEST_F(KeepAwakeTest, StoppedBeforeTheScreenSaverAnsweredItIsGivenBackOnTheAnswe
 TEST_F(KeepAwakeTest, GoingBeforeTheScreenSaverAnsweredGivesTheHoldBack) {
   startScreenSaver();
   {
-    DesktopKeepAwake awake(connect("keep-awake-5"));
+    DesktopKeepAwake awake(desktop);
     awake.set(true);
     EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::asking);
   }
@@ -488,7 +491,7 @@ TEST_F(KeepAwakeTest, GoingBeforeTheScreenSaverAnsweredGivesTheHoldBack) {
 
 TEST_F(KeepAwakeTest, WithNoScreenSaverOnTheBusLogindHoldsInstead) {
   // No stand-in: the bus answers that no one has the name.
-  DesktopKeepAwake awake(connect("keep-awake-3"));
+  DesktopKeepAwake awake(desktop);
   awake.set(true);
   ASSERT_TRUE(spinUntil([&] { return awake.holder() == DesktopKeepAwake::Holder::idleInhibitor; }, 30'000));
   EXPECT_NE(readPlatformFile(KorvessanLog::file()).find("No screen saver answered"), std::string::npos);
@@ -497,7 +500,8 @@ TEST_F(KeepAwakeTest, WithNoScreenSaverOnTheBusLogindHoldsInstead) {
   awake.set(false);
   EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::none);
   // Without any bus the same.
-  DesktopKeepAwake alone(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), "keep-awake-4"));
+  DesktopBus none(QStringLiteral("unix:path=/nonexistent"));
+  DesktopKeepAwake alone(none);
   alone.set(true);
   EXPECT_EQ(alone.holder(), DesktopKeepAwake::Holder::idleInhibitor);
 }

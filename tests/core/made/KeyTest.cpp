@@ -2,6 +2,7 @@
 #include "core/made/Key.hpp"
 #include "core/made/Overrides.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "support/HeldBus.hpp"
 #include "support/PrivateKeyring.hpp"
 #include "support/TestFolder.hpp"
 
@@ -140,6 +141,36 @@ TEST(KeyringStarting, AKeyForAKeyringNotReadyYetIsRefusedSayingSo) {
             "[exit 1] Couldn’t save the key to the keyring (the keyring isn’t ready yet: it has no default "
             "collection).\n");
   EXPECT_EQ(run("secret-tool lookup service t.starting account tools").rfind("[exit", 0), 0u);
+}
+
+// A session bus that takes the connection and never answers (a stopped or
+// wedged dbus-daemon) would hold libsecret, and its caller, for as long as
+// it stays so: the key reads as none, a save fails saying the keyring
+// didn't answer, the log says so once, and the store is passed over until
+// the call it holds has ended.
+TEST(KeyringHeld, ABusThatNeverAnswersCostsTheKeyAndNeverHoldsTheCaller) {
+  TestFolder logs;
+  testing::ScopedEnv logFolder("KORVESSAN_LOG_DIR", logs.path().string());
+  testing::HeldBus held;
+  testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", held.address());
+  Key::setKeyringLimit(std::chrono::milliseconds(500));
+  EXPECT_FALSE(Key::item(Key::Role::app));
+  EXPECT_FALSE(Key::exists(Key::Role::app));
+  try {
+    Key::store("sk-or-held", Key::Role::app);
+    FAIL() << "a save the keyring never heard succeeded";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "keychain_failed");
+    EXPECT_EQ(e.message(), "Couldn’t save the key to the keyring (it didn’t answer).");
+  }
+  Key::deleteItem(Key::Role::app);
+  EXPECT_GE(held.taken(), 1) << "the keyring was never asked";
+  std::ifstream in(KorvessanLog::file());
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  const std::string said = "The keyring didn’t answer within 500 ms";
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said more than once:\n" << log;
+  Key::setKeyringLimit(std::chrono::milliseconds(5000));
 }
 
 TEST(KeyCompanion, ItsFailuresAreTheCallersOwn) {

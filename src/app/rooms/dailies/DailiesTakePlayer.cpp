@@ -17,13 +17,13 @@ namespace korvessan {
 
 DailiesTakePlayer::DailiesTakePlayer(QObject* parent)
     : DailiesTakePlayer(QString::fromStdString(AppPreferences::string(AppPreferences::Key::audioOutput)),
-                        QDBusConnection::sessionBus(), parent) {}
+                        DesktopBus::shared(), parent) {}
 
-DailiesTakePlayer::DailiesTakePlayer(const QString& audioDevice, QDBusConnection bus, QObject* parent)
+DailiesTakePlayer::DailiesTakePlayer(const QString& audioDevice, DesktopBus& bus, QObject* parent)
     : QObject(parent),
       surface_(std::make_unique<FrameMailbox>()),
       player_(std::make_unique<FilmPlayer>(audioDevice)),
-      awake_(std::make_unique<DesktopKeepAwake>(std::move(bus))) {
+      awake_(std::make_unique<DesktopKeepAwake>(bus)) {
   awake_->setReason(awakeReason);
   FrameMailbox* box = surface_.get();
   player_->setFrameSink([box](const play::VideoFrame& frame) {

@@ -7,7 +7,6 @@
 
 #include "app/player/FilmPlayer.hpp"
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +16,7 @@
 
 namespace korvessan {
 
+class DesktopBus;
 class DesktopKeepAwake;
 class FrameMailbox;
 struct MediaAsset;
@@ -37,9 +37,9 @@ public:
   static inline const QString awakeReason = QStringLiteral("Playing a take");
 
   // The sound plays through the output the "audioOutput" preference names;
-  // the screen saver is asked on the session bus.
+  // the screen saver is asked on the session bus (`bus`, which outlives it).
   explicit DailiesTakePlayer(QObject* parent = nullptr);
-  DailiesTakePlayer(const QString& audioDevice, QDBusConnection bus, QObject* parent = nullptr);
+  DailiesTakePlayer(const QString& audioDevice, DesktopBus& bus, QObject* parent = nullptr);
   ~DailiesTakePlayer() override;
 
   double position() const { return position_; }

@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.hpp"
+#include "app/kit/DesktopBus.hpp"
 #include "app/kit/PlayerSurface.hpp"
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"
 #include "core/model/MediaAsset.hpp"
@@ -279,7 +280,8 @@ TEST_F(DailiesTakePlayerTest, PlayingHoldsTheScreenSaverOffForATake) {
   ASSERT_TRUE(spinUntil(ready, 30'000));
   makeClip();
   {
-    DailiesTakePlayer player({}, QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "take-player"));
+    DesktopBus desktop(QString::fromStdString(bus.address()));
+    DailiesTakePlayer player({}, desktop);
     MediaAsset asset = assetAt(clip);
     player.load(&asset, 0, false);
     player.toggle();

@@ -7,6 +7,7 @@
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/finish/DeliverSheetView.hpp"
+#include "app/rooms/finish/FinishRoomView.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -186,6 +187,56 @@ TEST_F(DeliveryFilmTest, MasterAndWebAreWrittenCaptionsWithoutWordsFailAndNothin
   EXPECT_EQ(sql("SELECT json_extract(value, '$.state') FROM directing, json_each(json_extract(payload, "
                 "'$.finishing')) WHERE directing.key = 'state' AND json_extract(value, '$.id') = 'deliver';"),
             "done\n");
+}
+
+// The run's results come back from its thread one message at a time; held
+// here, the room is looked at between the retried output's "done" and the
+// run's finish. The delivered panel comes back, and speaks, only once the
+// retried delivery is recorded, with its new count.
+TEST_F(DeliveryFilmTest, ARetriedOutputBringsTheDeliveredPanelBackOnlyOnceItIsRecorded) {
+  makeFilm(2, 320, 180);
+  FinishRoomView room;
+  room.setFilmObject(model.get());
+  // What the room's loader does: the delivered panel made, it speaks.
+  bool panelShown = room.showsDelivered();
+  QObject::connect(&room, &FinishRoomView::changed, [&] {
+    if (room.showsDelivered() && !panelShown) room.announceDelivered();
+    panelShown = room.showsDelivered();
+  });
+  delivery().start({outputNamed("master"), outputNamed("captions")}, folder, std::nullopt, false);
+  waitForRun(2);
+  EXPECT_EQ(announcer->said, (std::vector<std::string>{"1 of 2 delivered, 1 file", "1 of 2 delivered, 1 file"}));
+  ASSERT_TRUE(spinUntil([&] { return panelShown; }, 10'000));
+
+  // The take is transcribed meanwhile, so its captions can be written now.
+  const MediaAsset& take = model->project()->assets.front();
+  ASSERT_FALSE(take.audio.empty());
+  model->runtime()->store().cuts().saveTranscript(SourceTranscript(
+      take.id, take.audio.front().id, "en", "test", {{"w-1", "Harbour", MediaRange::fromSeconds(0.2, 0.8)}}));
+  announcer->said.clear();
+  delivery().holdResults(true);
+  delivery().retry("captions");
+  ASSERT_TRUE(spinUntil([&] { return !panelShown; }, 10'000)) << "the retry brings the checklist back";
+  // One result at a time, each looked at once the room has heard of it.
+  auto next = [&] {
+    ASSERT_TRUE(spinUntil([&] { return delivery().applyHeld(); }, 240'000)) << "no more results came";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  while (delivery().items()[1].state.phase != Delivery::Phase::done) {
+    next();
+    ASSERT_NE(delivery().items()[1].state.phase, Delivery::Phase::failed) << delivery().items()[1].state.message;
+  }
+  EXPECT_TRUE(delivery().isRunning()) << "written, not yet recorded";
+  EXPECT_FALSE(room.showsDelivered());
+  EXPECT_TRUE(announcer->said.empty()) << announcer->said.front();
+  next();
+  EXPECT_FALSE(delivery().isRunning());
+  EXPECT_TRUE(room.showsDelivered());
+  EXPECT_EQ(announcer->said,
+            (std::vector<std::string>{"Night Shift is delivered, 2 files", "Night Shift is delivered, 2 files"}));
+  EXPECT_EQ(delivery().deliveredFiles().size(), 2u);
+  EXPECT_TRUE(fs::exists(folder / "Night Shift – Captions 2.srt"));
 }
 
 TEST_F(DeliveryFilmTest, StopDuringWebCancelsItsExportAndStopsWhatIsLeft) {
