@@ -71,8 +71,21 @@ struct Attributes {
   ~Attributes() { g_hash_table_unref(table); }
 };
 
+// GIO's shared session connection, which libsecret talks over, ends the
+// whole process when the bus closes under it: a keyring lost costs the key,
+// never the program.
+void keepOnWhenTheBusCloses() {
+  GError* error = nullptr;
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
+  if (error) g_error_free(error);
+}
+
 // The session's secret service; none when the bus has none.
 SecretService* secretService() {
+  keepOnWhenTheBusCloses();
   GError* error = nullptr;
   SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (error) g_error_free(error);
@@ -335,6 +348,7 @@ void storeNow(const std::string& key, const Entry& entry) {
     throw KorvessanError("keychain_failed", "Couldn’t save the key to the keyring (" + reason + ").");
   };
   GError* error = nullptr;
+  keepOnWhenTheBusCloses();
   SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (!s) {
     int code = error ? error->code : -1;
