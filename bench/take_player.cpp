@@ -2,6 +2,7 @@
 // to its first picture there, the player already made (as the viewer's is).
 // "FirstPictureOnce" does it once in a process of its own, to set beside
 // `ffmpeg -ss 30 -i <take> -frames:v 1 -f null -` run as a whole process too.
+#include "app/kit/DesktopBus.hpp"
 #include "app/kit/PlayerSurface.hpp"
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"
 #include "core/model/MediaAsset.hpp"
@@ -35,7 +36,7 @@ const fs::path& take() {
 }
 
 DailiesTakePlayer& player() {
-  static DailiesTakePlayer* made = new DailiesTakePlayer(QString(), QDBusConnection::sessionBus());
+  static DailiesTakePlayer* made = new DailiesTakePlayer(QString(), DesktopBus::shared());
   return *made;
 }
 
