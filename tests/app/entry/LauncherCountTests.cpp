@@ -261,9 +261,10 @@ TEST_F(LauncherCount, TheCountGoesOutOnTheSessionBusForTheApplicationsDesktopEnt
     for (const auto& q : waiting.other().turnovers().questions())
       waiting.other().turnovers().answerQuestion(q.id, std::nullopt, std::string("The far one"));
     film.refresh(true);
-    const std::size_t before = listener.updates.size();
     app.updateDockBadge();
-    ASSERT_TRUE(runUntil([&] { return listener.updates.size() == before + 1; }));
+    // The count goes out without waiting on the bus, so the refresh's own
+    // update may come before or after the one asked for: the last one counts.
+    ASSERT_TRUE(runUntil([&] { return !listener.updates.empty() && read(listener.updates.back()).count == 0; }));
     const Sent none = read(listener.updates.back());
     EXPECT_EQ(none.count, 0);
     EXPECT_FALSE(none.visible);
