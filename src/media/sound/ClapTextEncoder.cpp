@@ -42,18 +42,6 @@ std::string textConfigWord(const JSONValue& config, const char* key, const char*
   return v.get<std::string>();
 }
 
-// Each row turned into its softmax.
-void textAttentionSoftmax(float* x, size_t rows, size_t width) {
-  for (size_t r = 0; r < rows; ++r) {
-    float* row = x + r * width;
-    const float top = *std::max_element(row, row + width);
-    double sum = 0;
-    for (size_t c = 0; c < width; ++c) sum += (row[c] = std::exp(row[c] - top));
-    const float inverse = float(1.0 / sum);
-    for (size_t c = 0; c < width; ++c) row[c] *= inverse;
-  }
-}
-
 void addResidual(float* y, const float* x, size_t n) {
   for (size_t i = 0; i < n; ++i) y[i] += x[i];
 }
@@ -221,7 +209,7 @@ std::vector<std::vector<float>> ClapTextEncoder::Weights::run(const std::vector<
         const size_t at = head * headWidth;
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(count), int(T), int(headWidth), scale,
                     &q[from * H + at], int(H), &k[starts[i] * H + at], int(H), 0.0f, scores.data(), int(T));
-        textAttentionSoftmax(scores.data(), count, T);
+        nn::softmax(scores.data(), count, T);
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(count), int(headWidth), int(T), 1.0f, scores.data(),
                     int(T), &v[starts[i] * H + at], int(H), 0.0f, &context[from * H + at], int(H));
       }
