@@ -38,7 +38,7 @@ bool validID(const JSONValue& id) {
 }
 
 // The most requests one batch may hold.
-constexpr size_t kMostInBatch = 1024;
+constexpr size_t kMostInBatch = RequestIds::most;
 
 // What reading a message makes it hold, allocations and their bookkeeping
 // included, counted as it is read: its text's length says too little, a

@@ -152,7 +152,7 @@ void RequestIdReader::value(bool scalar) {
 }
 
 void RequestIdReader::finishRequest() {
-  if (inRequest_ && id_) found_.ids.push_back(std::move(*id_));
+  if (inRequest_ && id_ && found_.ids.size() < RequestIds::most) found_.ids.push_back(std::move(*id_));
   id_.reset();
   inRequest_ = false;
 }

@@ -13,6 +13,8 @@ namespace korvessan {
 // too heavy, too deep) is still answered by each request's own id, so its
 // caller hears why rather than waiting out its own limit.
 struct RequestIds {
+  // No batch the server takes holds more requests; the ids past them are not kept.
+  static constexpr size_t most = 1024;
   bool batch = false;
   // Each request's id (a string or a number, the last of its object, as the
   // parser keeps); a request without one is no request to answer.

@@ -27,12 +27,13 @@ std::string nested(size_t depth) {
 
 TEST(RequestIds, AreFoundWhereverTheyStandAndOnlyWhereTheyCanBeAnsweredBy) {
   const std::string big = "[" + std::string(100000, '0') + "]";
-  const struct {
+  struct Case {
     const char* name;
     std::string line;
     bool batch;
     std::vector<std::string> ids;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"id first", R"({"id":7,"jsonrpc":"2.0","method":"ping"})", false, {"7"}},
       {"id last, after its params, as the SDK writes it",
        R"({"method":"tools/call","params":{"arguments":{"x":)" + big + R"(}},"jsonrpc":"2.0","id":"call-1"})",
@@ -75,6 +76,13 @@ TEST(RequestIds, AreFoundWhereverTheyStandAndOnlyWhereTheyCanBeAnsweredBy) {
       {"no message at all", R"("id")", false, {}},
       {"spaces first", " \r\n\t{\"id\":0}", false, {"0"}},
   };
+  std::string many = "[";
+  std::vector<std::string> first;
+  for (int i = 0; i < 3000; ++i) {
+    many += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
+    if (i < 1024) first.push_back(std::to_string(i));
+  }
+  cases.push_back({"a batch of more requests than any batch may hold keeps the first", many + "]", true, first});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (bool bytes : {false, true}) {
