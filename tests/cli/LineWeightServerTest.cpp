@@ -83,9 +83,10 @@ size_t bound() {
   return std::min(size_t(256) << 20, memory / 8);
 }
 
-JSONValue refusal() {
+// The refusal of a line, by its request's id (none for a notification).
+JSONValue refusal(std::optional<int> id) {
   return JSONValue{{"jsonrpc", "2.0"},
-                   {"id", nullptr},
+                   {"id", id ? JSONValue(*id) : JSONValue()},
                    {"error",
                     {{"code", -32700},
                      {"message", "Parse error"},
@@ -124,19 +125,21 @@ TEST(LineWeightServer, LinesOfManySmallValuesPastTheBoundAreRefusedUnread) {
     const char* name;
     std::string line;
     bool batch;
+    std::optional<int> id;
   } cases[] = {
-      {"empty objects in a call", listingWith(1, objects), false},
-      {"zeros in a call", listingWith(2, zeros), false},
-      {"members of one object in a call", listingWith(3, members), false},
-      {"lists nested deep in a call", listingWith(4, nests), false},
-      {"empty objects in a call in a batch", "[" + listingWith(5, objects) + "]", true},
+      {"empty objects in a call", listingWith(1, objects), false, 1},
+      {"zeros in a call", listingWith(2, zeros), false, 2},
+      {"members of one object in a call", listingWith(3, members), false, 3},
+      {"lists nested deep in a call", listingWith(4, nests), false, 4},
+      {"empty objects in a call in a batch", "[" + listingWith(5, objects) + "]", true, 5},
       {"empty objects in a notification",
-       R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"x":)" + objects + "}}", false},
+       R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"x":)" + objects + "}}", false,
+       std::nullopt},
       {"empty objects in an initialize that names experimental capabilities",
        R"({"jsonrpc":"2.0","id":6,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
        R"("capabilities":{"experimental":{}},"clientInfo":{"name":"t","version":"1"},"x":)" +
            objects + "}}",
-       false},
+       false, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +147,7 @@ TEST(LineWeightServer, LinesOfManySmallValuesPastTheBoundAreRefusedUnread) {
     const long before = served.status("VmRSS");
     const auto answer = served.answer(c.line);
     ASSERT_TRUE(answer) << "the line was never answered";
-    EXPECT_EQ(*answer, c.batch ? JSONValue::array({refusal()}) : refusal());
+    EXPECT_EQ(*answer, c.batch ? JSONValue::array({refusal(c.id)}) : refusal(c.id));
     const long raised = served.status("VmHWM") - before;
     EXPECT_LE(raised, 3 * long(c.line.size())) << "the peak rose " << (raised >> 20) << " MB";
     served.listsItsFilms();
@@ -172,7 +175,7 @@ TEST(LineWeightServer, LinesNearTheBoundAreTakenOrRefusedByWhatReadingThemHolds)
     const long before = served.status("VmRSS");
     const auto answer = served.answer(line);
     ASSERT_TRUE(answer) << "the line was never answered";
-    if (*answer == refusal()) {
+    if (*answer == refusal(7)) {
       ++refused;
       continue;
     }

@@ -163,7 +163,8 @@ TEST(McpServer, EndsCleanlyWhenTheInputEnds) {
 }
 
 // Lines that would take the server down if it walked them: each is refused as
-// unreadable, and the server answers the next request.
+// unreadable, by each of its requests' own ids wherever they stand (a null id
+// only where it names none), and the server answers the next request.
 TEST(McpServer, SurvivesALineNestedTooDeep) {
   Film film;
   const std::string ping = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
@@ -174,16 +175,28 @@ TEST(McpServer, SurvivesALineNestedTooDeep) {
     for (int i = 0; i < depth; ++i) text += close;
     return text;
   };
+  const auto refused = [](const std::string& id) {
+    return json::parse(R"({"jsonrpc":"2.0","id":)" + id +
+                       R"(,"error":{"code":-32700,"message":"Parse error",)"
+                       R"("data":"The line nests deeper than 256 levels."}})");
+  };
+  const std::string deepArguments = R"("method":"tools/call","params":{"name":"korvessan_inspect","arguments":{"x":)" +
+                                    nested("{\"a\":", "}", 100000) + "}}";
   struct Case {
     const char* name;
     std::string line;
+    JSONValue answer;
   } cases[] = {
-      {"arrays", nested("[", "]", 100000)},
-      {"call arguments",
-       R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect","arguments":{"x":)" +
-           nested("{\"a\":", "}", 100000) + "}}}"},
-      {"cancelled notification", R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
-                                     nested("[", "]", 100000) + "}}"},
+      {"arrays", nested("[", "]", 100000), refused("null")},
+      {"call arguments", R"({"jsonrpc":"2.0","id":1,)" + deepArguments + "}", refused("1")},
+      {"call arguments before the id", "{" + deepArguments + R"(,"jsonrpc":"2.0","id":"after"})",
+       refused(R"("after")")},
+      {"a batch", R"([{"jsonrpc":"2.0","id":2,"method":"ping"},{"jsonrpc":"2.0",)" + deepArguments + R"(,"id":3}])",
+       JSONValue::array({refused("2"), refused("3")})},
+      {"cancelled notification",
+       R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + nested("[", "]", 100000) +
+           "}}",
+       refused("null")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +204,7 @@ TEST(McpServer, SurvivesALineNestedTooDeep) {
     EXPECT_EQ(run.status, 0) << run.err;
     auto got = answers(run.out);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error",)"
-                                  R"("data":"The line nests deeper than 256 levels."}})"));
+    EXPECT_EQ(got[0], c.answer);
     EXPECT_EQ(got[1], json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
   }
 }
@@ -816,7 +828,7 @@ TEST(McpServer, ALineTheServerHasNoMemoryForIsAnsweredAndTheNextRead) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(answers(run.out),
             (std::vector<JSONValue>{
-                json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error",)"
+                json::parse(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32700,"message":"Parse error",)"
                             R"("data":"The line would take more than 256 MB once read; send less at once."}})"),
                 pong}));
 }
@@ -857,6 +869,36 @@ TEST(McpServer, ARevisionPast64BitsIsRefusedByEveryToolThatReadsOne) {
       EXPECT_EQ(value["code"], "invalid_arguments") << value.dump();
       EXPECT_EQ(value["message"], "revision must be a nonnegative integer.");
     }
+  }
+}
+
+// The MCP SDK's own client, which writes a request's id after its params,
+// hears why each of its calls was refused before it was read (arguments
+// that reading would make too large, nested too deep, or longer than a line
+// may be) by that call's id, where it waited out its own limit before; each
+// refusal's words are the server's, and the next call is answered.
+TEST(McpServer, TheSdkClientHearsWhyACallWasRefusedUnread) {
+  std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/refused-calls.mjs";
+  ASSERT_TRUE(
+      std::filesystem::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+      << "run scripts/install-deps";
+  Film film;
+  auto run = runProgram({"node", script, kBinary, film.path}, "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const JSONValue seen = json::parse(run.out);
+  const struct {
+    const char* name;
+    const char* words;
+  } cases[] = {
+      {"heavy", "The line would take more than 256 MB once read; send less at once."},
+      {"deep", "The line nests deeper than 256 levels."},
+      {"long", "The line is longer than 64 MB."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(seen[c.name]["code"], -32700) << json::dump(seen[c.name]);
+    EXPECT_EQ(seen[c.name]["data"], c.words) << json::dump(seen[c.name]);
+    EXPECT_EQ(seen[c.name]["next"], "answered") << "the call after it was not answered";
   }
 }
 

@@ -1830,10 +1830,20 @@ TEST(RuntimeServer, AFilmLibraryThatCantBeWrittenKeepsNoFilmFromOpening) {
     EXPECT_EQ(listed["isError"], false) << json::dump(listed);
     EXPECT_EQ(listed["value"]["projects"].size(), 1u) << json::dump(listed);
     if (!bound) {
+      // A film made where it can't be listed: the call fails with the
+      // library's words, and the film is made and opens by its path.
       const std::string other = (film.folder / "Other.korvessan").string();
       const JSONValue made =
           answerOf(*server, 4, "korvessan_create_project", JSONValue{{"path", other}, {"name", "Other"}});
-      EXPECT_EQ(made["isError"], false) << json::dump(made);
+      EXPECT_EQ(
+          made,
+          (JSONValue{{"isError", true},
+                     {"value",
+                      {{"code", "library_unwritable"},
+                       {"message", "The film library at " + library.string() + " can’t be written, so the film at " +
+                                       other + " isn’t listed in it; the film itself is open."}}}}));
+      EXPECT_EQ(answerOf(*server, 5, "korvessan_open_project", JSONValue{{"path", other}})["value"]["projectPath"],
+                other);
     }
     server->closeInput();
     EXPECT_EQ(server->waitForExit(60s), 0);
@@ -1846,6 +1856,21 @@ TEST(RuntimeServer, AFilmLibraryThatCantBeWrittenKeepsNoFilmFromOpening) {
   auto server = film.serve(5000, RLIM_INFINITY, false);
   handshake(*server);
   EXPECT_EQ(answerOf(*server, 1, "korvessan_open_project", JSONValue{{"path", film.path}})["isError"], false);
+  const std::string third = (film.folder / "sub" / "Third.korvessan").string();
+  std::filesystem::permissions(film.folder.path(), std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(film.folder / "sub");
+  if (film.root) EXPECT_EQ(::chown((film.folder / "sub").c_str(), film.user, film.user), 0);
+  std::filesystem::permissions(film.folder.path(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec |
+                                                       std::filesystem::perms::others_exec);
+  const JSONValue made =
+      answerOf(*server, 3, "korvessan_create_project", JSONValue{{"path", third}, {"name", "Third"}});
+  EXPECT_EQ(made["isError"], true) << json::dump(made);
+  EXPECT_EQ(made["value"]["code"], "library_unavailable") << json::dump(made);
+  EXPECT_NE(json::dump(made).find("The film itself is made at " + third + ": open it by its path."), std::string::npos)
+      << json::dump(made);
+  EXPECT_EQ(answerOf(*server, 4, "korvessan_inspect", JSONValue{{"projectPath", third}})["value"]["projectPath"],
+            third);
   EXPECT_EQ(answerOf(*server, 2, "korvessan_projects", JSONValue::object()),
             (JSONValue{{"isError", true},
                        {"value",

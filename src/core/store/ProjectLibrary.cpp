@@ -11,8 +11,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -219,7 +221,9 @@ void ProjectLibrary::keepUnlisted(const fs::path& libraryFile, ProjectStore& sto
   // Another process may take away the folder it emptied as this one writes.
   for (int attempt = 0;; ++attempt) {
     std::error_code ec;
+    // It names films and where they are: the owner's to read alone.
     fs::create_directories(kept.parent_path(), ec);
+    ::chmod(kept.parent_path().c_str(), 0700);
     try {
       AssetFiles::writeAtomically(kept, entry);
       return;
@@ -243,21 +247,34 @@ void ProjectLibrary::listKept() {
     const std::optional<std::string> bytes = AssetFiles::read(entry, 1 << 16);
     const std::optional<JSONValue> kept = bytes ? json::tryParse(*bytes) : std::nullopt;
     const auto text = [&](const char* key) { return kept ? json::asString(json::member(*kept, key)) : std::nullopt; };
-    const auto path = text("path"), id = text("projectID"), name = text("name");
-    const auto at = kept ? json::asDouble(json::member(*kept, "lastOpened")) : std::nullopt;
+    const auto written = text("path"), id = text("projectID"), name = text("name");
+    // Under the film's own path, as a film opened is: one film however its
+    // entry spells the way to it.
+    const std::optional<std::string> path =
+        written && fs::path(*written).is_absolute() ? std::optional(resolvedFilmPath(*written)) : std::nullopt;
+    // A time that is no real time, or one to come, would pin the film first
+    // and rename a film listed since: such an entry lists a film not listed
+    // yet, at the time its file was written, and changes no listed one.
+    std::optional<double> at = kept ? json::asDouble(json::member(*kept, "lastOpened")) : std::nullopt;
+    const double now = store::now();
+    const bool real = at && std::isfinite(*at) && *at > 0 && *at <= now;
+    if (!real) {
+      struct stat file {};
+      at = ::stat(entry.c_str(), &file) == 0 ? std::min(double(file.st_mtim.tv_sec), now) : now;
+    }
     // A film that left its folder (to the trash, say), or another in its place, is listed no more.
     struct stat seen {};
-    const bool there = path && id && name && at && !id->empty() &&
+    const bool there = path && id && name && !id->empty() &&
                        ::lstat((fs::path(*path) / "project.sqlite").c_str(), &seen) == 0 &&
                        FilmManifest::projectID(*path) == id;
     if (there) {
       try {
         database_->write([&](Database& db) {
-          db.execute(
-              "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
-              "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
-              "last_opened=excluded.last_opened WHERE excluded.last_opened > projects.last_opened",
-              {*path, *id, *name, *at});
+          db.execute(std::string("INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) ") +
+                         (real ? "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
+                                 "last_opened=excluded.last_opened WHERE excluded.last_opened > projects.last_opened"
+                               : "ON CONFLICT(path) DO NOTHING"),
+                     {*path, *id, *name, *at});
         });
       } catch (...) {
         // Held, or refused: it waits for the next time.

@@ -89,7 +89,8 @@ std::chrono::steady_clock::time_point ProjectRouter::openingEnds() {
   return sent.value_or(std::chrono::steady_clock::now()) + DatabaseConfiguration().busyTimeout;
 }
 
-std::optional<ProjectRouter::Unlisted> ProjectRouter::noteInLibrary(const std::shared_ptr<ToolRuntime>& film) {
+std::optional<ProjectRouter::Unlisted> ProjectRouter::noteInLibrary(const std::shared_ptr<ToolRuntime>& film,
+                                                                    std::optional<KorvessanError>* refused) {
   ProjectStore& store = film->store();
   const std::string key = store.url().string();
   try {
@@ -121,6 +122,7 @@ std::optional<ProjectRouter::Unlisted> ProjectRouter::noteInLibrary(const std::s
     // call answers its cancel); the ending's says the film isn't listed.
     if (CallContext::current().cancelled()) return ending ? unlisted : std::nullopt;
     const bool own = e.code() == "library_unwritable" || e.code() == "library_unavailable";
+    if (refused && !unlisted) *refused = e;
     if (untold_.insert(key).second)
       KorvessanLog::warning(ending
                                 ? "Korvessan is closing, so the film at " + key +
@@ -456,7 +458,15 @@ ToolResponse ProjectRouter::createProject(const JSONValue& arguments) {
         url.string(), [&] { return ToolRuntime::make(ProjectStore::create(url, name)); }, false);
     // Made, but not listed: the call fails, saying where the film is, and
     // the film stays made and open.
-    if (const auto unlisted = noteInLibrary(made)) {
+    std::optional<KorvessanError> refused;
+    const auto unlisted = noteInLibrary(made, &refused);
+    if (refused) {
+      // The library's own words; where they don't name the film, where it is.
+      if (refused->message().find(made->store().url().string()) != std::string::npos) throw *refused;
+      throw KorvessanError(refused->code(), refused->message() + " The film itself is made at " +
+                                                made->store().url().string() + ": open it by its path.");
+    }
+    if (unlisted) {
       const std::string at = made->store().url().string(), library = libraryFile().string();
       if (unlisted->ending)
         throw KorvessanError(ProcessEnding::refusedCode,

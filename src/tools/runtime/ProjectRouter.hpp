@@ -85,7 +85,10 @@ private:
   // it is told once per film in the log. One held by another program or by
   // the ending is that refusal, and the film is listed at the next call that
   // reaches the library.
-  std::optional<Unlisted> noteInLibrary(const std::shared_ptr<ToolRuntime>& film);
+  // `refused`, when given, takes a failure that leaves the film unlisted for
+  // good (the library can't be opened or written), which is only logged else.
+  std::optional<Unlisted> noteInLibrary(const std::shared_ptr<ToolRuntime>& film,
+                                        std::optional<KorvessanError>* refused = nullptr);
   // Lists the films another program kept out of the library, while it lets
   // them in (a moment's wait at most); those gone from their folders are
   // dropped.

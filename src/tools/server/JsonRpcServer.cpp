@@ -38,7 +38,7 @@ bool validID(const JSONValue& id) {
 }
 
 // The most requests one batch may hold.
-constexpr size_t kMostInBatch = 1024;
+constexpr size_t kMostInBatch = RequestIds::most;
 
 // What reading a message makes it hold, allocations and their bookkeeping
 // included, counted as it is read: its text's length says too little, a
@@ -559,7 +559,7 @@ void JsonRpcServer::serve(MessageTransport& transport) {
       message = transport.receive();
     } catch (const MessageRefused& e) {
       // Only that line is lost; the client hears why and the next one is read.
-      fail(transport, "null", rpc::parseError, "", e.what());
+      refuse(transport, e.requests, rpc::parseError, e.what());
       continue;
     } catch (const std::bad_alloc&) {
       fail(transport, "null", rpc::internalError, "", kNoMemoryForTheLine);
@@ -612,6 +612,16 @@ void JsonRpcServer::replyText(MessageTransport& transport, const std::string& id
   deliver(transport, id, std::move(text));
 }
 
+void JsonRpcServer::refuse(MessageTransport& transport, const RequestIds& requests, int code,
+                           const std::string& detail) {
+  if (requests.ids.empty() || (!requests.batch && requests.ids.size() != 1))
+    return fail(transport, "null", code, "", detail);
+  if (!requests.batch) return fail(transport, requests.ids.front(), code, "", detail);
+  // The batch's answers go out together when it is let go of, here.
+  Batch batch(*this, transport);
+  for (const std::string& id : requests.ids) fail(batch, id, code, "", detail);
+}
+
 void JsonRpcServer::fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
                          const std::string& detail) {
   std::string text;
@@ -636,10 +646,13 @@ void JsonRpcServer::handle(const std::string& message, MessageTransport& transpo
   // A batch: each of its requests is answered as a line of its own would be,
   // and their answers go out together.
   std::optional<Line> line(std::in_place, message);
-  if (!line->json())
-    return fail(transport, "null", rpc::parseError, "",
-                line->tooDeep() ? fmt::format("The line nests deeper than {} levels.", json::maxDepth)
-                                : "The line is not JSON.");
+  if (!line->json()) {
+    // A batch too deep to read is JSON all the same: each of its requests hears why.
+    if (line->tooDeep())
+      return refuse(transport, requestIds(message), rpc::parseError,
+                    fmt::format("The line nests deeper than {} levels.", json::maxDepth));
+    return fail(transport, "null", rpc::parseError, "", "The line is not JSON.");
+  }
   if (line->count() == 0)
     return fail(transport, "null", rpc::invalidRequest, "", "A batch must hold at least one message.");
   if (line->count() > kMostInBatch)
@@ -658,10 +671,15 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
   // refused as a line too long is; one the room can't take now, large
   // enough to matter, is answered busy without its params ever being read.
   const Line line(message);
+  // Its own id, for a refusal before it is read; a batch in a batch has none.
+  auto ownIds = [&] {
+    RequestIds requests = requestIds(message);
+    return requests.batch ? RequestIds{} : requests;
+  };
   const size_t weight = workingCopies * line.holds();
   if (weight > room_->most)
-    return fail(transport, null, rpc::parseError, "",
-                fmt::format("The line would take more than {} MB once read; send less at once.", room_->most >> 20));
+    return refuse(transport, ownIds(), rpc::parseError,
+                  fmt::format("The line would take more than {} MB once read; send less at once.", room_->most >> 20));
   std::shared_ptr<const void> room = takeRoom(weight);
   const bool unread = !room && line.holds() > kReadWithoutRoom;
   // Nothing may walk a message deeper than the limit (copying the params
@@ -676,10 +694,12 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
     // The rest of such a line may be sound: its request is then refused by its id.
     if (!read && tooLarge) read = readAround(line, unreadable, idTooLarge);
   }
-  if (!read)
-    return fail(
-        transport, null, rpc::parseError, "",
-        tooDeep ? fmt::format("The line nests deeper than {} levels.", json::maxDepth) : "The line is not JSON.");
+  if (!read) {
+    if (tooDeep)
+      return refuse(transport, ownIds(), rpc::parseError,
+                    fmt::format("The line nests deeper than {} levels.", json::maxDepth));
+    return fail(transport, null, rpc::parseError, "", "The line is not JSON.");
+  }
   JSONValue& parsed = *read;
   const LetGo readGoes{parsed};
   if (parsed.is_array()) return fail(transport, null, rpc::invalidRequest, "", "A batch can't hold a batch.");

@@ -3,6 +3,7 @@
 #include "core/json/Json.hpp"
 #include "tools/server/CallPool.hpp"
 #include "tools/server/MessageTransport.hpp"
+#include "tools/server/RequestIds.hpp"
 #include "tools/server/SetAside.hpp"
 
 #include <atomic>
@@ -179,6 +180,9 @@ private:
   void replyText(MessageTransport& transport, const std::string& id, const std::string& result);
   void fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
             const std::string& detail = {});
+  // A line refused before it is read: each request it names is answered by
+  // its own id (a batch's together), the line with a null id when it names none.
+  void refuse(MessageTransport& transport, const RequestIds& requests, int code, const std::string& detail);
   // Hands one answer on: into its batch, or to the client, counted while it
   // waits there. A reader gone away must not take the server down with it.
   void deliver(MessageTransport& transport, const std::string& id, std::string text);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tools/server/RequestIds.hpp"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -11,7 +14,10 @@ namespace korvessan {
 // the message is dropped and the next `receive` goes on after it.
 class MessageRefused : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit MessageRefused(const std::string& why, RequestIds found = {})
+      : std::runtime_error(why), requests(std::move(found)) {}
+  // The ids found in what was read of the message before it was dropped.
+  RequestIds requests;
 };
 
 // A channel of whole JSON-RPC messages. `receive` is used by one reader;

@@ -68,9 +68,15 @@ std::optional<std::string> StdioTransport::receive() {
   for (;;) {
     if (skipping_) {
       size_t eol = buffer_.find('\n');
+      if (refusing_) skipped_.read(std::string_view(buffer_).substr(0, eol));
       if (eol != std::string::npos) {
         buffer_.erase(0, eol + 1);
         skipping_ = false;
+        scanned_ = 0;
+        if (refusing_) {
+          refusing_ = false;
+          throw MessageRefused(tooLong(), skipped_.finish());
+        }
       } else {
         buffer_.clear();
       }
@@ -79,9 +85,10 @@ std::optional<std::string> StdioTransport::receive() {
     size_t eol = skipping_ ? std::string::npos : buffer_.find('\n', scanned_);
     if (eol != std::string::npos) {
       if (eol > maxLine_) {
+        RequestIds requests = requestIds(std::string_view(buffer_).substr(0, eol));
         buffer_.erase(0, eol + 1);
         scanned_ = 0;
-        throw MessageRefused(tooLong());
+        throw MessageRefused(tooLong(), std::move(requests));
       }
       std::string line;
       if (eol + 1 == buffer_.size()) {
@@ -107,16 +114,25 @@ std::optional<std::string> StdioTransport::receive() {
     }
     scanned_ = buffer_.size();
     if (!skipping_ && buffer_.size() > maxLine_) {
-      // Refused before the line ends, so a line that never ends holds no more
-      // than the limit.
+      // Refused once it is too long, so a line that never ends holds no more
+      // than the limit; it is answered when it ends, by the ids read as it
+      // went past (a client writes a request's id after its params).
+      skipped_ = RequestIdReader();
+      skipped_.read(buffer_);
       buffer_.clear();
       settle();
       scanned_ = 0;
       skipping_ = true;
-      throw MessageRefused(tooLong());
+      refusing_ = true;
+      continue;
     }
     if (ended_) {
-      if (skipping_) return std::nullopt;
+      if (skipping_) {
+        skipping_ = false;
+        if (!refusing_) return std::nullopt;
+        refusing_ = false;
+        throw MessageRefused(tooLong(), skipped_.finish());
+      }
       // A last message without its line end still counts.
       std::string rest;
       rest.swap(buffer_);
@@ -143,6 +159,7 @@ std::optional<std::string> StdioTransport::receive() {
       scanned_ = 0;
       const char* end = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<size_t>(n)));
       skipping_ = !end;
+      refusing_ = false;  // the client hears of this line as it is dropped
       if (end) {
         try {
           buffer_.assign(end + 1, static_cast<size_t>(chunk + n - (end + 1)));

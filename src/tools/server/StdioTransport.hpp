@@ -14,8 +14,9 @@ namespace korvessan {
 // lines in, lines out. Empty lines are skipped and a trailing carriage
 // return is dropped. The writer must not be a terminal-style consumer of
 // SIGPIPE: the host ignores that signal, so a closed reader shows as an error.
-// A line longer than `maxLine` bytes is refused (MessageRefused) as soon as
-// it is known to be too long; the rest of it is skipped unread.
+// A line longer than `maxLine` bytes is refused (MessageRefused) when it
+// ends: from the moment it is known to be too long, the rest of it goes past
+// unkept, read only for its requests' ids.
 class StdioTransport : public MessageTransport {
 public:
   static constexpr size_t defaultMaxLine = size_t(64) << 20;
@@ -43,7 +44,9 @@ private:
   std::string buffer_;
   size_t scanned_ = 0;
   bool ended_ = false;
-  bool skipping_ = false;  // inside a refused line, until its line end
+  bool skipping_ = false;  // inside a dropped line, until its line end
+  bool refusing_ = false;  // and it is refused as too long when it ends
+  RequestIdReader skipped_;
 };
 
 }  // namespace korvessan

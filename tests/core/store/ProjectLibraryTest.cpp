@@ -135,6 +135,57 @@ TEST_F(ProjectLibraryTest, FilmsKeptWaitingAreListedByTheNextLibraryOpened) {
   EXPECT_FALSE(fs::exists(folder)) << "films are still kept waiting";
 }
 
+// Entries planted beside the library list a film under its own path, once,
+// however they spell the way to it (doubled slashes, a trailing slash, a
+// detour, a link), never under a relative path or another film's id; a time
+// that is no real time or one to come lists a film not yet listed and
+// neither renames nor pins one listed since. The folder is its owner's alone.
+TEST_F(ProjectLibraryTest, EntriesPlantedBesideTheLibraryListAFilmOnlyAsItIs) {
+  const fs::path file = temp / "lib/projects.sqlite";
+  auto film = ProjectStore::create(temp / "A.korvessan", "A");
+  auto listed = ProjectStore::create(temp / "B.korvessan", "B");
+  auto waiting = ProjectStore::create(temp / "C.korvessan", "C");
+  const std::string own = fs::canonical(film->url()).string();
+  const std::string id = *ProjectLibrary::projectID(film->url());
+  fs::create_directories(temp / "sub");
+  fs::create_directory_symlink(own, temp / "link");
+  {
+    ProjectLibrary first(file);
+    first.registerStore(*listed);
+  }
+  const double before = ProjectLibrary(file).list().front().lastOpened;
+  ProjectLibrary::keepUnlisted(file, *waiting);
+  const fs::path folder = ProjectLibrary::unlistedFolder(file);
+  EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  const auto plant = [&](const std::string& as, const std::string& path, const std::string& projectID,
+                         const std::string& name, const std::string& at) {
+    std::ofstream(folder / (as + ".json")) << R"({"lastOpened":)" << at << R"(,"name":")" << name << R"(","path":")"
+                                           << path << R"(","projectID":")" << projectID << R"("})";
+  };
+  const std::string now = std::to_string(store::now() - 1);
+  plant("plain", own, id, "A", now);
+  plant("doubled", "/" + own, id, "A", now);
+  plant("trailing", own + "/", id, "A", now);
+  plant("detour", fs::path(temp / "sub/../A.korvessan").string(), id, "A", now);
+  plant("link", fs::path(temp / "link").string(), id, "A", now);
+  plant("relative", "A.korvessan", id, "Relative", now);
+  plant("another's id", own, *ProjectLibrary::projectID(listed->url()), "Wrong", now);
+  plant("far future", fs::canonical(listed->url()).string(), *ProjectLibrary::projectID(listed->url()), "Pinned",
+        "1e300");
+  plant("tomorrow", fs::canonical(listed->url()).string(), *ProjectLibrary::projectID(listed->url()), "Tomorrow",
+        std::to_string(store::now() + 86400));
+  ProjectLibrary next(file);
+  std::map<std::string, std::pair<std::string, double>> seen;
+  for (const ProjectEntry& entry : next.list()) seen[entry.path] = {entry.name, entry.lastOpened};
+  ASSERT_EQ(seen.size(), 3u) << "films listed more than once, or under paths of their own";
+  EXPECT_EQ(seen[own].first, "A");
+  EXPECT_EQ(seen[fs::canonical(waiting->url()).string()].first, "C");
+  const auto b = seen[fs::canonical(listed->url()).string()];
+  EXPECT_EQ(b.first, "B") << "a listed film was renamed";
+  EXPECT_EQ(b.second, before) << "a listed film was pinned";
+  EXPECT_FALSE(fs::exists(folder)) << "entries are still waiting";
+}
+
 TEST(ProjectLibraryPlace, TheEnvironmentChoosesTheFile) {
   const char* saved = std::getenv("KORVESSAN_LIBRARY_PATH");
   std::optional<std::string> keep = saved ? std::optional<std::string>(saved) : std::nullopt;

@@ -447,20 +447,23 @@ TEST(JsonRpcServer, RequestsAreWeighedAtWhatReadingThemHoldsBeforeTheyAreRead) {
     return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"film","params":{"n":)" +
            std::to_string(id) + R"(,"big":1e400,"x":)" + objects(n) + "}}";
   };
-  const JSONValue tooLarge = {{"jsonrpc", "2.0"},
-                              {"id", nullptr},
-                              {"error",
-                               {{"code", rpc::parseError},
-                                {"message", "Parse error"},
-                                {"data", "The line would take more than 1 MB once read; send less at once."}}}};
+  // Refused unread, and answered by its own id.
+  const auto tooLarge = [](int id) {
+    return JSONValue{{"jsonrpc", "2.0"},
+                     {"id", id},
+                     {"error",
+                      {{"code", rpc::parseError},
+                       {"message", "Parse error"},
+                       {"data", "The line would take more than 1 MB once read; send less at once."}}}};
+  };
   server.handle(withObjects(1, 10000), wire);
   auto sent = sentWithin(wire, 1);
   ASSERT_TRUE(sent);
-  EXPECT_EQ(json::parse(sent->back()), tooLarge);
+  EXPECT_EQ(json::parse(sent->back()), tooLarge(1));
   server.handle("[" + withObjects(2, 10000) + "]", wire);
   sent = sentWithin(wire, 2);
   ASSERT_TRUE(sent);
-  EXPECT_EQ(json::parse(sent->back()), JSONValue::array({tooLarge}));
+  EXPECT_EQ(json::parse(sent->back()), JSONValue::array({tooLarge(2)}));
   server.handle(callAt(3, {{"n", 3}, {"text", std::string(200'000, 'x')}}), wire);
   gate.waitInside(1);
   server.handle(withObjects(4, 3000), wire);

@@ -13,7 +13,7 @@ using namespace korvessan;
 namespace {
 
 // What `receive` gives for each message of `input`, read through a pipe:
-// the line, or "refused: <why>".
+// the line, or "refused: <why>" and the ids it was refused with.
 std::vector<std::string> received(const std::string& input, size_t maxLine) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
@@ -34,7 +34,9 @@ std::vector<std::string> received(const std::string& input, size_t maxLine) {
       if (!line) break;
       got.push_back(*line);
     } catch (const MessageRefused& e) {
-      got.push_back(std::string("refused: ") + e.what());
+      std::string refusal = std::string("refused: ") + e.what();
+      for (const std::string& id : e.requests.ids) refusal += " " + id;
+      got.push_back(refusal);
     }
   }
   writer.join();
@@ -60,5 +62,28 @@ TEST(StdioTransport, RefusesALineLongerThanItsLimitAndReadsOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(received(c.input, 8), c.expected);
+  }
+}
+
+// A line refused as too long names the ids its requests were written with,
+// read as the line went past unkept: after params far past the limit, in a
+// batch, and in a line the input ends inside.
+TEST(StdioTransport, ALineRefusedAsTooLongNamesItsRequestsIds) {
+  const std::string refused = "refused: The line is longer than 64 bytes.";
+  const std::string params = R"("params":{"x":")" + std::string(300000, 'x') + R"("})";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the id after the params", R"({"method":"m",)" + params + R"(,"id":7})" + "\nnext\n", {refused + " 7", "next"}},
+      {"a batch",
+       R"([{"id":"a","method":"m"},{"method":"m",)" + params + R"(,"id":8}])" + "\n",
+       {refused + " \"a\" 8"}},
+      {"the input ends inside it", R"({"id":9,"method":"m",)" + params, {refused + " 9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(received(c.input, 64), c.expected);
   }
 }
