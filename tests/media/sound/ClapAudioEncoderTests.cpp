@@ -259,8 +259,9 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
     std::erase_if(c.tensors, [](const Tensor& t) { return t.name == "audio_projection.linear2.bias"; });
     cases.push_back(c);
   }
-  // Cut short in the middle of the third stage: its tensors past the cut are gone.
-  cases.push_back({"a file cut short", all, 30'000'000, config(), ""});
+  // Cut short in the middle of the third stage: said to be cut short, not
+  // as the first tensor it lost.
+  cases.push_back({"a file cut short", all, 30'000'000, config(), "model.safetensors is cut short"});
   {
     Case c{"a larger network", all, 0, config(),
            "its audio_config isn't the HTS-AT audio network of laion/clap-htsat-fused"};
@@ -279,12 +280,7 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
       ADD_FAILURE() << "read";
     } catch (const KorvessanError& e) {
       EXPECT_EQ(e.code(), "sound_model_unreadable");
-      if (c.why.empty()) {
-        EXPECT_TRUE(e.message().starts_with("audio_model.audio_encoder.layers.2.")) << e.message();
-        EXPECT_TRUE(e.message().ends_with(" isn't in it as expected")) << e.message();
-      } else {
-        EXPECT_EQ(e.message(), c.why);
-      }
+      EXPECT_EQ(e.message(), c.why);
     }
   }
 }

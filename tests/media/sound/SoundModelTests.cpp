@@ -7,6 +7,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/styles/VideoStudy.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/SoundIndexer.hpp"
@@ -20,10 +21,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -384,6 +390,95 @@ TEST(SoundModelMissing, TakesAreHeardWithoutItAndTheLogSaysWhyOnce) {
     if (said == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(said, 1u);
+}
+
+// A look asking for the sound model on a thread of its own: what it was
+// answered, or how it failed.
+struct Look {
+  std::stop_source stop;
+  std::string why;
+  std::shared_ptr<const SoundModel> model;
+  std::optional<KorvessanError> failure;
+  std::future<void> ended;
+  Look() {
+    ended = std::async(std::launch::async, [this] {
+      try {
+        model = SoundModel::shared(true, stop.get_token(), &why);
+      } catch (const KorvessanError& e) {
+        failure = e;
+      }
+    });
+  }
+  bool endsSoon() { return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
+};
+
+// Whether a download holds the part it writes (its lock), and so goes on.
+bool held(const fs::path& part) {
+  const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+}
+
+// Two looks wait on one fetch of the sound model, held by a hub that sends
+// a little and then nothing. The look cancelled ends at once while the
+// fetch goes on for the other, which gets what the fetch brought (here a
+// copy that isn't a model, so said as one that can't be read, not as one
+// that couldn't be fetched). When every look waiting has let go, the fetch
+// stops: its part is let go while the hub still holds the answer.
+TEST(SoundModelFetch, ALookCancelledWhileAnotherFetchesEndsAndTheFetchStopsWhenNoneWantsIt) {
+  std::map<std::string, std::string> files;
+  for (const std::string& f : SoundModel::files())
+    files[f] = f == "model.safetensors" ? std::string(600'000, 'w') : "{}";
+  testing::HubStandIn hub({{SoundModel::repository, files}});
+  ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};
+  for (const bool oneStays : {true, false}) {
+    SCOPED_TRACE(oneStays ? "one look stays" : "both looks let go");
+    TestFolder folder;
+    ScopedEnv cache{"HF_HUB_CACHE", (folder / "hub").string()};
+    const fs::path part = HubCache::repository(SoundModel::repository) / "blobs" /
+                          (testing::HubStandIn::tag("model.safetensors", files["model.safetensors"]) + ".incomplete");
+    hub.hold();
+    {
+      std::lock_guard guard(hub.lock);
+      hub.sent = 0;
+    }
+    Look first;
+    // The small config.json is whole and the weights' answer has begun: the fetch waits on the hub.
+    ASSERT_TRUE(hub.waitForSent(3));
+    Look second;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    second.stop.request_stop();
+    const bool secondEnded = second.endsSoon();
+    if (!oneStays) first.stop.request_stop();
+    const bool firstEnded = !oneStays && first.endsSoon();
+    bool partLetGo = false;
+    for (int i = 0; i < 200 && !oneStays && !partLetGo; ++i) {
+      partLetGo = !held(part);
+      if (!partLetGo) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const bool fetchHeld = held(part);
+    hub.release();
+    ASSERT_TRUE(first.endsSoon());
+    ASSERT_TRUE(secondEnded) << "the cancelled look waited on the fetch";
+    ASSERT_TRUE(second.failure);
+    EXPECT_EQ(second.failure->code(), "cancelled");
+    if (oneStays) {
+      EXPECT_TRUE(fetchHeld) << "the fetch stopped with a look still wanting it";
+      ASSERT_FALSE(first.failure) << first.failure->message();
+      EXPECT_EQ(first.model, nullptr);
+      EXPECT_NE(first.why.find("can't be read"), std::string::npos) << first.why;
+      EXPECT_TRUE(HubCache::snapshot(SoundModel::repository, SoundModel::files()));
+    } else {
+      EXPECT_TRUE(firstEnded);
+      ASSERT_TRUE(first.failure);
+      EXPECT_EQ(first.failure->code(), "cancelled");
+      EXPECT_TRUE(partLetGo) << "the fetch went on with no look wanting it";
+      EXPECT_FALSE(HubCache::snapshot(SoundModel::repository, SoundModel::files()));
+    }
+  }
 }
 
 }  // namespace
