@@ -406,6 +406,7 @@ struct Kept {
   // A fetch that failed isn't tried again for every take of a look; a
   // later look tries again.
   std::optional<std::chrono::steady_clock::time_point> failedAt;
+  fs::path failedInto;  // the cache the fetch was for
   std::string failure;
   // By folder; the fetch's is the empty path.
   std::map<fs::path, std::shared_ptr<Preparing>> preparing;
@@ -419,6 +420,7 @@ Kept& kept() {
 
 void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::optional<fs::path> folder, bool named) {
   Kept& k = kept();
+  const fs::path into = HubCache::repository(SoundModel::repository);
   std::shared_ptr<const SoundModel> model;
   std::optional<std::string> failure;
   std::exception_ptr error;
@@ -459,6 +461,7 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
   std::lock_guard guard(k.lock);
   if (fetchFailed) {
     k.failedAt = std::chrono::steady_clock::now();
+    k.failedInto = into;
     k.failure = *failure;
   } else if (folder && key.empty()) {
     k.failedAt.reset();
@@ -502,7 +505,9 @@ std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token
       if (why) *why = "The sound model " + std::string(repository) + " isn\u2019t in the model cache.";
       return nullptr;
     }
-    if (k.failedAt && std::chrono::steady_clock::now() - *k.failedAt < retryAfter) return fail(k.failure);
+    if (k.failedAt && k.failedInto == HubCache::repository(repository) &&
+        std::chrono::steady_clock::now() - *k.failedAt < retryAfter)
+      return fail(k.failure);
   } else {
     if (auto it = k.loaded.find(*folder); it != k.loaded.end()) return it->second;
     // A folder refused once isn't read again for every take while its files are as they were.

@@ -11,6 +11,7 @@
 #include "media/sound/ClapAudioEncoder.hpp"
 #include "support/TestFolder.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -266,6 +267,11 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
     Case c{"a larger network", all, 0, config(),
            "its audio_config isn't the HTS-AT audio network of laion/clap-htsat-fused"};
     c.config["audio_config"]["depths"] = {2, 2, 12, 2};
+    cases.push_back(c);
+  }
+  for (const double eps : {-1.0, 1e300}) {
+    Case c{fmt::format("a layer norm's epsilon of {}", eps), all, 0, config(), "config.json is damaged"};
+    c.config["audio_config"]["layer_norm_eps"] = eps;
     cases.push_back(c);
   }
   cases.push_back({"a configuration of another model", all, 0,
