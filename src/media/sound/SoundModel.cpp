@@ -45,6 +45,15 @@ KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
 
+// The encoders give unit vectors: one of another length (none at all, once
+// a number overflowed) or holding a value that isn't a number scores every
+// label alike.
+bool unitLength(const std::vector<float>& v) {
+  double square = 0;
+  for (float x : v) square += double(x) * x;
+  return std::isfinite(square) && std::abs(square - 1) < 1e-3;
+}
+
 JSONValue soundConfig(const fs::path& folder) {
   // Its config.json is a few kilobytes.
   const std::string text = nn::readModelFile(folder / "config.json", "sound_model_unreadable", 1u << 20);
@@ -291,8 +300,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   if (width_ == 0) throw soundUnreadable("its text encoder gives no embedding");
   for (const std::vector<float>& e : embedded) {
     if (e.size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
-    if (!std::all_of(e.begin(), e.end(), [](float x) { return std::isfinite(x); }))
-      throw soundUnreadable("its text encoder gives embeddings that aren't numbers");
+    if (!unitLength(e)) throw soundUnreadable("its text encoder gives no usable embedding");
     texts_.insert(texts_.end(), e.begin(), e.end());
   }
   // Finite weights can still overflow on the way: a second of a quiet tone
@@ -302,8 +310,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   const std::vector<std::vector<float>> heard = audio_->embed({std::span<const float>(tone)});
   if (heard.size() != 1 || heard.front().size() != width_)
     throw soundUnreadable("its audio and text embeddings differ in size");
-  if (!std::all_of(heard.front().begin(), heard.front().end(), [](float x) { return std::isfinite(x); }))
-    throw soundUnreadable("its audio encoder gives embeddings that aren't numbers");
+  if (!unitLength(heard.front())) throw soundUnreadable("its audio encoder gives no usable embedding");
 } catch (const KorvessanError& e) {
   if (e.code() == "sound_model_unreadable") throw nn::damagedModel(folder, e, "sound model");
   throw;
@@ -528,28 +535,38 @@ std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token
     slot = p;
   }
   ++p->wanting;
+  // However this look leaves; the last to let go stops the fetch, and a
+  // look after starts afresh.
+  auto leave = [&] {
+    if (--p->wanting == 0 && !p->ended) {
+      p->stop.request_stop();
+      if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
+    }
+  };
   size_t told = 0;
   for (;;) {
     while (told < p->shares.size()) {
       const double share = p->shares[told++];
       if (!progress) continue;
       guard.unlock();
-      progress(share);
+      try {
+        progress(share);
+      } catch (...) {
+        guard.lock();
+        leave();
+        throw;
+      }
       guard.lock();
     }
     if (p->ended) break;
     if (stop.stop_requested()) {
-      // The last look to let go stops the fetch; a look after starts afresh.
-      if (--p->wanting == 0) {
-        p->stop.request_stop();
-        if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
-      }
+      leave();
       throw KorvessanError("cancelled",
                            key.empty() ? "The download was cancelled." : "Loading the sound model was cancelled.");
     }
     k.changed.wait(guard, stop, [&] { return p->ended || told < p->shares.size(); });
   }
-  --p->wanting;
+  leave();
   if (p->error) std::rethrow_exception(p->error);
   if (p->model) return p->model;
   return fail(p->failure.value_or("The sound model can\u2019t be had."));

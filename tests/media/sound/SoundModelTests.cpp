@@ -434,7 +434,7 @@ TEST_F(SoundModelHeard, AModelWithAWeightThatIsntAFiniteNumberIsRefused) {
       {"a signalling not-a-number in the word embeddings", "text_model.embeddings.word_embeddings.weight", 0,
        0x7f800001u, "text_model.embeddings.word_embeddings.weight" + notFinite},
       {"a negative variance in the input's batch norm", "audio_model.audio_encoder.batch_norm.running_var", 3,
-       bitsOf(-1.0f), "its audio encoder gives embeddings that aren't numbers"},
+       bitsOf(-1.0f), "its audio encoder gives no usable embedding"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
