@@ -14,11 +14,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace korvessan {
 namespace clapAudioTests {
@@ -288,6 +295,46 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
       EXPECT_EQ(e.code(), "sound_model_unreadable");
       EXPECT_EQ(e.message(), c.why);
     }
+  }
+}
+
+// A pipe or a folder in the weights' place is refused at once, never
+// waited on: a writer that comes to the pipe later (which lets a reader
+// waiting at it go on) finds nobody there.
+TEST(ClapAudioModelFiles, APipeOrAFolderInTheWeightsPlaceIsRefusedAtOnce) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    TestFolder folder;
+    const fs::path file = folder / "model.safetensors";
+    if (pipe)
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    else
+      fs::create_directories(file);
+    std::atomic<bool> done{false}, waitedOn{false};
+    std::thread writer([&] {
+      if (!pipe) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      for (int i = 0; i < 200 && !done; ++i) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        waitedOn = true;
+        ::close(fd);
+        return;
+      }
+    });
+    try {
+      SafeTensors weights(file, "sound_model_unreadable");
+      ADD_FAILURE() << "read";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "sound_model_unreadable");
+      EXPECT_EQ(e.message(), "model.safetensors isn't a file");
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(waitedOn) << "the weights were waited on";
   }
 }
 
