@@ -398,6 +398,9 @@ struct Preparing {
   int wanting = 0;
   std::vector<double> shares;  // the fetch's progress, as it came
   bool ended = false;
+  // Loading, which no stop shortens: a look that lets go leaves it be, and
+  // the looks after join it.
+  bool loading = false;
   std::shared_ptr<const SoundModel> model;
   std::optional<std::string> failure;  // why there is none
   std::exception_ptr error;            // a failure of another kind, for the looks waiting
@@ -451,6 +454,11 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
       }
     }
     if (folder) {
+      {
+        std::lock_guard guard(k.lock);
+        p->loading = true;
+        k.preparing.try_emplace(*folder, p);
+      }
       stamps = stampsOf(*folder);
       try {
         model = std::make_shared<const SoundModel>(*folder);
@@ -483,7 +491,8 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
   p->failure = std::move(failure);
   p->error = error;
   p->ended = true;
-  if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
+  for (const fs::path& held : {key, folder.value_or(key)})
+    if (auto it = k.preparing.find(held); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
   k.changed.notify_all();
 }
 
@@ -538,7 +547,7 @@ std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token
   // However this look leaves; the last to let go stops the fetch, and a
   // look after starts afresh.
   auto leave = [&] {
-    if (--p->wanting == 0 && !p->ended) {
+    if (--p->wanting == 0 && !p->ended && !p->loading) {
       p->stop.request_stop();
       if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
     }
