@@ -486,6 +486,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   struct Entry {
     std::string file, url, tag;
     int64_t size = 0;
+    int64_t kept = 0;  // what a stopped download left of it
   };
   std::vector<Entry> entries;
   std::string commit;
@@ -510,12 +511,12 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     entries.push_back({file, url, tag, std::max<int64_t>(size, 0)});
   }
   int64_t total = 0, done = 0, kept = 0;
-  for (const Entry& e : entries) {
+  for (Entry& e : entries) {
     total += e.size;
     if (fs::is_regular_file(folder / "blobs" / e.tag, ec))
       done += e.size;
     else if (uintmax_t part = fs::file_size(folder / "blobs" / (e.tag + ".incomplete"), ec); !ec)
-      kept += std::min(int64_t(part), e.size);
+      kept += e.kept = std::min(int64_t(part), e.size);
   }
   auto report = [&](int64_t bytes) {
     if (progress && total > 0) progress(std::min(1.0, double(bytes) / double(total)));
@@ -523,6 +524,8 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   // What stopped downloads left counts from the first report.
   report(done + kept);
   for (const Entry& entry : entries) {
+    // What the files still to come kept counts until each one's turn.
+    kept -= entry.kept;
     const std::string& file = entry.file;
     const std::string& url = entry.url;
     const std::string& tag = entry.tag;
@@ -536,7 +539,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       // Another download brought the whole file meanwhile.
       if (fd < 0) {
         done += entry.size;
-        report(done);
+        report(done + kept);
         linkInSnapshot(folder, commit, file, tag);
         continue;
       }
@@ -564,12 +567,13 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
             overran = false;
           } else {
             status = request(
-                url, into, answer, left > 0 ? curl_off_t(left) : 0, [&](int64_t at) { report(done + at); }, entry.size);
+                url, into, answer, left > 0 ? curl_off_t(left) : 0, [&](int64_t at) { report(done + kept + at); },
+                entry.size);
             // A part the hub can't go on from is no use: the file is fetched from nothing.
             if (left > 0 && status == 416) {
               emptied();
               status = request(
-                  url, into, answer, 0, [&](int64_t at) { report(done + at); }, entry.size);
+                  url, into, answer, 0, [&](int64_t at) { report(done + kept + at); }, entry.size);
             }
           }
         } catch (...) {
@@ -619,7 +623,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       }
       std::fclose(into);
       done += entry.size;
-      report(done);
+      report(done + kept);
     }
     linkInSnapshot(folder, commit, file, tag);
   }

@@ -345,6 +345,30 @@ TEST(HubCache, AFileSentPastItsAnnouncedSizeIsReadNoFurtherAndRefused) {
     }
 }
 
+// What a stopped download left of a later file counts from the first
+// report to the end: fetching the files before it never takes it back.
+TEST(HubCache, WhatAStoppedDownloadLeftOfALaterFileCountsThroughout) {
+  const std::string config(100'000, 'c');
+  const std::string weights(500'000, 'w');
+  testing::HubStandIn hub({{"org/model", {{"config.json", config}, {"model.safetensors", weights}}}});
+  hub.step = 10'000;
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  const fs::path blobs = HubCache::repository("org/model") / "blobs";
+  fs::create_directories(blobs);
+  std::ofstream(blobs / (testing::HubStandIn::tag("model.safetensors", weights) + ".incomplete"), std::ios::binary)
+      << weights.substr(0, 300'000);
+  std::vector<double> shares;
+  const fs::path snapshot =
+      HubCache::fetch("org/model", {"config.json", "model.safetensors"}, {}, [&](double f) { shares.push_back(f); });
+  EXPECT_TRUE(readAll(snapshot / "model.safetensors") == weights);
+  ASSERT_FALSE(shares.empty());
+  EXPECT_DOUBLE_EQ(shares.front(), 0.5);
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
+}
+
 // A download stopped part way, then a hub that won't or can't go on from
 // where it stopped: it answers the range with the whole file, refuses the
 // range, breaks off in the middle of each answer, does both, or stalls in
