@@ -104,6 +104,10 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   auto w = std::make_unique<Weights>(folder, positions - pad - 1);
   if (w->tokenizer.vocabularySize() > vocabulary)
     throw textModelUnreadable("vocab.json is larger than the model's vocabulary");
+  // Positions count on from the padding id: another than the tokenizer's
+  // shifts every position by as much, and runs without a word.
+  if (const std::optional<int> named = w->tokenizer.padding(); named && size_t(*named) != pad)
+    throw textModelUnreadable("config.json's pad_token_id isn't its tokenizer's");
   w->hidden = hidden;
   w->heads = heads;
   w->inner = inner;

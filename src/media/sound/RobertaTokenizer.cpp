@@ -103,6 +103,7 @@ struct RobertaTokenizer::Data {
   };
   std::vector<Special> specials;
   int cls = 0, sep = 0;
+  std::optional<int> pad;
   size_t longest = 0, vocabularySize = 0;
   std::unique_ptr<icu::RegexPattern> pattern;
 
@@ -208,6 +209,7 @@ RobertaTokenizer::RobertaTokenizer(const fs::path& folder, size_t longest) : d_(
     if (key.ends_with("_token")) special(entry);
   if (const JSONValue& more = json::member(specials, "additional_special_tokens"); more.is_array())
     for (const JSONValue& entry : more) special(entry);
+  if (!json::member(specials, "pad_token").is_null()) d.pad = special(json::member(specials, "pad_token"));
   d.cls = special(json::member(specials, "cls_token"));
   d.sep = special(json::member(specials, "sep_token"));
 
@@ -225,6 +227,10 @@ size_t RobertaTokenizer::maxLength() const {
 
 size_t RobertaTokenizer::vocabularySize() const {
   return d_->vocabularySize;
+}
+
+std::optional<int> RobertaTokenizer::padding() const {
+  return d_->pad;
 }
 
 std::vector<int> RobertaTokenizer::ids(std::string_view text) const {

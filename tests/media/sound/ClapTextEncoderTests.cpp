@@ -121,8 +121,9 @@ TEST_F(ClapTextEncoderTest, ATextPastTheModelsLengthIsReadAsItsBeginning) {
 }
 
 // The real weights checked against a config that says otherwise of them:
-// a wider layer than the tensors hold, and 768 heads where the weights
-// were learnt in 12 (which would run, and give wrong embeddings).
+// a wider layer than the tensors hold, 768 heads where the weights were
+// learnt in 12, and a padding id other than the tokenizer's (both of which
+// would run, and give wrong embeddings).
 TEST_F(ClapTextEncoderTest, WeightsOfOtherShapesThanTheConfigsAreRefused) {
   SafeTensors weights(folder / "model.safetensors", "sound_model_unreadable");
   const struct {
@@ -133,11 +134,15 @@ TEST_F(ClapTextEncoderTest, WeightsOfOtherShapesThanTheConfigsAreRefused) {
       {"intermediate_size", 4096, "text_model.encoder.layer.0.intermediate.dense.weight isn't in it as expected"},
       {"num_attention_heads", 768, "config.json's num_attention_heads doesn't fit its text network"},
       {"num_attention_heads", 6, "config.json's num_attention_heads doesn't fit its text network"},
+      // Positions count on from the padding id, which the tokenizer names 1.
+      {"pad_token_id", 0, "config.json's pad_token_id isn't its tokenizer's"},
+      {"pad_token_id", 2, "config.json's pad_token_id isn't its tokenizer's"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
     JSONValue other = config();
-    other["text_config"][c.key] = c.value;
+    // As a config.json says it.
+    other["text_config"][c.key] = json::parse(std::to_string(c.value));
     try {
       ClapTextEncoder encoder(weights, other, folder);
       ADD_FAILURE() << "weights of other shapes loaded";
