@@ -34,11 +34,13 @@ SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
   try {
     uint64_t length = 0;
     std::memcpy(&length, data_, 8);
-    if (length > size_ - 8) throw unreadable(name_ + " has a broken header");
     // No model we read names its tensors in more than a few hundred
     // kilobytes; a header past this would cost seconds and gigabytes to
-    // read before it could be refused.
-    if (length > longestHeader) throw unreadable(name_ + " has a header too long for a model's");
+    // read before it could be refused. One of a model's length that the
+    // file doesn't hold was cut short.
+    if (length > longestHeader)
+      throw unreadable(name_ + (length > size_ - 8 ? " has a broken header" : " has a header too long for a model's"));
+    if (length > size_ - 8) throw unreadable(name_ + " is cut short");
     JSONValue header;
     try {
       header = json::parse(std::string_view(data_ + 8, length));

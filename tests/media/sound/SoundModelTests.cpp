@@ -361,7 +361,8 @@ TEST_F(SoundModelHeard, ACopyCutShortIsRefusedAndTakesAreHeardWithout) {
   const fs::path whole = *SoundModel::installed();
   const fs::path copy = folder / "copy";
   const size_t size = fs::file_size(whole / "model.safetensors");
-  for (const size_t keep : {size_t(4) << 20, size / 2, size - 1}) {
+  // In its header, in its first tensors, at half, by its last byte.
+  for (const size_t keep : {size_t(1000), size_t(4) << 20, size / 2, size - 1}) {
     SCOPED_TRACE(keep);
     copyOf(whole, copy, keep);
     try {
