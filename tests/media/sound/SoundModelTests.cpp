@@ -337,20 +337,11 @@ TEST_F(SoundModelHeard, TheFilesFetchedAreAllTheModelReads) {
   EXPECT_EQ(heard.front().size(), SoundModel::labels().size());
 }
 
-// A copy of the model: every file but the weights whole, and the weights'
-// first `keep` bytes, or all of them.
-fs::path copyOf(const fs::path& whole, const fs::path& copy, std::optional<size_t> keep = std::nullopt) {
+// A whole copy of the model.
+fs::path copyOf(const fs::path& whole, const fs::path& copy) {
   fs::create_directories(copy);
   for (const std::string& f : SoundModel::files())
-    if (f != "model.safetensors") fs::copy_file(whole / f, copy / f, fs::copy_options::overwrite_existing);
-  if (!keep) {
-    fs::copy_file(whole / "model.safetensors", copy / "model.safetensors", fs::copy_options::overwrite_existing);
-    return copy;
-  }
-  std::ifstream in(whole / "model.safetensors", std::ios::binary);
-  std::vector<char> start(*keep);
-  in.read(start.data(), std::streamsize(start.size()));
-  std::ofstream(copy / "model.safetensors", std::ios::binary | std::ios::trunc).write(start.data(), in.gcount());
+    fs::copy_file(whole / f, copy / f, fs::copy_options::overwrite_existing);
   return copy;
 }
 
@@ -361,10 +352,11 @@ TEST_F(SoundModelHeard, ACopyCutShortIsRefusedAndTakesAreHeardWithout) {
   const fs::path whole = *SoundModel::installed();
   const fs::path copy = folder / "copy";
   const size_t size = fs::file_size(whole / "model.safetensors");
-  // In its header, in its first tensors, at half, by its last byte.
-  for (const size_t keep : {size_t(1000), size_t(4) << 20, size / 2, size - 1}) {
+  copyOf(whole, copy);
+  // By its last byte, at half, in its first tensors, in its header.
+  for (const size_t keep : {size - 1, size / 2, size_t(4) << 20, size_t(1000)}) {
     SCOPED_TRACE(keep);
-    copyOf(whole, copy, keep);
+    fs::resize_file(copy / "model.safetensors", keep);
     try {
       SoundModel broken(copy);
       ADD_FAILURE() << "a copy cut short was read";
