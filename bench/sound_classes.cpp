@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,5 +126,45 @@ void BM_LookOfTenTakes(benchmark::State& state) {
   state.counters["resident growth MB"] = (status("VmRSS") - before) / 1024;
 }
 BENCHMARK(BM_LookOfTenTakes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Takes heard while KORVESSAN_SOUND_MODEL names a copy that can't be read: a
+// vocab.json of three or ten million entries (53 and 179 MB). The first
+// take refuses it, the later ones take that refusal as it was.
+void BM_TakesWithACopyThatCantBeRead(benchmark::State& state) {
+  if (!haveModel(state)) return;
+  const fs::path whole = *SoundModel::installed();
+  const fs::path copy = scratchFolder("sound-refused");
+  for (const std::string& f : SoundModel::files())
+    if (f != "vocab.json") fs::create_symlink(fs::canonical(whole / f), copy / f);
+  {
+    std::ifstream in(whole / "vocab.json", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.resize(text.rfind('}'));
+    for (int64_t i = 0; i < state.range(0); ++i) text += ",\"t" + std::to_string(i) + "\":" + std::to_string(50265 + i);
+    std::ofstream(copy / "vocab.json", std::ios::binary) << text << "}";
+  }
+  ::setenv("KORVESSAN_SOUND_MODEL", copy.c_str(), 1);
+  const double peak = status("VmHWM");
+  double first = 0, later = 0;
+  int takes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(SoundModel::shared(false));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    (takes++ == 0 ? first : later) += seconds;
+  }
+  ::unsetenv("KORVESSAN_SOUND_MODEL");
+  state.counters["first take s"] = first;
+  state.counters["later take s"] = takes > 1 ? later / (takes - 1) : 0;
+  state.counters["peak growth MB"] = (status("VmHWM") - peak) / 1024;
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+}
+BENCHMARK(BM_TakesWithACopyThatCantBeRead)
+    ->Arg(3'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace

@@ -11,7 +11,11 @@
 // other bytes than its own (the last of every piece changed), and counts it
 // down; while `grown` is above 0, each GET of a file sends `growth` bytes
 // more than its own, in a length that says so or, `lengthless`, in chunks
-// with none, and counts it down.
+// with none, and counts it down. While `whole` is set, a range is answered
+// with the whole file (200); while `unrangeable` is above 0, each GET asking
+// a range is answered 416 and counts it down; while `cut` is above 0, each
+// GET of a file ends after `cutAfter` bytes of its answer, the connection
+// closed, and counts it down.
 
 #include <fmt/format.h>
 #include <httplib.h>
@@ -49,6 +53,10 @@ struct HubStandIn {
   size_t growth = 0;
   bool lengthless = false;
   std::vector<std::string> ranges;  // the Range header of each GET of a file, empty for none
+  std::atomic<bool> whole{false};
+  std::atomic<int> unrangeable{0};
+  std::atomic<int> cut{0};
+  size_t cutAfter = 0;
 
   explicit HubStandIn(std::map<std::string, std::map<std::string, std::string>> repos)
       : repositories(std::move(repos)) {
@@ -91,14 +99,29 @@ struct HubStandIn {
         std::lock_guard guard(lock);
         ranges.push_back(request.get_header_value("Range"));
       }
+      if (!request.ranges.empty()) {
+        const bool refuse = unrangeable.fetch_sub(1) > 0;
+        if (!refuse) unrangeable.fetch_add(1);
+        if (refuse) {
+          response.status = 416;
+          return;
+        }
+      }
+      // The server answers a range itself; a hub that ignores it is one whose server never saw it.
+      if (whole) const_cast<httplib::Request&>(request).ranges.clear();
+      const bool cutting = cut.fetch_sub(1) > 0;
+      if (!cutting) cut.fetch_add(1);
+      auto answered = std::make_shared<size_t>(0);
       const bool spoil = spoiled.fetch_sub(1) > 0;
       if (!spoil) spoiled.fetch_add(1);
       const bool grow = grown.fetch_sub(1) > 0;
       if (!grow) grown.fetch_add(1);
       const size_t total = body.size() + (grow ? growth : 0);
       // Sends up to `length` bytes from `offset`: the file's, then filler.
-      auto send = [this, &body, spoil](size_t offset, size_t length, httplib::DataSink& sink) {
-        const size_t n = std::min(length, step);
+      auto send = [this, &body, spoil, cutting, answered](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (cutting && *answered >= cutAfter) return false;
+        const size_t n = std::min({length, step, cutting ? cutAfter - *answered : length});
+        *answered += n;
         {
           std::lock_guard guard(lock);
           sent += int64_t(n);

@@ -98,12 +98,15 @@ struct Transfer {
   std::FILE* file = nullptr;
   std::map<std::string, std::string> headers;
   std::stop_token stop;
-  std::function<void(int64_t)> moved;  // the body's bytes so far
+  std::function<void(int64_t)> moved;  // hears `at` as it moves
   // The file's size as the hub announced it (0: none), and the byte a range
   // was asked from: a body that would reach past it is read no further.
   int64_t size = 0;
   int64_t from = 0;
   int64_t received = 0;
+  // How far into the file the answer has come: the part's end until it
+  // starts.
+  int64_t at = 0;
   bool overran = false;
   // An answer that isn't the file's (an error page) is no part of it.
   bool notTheFile = false;
@@ -124,8 +127,13 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     t->overran = true;
     return 0;
   }
-  const size_t written = std::fwrite(data, 1, bytes, t->file);
+  // A hub that sends the whole file for a range: what the part holds
+  // already is passed over, and the rest goes on from its end.
+  const size_t skipped =
+      status == 200 && t->received < t->from ? size_t(std::min<int64_t>(int64_t(bytes), t->from - t->received)) : 0;
+  const size_t written = skipped + std::fwrite(data + skipped, 1, bytes - skipped, t->file);
   t->received += int64_t(written);
+  t->at = start + t->received;
   return written;
 }
 
@@ -147,9 +155,9 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->moved) t->moved(int64_t(now));
+  if (t->moved) t->moved(std::max(t->at, t->from));
   return t->stop.stop_requested() ? 1 : 0;
 }
 
@@ -449,7 +457,11 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     CURL* c = r.handle;
     t.handle = c;
     if (!into) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    if (from > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, from);
+    // Asked as a range, not as a resume: libcurl refuses a resume the hub
+    // answers whole (CURLE_RANGE_ERROR) before the answer can be read, and
+    // a whole answer is as good.
+    const std::string range = fmt::format("{}-", int64_t(from));
+    if (from > 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
     if (into) {
       curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
       curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -474,6 +486,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   struct Entry {
     std::string file, url, tag;
     int64_t size = 0;
+    int64_t kept = 0;  // what a stopped download left of it
   };
   std::vector<Entry> entries;
   std::string commit;
@@ -498,12 +511,12 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
     entries.push_back({file, url, tag, std::max<int64_t>(size, 0)});
   }
   int64_t total = 0, done = 0, kept = 0;
-  for (const Entry& e : entries) {
+  for (Entry& e : entries) {
     total += e.size;
     if (fs::is_regular_file(folder / "blobs" / e.tag, ec))
       done += e.size;
     else if (uintmax_t part = fs::file_size(folder / "blobs" / (e.tag + ".incomplete"), ec); !ec)
-      kept += std::min(int64_t(part), e.size);
+      kept += e.kept = std::min(int64_t(part), e.size);
   }
   auto report = [&](int64_t bytes) {
     if (progress && total > 0) progress(std::min(1.0, double(bytes) / double(total)));
@@ -511,6 +524,8 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
   // What stopped downloads left counts from the first report.
   report(done + kept);
   for (const Entry& entry : entries) {
+    // What the files still to come kept counts until each one's turn.
+    kept -= entry.kept;
     const std::string& file = entry.file;
     const std::string& url = entry.url;
     const std::string& tag = entry.tag;
@@ -524,7 +539,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       // Another download brought the whole file meanwhile.
       if (fd < 0) {
         done += entry.size;
-        report(done);
+        report(done + kept);
         linkInSnapshot(folder, commit, file, tag);
         continue;
       }
@@ -552,13 +567,13 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
             overran = false;
           } else {
             status = request(
-                url, into, answer, left > 0 ? curl_off_t(left) : 0,
-                [&, from = int64_t(left > 0 ? left : 0)](int64_t now) { report(done + from + now); }, entry.size);
-            // A hub that sends the whole file again is written from the start.
-            if (left > 0 && status == 200) {
+                url, into, answer, left > 0 ? curl_off_t(left) : 0, [&](int64_t at) { report(done + kept + at); },
+                entry.size);
+            // A part the hub can't go on from is no use: the file is fetched from nothing.
+            if (left > 0 && status == 416) {
               emptied();
               status = request(
-                  url, into, answer, 0, [&](int64_t now) { report(done + now); }, entry.size);
+                  url, into, answer, 0, [&](int64_t at) { report(done + kept + at); }, entry.size);
             }
           }
         } catch (...) {
@@ -568,8 +583,6 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
         const bool written = std::fflush(into) == 0;
         if ((status != 200 && status != 206) || !written) {
           std::fclose(into);
-          // What the hub refused to go on from is of no use to the next download.
-          if (status == 416) fs::remove(part, ec);
           if (auto refused = refusal(status, repo)) throw Refused("The download stopped. " + *refused);
           throw KorvessanError("download_failed", fmt::format("The download stopped. The hub answered {} for {} of {}.",
                                                               status, file, repo));
@@ -610,7 +623,7 @@ fs::path fetch(const std::string& repo, const std::vector<std::string>& files, s
       }
       std::fclose(into);
       done += entry.size;
-      report(done);
+      report(done + kept);
     }
     linkInSnapshot(folder, commit, file, tag);
   }

@@ -7,9 +7,17 @@ namespace korvessan::nn {
 
 namespace fs = std::filesystem;
 
-std::string readModelFile(const fs::path& file, const std::string& code) {
+std::string readModelFile(const fs::path& file, const std::string& code, uintmax_t most) {
+  // Weighed before it is opened: a pipe in a file's place would hold the
+  // reading for good.
+  std::error_code ec;
+  const fs::file_status kind = fs::status(file, ec);
+  if (!fs::exists(kind)) throw KorvessanError(code, file.filename().string() + " is missing");
+  if (!fs::is_regular_file(kind)) throw KorvessanError(code, file.filename().string() + " isn't a file");
+  if (const uintmax_t size = fs::file_size(file, ec); ec || size > most)
+    throw KorvessanError(code, file.filename().string() + " is larger than a model's");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw KorvessanError(code, file.filename().string() + " is missing");
+  if (!in) throw KorvessanError(code, file.filename().string() + " can't be read");
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

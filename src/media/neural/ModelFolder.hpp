@@ -5,13 +5,15 @@
 
 #include "core/KorvessanError.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace korvessan::nn {
 
-// The file's bytes; `code` with "<name> is missing" when it can't be read.
-std::string readModelFile(const std::filesystem::path& file, const std::string& code);
+// The file's bytes; `code` with "<name> is missing" when it can't be read,
+// "<name> is larger than a model's" past `most` bytes.
+std::string readModelFile(const std::filesystem::path& file, const std::string& code, uintmax_t most = UINTMAX_MAX);
 
 // `e` said of the model in `folder`, `what` naming its kind ("sound model"):
 // "The <what> <repository> can't be read: …. Delete <its folder> to have it

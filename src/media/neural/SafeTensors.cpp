@@ -14,10 +14,15 @@ namespace korvessan {
 
 SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
     : code_(std::move(code)), name_(file.filename().string()) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a pipe in the file's place would hold the opening for good.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw unreadable(name_ + " is missing");
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_size < 8) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw unreadable(name_ + " isn't a file");
+  }
+  if (info.st_size < 8) {
     ::close(fd);
     throw unreadable(name_ + " is too short");
   }
@@ -29,7 +34,13 @@ SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
   try {
     uint64_t length = 0;
     std::memcpy(&length, data_, 8);
-    if (length > size_ - 8) throw unreadable(name_ + " has a broken header");
+    // No model we read names its tensors in more than a few hundred
+    // kilobytes; a header past this would cost seconds and gigabytes to
+    // read before it could be refused. One of a model's length that the
+    // file doesn't hold was cut short.
+    if (length > longestHeader)
+      throw unreadable(name_ + (length > size_ - 8 ? " has a broken header" : " has a header too long for a model's"));
+    if (length > size_ - 8) throw unreadable(name_ + " is cut short");
     JSONValue header;
     try {
       header = json::parse(std::string_view(data_ + 8, length));
@@ -41,6 +52,10 @@ SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
       if (name == "__metadata__" || !entry.is_object()) continue;
       Tensor t;
       const JSONValue& offsets = json::member(entry, "data_offsets");
+      // A tensor said to reach past the file's end is one a cut-short file lost.
+      if (offsets.is_array() && offsets.size() == 2 && offsets[1].is_number_unsigned() &&
+          offsets[1].get<uint64_t>() > size_ - begin_)
+        throw unreadable(name_ + " is cut short");
       if (json::asString(json::member(entry, "dtype")).value_or("") != "F32" || !offsets.is_array() ||
           offsets.size() != 2 || !offsets[0].is_number_unsigned() || !offsets[1].is_number_unsigned())
         continue;
@@ -55,14 +70,30 @@ SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
         else
           t.shape.push_back(d.get<size_t>());
       }
-      // A tensor said to reach past the file's end is one a cut-short file lost.
-      if (!whole || t.end < t.start || t.end > size_ - begin_) continue;
+      if (!whole || t.end < t.start) continue;
       tensors_[name] = t;
     }
   } catch (...) {
     ::munmap(const_cast<char*>(data_), size_);
     throw;
   }
+}
+
+std::optional<std::string> SafeTensors::notFinite() const {
+  for (const auto& [name, t] : tensors_) {
+    const char* at = data_ + begin_ + t.start;
+    const size_t count = (t.end - t.start) / sizeof(uint32_t);
+    // An exponent of all ones is an infinity or not a number; the words
+    // are read as bits, so an unaligned tensor needs no copy.
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t bits;
+      std::memcpy(&bits, at + i * sizeof bits, sizeof bits);
+      any |= uint32_t((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    if (any) return name;
+  }
+  return std::nullopt;
 }
 
 SafeTensors::~SafeTensors() {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace korvessan {
 
 class SafeTensors {
 public:
-  // Throws `code` when the file is missing, short or its header is broken.
+  // Throws `code` when the file is missing, short, cut short or its header
+  // is broken or longer than `longestHeader`.
   SafeTensors(const std::filesystem::path& file, std::string code);
   ~SafeTensors();
   SafeTensors(const SafeTensors&) = delete;
@@ -29,6 +31,11 @@ public:
   bool has(const std::string& name) const { return tensors_.count(name) > 0; }
   // The tensor's shape, empty when it is absent.
   std::vector<size_t> shape(const std::string& name) const;
+  // The first tensor holding an infinity or a value that isn't a number, by
+  // name, or none. Reads every tensor's values once.
+  std::optional<std::string> notFinite() const;
+
+  static constexpr size_t longestHeader = 16u << 20;
 
 private:
   struct Tensor {

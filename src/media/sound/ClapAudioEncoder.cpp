@@ -165,7 +165,10 @@ void checkConfig(const JSONValue& config, float& epsilon, size_t& dimensions) {
                     is("enable_patch_layer_norm", true) && is("flatten_patch_embeds", true) &&
                     is("patch_embed_input_channels", 1) && is("qkv_bias", true);
   if (!same) throw unreadable("its audio_config isn't the HTS-AT audio network of laion/clap-htsat-fused");
-  epsilon = float(json::asDouble(json::member(audio, "layer_norm_eps")).value_or(1e-5));
+  // A negative or huge epsilon runs and makes every embedding not a number.
+  const double eps = json::asDouble(json::member(audio, "layer_norm_eps")).value_or(1e-5);
+  if (!(eps >= 0 && eps <= 1)) throw unreadable("config.json is damaged");
+  epsilon = float(eps);
   const JSONValue& size = json::member(audio, "projection_dim").is_null() ? json::member(config, "projection_dim")
                                                                           : json::member(audio, "projection_dim");
   const int64_t n = size.is_number_integer() ? size.get<int64_t>() : 0;

@@ -90,6 +90,10 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   if (hidden % heads != 0 || positions < 3 || pad > positions - 3 ||
       (!epsilon.is_null() && (!epsilon.is_number() || !(epsilon.get<double>() >= 0) || epsilon.get<double>() > 1)))
     throw textModelUnreadable("config.json is damaged");
+  // No tensor shows how the width is shared among the heads: RoBERTa's
+  // are 64 wide, and the weights were learnt so. Any other count runs and
+  // gives wrong embeddings without a word.
+  if (hidden != heads * 64) throw textModelUnreadable("config.json's num_attention_heads doesn't fit its text network");
   // The model ships exact GELU inside and ReLU between its projections; others would be other models.
   if (textConfigWord(text, "hidden_act", "gelu") != "gelu" ||
       textConfigWord(config, "projection_hidden_act", "relu") != "relu" ||
@@ -100,6 +104,10 @@ ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, 
   auto w = std::make_unique<Weights>(folder, positions - pad - 1);
   if (w->tokenizer.vocabularySize() > vocabulary)
     throw textModelUnreadable("vocab.json is larger than the model's vocabulary");
+  // Positions count on from the padding id: another than the tokenizer's
+  // shifts every position by as much, and runs without a word.
+  if (const std::optional<int> named = w->tokenizer.padding(); named && size_t(*named) != pad)
+    throw textModelUnreadable("config.json's pad_token_id isn't its tokenizer's");
   w->hidden = hidden;
   w->heads = heads;
   w->inner = inner;

@@ -26,18 +26,31 @@ KorvessanError tokenizerUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
 
-std::string tokenizerText(const fs::path& file) {
+// The most each of the tokenizer's files may hold: several times what a
+// RoBERTa tokenizer's hold (a vocabulary of 0.9 MB, merges of 0.5 MB, a few
+// kilobytes of settings), so that reading one is bounded before it starts.
+constexpr uintmax_t largestList = 4u << 20, largestSettings = 1u << 20;
+
+std::string tokenizerText(const fs::path& file, uintmax_t most) {
+  // Weighed before it is opened: a pipe in a file's place would hold the
+  // reading for good.
+  std::error_code ec;
+  const fs::file_status kind = fs::status(file, ec);
+  if (!fs::exists(kind)) throw tokenizerUnreadable(file.filename().string() + " is missing");
+  if (!fs::is_regular_file(kind)) throw tokenizerUnreadable(file.filename().string() + " isn't a file");
+  if (const uintmax_t size = fs::file_size(file, ec); ec || size > most)
+    throw tokenizerUnreadable(file.filename().string() + " is larger than a tokenizer's");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw tokenizerUnreadable(file.filename().string() + " is missing");
+  if (!in) throw tokenizerUnreadable(file.filename().string() + " can't be read");
   std::stringstream s;
   s << in.rdbuf();
   if (in.bad()) throw tokenizerUnreadable(file.filename().string() + " can't be read");
   return s.str();
 }
 
-JSONValue tokenizerJSON(const fs::path& file) {
+JSONValue tokenizerJSON(const fs::path& file, uintmax_t most) {
   try {
-    JSONValue v = json::parse(tokenizerText(file));
+    JSONValue v = json::parse(tokenizerText(file, most));
     if (v.is_object()) return v;
   } catch (const KorvessanError& e) {
     if (e.code() == "sound_model_unreadable") throw;
@@ -90,6 +103,7 @@ struct RobertaTokenizer::Data {
   };
   std::vector<Special> specials;
   int cls = 0, sep = 0;
+  std::optional<int> pad;
   size_t longest = 0, vocabularySize = 0;
   std::unique_ptr<icu::RegexPattern> pattern;
 
@@ -134,7 +148,7 @@ struct RobertaTokenizer::Data {
 
 RobertaTokenizer::RobertaTokenizer(const fs::path& folder, size_t longest) : d_(std::make_unique<Data>()) {
   Data& d = *d_;
-  const JSONValue config = tokenizerJSON(folder / "tokenizer_config.json");
+  const JSONValue config = tokenizerJSON(folder / "tokenizer_config.json", largestSettings);
   const std::string kind = json::asString(json::member(config, "tokenizer_class")).value_or("RobertaTokenizer");
   if (!kind.starts_with("RobertaTokenizer") || json::member(config, "add_prefix_space") == true)
     throw tokenizerUnreadable("tokenizer_config.json names a tokenizer other than RoBERTa's");
@@ -147,7 +161,7 @@ RobertaTokenizer::RobertaTokenizer(const fs::path& folder, size_t longest) : d_(
   }
   if (d.longest < 2) throw tokenizerUnreadable("the tokenizer's length doesn't fit the model");
 
-  const JSONValue vocab = tokenizerJSON(folder / "vocab.json");
+  const JSONValue vocab = tokenizerJSON(folder / "vocab.json", largestList);
   for (const auto& [token, id] : vocab.items()) {
     if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() >= INT_MAX)
       throw tokenizerUnreadable("vocab.json is damaged");
@@ -156,7 +170,7 @@ RobertaTokenizer::RobertaTokenizer(const fs::path& folder, size_t longest) : d_(
   }
   for (unsigned b = 0; b < 256; ++b) d.byteIds[b] = d.id(bpeByteCharacter(b), "the byte alphabet");
 
-  std::stringstream merges(tokenizerText(folder / "merges.txt"));
+  std::stringstream merges(tokenizerText(folder / "merges.txt", largestList));
   int rank = 0;
   for (std::string line; std::getline(merges, line);) {
     if (rank == 0 && line.starts_with("#version")) continue;
@@ -172,7 +186,7 @@ RobertaTokenizer::RobertaTokenizer(const fs::path& folder, size_t longest) : d_(
   }
   if (d.merges.empty()) throw tokenizerUnreadable("merges.txt is damaged");
 
-  const JSONValue specials = tokenizerJSON(folder / "special_tokens_map.json");
+  const JSONValue specials = tokenizerJSON(folder / "special_tokens_map.json", largestSettings);
   auto special = [&](const JSONValue& entry) {
     Data::Special s;
     std::string text;
@@ -195,6 +209,7 @@ RobertaTokenizer::RobertaTokenizer(const fs::path& folder, size_t longest) : d_(
     if (key.ends_with("_token")) special(entry);
   if (const JSONValue& more = json::member(specials, "additional_special_tokens"); more.is_array())
     for (const JSONValue& entry : more) special(entry);
+  if (!json::member(specials, "pad_token").is_null()) d.pad = special(json::member(specials, "pad_token"));
   d.cls = special(json::member(specials, "cls_token"));
   d.sep = special(json::member(specials, "sep_token"));
 
@@ -212,6 +227,10 @@ size_t RobertaTokenizer::maxLength() const {
 
 size_t RobertaTokenizer::vocabularySize() const {
   return d_->vocabularySize;
+}
+
+std::optional<int> RobertaTokenizer::padding() const {
+  return d_->pad;
 }
 
 std::vector<int> RobertaTokenizer::ids(std::string_view text) const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
   size_t maxLength() const;
   // One more than the largest id the vocabulary holds.
   size_t vocabularySize() const;
+  // The id of the padding token its special tokens name, if they name one.
+  std::optional<int> padding() const;
 
 private:
   struct Data;

@@ -3,18 +3,25 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/Shortage.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/neural/ModelFolder.hpp"
 #include "media/sound/ClapAudioEncoder.hpp"
 #include "media/sound/ClapTextEncoder.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace korvessan {
 
@@ -38,8 +45,18 @@ KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
 
+// The encoders give unit vectors: one of another length (none at all, once
+// a number overflowed) or holding a value that isn't a number scores every
+// label alike.
+bool unitLength(const std::vector<float>& v) {
+  double square = 0;
+  for (float x : v) square += double(x) * x;
+  return std::isfinite(square) && std::abs(square - 1) < 1e-3;
+}
+
 JSONValue soundConfig(const fs::path& folder) {
-  const std::string text = nn::readModelFile(folder / "config.json", "sound_model_unreadable");
+  // Its config.json is a few kilobytes.
+  const std::string text = nn::readModelFile(folder / "config.json", "sound_model_unreadable", 1u << 20);
   try {
     return json::parse(text);
   } catch (const KorvessanError&) {
@@ -264,6 +281,10 @@ const std::vector<SoundModel::Label>& SoundModel::labels() {
 }
 
 SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.safetensors", "sound_model_unreadable") {
+  // One weight that isn't a finite number makes every score the same and
+  // every second speech, without a word.
+  if (std::optional<std::string> tensor = weights_.notFinite())
+    throw soundUnreadable(*tensor + " holds a weight that isn't a finite number");
   const JSONValue settings = soundConfig(folder);
   audio_ = std::make_unique<ClapAudioEncoder>(weights_, settings);
   std::vector<std::string> texts;
@@ -279,8 +300,17 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   if (width_ == 0) throw soundUnreadable("its text encoder gives no embedding");
   for (const std::vector<float>& e : embedded) {
     if (e.size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
+    if (!unitLength(e)) throw soundUnreadable("its text encoder gives no usable embedding");
     texts_.insert(texts_.end(), e.begin(), e.end());
   }
+  // Finite weights can still overflow on the way: a second of a quiet tone
+  // heard once says whether sound comes out as numbers.
+  std::vector<float> tone(rate);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.1f * float(std::sin(2 * M_PI * 440 * double(i) / rate));
+  const std::vector<std::vector<float>> heard = audio_->embed({std::span<const float>(tone)});
+  if (heard.size() != 1 || heard.front().size() != width_)
+    throw soundUnreadable("its audio and text embeddings differ in size");
+  if (!unitLength(heard.front())) throw soundUnreadable("its audio encoder gives no usable embedding");
 } catch (const KorvessanError& e) {
   if (e.code() == "sound_model_unreadable") throw nn::damagedModel(folder, e, "sound model");
   throw;
@@ -336,55 +366,219 @@ fs::path SoundModel::install(std::stop_token stop, const std::function<void(doub
   return HubCache::fetch(repository, files(), stop, progress);
 }
 
-std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token stop, std::string* why,
-                                                     const std::function<void(double)>& progress) {
-  static std::mutex lock;
-  static std::map<fs::path, std::shared_ptr<const SoundModel>> loaded;
-  static std::set<std::string> said;
+// Named for the file: its neighbours in a unit of the build keep their own.
+namespace soundModelShared {
+
+// What one of a folder's files is: a copy changed in any of them (fetched
+// again, mended, replaced) is read again; one left as it was is not.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  int64_t seconds = 0, nanoseconds = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
+std::vector<Stamp> stampsOf(const fs::path& folder) {
+  std::vector<Stamp> out;
+  for (const std::string& name : SoundModel::files()) {
+    Stamp& s = out.emplace_back();
+    struct stat info {};
+    if (::stat((folder / name).c_str(), &info) != 0) continue;
+    s = {info.st_dev, info.st_ino, info.st_size, int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+  }
+  return out;
+}
+
+// One fetch and load of the model that every look wanting it waits on, run
+// on a thread of its own: it goes on while one of them still wants it, and
+// is stopped when the last lets go.
+struct Preparing {
+  std::stop_source stop;
+  int wanting = 0;
+  std::vector<double> shares;  // the fetch's progress, as it came
+  bool ended = false;
+  // Loading, which no stop shortens: a look that lets go leaves it be, and
+  // the looks after join it.
+  bool loading = false;
+  std::shared_ptr<const SoundModel> model;
+  std::optional<std::string> failure;  // why there is none
+  std::exception_ptr error;            // a failure of another kind, for the looks waiting
+};
+
+struct Kept {
+  std::mutex lock;
+  std::condition_variable_any changed;
+  std::map<fs::path, std::shared_ptr<const SoundModel>> loaded;
+  // A folder that couldn't be read, with its files as they were then.
+  std::map<fs::path, std::pair<std::vector<Stamp>, std::string>> refused;
+  std::set<std::string> said;
   // A fetch that failed isn't tried again for every take of a look; a
   // later look tries again.
-  static std::optional<std::chrono::steady_clock::time_point> failedAt;
-  static std::string failure;
+  std::optional<std::chrono::steady_clock::time_point> failedAt;
+  fs::path failedInto;  // the cache the fetch was for
+  std::string failure;
+  // By folder; the fetch's is the empty path.
+  std::map<fs::path, std::shared_ptr<Preparing>> preparing;
+};
+
+// Never destroyed: a fetch let go may end after the program's statics have.
+Kept& kept() {
+  static Kept* k = new Kept;
+  return *k;
+}
+
+void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::optional<fs::path> folder, bool named) {
+  Kept& k = kept();
+  const fs::path into = HubCache::repository(SoundModel::repository);
+  std::shared_ptr<const SoundModel> model;
+  std::optional<std::string> failure;
+  std::exception_ptr error;
+  bool fetchFailed = false;
+  std::vector<Stamp> stamps;
+  try {
+    if (!folder) {
+      try {
+        folder = SoundModel::install(p->stop.get_token(), [p](double share) {
+          Kept& kk = kept();
+          std::lock_guard guard(kk.lock);
+          if (p->shares.empty() || share - p->shares.back() >= 0.001 || (share == 1 && p->shares.back() != 1))
+            p->shares.push_back(share);
+          kk.changed.notify_all();
+        });
+      } catch (const KorvessanError& e) {
+        if (e.code() == "cancelled") throw;
+        fetchFailed = true;
+        failure = "The sound model " + std::string(SoundModel::repository) +
+                  " couldn\u2019t be fetched, so only music, speech and noise are heard. " + e.message();
+      }
+    }
+    if (folder) {
+      {
+        std::lock_guard guard(k.lock);
+        p->loading = true;
+        k.preparing.try_emplace(*folder, p);
+      }
+      stamps = stampsOf(*folder);
+      try {
+        model = std::make_shared<const SoundModel>(*folder);
+      } catch (const KorvessanError& e) {
+        if (e.code() != "sound_model_unreadable") throw;
+        // A copy of the hub's says how to have it again; one named by the
+        // environment is the director's to mend or change.
+        failure = e.message() + (named ? " Only music, speech and noise are heard while KORVESSAN_SOUND_MODEL names it."
+                                       : " Only music, speech and noise are heard until then.");
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::lock_guard guard(k.lock);
+  if (fetchFailed) {
+    k.failedAt = std::chrono::steady_clock::now();
+    k.failedInto = into;
+    k.failure = *failure;
+  } else if (folder && key.empty()) {
+    k.failedAt.reset();
+  }
+  if (model) {
+    k.loaded[*folder] = model;
+    k.refused.erase(*folder);
+  } else if (folder && failure) {
+    k.refused[*folder] = {std::move(stamps), *failure};
+  }
+  p->model = std::move(model);
+  p->failure = std::move(failure);
+  p->error = error;
+  p->ended = true;
+  for (const fs::path& held : {key, folder.value_or(key)})
+    if (auto it = k.preparing.find(held); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
+  k.changed.notify_all();
+}
+
+}  // namespace soundModelShared
+
+std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token stop, std::string* why,
+                                                     const std::function<void(double)>& progress) {
+  using namespace soundModelShared;
   constexpr auto retryAfter = std::chrono::minutes(10);
   if (turnedOff()) {
     if (why) *why = "KORVESSAN_SOUND_MODEL is none.";
     return nullptr;
   }
-  std::lock_guard guard(lock);
+  Kept& k = kept();
+  std::unique_lock guard(k.lock);
   auto fail = [&](const std::string& sentence) -> std::shared_ptr<const SoundModel> {
     if (why) *why = sentence;
-    if (said.insert(sentence).second) KorvessanLog::warning(sentence, "sound");
+    if (k.said.insert(sentence).second) KorvessanLog::warning(sentence, "sound");
     return nullptr;
   };
+  const char* given = std::getenv("KORVESSAN_SOUND_MODEL");
+  const bool named = given && *given;
   std::optional<fs::path> folder = installed();
   if (!folder) {
     if (!fetch) {
       if (why) *why = "The sound model " + std::string(repository) + " isn\u2019t in the model cache.";
       return nullptr;
     }
-    if (failedAt && std::chrono::steady_clock::now() - *failedAt < retryAfter) return fail(failure);
-    try {
-      folder = install(stop, progress);
-    } catch (const KorvessanError& e) {
-      if (e.code() == "cancelled") throw;
-      failedAt = std::chrono::steady_clock::now();
-      failure = "The sound model " + std::string(repository) +
-                " couldn\u2019t be fetched, so only music, speech and noise are heard. " + e.message();
-      return fail(failure);
-    }
+    if (k.failedAt && k.failedInto == HubCache::repository(repository) &&
+        std::chrono::steady_clock::now() - *k.failedAt < retryAfter)
+      return fail(k.failure);
+  } else {
+    if (auto it = k.loaded.find(*folder); it != k.loaded.end()) return it->second;
+    // A folder refused once isn't read again for every take while its files are as they were.
+    if (auto it = k.refused.find(*folder); it != k.refused.end() && it->second.first == stampsOf(*folder))
+      return fail(it->second.second);
   }
-  failedAt.reset();
-  auto& model = loaded[*folder];
-  if (!model) {
+  const fs::path key = folder.value_or(fs::path());
+  std::shared_ptr<Preparing>& slot = k.preparing[key];
+  std::shared_ptr<Preparing> p = slot;
+  if (!p) {
+    p = std::make_shared<Preparing>();
     try {
-      model = std::make_shared<const SoundModel>(*folder);
-    } catch (const KorvessanError& e) {
-      if (e.code() != "sound_model_unreadable") throw;
-      loaded.erase(*folder);
-      return fail(e.message() + " Only music, speech and noise are heard until then.");
+      std::thread(prepare, p, key, folder, named).detach();
+    } catch (const std::system_error& e) {
+      k.preparing.erase(key);
+      throw Shortage::ofThreadsFor("the sound model", e.code());
     }
+    slot = p;
   }
-  return model;
+  ++p->wanting;
+  // However this look leaves; the last to let go stops the fetch, and a
+  // look after starts afresh.
+  auto leave = [&] {
+    if (--p->wanting == 0 && !p->ended && !p->loading) {
+      p->stop.request_stop();
+      if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
+    }
+  };
+  size_t told = 0;
+  for (;;) {
+    while (told < p->shares.size()) {
+      const double share = p->shares[told++];
+      if (!progress) continue;
+      guard.unlock();
+      try {
+        progress(share);
+      } catch (...) {
+        guard.lock();
+        leave();
+        throw;
+      }
+      guard.lock();
+    }
+    if (p->ended) break;
+    if (stop.stop_requested()) {
+      leave();
+      throw KorvessanError("cancelled",
+                           key.empty() ? "The download was cancelled." : "Loading the sound model was cancelled.");
+    }
+    k.changed.wait(guard, stop, [&] { return p->ended || told < p->shares.size(); });
+  }
+  leave();
+  if (p->error) std::rethrow_exception(p->error);
+  if (p->model) return p->model;
+  return fail(p->failure.value_or("The sound model can\u2019t be had."));
 }
 
 }  // namespace korvessan

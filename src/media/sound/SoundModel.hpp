@@ -61,7 +61,11 @@ public:
   // `why` and, once for each reason, in the log; none at once when
   // KORVESSAN_SOUND_MODEL is "none" (sound is then heard by the voice
   // detector and pitch tracker alone).
-  // `progress` hears the share of a fetch's bytes as they arrive.
+  // `progress` hears the share of a fetch's bytes as they arrive. Callers
+  // at once wait on one fetch and load, run on a thread of their own: one
+  // whose `stop` is asked ends at once with "cancelled", and the fetch stops
+  // when none waits on it. A copy refused isn't read again while its files'
+  // sizes and times are as they were.
   static std::shared_ptr<const SoundModel> shared(bool fetch, std::stop_token stop = {}, std::string* why = nullptr,
                                                   const std::function<void(double)>& progress = {});
   static bool turnedOff();

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -342,6 +343,123 @@ TEST(HubCache, AFileSentPastItsAnnouncedSizeIsReadNoFurtherAndRefused) {
       EXPECT_LT(hub.bytesSent(), int64_t(hub.growth / 2));
       EXPECT_EQ(hub.grown, 0);
     }
+}
+
+// What a stopped download left of a later file counts from the first
+// report to the end: fetching the files before it never takes it back.
+TEST(HubCache, WhatAStoppedDownloadLeftOfALaterFileCountsThroughout) {
+  const std::string config(100'000, 'c');
+  const std::string weights(500'000, 'w');
+  testing::HubStandIn hub({{"org/model", {{"config.json", config}, {"model.safetensors", weights}}}});
+  hub.step = 10'000;
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  const fs::path blobs = HubCache::repository("org/model") / "blobs";
+  fs::create_directories(blobs);
+  std::ofstream(blobs / (testing::HubStandIn::tag("model.safetensors", weights) + ".incomplete"), std::ios::binary)
+      << weights.substr(0, 300'000);
+  std::vector<double> shares;
+  const fs::path snapshot =
+      HubCache::fetch("org/model", {"config.json", "model.safetensors"}, {}, [&](double f) { shares.push_back(f); });
+  EXPECT_TRUE(readAll(snapshot / "model.safetensors") == weights);
+  ASSERT_FALSE(shares.empty());
+  EXPECT_DOUBLE_EQ(shares.front(), 0.5);
+  EXPECT_EQ(shares.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
+}
+
+// A download stopped part way, then a hub that won't or can't go on from
+// where it stopped: it answers the range with the whole file, refuses the
+// range, breaks off in the middle of each answer, does both, or stalls in
+// the middle. Each brings the model whole in the end, leaving no part: what
+// the part held is kept wherever the hub's answer lets it be, and the file
+// is fetched from nothing where it doesn't (only then does the progress go
+// back).
+TEST(HubCache, AStoppedDownloadIsFinishedWhateverTheHubDoesWithTheRange) {
+  const std::string weights = std::string(300'000, 'a') + std::string(300'000, 'b');
+  struct Case {
+    const char* what;
+    std::function<void(testing::HubStandIn&)> set;
+    std::vector<std::string> failures;  // what each fetch before the last says
+    std::vector<std::string> ranges;    // what every fetch asked the hub for
+    int64_t sent;                       // the most body bytes the hub sends in all
+    bool keeps = true;                  // what the part held is kept
+  };
+  const std::string broken = "The download stopped. Transferred a partial file.";
+  const Case cases[] = {
+      {"the whole file for the range", [](testing::HubStandIn& h) { h.whole = true; }, {}, {"bytes=200000-"}, 600'000},
+      {"the range refused",
+       [](testing::HubStandIn& h) { h.unrangeable = 1; },
+       {},
+       {"bytes=200000-", ""},
+       600'000,
+       false},
+      {"each answer broken off",
+       [](testing::HubStandIn& h) {
+         h.cut = 2;
+         h.cutAfter = 150'000;
+       },
+       {broken, broken},
+       {"bytes=200000-", "bytes=350000-", "bytes=500000-"},
+       400'000},
+      {"the whole file for the range, broken off",
+       [](testing::HubStandIn& h) {
+         h.whole = true;
+         h.cut = 1;
+         h.cutAfter = 400'000;
+       },
+       {broken},
+       {"bytes=200000-", "bytes=400000-"},
+       1'000'000},
+      {"a stall in the middle",
+       [](testing::HubStandIn& h) {
+         h.step = 1'000;
+         h.hold();
+       },
+       {"The download stopped. Timeout was reached."},
+       {"bytes=200000-", "bytes=201000-"},
+       402'000},
+  };
+  const ScopedEnv testing("KORVESSAN_TESTING", "1");
+  const ScopedEnv window("KORVESSAN_HUB_STALL_SECONDS", "2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::HubStandIn hub({{"org/model", {{"model.safetensors", weights}}}});
+    const std::string tag = testing::HubStandIn::tag("model.safetensors", weights);
+    TestFolder folder;
+    ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+    ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+    const fs::path blobs = HubCache::repository("org/model") / "blobs";
+    fs::create_directories(blobs);
+    std::ofstream(blobs / (tag + ".incomplete"), std::ios::binary) << weights.substr(0, 200'000);
+    c.set(hub);
+    std::vector<std::string> failures;
+    std::optional<fs::path> snapshot;
+    for (int fetch = 0; fetch < 5 && !snapshot; ++fetch) {
+      std::vector<double> shares;
+      try {
+        snapshot = HubCache::fetch("org/model", {"model.safetensors"}, {}, [&](double f) { shares.push_back(f); });
+        ASSERT_FALSE(shares.empty());
+        EXPECT_EQ(shares.back(), 1.0);
+      } catch (const KorvessanError& e) {
+        EXPECT_EQ(e.code(), "download_failed");
+        failures.push_back(e.message());
+      }
+      if (c.keeps) EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "the progress went back";
+      hub.release();
+    }
+    EXPECT_EQ(failures, c.failures);
+    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(readAll(*snapshot / "model.safetensors") == weights);
+    const auto kept = blobsOf("org/model");
+    EXPECT_EQ(kept.size(), 1u) << "a part was left";
+    {
+      std::lock_guard guard(hub.lock);
+      EXPECT_EQ(hub.ranges, c.ranges);
+    }
+    EXPECT_LE(hub.bytesSent(), c.sent);
+  }
 }
 
 // A hub far below any useful rate for the stall window (here shortened to

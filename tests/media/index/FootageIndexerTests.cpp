@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -255,6 +256,53 @@ TEST(FootageDriver, AWholeFilmRunCountsWhatItFoundAndFailedAndThenHasNothingPend
   // Forced, every take is pending; an engine other than the one tried offers undescribed takes.
   EXPECT_EQ(pending(*film.store, std::nullopt, true, std::nullopt).size(), 3u);
   EXPECT_EQ(pending(*film.store, std::nullopt, false, std::string("E")).size(), 2u);
+}
+
+// Two looks at two films wait on one fetch of the sound model, which a hub
+// holds. The look cancelled ends, as cancelled, while the hub still holds
+// the fetch; the other goes on to the end of the fetch and hears its take.
+TEST(FootageDriver, ALookCancelledWhileAnotherFetchesTheSoundModelEndsAndTheOtherGoesOn) {
+  IndexerFilm first, second;
+  const MediaAsset take = first.add("A", threeScenes(1, true));
+  second.add("B", threeScenes(1, true));
+  testing::HubStandIn hub({{"laion/clap-htsat-fused",
+                            {{"config.json", "{}"},
+                             {"model.safetensors", std::string(3'000'000, 'w')},
+                             {"vocab.json", "{}"},
+                             {"merges.txt", "#version: 0.2\n"},
+                             {"special_tokens_map.json", "{}"},
+                             {"tokenizer_config.json", "{}"}}}});
+  testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  testing::ScopedEnv cache{"HF_HUB_CACHE", (first.folder / "hub").string()};
+  testing::ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};
+  hub.hold();
+  std::stop_source keep, cancel;
+  std::optional<KorvessanError> firstFailed, secondFailed;
+  auto look = [](IndexerFilm& film, std::stop_source& stop, std::optional<KorvessanError>& failed) {
+    return std::async(std::launch::async, [&] {
+      try {
+        run(*film.store, std::nullopt, Options{film.cache()}, {}, stop.get_token());
+      } catch (const KorvessanError& e) {
+        failed = e;
+      }
+    });
+  };
+  auto kept = look(first, keep, firstFailed);
+  ASSERT_TRUE(hub.waitForSent(1));
+  auto cancelled = look(second, cancel, secondFailed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cancel.request_stop();
+  const bool ended = cancelled.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool firstStillWaits = kept.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
+  hub.release();
+  cancelled.wait();
+  kept.wait();
+  EXPECT_TRUE(ended) << "the cancelled look waited on the other's fetch";
+  EXPECT_TRUE(firstStillWaits);
+  ASSERT_TRUE(secondFailed);
+  EXPECT_EQ(secondFailed->code(), "cancelled");
+  EXPECT_FALSE(firstFailed) << firstFailed->message();
+  EXPECT_FALSE(first.store->index().sounds(take.id).empty());
 }
 
 // The sound model's first fetch is told where the job's state is, before

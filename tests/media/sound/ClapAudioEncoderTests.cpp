@@ -11,13 +11,21 @@
 #include "media/sound/ClapAudioEncoder.hpp"
 #include "support/TestFolder.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace korvessan {
 namespace clapAudioTests {
@@ -259,12 +267,18 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
     std::erase_if(c.tensors, [](const Tensor& t) { return t.name == "audio_projection.linear2.bias"; });
     cases.push_back(c);
   }
-  // Cut short in the middle of the third stage: its tensors past the cut are gone.
-  cases.push_back({"a file cut short", all, 30'000'000, config(), ""});
+  // Cut short in the middle of the third stage: said to be cut short, not
+  // as the first tensor it lost.
+  cases.push_back({"a file cut short", all, 30'000'000, config(), "model.safetensors is cut short"});
   {
     Case c{"a larger network", all, 0, config(),
            "its audio_config isn't the HTS-AT audio network of laion/clap-htsat-fused"};
     c.config["audio_config"]["depths"] = {2, 2, 12, 2};
+    cases.push_back(c);
+  }
+  for (const double eps : {-1.0, 1e300}) {
+    Case c{fmt::format("a layer norm's epsilon of {}", eps), all, 0, config(), "config.json is damaged"};
+    c.config["audio_config"]["layer_norm_eps"] = eps;
     cases.push_back(c);
   }
   cases.push_back({"a configuration of another model", all, 0,
@@ -279,13 +293,48 @@ TEST(ClapAudioModelFiles, AModelOfAnotherShapeIsRefused) {
       ADD_FAILURE() << "read";
     } catch (const KorvessanError& e) {
       EXPECT_EQ(e.code(), "sound_model_unreadable");
-      if (c.why.empty()) {
-        EXPECT_TRUE(e.message().starts_with("audio_model.audio_encoder.layers.2.")) << e.message();
-        EXPECT_TRUE(e.message().ends_with(" isn't in it as expected")) << e.message();
-      } else {
-        EXPECT_EQ(e.message(), c.why);
-      }
+      EXPECT_EQ(e.message(), c.why);
     }
+  }
+}
+
+// A pipe or a folder in the weights' place is refused at once, never
+// waited on: a writer that comes to the pipe later (which lets a reader
+// waiting at it go on) finds nobody there.
+TEST(ClapAudioModelFiles, APipeOrAFolderInTheWeightsPlaceIsRefusedAtOnce) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    TestFolder folder;
+    const fs::path file = folder / "model.safetensors";
+    if (pipe)
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    else
+      fs::create_directories(file);
+    std::atomic<bool> done{false}, waitedOn{false};
+    std::thread writer([&] {
+      if (!pipe) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      for (int i = 0; i < 200 && !done; ++i) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        waitedOn = true;
+        ::close(fd);
+        return;
+      }
+    });
+    try {
+      SafeTensors weights(file, "sound_model_unreadable");
+      ADD_FAILURE() << "read";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "sound_model_unreadable");
+      EXPECT_EQ(e.message(), "model.safetensors isn't a file");
+    }
+    done = true;
+    writer.join();
+    EXPECT_FALSE(waitedOn) << "the weights were waited on";
   }
 }
 

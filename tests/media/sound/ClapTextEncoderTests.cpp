@@ -120,28 +120,48 @@ TEST_F(ClapTextEncoderTest, ATextPastTheModelsLengthIsReadAsItsBeginning) {
   for (size_t k = 0; k < cut.size(); ++k) EXPECT_NEAR(cut[k], whole[k], 1e-6) << k;
 }
 
-// The real weights checked against a config that says otherwise of them.
+// The real weights checked against a config that says otherwise of them:
+// a wider layer than the tensors hold, 768 heads where the weights were
+// learnt in 12, and a padding id other than the tokenizer's (both of which
+// would run, and give wrong embeddings).
 TEST_F(ClapTextEncoderTest, WeightsOfOtherShapesThanTheConfigsAreRefused) {
   SafeTensors weights(folder / "model.safetensors", "sound_model_unreadable");
-  JSONValue wider = config();
-  wider["text_config"]["intermediate_size"] = 4096;
-  try {
-    ClapTextEncoder encoder(weights, wider, folder);
-    ADD_FAILURE() << "weights of other shapes loaded";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), "sound_model_unreadable");
-    EXPECT_EQ(e.message(), "text_model.encoder.layer.0.intermediate.dense.weight isn't in it as expected");
+  const struct {
+    const char* key;
+    int value;
+    std::string why;
+  } cases[] = {
+      {"intermediate_size", 4096, "text_model.encoder.layer.0.intermediate.dense.weight isn't in it as expected"},
+      {"num_attention_heads", 768, "config.json's num_attention_heads doesn't fit its text network"},
+      {"num_attention_heads", 6, "config.json's num_attention_heads doesn't fit its text network"},
+      // Positions count on from the padding id, which the tokenizer names 1.
+      {"pad_token_id", 0, "config.json's pad_token_id isn't its tokenizer's"},
+      {"pad_token_id", 2, "config.json's pad_token_id isn't its tokenizer's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+    JSONValue other = config();
+    // As a config.json says it.
+    other["text_config"][c.key] = json::parse(std::to_string(c.value));
+    try {
+      ClapTextEncoder encoder(weights, other, folder);
+      ADD_FAILURE() << "weights of other shapes loaded";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "sound_model_unreadable");
+      EXPECT_EQ(e.message(), c.why);
+    }
   }
 }
 
-// A small model of the same form: the real tokenizer, two layers of width 8.
+// A small model of the same form: the real tokenizer, two layers of width
+// 128, in two heads of RoBERTa's 64.
 struct SmallModel {
   JSONValue config;
   std::map<std::string, std::vector<size_t>> tensors;
 
   explicit SmallModel(JSONValue real) : config(std::move(real)) {
     JSONValue& text = config["text_config"];
-    text["hidden_size"] = 8;
+    text["hidden_size"] = 128;
     text["num_attention_heads"] = 2;
     text["intermediate_size"] = 16;
     text["num_hidden_layers"] = 2;
@@ -149,30 +169,30 @@ struct SmallModel {
     config["projection_dim"] = 4;
     const size_t vocabulary = 50265;
     const std::string e = "text_model.embeddings.";
-    tensors[e + "word_embeddings.weight"] = {vocabulary, 8};
-    tensors[e + "position_embeddings.weight"] = {40, 8};
-    tensors[e + "token_type_embeddings.weight"] = {1, 8};
-    tensors[e + "LayerNorm.weight"] = {8};
-    tensors[e + "LayerNorm.bias"] = {8};
+    tensors[e + "word_embeddings.weight"] = {vocabulary, 128};
+    tensors[e + "position_embeddings.weight"] = {40, 128};
+    tensors[e + "token_type_embeddings.weight"] = {1, 128};
+    tensors[e + "LayerNorm.weight"] = {128};
+    tensors[e + "LayerNorm.bias"] = {128};
     for (int l = 0; l < 2; ++l) {
       const std::string p = "text_model.encoder.layer." + std::to_string(l) + ".";
       for (const char* part :
            {"attention.self.query", "attention.self.key", "attention.self.value", "attention.output.dense"}) {
-        tensors[p + part + ".weight"] = {8, 8};
-        tensors[p + part + ".bias"] = {8};
+        tensors[p + part + ".weight"] = {128, 128};
+        tensors[p + part + ".bias"] = {128};
       }
-      tensors[p + "attention.output.LayerNorm.weight"] = {8};
-      tensors[p + "attention.output.LayerNorm.bias"] = {8};
-      tensors[p + "intermediate.dense.weight"] = {16, 8};
+      tensors[p + "attention.output.LayerNorm.weight"] = {128};
+      tensors[p + "attention.output.LayerNorm.bias"] = {128};
+      tensors[p + "intermediate.dense.weight"] = {16, 128};
       tensors[p + "intermediate.dense.bias"] = {16};
-      tensors[p + "output.dense.weight"] = {8, 16};
-      tensors[p + "output.dense.bias"] = {8};
-      tensors[p + "output.LayerNorm.weight"] = {8};
-      tensors[p + "output.LayerNorm.bias"] = {8};
+      tensors[p + "output.dense.weight"] = {128, 16};
+      tensors[p + "output.dense.bias"] = {128};
+      tensors[p + "output.LayerNorm.weight"] = {128};
+      tensors[p + "output.LayerNorm.bias"] = {128};
     }
-    tensors["text_model.pooler.dense.weight"] = {8, 8};
-    tensors["text_model.pooler.dense.bias"] = {8};
-    tensors["text_projection.linear1.weight"] = {4, 8};
+    tensors["text_model.pooler.dense.weight"] = {128, 128};
+    tensors["text_model.pooler.dense.bias"] = {128};
+    tensors["text_projection.linear1.weight"] = {4, 128};
     tensors["text_projection.linear1.bias"] = {4};
     tensors["text_projection.linear2.weight"] = {4, 4};
     tensors["text_projection.linear2.bias"] = {4};
@@ -238,17 +258,22 @@ TEST_F(ClapTextEncoderTest, WeightsAndConfigsNotTheModelsAreRefused) {
   const std::vector<Case> cases = {
       {layer1 + "intermediate.dense.weight isn't in it as expected",
        [&](SmallModel& m) {
-         m.tensors[layer1 + "intermediate.dense.weight"] = {16, 9};
+         m.tensors[layer1 + "intermediate.dense.weight"] = {16, 129};
        }},
       {"text_projection.linear2.bias isn't in it as expected",
        [](SmallModel& m) { m.tensors.erase("text_projection.linear2.bias"); }},
       {"logit_scale_a isn't in it as expected", [](SmallModel& m) { m.tensors["logit_scale_a"] = {1}; }},
       {"model.safetensors has more text layers than config.json names",
        [](SmallModel& m) {
-         m.tensors["text_model.encoder.layer.2.output.dense.weight"] = {8, 16};
+         m.tensors["text_model.encoder.layer.2.output.dense.weight"] = {128, 16};
        }},
-      // Tensors are laid out in name order: a file cut short loses the projection's.
-      {"text_projection.linear1.weight isn't in it as expected", [](SmallModel&) {}, true},
+      // A file cut short is said to be, whichever tensors it lost.
+      {"model.safetensors is cut short", [](SmallModel&) {}, true},
+      // No tensor shows the heads: RoBERTa's are 64 wide.
+      {"config.json's num_attention_heads doesn't fit its text network",
+       [](SmallModel& m) { m.config["text_config"]["num_attention_heads"] = 128; }},
+      {"config.json's num_attention_heads doesn't fit its text network",
+       [](SmallModel& m) { m.config["text_config"]["num_attention_heads"] = 1; }},
       {"config.json isn't a CLAP model's", [](SmallModel& m) { m.config["model_type"] = "clip"; }},
       {"config.json isn't a CLAP model's", [](SmallModel& m) { m.config["text_config"] = "roberta"; }},
       {"config.json names a text model other than CLAP's RoBERTa",
@@ -256,7 +281,7 @@ TEST_F(ClapTextEncoderTest, WeightsAndConfigsNotTheModelsAreRefused) {
       {"config.json names a text model other than CLAP's RoBERTa",
        [](SmallModel& m) { m.config["projection_hidden_act"] = "gelu"; }},
       {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["num_attention_heads"] = 3; }},
-      {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["hidden_size"] = -8; }},
+      {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["hidden_size"] = -128; }},
       {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["hidden_size"] = 1e30; }},
       {"config.json is damaged", [](SmallModel& m) { m.config["text_config"]["pad_token_id"] = 38; }},
       {"config.json is damaged",
@@ -265,7 +290,7 @@ TEST_F(ClapTextEncoderTest, WeightsAndConfigsNotTheModelsAreRefused) {
       {"vocab.json is larger than the model's vocabulary",
        [](SmallModel& m) {
          m.config["text_config"]["vocab_size"] = 1000;
-         m.tensors["text_model.embeddings.word_embeddings.weight"] = {1000, 8};
+         m.tensors["text_model.embeddings.word_embeddings.weight"] = {1000, 128};
        }},
   };
   for (const Case& c : cases) {
@@ -275,8 +300,8 @@ TEST_F(ClapTextEncoderTest, WeightsAndConfigsNotTheModelsAreRefused) {
     const fs::path file = scratch / "model.safetensors";
     small.write(file);
     if (c.cut) fs::resize_file(file, fs::file_size(file) - 100);
-    SafeTensors weights(file, "sound_model_unreadable");
     try {
+      SafeTensors weights(file, "sound_model_unreadable");
       ClapTextEncoder encoder(weights, small.config, scratch.path());
       ADD_FAILURE() << "a model not the sound model's loaded";
     } catch (const KorvessanError& e) {

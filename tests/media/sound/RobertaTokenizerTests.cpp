@@ -8,10 +8,16 @@
 #include "media/sound/RobertaTokenizer.hpp"
 #include "support/TestFolder.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -206,6 +212,26 @@ TEST_F(RobertaTokenizerTest, DamagedFilesAreRefused) {
       {"tokenizer_config.json", replace("\"add_prefix_space\": false", "\"add_prefix_space\": true"),
        "tokenizer_config.json names a tokenizer other than RoBERTa's"},
       {"tokenizer_config.json", replace("512", "\"long\""), "tokenizer_config.json is damaged"},
+      // Past what any tokenizer's file holds, refused before it is read:
+      // three million entries, merges learnt over again, settings padded out.
+      {"vocab.json",
+       [](const std::string& text) {
+         std::string out = text.substr(0, text.rfind('}'));
+         for (int i = 0; i < 3'000'000; ++i) out += fmt::format(",\"t{}\":{}", i, 50265 + i);
+         return out + "}";
+       },
+       "vocab.json is larger than a tokenizer's"},
+      {"merges.txt",
+       [](const std::string& text) {
+         std::string out = text;
+         while (out.size() <= (4u << 20)) out += "\u0120 t\n";
+         return out;
+       },
+       "merges.txt is larger than a tokenizer's"},
+      {"tokenizer_config.json", replace("{", "{" + std::string(2 << 20, ' ')),
+       "tokenizer_config.json is larger than a tokenizer's"},
+      {"special_tokens_map.json", replace("{", "{" + std::string(2 << 20, ' ')),
+       "special_tokens_map.json is larger than a tokenizer's"},
   };
   TestFolder scratch;
   for (const Damage& d : damages) {
@@ -230,6 +256,48 @@ TEST_F(RobertaTokenizerTest, DamagedFilesAreRefused) {
       EXPECT_EQ(e.message(), d.why);
     }
   }
+}
+
+// A pipe in the vocabulary's place is refused at once, never waited on: a
+// writer that comes to it later (which lets a reader waiting at it go on)
+// finds nobody there.
+TEST_F(RobertaTokenizerTest, APipeInAFilesPlaceIsRefusedWithoutWaitingOnIt) {
+  TestFolder scratch;
+  for (const std::string& name : tokenizerFiles)
+    if (name != "vocab.json") fs::copy_file(folder / name, scratch / name);
+  ASSERT_EQ(::mkfifo((scratch / "vocab.json").c_str(), 0600), 0);
+  const std::string vocabulary = contents(folder / "vocab.json");
+  std::atomic<bool> done{false};
+  std::atomic<bool> waitedOn{false};
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < 200 && !done; ++i) {
+      const int fd = ::open((scratch / "vocab.json").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      waitedOn = true;
+      ::fcntl(fd, F_SETFL, 0);
+      for (size_t at = 0; at < vocabulary.size();) {
+        const ssize_t n = ::write(fd, vocabulary.data() + at, vocabulary.size() - at);
+        if (n <= 0) break;
+        at += size_t(n);
+      }
+      ::close(fd);
+      return;
+    }
+  });
+  try {
+    RobertaTokenizer tokenizer(scratch.path());
+    ADD_FAILURE() << "a pipe was read as the vocabulary";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "sound_model_unreadable");
+    EXPECT_EQ(e.message(), "vocab.json isn't a file");
+  }
+  done = true;
+  writer.join();
+  EXPECT_FALSE(waitedOn) << "the tokenizer waited at the pipe";
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // speech espeak-ng speaks. Each case says why its answer is the right one.
 
 #include "core/KorvessanError.hpp"
+#include "core/json/Json.hpp"
 #include "core/styles/VideoStudy.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "media/HubStandIn.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/SoundIndexer.hpp"
@@ -20,10 +22,16 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 
@@ -329,34 +337,144 @@ TEST_F(SoundModelHeard, TheFilesFetchedAreAllTheModelReads) {
   EXPECT_EQ(heard.front().size(), SoundModel::labels().size());
 }
 
-// A copy of the model cut short is refused, never half read, and takes are
-// heard without it.
+// A whole copy of the model.
+fs::path copyOf(const fs::path& whole, const fs::path& copy) {
+  fs::create_directories(copy);
+  for (const std::string& f : SoundModel::files())
+    fs::copy_file(whole / f, copy / f, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+// A copy of the model cut short is refused as cut short, never half read,
+// and takes are heard without it. Named by KORVESSAN_SOUND_MODEL, it is
+// said to be what is heard without while the variable names it.
 TEST_F(SoundModelHeard, ACopyCutShortIsRefusedAndTakesAreHeardWithout) {
   const fs::path whole = *SoundModel::installed();
   const fs::path copy = folder / "copy";
-  fs::create_directories(copy);
-  for (const std::string& f : SoundModel::files())
-    if (f != "model.safetensors") fs::copy_file(whole / f, copy / f);
-  {
-    std::ifstream in(whole / "model.safetensors", std::ios::binary);
-    std::vector<char> start(4 << 20);
-    in.read(start.data(), std::streamsize(start.size()));
-    std::ofstream(copy / "model.safetensors", std::ios::binary).write(start.data(), in.gcount());
-  }
-  try {
-    SoundModel broken(copy);
-    ADD_FAILURE() << "a copy cut short was read";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), "sound_model_unreadable");
-    EXPECT_NE(e.message().find("The sound model in " + copy.string() + " can't be read: "), std::string::npos)
-        << e.message();
+  const size_t size = fs::file_size(whole / "model.safetensors");
+  copyOf(whole, copy);
+  // By its last byte, at half, in its first tensors, in its header.
+  for (const size_t keep : {size - 1, size / 2, size_t(4) << 20, size_t(1000)}) {
+    SCOPED_TRACE(keep);
+    fs::resize_file(copy / "model.safetensors", keep);
+    try {
+      SoundModel broken(copy);
+      ADD_FAILURE() << "a copy cut short was read";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "sound_model_unreadable");
+      EXPECT_EQ(e.message(), "The sound model in " + copy.string() + " can't be read: model.safetensors is cut short.");
+    }
   }
   ScopedEnv named{"KORVESSAN_SOUND_MODEL", copy.string()};
   std::string why;
   EXPECT_EQ(SoundModel::shared(false, {}, &why), nullptr);
-  EXPECT_NE(why.find("can't be read"), std::string::npos) << why;
+  EXPECT_EQ(why, "The sound model in " + copy.string() +
+                     " can't be read: model.safetensors is cut short. Only music, speech and noise are heard while "
+                     "KORVESSAN_SOUND_MODEL names it.");
   const fs::path speech = spoken(folder / "speech.wav", "We shoot the scene again from the top.");
   EXPECT_EQ(SoundIndexer::classify(speech).front().labels.size(), 3u);
+}
+
+// Where a tensor's values begin in a safetensors file.
+uint64_t valuesOf(const fs::path& file, const std::string& tensor) {
+  std::ifstream in(file, std::ios::binary);
+  uint64_t length = 0;
+  in.read(reinterpret_cast<char*>(&length), 8);
+  std::string header(length, '\0');
+  in.read(header.data(), std::streamsize(length));
+  return 8 + length + json::parse(header)[tensor]["data_offsets"][0].get<uint64_t>();
+}
+
+// Puts the 32-bit word at the byte `at`, and says the one it replaced.
+uint32_t putWord(const fs::path& file, uint64_t at, uint32_t word) {
+  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+  uint32_t was = 0;
+  f.seekg(std::streamoff(at));
+  f.read(reinterpret_cast<char*>(&was), 4);
+  f.seekp(std::streamoff(at));
+  f.write(reinterpret_cast<const char*>(&word), 4);
+  return was;
+}
+
+uint32_t bitsOf(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+
+// One weight that isn't a finite number, wherever it is, makes every score
+// alike (every second "speech"): such a copy is refused, as is one whose
+// finite numbers give sound that doesn't come out as numbers.
+TEST_F(SoundModelHeard, AModelWithAWeightThatIsntAFiniteNumberIsRefused) {
+  const fs::path copy = copyOf(*SoundModel::installed(), folder / "copy");
+  const fs::path weights = copy / "model.safetensors";
+  const std::string notFinite = " holds a weight that isn't a finite number";
+  const struct {
+    const char* what;
+    std::string tensor;
+    size_t index;
+    uint32_t bits;
+    std::string why;
+  } cases[] = {
+      {"not a number in the audio projection's bias", "audio_projection.linear2.bias", 7, 0x7fc00000u,
+       "audio_projection.linear2.bias" + notFinite},
+      {"minus not a number in the text projection's bias", "text_projection.linear1.bias", 0, 0xffc00000u,
+       "text_projection.linear1.bias" + notFinite},
+      {"infinity in a weight of the text network", "text_model.encoder.layer.5.attention.self.query.weight", 1000,
+       0x7f800000u, "text_model.encoder.layer.5.attention.self.query.weight" + notFinite},
+      {"minus infinity in the input's batch norm", "audio_model.audio_encoder.batch_norm.running_var", 3, 0xff800000u,
+       "audio_model.audio_encoder.batch_norm.running_var" + notFinite},
+      {"a signalling not-a-number in the word embeddings", "text_model.embeddings.word_embeddings.weight", 0,
+       0x7f800001u, "text_model.embeddings.word_embeddings.weight" + notFinite},
+      {"a negative variance in the input's batch norm", "audio_model.audio_encoder.batch_norm.running_var", 3,
+       bitsOf(-1.0f), "its audio encoder gives no usable embedding"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t at = valuesOf(weights, c.tensor) + 4 * c.index;
+    const uint32_t was = putWord(weights, at, c.bits);
+    try {
+      SoundModel broken(copy);
+      ADD_FAILURE() << "a model with a weight that isn't a finite number was read";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "sound_model_unreadable");
+      EXPECT_EQ(e.message(), "The sound model in " + copy.string() + " can't be read: " + c.why + ".");
+    }
+    putWord(weights, at, was);
+  }
+}
+
+// A copy refused once is not read again for every take while its files are
+// as they were (their sizes and times): mended in place with its time put
+// back, it is still refused; once its time says it changed, it is read
+// again and used.
+TEST_F(SoundModelHeard, ACopyRefusedIsNotReadAgainWhileItsFilesAreAsTheyWere) {
+  const fs::path copy = copyOf(*SoundModel::installed(), folder / "copy");
+  const fs::path weights = copy / "model.safetensors";
+  const uint64_t at = valuesOf(weights, "audio_projection.linear2.bias");
+  const uint32_t was = putWord(weights, at, 0x7fc00000u);
+  struct stat before {};
+  ASSERT_EQ(::stat(weights.c_str(), &before), 0);
+  ScopedEnv named{"KORVESSAN_SOUND_MODEL", copy.string()};
+  const std::string refusal = "The sound model in " + copy.string() +
+                              " can't be read: audio_projection.linear2.bias holds a weight that isn't a finite "
+                              "number. Only music, speech and noise are heard while KORVESSAN_SOUND_MODEL names it.";
+  std::string why;
+  EXPECT_EQ(SoundModel::shared(false, {}, &why), nullptr);
+  EXPECT_EQ(why, refusal);
+  putWord(weights, at, was);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, weights.c_str(), times, 0), 0);
+  for (int take = 0; take < 3; ++take) {
+    SCOPED_TRACE(take);
+    why.clear();
+    EXPECT_EQ(SoundModel::shared(false, {}, &why), nullptr);
+    EXPECT_EQ(why, refusal);
+  }
+  const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, weights.c_str(), later, 0), 0);
+  why.clear();
+  EXPECT_NE(SoundModel::shared(false, {}, &why), nullptr) << why;
 }
 
 // Without the model (no copy in the cache and no hub to fetch it from) the
@@ -384,6 +502,95 @@ TEST(SoundModelMissing, TakesAreHeardWithoutItAndTheLogSaysWhyOnce) {
     if (said == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(said, 1u);
+}
+
+// A look asking for the sound model on a thread of its own: what it was
+// answered, or how it failed.
+struct Look {
+  std::stop_source stop;
+  std::string why;
+  std::shared_ptr<const SoundModel> model;
+  std::optional<KorvessanError> failure;
+  std::future<void> ended;
+  Look() {
+    ended = std::async(std::launch::async, [this] {
+      try {
+        model = SoundModel::shared(true, stop.get_token(), &why);
+      } catch (const KorvessanError& e) {
+        failure = e;
+      }
+    });
+  }
+  bool endsSoon() { return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
+};
+
+// Whether a download holds the part it writes (its lock), and so goes on.
+bool held(const fs::path& part) {
+  const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+}
+
+// Two looks wait on one fetch of the sound model, held by a hub that sends
+// a little and then nothing. The look cancelled ends at once while the
+// fetch goes on for the other, which gets what the fetch brought (here a
+// copy that isn't a model, so said as one that can't be read, not as one
+// that couldn't be fetched). When every look waiting has let go, the fetch
+// stops: its part is let go while the hub still holds the answer.
+TEST(SoundModelFetch, ALookCancelledWhileAnotherFetchesEndsAndTheFetchStopsWhenNoneWantsIt) {
+  std::map<std::string, std::string> files;
+  for (const std::string& f : SoundModel::files())
+    files[f] = f == "model.safetensors" ? std::string(600'000, 'w') : "{}";
+  testing::HubStandIn hub({{SoundModel::repository, files}});
+  ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};
+  for (const bool oneStays : {true, false}) {
+    SCOPED_TRACE(oneStays ? "one look stays" : "both looks let go");
+    TestFolder folder;
+    ScopedEnv cache{"HF_HUB_CACHE", (folder / "hub").string()};
+    const fs::path part = HubCache::repository(SoundModel::repository) / "blobs" /
+                          (testing::HubStandIn::tag("model.safetensors", files["model.safetensors"]) + ".incomplete");
+    hub.hold();
+    {
+      std::lock_guard guard(hub.lock);
+      hub.sent = 0;
+    }
+    Look first;
+    // The small config.json is whole and the weights' answer has begun: the fetch waits on the hub.
+    ASSERT_TRUE(hub.waitForSent(3));
+    Look second;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    second.stop.request_stop();
+    const bool secondEnded = second.endsSoon();
+    if (!oneStays) first.stop.request_stop();
+    const bool firstEnded = !oneStays && first.endsSoon();
+    bool partLetGo = false;
+    for (int i = 0; i < 200 && !oneStays && !partLetGo; ++i) {
+      partLetGo = !held(part);
+      if (!partLetGo) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const bool fetchHeld = held(part);
+    hub.release();
+    ASSERT_TRUE(first.endsSoon());
+    ASSERT_TRUE(secondEnded) << "the cancelled look waited on the fetch";
+    ASSERT_TRUE(second.failure);
+    EXPECT_EQ(second.failure->code(), "cancelled");
+    if (oneStays) {
+      EXPECT_TRUE(fetchHeld) << "the fetch stopped with a look still wanting it";
+      ASSERT_FALSE(first.failure) << first.failure->message();
+      EXPECT_EQ(first.model, nullptr);
+      EXPECT_NE(first.why.find("can't be read"), std::string::npos) << first.why;
+      EXPECT_TRUE(HubCache::snapshot(SoundModel::repository, SoundModel::files()));
+    } else {
+      EXPECT_TRUE(firstEnded);
+      ASSERT_TRUE(first.failure);
+      EXPECT_EQ(first.failure->code(), "cancelled");
+      EXPECT_TRUE(partLetGo) << "the fetch went on with no look wanting it";
+      EXPECT_FALSE(HubCache::snapshot(SoundModel::repository, SoundModel::files()));
+    }
+  }
 }
 
 }  // namespace
