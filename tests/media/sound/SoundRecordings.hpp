@@ -239,8 +239,17 @@ inline fs::path make(const Recording& r, const fs::path& to, const fs::path& scr
   } else {
     throw KorvessanError("test_media_missing", "No recording comes from " + r.source + ".");
   }
-  run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", raw.string(), "-t", "8", "-ac", "1", "-ar", "48000", "-c:a",
-       "pcm_f32le", to.string()});
+  // A few of LMMS's sounds are WAV files named .ogg.
+  char head[4] = {};
+  std::ifstream(raw, std::ios::binary).read(head, 4);
+  std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-y"};
+  if (std::string_view(head, 4) == "RIFF") args.insert(args.end(), {"-f", "wav"});
+  args.insert(args.end(), {"-i", raw.string(), "-t", "8", "-ac", "1", "-ar", "48000", "-c:a", "pcm_f32le", to.string()});
+  try {
+    run(args);
+  } catch (const KorvessanError& e) {
+    throw KorvessanError(e.code(), r.source + ": " + e.message());
+  }
   return to;
 }
 
