@@ -273,6 +273,9 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   // (a synthetic voice it takes for a cello, a voice cut to a phone's band).
   VoiceDetector voice;
   std::vector<double> voiced;  // the share of each second's frames with a voice
+  // A second with nothing in it is silence, though the sound beside it is
+  // heard with it: a bang is no effect in the quiet second before it.
+  std::vector<bool> quiet;
   auto readSecond = [&] {
     const int64_t got = sound.read(interleaved.data(), int64_t(second));
     if (got <= 0) {
@@ -288,6 +291,10 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     size_t frames = 0, heard = 0;
     for (size_t f = from; f + kHop <= mono.size(); f += kHop, ++frames) heard += voice.voiced(mono.data() + f);
     voiced.push_back(frames ? double(heard) / double(frames) : 0.0);
+    double energy = 0;
+    for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
+    const double m = energy / double(std::max<size_t>(1, mono.size() - from));
+    quiet.push_back(m <= 0 || 10 * std::log10(m) < T::quiet);
   };
   const std::vector<SoundModel::Label>& names = SoundModel::labels();
   std::vector<Window> out;
@@ -297,20 +304,27 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     const size_t windows = std::min(next + batch, (total + second - 1) / second);
     if (next >= windows) break;
     if (stop.stop_requested()) throw KorvessanError("cancelled", "Listening to the take was cancelled.");
+    // A quiet second is silence whatever is beside it, so it isn't sent to the model.
+    auto isQuiet = [&](size_t i) { return i < quiet.size() && quiet[i]; };
     std::vector<std::span<const float>> clips;
     for (size_t i = next; i < windows; ++i) {
+      if (isQuiet(i)) continue;
       const size_t from = i * second > context ? i * second - context : 0;
       const size_t to = std::min(total, (i + 1) * second + context);
       clips.emplace_back(mono.data() + (from - offset), to - from);
     }
     const std::vector<std::vector<float>> heard = model.confidences(clips, stop);
-    for (size_t k = 0; k < heard.size(); ++k) {
-      const size_t i = next + k;
+    for (size_t i = next, k = 0; i < windows; ++i) {
       Window w;
       w.start = double(i);
       w.end = std::min(double(i + 1), double(total) / kRate);
-      for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard[k][l]});
-      if (i < voiced.size()) heardVoice(w.labels, voiced[i]);
+      if (isQuiet(i)) {
+        for (const SoundModel::Label& l : names) w.labels.push_back({l.id, l.id == "silence" ? 1.0 : 0.0});
+      } else {
+        for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
+        ++k;
+        if (i < voiced.size()) heardVoice(w.labels, voiced[i]);
+      }
       std::stable_sort(w.labels.begin(), w.labels.end(),
                        [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
       w.label = w.labels.front().label;

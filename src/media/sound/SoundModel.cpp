@@ -545,6 +545,7 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
   // A clip shorter than the model's ten seconds is heard followed by
   // silence: repeated, a lone word or bang becomes a rhythm (a bark, a
   // steel pan).
+  if (clips.empty()) return {};
   std::vector<std::vector<float>> padded;
   padded.reserve(clips.size());
   for (std::span<const float> clip : clips) {
