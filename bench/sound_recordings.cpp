@@ -58,14 +58,10 @@ void BM_HeldOutRecordings(benchmark::State& state) {
   try {
     SoundModel::install();
     const std::vector<Recording> all = manifest(KORVESSAN_SOURCE_DIR);
-    std::vector<fs::path> made(all.size());
     std::vector<size_t> chosen;
     for (const Recording& r : all)
-      if (r.half == which) {
-        made[r.index] =
-            make(r, folder / ("recording-" + std::to_string(r.index) + ".wav"), folder, KORVESSAN_PYTHON_ENV);
-        chosen.push_back(r.index);
-      }
+      if (r.half == which) chosen.push_back(r.index);
+    const std::vector<fs::path> made = makeAll(all, chosen, folder, KORVESSAN_PYTHON_ENV);
     const std::vector<std::vector<Take>> byBand = takes(made, chosen, folder);
     for (auto _ : state) {
       for (size_t b = 0; b < bands().size(); ++b) {

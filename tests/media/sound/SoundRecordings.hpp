@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -244,13 +246,31 @@ inline fs::path make(const Recording& r, const fs::path& to, const fs::path& scr
   std::ifstream(raw, std::ios::binary).read(head, 4);
   std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-y"};
   if (std::string_view(head, 4) == "RIFF") args.insert(args.end(), {"-f", "wav"});
-  args.insert(args.end(), {"-i", raw.string(), "-t", "8", "-ac", "1", "-ar", "48000", "-c:a", "pcm_f32le", to.string()});
+  args.insert(args.end(),
+              {"-i", raw.string(), "-t", "8", "-ac", "1", "-ar", "48000", "-c:a", "pcm_f32le", to.string()});
   try {
     run(args);
   } catch (const KorvessanError& e) {
     throw KorvessanError(e.code(), r.source + ": " + e.message());
   }
   return to;
+}
+
+// Every recording of `chosen`, made several at once into `folder`.
+inline std::vector<fs::path> makeAll(const std::vector<Recording>& all, const std::vector<size_t>& chosen,
+                                     const fs::path& folder, const fs::path& python) {
+  std::vector<fs::path> files(all.size());
+  std::vector<std::future<void>> making;
+  std::atomic<size_t> next{0};
+  for (unsigned w = 0; w < 8; ++w)
+    making.push_back(std::async(std::launch::async, [&] {
+      for (size_t k; (k = next++) < chosen.size();) {
+        const Recording& r = all[chosen[k]];
+        files[r.index] = make(r, folder / ("recording-" + std::to_string(r.index) + ".wav"), folder, python);
+      }
+    }));
+  for (std::future<void>& m : making) m.get();
+  return files;
 }
 
 // A band the takes are heard in: full, or low-passed at `cutoff` Hz.
