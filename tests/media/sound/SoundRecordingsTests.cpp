@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 const char* korvessanTestPath_KORVESSAN_PYTHON_ENV();
 
@@ -155,6 +156,37 @@ TEST_F(SoundRecordingsHeard, AnEffectAloneIsAnEffectAndIsFoundOnTheCutWhereItSta
     EXPECT_EQ(first->onCut, true);
     for (const VideoStudy::Effect& e : *study.sound->effects) EXPECT_GE(e.at, 3.0);
   }
+}
+
+// Every identifier the kinds, the instruments and the effects are named by
+// is a label the model can name.
+TEST(SoundModelLabels, EveryIdentifierTheKindsInstrumentsAndEffectsNameIsALabel) {
+  std::set<std::string> ids;
+  for (const SoundModel::Label& l : SoundModel::labels()) EXPECT_TRUE(ids.insert(l.id).second) << l.id;
+  std::vector<std::string> named{"silence",
+                                 "giggling",
+                                 "chuckle_chortle",
+                                 "snicker",
+                                 "speech",
+                                 "conversation",
+                                 "narration_monologue",
+                                 "shout",
+                                 "yell",
+                                 "whispering",
+                                 "babbling",
+                                 "battle_cry",
+                                 "children_shouting",
+                                 "screaming",
+                                 "crowd",
+                                 "clapping",
+                                 "cheering",
+                                 "finger_snapping",
+                                 "rustling_leaves",
+                                 "horn",
+                                 "hip_hop_music"};
+  for (const auto& [label, name] : VideoStudying::instrumentNames()) named.push_back(label);
+  for (const auto& [label, name] : VideoStudying::effectNames()) named.push_back(label);
+  for (const std::string& id : named) EXPECT_TRUE(ids.count(id)) << id;
 }
 
 }  // namespace
