@@ -4,6 +4,7 @@
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundFile.hpp"
 #include "media/sound/SoundModel.hpp"
+#include "media/studies/VideoStudying.hpp"
 
 #include <aubio/aubio.h>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
@@ -232,6 +233,31 @@ std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
   return windows;
 }
 
+// A second the voice detector hears a voice in for a fifth of its frames or
+// more, and to which the model gives speech a fifth or more, is speech: its
+// likeliest speech label is lifted above every other, and what music was
+// named in it is let go, since a lone voice is no music. Singing over music
+// leaves speech under a fifth and stays music.
+void heardVoice(std::vector<Label>& labels, double voicedShare) {
+  constexpr double voice = 0.2, speechShare = 0.2;
+  if (voicedShare < voice) return;
+  Label* speech = nullptr;
+  double top = 0;
+  for (Label& l : labels) {
+    top = std::max(top, l.confidence);
+    if (kind(l.label) == SoundKind::speech && (!speech || l.confidence > speech->confidence)) speech = &l;
+  }
+  if (!speech || speech->confidence < speechShare || speech->confidence >= top) return;
+  const double sure = std::min(1.0, std::max(top, 0.5));
+  const auto& instruments = VideoStudying::instrumentNames();
+  for (Label& l : labels)
+    if (&l != speech && (kind(l.label) == SoundKind::music || instruments.count(l.label)))
+      l.confidence = std::min(l.confidence, 1 - sure);
+  for (Label& l : labels)
+    if (&l != speech) l.confidence = std::min(l.confidence, std::nextafter(sure, 0.0));
+  speech->confidence = sure;
+}
+
 // Every label of each second with its confidence, most confident first,
 // each second heard within its neighbours.
 std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop) {
@@ -242,17 +268,33 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   std::vector<float> mono;  // the samples from `offset` on
   size_t offset = 0;
   bool ended = false;
+  // The voice detector hears each second too: a voice it hears where the
+  // model gives speech a fair share is speech, however the model names it
+  // (a synthetic voice it takes for a cello, a voice cut to a phone's band).
+  VoiceDetector voice;
+  std::vector<double> voiced;  // the share of each second's frames with a voice
+  // A second with nothing in it is silence, though the sound beside it is
+  // heard with it: a bang is no effect in the quiet second before it.
+  std::vector<bool> quiet;
   auto readSecond = [&] {
     const int64_t got = sound.read(interleaved.data(), int64_t(second));
     if (got <= 0) {
       ended = true;
       return;
     }
+    const size_t from = mono.size();
     for (int64_t i = 0; i < got; ++i) {
       float sum = 0;
       for (int ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * size_t(c) + size_t(ch)];
       mono.push_back(sum / float(c));
     }
+    size_t frames = 0, heard = 0;
+    for (size_t f = from; f + kHop <= mono.size(); f += kHop, ++frames) heard += voice.voiced(mono.data() + f);
+    voiced.push_back(frames ? double(heard) / double(frames) : 0.0);
+    double energy = 0;
+    for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
+    const double m = energy / double(std::max<size_t>(1, mono.size() - from));
+    quiet.push_back(m <= 0 || 10 * std::log10(m) < T::quiet);
   };
   const std::vector<SoundModel::Label>& names = SoundModel::labels();
   std::vector<Window> out;
@@ -262,19 +304,27 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     const size_t windows = std::min(next + batch, (total + second - 1) / second);
     if (next >= windows) break;
     if (stop.stop_requested()) throw KorvessanError("cancelled", "Listening to the take was cancelled.");
+    // A quiet second is silence whatever is beside it, so it isn't sent to the model.
+    auto isQuiet = [&](size_t i) { return i < quiet.size() && quiet[i]; };
     std::vector<std::span<const float>> clips;
     for (size_t i = next; i < windows; ++i) {
+      if (isQuiet(i)) continue;
       const size_t from = i * second > context ? i * second - context : 0;
       const size_t to = std::min(total, (i + 1) * second + context);
       clips.emplace_back(mono.data() + (from - offset), to - from);
     }
     const std::vector<std::vector<float>> heard = model.confidences(clips, stop);
-    for (size_t k = 0; k < heard.size(); ++k) {
-      const size_t i = next + k;
+    for (size_t i = next, k = 0; i < windows; ++i) {
       Window w;
       w.start = double(i);
       w.end = std::min(double(i + 1), double(total) / kRate);
-      for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard[k][l]});
+      if (isQuiet(i)) {
+        for (const SoundModel::Label& l : names) w.labels.push_back({l.id, l.id == "silence" ? 1.0 : 0.0});
+      } else {
+        for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
+        ++k;
+        if (i < voiced.size()) heardVoice(w.labels, voiced[i]);
+      }
       std::stable_sort(w.labels.begin(), w.labels.end(),
                        [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
       w.label = w.labels.front().label;

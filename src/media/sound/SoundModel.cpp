@@ -5,13 +5,16 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/Shortage.hpp"
 #include "media/footage/HubCache.hpp"
+#include "media/index/SoundIndexer.hpp"
 #include "media/neural/ModelFolder.hpp"
 #include "media/sound/ClapAudioEncoder.hpp"
 #include "media/sound/ClapTextEncoder.hpp"
+#include "media/studies/VideoStudying.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -29,17 +32,225 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window's labels are scored against one another: how far each stands
-// above the window's mean similarity, in the window's own spread, put
-// through a logistic curve. A label the sound matches plainly stands four
-// or more spreads above the rest (0.95); one matched in part, as a singer
-// under a guitar, near three (0.3 and over); the near misses every sound
-// draws stand two to two and a half (0.1 to 0.2). The constants were
-// chosen on recordings of applause, traffic, speech, instruments, a choir
-// and effect sounds so that the thresholds the studies and the library's
-// measuring read (0.3, 0.35, 0.4, 0.5) pick the names heard.
-constexpr double center = 3.1;
-constexpr double slope = 2.5;
+// Each label's text is given to the text encoder in several sentences, as
+// the model was taught with captions, and their embeddings are averaged:
+// on the tuning half of the labelled recordings this named the kind of
+// 79 % of seconds where the bare class name named 52 %.
+const char* const sentences[] = {"{}",
+                                 "This is a sound of {}.",
+                                 "This is the sound of {}.",
+                                 "the sound of {}",
+                                 "a recording of {}",
+                                 "{} can be heard",
+                                 "This is an audio clip of {}."};
+
+// What each label's similarity is moved by before the labels are weighed
+// against one another, in the model's logit units, fitted on the tuning half
+// of the labelled recordings (every band) so that the kinds the labels name
+// together come out right; a label the tuning half never heard the kind of
+// is left as the model gives it.
+const std::map<std::string, double>& calibration();
+
+const std::map<std::string, double>& calibration() {
+  static const std::map<std::string, double> moved{{"speech", 2.00},
+                                                   {"narration_monologue", 0.31},
+                                                   {"shout", -0.13},
+                                                   {"screaming", -0.27},
+                                                   {"crowd", -0.58},
+                                                   {"children_shouting", -0.18},
+                                                   {"applause", -0.15},
+                                                   {"clapping", -0.06},
+                                                   {"cheering", -0.16},
+                                                   {"finger_snapping", -0.12},
+                                                   {"wind", 1.90},
+                                                   {"rustling_leaves", -0.34},
+                                                   {"traffic_noise_roadway_noise", 0.19},
+                                                   {"car_passing_by", -0.05},
+                                                   {"car_horn", -0.75},
+                                                   {"engine_idling", 0.83},
+                                                   {"motorcycle", -0.38},
+                                                   {"truck", 0.09},
+                                                   {"train", -0.34},
+                                                   {"train_whistle", -2.00},
+                                                   {"siren", -0.06},
+                                                   {"horn", -1.29},
+                                                   {"aircraft", 0.22},
+                                                   {"helicopter", 0.87},
+                                                   {"boat_water_vehicle", -0.65},
+                                                   {"hip_hop_music", 1.70},
+                                                   {"plucked_string_instrument", 0.07},
+                                                   {"guitar", 0.19},
+                                                   {"electric_guitar", -1.06},
+                                                   {"bass_guitar", 0.15},
+                                                   {"steel_guitar_slide_guitar", -0.82},
+                                                   {"guitar_strum", 0.22},
+                                                   {"banjo", -0.05},
+                                                   {"keyboard_musical", 0.06},
+                                                   {"piano", 0.05},
+                                                   {"electric_piano", 0.64},
+                                                   {"electronic_organ", 0.40},
+                                                   {"hammond_organ", -0.10},
+                                                   {"synthesizer", 1.56},
+                                                   {"harpsichord", -0.07},
+                                                   {"percussion", 0.43},
+                                                   {"drum_kit", 1.42},
+                                                   {"drum", 1.32},
+                                                   {"bass_drum", -0.85},
+                                                   {"timpani", -1.10},
+                                                   {"tabla", 0.05},
+                                                   {"theremin", 0.06},
+                                                   {"humming", 1.75},
+                                                   {"hi_hat", -0.12},
+                                                   {"tambourine", 1.04},
+                                                   {"marimba_xylophone", 0.11},
+                                                   {"glockenspiel", 0.51},
+                                                   {"vibraphone", 0.47},
+                                                   {"mallet_percussion", 0.06},
+                                                   {"steelpan", -1.16},
+                                                   {"brass_instrument", 0.11},
+                                                   {"french_horn", -0.75},
+                                                   {"trumpet", -0.10},
+                                                   {"trombone", -0.50},
+                                                   {"cello", -0.69},
+                                                   {"double_bass", -0.43},
+                                                   {"saxophone", -0.06},
+                                                   {"oboe", -0.35},
+                                                   {"bassoon", -0.39},
+                                                   {"harp", 0.05},
+                                                   {"choir_singing", 0.06},
+                                                   {"whistling", 1.41},
+                                                   {"disc_scratching", -0.98},
+                                                   {"whoosh_swoosh_swish", 0.19},
+                                                   {"boom", 0.61},
+                                                   {"beep", -0.59},
+                                                   {"tick", 0.08},
+                                                   {"bell", 0.14},
+                                                   {"chime", -1.02},
+                                                   {"glass_clink", -0.14},
+                                                   {"glass_breaking", -0.20},
+                                                   {"typing_computer_keyboard", -0.05},
+                                                   {"typewriter", 0.07},
+                                                   {"slap_smack", 0.11},
+                                                   {"knock", 0.09},
+                                                   {"door_slam", -0.34},
+                                                   {"tearing", 2.00},
+                                                   {"ringtone", -0.43},
+                                                   {"door_bell", -0.33},
+                                                   {"squeak", -0.34},
+                                                   {"dog_bark", 0.10},
+                                                   {"cat_meow", -0.24},
+                                                   {"rooster_crow", -0.07},
+                                                   {"cow_moo", 0.67},
+                                                   {"sheep_bleat", -0.53},
+                                                   {"horse_neigh", 0.35},
+                                                   {"insect", -0.37},
+                                                   {"water", -0.16},
+                                                   {"water_tap_faucet", -0.09},
+                                                   {"rain", -0.19},
+                                                   {"thunder", 1.22},
+                                                   {"ocean_waves", -0.21},
+                                                   {"fire_crackle", -0.06},
+                                                   {"door", -0.46},
+                                                   {"cutlery_silverware", -0.56},
+                                                   {"dishes_pots_pans", -0.98},
+                                                   {"frying_food", -0.09},
+                                                   {"microwave_oven", -0.09},
+                                                   {"vacuum_cleaner", -0.06},
+                                                   {"hair_dryer", -0.07},
+                                                   {"power_tool", 2.00},
+                                                   {"chainsaw", 0.27},
+                                                   {"jackhammer", 0.25},
+                                                   {"explosion", 0.72},
+                                                   {"gunshot_gunfire", 0.15},
+                                                   {"breathing", 0.07},
+                                                   {"sneeze", -0.05},
+                                                   {"snoring", 0.06},
+                                                   {"burp", -0.62},
+                                                   {"white_noise", -0.05},
+                                                   {"hum", -0.37},
+                                                   {"air_conditioner", -0.11},
+                                                   {"cash_register", -0.22},
+                                                   {"scissors", 0.08},
+                                                   {"bicycle_bell", 0.55},
+                                                   {"skateboard", 0.07},
+                                                   {"crowbar_clatter", -0.76},
+                                                   {"splash", -0.45},
+                                                   {"sawing_wood", -0.08},
+                                                   {"tone", -0.49},
+                                                   {"morse_code", -0.15},
+                                                   {"static", -0.27},
+                                                   {"lion_roar", 0.19},
+                                                   {"monkey", -0.31},
+                                                   {"whale", -0.93},
+                                                   {"frog", -0.74},
+                                                   {"duck_quack", -0.05},
+                                                   {"church_bell", -0.31},
+                                                   {"skidding", -0.13},
+                                                   {"steam", 2.00},
+                                                   {"electric_sparking", 0.60},
+                                                   {"yell", -0.23},
+                                                   {"battle_cry", -0.06}};
+  return moved;
+}
+
+// How much softer the instruments (and the effects) are told apart among
+// themselves than all the labels are: on the tuning half, half as sharp
+// named a right instrument in 54 of 58 recordings, fully sharp in 51.
+constexpr double within = 0.5;
+
+// What each instrument is moved by when the instruments are weighed among
+// themselves, fitted on the tuning half's music whose instruments are known.
+const std::map<std::string, double>& instrumentCalibration() {
+  static const std::map<std::string, double> moved{{"plucked_string_instrument", -0.34},
+                                                   {"guitar", 4.38},
+                                                   {"electric_guitar", -0.22},
+                                                   {"bass_guitar", -1.97},
+                                                   {"acoustic_guitar", -0.40},
+                                                   {"steel_guitar_slide_guitar", 3.03},
+                                                   {"banjo", -0.12},
+                                                   {"sitar", -0.14},
+                                                   {"keyboard_musical", 3.40},
+                                                   {"piano", 0.17},
+                                                   {"electric_piano", -1.66},
+                                                   {"organ", -0.21},
+                                                   {"electronic_organ", -0.44},
+                                                   {"hammond_organ", -0.09},
+                                                   {"synthesizer", 4.53},
+                                                   {"percussion", 0.10},
+                                                   {"drum_kit", -0.76},
+                                                   {"drum", 4.25},
+                                                   {"bass_drum", -0.47},
+                                                   {"timpani", -0.17},
+                                                   {"tabla", -0.39},
+                                                   {"theremin", -0.18},
+                                                   {"singing", -0.13},
+                                                   {"humming", -1.63},
+                                                   {"rapping", -0.16},
+                                                   {"cymbal", -0.42},
+                                                   {"hi_hat", -0.48},
+                                                   {"tambourine", -1.15},
+                                                   {"marimba_xylophone", -0.86},
+                                                   {"glockenspiel", -1.46},
+                                                   {"vibraphone", -2.48},
+                                                   {"mallet_percussion", -0.29},
+                                                   {"steelpan", -1.36},
+                                                   {"orchestra", 2.73},
+                                                   {"brass_instrument", 0.09},
+                                                   {"french_horn", -0.14},
+                                                   {"trombone", -0.09},
+                                                   {"bowed_string_instrument", -0.18},
+                                                   {"cello", -0.31},
+                                                   {"double_bass", -0.69},
+                                                   {"flute", -0.12},
+                                                   {"clarinet", -0.05},
+                                                   {"oboe", -0.27},
+                                                   {"bassoon", -0.09},
+                                                   {"harp", -0.30},
+                                                   {"singing_bowl", -0.44},
+                                                   {"whistling", -1.56},
+                                                   {"disc_scratching", -0.30}};
+  return moved;
+}
 
 KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
@@ -84,6 +295,8 @@ const std::vector<SoundModel::Label>& SoundModel::labels() {
       {"conversation", {"conversation"}},
       {"narration_monologue", {"narration, monologue"}},
       {"shout", {"shout"}},
+      {"yell", {"yell"}},
+      {"battle_cry", {"battle cry"}},
       {"whispering", {"whispering"}},
       {"babbling", {"babbling"}},
       {"screaming", {"screaming"}},
@@ -92,18 +305,22 @@ const std::vector<SoundModel::Label>& SoundModel::labels() {
       {"laughter", {"laughter"}},
       {"giggling", {"giggle"}},
       {"baby_laughter", {"baby laughter"}},
-      {"applause", {"applause"}},
+      {"chuckle_chortle", {"chuckle, chortle"}},
+      {"snicker", {"snicker"}},
+      {"applause", {"applause", "clapping hands", "audience applause"}},
       {"clapping", {"clapping"}},
       {"cheering", {"cheering"}},
       {"finger_snapping", {"finger snapping"}},
-      {"wind", {"wind"}},
+      {"wind", {"wind", "wind noise (microphone)", "howling wind"}},
       {"rustling_leaves", {"rustling leaves"}},
-      {"traffic_noise_roadway_noise", {"traffic noise, roadway noise"}},
-      {"car_passing_by", {"car passing by"}},
+      {"traffic_noise_roadway_noise", {"traffic noise, roadway noise", "road traffic"}},
+      {"car_passing_by", {"car passing by", "car", "vehicle"}},
       {"car_horn", {"car horn, honking"}},
-      {"engine_idling", {"idling engine"}},
+      {"engine_idling",
+       {"idling engine", "engine", "engine starting", "accelerating, revving, vroom", "heavy engine (low frequency)",
+        "medium engine (mid frequency)"}},
       {"motorcycle", {"motorcycle"}},
-      {"truck", {"truck"}},
+      {"truck", {"truck", "motor vehicle (road)"}},
       {"bus", {"bus"}},
       {"train", {"train"}},
       {"train_whistle", {"train whistle"}},
@@ -288,20 +505,35 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   const JSONValue settings = soundConfig(folder);
   audio_ = std::make_unique<ClapAudioEncoder>(weights_, settings);
   std::vector<std::string> texts;
+  std::vector<size_t> labelOf;
   for (size_t l = 0; l < labels().size(); ++l)
-    for (const std::string& t : labels()[l].texts) {
-      texts.push_back(t);
-      textLabel_.push_back(l);
-    }
+    for (const std::string& t : labels()[l].texts)
+      for (const char* sentence : sentences) {
+        std::string said = sentence;
+        said.replace(said.find("{}"), 2, t);
+        texts.push_back(std::move(said));
+        labelOf.push_back(l);
+      }
   // The text encoder is needed only for these; its working memory goes with it.
   const ClapTextEncoder text(weights_, settings, folder);
+  scale_ = text.logitScale();
   const std::vector<std::vector<float>> embedded = text.embed(texts);
   width_ = embedded.empty() ? 0 : embedded.front().size();
   if (width_ == 0) throw soundUnreadable("its text encoder gives no embedding");
-  for (const std::vector<float>& e : embedded) {
-    if (e.size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
-    if (!unitLength(e)) throw soundUnreadable("its text encoder gives no usable embedding");
-    texts_.insert(texts_.end(), e.begin(), e.end());
+  // One unit vector a label's text: the mean of its sentences.
+  constexpr size_t per = std::size(sentences);
+  for (size_t i = 0; i < embedded.size(); i += per) {
+    std::vector<double> sum(width_, 0.0);
+    for (size_t k = i; k < i + per; ++k) {
+      if (embedded[k].size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
+      if (!unitLength(embedded[k])) throw soundUnreadable("its text encoder gives no usable embedding");
+      for (size_t c = 0; c < width_; ++c) sum[c] += embedded[k][c];
+    }
+    double norm = 0;
+    for (double v : sum) norm += v * v;
+    norm = std::max(std::sqrt(norm), 1e-12);
+    for (double v : sum) texts_.push_back(float(v / norm));
+    textLabel_.push_back(labelOf[i]);
   }
   // Finite weights can still overflow on the way: a second of a quiet tone
   // heard once says whether sound comes out as numbers.
@@ -311,6 +543,26 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   if (heard.size() != 1 || heard.front().size() != width_)
     throw soundUnreadable("its audio and text embeddings differ in size");
   if (!unitLength(heard.front())) throw soundUnreadable("its audio encoder gives no usable embedding");
+  // Which labels speak for which kind: an instrument speaks for music even
+  // where no rule names its label's kind (a marimba, a harmonica).
+  const auto& instruments = VideoStudying::instrumentNames();
+  const auto& effects = VideoStudying::effectNames();
+  for (const Label& label : labels()) {
+    const std::optional<SoundKind> own = SoundIndexer::kind(label.id);
+    const bool instrument = instruments.count(label.id) > 0;
+    int group = own ? int(*own) : int(kinds);
+    if (instrument && !own) group = int(SoundKind::music);
+    group_.push_back(group);
+    named_.push_back(own.has_value() || group == int(kinds));
+    instrument_.push_back(instrument);
+    effect_.push_back(effects.count(label.id) > 0);
+    auto moved = calibration().find(label.id);
+    bias_.push_back(moved == calibration().end() ? 0.0 : moved->second);
+    auto among = instrumentCalibration().find(label.id);
+    instrumentBias_.push_back(among == instrumentCalibration().end() ? 0.0 : among->second);
+    unnamed_.push_back(group == int(kinds));
+  }
+  noBias_.assign(labels().size(), 0.0);
 } catch (const KorvessanError& e) {
   if (e.code() == "sound_model_unreadable") throw nn::damagedModel(folder, e, "sound model");
   throw;
@@ -320,33 +572,69 @@ SoundModel::~SoundModel() = default;
 
 std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::span<const float>>& clips,
                                                         std::stop_token stop) const {
+  // A clip shorter than the model's ten seconds is heard followed by
+  // silence: repeated, a lone word or bang becomes a rhythm (a bark, a
+  // steel pan).
+  if (clips.empty()) return {};
+  std::vector<std::vector<float>> padded;
+  padded.reserve(clips.size());
+  for (std::span<const float> clip : clips) {
+    std::vector<float>& p = padded.emplace_back(clip.begin(), clip.end());
+    if (!p.empty() && p.size() < ClapAudioEncoder::longest) p.resize(ClapAudioEncoder::longest, 0.f);
+  }
+  std::vector<std::span<const float>> heard(padded.begin(), padded.end());
   // One batch uses every core: batches of takes heard at once wait their turn.
   static std::mutex encoding;
   std::vector<std::vector<float>> embedded;
   {
     std::lock_guard lock(encoding);
-    embedded = audio_->embed(clips, stop);
+    embedded = audio_->embed(heard, stop);
   }
   const size_t n = labels().size(), t = textLabel_.size();
   std::vector<std::vector<float>> out;
   out.reserve(embedded.size());
-  std::vector<double> score(n);
+  std::vector<double> logit(n), p(n);
   for (const std::vector<float>& a : embedded) {
     if (a.size() != width_) throw soundUnreadable("its audio and text embeddings differ in size");
-    std::fill(score.begin(), score.end(), -2.0);
+    std::fill(logit.begin(), logit.end(), -1e30);
     for (size_t i = 0; i < t; ++i) {
       double s = 0;
       const float* e = &texts_[i * width_];
       for (size_t c = 0; c < width_; ++c) s += double(a[c]) * e[c];
-      score[textLabel_[i]] = std::max(score[textLabel_[i]], s);
+      const size_t l = textLabel_[i];
+      logit[l] = std::max(logit[l], scale_ * s + bias_[l]);
     }
-    double mean = 0, square = 0;
-    for (double s : score) mean += s;
-    mean /= double(n);
-    for (double s : score) square += (s - mean) * (s - mean);
-    const double spread = std::max(std::sqrt(square / double(n)), 1e-6);
-    std::vector<float>& c = out.emplace_back(n);
-    for (size_t l = 0; l < n; ++l) c[l] = float(1 / (1 + std::exp(-slope * ((score[l] - mean) / spread - center))));
+    // The labels share the window out between them; a kind is heard as
+    // much as all its labels together.
+    const double top = *std::max_element(logit.begin(), logit.end());
+    double total = 0;
+    for (size_t l = 0; l < n; ++l) total += p[l] = std::exp(logit[l] - top);
+    std::array<double, kinds + 1> kind{};
+    for (size_t l = 0; l < n; ++l) kind[size_t(group_[l])] += p[l] /= total;
+    std::vector<float>& c = out.emplace_back(p.begin(), p.end());
+    // Each kind's own likeliest label carries the kind's share, so the
+    // pick is the likeliest kind's, and a second's music or speech is as
+    // sure as its kind.
+    for (size_t g = 0; g <= kinds; ++g) {
+      size_t best = n;
+      for (size_t l = 0; l < n; ++l)
+        if (size_t(group_[l]) == g && named_[l] && (best == n || p[l] > p[best])) best = l;
+      if (best < n) c[best] = float(kind[g]);
+    }
+    // Inside music the instruments are weighed only against one another,
+    // and the effects only against the other sounds no kind names: each is
+    // as sure as its group, in the measure it comes near the likeliest of
+    // them, so two instruments played together are both named.
+    auto weigh = [&](const std::vector<bool>& among, const std::vector<bool>& takes, const std::vector<double>& moved,
+                     double whole) {
+      double most = -1e30;
+      for (size_t l = 0; l < n; ++l)
+        if (among[l]) most = std::max(most, logit[l] + moved[l]);
+      for (size_t l = 0; l < n; ++l)
+        if (takes[l]) c[l] = std::max(c[l], float(0.999 * whole * std::exp(within * (logit[l] + moved[l] - most))));
+    };
+    weigh(instrument_, instrument_, instrumentBias_, kind[size_t(SoundKind::music)]);
+    weigh(unnamed_, effect_, noBias_, kind[kinds]);
   }
   return out;
 }

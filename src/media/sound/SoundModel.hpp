@@ -49,8 +49,11 @@ public:
   SoundModel& operator=(const SoundModel&) = delete;
 
   // The confidence, 0…1, of every label (in labels() order) for each clip of
-  // mono samples at 48 kHz, at most 10 s. Several labels can be heard at
-  // once: each is judged against the window's other labels, not shared out.
+  // mono samples at 48 kHz, at most 10 s. The labels share each window out,
+  // and a kind's labels are heard together: the likeliest label of each kind
+  // carries its kind's share, so the pick is the likeliest kind's. Within
+  // music the instruments are weighed among themselves, within the sounds
+  // no kind names the effects, so several can be heard at once.
   // Throws "cancelled".
   std::vector<std::vector<float>> confidences(const std::vector<std::span<const float>>& clips,
                                               std::stop_token stop = {}) const;
@@ -77,9 +80,19 @@ public:
 private:
   SafeTensors weights_;
   std::unique_ptr<ClapAudioEncoder> audio_;
-  std::vector<float> texts_;       // one unit embedding a text, row by row
-  std::vector<size_t> textLabel_;  // the label of each text
+  static constexpr size_t kinds = 7;  // the sound kinds; a label of group `kinds` names none
+  std::vector<float> texts_;          // one unit embedding a text, row by row
+  std::vector<size_t> textLabel_;     // the label of each text
   size_t width_ = 0;
+  double scale_ = 1;                    // the model's own sharpness of sound against text
+  std::vector<int> group_;              // the kind each label speaks for, `kinds` for none
+  std::vector<bool> named_;             // the label's own kind is its group's (no bare instrument)
+  std::vector<bool> instrument_;        // an instrument (or voice) the studies name
+  std::vector<bool> effect_;            // an effect the studies name
+  std::vector<double> bias_;            // its calibration
+  std::vector<double> instrumentBias_;  // its calibration among the instruments
+  std::vector<double> noBias_;
+  std::vector<bool> unnamed_;  // no kind names it
 };
 
 }  // namespace korvessan

@@ -1,0 +1,88 @@
+// What the sound model names in the held-out half of the labelled
+// recordings (tests/media/sound/recordings), heard as takes at full band
+// and low-passed at 8 and 4 kHz: the seconds whose kind is right, kind by
+// kind, with the confusion table; the music recordings that name a right
+// instrument; the effects judged effects and named; the seconds of each
+// voice heard as speech. KORVESSAN_SOUND_HALF=tuning measures the other
+// half, the one the scoring was chosen on.
+
+#include "media/sound/SoundModel.hpp"
+#include "media/sound/SoundRecordings.hpp"
+
+#include "BenchPrograms.hpp"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korvessan;
+using namespace korvessan::recordings;
+
+const char* const kinds[] = {"speech", "laughter", "music", "applause", "wind", "traffic", "silence", "none"};
+
+void print(const Band& band, const Measures& m) {
+  std::string out = fmt::format("\n== {}: kinds right in {} of {} seconds ({:.1f} %)\n", band.name, m.right, m.seconds,
+                                100.0 * double(m.right) / double(std::max<size_t>(1, m.seconds)));
+  out += fmt::format("{:<10}", "labelled");
+  for (const char* k : kinds) out += fmt::format("{:>9}", k);
+  out += fmt::format("{:>9}\n", "right");
+  for (const char* row : kinds) {
+    auto found = m.confusion.find(row);
+    if (found == m.confusion.end()) continue;
+    out += fmt::format("{:<10}", row);
+    for (const char* k : kinds) {
+      auto n = found->second.find(k);
+      out += fmt::format("{:>9}", n == found->second.end() ? 0 : n->second);
+    }
+    out += fmt::format("{:>8.1f}%\n", 100 * m.share(row));
+  }
+  out += fmt::format("music naming a right instrument: {} of {} recordings\n", m.instrumentsRight, m.instrumentsKnown);
+  out += fmt::format("effects judged effects: {} of {}; named right: {} of {}\n", m.effectsJudged, m.effects,
+                     m.effectsNamed, m.effects);
+  for (const auto& [voice, n] : m.voices)
+    out += fmt::format("speech heard as speech, {}: {} of {} seconds ({:.1f} %)\n", voice, n.second, n.first,
+                       100.0 * double(n.second) / double(std::max<size_t>(1, n.first)));
+  std::fputs(out.c_str(), stdout);
+}
+
+void BM_HeldOutRecordings(benchmark::State& state) {
+  ::unsetenv("KORVESSAN_SOUND_MODEL");
+  const char* half = std::getenv("KORVESSAN_SOUND_HALF");
+  const std::string which = half && *half ? half : "held-out";
+  const fs::path folder = bench::scratchFolder("sound-recordings");
+  try {
+    SoundModel::install();
+    const std::vector<Recording> all = manifest(KORVESSAN_SOURCE_DIR);
+    std::vector<size_t> chosen;
+    for (const Recording& r : all)
+      if (r.half == which) chosen.push_back(r.index);
+    const std::vector<fs::path> made = makeAll(all, chosen, folder, KORVESSAN_PYTHON_ENV);
+    const std::vector<std::vector<Take>> byBand = takes(made, chosen, folder);
+    for (auto _ : state) {
+      for (size_t b = 0; b < bands().size(); ++b) {
+        Measures m;
+        for (const Take& t : byBand[b]) measure(t, SoundIndexer::classify(t.file), all, m);
+        state.counters[std::string("right ") + bands()[b].name] =
+            double(m.right) / double(std::max<size_t>(1, m.seconds));
+        print(bands()[b], m);
+        if (std::getenv("KORVESSAN_SOUND_EACH"))
+          for (const auto& [index, n] : m.byRecording)
+            std::printf("%s\t%zu/%zu\t%s\t%s\n", all[index].source.c_str(), n.second, n.first,
+                        kindName(all[index].kind).c_str(), m.heard[index].c_str());
+      }
+    }
+    state.counters["recordings"] = double(chosen.size());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+BENCHMARK(BM_HeldOutRecordings)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

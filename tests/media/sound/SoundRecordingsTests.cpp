@@ -1,0 +1,193 @@
+// The sound model on the held-out half of the labelled recordings
+// (recordings/recordings.tsv), which the scoring was never chosen on: takes
+// of a few recordings each with quiet between, at full band and low-passed
+// at 4 kHz, and effects alone in silence, in the library and on a cut.
+
+#include "core/KorvessanError.hpp"
+#include "core/styles/VideoStudy.hpp"
+#include "media/MediaFixtures.hpp"
+#include "media/index/SoundIndexer.hpp"
+#include "media/library/LibraryMeasuring.hpp"
+#include "media/sound/SoundModel.hpp"
+#include "media/sound/SoundRecordings.hpp"
+#include "media/studies/VideoStudying.hpp"
+#include "support/TestFolder.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+const char* korvessanTestPath_KORVESSAN_PYTHON_ENV();
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korvessan::recordings;
+using testing::ffmpeg;
+using testing::ScopedEnv;
+using testing::TestFolder;
+
+struct SoundRecordingsHeard : ::testing::Test {
+  ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  TestFolder folder;
+  std::vector<Recording> all = manifest(KORVESSAN_SOURCE_DIR);
+  void SetUp() override {
+    try {
+      SoundModel::install();
+    } catch (const KorvessanError& e) {
+      FAIL() << SoundModel::repository << " couldn't be had from the hub: " << e.message();
+    }
+  }
+  fs::path made(const Recording& r) {
+    return make(r, folder / fmt::format("recording-{}.wav", r.index), folder.path(), KORVESSAN_PYTHON_ENV);
+  }
+};
+
+std::string confusionOf(const Measures& m) {
+  std::string out;
+  for (const auto& [truth, row] : m.confusion) {
+    out += truth + ":";
+    for (const auto& [heard, n] : row) out += fmt::format(" {} {}", heard, n);
+    out += "; ";
+  }
+  return out;
+}
+
+// Every held-out recording, four to a take: the kind of their seconds is
+// right in 85 % of them at full band and in 70 % cut to a telephone-like
+// 4 kHz; applause is applause; a music recording whose instruments are known
+// names one of them in most of its seconds' instruments.
+TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
+  std::vector<size_t> chosen;
+  for (const Recording& r : all)
+    if (!r.tuning()) chosen.push_back(r.index);
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), KORVESSAN_PYTHON_ENV);
+  ASSERT_GE(chosen.size(), 100u);
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  const struct {
+    size_t band;
+    double kinds;
+  } floors[] = {{0, 0.85}, {2, 0.70}};
+  for (const auto& f : floors) {
+    SCOPED_TRACE(bands()[f.band].name);
+    Measures m;
+    for (const Take& t : byBand[f.band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    SCOPED_TRACE(confusionOf(m));
+    ASSERT_GT(m.seconds, 300u);
+    EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
+    if (f.band == 0) {
+      EXPECT_GE(m.share("applause"), 0.8);
+      EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
+    }
+  }
+}
+
+// An effect alone in silence is an effect to the library, named by its
+// sound; in a reference video that cuts where it starts, a quarter into a
+// second, the study finds it on the cut in that second and not in the
+// quiet one before.
+TEST_F(SoundRecordingsHeard, AnEffectAloneIsAnEffectAndIsFoundOnTheCutWhereItStarts) {
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"camera-shutter.oga", "camera shutter"},
+      {"phone-incoming-call.oga", "ringtone"},
+      {"trash-empty.oga", "paper"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.source.size() >= std::strlen(c.file) &&
+             r.source.compare(r.source.size() - std::strlen(c.file), std::string::npos, c.file) == 0;
+    });
+    ASSERT_NE(found, all.end());
+    ASSERT_FALSE(found->tuning());
+    const fs::path effect = made(*found);
+    const auto [measured, kind] = LibraryMeasuring::sound(effect, folder / "Cache", false);
+    EXPECT_EQ(kind, ShelfItem::Kind::effect);
+    ASSERT_TRUE(measured.sounds);
+    EXPECT_NE(std::find(measured.sounds->begin(), measured.sounds->end(), c.name), measured.sounds->end());
+
+    const fs::path video = folder / fmt::format("reference-{}.mp4", found->index);
+    ffmpeg({"-f",
+            "lavfi",
+            "-i",
+            "color=c=red:s=320x240:r=25:d=3.25",
+            "-f",
+            "lavfi",
+            "-i",
+            "color=c=blue:s=320x240:r=25:d=3.75",
+            "-i",
+            effect.string(),
+            "-f",
+            "lavfi",
+            "-i",
+            "anullsrc=r=48000:cl=mono:d=7",
+            "-filter_complex",
+            "[0:v][1:v]concat=n=2:v=1:a=0[v];[2:a]adelay=3250,apad[s];[3:a][s]amix=inputs=2:duration=first[a]",
+            "-map",
+            "[v]",
+            "-map",
+            "[a]",
+            "-c:v",
+            "libx264",
+            "-pix_fmt",
+            "yuv420p",
+            "-c:a",
+            "aac",
+            video.string()});
+    const VideoStudy study =
+        VideoStudying::study(video, folder / "study", folder / "Cache", std::nullopt, std::nullopt, std::nullopt,
+                             std::vector<std::string>{}, std::vector<TranscriptWord>{});
+    ASSERT_TRUE(study.sound);
+    ASSERT_TRUE(study.sound->effects);
+    std::string heard;
+    for (const VideoStudy::Effect& e : *study.sound->effects) heard += fmt::format("{} at {}; ", e.sound, e.at);
+    SCOPED_TRACE(heard);
+    const auto first = std::find_if(study.sound->effects->begin(), study.sound->effects->end(),
+                                    [&](const VideoStudy::Effect& e) { return e.sound == c.name; });
+    ASSERT_NE(first, study.sound->effects->end());
+    EXPECT_EQ(first->at, 3.0);
+    EXPECT_EQ(first->onCut, true);
+    for (const VideoStudy::Effect& e : *study.sound->effects) EXPECT_GE(e.at, 3.0);
+  }
+}
+
+// Every identifier the kinds, the instruments and the effects are named by
+// is a label the model can name.
+TEST(SoundModelLabels, EveryIdentifierTheKindsInstrumentsAndEffectsNameIsALabel) {
+  std::set<std::string> ids;
+  for (const SoundModel::Label& l : SoundModel::labels()) EXPECT_TRUE(ids.insert(l.id).second) << l.id;
+  std::vector<std::string> named{"silence",
+                                 "giggling",
+                                 "chuckle_chortle",
+                                 "snicker",
+                                 "speech",
+                                 "conversation",
+                                 "narration_monologue",
+                                 "shout",
+                                 "yell",
+                                 "whispering",
+                                 "babbling",
+                                 "battle_cry",
+                                 "children_shouting",
+                                 "screaming",
+                                 "crowd",
+                                 "clapping",
+                                 "cheering",
+                                 "finger_snapping",
+                                 "rustling_leaves",
+                                 "horn",
+                                 "hip_hop_music"};
+  for (const auto& [label, name] : VideoStudying::instrumentNames()) named.push_back(label);
+  for (const auto& [label, name] : VideoStudying::effectNames()) named.push_back(label);
+  for (const std::string& id : named) EXPECT_TRUE(ids.count(id)) << id;
+}
+
+}  // namespace
+}  // namespace korvessan
