@@ -584,10 +584,13 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
   }
   std::vector<std::span<const float>> heard(padded.begin(), padded.end());
   // One batch uses every core: batches of takes heard at once wait their turn.
-  static std::mutex encoding;
+  // A cancelled look waits for no other look's batch.
+  static std::timed_mutex encoding;
   std::vector<std::vector<float>> embedded;
   {
-    std::lock_guard lock(encoding);
+    std::unique_lock lock(encoding, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(50)))
+      if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
     embedded = audio_->embed(heard, stop);
   }
   const size_t n = labels().size(), t = textLabel_.size();
