@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -103,6 +104,19 @@ std::optional<std::string> treeFile() {
   const char* file = std::getenv("KORVESSAN_SNAPSHOT_TREE");
   if (!KorvessanPaths::isTesting() || !file || !*file) return std::nullopt;
   return std::string(file);
+}
+
+// What the threads freed stays in the C library's arenas, counted as the
+// application's, until it is given back: a look's decoders, a transcription
+// and the player free hundreds of MB a minute between them. Given back on a
+// thread of its own, where the walk over the arenas holds no frame.
+void giveBackFreedMemory() {
+  std::thread([] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(15));
+      ::malloc_trim(0);
+    }
+  }).detach();
 }
 
 void pruneLogs() {
@@ -315,6 +329,7 @@ int runApplication(int argc, char** argv) {
   CrashReportsLaunch crashReports(CrashReportsLaunch::Services::standard(&platform));
   crashReports.start();
   pruneLogs();
+  giveBackFreedMemory();
   QTimer logPruning;
   logPruning.setInterval(std::chrono::hours(24));
   QObject::connect(&logPruning, &QTimer::timeout, pruneLogs);
@@ -329,6 +344,11 @@ int runApplication(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: the C library gives each thread that allocates an
+  // arena of its own, up to eight a core, and each keeps what its thread
+  // freed. The application's hundred threads (decoders, the player, looks,
+  // pools) held twice what they used that way; four are shared instead.
+  ::mallopt(M_ARENA_MAX, 4);
   const int status = runApplication(argc, argv);
   // The window and the films are closed by now. Work still on threads of its
   // own (a program asked its version, a closed film's tool call) would run on
