@@ -1,7 +1,8 @@
 // What the tool server holds once a look is over: a real `korvessan mcp` on
 // a film of ten 4-second takes (720p, a tone under each), its resident and
 // anonymous memory at rest before the look, just after `korvessan_index`
-// has looked at every take, and at rest 5 s later, with the look's time.
+// has looked at every take, and at rest 20 s later (what the server gives
+// back, it gives back every 15 s), with the look's time.
 // The sound model is off, so what is measured is what the look's threads
 // leave behind, not a model kept for the next look.
 
@@ -151,7 +152,7 @@ void BM_WhatALookOfTenTakesLeavesHeld(benchmark::State& state) {
     const double lookSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double anonAfter = statusMB(server.pid, "RssAnon"), residentAfter = statusMB(server.pid, "VmRSS");
     const double peak = statusMB(server.pid, "VmHWM");
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(20));
     state.counters["anon MB before"] = anonBefore;
     state.counters["anon MB after"] = anonAfter;
     state.counters["anon MB at rest"] = statusMB(server.pid, "RssAnon");

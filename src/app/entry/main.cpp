@@ -28,6 +28,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/CrashHandler.hpp"
+#include "core/support/FreedMemory.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
@@ -104,19 +105,6 @@ std::optional<std::string> treeFile() {
   const char* file = std::getenv("KORVESSAN_SNAPSHOT_TREE");
   if (!KorvessanPaths::isTesting() || !file || !*file) return std::nullopt;
   return std::string(file);
-}
-
-// What the threads freed stays in the C library's arenas, counted as the
-// application's, until it is given back: a look's decoders, a transcription
-// and the player free hundreds of MB a minute between them. Given back on a
-// thread of its own, where the walk over the arenas holds no frame.
-void giveBackFreedMemory() {
-  std::thread([] {
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::seconds(15));
-      ::malloc_trim(0);
-    }
-  }).detach();
 }
 
 void pruneLogs() {
@@ -329,7 +317,7 @@ int runApplication(int argc, char** argv) {
   CrashReportsLaunch crashReports(CrashReportsLaunch::Services::standard(&platform));
   crashReports.start();
   pruneLogs();
-  giveBackFreedMemory();
+  FreedMemory::giveBackEvery(std::chrono::seconds(15));
   QTimer logPruning;
   logPruning.setInterval(std::chrono::hours(24));
   QObject::connect(&logPruning, &QTimer::timeout, pruneLogs);
