@@ -7,6 +7,7 @@
 #include "core/db/Database.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "core/support/FreedMemory.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/ProcessEnding.hpp"
@@ -95,6 +96,9 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
   // Each thread's own malloc arena reserves 64 MB of address space: with a
   // pool of calls' threads, a limit on it would run out long before memory.
   ::mallopt(M_ARENA_MAX, 4);
+  // A look of ten takes left its pools' frees held at rest: twice what the
+  // server held before it.
+  FreedMemory::giveBackEvery(std::chrono::seconds(15));
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
   closeFilmsOnEndingSignals();
