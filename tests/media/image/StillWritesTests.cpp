@@ -109,8 +109,9 @@ void writeWhileAnotherThreadIsRefused(const fs::path& group, const fs::path& fol
 
 // In a child of the test: the child's address space limited to what it
 // maps now and `room` MB more, libvips started, and one thread of its
-// started before the limit (`warm`), or as many as the program's start
-// gives left to start under it. A frame's PNG the
+// started before the limit (`warm`), or four left to start under it (where
+// more start at once, libvips itself now and then ends the process on a
+// worker it couldn't start). A frame's PNG the
 // machine has no room to encode is the shortage, never a write that failed:
 // each is written or "busy", and written once the room is back.
 void writeUnderATightAddressSpace(const fs::path& folder, rlim_t room, bool warm) {
@@ -121,6 +122,8 @@ void writeUnderATightAddressSpace(const fs::path& folder, rlim_t room, bool warm
   if (warm) {
     vips_concurrency_set(1);
     for (int round = 0; round < 3; ++round) ASSERT_EQ(write(), "written");
+  } else {
+    vips_concurrency_set(4);
   }
   ::malloc_trim(0);
   rlimit before{};
