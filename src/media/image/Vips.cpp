@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -50,16 +51,24 @@ void start() {
   if (concurrency.exchange(now) != now) vips_concurrency_set(now);
 }
 
-bool runHere(const std::function<bool()>& step, const size_t& need) {
+bool runHere(const std::function<bool()>& step, [[maybe_unused]] const size_t& need) {
   for (int attempt = 0;; ++attempt) {
     const ThreadRoom::Refusals before = ThreadRoom::refusalsSoFar();
-    if (step()) return true;
+    bool done = false;
+    try {
+      done = step();
+    } catch (const std::bad_alloc&) {
+      vips_error_clear();
+      throw Shortage::ofMemory();
+    }
+    if (done) return true;
     // libvips's own words of memory, its refusals counted, and the process's
     // room tell; errno is not libvips's to keep, and its words of a thread
     // may be another thread's, in a buffer every thread shares.
     const char* said = vips_error_buffer();
     const auto says = [&](const char* words) { return said && ::strcasestr(said, words); };
     const bool ofMemory = says("out of memory") || says("insufficient memory") || says("cannot allocate memory");
+    const bool ofAThread = says("error creating thread") || says("unable to create thread");
     vips_error_clear();
     if (ofMemory) throw Shortage::ofMemory();
     const ThreadRoom::Refusals after = ThreadRoom::refusalsAtTheEnd();
@@ -68,11 +77,18 @@ bool runHere(const std::function<bool()>& step, const size_t& need) {
       if (attempt == 0) continue;
       throw Shortage::ofThreads();
     }
-    // Without a word: no room now for what the step works with, three times
-    // over and a little, is the likeliest why.
-    constexpr size_t little = size_t(4) << 20;
-    if (Shortage::memoryTight(need > (SIZE_MAX - little) / 3 ? SIZE_MAX : 3 * need + little))
+    // Under a limit on the address space, a thread libvips couldn't start was
+    // refused the room for its stack: the machine's memory. The words may be
+    // another thread's: said again when the step is run once more, they are
+    // this step's.
+    if (ofAThread && Shortage::addressSpaceLimited()) {
+      if (attempt == 0) continue;
       throw Shortage::ofMemory();
+    }
+    // Without a word, the step failed on its bytes or its file: libvips and
+    // its loaders and savers say so when an allocation fails, and the room
+    // left after the step, much of it held by threads idle between steps,
+    // says nothing of what this step had.
     return false;
   }
 }

@@ -28,12 +28,14 @@ void start();
 // failed on its own (its bytes, its file), libvips's error text cleared.
 // Thrown: the shortage, when threads this step started were refused (the
 // calling thread's own refusals, never another thread's), or memory ran
-// short for it: libvips said so, or the process has no room now for what
-// the step works with, `need` bytes (read once the step has run; a damaged
-// file fails on its bytes under a tight address space too). A task the
-// process's control groups refused that no thread start of the process saw
-// may have been the step's: it is run once more to tell, and the shortage
-// when refused again.
+// short for it: libvips or a loader said so, the step ran out of memory of
+// its own (std::bad_alloc), or, under a limit on the address space, a
+// thread libvips couldn't start was refused the room for its stack, said
+// again when the step is run once more. A task the process's control
+// groups refused that no thread start of the process saw may have been the
+// step's: it is run once more to tell, and the shortage when refused again.
+// A step that fails without a word failed on its own, whatever room is left:
+// `need` (what the step works with) no longer decides it.
 bool runHere(const std::function<bool()>& step, const size_t& need);
 
 // 8-bit RGBA pixels, rows packed top to bottom.

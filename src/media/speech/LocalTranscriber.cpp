@@ -403,7 +403,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
     };
     heard(0);
     for (const Wav2Vec2::Word& w : recogniser->words(hearing(file, stop), stop, heard))
-      collect(w.text, w.start, w.end, asset.duration, words);
+      if (w.score >= leastWordScore) collect(w.text, w.start, w.end, asset.duration, words);
     tidy(words);
     if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
     return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));

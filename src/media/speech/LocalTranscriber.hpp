@@ -24,6 +24,12 @@ namespace korvessan::LocalTranscriber {
 // The provider every transcript of this engine names, whichever recogniser
 // heard it: stored transcripts and their readers know the engine by it.
 inline constexpr const char* providerName = "apple-speech-analyzer";
+// Where nobody speaks, the model still names a character now and then (a
+// gust of wind is "nn"), with less than even odds; the words of a voice it
+// hears, even under music or traffic, score 0.6 and more. A word the model
+// gives a lower score is left out.
+inline constexpr double leastWordScore = 0.5;
+
 // The hub repository of the English model and the files it is heard from.
 inline constexpr const char* englishModel = "facebook/wav2vec2-base-960h";
 extern const std::vector<std::string> modelFiles;

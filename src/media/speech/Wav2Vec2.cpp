@@ -189,7 +189,8 @@ Wav2Vec2::Wav2Vec2(const fs::path& folder) try {
 
 Wav2Vec2::~Wav2Vec2() = default;
 
-std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std::function<void(double)>& step) const {
+std::vector<Wav2Vec2::Frame> Wav2Vec2::frames(const float* samples, size_t count,
+                                              const std::function<void(double)>& step) const {
   // The convolutions take about a fifth of a window's work, the twelve layers the rest.
   auto done = [&](double share) {
     if (step) step(share);
@@ -278,10 +279,13 @@ std::vector<int> Wav2Vec2::frames(const float* samples, size_t count, const std:
   }
   Matrix logits(T * w.vocabulary);
   linear(h.data(), T, hidden, hidden, w.head, w.headBias, w.vocabulary, logits.data());
-  std::vector<int> best(T);
+  std::vector<Frame> best(T);
   for (size_t t = 0; t < T; ++t) {
     const float* row = logits.data() + t * w.vocabulary;
-    best[t] = int(std::max_element(row, row + w.vocabulary) - row);
+    const float* top = std::max_element(row, row + w.vocabulary);
+    double sum = 0;
+    for (size_t c = 0; c < w.vocabulary; ++c) sum += std::exp(double(row[c] - *top));
+    best[t] = {int(top - row), float(1 / sum)};
   }
   return best;
 }
@@ -301,7 +305,7 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
     const size_t count = std::min(window, samples.size() - begin);
     // Windows overlap: a share already told is not told again.
-    std::vector<int> best = frames(samples.data() + begin, count, [&](double share) {
+    std::vector<Frame> best = frames(samples.data() + begin, count, [&](double share) {
       tell(std::min(1.0, (double(begin) + share * double(count)) / double(samples.size())));
     });
     const double offset = double(begin) / rate;
@@ -310,16 +314,20 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
     const double keepTo = begin + count >= samples.size() ? 1e300 : offset + double(hop + overlap / 2) / rate;
     std::string text;
     int first = -1, last = -1, previous = w.blank;
+    double belief = 0;
+    int named = 0;  // frames naming the word's characters
     auto finish = [&] {
       if (!text.empty()) {
         const double start = offset + first * frameSeconds, end = offset + (last + 1) * frameSeconds;
-        if (start >= keepFrom && start < keepTo) out.push_back({text, start, end});
+        if (start >= keepFrom && start < keepTo) out.push_back({text, start, end, belief / std::max(named, 1)});
       }
       text.clear();
       first = last = -1;
+      belief = 0;
+      named = 0;
     };
     for (size_t t = 0; t < best.size(); ++t) {
-      const int id = best[t];
+      const int id = best[t].token;
       if (id == w.delimiter) {
         finish();
       } else if (id != w.blank && id != previous) {
@@ -328,9 +336,13 @@ std::vector<Wav2Vec2::Word> Wav2Vec2::words(const std::vector<float>& samples, s
           for (char c : token) text += char(std::tolower(static_cast<unsigned char>(c)));
           if (first < 0) first = int(t);
           last = int(t);
+          belief += best[t].probability;
+          ++named;
         }
       } else if (id == previous && id != w.blank && first >= 0) {
         last = int(t);  // a character held over several frames
+        belief += best[t].probability;
+        ++named;
       }
       previous = id;
     }

@@ -22,6 +22,9 @@ public:
     std::string text;  // lower case
     double start = 0;  // seconds
     double end = 0;
+    // The model's own belief in the word: the mean, over the frames that
+    // name its characters, of the probability of the character named.
+    double score = 0;
   };
 
   // A folder holding config.json, vocab.json and model.safetensors. Throws
@@ -42,9 +45,14 @@ public:
   std::vector<Word> words(const std::vector<float>& samples, std::stop_token stop = {},
                           const std::function<void(double)>& progress = {}) const;
 
-  // The best character of each frame of one window (no more than 30 s).
+  // The best character of each frame of one window (no more than 30 s),
+  // with its probability among all the model's characters.
+  struct Frame {
+    int token = 0;
+    float probability = 0;
+  };
   // `step` hears the share of the window's work done, after each stage.
-  std::vector<int> frames(const float* samples, size_t count, const std::function<void(double)>& step = {}) const;
+  std::vector<Frame> frames(const float* samples, size_t count, const std::function<void(double)>& step = {}) const;
 
 private:
   struct Weights;

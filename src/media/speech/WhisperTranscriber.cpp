@@ -39,7 +39,7 @@ namespace korvessan::WhisperTranscriber {
 namespace fs = std::filesystem;
 
 const std::string_view script =
-    "import json, sys, numba, mlx.core as mx, mlx_whisper, mlx_whisper.timing as timing\n"
+    "import json, math, sys, numba, mlx.core as mx, mlx_whisper, mlx_whisper.timing as timing\n"
     // Word timing's alignment is compiled at each run's first take, seconds
     // of every short take: compiled once into the cache, it is loaded.
     "for n in ('backtrace', 'dtw_cpu'):\n"
@@ -86,8 +86,12 @@ const std::string_view script =
     "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
     "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=False, "
     "fp16=mx.default_device() != mx.cpu)\n"
-    "segments = [{\"words\": [{\"word\": w[\"word\"], \"start\": float(w[\"start\"]), \"end\": float(w[\"end\"])} "
-    "for w in s.get(\"words\", [])]} for s in result[\"segments\"]]\n"
+    // With each segment and word, what Whisper itself believes of it, as its
+    // own command line writes them (a number that isn't finite left out).
+    "def sure(d, keys): return {k: float(d[k]) for k in keys if k in d and math.isfinite(float(d[k]))}\n"
+    "segments = [dict(sure(s, (\"avg_logprob\", \"compression_ratio\")), "
+    "words=[dict(sure(w, (\"probability\",)), word=w[\"word\"], start=float(w[\"start\"]), end=float(w[\"end\"])) "
+    "for w in s.get(\"words\", [])]) for s in result[\"segments\"]]\n"
     "with open(output, \"w\") as f:\n"
     "    json.dump({\"segments\": segments}, f)";
 
@@ -123,9 +127,12 @@ struct Word {
   std::string word;
   double start = 0;
   double end = 0;
+  std::optional<double> probability;
 };
 struct Segment {
   std::optional<std::vector<Word>> words;
+  std::optional<double> logProbability;  // the mean of its tokens'
+  std::optional<double> compression;
 };
 struct Output {
   std::vector<Segment> segments;
@@ -136,14 +143,39 @@ void fromJSON(const JsonIn& in, Word& w) {
   in.req("word", w.word);
   in.req("start", w.start);
   in.req("end", w.end);
+  in.opt("probability", w.probability);
 }
 void fromJSON(const JsonIn& in, Segment& s) {
   in.expectObject();
   in.opt("words", s.words);
+  in.opt("avg_logprob", s.logProbability);
+  in.opt("compression_ratio", s.compression);
 }
+
 void fromJSON(const JsonIn& in, Output& o) {
   in.expectObject();
   in.req("segments", o.segments);
+}
+
+// Whisper writes what it guesses where nobody speaks: over applause, wind or
+// an engine a word or a sentence no one said, or one phrase looped. Its own
+// measures mark them. A segment that still repeats itself past Whisper's
+// own limit (2.4, where it tries again hotter) after its last try is a loop.
+// One whose tokens failed Whisper's own log-probability check (-1) and
+// whose words it barely believes (their probability under 0.3 on average,
+// where over applause they are under 0.1 and a voice it half hears under
+// music is near 0.5) is a guess.
+bool heardAVoice(const Segment& s) {
+  if (s.compression && *s.compression > WhisperTranscriber::mostCompression) return false;
+  if (!s.logProbability || *s.logProbability >= WhisperTranscriber::leastLogProbability || !s.words) return true;
+  double sum = 0;
+  size_t n = 0;
+  for (const Word& w : *s.words)
+    if (w.probability) {
+      sum += *w.probability;
+      ++n;
+    }
+  return n == 0 || sum / double(n) >= WhisperTranscriber::leastWordProbability;
 }
 
 // Removes the working folder on every way out.
@@ -347,7 +379,7 @@ std::vector<TranscriptWord> words(std::string_view json, const MediaTime& durati
   Output output = decode<Output>(json::parse(json));
   std::vector<TranscriptWord> out;
   for (const Segment& segment : output.segments) {
-    if (!segment.words) continue;
+    if (!segment.words || !heardAVoice(segment)) continue;
     for (const Word& w : *segment.words) {
       std::string text = korvessan::text::trimmed(w.word);
       MediaTime start = MediaTime::fromSeconds(w.start < 0 || std::isnan(w.start) ? 0 : w.start);

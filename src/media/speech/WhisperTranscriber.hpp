@@ -74,7 +74,14 @@ std::optional<std::filesystem::path> ffmpeg();
 std::optional<std::filesystem::path> interpreter(const std::filesystem::path& program);
 
 // The words of a "words.json", clamped to `duration`, sorted, overlaps cut.
+// A segment Whisper's own measures mark as heard where no one speaks gives
+// none: one whose "compression_ratio" is over `mostCompression`, or whose
+// "avg_logprob" is under `leastLogProbability` while its words'
+// "probability" is under `leastWordProbability` on average.
 std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration);
+inline constexpr double mostCompression = 2.4;
+inline constexpr double leastLogProbability = -1.0;
+inline constexpr double leastWordProbability = 0.3;
 
 // Whisper's language code for a language or locale ("en-US" gives "en").
 std::string languageCode(const std::string& language);

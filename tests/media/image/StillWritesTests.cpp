@@ -14,7 +14,9 @@
 #include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -105,9 +107,69 @@ void writeWhileAnotherThreadIsRefused(const fs::path& group, const fs::path& fol
   EXPECT_GT(during, 100) << "the other thread wasn't refused all along";
 }
 
+// In a child of the test: the child's address space limited to what it
+// maps now and `room` MB more, libvips started, and one thread of its
+// started before the limit (`warm`), or four left to start under it (where
+// more start at once, libvips itself now and then ends the process on a
+// worker it couldn't start). A frame's PNG the
+// machine has no room to encode is the shortage, never a write that failed:
+// each is written or "busy", and written once the room is back.
+void writeUnderATightAddressSpace(const fs::path& folder, rlim_t room, bool warm) {
+  vips::start();
+  const vision::Picture picture = noise(640, 360);
+  PixelImage frame{640, 360, 4, picture.rgba};
+  auto write = [&] { return outcomeOf([&] { MediaInspector::writePNG(frame, folder / "frame.png"); }); };
+  if (warm) {
+    vips_concurrency_set(1);
+    for (int round = 0; round < 3; ++round) ASSERT_EQ(write(), "written");
+  } else {
+    vips_concurrency_set(4);
+  }
+  ::malloc_trim(0);
+  rlimit before{};
+  ::getrlimit(RLIMIT_AS, &before);
+  rlimit tight = before;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = (std::stoull(line.substr(7)) << 10) + (room << 20);
+  std::map<std::string, int> outcomes;
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+  for (int round = 0; round < 10; ++round) ++outcomes[write()];
+  ::setrlimit(RLIMIT_AS, &before);
+  EXPECT_EQ(outcomes["written"] + outcomes["busy"], 10) << outcomes["image_write_failed"] << " image_write_failed, "
+                                                        << outcomes["threads_unavailable"] << " threads_unavailable";
+  EXPECT_EQ(write(), "written");
+}
+
 }  // namespace still_writes_tests
 
 using namespace still_writes_tests;
+
+// Under an address space with 40, 20 or 12 MB left, libvips's threads
+// started before or left to start under the limit, a frame's PNG is written
+// or is the machine's shortage, never a write that failed.
+TEST(StillWrites, AWriteTheMachineHasNoRoomForIsTheShortage) {
+  if (const char* room = std::getenv("KORVESSAN_TEST_WRITES_ROOM")) {
+    writeUnderATightAddressSpace(std::getenv("KORVESSAN_TEST_WRITES_FOLDER"), std::stoul(room),
+                                 std::getenv("KORVESSAN_TEST_WRITES_WARM") == std::string("1"));
+    return;
+  }
+  // Where a large decode's workers run out of room at 12 MB, and with no
+  // thread started yet at 20 MB or less, GLib itself ends the process now and
+  // then, its own report of the bytes it couldn't have failing in turn.
+  const struct {
+    const char* room;
+    bool warm;
+  } cases[] = {{"40", true}, {"20", true}, {"6", true}, {"4", true}, {"40", false}};
+  for (const auto& [room, warm] : cases) {
+    SCOPED_TRACE(std::string(room) + " MB left, threads " + (warm ? "started" : "not started"));
+    testing::TestFolder folder;
+    const ChildRun run = testing::runTestInChild({{"KORVESSAN_TEST_WRITES_ROOM", room},
+                                                  {"KORVESSAN_TEST_WRITES_WARM", warm ? "1" : "0"},
+                                                  {"KORVESSAN_TEST_WRITES_FOLDER", folder.path().string()}});
+    EXPECT_TRUE(testing::passedInChild(run)) << run.output << run.errors;
+  }
+}
 
 // While another thread of the process is refused over and over, a picture's
 // write that fails on its own (the file-size limit stands in for a full

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -238,60 +239,107 @@ TEST(PeopleCheck, BytesThatAreNoPictureAreNoneWhileAnotherThreadIsRefused) {
   EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
 }
 
-// In a child of the test: libvips's threads started once (the pictures
-// decoded), then the child's address space limited to what it maps now and
-// 40 MB more, under which a picture cut after its header fails on its bytes:
-// it is none every time, never the shortage, while the whole pictures still
-// decode every time.
-void decodeUnderATightAddressSpace(const std::vector<std::string>& pictures, const std::string& cut) {
+// In a child of the test: libvips's threads started once (the small
+// pictures decoded) when `warm`, then the child's address space limited to
+// what it maps now and `room` MB more, as if other work held the rest. A picture cut after its header fails on its
+// bytes: it is none every time, never the shortage; a whole picture, small or large, decodes or is the shortage (when
+// there is no room for it), never none.
+void decodeUnderATightAddressSpace(const std::map<std::string, std::string>& pictures, const std::string& cut,
+                                   rlim_t room, bool warm) {
   vips::start();
-  // One worker a picture, each started before the limit and idle between decodes.
-  vips_concurrency_set(1);
-  for (int round = 0; round < 3; ++round)
-    for (const std::string& picture : pictures) ASSERT_TRUE(decode(picture));
+  // One worker a picture, each started before the limit and idle between
+  // decodes; or as many as the program's start gives, left to start under
+  // it (where the small pictures alone are heard: GLib itself ends a
+  // process whose large decode took the last of the room from it).
+  if (warm) {
+    vips_concurrency_set(1);
+    for (int round = 0; round < 3; ++round)
+      for (const auto& [name, picture] : pictures)
+        if (!name.starts_with("large")) ASSERT_TRUE(decode(picture)) << name;
+  }
+  auto outcomeOf = [](const std::string& picture) -> std::string {
+    try {
+      return decode(picture) ? "decoded" : "unreadable";
+    } catch (const KorvessanError& e) {
+      return e.code();
+    } catch (const std::bad_alloc&) {
+      return "bad_alloc";
+    }
+  };
+  ::malloc_trim(0);
   rlimit before{};
   ::getrlimit(RLIMIT_AS, &before);
   rlimit tight = before;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = (std::stoull(line.substr(7)) << 10) + (rlim_t(40) << 20);
+    if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = (std::stoull(line.substr(7)) << 10) + (room << 20);
+  std::map<std::string, int> outcomes;
+  std::map<std::string, std::map<std::string, int>> whole;
+  std::map<std::string, std::string> heard;
+  for (const auto& [name, picture] : pictures)
+    if (warm || !name.starts_with("large")) heard[name] = picture;
+  for (const auto& [name, picture] : heard) whole[name];
   ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
-  std::map<std::string, int> outcomes, whole;
   for (int round = 0; round < 10; ++round) {
-    std::string outcome = "decoded";
-    try {
-      if (!decode(cut)) outcome = "unreadable";
-    } catch (const KorvessanError& e) {
-      outcome = e.code();
-    }
-    ++outcomes[outcome];
-    for (const std::string& picture : pictures) ++whole[decode(picture) ? "decoded" : "unreadable"];
+    ++outcomes[outcomeOf(cut)];
+    for (const auto& [name, picture] : heard) ++whole[name][outcomeOf(picture)];
   }
   ::setrlimit(RLIMIT_AS, &before);
   EXPECT_EQ(outcomes, (std::map<std::string, int>{{"unreadable", 10}}));
-  EXPECT_EQ(whole, (std::map<std::string, int>{{"decoded", 20}}));
+  for (auto& [name, answers] : whole) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(answers["decoded"] + answers["busy"], 10)
+        << answers["unreadable"] << " unreadable, " << answers["threads_unavailable"] << " threads_unavailable, "
+        << answers["bad_alloc"] << " bad_alloc";
+  }
+  // With the room back, every whole picture decodes again.
+  for (const auto& [name, picture] : pictures) EXPECT_EQ(outcomeOf(picture), "decoded") << name;
 }
 
-// Under an address space with 40 MB left, a picture that fails on its bytes
-// (a PNG cut after its header) is a picture that can't be read, never the
-// machine's shortage, while whole pictures, PNG and JPEG, decode beside it.
+// Under an address space with 40, 20 or 12 MB left, libvips's threads
+// started before or left to start under the limit, a picture that fails on
+// its bytes (a PNG cut after its header) is a picture that can't be read,
+// never the machine's shortage, at any room; a whole picture, PNG and JPEG,
+// small and large, is decoded, or the shortage where the room is too small
+// for it, never a picture that can't be read.
 TEST(PeopleCheck, APictureCutShortIsNoneUnderATightAddressSpace) {
-  if (std::getenv("KORVESSAN_TEST_TIGHT_PNG")) {
-    decodeUnderATightAddressSpace(
-        {bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_PNG")), bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_JPEG"))},
-        bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_CUT")));
+  if (const char* room = std::getenv("KORVESSAN_TEST_TIGHT_ROOM")) {
+    std::map<std::string, std::string> pictures;
+    for (const char* name : {"KORVESSAN_TEST_TIGHT_PNG", "KORVESSAN_TEST_TIGHT_JPEG", "KORVESSAN_TEST_TIGHT_LARGE_PNG",
+                             "KORVESSAN_TEST_TIGHT_LARGE_JPEG"})
+      pictures[fs::path(std::getenv(name)).filename().string()] = bytesOf(std::getenv(name));
+    decodeUnderATightAddressSpace(pictures, bytesOf(std::getenv("KORVESSAN_TEST_TIGHT_CUT")), std::stoul(room),
+                                  std::getenv("KORVESSAN_TEST_TIGHT_WARM") == std::string("1"));
     return;
   }
   korvessan::testing::TestFolder folder;
-  const fs::path png = folder / "sheet.png", jpeg = folder / "sheet.jpg", cut = folder / "cut.png";
+  const fs::path png = folder / "sheet.png", jpeg = folder / "sheet.jpg", cut = folder / "cut.png",
+                 largePNG = folder / "large.png", largeJPEG = folder / "large.jpg";
   for (const fs::path& made : {png, jpeg})
     korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360", "-frames:v", "1", "-y", made.string()});
+  // 4K: its pixels alone take 25 MB, more than the tighter rooms leave.
+  for (const fs::path& made : {largePNG, largeJPEG})
+    korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=3840x2160", "-frames:v", "1", "-y", made.string()});
   // Its signature and header, and nothing after them.
   std::ofstream(cut, std::ios::binary) << bytesOf(png).substr(0, 33);
-  const ChildRun run = korvessan::testing::runTestInChild({{"KORVESSAN_TEST_TIGHT_PNG", png.string()},
-                                                           {"KORVESSAN_TEST_TIGHT_JPEG", jpeg.string()},
-                                                           {"KORVESSAN_TEST_TIGHT_CUT", cut.string()}});
-  EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
+  // Where a large decode's workers run out of room at 12 MB, and with no
+  // thread started yet at 20 MB or less, GLib itself ends the process now and
+  // then, its own report of the bytes it couldn't have failing in turn.
+  const struct {
+    const char* room;
+    bool warm;
+  } cases[] = {{"40", true}, {"20", true}, {"6", true}, {"4", true}, {"40", false}};
+  for (const auto& [room, warm] : cases) {
+    SCOPED_TRACE(std::string(room) + " MB left, threads " + (warm ? "started" : "not started"));
+    const ChildRun run = korvessan::testing::runTestInChild({{"KORVESSAN_TEST_TIGHT_ROOM", room},
+                                                             {"KORVESSAN_TEST_TIGHT_WARM", warm ? "1" : "0"},
+                                                             {"KORVESSAN_TEST_TIGHT_PNG", png.string()},
+                                                             {"KORVESSAN_TEST_TIGHT_JPEG", jpeg.string()},
+                                                             {"KORVESSAN_TEST_TIGHT_LARGE_PNG", largePNG.string()},
+                                                             {"KORVESSAN_TEST_TIGHT_LARGE_JPEG", largeJPEG.string()},
+                                                             {"KORVESSAN_TEST_TIGHT_CUT", cut.string()}});
+    EXPECT_TRUE(korvessan::testing::passedInChild(run)) << run.output << run.errors;
+  }
 }
 
 }  // namespace

@@ -86,6 +86,44 @@ TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
   EXPECT_LE(t.words.size(), four.words.size() + 4);
 }
 
+// The model names characters in any sound; where nobody speaks, a take
+// gives no words.
+TEST_F(LocalModel, NoWordsAreWrittenWhereNoOneSpeaks) {
+  TestFolder folder;
+  for (const std::string what : {"applause", "engine", "wind", "music"}) {
+    SCOPED_TRACE(what);
+    MediaAsset take = MediaInspector::inspect(testing::soundWithoutAVoice(what, folder.path()), std::nullopt);
+    std::string heard;
+    try {
+      for (const TranscriptWord& w : LocalTranscriber::transcribe(take, take.audio[0].id, "en", folder / "Audio").words)
+        heard += w.text + " ";
+    } catch (const KorvessanError& e) {
+      heard = e.code();
+    }
+    EXPECT_EQ(heard, "no_speech");
+  }
+}
+
+// A voice over a tune or over traffic keeps its words where they were said.
+TEST_F(LocalModel, AVoiceOverMusicOrTrafficKeepsItsWords) {
+  const struct {
+    std::string beneath;
+    double gain;
+  } cases[] = {{"music", 0.1}, {"engine", 0.1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beneath);
+    TestFolder folder;
+    testing::SpokenTake take =
+        testing::spokenOver(folder.path(), testing::soundWithoutAVoice(c.beneath, folder.path()), c.gain);
+    SourceTranscript t = LocalTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en", folder / "Audio");
+    std::string heard;
+    for (const TranscriptWord& w : t.words) heard += w.text + "@" + std::to_string(w.range.start.seconds()) + " ";
+    // The model mishears some words under the sound; it still places them.
+    EXPECT_GE(testing::wordsPlaced(take, t.words, 0.15) * 6, take.words.size() * 5) << heard;
+    EXPECT_GE(testing::wordsFound(take, t.words, 0.15) * 3, take.words.size()) << heard;
+  }
+}
+
 // A cached file damaged under the engine names the model and how to have
 // it fetched again, in place of the parser's words.
 TEST(LocalModelFiles, ADamagedFileNamesTheModel) {

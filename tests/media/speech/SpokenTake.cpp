@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/KorvessanError.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace korvessan::testing {
 
@@ -82,18 +87,95 @@ SpokenTake spokenTake(const fs::path& folder) {
   return take;
 }
 
-size_t wordsFound(const SpokenTake& take, const std::vector<TranscriptWord>& heard, double within) {
+SpokenTake spokenOver(const fs::path& folder, const fs::path& beneath, double gain) {
+  SpokenTake take = spokenTake(folder);
+  const fs::path file = folder / ("spoken-over-" + beneath.stem().string() + ".wav");
+  ffmpeg({"-i", take.asset.path, "-stream_loop", "-1", "-i", beneath.string(), "-filter_complex",
+          "[1:a]aformat=channel_layouts=stereo,aresample=48000,volume=" + std::to_string(gain) +
+              "[b];[0:a][b]amix=inputs=2:normalize=0:duration=first",
+          "-ar", "48000", file.string()});
+  take.asset = MediaInspector::inspect(file, std::nullopt);
+  return take;
+}
+
+namespace {
+
+// One sound of OpenTTD's set, which keeps its WAV files one after another in
+// a catalogue: a table of offsets and sizes, then each entry's quoted name
+// and its RIFF file.
+fs::path openTTDSound(const std::string& name, const fs::path& file) {
+  std::ifstream in("/usr/share/games/openttd/baseset/opensfx/opensfx.cat", std::ios::binary);
+  if (!in) throw KorvessanError("test_media_missing", "OpenTTD's sounds (openttd-opensfx) aren't installed.");
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= all.size()) std::memcpy(&v, all.data() + at, 4);
+    return v;
+  };
+  const size_t entries = word(0) / 8;
+  for (size_t i = 0; i < entries; ++i) {
+    const size_t at = word(i * 8) & 0x7fffffff, size = word(i * 8 + 4);
+    if (at >= all.size()) continue;
+    const size_t length = uint8_t(all[at]);
+    if (at + size > all.size() || size < 1 + length) continue;
+    if (all.compare(at + 1, name.size() + 2, "\"" + name + "\"") != 0) continue;
+    const fs::path raw = file.string() + ".raw.wav";
+    std::ofstream(raw, std::ios::binary).write(all.data() + at + 1 + length, std::streamsize(size - 1 - length));
+    ffmpeg({"-i", raw.string(), "-ac", "1", "-ar", "48000", file.string()});
+    return file;
+  }
+  throw KorvessanError("test_media_missing", name + " isn't among OpenTTD's sounds.");
+}
+
+}  // namespace
+
+fs::path soundWithoutAVoice(const std::string& what, const fs::path& folder) {
+  const fs::path file = folder / (what + ".wav");
+  // A crowd clapping and cheering, 3.7 s.
+  if (what == "applause") return openTTDSound("Applause", file);
+  // An old bus's engine starting and running, 2.8 s.
+  if (what == "engine") return openTTDSound("Old bus start", file);
+  // Wind blowing, 2.7 s.
+  if (what == "wind") return openTTDSound("Wind", file);
+  if (what == "music") {
+    const fs::path samples = "/usr/share/sonic-pi/samples";
+    if (!fs::is_regular_file(samples / "loop_amen.flac"))
+      throw KorvessanError("test_media_missing", "Sonic Pi's samples (sonic-pi-samples) aren't installed.");
+    // A drum break played four times under a guitar chord, 7 s.
+    ffmpeg({"-stream_loop", "3", "-i", (samples / "loop_amen.flac").string(), "-i",
+            (samples / "guit_em9.flac").string(), "-filter_complex",
+            "[0:a]aformat=channel_layouts=mono,aresample=48000[d];[1:a]aformat=channel_layouts=mono,aresample=48000[g];"
+            "[d][g]amix=inputs=2:normalize=0:duration=first",
+            "-ar", "48000", file.string()});
+    return file;
+  }
+  throw KorvessanError("test_media_missing", "No recording is made for " + what + ".");
+}
+
+namespace {
+
+size_t matched(const SpokenTake& take, const std::vector<TranscriptWord>& heard, double within, bool sameText) {
   size_t found = 0;
   std::vector<bool> used(heard.size(), false);
   for (const SpokenWord& word : take.words)
     for (size_t i = 0; i < heard.size(); ++i)
-      if (!used[i] && plain(heard[i].text) == word.text &&
+      if (!used[i] && (!sameText || plain(heard[i].text) == word.text) &&
           std::fabs(heard[i].range.start.seconds() - word.start) <= within) {
         used[i] = true;
         ++found;
         break;
       }
   return found;
+}
+
+}  // namespace
+
+size_t wordsFound(const SpokenTake& take, const std::vector<TranscriptWord>& heard, double within) {
+  return matched(take, heard, within, true);
+}
+
+size_t wordsPlaced(const SpokenTake& take, const std::vector<TranscriptWord>& heard, double within) {
+  return matched(take, heard, within, false);
 }
 
 }  // namespace korvessan::testing

@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/HubModels.hpp"
+#include "media/inspect/MediaInspector.hpp"
 #include "media/speech/SpokenTake.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "support/TestFolder.hpp"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace korvessan {
@@ -71,6 +75,75 @@ TEST_F(WhisperReal, ASecondRunNeedsNoNetwork) {
       WhisperTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en", model, folder / "Audio");
   EXPECT_EQ(t.language, "en");
   EXPECT_GE(testing::wordsFound(take, t.words, 0.3) * 3, take.words.size() * 2);
+}
+
+// Where nobody speaks, Whisper still writes what it guesses: over a crowd's
+// applause a word or a sentence no one said, over an engine one phrase
+// looped. Heard takes of sound without a voice give no words at all, run
+// through our script or as the program's own command line.
+TEST_F(WhisperReal, NoWordsAreWrittenWhereNoOneSpeaks) {
+  // At once, each Whisper a child of its own: a few seconds each, minutes one after another.
+  auto hear = [&](const std::vector<std::string>& sounds, const std::string& way) {
+    std::vector<std::string> heard(sounds.size());
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < sounds.size(); ++i)
+      runs.emplace_back([&, i] {
+        try {
+          const fs::path at = folder / way;
+          fs::create_directories(at);
+          MediaAsset take = MediaInspector::inspect(testing::soundWithoutAVoice(sounds[i], at), std::nullopt);
+          SourceTranscript t =
+              WhisperTranscriber::transcribe(take, take.audio[0].id, "en", model, at / ("Audio-" + sounds[i]));
+          for (const TranscriptWord& w : t.words) heard[i] += w.text + " ";
+        } catch (const KorvessanError& e) {
+          heard[i] = e.code() == "no_speech" ? e.code() : e.code() + ": " + e.message();
+        } catch (const std::exception& e) {
+          heard[i] = e.what();
+        }
+      });
+    for (std::thread& run : runs) run.join();
+    for (size_t i = 0; i < sounds.size(); ++i) {
+      SCOPED_TRACE(way + ": " + sounds[i]);
+      EXPECT_EQ(heard[i], "no_speech");
+    }
+  };
+  hear({"applause", "engine", "wind", "music"}, "script");
+  // A program whose first line runs its Python through env is run as itself,
+  // and writes its whole result as JSON in its own way.
+  const fs::path programs = folder / "programs";
+  fs::create_directories(programs);
+  {
+    std::ifstream in(testing::pythonEnvironment()->string() + "/bin/mlx_whisper");
+    std::string rest((std::istreambuf_iterator<char>(in.ignore(4096, '\n'))), std::istreambuf_iterator<char>());
+    std::ofstream(programs / "mlx_whisper")
+        << "#!/usr/bin/env " << testing::pythonEnvironment()->string() << "/bin/python3\n"
+        << rest;
+    fs::permissions(programs / "mlx_whisper", fs::perms::owner_all);
+  }
+  ScopedEnv first("PATH", programs.string() + ":" + std::getenv("PATH"));
+  ASSERT_EQ(WhisperTranscriber::executable(), programs / "mlx_whisper");
+  ASSERT_FALSE(WhisperTranscriber::interpreter(programs / "mlx_whisper"));
+  hear({"applause", "engine"}, "command line");
+}
+
+// A voice over a tune or over traffic keeps its words where they were said.
+TEST_F(WhisperReal, AVoiceOverMusicOrTrafficKeepsItsWords) {
+  const struct {
+    std::string beneath;
+    double gain;
+  } cases[] = {{"music", 0.1}, {"engine", 0.1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beneath);
+    const fs::path at = folder / c.beneath;
+    fs::create_directories(at);
+    testing::SpokenTake take = testing::spokenOver(at, testing::soundWithoutAVoice(c.beneath, at), c.gain);
+    SourceTranscript t =
+        WhisperTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en", model, folder / "Audio");
+    std::string heard, said;
+    for (const TranscriptWord& w : t.words) heard += w.text + "@" + std::to_string(w.range.start.seconds()) + " ";
+    for (const testing::SpokenWord& w : take.words) said += w.text + "@" + std::to_string(w.start) + " ";
+    EXPECT_GE(testing::wordsFound(take, t.words, 0.3) * 3, take.words.size() * 2) << heard << "\n" << said;
+  }
 }
 
 TEST_F(WhisperReal, ACancelStopsTheChild) {
