@@ -28,7 +28,8 @@ struct LocalModel : ::testing::Test {
     try {
       LocalTranscriber::installModel("en-US");
     } catch (const KorvessanError& e) {
-      GTEST_SKIP() << LocalTranscriber::englishModel << " couldn't be had from the hub: " << e.message();
+      // The hub serves it to every machine these tests run on: its absence is a failure, never a skip.
+      FAIL() << LocalTranscriber::englishModel << " couldn't be had from the hub: " << e.message();
     }
   }
 };
