@@ -267,7 +267,9 @@ TEST(LateBusTest, WhatIsAskedWhileTheBusIsLateGoesOutWhenItAnswers) {
     {
       DesktopBus bus(QString::fromStdString(late.address()));
       bus.setPatience(c.patience);
-      if (!c.callWaits) ASSERT_TRUE(spinUntil([&] { return bus.state() == DesktopBus::State::silent; }, 60'000));
+      if (!c.callWaits) {
+        ASSERT_TRUE(spinUntil([&] { return bus.state() == DesktopBus::State::silent; }, 60'000));
+      }
       std::optional<QDBusMessage> reply;
       bus.call(busID(), 60s, &bus, [&](const QDBusMessage& r) { reply = r; });
       DesktopLauncherEntry(bus).show(4);
