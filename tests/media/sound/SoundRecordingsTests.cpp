@@ -13,6 +13,8 @@
 #include "media/studies/VideoStudying.hpp"
 #include "support/TestFolder.hpp"
 
+#include "../HubModels.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace korvessan::recordings;
+
+// The build folder's Python, or the checkout's for a build of its own (sanitized).
+fs::path recordingsPython() {
+  return testing::pythonEnvironment().value_or(fs::path(KORVESSAN_PYTHON_ENV));
+}
 using testing::ffmpeg;
 using testing::ScopedEnv;
 using testing::TestFolder;
@@ -43,7 +50,7 @@ struct SoundRecordingsHeard : ::testing::Test {
     }
   }
   fs::path made(const Recording& r) {
-    return make(r, folder / fmt::format("recording-{}.wav", r.index), folder.path(), KORVESSAN_PYTHON_ENV);
+    return make(r, folder / fmt::format("recording-{}.wav", r.index), folder.path(), recordingsPython());
   }
 };
 
@@ -65,7 +72,7 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   std::vector<size_t> chosen;
   for (const Recording& r : all)
     if (!r.tuning()) chosen.push_back(r.index);
-  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), KORVESSAN_PYTHON_ENV);
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
   ASSERT_GE(chosen.size(), 100u);
   const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
   const struct {
