@@ -270,10 +270,19 @@ TEST(JsonRpcServer, RequestsAtAWaitedPlaceAreSetAsideHoldingNoThreadAndGoOnInTur
   server.handle(request(10, "quick"), wire);
   EXPECT_EQ(answer(1)["id"], 10) << "a request elsewhere waited for those set aside";
   server.handle(callAt(4, {{"n", 4}}), wire);
-  EXPECT_EQ(answer(2)["id"], 4);
-  EXPECT_EQ(json::parse(wire.sent()[1])["error"]["code"], rpc::serverBusy) << "more were set aside than may wait";
-  server.handle(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})", wire);
-  EXPECT_EQ(answer(3), (JSONValue{{"id", 2}, {"jsonrpc", "2.0"}, {"result", {{"cancelled", true}}}}));
+  // The pool's threads set the four aside in whichever order they reach
+  // them: the one that came last is refused.
+  const JSONValue refused = answer(2);
+  EXPECT_EQ(refused["error"]["code"], rpc::serverBusy) << "more were set aside than may wait";
+  std::vector<int> aside;
+  for (int n = 1; n <= 4; ++n)
+    if (refused["id"] != n) aside.push_back(n);
+  ASSERT_EQ(aside.size(), 3u) << json::dump(refused);
+  const int gone = aside[1];
+  server.handle(
+      R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + std::to_string(gone) + "}}",
+      wire);
+  EXPECT_EQ(answer(3), (JSONValue{{"id", gone}, {"jsonrpc", "2.0"}, {"result", {{"cancelled", true}}}}));
   {
     std::lock_guard lock(mutex);
     EXPECT_TRUE(ran.empty());
@@ -282,7 +291,7 @@ TEST(JsonRpcServer, RequestsAtAWaitedPlaceAreSetAsideHoldingNoThreadAndGoOnInTur
   answer(5);
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(std::set<int>(ran.begin(), ran.end()), (std::set<int>{1, 3}));
+    EXPECT_EQ(std::set<int>(ran.begin(), ran.end()), (std::set<int>{aside[0], aside[2]}));
   }
   state = PlaceState::waited;
   server.handle(callAt(5, {{"n", 5}, {"limit", 50}}), wire);
