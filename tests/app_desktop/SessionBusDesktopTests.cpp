@@ -10,6 +10,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "editor/programs/EditorSetup.hpp"
+#include "support/FickleBus.hpp"
 #include "support/HeldBus.hpp"
 #include "support/SessionBus.hpp"
 
@@ -53,6 +54,35 @@ public:
   }
   ~LauncherMonitor() { ChildProcesses::stop(monitor_->pid(), ChildProcesses::firmly); }
   std::vector<long long> counts() const { return countsIn(readFile(printed)); }
+
+  fs::path printed;
+
+private:
+  std::optional<ChildProcess> monitor_;
+};
+
+// What dbus-monitor hears of the application's bus: the match rules asked
+// for, each printed with its rule.
+class RuleMonitor {
+public:
+  RuleMonitor(const DesktopSession& desk, const std::string& address) : printed(desk.root / "rules.log") {
+    ChildLaunch how;
+    how.program = "sh";
+    how.arguments = {"-c",
+                     "exec dbus-monitor --address \"$0\" \"$1\" \"$2\" >\"$3\" 2>/dev/null",
+                     address,
+                     "type='method_call',interface='org.freedesktop.DBus',member='AddMatch'",
+                     "type='signal',member='NameLost'",
+                     printed.string()};
+    how.output = how.errors = ChildStream::null;
+    monitor_.emplace(ChildProcesses::launch(how));
+    EXPECT_TRUE(waitFor([&] { return readFile(printed).find("member=NameLost") != std::string::npos; }, 30s))
+        << "dbus-monitor never listened";
+  }
+  ~RuleMonitor() { ChildProcesses::stop(monitor_->pid(), ChildProcesses::firmly); }
+  // Qt's screen reader bridge watches for the accessibility bus's service:
+  // a screen reader started at any time is heard.
+  bool bridgeWatches() const { return readFile(printed).find("arg0='org.a11y.Bus'") != std::string::npos; }
 
   fs::path printed;
 
@@ -107,7 +137,59 @@ TEST(SessionBusDesktop, ABusThatTakesTheConnectionAndNeverAnswersHoldsNeitherThe
     EXPECT_GE(wedged.taken(), 1) << "the bus was never greeted";
     quitsOnCtrlQ(desk);
     const std::string log = readFile(desk.root / "logs" / "Korvessan.log");
-    EXPECT_NE(log.find("took the connection and didn’t answer within 1000 ms of the start"), std::string::npos) << log;
+    EXPECT_NE(log.find("No session bus this run (it didn’t answer Qt’s own connection within 2000 ms of the start"),
+              std::string::npos)
+        << log;
+  }
+}
+
+// Qt's own connection to the session bus is the one its screen reader bridge
+// asks on the window's thread: whatever the bus does to it, or to the
+// connection after it, the window shows and Ctrl+Q quits. Where it answers
+// Qt's own, the bridge watches the bus for a screen reader; where it doesn't,
+// there is no session bus for the run, said once.
+TEST(SessionBusDesktop, ABusThatAnswersOneConnectionAndNotAnotherHoldsNeitherTheWindowNorTheQuit) {
+  struct Case {
+    const char* name;
+    // Which connection it stops answering from, counted from 1; 0 for a
+    // real bus with nothing between.
+    int from;
+    FickleBus::Way way;
+  };
+  using Way = FickleBus::Way;
+  const std::vector<Case> cases = {
+      {"a real bus", 0, Way::silent},
+      {"answers the first connection and not the next", 2, Way::silent},
+      {"garbles its greeting to the second connection", 2, Way::garbage},
+      {"announces 100 MB of header fields to the second connection, slowly", 2, Way::hugeHeaders},
+      {"closes the second connection mid-call", 2, Way::closesMidCall},
+      {"garbles its greeting to the first connection", 1, Way::garbage},
+      {"announces 100 MB of header fields to the first connection, slowly", 1, Way::hugeHeaders},
+      {"closes the first connection mid-call", 1, Way::closesMidCall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionBus daemon;
+    std::optional<FickleBus> fickle;
+    if (c.from > 0) fickle.emplace(daemon.address(), c.from, c.way);
+    DesktopSession desk;
+    desk.sessionBus = false;
+    desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = fickle ? fickle->address() : daemon.address();
+    ProjectStore::create(desk.film, "Night Ferry");
+    RuleMonitor rules(desk, daemon.address());
+    desk.start();
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
+        << "the film never showed";
+    const bool qtsOwnAnswered = c.from != 1;
+    if (qtsOwnAnswered) EXPECT_TRUE(waitFor([&] { return rules.bridgeWatches(); })) << readFile(rules.printed);
+    quitsOnCtrlQ(desk);
+    if (fickle) EXPECT_GE(fickle->misled(), c.from == 1 ? 1 : 0) << "the bus was never asked";
+    const std::string log = readFile(desk.root / "logs" / "Korvessan.log");
+    std::size_t said = 0;
+    for (auto at = log.find("No session bus this run"); at != std::string::npos;
+         at = log.find("No session bus this run", at + 1))
+      ++said;
+    EXPECT_EQ(said, qtsOwnAnswered ? 0u : 1u) << log;
   }
 }
 
@@ -232,7 +314,38 @@ TEST(SessionBusDesktop, UnderGnomesThemeTheFootagePanelOpensWhileTheBusIsStopped
   daemon.resume();
 }
 
+// Whether the bus answers is decided once, as the run starts: a bus a second
+// late is waited for off the window's thread, and is the run's once it answers.
 TEST(SessionBusDesktop, ABusThatAnswersLateHoldsNotTheWindowAndTheCountGoesOutOnceItDoes) {
+  SessionBus daemon;
+  HeldBus late(daemon.address());
+  DesktopSession desk;
+  desk.sessionBus = false;
+  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = late.address();
+  ProjectStore::create(desk.film, "Night Ferry");
+  std::thread answering([&] {
+    std::this_thread::sleep_for(1s);
+    late.answer();
+  });
+  desk.start();
+  answering.join();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
+      << "the film never showed";
+  EXPECT_GE(late.taken(), 1) << "the bus was never greeted";
+  LauncherMonitor launcher(desk, daemon.address());
+
+  askInFilm(desk.film, "Which take of the pier?");
+  EXPECT_TRUE(waitFor([&] {
+    const auto counts = launcher.counts();
+    return !counts.empty() && counts.back() == 1;
+  })) << readFile(launcher.printed);
+  quitsOnCtrlQ(desk);
+  EXPECT_EQ(readFile(desk.root / "logs" / "Korvessan.log").find("No session bus this run"), std::string::npos);
+}
+
+// One that answers only after the run has decided stays no session bus for
+// the run: the window, the keys and the quit never wait for it.
+TEST(SessionBusDesktop, ABusThatAnswersAfterTheStartIsNoSessionBusForTheRun) {
   SessionBus daemon;
   HeldBus late(daemon.address());
   DesktopSession desk;
@@ -242,16 +355,20 @@ TEST(SessionBusDesktop, ABusThatAnswersLateHoldsNotTheWindowAndTheCountGoesOutOn
   desk.start();
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
       << "the film never showed";
-  EXPECT_GE(late.taken(), 1) << "the bus was never greeted";
-  LauncherMonitor launcher(desk, daemon.address());
-
   late.answer();
   askInFilm(desk.film, "Which take of the pier?");
-  EXPECT_TRUE(waitFor([&] {
-    const auto counts = launcher.counts();
-    return !counts.empty() && counts.back() == 1;
-  })) << readFile(launcher.printed);
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* pill = named(t, "editorPillButton");
+        return pill && withText(*pill, "1 question") ? pill : nullptr;
+      },
+      90s))
+      << "the question never showed";
   quitsOnCtrlQ(desk);
+  const std::string log = readFile(desk.root / "logs" / "Korvessan.log");
+  const std::size_t first = log.find("No session bus this run");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("No session bus this run", first + 1), std::string::npos) << log;
 }
 
 }  // namespace

@@ -135,6 +135,10 @@ int runApplication(int argc, char** argv) {
   // A write past the file size limit fails (EFBIG) and is answered as a
   // failed write, rather than ending the process with what it holds.
   ::signal(SIGXFSZ, SIG_IGN);
+  // Whether the session's bus answers is decided on a thread of its own from
+  // here on, and settled before the window is built: Qt's screen reader
+  // bridge asks it on this thread as the window's items are made.
+  DesktopBus::decideSession(std::chrono::seconds(2));
   // `--sample` opens the sample film as `--project` would, made first on a first run.
   if (std::find(arguments.begin() + 1, arguments.end(), "--sample") != arguments.end()) {
     try {
@@ -150,18 +154,19 @@ int runApplication(int argc, char** argv) {
     }
   }
 
-  // Before the application object, whose desktop theme may greet the
-  // session bus on this thread: a bus that takes the connection and never
-  // answers would hold the window.
-  const bool busKeptStill = DesktopBus::greetBeforeStart(std::chrono::seconds(1));
   // The panels are Qt's own, drawn in the kit's colours, on every desktop:
   // GTK's file chooser, which Qt's GTK theme would show in their place, asks
   // the session bus for its document portal on this thread as it is made, and
   // a bus that keeps still holds the window for as long as it waits.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  // GTK's screen reader bridge would greet the bus on this thread as Qt's
+  // GTK theme loads GTK, for windows of GTK's this application never shows.
+  const bool gtkBridgeOff = !qEnvironmentVariableIsSet("NO_AT_BRIDGE");
+  if (gtkBridgeOff) qputenv("NO_AT_BRIDGE", "1");
   // A widgets application, for the print panel.
   QApplication application(argc, argv);
-  if (busKeptStill) DesktopBus::turnQtAway();
+  // Read by GTK as the application object was made; the programs it starts don't need it.
+  if (gtkBridgeOff) qunsetenv("NO_AT_BRIDGE");
   // What still hangs from the application at the end (the interface's
   // pieces the engine left behind, caches) is let go, not destroyed: the
   // application lets go of the screen and its fonts before its children,
@@ -280,6 +285,7 @@ int runApplication(int argc, char** argv) {
   LibraryModel::shared().load();
   Changes::registerTypes();
   Screening::registerTypes();
+  DesktopBus::settleSession();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))},

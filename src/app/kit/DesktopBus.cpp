@@ -4,12 +4,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -18,10 +20,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -286,6 +290,159 @@ std::string escapedPath(const std::string& path) {
 
 }  // namespace busGreeting
 
+namespace sessionDecision {
+
+// The run's one verdict on the session's bus.
+struct Verdict {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool begun = false;
+  std::optional<bool> answered;
+  std::string why;
+  // Qt's library has no thread of its held by the bus: asking it for the
+  // session's connection now returns at once.
+  bool qtFree = true;
+  std::chrono::steady_clock::time_point due;
+  std::string address;
+  DesktopBus* bus = nullptr;
+};
+
+Verdict& verdict() {
+  // Never destroyed: the deciding threads may outlive the statics.
+  static Verdict* one = new Verdict;
+  return *one;
+}
+
+std::set<ino_t> socketsNow() {
+  std::set<ino_t> out;
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (!folder) return out;
+  while (const dirent* entry = ::readdir(folder)) {
+    struct stat found {};
+    if (entry->d_name[0] != '.' && ::fstat(std::atoi(entry->d_name), &found) == 0 && S_ISSOCK(found.st_mode))
+      out.insert(found.st_ino);
+  }
+  ::closedir(folder);
+  return out;
+}
+
+// Whether the socket's other end is one of the address's places.
+bool reaches(int fd, const std::vector<busGreeting::Place>& places) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+  if (peer.ss_family != AF_UNIX) return false;
+  const auto& at = reinterpret_cast<const sockaddr_un&>(peer);
+  const std::size_t named = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+  for (const busGreeting::Place& place : places) {
+    if (auto path = place.keys.find("path"); path != place.keys.end() && named > 0 && at.sun_path[0] != '\0' &&
+                                             std::strncmp(at.sun_path, path->second.c_str(), named) == 0)
+      return true;
+    if (auto name = place.keys.find("abstract"); name != place.keys.end() && named > 0 && at.sun_path[0] == '\0' &&
+                                                 std::string_view(at.sun_path + 1, named - 1) == name->second)
+      return true;
+  }
+  return false;
+}
+
+// Shuts every socket of the process that reaches the bus (for a transport
+// not read here, every one made since `before`): whoever waits on one sees
+// the bus close. Shut, not closed: the descriptors stay their owners'.
+void cut(const std::string& address, const std::set<ino_t>& before) {
+  const std::vector<busGreeting::Place> places = busGreeting::places(address);
+  const bool unixOnly = !places.empty() && std::all_of(places.begin(), places.end(), [](const busGreeting::Place& p) {
+    return p.transport == "unix";
+  });
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (!folder) return;
+  std::vector<int> found;
+  while (const dirent* entry = ::readdir(folder))
+    if (entry->d_name[0] != '.') found.push_back(std::atoi(entry->d_name));
+  ::closedir(folder);
+  for (const int fd : found) {
+    struct stat about {};
+    if (::fstat(fd, &about) != 0 || !S_ISSOCK(about.st_mode)) continue;
+    if (unixOnly ? reaches(fd, places) : !before.count(about.st_ino)) ::shutdown(fd, SHUT_RDWR);
+  }
+}
+
+void settle(bool answered, std::string why, bool qtFree) {
+  Verdict& v = verdict();
+  std::lock_guard held(v.lock);
+  if (v.answered) return;
+  v.answered = answered;
+  v.why = std::move(why);
+  v.qtFree = qtFree;
+  v.changed.notify_all();
+}
+
+// The first thing Qt's screen reader bridge asks the bus, asked as it would.
+QDBusMessage bridgesQuestion() {
+  QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "NameHasOwner");
+  ask << QStringLiteral("org.a11y.Bus");
+  return ask;
+}
+
+void decide(std::string address, std::chrono::milliseconds limit) {
+  const auto due = std::chrono::steady_clock::now() + limit;
+  if (address.empty()) return settle(false, "no session bus is named", true);
+  {
+    // Its queue full, a connect would wait in Qt's library for as long as
+    // it stays so, where nothing can let it go.
+    const busGreeting::Knock knock = busGreeting::knock(address);
+    if (knock.reach == busGreeting::Reach::nothing) return settle(false, knock.why, true);
+    if (knock.reach == busGreeting::Reach::full)
+      return settle(false, "it takes no more connections at " + address, true);
+  }
+  struct Tried {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    bool answered = false;
+    std::string why;
+  };
+  auto tried = std::make_shared<Tried>();
+  const std::set<ino_t> before = socketsNow();
+  std::thread([tried, due] {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bool answered = false;
+    std::string why;
+    if (!bus.isConnected()) {
+      why = bus.lastError().message().toStdString();
+    } else {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+      const QDBusMessage reply = bus.call(bridgesQuestion(), QDBus::Block, int(std::max<long long>(1, left.count())));
+      answered = reply.type() == QDBusMessage::ReplyMessage;
+      if (!answered) why = reply.errorMessage().toStdString();
+    }
+    std::lock_guard held(tried->lock);
+    tried->done = true;
+    tried->answered = answered;
+    tried->why = why.empty() ? "it answered with an error" : why;
+    tried->changed.notify_all();
+  }).detach();
+  std::unique_lock held(tried->lock);
+  if (tried->changed.wait_until(held, due, [&] { return tried->done; }) && tried->answered) {
+    held.unlock();
+    return settle(true, {}, true);
+  }
+  const bool inTime = tried->done;
+  const std::string why =
+      inTime ? tried->why
+             : "it didn’t answer Qt’s own connection within " + std::to_string(limit.count()) + " ms of the start";
+  held.unlock();
+  // What Qt's library made of the bus is shut, so its connection ends: the
+  // bridge finds it closed, and nothing waits on it.
+  cut(address, before);
+  held.lock();
+  const bool let = tried->changed.wait_for(held, std::chrono::seconds(2), [&] { return tried->done; });
+  held.unlock();
+  settle(false, why, let);
+}
+
+}  // namespace sessionDecision
+
 using busGreeting::Heard;
 
 struct DesktopBus::Link {
@@ -354,12 +511,6 @@ std::string spokenTime(std::chrono::milliseconds time) {
   return std::to_string(time.count()) + " ms";
 }
 
-// Whether GTK's accessibility bridge was turned off here, not by the director.
-bool& bridgeTurnedOff() {
-  static bool off = false;
-  return off;
-}
-
 const std::string busFeatures =
     "the screen saver, the launcher’s count, notifications and the file manager go without it";
 
@@ -370,6 +521,23 @@ DesktopBus::DesktopBus(QString address, QObject* parent)
   link_->owner = this;
   link_->thread = std::thread([link = link_] { Link::work(link); });
   if (follows_) address_ = sessionAddress();
+  if (follows_) {
+    sessionDecision::Verdict& v = sessionDecision::verdict();
+    std::unique_lock held(v.lock);
+    if (v.begun && !v.bus) {
+      // The run's own: decided once, not followed.
+      decides_ = true;
+      follows_ = false;
+      v.bus = this;
+      address_ = QString::fromStdString(v.address);
+      const std::optional<bool> answered = v.answered;
+      held.unlock();
+      ++generation_;
+      // Decided before this was made: taken now. Otherwise the settling hands it over.
+      if (answered) decided(*answered);
+      return;
+    }
+  }
   open();
 }
 
@@ -377,7 +545,7 @@ DesktopBus::~DesktopBus() {
   std::unique_lock held(link_->lock);
   link_->owner = nullptr;
   link_->jobs.clear();
-  if (state_ == State::connected)
+  if (state_ == State::connected && !decides_)
     link_->jobs.push_back([name = connectionName()] { QDBusConnection::disconnectFromBus(name); });
   link_->ending = true;
   if (link_->wake) link_->wake->poke();
@@ -529,7 +697,7 @@ void DesktopBus::setPatience(std::chrono::milliseconds patience) {
 }
 
 void DesktopBus::keptStill(std::uint64_t generation) {
-  if (generation != generation_ || state_ != State::connecting) return;
+  if (generation != generation_ || state_ != State::connecting || decides_) return;
   // A patience made longer meanwhile runs its course.
   if (std::chrono::steady_clock::now() - greetedAt_ < patience_) return;
   setState(State::silent);
@@ -672,53 +840,61 @@ void DesktopBus::finish(std::chrono::milliseconds limit) {
   turnUntil([this] { return calls_.empty(); }, limit);
 }
 
-bool DesktopBus::greetBeforeStart(std::chrono::milliseconds limit) {
-  const std::string address = sessionAddress().toStdString();
-  if (address.empty()) return false;
-  const busGreeting::Knock knock = busGreeting::knock(address);
-  if (knock.reach == busGreeting::Reach::nothing || knock.reach == busGreeting::Reach::unknown) return false;
-  struct Greeting {
-    std::mutex lock;
-    std::condition_variable done;
-    std::optional<Heard> heard;
-    busGreeting::Wake wake;
-  };
-  auto greeting = std::make_shared<Greeting>();
-  if (knock.reach == busGreeting::Reach::taken) {
-    std::thread([greeting, socket = knock.socket] {
-      const Heard heard = busGreeting::greet(socket->fd, greeting->wake);
-      std::lock_guard held(greeting->lock);
-      greeting->heard = heard;
-      greeting->done.notify_all();
-    }).detach();
-    std::unique_lock held(greeting->lock);
-    if (greeting->done.wait_for(held, limit, [&] { return greeting->heard.has_value(); })) return false;
+void DesktopBus::decideSession(std::chrono::milliseconds limit) {
+  sessionDecision::Verdict& v = sessionDecision::verdict();
+  {
+    std::lock_guard held(v.lock);
+    if (v.begun) return;
+    v.begun = true;
+    v.due = std::chrono::steady_clock::now() + limit;
+    v.address = sessionAddress().toStdString();
   }
-  greeting->wake.poke();
-  if (!qEnvironmentVariableIsSet("NO_AT_BRIDGE")) {
-    qputenv("NO_AT_BRIDGE", "1");
-    bridgeTurnedOff() = true;
-  }
-  KorvessanLog::info("The session bus at " + address + " took the connection and didn’t answer within " +
-                         spokenTime(limit) + " of the start: the screen reader’s bridges go without it this run.",
-                     "app");
-  return true;
+  std::thread([address = v.address, limit] { sessionDecision::decide(address, limit); }).detach();
 }
 
-void DesktopBus::turnQtAway() {
-  // Qt's library takes the session's address once a process, the first time
-  // a connection asks for it: asked now, of an address where nothing
-  // listens, it fails at once and stays so. Qt's own pieces that ask for it
-  // later find it failed; ours name their address.
-  const QByteArray named = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvessan-session-bus-kept-still");
-  (void)QDBusConnection::sessionBus();
-  if (named.isNull())
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-  else
-    qputenv("DBUS_SESSION_BUS_ADDRESS", named);
-  // Read by GTK as the application object was made; the programs it starts don't need it.
-  if (bridgeTurnedOff()) qunsetenv("NO_AT_BRIDGE");
+bool DesktopBus::settleSession() {
+  sessionDecision::Verdict& v = sessionDecision::verdict();
+  std::unique_lock held(v.lock);
+  if (!v.begun) return false;
+  // The deciding thread answers by its limit and what letting Qt's library
+  // go takes; this is only in case it can't.
+  if (!v.changed.wait_until(held, v.due + std::chrono::seconds(3), [&] { return v.answered.has_value(); })) {
+    v.answered = false;
+    v.why = "it didn’t answer in time";
+    v.qtFree = false;
+  }
+  const bool answered = *v.answered;
+  const std::string address = v.address, why = v.why;
+  const bool qtFree = v.qtFree;
+  DesktopBus* bus = v.bus;
+  held.unlock();
+  if (!answered) {
+    // Nothing of the process reaches the bus from now on: Qt's library
+    // takes the session's address once, and fails at once at this one; GIO
+    // (the keyring) and the programs started from here read it as they go.
+    const QByteArray nowhere = "unix:path=/nonexistent/korvessan-no-session-bus";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere);
+    if (qtFree) (void)QDBusConnection::sessionBus();
+    KorvessanLog::info("No session bus this run (" + why + (address.empty() ? "" : ", at " + address) +
+                           "): the screen reader’s bridge, the keyring, " + busFeatures + ".",
+                       "app");
+  }
+  if (bus) bus->decided(answered);
+  return answered;
 }
 
+void DesktopBus::decided(bool answered) {
+  if (!decides_ || state_ != State::connecting) return;
+  if (!answered) {
+    setState(State::absent);
+    unsent_.clear();
+    std::vector<std::uint64_t> waiting;
+    for (const auto& [id, call] : calls_)
+      if (!call->started) waiting.push_back(id);
+    for (const std::uint64_t id : waiting) complete(id, busError(QDBusError::Disconnected, "No session bus."));
+    return;
+  }
+  // Made and tried by now: this returns at once.
+  connected(generation_, QDBusConnection::sessionBus());
+}
 }  // namespace korvessan

@@ -2,13 +2,15 @@
 
 // The application's one connection to the desktop's session bus: the screen
 // saver, the launcher's count, notifications and the file manager all go
-// through it. It is made on a thread of its own, and only once the bus has
-// answered a greeting of ours on a socket of our own: a bus that takes
-// connections and never answers (a stopped or wedged dbus-daemon) holds
-// whoever connects to it, and Qt's bus library with them, for as long as it
-// stays so. Calls go out without waiting and each is answered exactly once,
-// by the bus or by its own limit; a bus that doesn't answer costs what was
-// asked of it, said once in the log, never the window.
+// through it. Whoever connects to a bus that takes connections and never
+// answers (a stopped or wedged dbus-daemon), or answers with what never
+// ends, is held for as long as it stays so, and Qt's bus library with them:
+// the application's bus is Qt's own connection to the session, the one its
+// screen reader bridge uses, made and tried on a thread of its own before
+// the window is built and taken only once it answered (`decideSession`).
+// Calls go out without waiting and each is answered exactly once, by the
+// bus or by its own limit; a bus that doesn't answer costs what was asked of
+// it, said once in the log, never the window.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -106,17 +108,19 @@ public:
   void finish(std::chrono::milliseconds limit);
   int callsUnderWay() const { return int(calls_.size()); }
 
-  // Toolkits greet the session's bus on the main thread: GTK's accessibility
-  // bridge as Qt's GTK theme loads it, while the application object is made,
-  // and Qt's own (its accessibility bridge's) the first time an item asks
-  // whether a screen reader listens. Called before the application object is
-  // made, this greets the bus and waits at most `limit` for its answer; when
-  // it took the connection and said nothing, GTK's bridge is told to stay off
-  // for the run. Answers whether it kept still.
-  static bool greetBeforeStart(std::chrono::milliseconds limit);
-  // Called once the application object is made, after a greeting the bus
-  // didn't answer: Qt's own connection to it fails at once for the run.
-  static void turnQtAway();
+  // The application's, first thing in the run: whether the session's bus
+  // answers is decided once, on a thread of its own, from Qt's own
+  // connection to it (the one its screen reader bridge and this bus use),
+  // which has `limit` to connect and answer the bridge's first question.
+  // Past it, every connection of the process to that bus is shut, so
+  // whoever waits on one (Qt's library, a bridge) is let go at once.
+  static void decideSession(std::chrono::milliseconds limit);
+  // On the main thread, before the window is built: waits for that verdict
+  // (on the deciding thread, never on a connection; at most a little past
+  // its limit) and, when the bus didn't answer, keeps Qt's bridges, the
+  // keyring and the programs started from it: no session bus for the run,
+  // said once. Answers whether it answered.
+  static bool settleSession();
 
 Q_SIGNALS:
   void stateChanged();
@@ -128,6 +132,8 @@ private:
 
   void follow();
   void open();
+  // Takes the run's decision about the session's bus.
+  void decided(bool answered);
   void setState(State state);
   void connected(std::uint64_t generation, QDBusConnection connection);
   void failed(std::uint64_t generation, const std::string& why);
@@ -143,6 +149,8 @@ private:
   std::shared_ptr<Link> link_;
   QString address_;
   bool follows_ = false;
+  // The session's as decided once for the run; its connection is Qt's own.
+  bool decides_ = false;
   State state_ = State::connecting;
   std::uint64_t generation_ = 0;
   std::chrono::milliseconds patience_{5000};
