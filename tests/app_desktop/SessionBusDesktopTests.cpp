@@ -166,6 +166,7 @@ TEST(SessionBusDesktop, ABusThatAnswersOneConnectionAndNotAnotherHoldsNeitherThe
       {"garbles its greeting to the first connection", 1, Way::garbage},
       {"announces 100 MB of header fields to the first connection, slowly", 1, Way::hugeHeaders},
       {"closes the first connection mid-call", 1, Way::closesMidCall},
+      {"answers the first connection's Hello and nothing after", 1, Way::answersHelloOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

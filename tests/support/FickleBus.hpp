@@ -9,7 +9,9 @@
 //   second, for as long as the connection stays;
 // - `hugeHeaders`: agrees to the greeting, then answers with a message whose
 //   header fields are announced at 100 MB and sent a few bytes at a time;
-// - `closesMidCall`: agrees to the greeting, takes the first call and closes.
+// - `closesMidCall`: agrees to the greeting, takes the first call and closes;
+// - `answersHelloOnly`: agrees to the greeting, answers the bus's own Hello
+//   with a name, then says nothing more, as a daemon stopped just then does.
 
 #include "support/TestFolder.hpp"
 
@@ -35,7 +37,7 @@ namespace korvessan::testing {
 
 class FickleBus {
 public:
-  enum class Way { silent, garbage, hugeHeaders, closesMidCall };
+  enum class Way { silent, garbage, hugeHeaders, closesMidCall, answersHelloOnly };
 
   FickleBus(std::string real, int from, Way way) : real_(std::move(real)), from_(from), way_(way) {
     path_ = (folder_ / "bus").string();
@@ -72,6 +74,7 @@ private:
     int upstream = -1;
     std::string heard;
     bool begun = false;
+    bool answered = false;
     std::size_t sentOfHeader = 0;
   };
 
@@ -119,6 +122,52 @@ private:
     return h;
   }
 
+  // The bus's answer to a Hello of serial `serial`, little-endian: the name ":1.7".
+  static std::string helloAnswer(std::uint32_t serial) {
+    std::string m = {'l', 2, 0, 1};
+    auto put32 = [&m](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) m += char((v >> (8 * i)) & 0xff);
+    };
+    auto pad = [&m](std::size_t to) {
+      while (m.size() % to) m += '\0';
+    };
+    const std::string name = ":1.7";
+    put32(std::uint32_t(4 + name.size() + 1));
+    put32(1);
+    put32(0);  // the fields' length, set below
+    auto text = [&](char code, char type, const std::string& value) {
+      pad(8);
+      m += code;
+      m += char(1);
+      m += type;
+      m += '\0';
+      if (type == 'g') {
+        m += char(value.size());
+      } else {
+        pad(4);
+        put32(std::uint32_t(value.size()));
+      }
+      m += value;
+      m += '\0';
+    };
+    pad(8);
+    m += char(5);
+    m += char(1);
+    m += 'u';
+    m += '\0';
+    put32(serial);
+    text(6, 's', name);
+    text(7, 's', "org.freedesktop.DBus");
+    text(8, 'g', "s");
+    const std::uint32_t fields = std::uint32_t(m.size() - 16);
+    for (int i = 0; i < 4; ++i) m[std::size_t(12 + i)] = char((fields >> (8 * i)) & 0xff);
+    pad(8);
+    put32(std::uint32_t(name.size()));
+    m += name;
+    m += '\0';
+    return m;
+  }
+
   // What the greeting's lines ask, answered as a bus would; false to close.
   bool misbehave(int fd, Link& link) {
     if (way_ == Way::silent) return true;
@@ -142,6 +191,12 @@ private:
       }
     }
     if (way_ == Way::closesMidCall) return link.heard.empty();
+    if (way_ == Way::answersHelloOnly && !link.answered && link.heard.size() >= 16) {
+      link.answered = true;
+      std::uint32_t serial = 0;
+      for (int i = 0; i < 4; ++i) serial |= std::uint32_t(std::uint8_t(link.heard[std::size_t(8 + i)])) << (8 * i);
+      return sendAll(fd, helloAnswer(serial));
+    }
     return true;
   }
 
