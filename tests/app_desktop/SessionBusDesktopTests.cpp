@@ -155,6 +155,7 @@ TEST(SessionBusDesktop, ABusThatAnswersOneConnectionAndNotAnotherHoldsNeitherThe
     // real bus with nothing between.
     int from;
     FickleBus::Way way;
+    bool onLoopback = false;
   };
   using Way = FickleBus::Way;
   const std::vector<Case> cases = {
@@ -167,12 +168,14 @@ TEST(SessionBusDesktop, ABusThatAnswersOneConnectionAndNotAnotherHoldsNeitherThe
       {"announces 100 MB of header fields to the first connection, slowly", 1, Way::hugeHeaders},
       {"closes the first connection mid-call", 1, Way::closesMidCall},
       {"answers the first connection's Hello and nothing after", 1, Way::answersHelloOnly},
+      // Only the bus's connection is shut: the display's, made meanwhile, stays.
+      {"on the loopback, takes the first connection and says nothing", 1, Way::silent, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionBus daemon;
     std::optional<FickleBus> fickle;
-    if (c.from > 0) fickle.emplace(daemon.address(), c.from, c.way);
+    if (c.from > 0) fickle.emplace(daemon.address(), c.from, c.way, c.onLoopback);
     DesktopSession desk;
     desk.sessionBus = false;
     desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = fickle ? fickle->address() : daemon.address();

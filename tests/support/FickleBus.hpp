@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -39,11 +40,26 @@ class FickleBus {
 public:
   enum class Way { silent, garbage, hugeHeaders, closesMidCall, answersHelloOnly };
 
-  FickleBus(std::string real, int from, Way way) : real_(std::move(real)), from_(from), way_(way) {
-    path_ = (folder_ / "bus").string();
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un at = place(path_, false);
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+  // On a socket of its own in a folder of its own, or, `onLoopback`, on a
+  // port of 127.0.0.1.
+  FickleBus(std::string real, int from, Way way, bool onLoopback = false)
+      : real_(std::move(real)), from_(from), way_(way) {
+    if (onLoopback) {
+      listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+      socklen_t length = sizeof at;
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length);
+      address_ = "tcp:host=127.0.0.1,port=" + std::to_string(ntohs(at.sin_port));
+    } else {
+      const std::string path = (folder_ / "bus").string();
+      listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un at = place(path, false);
+      EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+      address_ = "unix:path=" + path;
+    }
     EXPECT_EQ(::listen(listener_, 64), 0);
     thread_ = std::thread([this] { serve(); });
   }
@@ -62,7 +78,7 @@ public:
   FickleBus(const FickleBus&) = delete;
   FickleBus& operator=(const FickleBus&) = delete;
 
-  std::string address() const { return "unix:path=" + path_; }
+  const std::string& address() const { return address_; }
   // Connections that spoke, and of them those it did its one thing to.
   int spoke() const { return spoke_; }
   int misled() const { return misled_; }
@@ -287,7 +303,7 @@ private:
   std::string real_;
   int from_;
   Way way_;
-  std::string path_;
+  std::string address_;
   int listener_ = -1;
   int wake_ = ::eventfd(0, EFD_CLOEXEC);
   std::atomic<bool> ending_{false};

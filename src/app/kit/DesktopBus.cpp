@@ -12,6 +12,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -325,11 +327,45 @@ std::set<ino_t> socketsNow() {
   return out;
 }
 
+// Where the address's network places are, as a connect to them would find them.
+std::vector<sockaddr_storage> networkPlaces(const std::vector<busGreeting::Place>& places) {
+  std::vector<sockaddr_storage> out;
+  for (const busGreeting::Place& place : places) {
+    if (place.transport != "tcp" && place.transport != "nonce-tcp") continue;
+    const auto host = place.keys.find("host"), port = place.keys.find("port");
+    if (host == place.keys.end() || port == place.keys.end()) continue;
+    addrinfo wanted{};
+    wanted.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host->second.c_str(), port->second.c_str(), &wanted, &found) != 0) continue;
+    for (const addrinfo* at = found; at; at = at->ai_next) {
+      sockaddr_storage one{};
+      std::memcpy(&one, at->ai_addr, std::min<std::size_t>(at->ai_addrlen, sizeof one));
+      out.push_back(one);
+    }
+    ::freeaddrinfo(found);
+  }
+  return out;
+}
+
 // Whether the socket's other end is one of the address's places.
-bool reaches(int fd, const std::vector<busGreeting::Place>& places) {
+bool reaches(int fd, const std::vector<busGreeting::Place>& places, const std::vector<sockaddr_storage>& network) {
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+  if (peer.ss_family == AF_INET || peer.ss_family == AF_INET6) {
+    for (const sockaddr_storage& place : network) {
+      if (place.ss_family != peer.ss_family) continue;
+      if (peer.ss_family == AF_INET) {
+        const auto &p = reinterpret_cast<const sockaddr_in&>(peer), &q = reinterpret_cast<const sockaddr_in&>(place);
+        if (p.sin_port == q.sin_port && p.sin_addr.s_addr == q.sin_addr.s_addr) return true;
+      } else {
+        const auto &p = reinterpret_cast<const sockaddr_in6&>(peer), &q = reinterpret_cast<const sockaddr_in6&>(place);
+        if (p.sin6_port == q.sin6_port && std::memcmp(&p.sin6_addr, &q.sin6_addr, sizeof p.sin6_addr) == 0) return true;
+      }
+    }
+    return false;
+  }
   if (peer.ss_family != AF_UNIX) return false;
   const auto& at = reinterpret_cast<const sockaddr_un&>(peer);
   const std::size_t named = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
@@ -344,14 +380,12 @@ bool reaches(int fd, const std::vector<busGreeting::Place>& places) {
   return false;
 }
 
-// Shuts every socket of the process that reaches the bus (for a transport
-// not read here, every one made since `before`): whoever waits on one sees
-// the bus close. Shut, not closed: the descriptors stay their owners'.
+// Shuts every socket made since `before` that reaches the bus: whoever waits
+// on one sees the bus close. Shut, not closed: the descriptors stay their
+// owners'. Only the bus's: the display's connection, made meanwhile, is not.
 void cut(const std::string& address, const std::set<ino_t>& before) {
   const std::vector<busGreeting::Place> places = busGreeting::places(address);
-  const bool unixOnly = !places.empty() && std::all_of(places.begin(), places.end(), [](const busGreeting::Place& p) {
-    return p.transport == "unix";
-  });
+  const std::vector<sockaddr_storage> network = networkPlaces(places);
   DIR* folder = ::opendir("/proc/self/fd");
   if (!folder) return;
   std::vector<int> found;
@@ -360,8 +394,8 @@ void cut(const std::string& address, const std::set<ino_t>& before) {
   ::closedir(folder);
   for (const int fd : found) {
     struct stat about {};
-    if (::fstat(fd, &about) != 0 || !S_ISSOCK(about.st_mode)) continue;
-    if (unixOnly ? reaches(fd, places) : !before.count(about.st_ino)) ::shutdown(fd, SHUT_RDWR);
+    if (::fstat(fd, &about) != 0 || !S_ISSOCK(about.st_mode) || before.count(about.st_ino)) continue;
+    if (reaches(fd, places, network)) ::shutdown(fd, SHUT_RDWR);
   }
 }
 
@@ -874,7 +908,8 @@ bool DesktopBus::settleSession() {
     const QByteArray nowhere = "unix:path=/nonexistent/korvessan-no-session-bus";
     qputenv("DBUS_SESSION_BUS_ADDRESS", nowhere);
     if (qtFree) (void)QDBusConnection::sessionBus();
-    KorvessanLog::info("No session bus this run (" + why + (address.empty() ? "" : ", at " + address) +
+    const bool placed = address.empty() || why.find(address) != std::string::npos;
+    KorvessanLog::info("No session bus this run (" + why + (placed ? "" : ", at " + address) +
                            "): the screen reader’s bridge, the keyring, " + busFeatures + ".",
                        "app");
   }
