@@ -446,7 +446,14 @@ void decide(std::string address, std::chrono::milliseconds limit) {
     } else {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
       const QDBusMessage reply = bus.call(bridgesQuestion(), QDBus::Block, int(std::max<long long>(1, left.count())));
-      answered = reply.type() == QDBusMessage::ReplyMessage;
+      // An error the bus itself sends is an answer too; the library's own
+      // for a call that ran out or a bus that went is not.
+      const QString error = reply.errorName();
+      answered = reply.type() == QDBusMessage::ReplyMessage ||
+                 (reply.type() == QDBusMessage::ErrorMessage && bus.isConnected() &&
+                  error != QDBusError::errorString(QDBusError::NoReply) &&
+                  error != QDBusError::errorString(QDBusError::Timeout) &&
+                  error != QDBusError::errorString(QDBusError::Disconnected));
       if (!answered) why = reply.errorMessage().toStdString();
     }
     std::lock_guard held(tried->lock);
