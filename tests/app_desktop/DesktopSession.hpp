@@ -187,9 +187,11 @@ public:
     if (!said.empty()) std::cerr << said << std::flush;
     if (quietTerminal && !said.empty()) ADD_FAILURE() << "the application wrote on its standard error:\n" << said;
     // Qt's warnings go to the program's log, QML's among them.
-    if (const std::string warnings = qmlWarnings(said + qtLines(readFile(root / "logs" / "Korvessan.log")));
-        !warnings.empty())
+    const std::string qtSaid = qtLines(readFile(root / "logs" / "Korvessan.log"));
+    if (const std::string warnings = qmlWarnings(said + qtSaid); !warnings.empty())
       ADD_FAILURE() << "the application logged QML warnings:\n" << warnings;
+    // Keys and clicks go astray in a window whose thread isn't Qt's main one.
+    EXPECT_EQ(qtSaid.find("not created in the main() thread"), std::string::npos) << qtSaid;
   }
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;

@@ -889,6 +889,10 @@ void DesktopBus::decideSession(std::chrono::milliseconds limit) {
     v.due = std::chrono::steady_clock::now() + limit;
     v.address = sessionAddress().toStdString();
   }
+  // Qt takes for its main thread the first that asks it for one while it
+  // lives, and the deciding thread asks Qt's bus library as the window's
+  // thread goes on to the application object: this one asks first.
+  (void)QThread::currentThread();
   std::thread([address = v.address, limit] { sessionDecision::decide(address, limit); }).detach();
 }
 

@@ -21,10 +21,15 @@
 #include <QTimer>
 
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+// The application's start with its window's thread held back.
+const char* korvessanTestPath_BUS_FIRST_START();
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -314,6 +319,36 @@ TEST(NoBusTest, WithNothingAtTheAddressCallsFailAtTheNextTurnAndTheLogSaysSoOnce
   }
   EXPECT_EQ(timesLogged("No session bus (No such file or directory at unix:path=/nonexistent/korvessan-no-bus)"), 1)
       << logText();
+}
+
+// Qt takes for its main thread the first that asks it for one while it
+// lives: were it the thread deciding the bus, the window's thread would be a
+// stranger to the application object it made, and keys and clicks go astray.
+// A bus slow to answer keeps the deciding thread waiting as the object is made.
+TEST(DecidedBusTest, AWindowsThreadSlowToStartStaysQtsMainThread) {
+  SessionBus daemon;
+  struct Case {
+    const char* name;
+    bool answers;
+  };
+  for (const Case c : {Case{"late", true}, Case{"silent", false}}) {
+    SCOPED_TRACE(c.name);
+    HeldBus bus(c.answers ? daemon.address() : std::string());
+    ChildLaunch how;
+    how.program = BUS_FIRST_START;
+    how.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    how.environment["NO_AT_BRIDGE"] = "1";
+    auto running = std::async(std::launch::async, [&] { return ChildProcesses::run(how); });
+    if (c.answers) {
+      std::this_thread::sleep_for(1s);
+      bus.answer();
+    }
+    const ChildRun started = running.get();
+    EXPECT_EQ(started.termination.reason, ChildTermination::Reason::exit) << started.errors;
+    EXPECT_EQ(started.termination.status, 0) << started.errors;
+    EXPECT_NE(started.output.find(c.answers ? "answered" : "no bus"), std::string::npos) << started.output;
+    EXPECT_EQ(started.output.find("not created in the main() thread"), std::string::npos) << started.output;
+  }
 }
 
 }  // namespace
