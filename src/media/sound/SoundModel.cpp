@@ -257,10 +257,11 @@ const std::map<std::string, double>& instrumentCalibration() {
 // a held note's. On the tuning half's instruments they named a trumpet's
 // first second traffic and a harp's last an effect. Such a label speaks
 // for music in the measure the rest of its second is music rather than
-// its own kind.
+// its own kind. A gong is left out: there it cost more effects than it
+// gave music.
 const std::set<std::string>& playedToo() {
-  static const std::set<std::string> labels{"horn",       "car_horn", "chime", "bell", "door_bell",
-                                            "wind_chime", "gong",     "hum",   "tone"};
+  static const std::set<std::string> labels{"horn",      "car_horn",   "chime", "bell",
+                                            "door_bell", "wind_chime", "hum",   "tone"};
   return labels;
 }
 
