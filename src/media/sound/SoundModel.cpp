@@ -252,6 +252,19 @@ const std::map<std::string, double>& instrumentCalibration() {
   return moved;
 }
 
+// Sounds an instrument makes too: a horn's blast is a trumpet's, a chime's
+// or a bell's ring a mallet's or a plucked string's as it dies away, a hum
+// a held note's. On the tuning half's instruments they named a trumpet's
+// first second traffic and a harp's last an effect. Such a label speaks
+// for music in the measure the rest of its second is music rather than
+// its own kind. A gong is left out: there it cost more effects than it
+// gave music.
+const std::set<std::string>& playedToo() {
+  static const std::set<std::string> labels{"horn",      "car_horn",   "chime", "bell",
+                                            "door_bell", "wind_chime", "hum",   "tone"};
+  return labels;
+}
+
 KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
@@ -561,6 +574,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
     auto among = instrumentCalibration().find(label.id);
     instrumentBias_.push_back(among == instrumentCalibration().end() ? 0.0 : among->second);
     unnamed_.push_back(group == int(kinds));
+    played_.push_back(playedToo().count(label.id) > 0 && group != int(SoundKind::music));
   }
   noBias_.assign(labels().size(), 0.0);
 } catch (const KorvessanError& e) {
@@ -608,12 +622,24 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
       logit[l] = std::max(logit[l], scale_ * s + bias_[l]);
     }
     // The labels share the window out between them; a kind is heard as
-    // much as all its labels together.
+    // much as all its labels together, and a sound an instrument makes too
+    // goes to music and to its own kind as the rest of the second does.
     const double top = *std::max_element(logit.begin(), logit.end());
     double total = 0;
     for (size_t l = 0; l < n; ++l) total += p[l] = std::exp(logit[l] - top);
     std::array<double, kinds + 1> kind{};
-    for (size_t l = 0; l < n; ++l) kind[size_t(group_[l])] += p[l] /= total;
+    for (size_t l = 0; l < n; ++l)
+      if (!played_[l]) kind[size_t(group_[l])] += p[l] /= total;
+    const std::array<double, kinds + 1> rest = kind;
+    const size_t music = size_t(SoundKind::music);
+    for (size_t l = 0; l < n; ++l) {
+      if (!played_[l]) continue;
+      const size_t g = size_t(group_[l]);
+      const double around = rest[music] + rest[g];
+      const double played = around > 0 ? rest[music] / around : 0;
+      kind[music] += (p[l] /= total) * played;
+      kind[g] += p[l] * (1 - played);
+    }
     std::vector<float>& c = out.emplace_back(p.begin(), p.end());
     // Each kind's own likeliest label carries the kind's share, so the
     // pick is the likeliest kind's, and a second's music or speech is as

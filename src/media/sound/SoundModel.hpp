@@ -93,6 +93,7 @@ private:
   std::vector<double> instrumentBias_;  // its calibration among the instruments
   std::vector<double> noBias_;
   std::vector<bool> unnamed_;  // no kind names it
+  std::vector<bool> played_;   // a sound an instrument makes too: its kind is the one heard with it
 };
 
 }  // namespace korvessan

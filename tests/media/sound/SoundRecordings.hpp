@@ -232,11 +232,13 @@ inline fs::path make(const Recording& r, const fs::path& to, const fs::path& scr
     const fs::path piper = python / "bin/piper";
     needFile(piper, "piper-tts (scripts/python-requirements.txt)");
     run({piper.string(), "-m", piperVoice(cells.at(1)).string(), "-f", raw.string()}, text);
-  } else if (kind == "fluidsynth") {
-    const fs::path font = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-    needFile(font, "fluid-soundfont-gm");
+  } else if (kind == "fluidsynth" || kind == "timgm6mb") {
+    // The same tune drawn from either of two General MIDI sound fonts.
+    const bool fluid = kind == "fluidsynth";
+    const fs::path font = fluid ? "/usr/share/sounds/sf2/FluidR3_GM.sf2" : "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    needFile(font, fluid ? "fluid-soundfont-gm" : "timgm6mb-soundfont");
     const fs::path tune = scratch / ("tune-" + std::to_string(r.index) + ".mid");
-    writeTune(tune, split(r.source.substr(11), ','));
+    writeTune(tune, split(r.source.substr(kind.size() + 1), ','));
     run({"fluidsynth", "-ni", "-q", "-g", "0.8", "-r", "48000", "-F", raw.string(), font.string(), tune.string()});
   } else {
     throw KorvessanError("test_media_missing", "No recording comes from " + r.source + ".");

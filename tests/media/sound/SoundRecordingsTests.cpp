@@ -66,8 +66,9 @@ std::string confusionOf(const Measures& m) {
 
 // Every held-out recording, four to a take: the kind of their seconds is
 // right in 85 % of them at full band and in 70 % cut to a telephone-like
-// 4 kHz; applause is applause; a music recording whose instruments are known
-// names one of them in most of its seconds' instruments.
+// 4 kHz; music is music in 90 % of its seconds, and laughter laughter in
+// 80 %, at both; applause is applause; a music recording whose instruments
+// are known names one of them in most of its seconds' instruments.
 TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   std::vector<size_t> chosen;
   for (const Recording& r : all)
@@ -86,6 +87,8 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
     SCOPED_TRACE(confusionOf(m));
     ASSERT_GT(m.seconds, 300u);
     EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
+    EXPECT_GE(m.share("music"), 0.9);
+    EXPECT_GE(m.share("laughter"), 0.8);
     if (f.band == 0) {
       EXPECT_GE(m.share("applause"), 0.8);
       EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
