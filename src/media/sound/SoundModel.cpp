@@ -297,7 +297,9 @@ std::string digestOf(std::string_view bytes) {
 }
 
 // Each file as it lies on disk (a hub copy's files are links to blobs named
-// by their contents), and every text in order with its label.
+// by their contents), and every text in order with its label. Rows the
+// encoders' arithmetic would make otherwise (a mended encoder) take another
+// first line.
 std::string keptKey(const fs::path& folder, const std::vector<std::string>& texts, const std::vector<size_t>& labelOf) {
   std::string what = "label embeddings 1\n";
   for (const std::string& name : SoundModel::files()) {
@@ -776,10 +778,10 @@ std::optional<fs::path> SoundModel::installed() {
 fs::path SoundModel::keptLabelEmbeddings(const fs::path& folder) {
   // A hub copy's are kept in its repository's folder, one file a revision,
   // where removing the model from the cache removes them too.
-  std::error_code ec;
+  std::error_code ec, hub;
   const fs::path own = fs::weakly_canonical(folder, ec);
-  const fs::path snapshots = fs::weakly_canonical(HubCache::repository(repository) / "snapshots", ec);
-  if (!ec && own.parent_path() == snapshots && !own.filename().empty())
+  const fs::path snapshots = fs::weakly_canonical(HubCache::repository(repository) / "snapshots", hub);
+  if (!ec && !hub && own.parent_path() == snapshots && !own.filename().empty())
     return snapshots.parent_path() / "korvessan" / (own.filename().string() + ".labels");
   return folder / ".korvessan-labels";
 }
