@@ -105,7 +105,8 @@ void BM_FirstRunsLabelEmbeddings(benchmark::State& state) {
   if (!haveModel(state)) return;
   const fs::path folder = *SoundModel::installed();
   const fs::path kept = SoundModel::keptLabelEmbeddings(folder);
-  if (state.range(0) == 1) SoundModel{folder};
+  // A process before has made and kept them.
+  if (state.range(0) == 1) SoundModel made(folder);
   for (auto _ : state) {
     if (state.range(0) == 0) {
       state.PauseTiming();
