@@ -1,7 +1,7 @@
 // The sound model (laion/clap-htsat-fused from the hub cache) naming one
 // minute of a take second by second, each second heard within its
 // neighbours, against the minute itself; the first run's cost of making the
-// labels' text embeddings; and a look of ten takes heard at once, which
+// labels' text embeddings, and of reading those kept; and a look of ten takes heard at once, which
 // holds the model once. Resident memory is read from the process itself.
 
 #include "media/index/SoundIndexer.hpp"
@@ -98,17 +98,28 @@ void BM_OneMinuteWindowByWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMinuteWindowByWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Loading the model and making every label's text embeddings, as a first run does.
+// Loading the model as a process's first look does: making every label's
+// text embeddings (0, none kept for this copy: the first process after the
+// model is fetched), or reading those a process before kept (1).
 void BM_FirstRunsLabelEmbeddings(benchmark::State& state) {
   if (!haveModel(state)) return;
   const fs::path folder = *SoundModel::installed();
+  const fs::path kept = SoundModel::keptLabelEmbeddings(folder);
+  // A process before has made and kept them.
+  if (state.range(0) == 1) SoundModel made(folder);
   for (auto _ : state) {
+    if (state.range(0) == 0) {
+      state.PauseTiming();
+      fs::remove(kept);
+      state.ResumeTiming();
+    }
     SoundModel model(folder);
     benchmark::DoNotOptimize(&model);
   }
   state.counters["labels"] = double(SoundModel::labels().size());
+  state.counters["peak MB"] = status("VmHWM") / 1024;
 }
-BENCHMARK(BM_FirstRunsLabelEmbeddings)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FirstRunsLabelEmbeddings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Ten takes looked at at once: the model is held once, so memory grows by
 // the takes' sound, not by a model a take.

@@ -68,7 +68,7 @@ struct ClapTextEncoder::Weights {
 };
 
 ClapTextEncoder::ClapTextEncoder(const SafeTensors& f, const JSONValue& config, const fs::path& folder) {
-  // Label sets are embedded on a few threads of our own, as speech is heard:
+  // Label sets are embedded on threads of our own, as speech is heard:
   // BLAS's own threads on top of them only wait on each other.
   static std::once_flag single;
   std::call_once(single, [] { openblas_set_num_threads(1); });
@@ -259,10 +259,13 @@ std::vector<std::vector<float>> ClapTextEncoder::embed(const std::vector<std::st
   const Weights& w = *w_;
   std::vector<std::vector<int>> ids(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) ids[i] = w.tokenizer.ids(texts[i]);
-  // Groups of up to a few dozen texts, at least one for each thread while there are texts for them.
-  constexpr size_t most = 64;
-  const size_t workers = std::min<size_t>({texts.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-  const size_t groups = texts.empty() ? 0 : std::max(workers, (texts.size() + most - 1) / most);
+  // A label set is what a process's first look waits on, so every core
+  // takes a share. Groups of at most a few dozen texts keep each thread's
+  // working memory to some ten megabytes, and as many groups for each thread
+  // keep none waiting on the last.
+  constexpr size_t most = 32, cores = 16;
+  const size_t workers = std::min<size_t>({texts.size(), std::max(1u, std::thread::hardware_concurrency()), cores});
+  const size_t groups = texts.empty() ? 0 : workers * ((texts.size() + most * workers - 1) / (most * workers));
   std::vector<std::vector<float>> out(texts.size());
   std::atomic<size_t> next{0};
   std::mutex lock;

@@ -36,8 +36,8 @@ public:
   // reads (512 tokens) is read as its beginning. Safe from several threads
   // at once.
   std::vector<float> embed(const std::string& text) const;
-  // Each text's embedding, in order: the texts run together in groups, on a
-  // few threads.
+  // Each text's embedding, in order: the texts run together in groups, on
+  // every core (up to sixteen).
   std::vector<std::vector<float>> embed(const std::vector<std::string>& texts) const;
 
   // The embeddings' length.

@@ -1,6 +1,7 @@
 #include "media/sound/SoundModel.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/Shortage.hpp"
@@ -11,6 +12,8 @@
 #include "media/sound/ClapTextEncoder.hpp"
 #include "media/studies/VideoStudying.hpp"
 
+#include <fmt/format.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -36,13 +40,13 @@ namespace {
 // the model was taught with captions, and their embeddings are averaged:
 // on the tuning half of the labelled recordings this named the kind of
 // 79 % of seconds where the bare class name named 52 %.
-const char* const sentences[] = {"{}",
-                                 "This is a sound of {}.",
-                                 "This is the sound of {}.",
-                                 "the sound of {}",
-                                 "a recording of {}",
-                                 "{} can be heard",
-                                 "This is an audio clip of {}."};
+const char* const sentenceForms[] = {"{}",
+                                     "This is a sound of {}.",
+                                     "This is the sound of {}.",
+                                     "the sound of {}",
+                                     "a recording of {}",
+                                     "{} can be heard",
+                                     "This is an audio clip of {}."};
 
 // What each label's similarity is moved by before the labels are weighed
 // against one another, in the model's logit units, fitted on the tuning half
@@ -288,7 +292,95 @@ JSONValue soundConfig(const fs::path& folder) {
   }
 }
 
+// The label embeddings kept on disk: made once for a copy of the model and
+// its label texts, since making them is most of what a process's first look
+// waits on. The file is a header, one unit row of floats a label text, and
+// the digest of all before it; the header's key is the digest of what the
+// rows were made from, so a copy of the model changed in any file, another
+// label set or other sentences find a key not theirs.
+constexpr char keptMagic[8] = {'K', 'V', 'S', 'L', 'A', 'B', 'E', '1'};
+constexpr size_t digestSize = 32;
+
+std::string digestOf(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length != digestSize)
+    return {};
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// Each file as it lies on disk (a hub copy's files are links to blobs named
+// by their contents), and every text in order with its label. Rows the
+// encoders' arithmetic would make otherwise (a mended encoder) take another
+// first line.
+std::string keptKey(const fs::path& folder, const std::vector<std::string>& texts, const std::vector<size_t>& labelOf) {
+  std::string what = "label embeddings 1\n";
+  for (const std::string& name : SoundModel::files()) {
+    std::error_code ec;
+    const fs::path file = fs::canonical(folder / name, ec);
+    struct stat info {};
+    if (ec || ::stat(file.c_str(), &info) != 0) return {};
+    what += file.string();
+    what += '\0';
+    what += fmt::format("{} {} {} {}.{}\n", info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                        info.st_mtim.tv_nsec);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    what += SoundModel::labels()[labelOf[i]].id;
+    what += '\0';
+    what += texts[i];
+    what += '\n';
+  }
+  return digestOf(what);
+}
+
+// Why a kept file isn't used; none when it is. `rows` are filled from it.
+std::optional<std::string> readKept(const std::string& bytes, const std::string& key, size_t count,
+                                    std::vector<float>& rows, size_t& width) {
+  constexpr size_t header = sizeof keptMagic + digestSize + 8;
+  if (bytes.size() < header + digestSize || bytes.compare(0, sizeof keptMagic, keptMagic, sizeof keptMagic) != 0)
+    return "it isn\u2019t a file of label embeddings";
+  uint32_t rowsHeld = 0, columns = 0;
+  std::memcpy(&rowsHeld, bytes.data() + sizeof keptMagic + digestSize, 4);
+  std::memcpy(&columns, bytes.data() + sizeof keptMagic + digestSize + 4, 4);
+  const size_t body = bytes.size() - digestSize;
+  if (body - header != size_t(rowsHeld) * columns * sizeof(float)) return "it is cut short or run on";
+  if (digestOf(std::string_view(bytes).substr(0, body)) != bytes.substr(body)) return "it is damaged";
+  if (bytes.compare(sizeof keptMagic, digestSize, key) != 0) return "it was made for another copy or other labels";
+  if (rowsHeld != count || columns == 0) return "it is damaged";
+  rows.resize(size_t(rowsHeld) * columns);
+  std::memcpy(rows.data(), bytes.data() + header, rows.size() * sizeof(float));
+  for (size_t r = 0; r < rowsHeld; ++r)
+    if (!unitLength(std::vector<float>(rows.begin() + long(r * columns), rows.begin() + long((r + 1) * columns))))
+      return "it is damaged";
+  width = columns;
+  return std::nullopt;
+}
+
+std::string keptBytes(const std::string& key, const std::vector<float>& rows, size_t width) {
+  std::string out(keptMagic, sizeof keptMagic);
+  out += key;
+  const uint32_t count = uint32_t(rows.size() / width), columns = uint32_t(width);
+  out.append(reinterpret_cast<const char*>(&count), 4);
+  out.append(reinterpret_cast<const char*>(&columns), 4);
+  out.append(reinterpret_cast<const char*>(rows.data()), rows.size() * sizeof(float));
+  return out + digestOf(out);
+}
+
+// Said once a process for each file and reason: every look after would say it again.
+void sayOnce(const std::string& sentence) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  std::lock_guard guard(lock);
+  if (said.insert(sentence).second) KorvessanLog::info(sentence, "sound");
+}
+
 }  // namespace
+
+const std::vector<std::string>& SoundModel::sentences() {
+  static const std::vector<std::string> all(std::begin(sentenceForms), std::end(sentenceForms));
+  return all;
+}
 
 const std::vector<std::string>& SoundModel::files() {
   static const std::vector<std::string> names{"config.json", "model.safetensors",       "vocab.json",
@@ -521,7 +613,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   std::vector<size_t> labelOf;
   for (size_t l = 0; l < labels().size(); ++l)
     for (const std::string& t : labels()[l].texts)
-      for (const char* sentence : sentences) {
+      for (const char* sentence : sentenceForms) {
         std::string said = sentence;
         said.replace(said.find("{}"), 2, t);
         texts.push_back(std::move(said));
@@ -530,23 +622,53 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   // The text encoder is needed only for these; its working memory goes with it.
   const ClapTextEncoder text(weights_, settings, folder);
   scale_ = text.logitScale();
-  const std::vector<std::vector<float>> embedded = text.embed(texts);
-  width_ = embedded.empty() ? 0 : embedded.front().size();
-  if (width_ == 0) throw soundUnreadable("its text encoder gives no embedding");
-  // One unit vector a label's text: the mean of its sentences.
-  constexpr size_t per = std::size(sentences);
-  for (size_t i = 0; i < embedded.size(); i += per) {
-    std::vector<double> sum(width_, 0.0);
-    for (size_t k = i; k < i + per; ++k) {
-      if (embedded[k].size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
-      if (!unitLength(embedded[k])) throw soundUnreadable("its text encoder gives no usable embedding");
-      for (size_t c = 0; c < width_; ++c) sum[c] += embedded[k][c];
+  constexpr size_t per = std::size(sentenceForms);
+  for (size_t i = 0; i < texts.size(); i += per) textLabel_.push_back(labelOf[i]);
+  const fs::path kept = keptLabelEmbeddings(folder);
+  const std::string key = keptKey(folder, texts, labelOf);
+  std::error_code ec;
+  if (!key.empty() && fs::exists(fs::symlink_status(kept, ec))) {
+    // Rows of at most a few thousand floats: a larger file is none of ours.
+    const size_t most = sizeof keptMagic + 2 * digestSize + 8 + textLabel_.size() * 4096 * sizeof(float);
+    const std::optional<std::string> bytes = AssetFiles::read(kept, most + 1);
+    std::vector<float> rows;
+    size_t width = 0;
+    const std::optional<std::string> why =
+        bytes ? readKept(*bytes, key, textLabel_.size(), rows, width) : "it can\u2019t be read";
+    if (!why) {
+      texts_ = std::move(rows);
+      width_ = width;
+    } else {
+      sayOnce("The sound labels\u2019 embeddings kept in " + kept.string() + " aren\u2019t used, as " + *why +
+              ": they are made again.");
     }
-    double norm = 0;
-    for (double v : sum) norm += v * v;
-    norm = std::max(std::sqrt(norm), 1e-12);
-    for (double v : sum) texts_.push_back(float(v / norm));
-    textLabel_.push_back(labelOf[i]);
+  }
+  if (texts_.empty()) {
+    const std::vector<std::vector<float>> embedded = text.embed(texts);
+    width_ = embedded.empty() ? 0 : embedded.front().size();
+    if (width_ == 0) throw soundUnreadable("its text encoder gives no embedding");
+    // One unit vector a label's text: the mean of its sentences.
+    for (size_t i = 0; i < embedded.size(); i += per) {
+      std::vector<double> sum(width_, 0.0);
+      for (size_t k = i; k < i + per; ++k) {
+        if (embedded[k].size() != width_) throw soundUnreadable("its text encoder gives embeddings of two sizes");
+        if (!unitLength(embedded[k])) throw soundUnreadable("its text encoder gives no usable embedding");
+        for (size_t c = 0; c < width_; ++c) sum[c] += embedded[k][c];
+      }
+      double norm = 0;
+      for (double v : sum) norm += v * v;
+      norm = std::max(std::sqrt(norm), 1e-12);
+      for (double v : sum) texts_.push_back(float(v / norm));
+    }
+    // Written beside and moved in whole: a process ended half way leaves
+    // the file as it was, and two making it at once each move in the same.
+    if (!key.empty()) try {
+        fs::create_directories(kept.parent_path());
+        AssetFiles::writeAtomically(kept, keptBytes(key, texts_, width_));
+      } catch (const std::exception& e) {
+        sayOnce("The sound labels\u2019 embeddings couldn\u2019t be kept in " + kept.string() + " (" + e.what() +
+                "): each process makes them again.");
+      }
   }
   // Finite weights can still overflow on the way: a second of a quiet tone
   // heard once says whether sound comes out as numbers.
@@ -677,6 +799,21 @@ std::optional<fs::path> SoundModel::installed() {
   if (turnedOff()) return std::nullopt;
   if (const char* given = std::getenv("KORVESSAN_SOUND_MODEL"); given && *given) return fs::path(given);
   return HubCache::snapshot(repository, files());
+}
+
+fs::path SoundModel::keptLabelEmbeddings(const fs::path& folder) {
+  // A hub copy's are kept in its repository's folder, one file a revision,
+  // where removing the model from the cache removes them too.
+  std::error_code ec, hub;
+  const fs::path own = fs::weakly_canonical(folder, ec);
+  const fs::path snapshots = fs::weakly_canonical(HubCache::repository(repository) / "snapshots", hub);
+  if (!ec && !hub && own.parent_path() == snapshots && !own.filename().empty())
+    return snapshots.parent_path() / "korvessan" / (own.filename().string() + ".labels");
+  return folder / ".korvessan-labels";
+}
+
+const std::vector<float>& SoundModel::labelEmbeddings() const {
+  return texts_;
 }
 
 fs::path SoundModel::install(std::stop_token stop, const std::function<void(double)>& progress) {

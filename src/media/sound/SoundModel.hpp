@@ -33,6 +33,9 @@ public:
     std::vector<std::string> texts;
   };
   static const std::vector<Label>& labels();
+  // The sentences each label text is given to the text encoder in, "{}"
+  // standing for the text; a text's embedding is their embeddings' mean.
+  static const std::vector<std::string>& sentences();
 
   // The sound a one-second window is heard with on each side: one second
   // alone is too little to tell a texture (applause, wind, traffic) from a
@@ -42,7 +45,7 @@ public:
 
   // A snapshot folder holding files(). Throws "sound_model_unreadable" when
   // one is missing, damaged or not this model's. Makes the labels' text
-  // embeddings, once.
+  // embeddings, or loads those kept for this copy.
   explicit SoundModel(const std::filesystem::path& folder);
   ~SoundModel();
   SoundModel(const SoundModel&) = delete;
@@ -76,6 +79,15 @@ public:
   static std::optional<std::filesystem::path> installed();
   // Fetches the model into the hub cache. Throws "download_failed" and "cancelled".
   static std::filesystem::path install(std::stop_token stop = {}, const std::function<void(double)>& progress = {});
+
+  // Where the label embeddings made for the copy in `folder` are kept, so
+  // that a process after loads them in place of making them: a file that
+  // can't be read or wasn't made from this copy's files and these label
+  // texts is made again, said once in the log.
+  static std::filesystem::path keptLabelEmbeddings(const std::filesystem::path& folder);
+  // One unit row of width() floats for each text of each label, in order.
+  const std::vector<float>& labelEmbeddings() const;
+  size_t width() const { return width_; }
 
 private:
   SafeTensors weights_;

@@ -15,6 +15,7 @@
 #include "media/inspect/MediaInspector.hpp"
 #include "media/library/LibraryMeasuring.hpp"
 #include "media/sound/AudioProcessor.hpp"
+#include "media/sound/ClapTextEncoder.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/studies/VideoStudying.hpp"
 #include "support/TestFolder.hpp"
@@ -29,10 +30,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <set>
 #include <thread>
 
 namespace korvessan {
@@ -335,6 +339,140 @@ TEST_F(SoundModelHeard, TheFilesFetchedAreAllTheModelReads) {
   const std::vector<std::vector<float>> heard = fromFetched.confidences({std::span<const float>(samples)});
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard.front().size(), SoundModel::labels().size());
+}
+
+// How many of the log's last lines hold `words`, once the logging thread has written any.
+size_t linesSaying(const std::string& words) {
+  size_t said = 0;
+  for (int i = 0; i < 100 && said == 0; ++i) {
+    for (const std::string& line : KorvessanLog::tail(200)) said += line.find(words) != std::string::npos;
+    if (said == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return said;
+}
+
+float farthest(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return INFINITY;
+  float most = 0;
+  for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+// A label set is made once for a copy of the model and kept beside it: the
+// next process reads the very rows made, and a kept file that is damaged,
+// cut short, not one at all or made for another copy of the model is made
+// again (said once in the log) and written whole in its place. Two made at
+// once both hold the embeddings the text encoder gives each sentence alone.
+TEST_F(SoundModelHeard, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) {
+  ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "log").string()};
+  const fs::path whole = *SoundModel::installed();
+  const fs::path copy = folder / "copy";
+  fs::create_directories(copy);
+  for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), copy / f);
+  const fs::path kept = SoundModel::keptLabelEmbeddings(copy);
+  ASSERT_EQ(kept.parent_path(), copy);
+  ASSERT_FALSE(fs::exists(kept));
+
+  auto making = [&] { return std::async(std::launch::async, [&] { return std::make_unique<SoundModel>(copy); }); };
+  auto first = making(), second = making();
+  const std::unique_ptr<SoundModel> a = first.get(), b = second.get();
+  const std::vector<float> made = a->labelEmbeddings();
+  const size_t width = a->width();
+  ASSERT_EQ(width, 512u);
+  EXPECT_LE(farthest(b->labelEmbeddings(), made), 1e-6f);
+
+  // Every eighth label's texts, each sentence through the text encoder on
+  // its own and their mean taken here.
+  {
+    SafeTensors weights(copy / "model.safetensors", "sound_model_unreadable");
+    std::ifstream in(copy / "config.json");
+    const std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ClapTextEncoder encoder(weights, json::parse(config), copy);
+    size_t row = 0, checked = 0;
+    for (size_t l = 0; l < SoundModel::labels().size(); ++l)
+      for (const std::string& text : SoundModel::labels()[l].texts) {
+        if (l % 8 == 0) {
+          std::vector<std::string> said;
+          for (std::string sentence : SoundModel::sentences())
+            said.push_back(sentence.replace(sentence.find("{}"), 2, text));
+          std::vector<double> sum(width, 0.0);
+          for (const std::vector<float>& e : encoder.embed(said))
+            for (size_t c = 0; c < width; ++c) sum[c] += e[c];
+          double norm = 0;
+          for (double v : sum) norm += v * v;
+          std::vector<float> expected;
+          for (double v : sum) expected.push_back(float(v / std::sqrt(norm)));
+          SCOPED_TRACE(text);
+          EXPECT_LE(
+              farthest(std::vector<float>(made.begin() + long(row * width), made.begin() + long((row + 1) * width)),
+                       expected),
+              1e-6f);
+          ++checked;
+        }
+        ++row;
+      }
+    EXPECT_EQ(row * width, made.size());
+    EXPECT_GE(checked, 25u);
+  }
+
+  // Kept whole, with nothing written beside it left behind.
+  ASSERT_TRUE(fs::is_regular_file(kept));
+  std::set<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(copy)) names.insert(e.path().filename().string());
+  std::set<std::string> expectedNames(SoundModel::files().begin(), SoundModel::files().end());
+  expectedNames.insert(kept.filename().string());
+  EXPECT_EQ(names, expectedNames);
+  std::ifstream in(kept, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  struct stat before {};
+  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+  EXPECT_EQ(SoundModel(copy).labelEmbeddings(), made);
+  struct stat after {};
+  ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "a file that fits was written again";
+
+  const struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* said;
+  } cases[] = {
+      {"cut short", [&] { fs::resize_file(kept, good.size() / 2); }, "it is cut short"},
+      // A value's lowest bits: only the file's digest tells.
+      {"one value changed",
+       [&] {
+         std::string bytes = good;
+         bytes[bytes.size() / 2] ^= 0x10;
+         std::ofstream(kept, std::ios::binary | std::ios::trunc) << bytes;
+       },
+       "it is damaged"},
+      {"not one of them", [&] { std::ofstream(kept, std::ios::trunc) << "{\"labels\": []}\n"; },
+       "isn\u2019t a file of label embeddings"},
+      // The copy's config.json a file of its own: the copy is another, and
+      // what was kept for it before isn't its.
+      {"another copy's",
+       [&] {
+         std::ofstream(kept, std::ios::binary | std::ios::trunc) << good;
+         fs::remove(copy / "config.json");
+         fs::copy_file(whole / "config.json", copy / "config.json");
+       },
+       "it was made for another copy or other labels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    EXPECT_LE(farthest(SoundModel(copy).labelEmbeddings(), made), 1e-6f);
+    EXPECT_EQ(linesSaying(c.said), 1u);
+    // Made again and written whole: the next reads it.
+    ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+    EXPECT_LE(farthest(SoundModel(copy).labelEmbeddings(), made), 1e-6f);
+    ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file made again wasn't read";
+  }
+  // Cut short again, it is made again without a second word.
+  fs::resize_file(kept, good.size() / 3);
+  EXPECT_LE(farthest(SoundModel(copy).labelEmbeddings(), made), 1e-6f);
+  EXPECT_EQ(linesSaying("it is cut short"), 1u);
 }
 
 // A whole copy of the model.
