@@ -4,10 +4,14 @@
 // kind, with the confusion table; the music recordings that name a right
 // instrument; the effects judged effects and named; the seconds of each
 // voice heard as speech. KORVESSAN_SOUND_HALF=tuning measures the other
-// half, the one the scoring was chosen on.
+// half, the one the scoring was chosen on. KORVESSAN_SOUND_WORDS=1 hears
+// each take with the words the on-device engine transcribes in it, as the
+// per-take look hears a take with its stored transcript.
 
+#include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/sound/SoundRecordings.hpp"
+#include "media/speech/LocalTranscriber.hpp"
 
 #include "BenchPrograms.hpp"
 
@@ -50,6 +54,20 @@ void print(const Band& band, const Measures& m) {
   std::fputs(out.c_str(), stdout);
 }
 
+// The words the on-device engine hears in a take; none where it hears none.
+std::vector<SoundIndexer::Said> saidIn(const Take& take, const fs::path& folder) {
+  const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
+  std::vector<SoundIndexer::Said> out;
+  try {
+    for (const TranscriptWord& w :
+         LocalTranscriber::transcribe(asset, asset.audio.at(0).id, "en", folder / "Audio").words)
+      out.push_back({w.range.start.seconds(), w.range.end().seconds()});
+  } catch (const KorvessanError& e) {
+    if (e.code() != "no_speech") throw;
+  }
+  return out;
+}
+
 void BM_HeldOutRecordings(benchmark::State& state) {
   ::unsetenv("KORVESSAN_SOUND_MODEL");
   const char* half = std::getenv("KORVESSAN_SOUND_HALF");
@@ -57,6 +75,8 @@ void BM_HeldOutRecordings(benchmark::State& state) {
   const fs::path folder = bench::scratchFolder("sound-recordings");
   try {
     SoundModel::install();
+    const bool withWords = std::getenv("KORVESSAN_SOUND_WORDS") != nullptr;
+    if (withWords) LocalTranscriber::installModel("en-US");
     const std::vector<Recording> all = manifest(KORVESSAN_SOURCE_DIR);
     std::vector<size_t> chosen;
     for (const Recording& r : all)
@@ -66,7 +86,11 @@ void BM_HeldOutRecordings(benchmark::State& state) {
     for (auto _ : state) {
       for (size_t b = 0; b < bands().size(); ++b) {
         Measures m;
-        for (const Take& t : byBand[b]) measure(t, SoundIndexer::classify(t.file), all, m);
+        for (const Take& t : byBand[b]) {
+          measure(t,
+                  SoundIndexer::classify(t.file, {}, withWords ? saidIn(t, folder) : std::vector<SoundIndexer::Said>{}),
+                  all, m);
+        }
         state.counters[std::string("right ") + bands()[b].name] =
             double(m.right) / double(std::max<size_t>(1, m.seconds));
         print(bands()[b], m);

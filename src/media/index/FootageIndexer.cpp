@@ -344,7 +344,12 @@ TakeIndex lookAt(const MediaAsset& take, ProjectStore& store, const Options& opt
   index.saveTakeIndex(record);
   if (hasSound) {
     try {
-      SoundIndexer::Analysis heard = SoundIndexer::analyze(take, options.cacheDirectory / "Audio", stop);
+      // The take's transcripts say where a voice speaks, which the sound
+      // alone may not: a word's tail among quiet, a voice under a tune.
+      std::vector<SoundIndexer::Said> said;
+      for (const SourceTranscript& t : storedTranscriptsOf(store, take.id))
+        for (const TranscriptWord& w : t.words) said.push_back({w.range.start.seconds(), w.range.end().seconds()});
+      SoundIndexer::Analysis heard = SoundIndexer::analyze(take, options.cacheDirectory / "Audio", stop, said);
       index.replaceSounds(take.id, heard.sounds);
       record.loudness = std::move(heard.loudness);
     } catch (const KorvessanError& e) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <span>
 
 namespace korvessan::SoundIndexer {
@@ -237,9 +238,14 @@ std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
 // more, and to which the model gives speech a fifth or more, is speech: its
 // likeliest speech label is lifted above every other, and what music was
 // named in it is let go, since a lone voice is no music. Singing over music
-// leaves speech under a fifth and stays music.
-void heardVoice(std::vector<Label>& labels, double voicedShare) {
+// leaves speech under a fifth and stays music. Where the take's transcript
+// has a word for 0.3 s of the second, half its frames voiced and an eighth
+// for speech will do (a short word a synthetic voice says is a cat's meow to
+// the model, with speech 0.13–0.18, where sounds the transcriber wrote words
+// over got 0.11 at most), unless the model hears more singing than speech.
+void heardVoice(std::vector<Label>& labels, double voicedShare, double saidShare) {
   constexpr double voice = 0.2, speechShare = 0.2;
+  constexpr double said = 0.3, voiceWithWords = 0.5, speechWithWords = 0.12;
   if (voicedShare < voice) return;
   Label* speech = nullptr;
   double top = 0;
@@ -247,7 +253,14 @@ void heardVoice(std::vector<Label>& labels, double voicedShare) {
     top = std::max(top, l.confidence);
     if (kind(l.label) == SoundKind::speech && (!speech || l.confidence > speech->confidence)) speech = &l;
   }
-  if (!speech || speech->confidence < speechShare || speech->confidence >= top) return;
+  if (!speech || speech->confidence >= top) return;
+  if (speech->confidence < speechShare) {
+    if (saidShare < said || voicedShare < voiceWithWords || speech->confidence < speechWithWords) return;
+    static const std::set<std::string, std::less<>> singing = {"singing", "choir_singing", "rapping",
+                                                               "humming", "yodeling",      "chant"};
+    for (const Label& l : labels)
+      if (singing.count(l.label) && l.confidence >= speech->confidence) return;
+  }
   const double sure = std::min(1.0, std::max(top, 0.5));
   const auto& instruments = VideoStudying::instrumentNames();
   for (Label& l : labels)
@@ -260,7 +273,8 @@ void heardVoice(std::vector<Label>& labels, double voicedShare) {
 
 // Every label of each second with its confidence, most confident first,
 // each second heard within its neighbours.
-std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop) {
+std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop,
+                            const std::vector<Said>& said) {
   const int c = std::max(1, sound.channels());
   const size_t second = size_t(kRate), context = size_t(SoundModel::context * kRate);
   constexpr size_t batch = 16;
@@ -296,6 +310,12 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     const double m = energy / double(std::max<size_t>(1, mono.size() - from));
     quiet.push_back(m <= 0 || 10 * std::log10(m) < T::quiet);
   };
+  // How much of each second the transcript's words cover.
+  auto saidIn = [&](size_t i) {
+    double covered = 0;
+    for (const Said& w : said) covered += std::max(0.0, std::min(w.end, double(i + 1)) - std::max(w.start, double(i)));
+    return std::min(1.0, covered);
+  };
   const std::vector<SoundModel::Label>& names = SoundModel::labels();
   std::vector<Window> out;
   for (size_t next = 0;;) {
@@ -323,7 +343,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       } else {
         for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
         ++k;
-        if (i < voiced.size()) heardVoice(w.labels, voiced[i]);
+        if (i < voiced.size()) heardVoice(w.labels, voiced[i], saidIn(i));
       }
       std::stable_sort(w.labels.begin(), w.labels.end(),
                        [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
@@ -345,10 +365,11 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
 
 }  // namespace
 
-std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop) {
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop, const std::vector<Said>& said) {
   SoundFile sound = SoundFile::openForReading(file);
   if (sound.rate() != kRate) throw analysisFailed("the decoded sound isn't at 48 kHz");
-  if (std::shared_ptr<const SoundModel> model = SoundModel::shared(true, stop)) return heardBy(*model, sound, stop);
+  if (std::shared_ptr<const SoundModel> model = SoundModel::shared(true, stop))
+    return heardBy(*model, sound, stop, said);
   return standIn(sound, stop);
 }
 
@@ -403,7 +424,8 @@ std::optional<SoundKind> kind(std::string_view raw) {
   return std::nullopt;
 }
 
-Analysis analyze(const MediaAsset& take, const std::filesystem::path& cacheDirectory, std::stop_token stop) {
+Analysis analyze(const MediaAsset& take, const std::filesystem::path& cacheDirectory, std::stop_token stop,
+                 const std::vector<Said>& said) {
   if (take.audio.empty()) return {};
   const AudioStream* chosen = &take.audio.front();
   for (const AudioStream& s : take.audio)
@@ -414,7 +436,7 @@ Analysis analyze(const MediaAsset& take, const std::filesystem::path& cacheDirec
   const std::filesystem::path file = AudioProcessor::extract(take, chosen->id, cacheDirectory, stop);
   Analysis out;
   out.loudness = loudness(file);
-  out.sounds = merge(classify(file, stop), out.loudness, take.id);
+  out.sounds = merge(classify(file, stop, said), out.loudness, take.id);
   return out;
 }
 

@@ -51,21 +51,30 @@ struct Window {
   std::vector<Label> labels;  // every label, the pick first
 };
 
+// Where a take's transcript has a word, in seconds from its start.
+struct Said {
+  double start = 0;
+  double end = 0;
+};
+
 struct Analysis {
   std::vector<IndexSound> sounds;
   std::vector<float> loudness;
 };
 
 // Decodes the first unmuted sound stream (the first when all are muted) into
-// `cacheDirectory` and hears it. Nothing for a take without sound.
-Analysis analyze(const MediaAsset& take, const std::filesystem::path& cacheDirectory, std::stop_token stop = {});
+// `cacheDirectory` and hears it, its transcripts' words (`said`) one more
+// sign of a voice. Nothing for a take without sound.
+Analysis analyze(const MediaAsset& take, const std::filesystem::path& cacheDirectory, std::stop_token stop = {},
+                 const std::vector<Said>& said = {});
 
 // dBFS of each second of the file, never below −90; the last may be shorter.
 std::vector<float> loudness(const std::filesystem::path& file);
 
 // The windows of the file, in time order. Throws "audio_file_error",
 // "sound_analysis_failed" and "cancelled".
-std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop = {});
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop = {},
+                             const std::vector<Said>& said = {});
 
 // Joins windows into stretches: quiet seconds are silence, labels without a kind are left out.
 std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& loudness,

@@ -12,20 +12,28 @@
 #include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/AudioProcessor.hpp"
+#include "media/sound/SoundModel.hpp"
+#include "media/sound/SoundRecordings.hpp"
 #include "support/TestFolder.hpp"
 
+#include "../HubModels.hpp"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
+
+const char* korvessanTestPath_KORVESSAN_PYTHON_ENV();
 
 namespace korvessan::FootageIndexer {
 namespace {
@@ -664,6 +672,62 @@ TEST(FootageLook, AReadingLeftUnderWayNeverMeetsTheEndingProcesssDestructors) {
     EXPECT_EQ(inner.errors.find(metUnderAReading), std::string::npos) << inner.errors;
     EXPECT_EQ(inner.errors.find("the process ends without its destructors") != std::string::npos, c.outlasted)
         << inner.errors;
+  }
+}
+
+// Piper saying "Stand by." is a cat's meow to the sound model, and it gives
+// speech too small a share for the voice detector to make it speech. Where
+// the take's stored transcript has the words, the look hears speech there;
+// the same take without a transcript does not.
+TEST(FootageLook, ATakesTranscriptIsHeardAsTheSignOfAVoice) {
+  testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
+  SoundModel::install();
+  IndexerFilm film;
+  // Piper's voice without its generator's noise, so that it says the words
+  // the same way every time.
+  const fs::path piper = testing::pythonEnvironment().value_or(fs::path(KORVESSAN_PYTHON_ENV)) / "bin/piper";
+  const fs::path text = film.folder / "said.txt", raw = film.folder / "raw.wav", said = film.folder / "said.wav";
+  std::ofstream(text) << "Lights down."
+                      << "\n";
+  recordings::run({piper.string(), "-m", recordings::piperVoice("en_US-ljspeech-medium").string(), "--noise-scale", "0",
+                   "--noise-w-scale", "0", "-f", raw.string()},
+                  text);
+  ffmpeg({"-i", raw.string(), "-ac", "1", "-ar", "48000", "-c:a", "pcm_f32le", said.string()});
+  // Where the voice sounds, by its own 10-ms levels: the words' times.
+  const std::vector<float> samples = recordings::samplesOf(said);
+  double first = -1, last = -1;
+  for (size_t f = 0; f + 480 <= samples.size(); f += 480) {
+    double energy = 0;
+    for (size_t k = f; k < f + 480; ++k) energy += double(samples[k]) * samples[k];
+    if (10 * std::log10(energy / 480 + 1e-20) < -50) continue;
+    if (first < 0) first = double(f) / 48000;
+    last = double(f + 480) / 48000;
+  }
+  ASSERT_GT(last, first + 0.3);
+  const struct {
+    const char* name;
+    bool transcript;
+  } cases[] = {{"without", false}, {"with", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A second of quiet, the voice, and quiet again.
+    const MediaAsset take = film.add(c.name, {"-i", said.string(), "-af", "adelay=1000:all=1,apad=pad_dur=1.5", "-ar",
+                                              "48000", "-c:a", "pcm_s16le"});
+    if (c.transcript) {
+      const double middle = 1 + (first + last) / 2;
+      SourceTranscript t(take.id, take.audio.at(0).id, "en-US", "apple-speech-analyzer", {});
+      t.words = {TranscriptWord{newID("word"), "Stand", MediaRange::fromSeconds(1 + first, middle)},
+                 TranscriptWord{newID("word"), "by.", MediaRange::fromSeconds(middle, 1 + last)}};
+      film.store->cuts().saveTranscript(t);
+    }
+    run(*film.store, std::vector<std::string>{take.id}, Options{film.cache()}, {});
+    std::string heard;
+    bool speech = false;
+    for (const IndexSound& s : film.store->index().sounds(take.id)) {
+      heard += fmt::format("{}-{} {} {}; ", s.start, s.end, s.label, int(s.kind));
+      speech = speech || (s.kind == SoundKind::speech && s.start <= 1 && s.end >= 2);
+    }
+    EXPECT_EQ(speech, c.transcript) << heard;
   }
 }
 

@@ -3,7 +3,10 @@
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/HubStandIn.hpp"
+#include "media/footage/HubCache.hpp"
 #include "media/sound/SoundFixtures.hpp"
+#include "media/sound/SoundModel.hpp"
+#include "media/speech/SpokenTake.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -24,6 +27,18 @@ struct WithoutTheModel {
   testing::TestFolder hub;
   testing::ScopedEnv cache{"HF_HUB_CACHE", hub.path().string()};
   testing::ScopedEnv endpoint{"HF_ENDPOINT", "http://127.0.0.1:9"};
+};
+
+// pocketsphinx hears English, and the sound model, fetched by name as the
+// first look fetches it, is in the hub cache.
+struct WithOnlyTheSoundModel {
+  static std::string soundModel() {
+    testing::ScopedEnv fetched("KORVESSAN_SOUND_MODEL", std::nullopt);
+    if (std::optional<fs::path> folder = SoundModel::installed()) return folder->string();
+    return SoundModel::install().string();
+  }
+  testing::ScopedEnv sound{"KORVESSAN_SOUND_MODEL", soundModel()};
+  WithoutTheModel none;
 };
 
 TEST(LocalTranscriber, HearsASpokenSentence) {
@@ -143,6 +158,59 @@ TEST(LocalTranscriber, AKeptDecoderHearsATakeAsANewOneDoes) {
   ASSERT_FALSE(fresh.empty());
   ASSERT_FALSE(heard(loud, "Audio2").empty());
   EXPECT_EQ(heard(quiet, "Audio3"), fresh);
+}
+
+// pocketsphinx hears words in any sound and is as sure of them as of real
+// ones: where nobody speaks, a take gives no words all the same.
+TEST(LocalTranscriber, NoWordsAreWrittenWhereNoOneSpeaks) {
+  WithOnlyTheSoundModel sounds;
+  testing::TestFolder folder;
+  for (const std::string what : {"applause", "engine", "wind", "music"}) {
+    SCOPED_TRACE(what);
+    MediaAsset take = MediaInspector::inspect(testing::soundWithoutAVoice(what, folder.path()), std::nullopt);
+    std::string heard;
+    try {
+      for (const TranscriptWord& w : LocalTranscriber::transcribe(take, take.audio[0].id, "en", folder / "Audio").words)
+        heard += w.text + " ";
+    } catch (const KorvessanError& e) {
+      heard = e.code();
+    }
+    EXPECT_EQ(heard, "no_speech");
+  }
+}
+
+// A voice over a tune or over traffic keeps every word the recogniser heard
+// in it, where it heard it: the transcript is the one heard where nothing
+// tells a voice from other sounds.
+TEST(LocalTranscriber, AVoiceOverMusicOrTrafficKeepsItsWords) {
+  const struct {
+    std::string beneath;
+    double gain;
+  } cases[] = {{"music", 0.1}, {"engine", 0.1}};
+  auto words = [](const testing::SpokenTake& take, const fs::path& into) {
+    std::vector<std::pair<std::string, MediaRange>> out;
+    for (const TranscriptWord& w : LocalTranscriber::transcribe(take.asset, take.asset.audio[0].id, "en", into).words)
+      out.push_back({w.text, w.range});
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beneath);
+    testing::TestFolder folder;
+    const testing::SpokenTake take =
+        testing::spokenOver(folder.path(), testing::soundWithoutAVoice(c.beneath, folder.path()), c.gain);
+    std::vector<std::pair<std::string, MediaRange>> unsifted;
+    {
+      WithoutTheModel none;
+      unsifted = words(take, folder / "Audio1");
+    }
+    WithOnlyTheSoundModel sounds;
+    const std::vector<std::pair<std::string, MediaRange>> heard = words(take, folder / "Audio2");
+    EXPECT_EQ(heard, unsifted);
+    std::vector<TranscriptWord> placed;
+    for (const auto& [text, range] : heard) placed.push_back(TranscriptWord{"word", text, range});
+    // pocketsphinx misses some words under an engine; it places half of them.
+    EXPECT_GE(testing::wordsPlaced(take, placed, 0.3) * 2, take.words.size());
+  }
 }
 
 TEST(LocalTranscriber, LanguagesAndAvailability) {
