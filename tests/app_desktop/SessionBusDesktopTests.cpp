@@ -102,6 +102,18 @@ void askInFilm(const fs::path& film, const std::string& text) {
   editor.turnovers().ask(q);
 }
 
+// The question, asked while the window shows, counted on the editor's pill.
+void askAndSeeTheQuestion(const DesktopSession& desk) {
+  askInFilm(desk.film, "Which take of the pier?");
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* pill = named(t, "editorPillButton");
+        return pill && withText(*pill, "1 question") ? pill : nullptr;
+      },
+      90s))
+      << "the question never showed";
+}
+
 // Ctrl+Q ends the application, with status 0.
 void quitsOnCtrlQ(DesktopSession& desk) {
   desk.key("ctrl+q");
@@ -211,14 +223,7 @@ TEST(SessionBusDesktop, ABusStoppedOnceTheWindowShowsHoldsNeitherTheLaunchersCou
   daemon.pause();
   // A question arrives while the bus keeps still: the launcher's count goes
   // up, and the window goes on answering, its keys included.
-  askInFilm(desk.film, "Which take of the pier?");
-  EXPECT_TRUE(desk.waitForItem(
-      [](const JSONValue& t) -> const JSONValue* {
-        const JSONValue* pill = named(t, "editorPillButton");
-        return pill && withText(*pill, "1 question") ? pill : nullptr;
-      },
-      90s))
-      << "the question never showed";
+  askAndSeeTheQuestion(desk);
   quitsOnCtrlQ(desk);
 
   // Let go on, the bus delivers what was sent while it stood still.
@@ -360,14 +365,7 @@ TEST(SessionBusDesktop, ABusThatAnswersAfterTheStartIsNoSessionBusForTheRun) {
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
       << "the film never showed";
   late.answer();
-  askInFilm(desk.film, "Which take of the pier?");
-  EXPECT_TRUE(desk.waitForItem(
-      [](const JSONValue& t) -> const JSONValue* {
-        const JSONValue* pill = named(t, "editorPillButton");
-        return pill && withText(*pill, "1 question") ? pill : nullptr;
-      },
-      90s))
-      << "the question never showed";
+  askAndSeeTheQuestion(desk);
   quitsOnCtrlQ(desk);
   const std::string log = readFile(desk.root / "logs" / "Korvessan.log");
   const std::size_t first = log.find("No session bus this run");

@@ -13,6 +13,7 @@
 // - `answersHelloOnly`: agrees to the greeting, answers the bus's own Hello
 //   with a name, then says nothing more, as a daemon stopped just then does.
 
+#include "support/BusSockets.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ public:
     } else {
       const std::string path = (folder_ / "bus").string();
       listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un at = place(path, false);
+      sockaddr_un at = busSocketPlace(path, false);
       EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
       address_ = "unix:path=" + path;
     }
@@ -93,29 +94,6 @@ private:
     bool answered = false;
     std::size_t sentOfHeader = 0;
   };
-
-  static sockaddr_un place(const std::string& name, bool abstract) {
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    std::memcpy(at.sun_path + (abstract ? 1 : 0), name.data(),
-                std::min(name.size(), sizeof at.sun_path - 1 - (abstract ? 1 : 0)));
-    return at;
-  }
-
-  int upstream() const {
-    std::string rest = real_.substr(real_.find(':') + 1);
-    rest = rest.substr(0, rest.find(','));
-    const bool abstract = rest.rfind("abstract=", 0) == 0;
-    const std::string name = rest.substr(rest.find('=') + 1);
-    sockaddr_un at = place(name, abstract);
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), length) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
 
   static bool sendAll(int fd, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -272,7 +250,7 @@ private:
         if (link.order == 0) {
           link.order = ++spoke_;
           if (link.order < from_)
-            link.upstream = upstream();
+            link.upstream = connectToBus(real_);
           else
             ++misled_;
         }

@@ -7,6 +7,7 @@
 // is carried through to the real bus both ways, the bytes sent meanwhile
 // first.
 
+#include "support/BusSockets.hpp"
 #include "support/TestFolder.hpp"
 
 #include <poll.h>
@@ -31,7 +32,7 @@ public:
   explicit HeldBus(std::string real = {}) : real_(std::move(real)) {
     path_ = (folder_ / "bus").string();
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un at = place(path_, false);
+    sockaddr_un at = busSocketPlace(path_, false);
     EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
     EXPECT_EQ(::listen(listener_, 64), 0);
     thread_ = std::thread([this] { serve(); });
@@ -61,34 +62,9 @@ public:
   int taken() const { return taken_; }
 
 private:
-  static sockaddr_un place(const std::string& name, bool abstract) {
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    std::memcpy(at.sun_path + (abstract ? 1 : 0), name.data(),
-                std::min(name.size(), sizeof at.sun_path - 1 - (abstract ? 1 : 0)));
-    return at;
-  }
-
-  // A connection to the real bus, from its "unix:path=" or "unix:abstract=" address.
-  int upstream() const {
-    std::string rest = real_.substr(real_.find(':') + 1);
-    rest = rest.substr(0, rest.find(','));
-    const bool abstract = rest.rfind("abstract=", 0) == 0;
-    const std::string name = rest.substr(rest.find('=') + 1);
-    sockaddr_un at = place(name, abstract);
-    // An abstract name has no ending zero; a path has one.
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), length) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
-
   void carry() {
     for (auto& [client, up] : pairs_)
-      if (up < 0) up = upstream();
+      if (up < 0) up = connectToBus(real_);
   }
 
   // Moves what one side wrote to the other; false once either has closed.
@@ -126,7 +102,7 @@ private:
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
           ++taken_;
-          pairs_[client] = answering_ ? upstream() : -1;
+          pairs_[client] = answering_ ? connectToBus(real_) : -1;
         }
       }
       for (std::size_t i = 0; i < order.size(); ++i) {

@@ -167,15 +167,7 @@ TEST(LocalTranscriber, NoWordsAreWrittenWhereNoOneSpeaks) {
   testing::TestFolder folder;
   for (const std::string what : {"applause", "engine", "wind", "music"}) {
     SCOPED_TRACE(what);
-    MediaAsset take = MediaInspector::inspect(testing::soundWithoutAVoice(what, folder.path()), std::nullopt);
-    std::string heard;
-    try {
-      for (const TranscriptWord& w : LocalTranscriber::transcribe(take, take.audio[0].id, "en", folder / "Audio").words)
-        heard += w.text + " ";
-    } catch (const KorvessanError& e) {
-      heard = e.code();
-    }
-    EXPECT_EQ(heard, "no_speech");
+    EXPECT_EQ(testing::wordsHeardWithoutAVoice(what, folder.path()), "no_speech");
   }
 }
 

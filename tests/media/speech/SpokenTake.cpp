@@ -3,6 +3,7 @@
 #include "media/MediaFixtures.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundFile.hpp"
+#include "media/speech/LocalTranscriber.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,18 @@ size_t wordsFound(const SpokenTake& take, const std::vector<TranscriptWord>& hea
 
 size_t wordsPlaced(const SpokenTake& take, const std::vector<TranscriptWord>& heard, double within) {
   return matched(take, heard, within, false);
+}
+
+std::string wordsHeardWithoutAVoice(const std::string& what, const fs::path& folder) {
+  MediaAsset take = MediaInspector::inspect(soundWithoutAVoice(what, folder), std::nullopt);
+  std::string heard;
+  try {
+    for (const TranscriptWord& w : LocalTranscriber::transcribe(take, take.audio[0].id, "en", folder / "Audio").words)
+      heard += w.text + " ";
+  } catch (const KorvessanError& e) {
+    heard = e.code();
+  }
+  return heard;
 }
 
 }  // namespace korvessan::testing

@@ -36,6 +36,9 @@ SpokenTake spokenOver(const std::filesystem::path& folder, const std::filesystem
 // chord, sonic-pi-samples), each a 48 kHz mono file in `folder`. A missing
 // package is a failure that names it.
 std::filesystem::path soundWithoutAVoice(const std::string& what, const std::filesystem::path& folder);
+// The words the on-device engine writes over that sound, each followed by a
+// space, or the code of the error it answers ("no_speech" where it finds none).
+std::string wordsHeardWithoutAVoice(const std::string& what, const std::filesystem::path& folder);
 
 // How many of the spoken words a transcript has, its text the same once
 // lower-cased and stripped of punctuation, starting within `within` seconds.
