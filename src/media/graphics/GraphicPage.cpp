@@ -592,37 +592,44 @@ GraphicImage GraphicPage::snapshot(double t, const std::string& at) {
   needOpen();
   const KorvessanError late("graphic_snapshot_timeout", "Korvessan couldn’t take the picture of the frame at " + at +
                                                             " s within 10 s; the computer may be busy. Try again.");
-  double ticks = tickOrigin_ + t * 1000;
-  // The browser's frame clock only goes forward.
-  if (ticks <= lastTicks_) {
-    tickOrigin_ += lastTicks_ - ticks + frameInterval_ * 1000;
-    ticks = tickOrigin_ + t * 1000;
-  }
-  lastTicks_ = ticks;
   auto begun = steady_clock::now();
-  JSONValue r = pipe_->call("HeadlessExperimental.beginFrame",
-                            {{"frameTimeTicks", ticks},
-                             {"interval", frameInterval_ * 1000},
-                             {"noDisplayUpdates", false},
-                             {"screenshot", {{"format", "png"}, {"optimizeForSpeed", true}}}},
-                            session_, seconds(10), late);
-  auto drawn = steady_clock::now();
-  addGraphicStepTime(&GraphicStepTimes::screenshot, duration<double>(drawn - begun).count());
-  if (r.contains("screenshotData") && r["screenshotData"].is_string()) {
-    std::string png;
-    if (!text::appendBase64Decoded(r["screenshotData"].get<std::string>(), png))
-      throw KorvessanError("graphic_snapshot_failed", "Couldn't take the graphic's frame.");
-    lastImage_ = GraphicImage::fromPNG(png, width_, height_);
-    addGraphicStepTime(&GraphicStepTimes::decode, duration<double>(steady_clock::now() - drawn).count());
-    return *lastImage_;
+  auto deadline = begun + seconds(10);
+  double ticks = tickOrigin_ + t * 1000;
+  for (;;) {
+    // The browser's frame clock only goes forward.
+    if (ticks <= lastTicks_) {
+      tickOrigin_ += lastTicks_ - ticks + frameInterval_ * 1000;
+      ticks = tickOrigin_ + t * 1000;
+    }
+    lastTicks_ = ticks;
+    auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left <= milliseconds(0)) throw late;
+    JSONValue r = pipe_->call("HeadlessExperimental.beginFrame",
+                              {{"frameTimeTicks", ticks},
+                               {"interval", frameInterval_ * 1000},
+                               {"noDisplayUpdates", false},
+                               {"screenshot", {{"format", "png"}, {"optimizeForSpeed", true}}}},
+                              session_, left, late);
+    if (r.contains("screenshotData") && r["screenshotData"].is_string()) {
+      auto drawn = steady_clock::now();
+      addGraphicStepTime(&GraphicStepTimes::screenshot, duration<double>(drawn - begun).count());
+      std::string png;
+      if (!text::appendBase64Decoded(r["screenshotData"].get<std::string>(), png))
+        throw KorvessanError("graphic_snapshot_failed", "Couldn't take the graphic's frame.");
+      lastImage_ = GraphicImage::fromPNG(png, width_, height_);
+      addGraphicStepTime(&GraphicStepTimes::decode, duration<double>(steady_clock::now() - drawn).count());
+      return *lastImage_;
+    }
+    // Nothing changed since the last picture: it still shows this frame.
+    if (lastImage_ && r.contains("hasDamage") && r["hasDamage"].is_boolean() && !r["hasDamage"].get<bool>()) {
+      addGraphicStepTime(&GraphicStepTimes::screenshot, duration<double>(steady_clock::now() - begun).count());
+      return *lastImage_;
+    }
+    // A browser still setting up its renderer hands back no picture; a blank
+    // or an older one in its place would differ from the frame's own, so the
+    // next frame of its clock is asked for until one comes.
+    ticks = lastTicks_ + frameInterval_ * 1000;
   }
-  // Nothing changed since the last frame: the picture is the last one.
-  if (lastImage_) return *lastImage_;
-  GraphicImage blank;
-  blank.width = width_;
-  blank.height = height_;
-  blank.bytes.assign(size_t(width_) * size_t(height_) * 4, 0);
-  return blank;
 }
 
 GraphicInspection GraphicPage::inspect() {
