@@ -54,7 +54,14 @@ JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message
   std::optional<std::map<std::string, std::vector<Keyframe>>> keys;
   if (const JSONValue& given = json::member(message.header, "keys"); given.is_object())
     keys = decode<std::map<std::string, std::vector<Keyframe>>>(given);
-  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params, keys, budgetMs);
+  // A refusal for time is answered with the budget it was judged by, which
+  // the check may have measured anew.
+  try {
+    answer["answer"] = bench->check(message.bytes, kindOf(message.header), params, keys, budgetMs);
+  } catch (const KorvessanError& e) {
+    if (e.code() != "shader_too_slow") throw;
+    answer["refused"] = JSONValue::object({{"code", e.code()}, {"message", e.message()}});
+  }
   answer["budgetMs"] = bench->budget();
   answer["gpuTimed"] = bench->gpuTimed();
   return answer;

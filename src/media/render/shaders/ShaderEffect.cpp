@@ -168,6 +168,9 @@ JSONValue ShaderWorker::check(const std::string& source, ShaderKind kind,
   RenderWorker::Answer answer = ask("check", source, kind, &given, keys ? &keyframes : nullptr);
   if (auto budget = json::asInt(json::member(answer.header, "budgetMs"))) budget_ = *budget;
   gpuTimed_ = json::member(answer.header, "gpuTimed") == JSONValue(true);
+  if (const JSONValue& refused = json::member(answer.header, "refused"); refused.is_object())
+    throw KorvessanError(json::asString(json::member(refused, "code")).value_or("shader_too_slow"),
+                         json::asString(json::member(refused, "message")).value_or(""));
   return json::member(answer.header, "answer");
 }
 

@@ -61,6 +61,8 @@ const double sweptProgress[] = {0.25, 0.5, 0.0, 0.02, 0.1, 0.2, 0.3, 0.4, 0.6, 0
 
 // Tries at one point while its best is over the budget.
 constexpr int triesAtOnePoint = 5;
+// Zoom frames a budget is the best of.
+constexpr int referenceTries = 3;
 // Keyframe times an effect is tried at, at most.
 constexpr size_t mostKeyframeTimes = 16;
 
@@ -139,35 +141,71 @@ double ShaderTestBench::bestOf(const std::function<GLImage(int)>& frame, GLImage
 }
 
 double ShaderTestBench::slowestOf(const std::function<GLImage(size_t)>& frame, size_t points, GLImage& last,
-                                  std::optional<double> budgetMs) {
+                                  std::optional<double>& budgetMs, bool besideReference) {
   last = filters_.mix(outgoing_, outgoing_, 0);
   glFinish();
+  // A budget measured at another moment says little on a machine whose load
+  // comes and goes: a verdict the budget decides is made against the zoom
+  // timed right beside the shader, frame about frame, so a spike slows both.
+  GLImage scratch;
+  const auto rejudge = [&](size_t i, double& best, int tries) {
+    double reference = INFINITY;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+      reference = std::min(reference, timed([&] { return referenceFrame(attempt); }, scratch));
+      best = std::min(best, timed([&] { return frame(i); }, last));
+    }
+    budget_ = budgetFrom(reference);
+    budgetMs = static_cast<double>(*budget_);
+  };
   double slowest = 0;
+  size_t slowestAt = 0;
+  bool slowestJudged = false;
   for (size_t i = 0; i < points; ++i) {
     double best = INFINITY;
+    bool judged = false;
     for (int attempt = 0; attempt < triesAtOnePoint; ++attempt) {
       best = std::min(best, timed([&] { return frame(i); }, last));
       if (!budgetMs || best <= *budgetMs) break;
+      if (besideReference && !judged) {
+        rejudge(i, best, referenceTries);
+        judged = true;
+        attempt += referenceTries - 1;
+      }
     }
-    slowest = std::max(slowest, best);
-    if (budgetMs && best > *budgetMs) break;  // refused already
+    if (i == 0 || best > slowest) {
+      slowest = best;
+      slowestAt = i;
+      slowestJudged = judged;
+    }
+    if (budgetMs && best > *budgetMs) return best;  // refused already
+  }
+  // An acceptance the budget decided (under the least budget nothing can
+  // change it) is confirmed beside the zoom too: a budget measured during a
+  // spike would let through a shader many times the zoom's cost.
+  if (besideReference && budgetMs && slowest > leastBudgetMs && !slowestJudged) {
+    rejudge(slowestAt, slowest, referenceTries);
+    // The frame scanned afterwards is the last point's.
+    if (slowestAt + 1 != points) last = frame(points - 1);
   }
   return slowest;
 }
 
+int64_t ShaderTestBench::budgetFrom(double referenceMs) {
+  return std::max<int64_t>(static_cast<int64_t>(leastBudgetMs), std::llround(2 * referenceMs));
+}
+
+GLImage ShaderTestBench::referenceFrame(int i) {
+  if (!reference_) reference_ = cache_.program(*BuiltInTransitions::source("zoom"), ShaderKind::transition);
+  const std::vector<ShaderParam>& params = reference_->signature().params;
+  return reference_->apply(filters_, outgoing_, &incoming_,
+                           ShaderSource::transitionValues(params, std::nullopt, transitionProgress[i % 3]));
+}
+
 int64_t ShaderTestBench::budget() {
   if (budget_) return *budget_;
-  std::string zoom = *BuiltInTransitions::source("zoom");
-  std::shared_ptr<ShaderProgram> program = cache_.program(zoom, ShaderKind::transition);
-  const std::vector<ShaderParam>& params = program->signature().params;
   GLImage last;
-  double best = bestOf(
-      [&](int i) {
-        return program->apply(filters_, outgoing_, &incoming_,
-                              ShaderSource::transitionValues(params, std::nullopt, transitionProgress[i]));
-      },
-      last, std::nullopt);
-  budget_ = std::max<int64_t>(static_cast<int64_t>(leastBudgetMs), std::llround(2 * best));
+  double best = bestOf([&](int i) { return referenceFrame(i); }, last, std::nullopt);
+  budget_ = budgetFrom(best);
   return *budget_;
 }
 
@@ -176,8 +214,9 @@ JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
                                  const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys,
                                  std::optional<double> budgetMs) {
   std::shared_ptr<ShaderProgram> program = cache_.program(source, kind);
-  const double limit = budgetMs.value_or(static_cast<double>(budget()));
   const bool ours = kind == ShaderKind::transition && BuiltInTransitions::isBuiltIn(source);
+  std::optional<double> limit;
+  if (!ours) limit = budgetMs.value_or(static_cast<double>(budget()));
   const std::vector<ShaderParam>& declared = program->signature().params;
   ClipEffect effect("fx-test", "shader", params, keys, std::string(source));
   std::optional<std::map<std::string, JSONValue>> given(params);
@@ -190,13 +229,12 @@ JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
         return program->apply(filters_, outgoing_, &incoming_,
                               ShaderSource::transitionValues(declared, given, sweptProgress[i]));
       },
-      kind == ShaderKind::effect ? times.size() : std::size(sweptProgress), last,
-      ours ? std::optional<double>() : limit);
+      kind == ShaderKind::effect ? times.size() : std::size(sweptProgress), last, limit, !ours && !budgetMs);
   const std::string what = kindName(kind);
-  if (!ours && best > limit)
+  if (limit && best > *limit)
     throw KorvessanError("shader_too_slow", "The " + what + " takes " + std::to_string(std::llround(best)) +
                                                 " ms a frame at 1080p; it has to be under " +
-                                                std::to_string(static_cast<int64_t>(limit)) + ".");
+                                                std::to_string(static_cast<int64_t>(*limit)) + ".");
   if (last.empty() || last.width() != width || last.height() != height)
     throw KorvessanError("render_failed", "Can't render a test frame.");
   if (auto row = firstNonFiniteRow(last.floats(), width, height))

@@ -42,7 +42,8 @@ public:
   JSONValue check(std::string_view source, ShaderKind kind, const std::map<std::string, JSONValue>& params,
                   const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys = std::nullopt,
                   std::optional<double> budgetMs = std::nullopt);
-  // Whole milliseconds a test frame may take, measured on first use.
+  // Whole milliseconds a test frame may take, measured on first use and
+  // again beside each check whose verdict it decides.
   int64_t budget();
   // Whether frames are timed on the GPU's own clock (GL_TIME_ELAPSED) rather
   // than around a finish.
@@ -58,15 +59,21 @@ private:
   // The best of the timed frames, with extra frames while over `budgetMs`.
   double bestOf(const std::function<GLImage(int)>& frame, GLImage& last, std::optional<double> budgetMs);
   // The slowest of `points` points, each the best of its tries; stops at the
-  // first point over `budgetMs`.
+  // first point over `budgetMs`. `besideReference`: a verdict the budget
+  // decides is made again against the zoom timed beside the shader, and
+  // `budgetMs` and the budget become what that measured.
   double slowestOf(const std::function<GLImage(size_t)>& frame, size_t points, GLImage& last,
-                   std::optional<double> budgetMs);
+                   std::optional<double>& budgetMs, bool besideReference);
+  // The built-in zoom at the `i`th timed progress.
+  GLImage referenceFrame(int i);
+  static int64_t budgetFrom(double referenceMs);
 
   ShaderCache& cache_;
   Filters filters_{width, height};
   GLImage outgoing_, incoming_;
   Timer timer_;
   std::optional<int64_t> budget_;
+  std::shared_ptr<ShaderProgram> reference_;
 };
 
 }  // namespace korvessan
