@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,41 @@ inline std::vector<float> samplesOf(const std::filesystem::path& file, int* chan
   all.resize(static_cast<size_t>(got * f.channels()));
   if (channels) *channels = f.channels();
   return all;
+}
+
+// A reference video of `length` seconds that cuts from red to blue at
+// `cut`, where `effect` sounds in what is quiet otherwise.
+inline void cutFromRedToBlueOn(const std::filesystem::path& video, const std::filesystem::path& effect, double cut,
+                               double length) {
+  const auto seconds = [](double s) { return std::to_string(s); };
+  ffmpeg({"-f",
+          "lavfi",
+          "-i",
+          "color=c=red:s=320x240:r=25:d=" + seconds(cut),
+          "-f",
+          "lavfi",
+          "-i",
+          "color=c=blue:s=320x240:r=25:d=" + seconds(length - cut),
+          "-i",
+          effect.string(),
+          "-f",
+          "lavfi",
+          "-i",
+          "anullsrc=r=48000:cl=mono:d=" + seconds(length),
+          "-filter_complex",
+          "[0:v][1:v]concat=n=2:v=1:a=0[v];[2:a]adelay=" + std::to_string(std::lround(cut * 1000)) +
+              ",apad[s];[3:a][s]amix=inputs=2:duration=first[a]",
+          "-map",
+          "[v]",
+          "-map",
+          "[a]",
+          "-c:v",
+          "libx264",
+          "-pix_fmt",
+          "yuv420p",
+          "-c:a",
+          "aac",
+          video.string()});
 }
 
 }  // namespace korvessan::testing

@@ -16,6 +16,7 @@
 #include "media/library/LibraryMeasuring.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/ClapTextEncoder.hpp"
+#include "media/sound/SoundFixtures.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/studies/VideoStudying.hpp"
 #include "support/TestFolder.hpp"
@@ -289,33 +290,7 @@ TEST_F(LibraryHeard, MusicItsInstrumentsAndVocalsAndAnEffectsName) {
 TEST_F(SoundModelHeard, AStudyFindsAnEffectOnACut) {
   const fs::path shutter = at48k(freedesktop / "camera-shutter.oga", folder / "shutter.wav");
   const fs::path video = folder / "reference.mp4";
-  ffmpeg({"-f",
-          "lavfi",
-          "-i",
-          "color=c=red:s=320x240:r=25:d=3",
-          "-f",
-          "lavfi",
-          "-i",
-          "color=c=blue:s=320x240:r=25:d=3",
-          "-i",
-          shutter.string(),
-          "-f",
-          "lavfi",
-          "-i",
-          "anullsrc=r=48000:cl=mono:d=6",
-          "-filter_complex",
-          "[0:v][1:v]concat=n=2:v=1:a=0[v];[2:a]adelay=3000,apad[s];[3:a][s]amix=inputs=2:duration=first[a]",
-          "-map",
-          "[v]",
-          "-map",
-          "[a]",
-          "-c:v",
-          "libx264",
-          "-pix_fmt",
-          "yuv420p",
-          "-c:a",
-          "aac",
-          video.string()});
+  cutFromRedToBlueOn(video, shutter, 3, 6);
   const VideoStudy study =
       VideoStudying::study(video, folder / "study", folder / "Cache", std::nullopt, std::nullopt, std::nullopt,
                            std::vector<std::string>{}, std::vector<TranscriptWord>{});

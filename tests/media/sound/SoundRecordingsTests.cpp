@@ -8,6 +8,7 @@
 #include "media/MediaFixtures.hpp"
 #include "media/index/SoundIndexer.hpp"
 #include "media/library/LibraryMeasuring.hpp"
+#include "media/sound/SoundFixtures.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/sound/SoundRecordings.hpp"
 #include "media/studies/VideoStudying.hpp"
@@ -124,33 +125,7 @@ TEST_F(SoundRecordingsHeard, AnEffectAloneIsAnEffectAndIsFoundOnTheCutWhereItSta
     EXPECT_NE(std::find(measured.sounds->begin(), measured.sounds->end(), c.name), measured.sounds->end());
 
     const fs::path video = folder / fmt::format("reference-{}.mp4", found->index);
-    ffmpeg({"-f",
-            "lavfi",
-            "-i",
-            "color=c=red:s=320x240:r=25:d=3.25",
-            "-f",
-            "lavfi",
-            "-i",
-            "color=c=blue:s=320x240:r=25:d=3.75",
-            "-i",
-            effect.string(),
-            "-f",
-            "lavfi",
-            "-i",
-            "anullsrc=r=48000:cl=mono:d=7",
-            "-filter_complex",
-            "[0:v][1:v]concat=n=2:v=1:a=0[v];[2:a]adelay=3250,apad[s];[3:a][s]amix=inputs=2:duration=first[a]",
-            "-map",
-            "[v]",
-            "-map",
-            "[a]",
-            "-c:v",
-            "libx264",
-            "-pix_fmt",
-            "yuv420p",
-            "-c:a",
-            "aac",
-            video.string()});
+    cutFromRedToBlueOn(video, effect, 3.25, 7);
     const VideoStudy study =
         VideoStudying::study(video, folder / "study", folder / "Cache", std::nullopt, std::nullopt, std::nullopt,
                              std::vector<std::string>{}, std::vector<TranscriptWord>{});
