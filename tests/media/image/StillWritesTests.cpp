@@ -8,6 +8,7 @@
 #include "media/image/Vips.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "support/AddressSpace.hpp"
 #include "support/PidsGroup.hpp"
 #include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
@@ -125,13 +126,9 @@ void writeUnderATightAddressSpace(const fs::path& folder, rlim_t room, bool warm
   } else {
     vips_concurrency_set(4);
   }
-  ::malloc_trim(0);
   rlimit before{};
   ::getrlimit(RLIMIT_AS, &before);
-  rlimit tight = before;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = (std::stoull(line.substr(7)) << 10) + (room << 20);
+  const rlimit tight = testing::addressSpaceLeaving(room);
   std::map<std::string, int> outcomes;
   ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
   for (int round = 0; round < 10; ++round) ++outcomes[write()];

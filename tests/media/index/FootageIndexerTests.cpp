@@ -266,6 +266,17 @@ TEST(FootageDriver, AWholeFilmRunCountsWhatItFoundAndFailedAndThenHasNothingPend
   EXPECT_EQ(pending(*film.store, std::nullopt, false, std::string("E")).size(), 2u);
 }
 
+// A hub whose sound model is its six files by name, none of them readable as one.
+std::map<std::string, std::map<std::string, std::string>> unreadableSoundModel() {
+  return {{"laion/clap-htsat-fused",
+           {{"config.json", "{}"},
+            {"model.safetensors", std::string(3'000'000, 'w')},
+            {"vocab.json", "{}"},
+            {"merges.txt", "#version: 0.2\n"},
+            {"special_tokens_map.json", "{}"},
+            {"tokenizer_config.json", "{}"}}}};
+}
+
 // Two looks at two films wait on one fetch of the sound model, which a hub
 // holds. The look cancelled ends, as cancelled, while the hub still holds
 // the fetch; the other goes on to the end of the fetch and hears its take.
@@ -273,13 +284,7 @@ TEST(FootageDriver, ALookCancelledWhileAnotherFetchesTheSoundModelEndsAndTheOthe
   IndexerFilm first, second;
   const MediaAsset take = first.add("A", threeScenes(1, true));
   second.add("B", threeScenes(1, true));
-  testing::HubStandIn hub({{"laion/clap-htsat-fused",
-                            {{"config.json", "{}"},
-                             {"model.safetensors", std::string(3'000'000, 'w')},
-                             {"vocab.json", "{}"},
-                             {"merges.txt", "#version: 0.2\n"},
-                             {"special_tokens_map.json", "{}"},
-                             {"tokenizer_config.json", "{}"}}}});
+  testing::HubStandIn hub(unreadableSoundModel());
   testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
   testing::ScopedEnv cache{"HF_HUB_CACHE", (first.folder / "hub").string()};
   testing::ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};
@@ -319,13 +324,7 @@ TEST(FootageDriver, ALookCancelledWhileAnotherFetchesTheSoundModelEndsAndTheOthe
 TEST(FootageDriver, TheSoundModelsFirstFetchIsTheJobsStateAndALookWithoutItStillHearsItsTakes) {
   IndexerFilm film;
   const MediaAsset take = film.add("A", threeScenes(1, true));
-  testing::HubStandIn hub({{"laion/clap-htsat-fused",
-                            {{"config.json", "{}"},
-                             {"model.safetensors", std::string(3'000'000, 'w')},
-                             {"vocab.json", "{}"},
-                             {"merges.txt", "#version: 0.2\n"},
-                             {"special_tokens_map.json", "{}"},
-                             {"tokenizer_config.json", "{}"}}}});
+  testing::HubStandIn hub(unreadableSoundModel());
   testing::ScopedEnv model{"KORVESSAN_SOUND_MODEL", std::nullopt};
   testing::ScopedEnv cache{"HF_HUB_CACHE", (film.folder / "hub").string()};
   testing::ScopedEnv endpoint{"HF_ENDPOINT", hub.endpoint()};

@@ -3,6 +3,7 @@
 #include "media/MediaFixtures.hpp"
 #include "media/image/Vips.hpp"
 #include "media/made/PeopleCheck.hpp"
+#include "support/AddressSpace.hpp"
 #include "support/PidsGroup.hpp"
 #include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
@@ -266,13 +267,9 @@ void decodeUnderATightAddressSpace(const std::map<std::string, std::string>& pic
       return "bad_alloc";
     }
   };
-  ::malloc_trim(0);
   rlimit before{};
   ::getrlimit(RLIMIT_AS, &before);
-  rlimit tight = before;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = (std::stoull(line.substr(7)) << 10) + (room << 20);
+  const rlimit tight = testing::addressSpaceLeaving(room);
   std::map<std::string, int> outcomes;
   std::map<std::string, std::map<std::string, int>> whole;
   std::map<std::string, std::string> heard;
