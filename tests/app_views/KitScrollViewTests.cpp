@@ -118,5 +118,77 @@ Item {
   EXPECT_DOUBLE_EQ(y(), 200) << "a scrolled list was taken back to its head";
 }
 
+// A field that takes the keyboard while the rows above it are still settling
+// (a check that ends, a line that wraps anew) stays in sight as they grow or
+// shrink; once the view is moved by anything else, or the field is taller
+// than the view, the view is left where it stands.
+TEST(KitScrollView, TheFieldThatTakesTheKeyboardStaysInSightWhileTheRowsAboveItSettle) {
+  KitView view(R"qml(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: root
+    property real above: 200
+    property real fieldHeight: 24
+    KitScrollView {
+        id: scroll
+        objectName: "scroll"
+        width: 200
+        height: 100
+        contentWidth: width
+        contentHeight: rows.height
+        Column {
+            id: rows
+            width: 200
+            Rectangle { width: 200; height: root.above; color: "gray" }
+            Rectangle { objectName: "field"; width: 200; height: root.fieldHeight; activeFocusOnTab: true }
+            Rectangle { width: 200; height: 400; color: "gray" }
+        }
+    }
+    FocusInView { flickable: scroll }
+}
+)qml",
+               QSize(400, 300));
+  ASSERT_TRUE(view.root());
+  auto* scroll = qobject_cast<QQuickItem*>(view.object("scroll"));
+  auto* field = qobject_cast<QQuickItem*>(view.object("field"));
+  ASSERT_TRUE(scroll && field);
+  const auto shown = [&] { return field->mapRectToItem(scroll, QRectF(0, 0, field->width(), field->height())); };
+  const auto inSight = [&] { return shown().top() >= 0 && shown().bottom() <= scroll->height(); };
+  const auto y = [&] { return scroll->property("contentY").toDouble(); };
+  // A column lays its rows out as the window draws its next frame.
+  const auto change = [&](const char* property, double value) {
+    view.set(property, value);
+    (void)view.window().grabWindow();
+  };
+
+  view.window().requestActivate();
+  field->forceActiveFocus(Qt::TabFocusReason);
+  view.run();
+  ASSERT_TRUE(inSight()) << "the field below the fold never came into sight";
+  for (const double above : {260.0, 40.0, 330.0}) {
+    SCOPED_TRACE(above);
+    change("above", above);
+    EXPECT_TRUE(inSight()) << "the field is at " << shown().top() << " of a view " << scroll->height() << " high";
+  }
+
+  // Scrolled away by the one who reads: the view stays where it was put.
+  scroll->setProperty("contentY", 0);
+  view.run();
+  change("above", 280);
+  EXPECT_DOUBLE_EQ(y(), 0);
+
+  // A field taller than the view is scrolled by the one who types in it.
+  field->setFocus(false);
+  change("fieldHeight", 300);
+  change("above", 200);
+  field->forceActiveFocus(Qt::TabFocusReason);
+  view.run();
+  scroll->setProperty("contentY", 350);
+  view.run();
+  change("above", 220);
+  EXPECT_DOUBLE_EQ(y(), 350);
+}
+
 }  // namespace
 }  // namespace korvessan::kit_scroll_view

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml
 
 // Keeps the item that takes the keyboard in sight inside a scrolling view:
 // a field reached with Tab below the fold scrolls up into view, with the
@@ -78,11 +79,45 @@ Item {
             return;
         if (flickable) {
             show(flickable, item);
+            following = item;
+            followed = [flickable];
             return;
         }
-        if (within && holdsIn(within, item))
-            for (const view of scrollers(item))
+        if (within && holdsIn(within, item)) {
+            const views = scrollers(item);
+            for (const view of views)
                 show(view, item);
+            following = item;
+            followed = views;
+        }
+    }
+    // Rows above the field can still be settling when it takes the keyboard
+    // (a check of what the computer has ends, a line wraps anew): the field
+    // is kept in sight as the content grows or shrinks, until the keyboard
+    // moves on or the view is moved by anything else. A field taller than
+    // its view is left where the one who types in it scrolls it.
+    property Item following: null
+    property var followed: []
+    function stopFollowing() {
+        following = null;
+        followed = [];
+    }
+    function settled(view) {
+        const item = following;
+        if (!item || !item.activeFocus || !holds(view, item))
+            return stopFollowing();
+        if (view.height <= 0 || item.height + 2 * margin > view.height)
+            return;
+        place(view, item);
+    }
+    Instantiator {
+        model: follow.followed
+        delegate: Connections {
+            required property var modelData
+            target: modelData
+            function onContentHeightChanged() { follow.settled(modelData); }
+            function onContentYChanged() { if (!follow.placing) follow.stopFollowing(); }
+        }
     }
     function stopWaiting() {
         waitingField = null;
@@ -111,6 +146,7 @@ Item {
         target: follow.Window.window
         function onActiveFocusItemChanged() {
             follow.stopWaiting();
+            follow.stopFollowing();
             follow.reveal(follow.Window.activeFocusItem);
         }
     }
