@@ -7,6 +7,8 @@
 // half, the one the scoring was chosen on. KORVESSAN_SOUND_WORDS=1 hears
 // each take with the words the on-device engine transcribes in it, as the
 // per-take look hears a take with its stored transcript.
+// KORVESSAN_SOUND_LIKELIEST=<kind> prints every second of the recordings of
+// that kind with its likeliest labels and the share each kind is given.
 
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundModel.hpp"
@@ -68,6 +70,30 @@ std::vector<SoundIndexer::Said> saidIn(const Take& take, const fs::path& folder)
   return out;
 }
 
+// Each second of the recordings labelled `kind`, with its likeliest labels
+// and what each kind is given, to see what a missed second was heard as.
+void printLikeliest(const Take& take, const std::vector<SoundIndexer::Window>& windows,
+                    const std::vector<Recording>& all, const std::string& kind) {
+  for (const Part& part : take.parts) {
+    const Recording& r = all[part.recording];
+    if (kindName(r.kind) != kind) continue;
+    for (size_t s = part.first; s < part.first + part.seconds && s < windows.size(); ++s) {
+      std::string line = fmt::format("{}\t{}", r.source, s - part.first);
+      std::map<std::string, double> given;
+      for (const SoundIndexer::Label& l : windows[s].labels) {
+        double& k = given[kindName(SoundIndexer::kind(l.label))];
+        k = std::max(k, l.confidence);
+      }
+      for (const auto& [k, c] : given)
+        if (c >= 0.05) line += fmt::format("\t{} {:.2f}", k, c);
+      line += "\t|";
+      for (size_t i = 0; i < std::min<size_t>(8, windows[s].labels.size()); ++i)
+        line += fmt::format(" {} {:.2f}", windows[s].labels[i].label, windows[s].labels[i].confidence);
+      std::printf("%s\n", line.c_str());
+    }
+  }
+}
+
 void BM_HeldOutRecordings(benchmark::State& state) {
   ::unsetenv("KORVESSAN_SOUND_MODEL");
   const char* half = std::getenv("KORVESSAN_SOUND_HALF");
@@ -76,6 +102,7 @@ void BM_HeldOutRecordings(benchmark::State& state) {
   try {
     SoundModel::install();
     const bool withWords = std::getenv("KORVESSAN_SOUND_WORDS") != nullptr;
+    const char* top = std::getenv("KORVESSAN_SOUND_LIKELIEST");
     if (withWords) LocalTranscriber::installModel("en-US");
     const std::vector<Recording> all = manifest(KORVESSAN_SOURCE_DIR);
     std::vector<size_t> chosen;
@@ -87,9 +114,10 @@ void BM_HeldOutRecordings(benchmark::State& state) {
       for (size_t b = 0; b < bands().size(); ++b) {
         Measures m;
         for (const Take& t : byBand[b]) {
-          measure(t,
-                  SoundIndexer::classify(t.file, {}, withWords ? saidIn(t, folder) : std::vector<SoundIndexer::Said>{}),
-                  all, m);
+          const std::vector<SoundIndexer::Window> windows =
+              SoundIndexer::classify(t.file, {}, withWords ? saidIn(t, folder) : std::vector<SoundIndexer::Said>{});
+          measure(t, windows, all, m);
+          if (top) printLikeliest(t, windows, all, top);
         }
         state.counters[std::string("right ") + bands()[b].name] =
             double(m.right) / double(std::max<size_t>(1, m.seconds));

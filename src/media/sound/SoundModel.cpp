@@ -269,6 +269,15 @@ const std::set<std::string>& playedToo() {
   return labels;
 }
 
+// A crowd is heard in its cheering as much as in its talk: on the tuning
+// half's cheering crowds, "crowd" took seconds from applause where the crowd
+// roared. It speaks for applause in the measure the rest of its second is
+// applause rather than speech.
+const std::set<std::string>& cheeredToo() {
+  static const std::set<std::string> labels{"crowd"};
+  return labels;
+}
+
 KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
@@ -696,7 +705,10 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
     auto among = instrumentCalibration().find(label.id);
     instrumentBias_.push_back(among == instrumentCalibration().end() ? 0.0 : among->second);
     unnamed_.push_back(group == int(kinds));
-    played_.push_back(playedToo().count(label.id) > 0 && group != int(SoundKind::music));
+    int partner = -1;
+    if (playedToo().count(label.id) && group != int(SoundKind::music)) partner = int(SoundKind::music);
+    if (cheeredToo().count(label.id) && group == int(SoundKind::speech)) partner = int(SoundKind::applause);
+    partner_.push_back(partner);
   }
   noBias_.assign(labels().size(), 0.0);
 } catch (const KorvessanError& e) {
@@ -751,16 +763,15 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
     for (size_t l = 0; l < n; ++l) total += p[l] = std::exp(logit[l] - top);
     std::array<double, kinds + 1> kind{};
     for (size_t l = 0; l < n; ++l)
-      if (!played_[l]) kind[size_t(group_[l])] += p[l] /= total;
+      if (partner_[l] < 0) kind[size_t(group_[l])] += p[l] /= total;
     const std::array<double, kinds + 1> rest = kind;
-    const size_t music = size_t(SoundKind::music);
     for (size_t l = 0; l < n; ++l) {
-      if (!played_[l]) continue;
-      const size_t g = size_t(group_[l]);
-      const double around = rest[music] + rest[g];
-      const double played = around > 0 ? rest[music] / around : 0;
-      kind[music] += (p[l] /= total) * played;
-      kind[g] += p[l] * (1 - played);
+      if (partner_[l] < 0) continue;
+      const size_t g = size_t(group_[l]), other = size_t(partner_[l]);
+      const double around = rest[other] + rest[g];
+      const double toOther = around > 0 ? rest[other] / around : 0;
+      kind[other] += (p[l] /= total) * toOther;
+      kind[g] += p[l] * (1 - toOther);
     }
     std::vector<float>& c = out.emplace_back(p.begin(), p.end());
     // Each kind's own likeliest label carries the kind's share, so the

@@ -105,7 +105,9 @@ private:
   std::vector<double> instrumentBias_;  // its calibration among the instruments
   std::vector<double> noBias_;
   std::vector<bool> unnamed_;  // no kind names it
-  std::vector<bool> played_;   // a sound an instrument makes too: its kind is the one heard with it
+  // A sound two kinds make (a horn's blast, a crowd's roar): the other
+  // kind, or -1; its share goes to whichever of the two the rest of the second is.
+  std::vector<int> partner_;
 };
 
 }  // namespace korvessan

@@ -97,6 +97,27 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   }
 }
 
+// The cheering and clapping crowds of the labelled recordings, four to a
+// take: at full band every second of them is applause, and a crowd's roar
+// is never taken for its talk, at full band or cut to 8 kHz.
+TEST_F(SoundRecordingsHeard, ACheeringCrowdIsApplauseAndNeverSpeech) {
+  std::vector<size_t> chosen;
+  for (const Recording& r : all)
+    if (r.tuning() && r.kind == SoundKind::applause) chosen.push_back(r.index);
+  ASSERT_GE(chosen.size(), 6u);
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    SCOPED_TRACE(confusionOf(m));
+    ASSERT_GE(m.seconds, 30u);
+    EXPECT_EQ(m.confusion["applause"]["speech"], 0u);
+    if (band == 0) EXPECT_EQ(m.right, m.seconds);
+  }
+}
+
 // An effect alone in silence is an effect to the library, named by its
 // sound; in a reference video that cuts where it starts, a quarter into a
 // second, the study finds it on the cut in that second and not in the
