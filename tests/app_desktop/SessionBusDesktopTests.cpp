@@ -13,6 +13,7 @@
 #include "support/FickleBus.hpp"
 #include "support/HeldBus.hpp"
 #include "support/SessionBus.hpp"
+#include "support/TestFolder.hpp"
 
 namespace korvessan::testing::desktop {
 namespace {
@@ -127,6 +128,8 @@ TEST(SessionBusDesktop, ABusThatTakesTheConnectionAndNeverAnswersHoldsNeitherThe
   struct Case {
     const char* name;
     std::map<std::string, std::string> environment;
+    // The address names the bus's socket through a link, not by the name it bound.
+    bool throughALink = false;
   };
   const std::vector<Case> cases = {
       {"a plain desktop", {}},
@@ -134,14 +137,22 @@ TEST(SessionBusDesktop, ABusThatTakesTheConnectionAndNeverAnswersHoldsNeitherThe
       // and the desktop's settings store listens on it.
       {"GNOME, with its GTK theme and the dconf settings store",
        {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "dconf"}}},
+      {"an address that names the bus through a link", {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeldBus wedged;
+    std::string address = wedged.address();
+    TestFolder links;
+    if (c.throughALink) {
+      const std::filesystem::path link = links / "bus";
+      std::filesystem::create_symlink(address.substr(std::string("unix:path=").size()), link);
+      address = "unix:path=" + link.string();
+    }
     DesktopSession desk;
     desk.sessionBus = false;
     desk.extraEnvironment = c.environment;
-    desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = wedged.address();
+    desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = address;
     ProjectStore::create(desk.film, "Night Ferry");
     desk.start();
     ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))

@@ -369,10 +369,21 @@ bool reaches(int fd, const std::vector<busGreeting::Place>& places, const std::v
   if (peer.ss_family != AF_UNIX) return false;
   const auto& at = reinterpret_cast<const sockaddr_un&>(peer);
   const std::size_t named = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+  // The name the bus bound is another way to the address's socket where
+  // the address goes through a link or a folder's "..": the same file is
+  // the same bus.
+  struct stat peerFile {};
+  const bool peerFound = named > 0 && at.sun_path[0] != '\0' &&
+                         ::stat(std::string(at.sun_path, ::strnlen(at.sun_path, named)).c_str(), &peerFile) == 0 &&
+                         S_ISSOCK(peerFile.st_mode);
   for (const busGreeting::Place& place : places) {
-    if (auto path = place.keys.find("path"); path != place.keys.end() && named > 0 && at.sun_path[0] != '\0' &&
-                                             std::strncmp(at.sun_path, path->second.c_str(), named) == 0)
-      return true;
+    if (auto path = place.keys.find("path"); path != place.keys.end() && named > 0 && at.sun_path[0] != '\0') {
+      if (std::strncmp(at.sun_path, path->second.c_str(), named) == 0) return true;
+      struct stat placeFile {};
+      if (peerFound && ::stat(path->second.c_str(), &placeFile) == 0 && placeFile.st_dev == peerFile.st_dev &&
+          placeFile.st_ino == peerFile.st_ino)
+        return true;
+    }
     if (auto name = place.keys.find("abstract"); name != place.keys.end() && named > 0 && at.sun_path[0] == '\0' &&
                                                  std::string_view(at.sun_path + 1, named - 1) == name->second)
       return true;

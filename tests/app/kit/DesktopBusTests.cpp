@@ -13,6 +13,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "support/HeldBus.hpp"
 #include "support/SessionBus.hpp"
+#include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <QDBusMessage>
 #include <QTimer>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -348,6 +351,42 @@ TEST(DecidedBusTest, AWindowsThreadSlowToStartStaysQtsMainThread) {
     EXPECT_EQ(started.termination.status, 0) << started.errors;
     EXPECT_NE(started.output.find(c.answers ? "answered" : "no bus"), std::string::npos) << started.output;
     EXPECT_EQ(started.output.find("not created in the main() thread"), std::string::npos) << started.output;
+  }
+}
+
+// The address may name a silent bus's socket by another way than the name
+// the bus bound: through a link, or a folder and back. Qt's connection to it
+// is let go all the same once the start's limit passes, and the process
+// goes on and ends; held, it would wait on the bus for as long as it stays
+// silent.
+TEST(DecidedBusTest, ASilentBusNamedByAnotherWayToItsSocketIsLetGo) {
+  HeldBus bus;
+  const std::filesystem::path socket = bus.address().substr(std::string("unix:path=").size());
+  TestFolder elsewhere;
+  const std::filesystem::path link = elsewhere / "bus";
+  std::filesystem::create_symlink(socket, link);
+  const struct Case {
+    const char* name;
+    std::filesystem::path path;
+  } cases[] = {
+      {"a link to it", link},
+      {"through a folder and back", socket.parent_path() / ".." / socket.parent_path().filename() / "bus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildLaunch how;
+    how.program = BUS_FIRST_START;
+    how.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + c.path.string();
+    how.environment["NO_AT_BRIDGE"] = "1";
+    const ChildProcess child = ChildProcesses::launch(how);
+    const std::optional<ChildTermination> ended = child.waitFor(60s);
+    if (!ended) child.signal(SIGKILL);
+    child.wait();
+    const auto [output, errors] = child.readAll();
+    EXPECT_TRUE(ended) << "the start was held by the silent bus: " << output << errors;
+    if (!ended) continue;
+    EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0})) << errors;
+    EXPECT_NE(output.find("no bus"), std::string::npos) << output;
   }
 }
 

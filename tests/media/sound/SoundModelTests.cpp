@@ -27,11 +27,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -448,6 +450,63 @@ TEST_F(SoundModelHeard, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) 
   fs::resize_file(kept, good.size() / 3);
   EXPECT_LE(farthest(SoundModel(copy).labelEmbeddings(), made), 1e-6f);
   EXPECT_EQ(linesSaying("it is cut short"), 1u);
+}
+
+// A process killed while it wrote the kept embeddings leaves its hidden
+// file beside them: the next process to load the copy removes it, and
+// leaves another program's write under way and any other file be.
+TEST_F(SoundModelHeard, AKeptFileAnEndedProcessLeftHalfWrittenIsRemoved) {
+  ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "log").string()};
+  const fs::path whole = *SoundModel::installed();
+  const fs::path copy = folder / "copy";
+  fs::create_directories(copy);
+  for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), copy / f);
+  const fs::path kept = SoundModel::keptLabelEmbeddings(copy);
+  ASSERT_EQ(kept.parent_path(), copy);
+  auto hidden = [&](const fs::path& beside, pid_t pid) {
+    return "." + beside.filename().string() + "." + std::to_string(pid) + "-5A1E0C4B-2D7F-4E3A-9B61-0C8D2F4A6E19.tmp";
+  };
+  // A writer killed half way through its file.
+  int written[2];
+  ASSERT_EQ(::pipe(written), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::close(written[0]);
+    const fs::path half = copy / hidden(kept, ::getpid());
+    const int fd = ::open(half.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const char begun[] = "KVSLABE1 half of it";
+    const bool wrote = fd >= 0 && ::write(fd, begun, sizeof begun) == ssize_t(sizeof begun);
+    const char said = wrote ? '1' : '0';
+    if (::write(written[1], &said, 1) != 1) ::_exit(2);
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(3);
+  }
+  ::close(written[1]);
+  char said = 0;
+  ASSERT_EQ(::read(written[0], &said, 1), 1);
+  ::close(written[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_EQ(said, '1');
+  const fs::path left = copy / hidden(kept, writer);
+  ASSERT_TRUE(fs::is_regular_file(left));
+  // This process is alive: it stands for another program writing now.
+  const fs::path underWay = copy / hidden(kept, ::getpid());
+  std::ofstream(underWay) << "KVSLABE1 being written";
+  // Another file's, by the same ended process: not the kept file's to remove.
+  const fs::path otherFiles = copy / hidden(copy / "config.json", writer);
+  std::ofstream(otherFiles) << "{}";
+
+  const SoundModel model(copy);
+  EXPECT_EQ(model.width(), 512u);
+  std::set<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(copy)) names.insert(e.path().filename().string());
+  std::set<std::string> expected(SoundModel::files().begin(), SoundModel::files().end());
+  expected.insert({kept.filename().string(), underWay.filename().string(), otherFiles.filename().string()});
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(fs::is_regular_file(kept));
 }
 
 // A whole copy of the model.
