@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -234,14 +235,20 @@ std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
   return windows;
 }
 
-// What the voice detector and the pitch tracker hear in one second: the
-// share of its frames with a voice, and of the frames that sound (above the
-// quiet level) those with a voice, with a voice's pitch, and holding a note.
+// Of the frames of a second that sound (above the quiet level), those with a
+// voice's pitch and those holding a note.
+struct Glide {
+  double pitched = 0;
+  double held = 0;
+};
+
+// What the voice detector hears in one second: the share of its frames with
+// a voice, and of those that sound; and what the pitch tracker hears in it,
+// tracked only for the few seconds that ask.
 struct Voice {
   double voiced = 0;
   double sounding = 0;
-  double pitched = 0;
-  double held = 0;
+  std::function<Glide()> glide;
 };
 
 // A second the voice detector hears a voice in for a fifth of its frames or
@@ -276,10 +283,13 @@ void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare
   if (!speech || !likeliest || speech->confidence >= likeliest->confidence) return;
   const double top = likeliest->confidence;
   const std::optional<SoundKind> named = kind(likeliest->label);
-  const bool aWord = heard.sounding >= soundingVoice &&
-                     ((!named && heard.pitched >= pitchOfAWord && speech->confidence >= speechOfAWord) ||
-                      (named == SoundKind::music && heard.pitched >= pitchOfATune && heard.held <= heldOfATune &&
-                       speech->confidence >= speechOverATune));
+  bool aWord = false;
+  if (heard.sounding >= soundingVoice && heard.glide &&
+      ((!named && speech->confidence >= speechOfAWord) ||
+       (named == SoundKind::music && speech->confidence >= speechOverATune))) {
+    const Glide g = heard.glide();
+    aWord = named ? g.pitched >= pitchOfATune && g.held <= heldOfATune : g.pitched >= pitchOfAWord;
+  }
   if (!aWord && heard.voiced < voice) return;
   if (!aWord && speech->confidence < speechShare) {
     if (saidShare < said || heard.voiced < voiceWithWords || speech->confidence < speechWithWords) return;
@@ -314,9 +324,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   // (a synthetic voice it takes for a cello, a voice cut to a phone's band).
   VoiceDetector voice;
   std::vector<double> voiced;  // the share of each second's frames with a voice
-  // And the pitch tracker each frame, so a voice's glide is told from a held note.
-  PitchTracker pitch;
-  std::vector<Frame> frames;  // from frame `firstFrame` on
+  std::vector<Frame> frames;   // each frame's voice and level, from frame `firstFrame` on
   size_t firstFrame = 0;
   // A second with nothing in it is silence, though the sound beside it is
   // heard with it: a bang is no effect in the quiet second before it.
@@ -340,7 +348,6 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       double energy = 0;
       for (size_t k = f; k < f + kHop; ++k) energy += double(mono[k]) * mono[k];
       frame.rms = std::sqrt(energy / kHop);
-      pitch.track(mono.data() + f, frame);
       frames.push_back(frame);
       heard += frame.voiced;
     }
@@ -350,35 +357,52 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     const double m = energy / double(std::max<size_t>(1, mono.size() - from));
     quiet.push_back(m <= 0 || 10 * std::log10(m) < T::quiet);
   };
-  // What the voice detector and the pitch tracker hear in second i, its
-  // notes held or not as the seconds beside it continue them.
+  // What the voice detector hears in second i; the pitch tracker hears it
+  // within the seconds beside it, which tell whether its notes are held.
+  const double sounds = std::pow(10.0, T::quiet / 20);
+  std::optional<PitchTracker> pitch;  // made once, for the first second that asks
   auto voiceIn = [&](size_t i) {
     constexpr size_t perSecond = T::framesPerWindow;
-    constexpr double lowest = 70, highest = 400;  // Hz, a speaking voice's pitch
-    const double sounds = std::pow(10.0, T::quiet / 20);
     Voice v;
     v.voiced = i < voiced.size() ? voiced[i] : 0;
-    const size_t begin = std::max(firstFrame, i * perSecond),
-                 end = std::min(firstFrame + frames.size(), begin + perSecond);
-    if (begin >= end) return v;
-    const size_t from = std::max(firstFrame, begin > perSecond ? begin - perSecond : 0);
-    const size_t to = std::min(firstFrame + frames.size(), end + perSecond);
-    std::vector<Frame> near(frames.begin() + ptrdiff_t(from - firstFrame), frames.begin() + ptrdiff_t(to - firstFrame));
-    markHeld(near);
-    size_t sounding = 0, withVoice = 0, pitched = 0, held = 0;
-    for (size_t f = begin; f < end; ++f) {
-      const Frame& frame = near[f - from];
-      if (frame.rms <= sounds) continue;
-      ++sounding;
-      withVoice += frame.voiced;
-      pitched += frame.pitchConfidence >= T::pitchConfidence && frame.pitch >= lowest && frame.pitch <= highest;
-      held += frame.held;
-    }
-    if (sounding) {
-      v.sounding = double(withVoice) / double(sounding);
-      v.pitched = double(pitched) / double(sounding);
-      v.held = double(held) / double(sounding);
-    }
+    const size_t begin = std::max(firstFrame, i * perSecond);
+    const size_t end = std::min(firstFrame + frames.size(), i * perSecond + perSecond);
+    size_t sounding = 0, withVoice = 0;
+    for (size_t f = begin; f < end; ++f)
+      if (frames[f - firstFrame].rms > sounds) {
+        ++sounding;
+        withVoice += frames[f - firstFrame].voiced;
+      }
+    if (!sounding) return v;
+    v.sounding = double(withVoice) / double(sounding);
+    v.glide = [&, i, begin, end] {
+      constexpr double lowest = 70, highest = 400;  // Hz, a speaking voice's pitch
+      const size_t from = std::max(offset, i > 0 ? (i - 1) * second : 0);
+      const size_t to = std::min(offset + mono.size(), (i + 2) * second);
+      if (!pitch) pitch.emplace();
+      std::vector<Frame> near;
+      for (size_t at = from; at + kHop <= to; at += kHop) {
+        Frame frame;
+        frame.rms = frames.at(at / kHop - firstFrame).rms;
+        pitch->track(mono.data() + (at - offset), frame);
+        near.push_back(frame);
+      }
+      markHeld(near);
+      Glide g;
+      size_t counted = 0, pitched = 0, held = 0;
+      for (size_t f = begin; f < end && f - from / kHop < near.size(); ++f) {
+        const Frame& frame = near[f - from / kHop];
+        if (frame.rms <= sounds) continue;
+        ++counted;
+        pitched += frame.pitchConfidence >= T::pitchConfidence && frame.pitch >= lowest && frame.pitch <= highest;
+        held += frame.held;
+      }
+      if (counted) {
+        g.pitched = double(pitched) / double(counted);
+        g.held = double(held) / double(counted);
+      }
+      return g;
+    };
     return v;
   };
   // How much of each second the transcript's words cover.
