@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -234,6 +235,22 @@ std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
   return windows;
 }
 
+// Of the frames of a second that sound (above the quiet level), those with a
+// voice's pitch and those holding a note.
+struct Glide {
+  double pitched = 0;
+  double held = 0;
+};
+
+// What the voice detector hears in one second: the share of its frames with
+// a voice, and of those that sound; and what the pitch tracker hears in it,
+// tracked only for the few seconds that ask.
+struct Voice {
+  double voiced = 0;
+  double sounding = 0;
+  std::function<Glide()> glide;
+};
+
 // A second the voice detector hears a voice in for a fifth of its frames or
 // more, and to which the model gives speech a fifth or more, is speech: its
 // likeliest speech label is lifted above every other, and what music was
@@ -243,19 +260,39 @@ std::vector<Window> standIn(SoundFile& sound, std::stop_token stop) {
 // for speech will do (a short word a synthetic voice says is a cat's meow to
 // the model, with speech 0.13–0.18, where sounds the transcriber wrote words
 // over got 0.11 at most), unless the model hears more singing than speech.
-void heardVoice(std::vector<Label>& labels, double voicedShare, double saidShare) {
+//
+// A lone word out of any context is often named an animal's call, a beep or a
+// burp, or music with no note held. Where the voice detector hears a voice in
+// half the frames that sound, a voice's pitch (70–400 Hz) is heard in a tenth
+// of them and speech gets a thirtieth, a second whose likeliest label names no
+// kind is speech (the calls of real animals leave speech under a hundredth).
+// One heard as music is speech too where a voice's pitch is in a third of the
+// sounding frames, at most a fifth of them hold a note and speech gets a
+// twentieth: a tune holds its notes, a voice glides.
+void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare) {
   constexpr double voice = 0.2, speechShare = 0.2;
   constexpr double said = 0.3, voiceWithWords = 0.5, speechWithWords = 0.12;
-  if (voicedShare < voice) return;
+  constexpr double soundingVoice = 0.5, pitchOfAWord = 0.1, speechOfAWord = 0.03;
+  constexpr double pitchOfATune = 0.3, heldOfATune = 0.2, speechOverATune = 0.05;
   Label* speech = nullptr;
-  double top = 0;
+  const Label* likeliest = nullptr;
   for (Label& l : labels) {
-    top = std::max(top, l.confidence);
+    if (!likeliest || l.confidence > likeliest->confidence) likeliest = &l;
     if (kind(l.label) == SoundKind::speech && (!speech || l.confidence > speech->confidence)) speech = &l;
   }
-  if (!speech || speech->confidence >= top) return;
-  if (speech->confidence < speechShare) {
-    if (saidShare < said || voicedShare < voiceWithWords || speech->confidence < speechWithWords) return;
+  if (!speech || !likeliest || speech->confidence >= likeliest->confidence) return;
+  const double top = likeliest->confidence;
+  const std::optional<SoundKind> named = kind(likeliest->label);
+  bool aWord = false;
+  if (heard.sounding >= soundingVoice && heard.glide &&
+      ((!named && speech->confidence >= speechOfAWord) ||
+       (named == SoundKind::music && speech->confidence >= speechOverATune))) {
+    const Glide g = heard.glide();
+    aWord = named ? g.pitched >= pitchOfATune && g.held <= heldOfATune : g.pitched >= pitchOfAWord;
+  }
+  if (!aWord && heard.voiced < voice) return;
+  if (!aWord && speech->confidence < speechShare) {
+    if (saidShare < said || heard.voiced < voiceWithWords || speech->confidence < speechWithWords) return;
     static const std::set<std::string, std::less<>> singing = {"singing", "choir_singing", "rapping",
                                                                "humming", "yodeling",      "chant"};
     for (const Label& l : labels)
@@ -287,6 +324,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   // (a synthetic voice it takes for a cello, a voice cut to a phone's band).
   VoiceDetector voice;
   std::vector<double> voiced;  // the share of each second's frames with a voice
+  std::vector<Frame> frames;   // each frame's voice and level, from frame `firstFrame` on
+  size_t firstFrame = 0;
   // A second with nothing in it is silence, though the sound beside it is
   // heard with it: a bang is no effect in the quiet second before it.
   std::vector<bool> quiet;
@@ -302,13 +341,69 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       for (int ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * size_t(c) + size_t(ch)];
       mono.push_back(sum / float(c));
     }
-    size_t frames = 0, heard = 0;
-    for (size_t f = from; f + kHop <= mono.size(); f += kHop, ++frames) heard += voice.voiced(mono.data() + f);
-    voiced.push_back(frames ? double(heard) / double(frames) : 0.0);
+    size_t count = 0, heard = 0;
+    for (size_t f = from; f + kHop <= mono.size(); f += kHop, ++count) {
+      Frame frame;
+      frame.voiced = voice.voiced(mono.data() + f);
+      double energy = 0;
+      for (size_t k = f; k < f + kHop; ++k) energy += double(mono[k]) * mono[k];
+      frame.rms = std::sqrt(energy / kHop);
+      frames.push_back(frame);
+      heard += frame.voiced;
+    }
+    voiced.push_back(count ? double(heard) / double(count) : 0.0);
     double energy = 0;
     for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
     const double m = energy / double(std::max<size_t>(1, mono.size() - from));
     quiet.push_back(m <= 0 || 10 * std::log10(m) < T::quiet);
+  };
+  // What the voice detector hears in second i; the pitch tracker hears it
+  // within the seconds beside it, which tell whether its notes are held.
+  const double sounds = std::pow(10.0, T::quiet / 20);
+  std::optional<PitchTracker> pitch;  // made once, for the first second that asks
+  auto voiceIn = [&](size_t i) {
+    constexpr size_t perSecond = T::framesPerWindow;
+    Voice v;
+    v.voiced = i < voiced.size() ? voiced[i] : 0;
+    const size_t begin = std::max(firstFrame, i * perSecond);
+    const size_t end = std::min(firstFrame + frames.size(), i * perSecond + perSecond);
+    size_t sounding = 0, withVoice = 0;
+    for (size_t f = begin; f < end; ++f)
+      if (frames[f - firstFrame].rms > sounds) {
+        ++sounding;
+        withVoice += frames[f - firstFrame].voiced;
+      }
+    if (!sounding) return v;
+    v.sounding = double(withVoice) / double(sounding);
+    v.glide = [&, i, begin, end] {
+      constexpr double lowest = 70, highest = 400;  // Hz, a speaking voice's pitch
+      const size_t from = std::max(offset, i > 0 ? (i - 1) * second : 0);
+      const size_t to = std::min(offset + mono.size(), (i + 2) * second);
+      if (!pitch) pitch.emplace();
+      std::vector<Frame> near;
+      for (size_t at = from; at + kHop <= to; at += kHop) {
+        Frame frame;
+        frame.rms = frames.at(at / kHop - firstFrame).rms;
+        pitch->track(mono.data() + (at - offset), frame);
+        near.push_back(frame);
+      }
+      markHeld(near);
+      Glide g;
+      size_t counted = 0, pitched = 0, held = 0;
+      for (size_t f = begin; f < end && f - from / kHop < near.size(); ++f) {
+        const Frame& frame = near[f - from / kHop];
+        if (frame.rms <= sounds) continue;
+        ++counted;
+        pitched += frame.pitchConfidence >= T::pitchConfidence && frame.pitch >= lowest && frame.pitch <= highest;
+        held += frame.held;
+      }
+      if (counted) {
+        g.pitched = double(pitched) / double(counted);
+        g.held = double(held) / double(counted);
+      }
+      return g;
+    };
+    return v;
   };
   // How much of each second the transcript's words cover.
   auto saidIn = [&](size_t i) {
@@ -343,7 +438,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       } else {
         for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
         ++k;
-        if (i < voiced.size()) heardVoice(w.labels, voiced[i], saidIn(i));
+        if (i < voiced.size()) heardVoice(w.labels, voiceIn(i), saidIn(i));
       }
       std::stable_sort(w.labels.begin(), w.labels.end(),
                        [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
@@ -358,6 +453,12 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     if (keep > offset) {
       mono.erase(mono.begin(), mono.begin() + ptrdiff_t(keep - offset));
       offset = keep;
+    }
+    const size_t keepFrames = next > 1 ? (next - 1) * T::framesPerWindow : 0;
+    if (keepFrames > firstFrame) {
+      const size_t drop = std::min(frames.size(), keepFrames - firstFrame);
+      frames.erase(frames.begin(), frames.begin() + ptrdiff_t(drop));
+      firstFrame += drop;
     }
   }
   return out;

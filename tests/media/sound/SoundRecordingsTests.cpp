@@ -69,7 +69,8 @@ std::string confusionOf(const Measures& m) {
 // right in 85 % of them at full band and in 70 % cut to a telephone-like
 // 4 kHz; music is music in 90 % of its seconds, and laughter laughter in
 // 80 %, at both; applause is applause; a music recording whose instruments
-// are known names one of them in most of its seconds' instruments.
+// are known names one of them in most of its seconds' instruments; a
+// recorded human voice is speech at 4 kHz.
 TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   std::vector<size_t> chosen;
   for (const Recording& r : all)
@@ -90,6 +91,14 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
     EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
     EXPECT_GE(m.share("music"), 0.9);
     EXPECT_GE(m.share("laughter"), 0.8);
+    // A recorded voice is speech in 95 % of its seconds cut to 4 kHz. (Piper
+    // draws each take afresh, so its voices' figures move from run to run.)
+    if (f.band == 2)
+      for (const auto& [voice, n] : m.voices)
+        if (voice.rfind("piper-voices/", 0) != 0 && voice != "espeak-ng") {
+          SCOPED_TRACE(voice);
+          EXPECT_GE(double(n.second), 0.95 * double(n.first));
+        }
     if (f.band == 0) {
       EXPECT_GE(m.share("applause"), 0.8);
       EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
@@ -115,6 +124,47 @@ TEST_F(SoundRecordingsHeard, ACheeringCrowdIsApplauseAndNeverSpeech) {
     ASSERT_GE(m.seconds, 30u);
     EXPECT_EQ(m.confusion["applause"]["speech"], 0u);
     if (band == 0) EXPECT_EQ(m.right, m.seconds);
+  }
+}
+
+// Single words people say, each alone among quiet, which the model names a
+// duck, a burp, a sneeze, a cat or humming, are speech in every second that
+// sounds, at full band and at 4 kHz; the calls of real animals and a burp
+// are never speech. (Recordings of the tuning half: this is the rule's own
+// case, not the held-out measure.)
+TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
+  const char* const words[] = {"en/ball.ogg", "en/ear.ogg",       "da/egypt_pige.ogg", "da/maiden-tux.ogg",
+                               "ru/ball.ogg", "uk/guard-tux.ogg", "sv/glasogon.wav",   "lt/eye.ogg"};
+  const char* const calls[] = {
+      "opensfx:Cow",   "opensfx:Sheep", "opensfx:Horse", "opensfx:Tropical: Lion roar", "opensfx:Tropical: Monkeys",
+      "misc_burp.flac"};
+  auto find = [&](const std::string& end) {
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.source.size() >= end.size() && r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the recordings.");
+    return found->index;
+  };
+  std::vector<size_t> chosen;
+  for (const char* w : words) chosen.push_back(find(w));
+  for (const char* c : calls) chosen.push_back(find(c));
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band : {size_t(0), size_t(2)}) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t index : chosen) {
+      const Recording& r = all[index];
+      SCOPED_TRACE(r.source + ": " + m.heard[index]);
+      ASSERT_TRUE(m.byRecording.count(index));
+      if (r.kind == SoundKind::speech) {
+        EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
+      } else {
+        for (const std::string& label : split(m.heard[index], ' '))
+          if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+      }
+    }
   }
 }
 
