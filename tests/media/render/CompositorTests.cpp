@@ -500,12 +500,14 @@ TEST(FrameDecoderShortage, PicturesThatGotNoMemoryAreTheShortageNotDamagedFootag
   AddressSpaceLimit limited;
   ASSERT_TRUE(Shortage::addressSpaceLimited());
   FrameDecoder decoder(take, 0);
-  ASSERT_TRUE(decoder.frameAt(ExactTime{0, 1}));
   std::map<std::string, int> answers;
   {
-    // Room for the packets, none for a 720p picture.
+    // Room for the packets, none for a 720p picture. The decoder has drawn
+    // no picture yet: its threads keep the buffers of pictures they drew for
+    // the next, and on a busy machine as many were drawn ahead of the limit
+    // as the pictures after it needed.
     FFmpegAllocations few(512 * 1024);
-    for (int frame = 1; frame < 48; ++frame) {
+    for (int frame = 0; frame < 48; ++frame) {
       try {
         decoder.frameAt(ExactTime{frame, 24});
         ++answers["drawn"];
