@@ -132,6 +132,14 @@ struct SoundModelHeard : ::testing::Test {
     }
   }
   TestFolder folder;
+  // A folder of links to the installed model's files, named `name`.
+  fs::path linkedCopy(const std::string& name) {
+    const fs::path whole = *SoundModel::installed();
+    const fs::path copy = folder / name;
+    fs::create_directories(copy);
+    for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), copy / f);
+    return copy;
+  }
 };
 
 // Each take is one recording: the index's kind for most of its time is
@@ -307,10 +315,7 @@ TEST_F(SoundModelHeard, AStudyFindsAnEffectOnACut) {
 // What is fetched of the repository is all that is read: a folder of those
 // files alone is a whole model.
 TEST_F(SoundModelHeard, TheFilesFetchedAreAllTheModelReads) {
-  const fs::path whole = *SoundModel::installed();
-  const fs::path fetched = folder / "fetched";
-  fs::create_directories(fetched);
-  for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), fetched / f);
+  const fs::path fetched = linkedCopy("fetched");
   const SoundModel fromFetched(fetched);
   std::vector<float> samples(SoundModel::rate);
   const std::vector<std::vector<float>> heard = fromFetched.confidences({std::span<const float>(samples)});
@@ -342,10 +347,7 @@ float farthest(const std::vector<float>& a, const std::vector<float>& b) {
 // once both hold the embeddings the text encoder gives each sentence alone.
 TEST_F(SoundModelHeard, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) {
   ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "log").string()};
-  const fs::path whole = *SoundModel::installed();
-  const fs::path copy = folder / "copy";
-  fs::create_directories(copy);
-  for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), copy / f);
+  const fs::path copy = linkedCopy("copy");
   const fs::path kept = SoundModel::keptLabelEmbeddings(copy);
   ASSERT_EQ(kept.parent_path(), copy);
   ASSERT_FALSE(fs::exists(kept));
@@ -431,7 +433,7 @@ TEST_F(SoundModelHeard, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) 
        [&] {
          std::ofstream(kept, std::ios::binary | std::ios::trunc) << good;
          fs::remove(copy / "config.json");
-         fs::copy_file(whole / "config.json", copy / "config.json");
+         fs::copy_file(*SoundModel::installed() / "config.json", copy / "config.json");
        },
        "it was made for another copy or other labels"},
   };
@@ -457,10 +459,7 @@ TEST_F(SoundModelHeard, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) 
 // leaves another program's write under way and any other file be.
 TEST_F(SoundModelHeard, AKeptFileAnEndedProcessLeftHalfWrittenIsRemoved) {
   ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "log").string()};
-  const fs::path whole = *SoundModel::installed();
-  const fs::path copy = folder / "copy";
-  fs::create_directories(copy);
-  for (const std::string& f : SoundModel::files()) fs::create_symlink(fs::canonical(whole / f), copy / f);
+  const fs::path copy = linkedCopy("copy");
   const fs::path kept = SoundModel::keptLabelEmbeddings(copy);
   ASSERT_EQ(kept.parent_path(), copy);
   auto hidden = [&](const fs::path& beside, pid_t pid) {
