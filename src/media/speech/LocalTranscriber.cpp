@@ -5,11 +5,10 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "media/footage/HubCache.hpp"
-#include "media/index/SoundIndexer.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundDecoder.hpp"
 #include "media/sound/SoundFile.hpp"
-#include "media/sound/SoundModel.hpp"
+#include "media/speech/SpokenStretches.hpp"
 #include "media/speech/Wav2Vec2.hpp"
 
 #include <pocketsphinx.h>
@@ -368,48 +367,6 @@ void tidy(std::vector<TranscriptWord>& words) {
   std::erase_if(words, [](const TranscriptWord& w) { return !(MediaTime::zero < w.range.duration); });
 }
 
-// pocketsphinx hears words in wind, applause, an engine or a tune, and is
-// as sure of them as of words said. The sound model tells them apart: a
-// stretch of sound between quiet seconds in which it hears no second of
-// speech keeps no words. Within a stretch where a voice is heard, every
-// word stays, since under a tune the model names the tune in most seconds
-// of a voice. Without the sound model nothing here can tell.
-void keepSpoken(const fs::path& decoded, std::vector<TranscriptWord>& words, std::stop_token stop) {
-  if (words.empty() || !SoundModel::shared(false, stop)) return;
-  std::vector<float> level;
-  std::vector<SoundIndexer::Window> heard;
-  try {
-    level = SoundIndexer::loudness(decoded);
-    heard = SoundIndexer::classify(decoded, stop);
-  } catch (const KorvessanError& e) {
-    // A sound the model can't hear leaves the words as they were heard.
-    if (e.code() == "cancelled" || stop.stop_requested()) throw;
-    KorvessanLog::warning("The words pocketsphinx heard weren't checked against the sound: " + e.message(), "speech");
-    return;
-  }
-  std::vector<bool> speech(level.size(), false);
-  for (const SoundIndexer::Window& w : heard) {
-    const auto second = size_t(std::max(0.0, w.start));
-    if (second < speech.size()) speech[second] = SoundIndexer::kind(w.label) == SoundKind::speech;
-  }
-  // Each second's stretch is spoken when any second of it is.
-  std::vector<bool> spoken(level.size(), false);
-  for (size_t from = 0; from < level.size();) {
-    size_t to = from;
-    bool any = false;
-    for (; to < level.size() && level[to] >= SoundIndexer::Thresholds::quiet; ++to)
-      if (speech[to]) any = true;
-    for (size_t i = from; i < to; ++i) spoken[i] = any;
-    from = std::max(to, from + 1);
-  }
-  std::erase_if(words, [&](const TranscriptWord& w) {
-    const double from = std::max(0.0, w.range.start.seconds()), to = w.range.end().seconds();
-    for (auto i = size_t(from); i < spoken.size() && double(i) < to; ++i)
-      if (spoken[i]) return false;
-    return true;
-  });
-}
-
 }  // namespace
 
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
@@ -528,7 +485,7 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   decoder.reset();
 
   tidy(words);
-  keepSpoken(decoded, words, stop);
+  SpokenStretches::keepSpoken(decoded, words, stop, "pocketsphinx");
   if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
   return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
 }

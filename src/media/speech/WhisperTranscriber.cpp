@@ -12,6 +12,7 @@
 #include "media/footage/ProcessorBlas.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundDecoder.hpp"
+#include "media/speech/SpokenStretches.hpp"
 
 #include <fmt/format.h>
 
@@ -532,6 +533,9 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   std::stringstream bytes;
   bytes << file.rdbuf();
   std::vector<TranscriptWord> found = words(bytes.str(), asset.duration);
+  // Whisper's own measures miss a guess now and then: where it decodes
+  // again hotter, a sentence no one said can pass them.
+  SpokenStretches::keepSpoken(audio, found, stop, "Whisper");
   if (found.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
   return SourceTranscript(asset.id, trackID, language, provider(model), std::move(found));
 }

@@ -2,10 +2,14 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "media/footage/HubCache.hpp"
+#include "media/inspect/MediaInspector.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundFixtures.hpp"
+#include "media/speech/SpokenTake.hpp"
 #include "support/TestFolder.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -383,6 +387,50 @@ TEST(WhisperTranscriber, ReadsItsWordsFile) {
   EXPECT_EQ(WhisperTranscriber::languageCode("-fr"), "fr");
   EXPECT_EQ(WhisperTranscriber::provider("org/name/"), "mlx-whisper:name");
   EXPECT_EQ(WhisperTranscriber::provider("tiny"), "mlx-whisper:tiny");
+}
+
+// Decoding again hotter, Whisper can write a sentence no one said that its
+// own measures believe ("My name is" over a crowd's applause, sure of every
+// word). The sound tells: over applause such words are dropped; over a
+// voice, words at the same times stay.
+TEST(WhisperTranscriber, AGuessItsOwnMeasuresBelieveIsDroppedWhereNoOneSpeaks) {
+  const auto guess = [](double at) {
+    return fmt::format(R"({{"segments":[{{"avg_logprob":-0.31,"compression_ratio":0.8,"words":[)"
+                       R"({{"word":" My","start":{:.2f},"end":{:.2f},"probability":0.92}},)"
+                       R"({{"word":" name","start":{:.2f},"end":{:.2f},"probability":0.88}},)"
+                       R"({{"word":" is","start":{:.2f},"end":{:.2f},"probability":0.9}}]}}]}})",
+                       at, at + 0.3, at + 0.3, at + 0.6, at + 0.6, at + 0.8);
+  };
+  TestFolder made;
+  for (const char* f : {"spoken", "applause"}) fs::create_directories(made / f);
+  // The sound model where this computer keeps it, before the stand-in's home.
+  ScopedEnv heard("KORVESSAN_SOUND_MODEL", std::nullopt);
+  const std::string hub = HubCache::root().string();
+  const testing::SpokenTake spoken = testing::spokenTake(made / "spoken");
+  const MediaAsset applause =
+      MediaInspector::inspect(testing::soundWithoutAVoice("applause", made / "applause"), std::nullopt);
+  const struct {
+    const char* what;
+    const MediaAsset& take;
+    double at;
+    size_t kept;
+  } cases[] = {{"applause", applause, 1.0, 0}, {"a voice", spoken.asset, spoken.words[0].start, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path words = made / (std::string(c.what) + ".json");
+    std::ofstream(words) << guess(c.at);
+    FakeWhisper fake(false, "cat '" + words.string() + "' > \"${15}/words.json\"; exit 0\n");
+    fake.hubEnv.emplace("HF_HUB_CACHE", hub);
+    size_t kept = 0;
+    try {
+      kept = WhisperTranscriber::transcribe(c.take, c.take.audio[0].id, "en", "mlx-community/whisper-tiny",
+                                            fake.folder / "Audio")
+                 .words.size();
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "no_speech") << e.message();
+    }
+    EXPECT_EQ(kept, c.kept);
+  }
 }
 
 }  // namespace
