@@ -65,6 +65,9 @@ void expectStacked(KitView& view, QQuickItem* below) {
 
 TEST(AnsweredNotesMotion, FoldedAndOpenedTheRowsStackAndTheNotesBelowMoveWithThem) {
   registerApplicationViews();
+  // On a stepped clock: on the real one, a busy machine can draw a whole
+  // fold in a frame or two.
+  SteppedAnimationTime time;
   auto film = ChangesFixtures::history();
   // A note of the director's after the answered ones.
   auto notes = film->notes();
@@ -101,13 +104,22 @@ TEST(AnsweredNotesMotion, FoldedAndOpenedTheRowsStackAndTheNotesBelowMoveWithThe
   QMetaObject::invokeMethod(answers, "toggleShowAll");
   std::set<double> rising;
   bool risingWhileFading = false;
-  ASSERT_TRUE(view.runUntil([&] { return rows(view).empty() && gap() == 0; },
-                            [&] {
-                              const double at = gap();
-                              if (at > 0 && at < open) rising.insert(at);
-                              for (auto* row : rows(view))
-                                if (row->opacity() > 0 && row->opacity() < 1 && at < open - 1) risingWhileFading = true;
-                            }));
+  const auto frames = [&](const std::function<bool()>& done, const std::function<void()>& each) {
+    for (int frame = 0; frame < 200 && !done(); ++frame) {
+      time.step(16);
+      view.run();
+      (void)view.window().grabWindow();
+      each();
+    }
+    return done();
+  };
+  ASSERT_TRUE(frames([&] { return rows(view).empty() && gap() == 0; },
+                     [&] {
+                       const double at = gap();
+                       if (at > 0 && at < open) rising.insert(at);
+                       for (auto* row : rows(view))
+                         if (row->opacity() > 0 && row->opacity() < 1 && at < open - 1) risingWhileFading = true;
+                     }));
   EXPECT_GT(rising.size(), 1u) << "the notes below rose in one frame";
   EXPECT_TRUE(risingWhileFading) << "the notes below waited for the rows to go";
 
@@ -116,7 +128,7 @@ TEST(AnsweredNotesMotion, FoldedAndOpenedTheRowsStackAndTheNotesBelowMoveWithThe
   QMetaObject::invokeMethod(answers, "toggleShowAll");
   std::set<double> falling;
   bool fadingWhileLow = false;
-  ASSERT_TRUE(view.runUntil(
+  ASSERT_TRUE(frames(
       [&] {
         const auto shown = rows(view);
         return shown.size() == 7 &&

@@ -88,11 +88,15 @@ TEST(OnboardingStepper, TheLoggingPageFadesInInTheDropStepsPlace) {
   QPointer<QQuickItem> step = qobject_cast<QQuickItem*>(view.object("onboardingStep"));
   ASSERT_TRUE(step);
   EXPECT_EQ(step->opacity(), 1) << "the first step shows at once";
+  // On a stepped clock: on the real one, a busy machine can draw a whole
+  // fade in one frame.
+  SteppedAnimationTime time;
   film.imports().setImportingFootage(1);
   std::vector<double> between;
   ASSERT_TRUE(view.runUntil(
       [&] { return view.get("onboardingPage", "shows").toString() == "logging" && step && step->opacity() == 1; },
       [&] {
+        time.step(16);
         if (step && step->opacity() < 1) between.push_back(step->opacity());
       }));
   ASSERT_FALSE(between.empty()) << "the logging page came in one frame";

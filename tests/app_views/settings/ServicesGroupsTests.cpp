@@ -250,10 +250,14 @@ TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesInAnd
   auto* editor = qobject_cast<QQuickItem*>(view.object(QStringLiteral("keyEditor")));
   ASSERT_TRUE(editor);
   EXPECT_FALSE(editor->isVisible());
+  // On a stepped clock: on the real one, a busy machine can draw a whole
+  // fade in one frame.
+  SteppedAnimationTime time;
   view.click(view.centre(QStringLiteral("addKey")));
   std::vector<double> between;
   ASSERT_TRUE(view.runUntil([&] { return editor->opacity() == 1; },
                             [&] {
+                              time.step(16);
                               if (editor->opacity() > 0 && editor->opacity() < 1) between.push_back(editor->opacity());
                             }));
   ASSERT_FALSE(between.empty()) << "the key editor came in one frame";
@@ -271,6 +275,7 @@ TEST(ServicesGroupsView, TheKeyRowsWordsSitOnWebStyleLinesAndTheEditorFadesInAnd
   std::vector<Frame> frames;
   ASSERT_TRUE(view.runUntil([&] { return !editor->isVisible(); },
                             [&] {
+                              time.step(16);
                               frames.push_back({editor->opacity(), row->height()});
                             }));
   const double closed = row->height();
