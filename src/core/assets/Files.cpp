@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <string_view>
 
 namespace korvessan {
 
@@ -16,8 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string temporaryPrefix(const fs::path& file) {
+  return "." + file.filename().string() + ".";
+}
+
+// The writer's process id in the name tells what a killed writer left from
+// a write under way.
 fs::path temporarySibling(const fs::path& file) {
-  return file.parent_path() / ("." + file.filename().string() + "." + newUpperUUID() + ".tmp");
+  return file.parent_path() / (temporaryPrefix(file) + std::to_string(::getpid()) + "-" + newUpperUUID() + ".tmp");
 }
 
 // Its holder's `PartialFile` removes the copy when this throws.
@@ -78,6 +87,25 @@ void AssetFiles::writeAtomically(const fs::path& file, const std::string& bytes)
   writeTemporary(partial.path(), bytes);
   if (::rename(partial.path().c_str(), file.c_str()) != 0) store::throwFileError("write", file, errno);
   partial.keep();
+}
+
+size_t AssetFiles::removeEndedWrites(const fs::path& file) {
+  const std::string prefix = temporaryPrefix(file);
+  size_t removed = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(".tmp"))
+      continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (ec != std::errc() || end == rest.data() || *end != '-' || pid <= 0) continue;
+    // A live writer's, or another user's whose process can't be asked.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool AssetFiles::writeNew(const fs::path& file, const std::string& bytes) {

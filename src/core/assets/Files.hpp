@@ -18,6 +18,11 @@ std::optional<std::string> read(const std::filesystem::path& file, size_t limit 
 // step. Throws "file_error" with the old file left as it was.
 void writeAtomically(const std::filesystem::path& file, const std::string& bytes);
 
+// Removes the hidden temporaries of `file` whose writing process has ended
+// (killed half way), leaving a write under way and another user's be; how
+// many went.
+size_t removeEndedWrites(const std::filesystem::path& file);
+
 // The same, but the rename refuses to replace an existing file: returns false
 // (and removes the temporary) when `file` exists.
 bool writeNew(const std::filesystem::path& file, const std::string& bytes);

@@ -1,12 +1,9 @@
 #include "media/sound/SoundModel.hpp"
 
-#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
-#include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
-#include "core/support/PartialFile.hpp"
 #include "core/support/Shortage.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/SoundIndexer.hpp"
@@ -15,20 +12,15 @@
 #include "media/sound/ClapTextEncoder.hpp"
 #include "media/studies/VideoStudying.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -384,57 +376,11 @@ std::string keptBytes(const std::string& key, const std::vector<float>& rows, si
   return out + digestOf(out);
 }
 
-// The kept file is written beside it under a hidden name that holds the
-// writing process's id, so that what a process killed half way left is
-// known for its own and removed by the next, while another program's write
-// under way is left be.
-std::string keptTemporaryPrefix(const fs::path& kept) {
-  return "." + kept.filename().string() + ".";
-}
-
-void writeKept(const fs::path& kept, const std::string& bytes) {
-  const fs::path temporary =
-      kept.parent_path() / (keptTemporaryPrefix(kept) + std::to_string(::getpid()) + "-" + newUpperUUID() + ".tmp");
-  PartialFile partial(temporary, PartialFile::evenWhileEnding);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) store::throwFileError("write", temporary, errno);
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      store::throwFileError("write", temporary, error);
-    }
-    done += size_t(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    store::throwFileError("write", temporary, error);
-  }
-  if (::close(fd) != 0) store::throwFileError("write", temporary, errno);
-  if (::rename(temporary.c_str(), kept.c_str()) != 0) store::throwFileError("write", kept, errno);
-  partial.keep();
-}
-
 void removeEndedWrites(const fs::path& kept) {
-  const std::string prefix = keptTemporaryPrefix(kept);
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kept.parent_path(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(".tmp"))
-      continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    pid_t pid = 0;
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (ec != std::errc() || end == rest.data() || *end != '-' || pid <= 0) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    if (::unlink(entry.path().c_str()) == 0)
-      KorvessanLog::info("Removed the sound labels\u2019 embeddings that an ended process left half-written beside " +
-                             kept.string() + ".",
-                         "sound");
-  }
+  if (AssetFiles::removeEndedWrites(kept) > 0)
+    KorvessanLog::info("Removed the sound labels\u2019 embeddings that an ended process left half-written beside " +
+                           kept.string() + ".",
+                       "sound");
 }
 
 // Said once a process for each file and reason: every look after would say it again.
@@ -735,7 +681,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
     // the file as it was, and two making it at once each move in the same.
     if (!key.empty()) try {
         fs::create_directories(kept.parent_path());
-        writeKept(kept, keptBytes(key, texts_, width_));
+        AssetFiles::writeAtomically(kept, keptBytes(key, texts_, width_));
       } catch (const std::exception& e) {
         sayOnce("The sound labels\u2019 embeddings couldn\u2019t be kept in " + kept.string() + " (" + e.what() +
                 "): each process makes them again.");
