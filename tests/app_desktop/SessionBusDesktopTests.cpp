@@ -115,6 +115,13 @@ void askAndSeeTheQuestion(const DesktopSession& desk) {
       << "the question never showed";
 }
 
+// The application on the bus at `address` in place of the session's own,
+// with whatever else its environment was given.
+void onBus(DesktopSession& desk, const std::string& address) {
+  desk.sessionBus = false;
+  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = address;
+}
+
 // Ctrl+Q ends the application, with status 0.
 void quitsOnCtrlQ(DesktopSession& desk) {
   desk.key("ctrl+q");
@@ -150,9 +157,8 @@ TEST(SessionBusDesktop, ABusThatTakesTheConnectionAndNeverAnswersHoldsNeitherThe
       address = "unix:path=" + link.string();
     }
     DesktopSession desk;
-    desk.sessionBus = false;
     desk.extraEnvironment = c.environment;
-    desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = address;
+    onBus(desk, address);
     ProjectStore::create(desk.film, "Night Ferry");
     desk.start();
     ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
@@ -200,8 +206,7 @@ TEST(SessionBusDesktop, ABusThatAnswersOneConnectionAndNotAnotherHoldsNeitherThe
     std::optional<FickleBus> fickle;
     if (c.from > 0) fickle.emplace(daemon.address(), c.from, c.way, c.onLoopback);
     DesktopSession desk;
-    desk.sessionBus = false;
-    desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = fickle ? fickle->address() : daemon.address();
+    onBus(desk, fickle ? fickle->address() : daemon.address());
     ProjectStore::create(desk.film, "Night Ferry");
     RuleMonitor rules(desk, daemon.address());
     desk.start();
@@ -223,8 +228,7 @@ TEST(SessionBusDesktop, ABusThatAnswersOneConnectionAndNotAnotherHoldsNeitherThe
 TEST(SessionBusDesktop, ABusStoppedOnceTheWindowShowsHoldsNeitherTheLaunchersCountNorTheKeys) {
   SessionBus daemon;
   DesktopSession desk;
-  desk.sessionBus = false;
-  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = daemon.address();
+  onBus(desk, daemon.address());
   ProjectStore::create(desk.film, "Night Ferry");
   desk.start();
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
@@ -251,8 +255,7 @@ TEST(SessionBusDesktop, ABusStoppedOnceTheWindowShowsHoldsNeitherTheLaunchersCou
 TEST(SessionBusDesktop, PlayingWhileTheBusIsStoppedKeepsThePictureGoingAndTheQuitShort) {
   SessionBus daemon;
   DesktopSession desk;
-  desk.sessionBus = false;
-  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = daemon.address();
+  onBus(desk, daemon.address());
   ChildLaunch how;
   how.program = SCREEN_SAVER_STAND_IN;
   how.arguments = {desk.saverLog.string()};
@@ -310,9 +313,8 @@ TEST(SessionBusDesktop, PlayingWhileTheBusIsStoppedKeepsThePictureGoingAndTheQui
 TEST(SessionBusDesktop, UnderGnomesThemeTheFootagePanelOpensWhileTheBusIsStopped) {
   SessionBus daemon;
   DesktopSession desk;
-  desk.sessionBus = false;
   desk.extraEnvironment = {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "dconf"}};
-  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = daemon.address();
+  onBus(desk, daemon.address());
   const fs::path take = desk.root / "harbour.mov";
   ASSERT_EQ(makeTestPattern(take, 4).termination.status, 0);
   filmOfOneTake(desk.film, take, 4).store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
@@ -340,8 +342,7 @@ TEST(SessionBusDesktop, ABusThatAnswersLateHoldsNotTheWindowAndTheCountGoesOutOn
   SessionBus daemon;
   HeldBus late(daemon.address());
   DesktopSession desk;
-  desk.sessionBus = false;
-  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = late.address();
+  onBus(desk, late.address());
   ProjectStore::create(desk.film, "Night Ferry");
   std::thread answering([&] {
     std::this_thread::sleep_for(1s);
@@ -369,8 +370,7 @@ TEST(SessionBusDesktop, ABusThatAnswersAfterTheStartIsNoSessionBusForTheRun) {
   SessionBus daemon;
   HeldBus late(daemon.address());
   DesktopSession desk;
-  desk.sessionBus = false;
-  desk.extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = late.address();
+  onBus(desk, late.address());
   ProjectStore::create(desk.film, "Night Ferry");
   desk.start();
   ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "filmWindow"); }, 90s))
