@@ -231,7 +231,11 @@ inline fs::path make(const Recording& r, const fs::path& to, const fs::path& scr
     std::ofstream(text) << r.source.substr(cells[0].size() + cells[1].size() + 2) << "\n";
     const fs::path piper = python / "bin/piper";
     needFile(piper, "piper-tts (scripts/python-requirements.txt)");
-    run({piper.string(), "-m", piperVoice(cells.at(1)).string(), "-f", raw.string()}, text);
+    // With its noise off, Piper says a line the same way every time, so a
+    // run hears the takes the last one heard.
+    run({piper.string(), "-m", piperVoice(cells.at(1)).string(), "--noise-scale", "0", "--noise-w-scale", "0", "-f",
+         raw.string()},
+        text);
   } else if (kind == "fluidsynth" || kind == "timgm6mb") {
     // The same tune drawn from either of two General MIDI sound fonts.
     const bool fluid = kind == "fluidsynth";

@@ -91,14 +91,13 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
     EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
     EXPECT_GE(m.share("music"), 0.9);
     EXPECT_GE(m.share("laughter"), 0.8);
-    // A recorded voice is speech in 95 % of its seconds cut to 4 kHz. (Piper
-    // draws each take afresh, so its voices' figures move from run to run.)
-    if (f.band == 2)
-      for (const auto& [voice, n] : m.voices)
-        if (voice.rfind("piper-voices/", 0) != 0 && voice != "espeak-ng") {
-          SCOPED_TRACE(voice);
-          EXPECT_GE(double(n.second), 0.95 * double(n.first));
-        }
+    // Every voice is speech in 95 % of its seconds cut to 4 kHz, and the
+    // synthetic voices at full band too.
+    for (const auto& [voice, n] : m.voices)
+      if (f.band == 2 || voice.rfind("piper-voices/", 0) == 0 || voice == "espeak-ng") {
+        SCOPED_TRACE(voice);
+        EXPECT_GE(double(n.second), 0.95 * double(n.first));
+      }
     if (f.band == 0) {
       EXPECT_GE(m.share("applause"), 0.8);
       EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
