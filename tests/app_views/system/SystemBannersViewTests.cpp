@@ -50,23 +50,36 @@ TEST(SystemBannersView, TheOfflineBannerComesDownAndFadesInThenGoesBackUp) {
   auto presence = [&]() -> QQuickItem* { return row() ? row()->parentItem() : nullptr; };
   auto standing = [&] { return presence()->mapToItem(slot, QPointF(0, 0)).y(); };
 
+  // The motion is read on a clock the case steps itself, 16 ms a frame: a
+  // busy machine can draw a whole settle in one frame of the real clock.
+  SteppedAnimationTime time;
+  auto frame = [&] {
+    time.step(16);
+    view.run();
+  };
   for (const bool going : {false, true}) {
     SCOPED_TRACE(going ? "going" : "coming");
     film->layers().setOffline(!going);
-    // Read inside the change, at its first frame between the two places.
-    ASSERT_TRUE(view.runUntil([&] { return row() && slot->height() > 0 && slot->height() < 36; }))
-        << "the banner moved in one frame";
+    view.run();
+    time.step(0);
+    frame();
+    frame();
+    // Read inside the change, at a frame between the two places.
+    ASSERT_TRUE(row());
+    EXPECT_GT(slot->height(), 0);
+    EXPECT_LT(slot->height(), 36) << "the banner moved in one frame";
     const double opacity = presence()->opacity(), y = standing();
     EXPECT_GT(opacity, 0);
     EXPECT_LT(opacity, 1);
     EXPECT_LT(y, 0) << "it stands above its place, coming from the top edge";
     EXPECT_GT(y, -36);
+    for (int i = 0; i < 60; ++i) frame();
     if (!going) {
-      ASSERT_TRUE(view.runUntil([&] { return slot->height() == 36; }));
+      EXPECT_EQ(slot->height(), 36);
       EXPECT_DOUBLE_EQ(presence()->opacity(), 1);
       EXPECT_DOUBLE_EQ(standing(), 0);
     } else {
-      ASSERT_TRUE(view.runUntil([&] { return view.object("offlineBanner") == nullptr; }));
+      EXPECT_EQ(view.object("offlineBanner"), nullptr);
       EXPECT_EQ(slot->height(), 0);
       EXPECT_FALSE(slot->isVisible());
     }
