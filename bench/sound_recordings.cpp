@@ -9,6 +9,10 @@
 // per-take look hears a take with its stored transcript.
 // KORVESSAN_SOUND_LIKELIEST=<kind> prints every second of the recordings of
 // that kind with its likeliest labels and the share each kind is given.
+// KORVESSAN_SOUND_LOGITS=<file> writes every sounding second of every band
+// to the file, one row each: the band, recording, labelled kind, second,
+// kind heard, the reach of its window and each label's logit before any
+// calibration, for fitting the calibrations.
 
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundModel.hpp"
@@ -22,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -94,6 +99,42 @@ void printLikeliest(const Take& take, const std::vector<SoundIndexer::Window>& w
   }
 }
 
+// Each sounding second of a take as the model hears it (its window with
+// the context either side), with what the program named it.
+void writeLogits(std::ofstream& out, const Band& band, const Take& take,
+                 const std::vector<SoundIndexer::Window>& windows, const std::vector<Recording>& all) {
+  const std::shared_ptr<const SoundModel> model = SoundModel::shared(false);
+  if (!model) throw KorvessanError("sound_model_unreadable", "The sound model isn't there.");
+  const std::vector<float> sound = samplesOf(take.file);
+  const std::vector<float> level = SoundIndexer::loudness(take.file);
+  const size_t second = size_t(SoundModel::rate), context = size_t(SoundModel::context * SoundModel::rate);
+  std::vector<std::span<const float>> clips;
+  std::vector<std::string> rows;
+  auto flush = [&] {
+    const std::vector<std::vector<float>> logits = model->logits(clips);
+    for (size_t i = 0; i < clips.size(); ++i) {
+      std::string row = fmt::format("{}\t{:.0f}", rows[i], SoundModel::reach(clips[i]));
+      for (float v : logits[i]) row += fmt::format("\t{:.4f}", v);
+      out << row << "\n";
+    }
+    clips.clear();
+    rows.clear();
+  };
+  for (const Part& part : take.parts) {
+    const Recording& r = all[part.recording];
+    for (size_t s = part.first; s < part.first + part.seconds && s < windows.size(); ++s) {
+      if (s < level.size() && level[s] < SoundIndexer::Thresholds::quiet) continue;
+      const size_t from = s * second > context ? s * second - context : 0;
+      const size_t to = std::min(sound.size(), (s + 1) * second + context);
+      clips.emplace_back(sound.data() + from, to - from);
+      rows.push_back(fmt::format("{}\t{}\t{}\t{}\t{}", band.name, r.source, kindName(r.kind), s - part.first,
+                                 kindName(SoundIndexer::kind(windows[s].label))));
+      if (clips.size() == 16) flush();
+    }
+  }
+  if (!clips.empty()) flush();
+}
+
 void BM_HeldOutRecordings(benchmark::State& state) {
   ::unsetenv("KORVESSAN_SOUND_MODEL");
   const char* half = std::getenv("KORVESSAN_SOUND_HALF");
@@ -104,6 +145,14 @@ void BM_HeldOutRecordings(benchmark::State& state) {
     const bool withWords = std::getenv("KORVESSAN_SOUND_WORDS") != nullptr;
     const char* top = std::getenv("KORVESSAN_SOUND_LIKELIEST");
     if (withWords) LocalTranscriber::installModel("en-US");
+    std::ofstream logits;
+    if (const char* to = std::getenv("KORVESSAN_SOUND_LOGITS")) {
+      logits.open(to);
+      if (!logits) throw KorvessanError("test_media_missing", std::string(to) + " can't be written.");
+      logits << "band\trecording\tkind\tsecond\theard\treach";
+      for (const SoundModel::Label& l : SoundModel::labels()) logits << "\t" << l.id;
+      logits << "\n";
+    }
     const std::vector<Recording> all = manifest(KORVESSAN_SOURCE_DIR);
     std::vector<size_t> chosen;
     for (const Recording& r : all)
@@ -118,6 +167,7 @@ void BM_HeldOutRecordings(benchmark::State& state) {
               SoundIndexer::classify(t.file, {}, withWords ? saidIn(t, folder) : std::vector<SoundIndexer::Said>{});
           measure(t, windows, all, m);
           if (top) printLikeliest(t, windows, all, top);
+          if (logits.is_open()) writeLogits(logits, bands()[b], t, windows, all);
         }
         state.counters[std::string("right ") + bands()[b].name] =
             double(m.right) / double(std::max<size_t>(1, m.seconds));

@@ -10,8 +10,10 @@
 #include "media/neural/ModelFolder.hpp"
 #include "media/sound/ClapAudioEncoder.hpp"
 #include "media/sound/ClapTextEncoder.hpp"
+#include "media/sound/FFTWPlanLock.hpp"
 #include "media/studies/VideoStudying.hpp"
 
+#include <fftw3.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -726,8 +728,8 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
 
 SoundModel::~SoundModel() = default;
 
-std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::span<const float>>& clips,
-                                                        std::stop_token stop) const {
+std::vector<std::vector<float>> SoundModel::embedded(const std::vector<std::span<const float>>& clips,
+                                                     std::stop_token stop) const {
   // A clip shorter than the model's ten seconds is heard followed by
   // silence: repeated, a lone word or bang becomes a rhythm (a bark, a
   // steel pan).
@@ -742,27 +744,87 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
   // One batch uses every core: batches of takes heard at once wait their turn.
   // A cancelled look waits for no other look's batch.
   static std::timed_mutex encoding;
-  std::vector<std::vector<float>> embedded;
-  {
-    std::unique_lock lock(encoding, std::defer_lock);
-    while (!lock.try_lock_for(std::chrono::milliseconds(50)))
-      if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
-    embedded = audio_->embed(heard, stop);
-  }
-  const size_t n = labels().size(), t = textLabel_.size();
-  std::vector<std::vector<float>> out;
-  out.reserve(embedded.size());
-  std::vector<double> logit(n), p(n);
-  for (const std::vector<float>& a : embedded) {
+  std::unique_lock lock(encoding, std::defer_lock);
+  while (!lock.try_lock_for(std::chrono::milliseconds(50)))
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The sound work was cancelled.");
+  std::vector<std::vector<float>> out = audio_->embed(heard, stop);
+  for (const std::vector<float>& a : out)
     if (a.size() != width_) throw soundUnreadable("its audio and text embeddings differ in size");
-    std::fill(logit.begin(), logit.end(), -1e30);
-    for (size_t i = 0; i < t; ++i) {
-      double s = 0;
-      const float* e = &texts_[i * width_];
-      for (size_t c = 0; c < width_; ++c) s += double(a[c]) * e[c];
-      const size_t l = textLabel_[i];
-      logit[l] = std::max(logit[l], scale_ * s + bias_[l]);
+  return out;
+}
+
+void SoundModel::similarities(const std::vector<float>& a, std::vector<double>& logit) const {
+  const size_t t = textLabel_.size();
+  logit.assign(labels().size(), -1e30);
+  for (size_t i = 0; i < t; ++i) {
+    double s = 0;
+    const float* e = &texts_[i * width_];
+    for (size_t c = 0; c < width_; ++c) s += double(a[c]) * e[c];
+    const size_t l = textLabel_[i];
+    logit[l] = std::max(logit[l], scale_ * s);
+  }
+}
+
+std::vector<std::vector<float>> SoundModel::logits(const std::vector<std::span<const float>>& clips,
+                                                   std::stop_token stop) const {
+  std::vector<std::vector<float>> out;
+  std::vector<double> logit;
+  for (const std::vector<float>& a : embedded(clips, stop)) {
+    similarities(a, logit);
+    out.emplace_back(logit.begin(), logit.end());
+  }
+  return out;
+}
+
+double SoundModel::reach(std::span<const float> clip) {
+  // The power of each 500 Hz band, over frames of the clip; the reach is
+  // the top of the highest band within 70 dB of the strongest. A low-pass
+  // filter's slope or a low sampling rate's edge both end it, where a share
+  // of the energy would follow how much of the sound is bass.
+  constexpr size_t size = 2048, hop = size / 2, bins = size / 2 + 1;
+  constexpr double band = 500, below = 1e-7;
+  static const fftw_plan plan = [] {
+    std::lock_guard guard(fftwPlanLock());
+    double* in = fftw_alloc_real(size);
+    fftw_complex* out = fftw_alloc_complex(bins);
+    fftw_plan made = fftw_plan_dft_r2c_1d(int(size), in, out, FFTW_ESTIMATE);
+    fftw_free(in);
+    fftw_free(out);
+    return made;
+  }();
+  std::unique_ptr<double, decltype(&fftw_free)> frame(fftw_alloc_real(size), &fftw_free);
+  std::unique_ptr<fftw_complex, decltype(&fftw_free)> spectrum(fftw_alloc_complex(bins), &fftw_free);
+  const size_t bands = size_t(std::ceil(rate / 2.0 / band));
+  std::vector<double> power(bands, 0.0);
+  for (size_t from = 0; from == 0 || from + size <= clip.size(); from += hop) {
+    for (size_t k = 0; k < size; ++k) {
+      const double window = 0.5 - 0.5 * std::cos(2 * M_PI * double(k) / double(size));
+      frame.get()[k] = from + k < clip.size() ? window * clip[from + k] : 0.0;
     }
+    fftw_execute_dft_r2c(plan, frame.get(), spectrum.get());
+    for (size_t b = 1; b < bins; ++b) {
+      const double* z = spectrum.get()[b];
+      power[std::min(bands - 1, size_t(double(b) * rate / double(size) / band))] += z[0] * z[0] + z[1] * z[1];
+    }
+  }
+  const double strongest = *std::max_element(power.begin(), power.end());
+  if (strongest <= 0) return 0;
+  size_t top = 0;
+  for (size_t b = 0; b < bands; ++b)
+    if (power[b] >= strongest * below) top = b + 1;
+  return double(top) * band;
+}
+
+std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::span<const float>>& clips,
+                                                        std::stop_token stop) const {
+  const std::vector<std::vector<float>> embeddings = embedded(clips, stop);
+  const size_t n = labels().size();
+  std::vector<std::vector<float>> out;
+  out.reserve(embeddings.size());
+  std::vector<double> logit(n), p(n);
+  for (const std::vector<float>& a : embeddings) {
+    similarities(a, logit);
+    for (size_t l = 0; l < n; ++l) logit[l] += bias_[l];
     // The labels share the window out between them; a kind is heard as
     // much as all its labels together, and a sound an instrument makes too
     // goes to music and to its own kind as the rest of the second does.

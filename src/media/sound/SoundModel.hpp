@@ -60,6 +60,15 @@ public:
   // Throws "cancelled".
   std::vector<std::vector<float>> confidences(const std::vector<std::span<const float>>& clips,
                                               std::stop_token stop = {}) const;
+  // How close each clip lies to every label's texts, in the model's logit
+  // units, before the calibration: what a calibration is fitted on.
+  std::vector<std::vector<float>> logits(const std::vector<std::span<const float>>& clips,
+                                         std::stop_token stop = {}) const;
+  // How high a clip's sound reaches, in Hz: the top of its highest 500 Hz
+  // band within 70 dB of its strongest. It follows the cutoff of a sound
+  // low-passed or sampled low (cut to 4 kHz, 5–9 kHz; sampled at 8 kHz,
+  // about 5 kHz), and is above 16 kHz for most full-band sound.
+  static double reach(std::span<const float> clip);
 
   // The model of the process, loaded once and shared: the folder that
   // KORVESSAN_SOUND_MODEL names, else the hub cache's copy, fetched first
@@ -90,6 +99,11 @@ public:
   size_t width() const { return width_; }
 
 private:
+  std::vector<std::vector<float>> embedded(const std::vector<std::span<const float>>& clips,
+                                           std::stop_token stop) const;
+  // The label logits of one embedding, before calibration.
+  void similarities(const std::vector<float>& embedding, std::vector<double>& logit) const;
+
   SafeTensors weights_;
   std::unique_ptr<ClapAudioEncoder> audio_;
   static constexpr size_t kinds = 7;  // the sound kinds; a label of group `kinds` names none

@@ -213,6 +213,54 @@ TEST_F(SoundRecordingsHeard, AnEffectAloneIsAnEffectAndIsFoundOnTheCutWhereItSta
   }
 }
 
+// How high a sound reaches, measured on real recordings as a director would
+// bring them: a drum break at full band, cut to 8 and to 4 kHz the way the
+// labelled takes are, and sampled at 16 kHz; a voice recorded at 8 kHz, the
+// same cut to 4 kHz, and a crowd recorded at 11 kHz. The reach follows the
+// band each was cut or sampled to, whatever is loud in it.
+TEST(SoundModelReach, ASoundsReachIsTheBandItWasCutOrSampledTo) {
+  TestFolder folder;
+  const fs::path drums = "/usr/share/sonic-pi/samples/loop_amen_full.flac";
+  const fs::path voice = "/usr/share/ktuberling/sounds/es/bigote.wav";
+  const fs::path crowd = "/usr/share/games/lincity-ng/sounds/SportsCroud1.wav";
+  needFile(drums, "sonic-pi-samples");
+  needFile(voice, "ktuberling-data");
+  needFile(crowd, "lincity-ng-data");
+  const std::string at4 = "lowpass=f=4000,lowpass=f=4000,lowpass=f=4000";
+  const std::string at8 = "lowpass=f=8000,lowpass=f=8000,lowpass=f=8000";
+  const struct {
+    const char* name;
+    fs::path from;
+    std::string filter;
+    double lowest, highest;  // Hz
+  } cases[] = {
+      {"drums", drums, "anull", 16000, 24000},
+      {"drums cut to 8 kHz", drums, at8, 8500, 15500},
+      {"drums cut to 4 kHz", drums, at4, 4000, 10000},
+      {"drums sampled at 16 kHz", drums, "aresample=16000,aresample=48000", 7500, 10500},
+      {"a voice sampled at 8 kHz", voice, "anull", 3500, 6000},
+      {"the voice cut to 4 kHz", voice, at4, 3500, 6000},
+      {"a crowd sampled at 11 kHz", crowd, "anull", 4500, 7000},
+  };
+  std::map<std::string, double> reached;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / (std::to_string(reached.size()) + ".wav");
+    testing::ffmpeg({"-i", c.from.string(), "-t", "3", "-ac", "1", "-af", c.filter, "-ar", "48000", "-c:a", "pcm_f32le",
+                     file.string()});
+    const std::vector<float> sound = recordings::samplesOf(file);
+    ASSERT_GT(sound.size(), size_t(SoundModel::rate / 4));
+    const double reach = SoundModel::reach(sound);
+    SCOPED_TRACE(fmt::format("reach {} Hz", reach));
+    EXPECT_GE(reach, c.lowest);
+    EXPECT_LE(reach, c.highest);
+    reached[c.name] = reach;
+  }
+  EXPECT_GT(reached["drums cut to 8 kHz"], reached["drums cut to 4 kHz"]);
+  // A clip of nothing reaches nowhere.
+  EXPECT_EQ(SoundModel::reach(std::vector<float>(SoundModel::rate, 0.f)), 0);
+}
+
 // Every identifier the kinds, the instruments and the effects are named by
 // is a label the model can name.
 TEST(SoundModelLabels, EveryIdentifierTheKindsInstrumentsAndEffectsNameIsALabel) {
