@@ -5,7 +5,9 @@
 // an alert over the settings window, answered by its keys there: Escape
 // (Cancel) keeps the keys and Return ("Restore Defaults") empties the
 // stored table. From the keyboard alone, a key recorded leaves the keyboard
-// on its row, and Tab keeps each key it reaches in the list's sight.
+// on its row, and Tab keeps each key it reaches in the list's sight, until
+// the wheel takes the list away from it: the keyboard coming back from the
+// film's window leaves the list there.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -14,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -213,6 +218,105 @@ TEST(ShortcutsDesktop, TabThroughTheKeysKeepsTheKeyboardInSight) {
   }
   EXPECT_EQ(last, "shortcutKeys-revert") << "Tab never reached the last key";
   EXPECT_GT(keys, 10);
+}
+
+// The keys in the list's sight from its top, each with its height in the window.
+std::vector<std::pair<std::string, double>> keysShown(const JSONValue& tree) {
+  std::vector<std::pair<std::string, double>> shown;
+  const JSONValue* list = named(tree, "shortcutsList");
+  if (!list) return shown;
+  const double top = list->value("y", 0.0), bottom = top + list->value("height", 0.0);
+  (void)findItem(tree, [&](const JSONValue& n) {
+    const std::string name = n.value("objectName", "");
+    const double y = n.value("y", 0.0);
+    if (name.rfind("shortcutKeys-", 0) == 0 && y >= top && y + n.value("height", 0.0) <= bottom)
+      shown.emplace_back(name, y);
+    return false;
+  });
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return shown;
+}
+
+// Tabbed down the list, then scrolled back up with the wheel, away from the
+// key that holds the keyboard: the main window taking the keyboard and the
+// settings window taking it back to that key leave the list where the
+// reader put it.
+TEST(ShortcutsDesktop, TheListStaysWhereTheReaderScrolledItWhenTheKeyboardComesBackFromTheFilmsWindow) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  std::optional<JSONValue> tree;
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+  const std::string first = keysShown(*tree).empty() ? "" : keysShown(*tree).front().first;
+  ASSERT_FALSE(first.empty());
+  // Down until the list's first key has gone above its sight.
+  std::string held;
+  for (int tab = 0; tab < 40; ++tab) {
+    desk.keyTo(settings, "Tab");
+    waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          return tree && !keyboardAt(*tree).empty() && keyboardAt(*tree) != held;
+        },
+        5s);
+    if (!tree) continue;
+    held = keyboardAt(*tree);
+    if (held.rfind("shortcutKeys-", 0) == 0 && !keysShown(*tree).empty() && keysShown(*tree).front().first != first)
+      break;
+  }
+  ASSERT_TRUE(tree && !keysShown(*tree).empty() && keysShown(*tree).front().first != first)
+      << "Tab never took the list down";
+  const JSONValue* list = named(*tree, "shortcutsList");
+  ASSERT_TRUE(list);
+  const auto [x, y] = centre(*list);
+  // Back to the top, the key with the keyboard out of sight below.
+  std::vector<std::pair<std::string, double>> before;
+  for (int turn = 0; turn < 30; ++turn) {
+    ChildRun wheel =
+        desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(x), std::to_string(y), "click", "4"});
+    ASSERT_EQ(wheel.termination.status, 0) << wheel.errors;
+    tree = desk.windowItems("Shortcuts");
+    if (tree && !keysShown(*tree).empty() && keysShown(*tree).front().first == first) break;
+  }
+  // The list glides on after a turn: it stands once two trees agree.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        if (!tree) return false;
+        const auto now = keysShown(*tree);
+        const bool still = !now.empty() && now == before;
+        before = now;
+        return still;
+      },
+      20s));
+  ASSERT_EQ(before.front().first, first) << "the wheel never took the list back to its top";
+  ASSERT_TRUE(std::none_of(before.begin(), before.end(), [&](const auto& k) { return k.first == held; }))
+      << held << " is still in sight";
+
+  ASSERT_TRUE(desk.focusOn(desk.window));
+  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && keyboardAt(*tree).empty(); }, 20s))
+      << "the settings window kept the keyboard";
+  ASSERT_TRUE(desk.focusOn(settings));
+  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && keyboardAt(*tree) == held; }, 20s))
+      << "the keyboard never came back";
+  std::vector<std::pair<std::string, double>> after;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        if (!tree) return false;
+        const auto now = keysShown(*tree);
+        const bool still = !now.empty() && now == after;
+        after = now;
+        return still;
+      },
+      20s));
+  EXPECT_EQ(after, before) << "the list went back to " << held;
 }
 
 // The stored overrides, as the interface file has them; nothing when none.

@@ -190,5 +190,72 @@ Item {
   EXPECT_DOUBLE_EQ(y(), 350);
 }
 
+// A field near the end of its content, under rows that settle.
+const char* fieldNearTheEnd = R"qml(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: root
+    property real above: 200
+    KitScrollView {
+        id: scroll
+        objectName: "scroll"
+        width: 200
+        height: 100
+        contentWidth: width
+        contentHeight: rows.height
+        Column {
+            id: rows
+            width: 200
+            Rectangle { width: 200; height: root.above; color: "gray" }
+            Rectangle { objectName: "field"; width: 200; height: 24; activeFocusOnTab: true }
+            Rectangle { width: 200; height: 10; color: "gray" }
+        }
+    }
+    FocusInView { flickable: scroll }
+}
+)qml";
+
+// Rows above that shrink put the view back inside its content on its own,
+// and it still keeps the field in sight as they grow again; the window
+// giving the keyboard up and taking it back to the same field leaves the
+// view where the one who reads scrolled it.
+TEST(KitScrollView, TheFieldIsFollowedThroughTheViewsOwnMovesAndLeftWhereTheReaderPutIt) {
+  KitView view(fieldNearTheEnd, QSize(400, 300));
+  ASSERT_TRUE(view.root());
+  auto* scroll = qobject_cast<QQuickItem*>(view.object("scroll"));
+  auto* field = qobject_cast<QQuickItem*>(view.object("field"));
+  ASSERT_TRUE(scroll && field);
+  const auto shown = [&] { return field->mapRectToItem(scroll, QRectF(0, 0, field->width(), field->height())); };
+  const auto inSight = [&] { return shown().top() >= 0 && shown().bottom() <= scroll->height(); };
+  const auto y = [&] { return scroll->property("contentY").toDouble(); };
+  const auto change = [&](double above) {
+    view.set("above", above);
+    (void)view.window().grabWindow();
+  };
+  field->forceActiveFocus(Qt::TabFocusReason);
+  view.run();
+  ASSERT_TRUE(inSight());
+  const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+  ASSERT_DOUBLE_EQ(y(), end) << "the field wasn't shown at the view's end";
+  change(150);
+  ASSERT_LT(y(), end) << "the view wasn't moved back inside its shorter content";
+  change(300);
+  EXPECT_TRUE(inSight()) << "the field is at " << shown().top() << " of a view " << scroll->height() << " high";
+
+  scroll->setProperty("contentY", 0);
+  view.run();
+  QQuickWindow other;
+  other.resize(100, 100);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(view.runUntil([&] { return QGuiApplication::focusWindow() == &other; }));
+  ASSERT_FALSE(field->hasActiveFocus());
+  view.window().requestActivate();
+  ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); }));
+  view.run();
+  EXPECT_DOUBLE_EQ(y(), 0) << "the view went back to the field";
+}
+
 }  // namespace
 }  // namespace korvessan::kit_scroll_view

@@ -104,7 +104,7 @@ Item {
     }
     function settled(view) {
         const item = following;
-        if (!item || !item.activeFocus || !holds(view, item))
+        if (!item || !hasKeyboard(item) || !holds(view, item))
             return stopFollowing();
         if (view.height <= 0 || item.height + 2 * margin > view.height)
             return;
@@ -115,8 +115,18 @@ Item {
         delegate: Connections {
             required property var modelData
             target: modelData
-            function onContentHeightChanged() { follow.settled(modelData); }
-            function onContentYChanged() { if (!follow.placing) follow.stopFollowing(); }
+            // Content that shrinks moves a view standing near its end back
+            // inside it before the new height is told: that move is the
+            // view's own, not the reader's.
+            property real heightSeen: modelData.contentHeight
+            function onContentHeightChanged() {
+                heightSeen = modelData.contentHeight;
+                follow.settled(modelData);
+            }
+            function onContentYChanged() {
+                if (!follow.placing && modelData.contentHeight === heightSeen)
+                    follow.stopFollowing();
+            }
         }
     }
     function stopWaiting() {
@@ -134,7 +144,7 @@ Item {
         const view = waitingView, item = waitingField;
         if (!view || view.height <= 0 || view.width <= 0)
             return;
-        if (!item || !item.activeFocus || !holds(view, item))
+        if (!item || !hasKeyboard(item) || !holds(view, item))
             return stopWaiting();
         placing = true;
         view.contentX = waitingFrom.x;
@@ -142,12 +152,30 @@ Item {
         placing = false;
         place(view, item);
     }
+    // Another window taking the keyboard gives it back to the same field:
+    // the keyboard has not moved, and the view stays where the one who
+    // reads left it.
+    property Item focused: null
+    property Item away: null
+    function hasKeyboard(item) {
+        return item.activeFocus || item === away;
+    }
     Connections {
         target: follow.Window.window
         function onActiveFocusItemChanged() {
+            const item = follow.Window.activeFocusItem;
+            if (!item && !follow.Window.active) {
+                follow.away = follow.focused;
+                return;
+            }
+            const back = item && item === follow.away;
+            follow.away = null;
+            if (back)
+                return;
+            follow.focused = item;
             follow.stopWaiting();
             follow.stopFollowing();
-            follow.reveal(follow.Window.activeFocusItem);
+            follow.reveal(item);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -29,28 +30,42 @@ fs::path temporarySibling(const fs::path& file) {
   return file.parent_path() / (temporaryPrefix(file) + std::to_string(::getpid()) + "-" + newUpperUUID() + ".tmp");
 }
 
-// Its holder's `PartialFile` removes the copy when this throws.
-void writeTemporary(const fs::path& temporary, const std::string& bytes) {
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) store::throwFileError("write", temporary, errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
+// The temporary, written whole and still open: its writer holds it locked
+// until it is moved in, so that a process that can't ask the writer's
+// process id (on another computer sharing the folder, or in another
+// process-id space) knows the write is under way. Its holder's
+// `PartialFile` removes the copy when this throws.
+class WrittenTemporary {
+public:
+  WrittenTemporary(const fs::path& temporary, const std::string& bytes) {
+    fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) store::throwFileError("write", temporary, errno);
+    // A folder whose files can't be locked is written all the same.
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    const auto failed = [&] {
+      const int err = errno;
+      ::close(fd_);
       store::throwFileError("write", temporary, err);
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed();
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
+    if (::fsync(fd_) != 0) failed();
   }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    store::throwFileError("write", temporary, err);
+  // After the move: the bytes are on the disk since the fsync.
+  ~WrittenTemporary() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  if (::close(fd) != 0) store::throwFileError("write", temporary, errno);
-}
+  WrittenTemporary(const WrittenTemporary&) = delete;
+  WrittenTemporary& operator=(const WrittenTemporary&) = delete;
+
+private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -84,7 +99,7 @@ std::optional<std::string> AssetFiles::read(const fs::path& file, size_t limit) 
 // ending cut off half way is removed.
 void AssetFiles::writeAtomically(const fs::path& file, const std::string& bytes) {
   PartialFile partial(temporarySibling(file), PartialFile::evenWhileEnding);
-  writeTemporary(partial.path(), bytes);
+  const WrittenTemporary written(partial.path(), bytes);
   if (::rename(partial.path().c_str(), file.c_str()) != 0) store::throwFileError("write", file, errno);
   partial.keep();
 }
@@ -101,16 +116,21 @@ size_t AssetFiles::removeEndedWrites(const fs::path& file) {
     pid_t pid = 0;
     const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
     if (ec != std::errc() || end == rest.data() || *end != '-' || pid <= 0) continue;
+    // One its writer holds, wherever the writer runs; or one another user
+    // keeps from being read.
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     // A live writer's, or another user's whose process can't be asked.
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    if (::unlink(entry.path().c_str()) == 0) ++removed;
+    if (!held && ::kill(pid, 0) != 0 && errno == ESRCH && ::unlink(entry.path().c_str()) == 0) ++removed;
+    ::close(fd);
   }
   return removed;
 }
 
 bool AssetFiles::writeNew(const fs::path& file, const std::string& bytes) {
   PartialFile partial(temporarySibling(file), PartialFile::evenWhileEnding);
-  writeTemporary(partial.path(), bytes);
+  const WrittenTemporary written(partial.path(), bytes);
   if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return false;
     store::throwFileError("write", file, errno);

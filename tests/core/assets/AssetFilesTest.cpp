@@ -1,0 +1,200 @@
+// The film assets' atomic write seen from a process that can't see its
+// writer (on another computer sharing the folder, or in another process-id
+// space): a write under way is left to finish, and what a killed writer left
+// is removed.
+#include "core/assets/Files.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+namespace asset_files {
+namespace {
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string contentsOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each call of the rename family waits for the listener's word; the
+// listener's descriptor is sent on `to`.
+bool holdRenames(int to) {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_rename
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
+#else
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 3, 0),
+#endif
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  const int listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+  if (listener < 0) return false;
+  char one = 'l';
+  iovec part{&one, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = room;
+  message.msg_controllen = sizeof room;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &listener, sizeof listener);
+  return ::sendmsg(to, &message, 0) == 1;
+}
+
+int listenerFrom(int from) {
+  char one = 0;
+  iovec part{&one, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = room;
+  message.msg_controllen = sizeof room;
+  if (::recvmsg(from, &message, 0) != 1) return -1;
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (!header || header->cmsg_type != SCM_RIGHTS) return -1;
+  int listener = -1;
+  std::memcpy(&listener, CMSG_DATA(header), sizeof listener);
+  return listener;
+}
+
+// How many temporaries of `file` a process in a process-id space of its own
+// removes: none of this one's processes is there to be asked.
+int removedFromElsewhere(const fs::path& file) {
+  const pid_t outer = ::fork();
+  if (outer < 0) return -1;
+  if (outer == 0) {
+    if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) ::_exit(200);
+    const pid_t inner = ::fork();
+    if (inner < 0) ::_exit(201);
+    if (inner == 0) ::_exit(int(std::min<size_t>(AssetFiles::removeEndedWrites(file), 100)));
+    int status = 0;
+    if (::waitpid(inner, &status, 0) != inner || !WIFEXITED(status)) ::_exit(202);
+    ::_exit(WEXITSTATUS(status));
+  }
+  int status = 0;
+  if (::waitpid(outer, &status, 0) != outer || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) > 100 ? -WEXITSTATUS(status) : WEXITSTATUS(status);
+}
+
+// A process writing `file` with the film assets' atomic write, held where
+// it is about to move its temporary in.
+struct HeldWriter {
+  explicit HeldWriter(const fs::path& file) {
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(channel[0]);
+      if (!holdRenames(channel[1])) ::_exit(2);
+      try {
+        AssetFiles::writeAtomically(file, "the whole new file");
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(channel[1]);
+    if (pid > 0) listener = listenerFrom(channel[0]);
+    ::close(channel[0]);
+    if (listener >= 0 && ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &asked) == 0) held = true;
+  }
+  // Let go, the writer's rename fails; a writer still there is ended.
+  ~HeldWriter() {
+    if (listener >= 0) ::close(listener);
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  HeldWriter(const HeldWriter&) = delete;
+  HeldWriter& operator=(const HeldWriter&) = delete;
+  // How the writer's process ended.
+  int status(bool killed) {
+    if (killed) ::kill(pid, SIGKILL);
+    seccomp_notif_resp answer{};
+    answer.id = asked.id;
+    answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    if (!killed && ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer) != 0) return -1;
+    int ended = 0;
+    if (::waitpid(pid, &ended, 0) != pid) return -1;
+    pid = -1;
+    return ended;
+  }
+  pid_t pid = -1;
+  int listener = -1;
+  seccomp_notif asked{};
+  bool held = false;
+};
+
+TEST(AssetFiles, AWriteUnderWayIsLeftToFinishByAProcessThatCantSeeItsWriter) {
+  const struct Case {
+    const char* what;
+    bool killed;
+  } cases[] = {{"under way", false}, {"killed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const fs::path file = folder / "kept.labels";
+    std::ofstream(file) << "what was there";
+    HeldWriter writer(file);
+    ASSERT_TRUE(writer.held) << std::strerror(errno);
+    // Its temporary, written whole, beside the file.
+    ASSERT_EQ(namesIn(folder.path()).size(), 2u);
+    if (c.killed) {
+      const int ended = writer.status(true);
+      ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << ended;
+      EXPECT_EQ(removedFromElsewhere(file), 1);
+      EXPECT_EQ(contentsOf(file), "what was there");
+    } else {
+      EXPECT_EQ(removedFromElsewhere(file), 0);
+      const int ended = writer.status(false);
+      EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "the write failed: " << ended;
+      EXPECT_EQ(contentsOf(file), "the whole new file");
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
+  }
+}
+
+}  // namespace
+}  // namespace asset_files
