@@ -283,13 +283,22 @@ void linkInSnapshot(const fs::path& folder, const std::string& commit, const std
   std::error_code ec;
   const fs::path snap = folder / "snapshots" / commit;
   fs::create_directories((snap / file).parent_path(), ec);
-  fs::remove(snap / file, ec);
   // From a file in a subfolder of the snapshot, one step up more for each.
   fs::path blob = "../..";
   for (char c : file)
     if (c == '/') blob /= "..";
-  fs::create_symlink(blob / "blobs" / tag, snap / file, ec);
-  if (ec) throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+  const fs::path target = blob / "blobs" / tag;
+  // A link in place is left as it is, and another is moved over it whole:
+  // a model loaded from the snapshot meanwhile never finds its file gone.
+  if (fs::read_symlink(snap / file, ec) == target && !ec) return;
+  const fs::path beside = (snap / file).parent_path() / ("." + (snap / file).filename().string() + "." + newID("link"));
+  fs::create_symlink(target, beside, ec);
+  if (!ec) fs::rename(beside, snap / file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(beside, ignored);
+    throw KorvessanError("download_failed", fmt::format("The download stopped. {}.", ec.message()));
+  }
 }
 
 // A file name of the repository that stays inside its snapshot: relative,

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -183,6 +186,40 @@ TEST(HubCache, ASecondDownloadWaitsForTheFirstAndTakesItsFile) {
   EXPECT_EQ(*first, *second);
   EXPECT_TRUE(readAll(*second / "model.bin") == body);
   EXPECT_EQ(hub.bytesSent(), int64_t(body.size()));
+}
+
+// A model's file already in place stays readable while another fetch of the
+// model, for files still missing, links the files of the snapshot again: a
+// look that loaded the model first never finds one of its files gone.
+TEST(HubCache, AFileInPlaceStaysReadableWhileAnotherFetchLinksTheSnapshotAgain) {
+  testing::HubStandIn hub({{"org/pair", {{"model.bin", std::string(1000, 'm')}, {"vocab.txt", "words"}}}});
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  ScopedEnv endpoint("HF_ENDPOINT", hub.endpoint());
+  const fs::path snapshot = HubCache::fetch("org/pair", {"model.bin"});
+  std::atomic<bool> fetching = true;
+  std::atomic<int> opened = 0, missed = 0;
+  std::thread reader([&] {
+    const std::string file = (snapshot / "model.bin").string();
+    while (fetching) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        ++missed;
+        continue;
+      }
+      ++opened;
+      ::close(fd);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    fs::remove(snapshot / "vocab.txt");
+    EXPECT_EQ(HubCache::fetch("org/pair", {"model.bin", "vocab.txt"}), snapshot);
+  }
+  fetching = false;
+  reader.join();
+  EXPECT_GT(opened, 0);
+  EXPECT_EQ(missed, 0) << "the file in place was gone while the snapshot was linked again";
+  EXPECT_EQ(readAll(snapshot / "vocab.txt"), "words");
 }
 
 // The blobs of a repository and what each holds.
