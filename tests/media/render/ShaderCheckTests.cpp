@@ -250,13 +250,14 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
 
 TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   // A short limit, so the shader that never finishes costs seconds, not a
-  // minute: still twenty times what a whole check of the warm shader takes
+  // minute: still forty times what a whole check of the warm shader takes
   // (5 s was passed by the warm check itself once, with every slow case of
-  // a fresh run starting at once on 8 cores).
+  // a fresh run starting at once on 8 cores, and 10 s by a new worker's
+  // first check at a load of 57 on 15).
   // One of llvmpipe's threads: the endless shader keeps every thread the
   // worker has busy until it is stopped, and how many it has is no part of
   // what is checked.
-  ShaderWorker::Options oneThread{{}, 10.0};
+  ShaderWorker::Options oneThread{{}, 20.0};
   oneThread.worker.environment["LP_NUM_THREADS"] = "1";
   ShaderWorker limited(oneThread);
   limited.check(warmEffect, ShaderKind::effect, {});
@@ -271,7 +272,7 @@ TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   KorvessanError e = refusal(endless, ShaderKind::effect, limited);
   EXPECT_EQ(e.code(), "shader_too_slow");
   EXPECT_EQ(e.message(),
-            "The shader didn’t finish a test frame in 10 seconds and was stopped: look for a loop that never ends.");
+            "The shader didn’t finish a test frame in 20 seconds and was stopped: look for a loop that never ends.");
   EXPECT_FALSE(limited.pid());
   EXPECT_TRUE(StalledShaders::contains(ShaderSource::key(endless, ShaderKind::effect)));
 
