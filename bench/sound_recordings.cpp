@@ -13,6 +13,10 @@
 // to the file, one row each: the band, recording, labelled kind, second,
 // kind heard, the reach of its window and each label's logit before any
 // calibration, for fitting the calibrations.
+// KORVESSAN_SOUND_BESIDE_WORDS=1 hears, in place of the takes, each
+// recording of the half that isn't speech straight after a word of the half
+// and again straight before one, with no quiet between, and measures the
+// sound's seconds alone.
 
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundModel.hpp"
@@ -135,6 +139,48 @@ void writeLogits(std::ofstream& out, const Band& band, const Take& take,
   if (!clips.empty()) flush();
 }
 
+// Takes in which each recording of the half that isn't speech comes straight
+// after a word of the half, the word ending on a second's edge, or straight
+// before one, ending on the edge where the word starts: a sound beside a
+// word, with no quiet between, never made speech by the word. Only the
+// sound's seconds are measured.
+std::vector<std::vector<Take>> besideWords(const std::vector<Recording>& all, const std::vector<size_t>& chosen,
+                                           const std::vector<fs::path>& made, const fs::path& folder) {
+  constexpr size_t rate = 48000, per = 4;
+  std::vector<size_t> words, sounds;
+  for (size_t i : chosen) (all[i].kind == SoundKind::speech ? words : sounds).push_back(i);
+  std::vector<std::vector<Take>> out(bands().size());
+  if (words.empty()) return out;
+  auto toEdge = [&](std::vector<float>& sound, size_t more) {
+    sound.resize(sound.size() + (rate - (sound.size() + more) % rate) % rate, 0.f);
+  };
+  for (size_t from = 0; from < 2 * sounds.size(); from += per) {
+    Take take;
+    std::vector<float> sound(rate, 0.f);
+    for (size_t k = from; k < std::min(2 * sounds.size(), from + per); ++k) {
+      const bool after = k < sounds.size();
+      const size_t other = sounds[k % sounds.size()];
+      const std::vector<float> word = soundingOf(made[words[k % words.size()]]), heard = soundingOf(made[other]);
+      const std::vector<float>& first = after ? word : heard;
+      const std::vector<float>& second = after ? heard : word;
+      toEdge(sound, first.size());
+      if (!after) take.parts.push_back({other, sound.size() / rate, (heard.size() + rate - 1) / rate});
+      sound.insert(sound.end(), first.begin(), first.end());
+      if (after) take.parts.push_back({other, sound.size() / rate, (heard.size() + rate - 1) / rate});
+      sound.insert(sound.end(), second.begin(), second.end());
+      toEdge(sound, 0);
+      sound.insert(sound.end(), 2 * rate, 0.f);
+    }
+    const std::vector<fs::path> files = inBands(sound, folder, "beside-" + std::to_string(from / per));
+    for (size_t b = 0; b < bands().size(); ++b) {
+      Take t = take;
+      t.file = files[b];
+      out[b].push_back(std::move(t));
+    }
+  }
+  return out;
+}
+
 void BM_HeldOutRecordings(benchmark::State& state) {
   ::unsetenv("KORVESSAN_SOUND_MODEL");
   const char* half = std::getenv("KORVESSAN_SOUND_HALF");
@@ -158,7 +204,9 @@ void BM_HeldOutRecordings(benchmark::State& state) {
     for (const Recording& r : all)
       if (r.half == which) chosen.push_back(r.index);
     const std::vector<fs::path> made = makeAll(all, chosen, folder, KORVESSAN_PYTHON_ENV);
-    const std::vector<std::vector<Take>> byBand = takes(made, chosen, folder);
+    const bool beside = std::getenv("KORVESSAN_SOUND_BESIDE_WORDS") != nullptr;
+    const std::vector<std::vector<Take>> byBand =
+        beside ? besideWords(all, chosen, made, folder) : takes(made, chosen, folder);
     for (auto _ : state) {
       for (size_t b = 0; b < bands().size(); ++b) {
         Measures m;

@@ -251,6 +251,19 @@ struct Voice {
   std::function<Glide()> glide;
 };
 
+// Lifts `speech` above every other label of its second, which the likeliest
+// gave `top`, and lets go what music was named there: a lone voice is no music.
+void heardAsSpeech(std::vector<Label>& labels, Label& speech, double top) {
+  const double sure = std::min(1.0, std::max(top, 0.5));
+  const auto& instruments = VideoStudying::instrumentNames();
+  for (Label& l : labels)
+    if (&l != &speech && (kind(l.label) == SoundKind::music || instruments.count(l.label)))
+      l.confidence = std::min(l.confidence, 1 - sure);
+  for (Label& l : labels)
+    if (&l != &speech) l.confidence = std::min(l.confidence, std::nextafter(sure, 0.0));
+  speech.confidence = sure;
+}
+
 // A second the voice detector hears a voice in for a fifth of its frames or
 // more, and to which the model gives speech a fifth or more, is speech: its
 // likeliest speech label is lifted above every other, and what music was
@@ -298,14 +311,42 @@ void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare
     for (const Label& l : labels)
       if (singing.count(l.label) && l.confidence >= speech->confidence) return;
   }
-  const double sure = std::min(1.0, std::max(top, 0.5));
-  const auto& instruments = VideoStudying::instrumentNames();
-  for (Label& l : labels)
-    if (&l != speech && (kind(l.label) == SoundKind::music || instruments.count(l.label)))
-      l.confidence = std::min(l.confidence, 1 - sure);
-  for (Label& l : labels)
-    if (&l != speech) l.confidence = std::min(l.confidence, std::nextafter(sure, 0.0));
-  speech->confidence = sure;
+  heardAsSpeech(labels, *speech, top);
+}
+
+// Where the sound of a second is: its first and last 10-ms frames above the
+// quiet level (none: -1), of how many, their mean power and the share of
+// them the voice detector hears a voice in.
+struct Sounding {
+  int frames = 0;
+  int first = -1, last = -1;
+  double power = 0;
+  double voiced = 0;
+};
+
+// A word doesn't stop at a second's edge. A second whose sound runs on from a
+// second heard as speech, with under a tenth of a second of quiet between,
+// and falls quiet within half a second (the word's tail), or rises from quiet
+// within its last half second and runs on into one (its head), is speech
+// where the voice detector hears a voice in half of it, it is no louder on
+// average than the word's second, the model gives speech a twentieth and no
+// label is likelier than 0.8. A sound of its own straight after a word (a
+// whoosh, a bell, a scratch) is louder than the word's second, where a word's
+// tail fades; music or a crowd under a voice goes on past its second's edge;
+// what the model names confidently is that.
+bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const Sounding& word, bool tail) {
+  constexpr int gap = 10, longest = 50;  // frames
+  constexpr double voice = 0.5, speechShare = 0.05, likeliest = 0.8;
+  if (here.first < 0 || word.first < 0 || here.voiced < voice || here.power > word.power) return false;
+  if (tail ? (word.frames - 1 - word.last) + here.first > gap || here.last + 1 > longest || here.last + 1 >= here.frames
+           : (here.frames - 1 - here.last) + word.first > gap || here.frames - here.first > longest || here.first == 0)
+    return false;
+  double speech = 0, top = 0;
+  for (const Label& l : labels) {
+    top = std::max(top, l.confidence);
+    if (kind(l.label) == SoundKind::speech) speech = std::max(speech, l.confidence);
+  }
+  return speech >= speechShare && top <= likeliest;
 }
 
 // Every label of each second with its confidence, most confident first,
@@ -329,6 +370,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   // A second with nothing in it is silence, though the sound beside it is
   // heard with it: a bang is no effect in the quiet second before it.
   std::vector<bool> quiet;
+  const double sounds = std::pow(10.0, T::quiet / 20);
+  std::vector<Sounding> soundings;  // where each second's sound is
   auto readSecond = [&] {
     const int64_t got = sound.read(interleaved.data(), int64_t(second));
     if (got <= 0) {
@@ -341,7 +384,8 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       for (int ch = 0; ch < c; ++ch) sum += interleaved[size_t(i) * size_t(c) + size_t(ch)];
       mono.push_back(sum / float(c));
     }
-    size_t count = 0, heard = 0;
+    size_t count = 0, heard = 0, loud = 0;
+    Sounding where;
     for (size_t f = from; f + kHop <= mono.size(); f += kHop, ++count) {
       Frame frame;
       frame.voiced = voice.voiced(mono.data() + f);
@@ -350,8 +394,21 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       frame.rms = std::sqrt(energy / kHop);
       frames.push_back(frame);
       heard += frame.voiced;
+      if (frame.rms > sounds) {
+        if (where.first < 0) where.first = int(count);
+        where.last = int(count);
+        where.power += frame.rms * frame.rms;
+        where.voiced += frame.voiced;
+        ++loud;
+      }
     }
     voiced.push_back(count ? double(heard) / double(count) : 0.0);
+    where.frames = int(count);
+    if (loud) {
+      where.power /= double(loud);
+      where.voiced /= double(loud);
+    }
+    soundings.push_back(where);
     double energy = 0;
     for (size_t k = from; k < mono.size(); ++k) energy += double(mono[k]) * mono[k];
     const double m = energy / double(std::max<size_t>(1, mono.size() - from));
@@ -359,7 +416,6 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   };
   // What the voice detector hears in second i; the pitch tracker hears it
   // within the seconds beside it, which tell whether its notes are held.
-  const double sounds = std::pow(10.0, T::quiet / 20);
   std::optional<PitchTracker> pitch;  // made once, for the first second that asks
   auto voiceIn = [&](size_t i) {
     constexpr size_t perSecond = T::framesPerWindow;
@@ -413,6 +469,35 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   };
   const std::vector<SoundModel::Label>& names = SoundModel::labels();
   std::vector<Window> out;
+  // Whether the model and the detectors heard speech in each second, before
+  // any word's edge was: an edge is heard beside those alone.
+  std::vector<bool> spoken;
+  auto likeliestFirst = [](Window& w) {
+    std::stable_sort(w.labels.begin(), w.labels.end(),
+                     [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
+    w.label = w.labels.front().label;
+    w.confidence = w.labels.front().confidence;
+  };
+  // Second i is decided once both its neighbours are heard: the last second
+  // of a batch waits for the next batch's first.
+  size_t edgesDecided = 0;
+  auto decideEdges = [&](size_t upTo) {
+    for (size_t i = edgesDecided; i < upTo; ++i) {
+      Window& w = out[i];
+      if (spoken[i] || i >= soundings.size() || (i < quiet.size() && quiet[i])) continue;
+      const bool tail = i > 0 && spoken[i - 1] && aWordsEdge(w.labels, soundings[i], soundings[i - 1], true);
+      const bool head =
+          !tail && i + 1 < out.size() && spoken[i + 1] && aWordsEdge(w.labels, soundings[i], soundings[i + 1], false);
+      if (!tail && !head) continue;
+      Label* speech = nullptr;
+      for (Label& l : w.labels)
+        if (kind(l.label) == SoundKind::speech && (!speech || l.confidence > speech->confidence)) speech = &l;
+      if (!speech) continue;
+      heardAsSpeech(w.labels, *speech, w.confidence);
+      likeliestFirst(w);
+    }
+    edgesDecided = std::max(edgesDecided, upTo);
+  };
   for (size_t next = 0;;) {
     while (!ended && offset + mono.size() < (next + batch) * second + context) readSecond();
     const size_t total = offset + mono.size();
@@ -440,12 +525,11 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
         ++k;
         if (i < voiced.size()) heardVoice(w.labels, voiceIn(i), saidIn(i));
       }
-      std::stable_sort(w.labels.begin(), w.labels.end(),
-                       [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
-      w.label = w.labels.front().label;
-      w.confidence = w.labels.front().confidence;
+      likeliestFirst(w);
+      spoken.push_back(kind(w.label) == SoundKind::speech);
       out.push_back(std::move(w));
     }
+    decideEdges(windows - 1);
     next = windows;
     // What no later window reaches is let go, so a long take is heard in
     // memory of a few seconds.
@@ -461,6 +545,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       firstFrame += drop;
     }
   }
+  decideEdges(out.size());
   return out;
 }
 

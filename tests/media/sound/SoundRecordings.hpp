@@ -314,6 +314,47 @@ inline std::vector<float> samplesOf(const fs::path& file) {
   return all;
 }
 
+// The samples of a recording without the quiet 10-ms frames before and
+// after its sound.
+inline std::vector<float> soundingOf(const fs::path& file) {
+  const std::vector<float> s = samplesOf(file);
+  constexpr size_t frame = 480;
+  const double quiet = std::pow(10.0, SoundIndexer::Thresholds::quiet / 20);
+  auto sounds = [&](size_t at) {
+    double energy = 0;
+    const size_t end = std::min(s.size(), at + frame);
+    for (size_t k = at; k < end; ++k) energy += double(s[k]) * s[k];
+    return std::sqrt(energy / double(std::max<size_t>(1, end - at))) > quiet;
+  };
+  size_t from = 0, to = s.size();
+  while (from < s.size() && !sounds(from)) from += frame;
+  from = std::min(from, s.size());
+  while (to > from && !sounds(to > frame ? to - frame : 0)) to = to > frame ? to - frame : 0;
+  return {s.begin() + ptrdiff_t(from), s.begin() + ptrdiff_t(std::max(from, to))};
+}
+
+// A take's 48 kHz mono sound written as `stem` in `folder` at each band.
+inline std::vector<fs::path> inBands(const std::vector<float>& sound, const fs::path& folder, const std::string& stem) {
+  const fs::path full = folder / (stem + ".caf");
+  {
+    SoundFile f = SoundFile::create(full, 48000, 1);
+    f.write(sound.data(), int64_t(sound.size()));
+    f.close();
+  }
+  std::vector<fs::path> out;
+  for (const Band& b : bands()) {
+    if (!b.cutoff) {
+      out.push_back(full);
+      continue;
+    }
+    out.push_back(folder / (stem + "-" + std::to_string(b.cutoff) + ".wav"));
+    const std::string f = "lowpass=f=" + std::to_string(b.cutoff);
+    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", full.string(), "-af", f + "," + f + "," + f, "-c:a",
+         "pcm_f32le", out.back().string()});
+  }
+  return out;
+}
+
 // Takes of `per` recordings each, in the order given, every recording
 // starting on a whole second after two seconds of quiet, at each band.
 inline std::vector<std::vector<Take>> takes(const std::vector<fs::path>& made, const std::vector<size_t>& chosen,
@@ -331,22 +372,10 @@ inline std::vector<std::vector<Take>> takes(const std::vector<fs::path>& made, c
       sound.insert(sound.end(), s.begin(), s.end());
       sound.insert(sound.end(), 2 * rate, 0.f);
     }
-    const std::string stem = "take-" + std::to_string(from / per);
-    const fs::path full = folder / (stem + ".caf");
-    {
-      SoundFile f = SoundFile::create(full, int(rate), 1);
-      f.write(sound.data(), int64_t(sound.size()));
-      f.close();
-    }
+    const std::vector<fs::path> files = inBands(sound, folder, "take-" + std::to_string(from / per));
     for (size_t b = 0; b < bands().size(); ++b) {
       Take t = take;
-      t.file = full;
-      if (bands()[b].cutoff) {
-        t.file = folder / (stem + "-" + std::to_string(bands()[b].cutoff) + ".wav");
-        const std::string f = "lowpass=f=" + std::to_string(bands()[b].cutoff);
-        run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", full.string(), "-af", f + "," + f + "," + f, "-c:a",
-             "pcm_f32le", t.file.string()});
-      }
+      t.file = files[b];
       out[b].push_back(std::move(t));
     }
   }

@@ -69,8 +69,8 @@ std::string confusionOf(const Measures& m) {
 // right in 85 % of them at full band and in 70 % cut to a telephone-like
 // 4 kHz; music is music in 90 % of its seconds, and laughter laughter in
 // 80 %, at both; applause is applause; a music recording whose instruments
-// are known names one of them in most of its seconds' instruments; a
-// recorded human voice is speech at 4 kHz.
+// are known names one of them in most of its seconds' instruments; every
+// voice is speech at both, and a recorded human voice cut to 8 kHz too.
 TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   std::vector<size_t> chosen;
   for (const Recording& r : all)
@@ -78,26 +78,37 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
   ASSERT_GE(chosen.size(), 100u);
   const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  auto recordedVoice = [&](const Recording& r) {
+    return r.kind == SoundKind::speech && r.package.rfind("piper-voices/", 0) != 0 && r.package != "espeak-ng";
+  };
+  std::set<std::string> recorded;
+  for (size_t i : chosen)
+    if (recordedVoice(all[i])) recorded.insert(all[i].package);
+  ASSERT_FALSE(recorded.empty());
   const struct {
     size_t band;
-    double kinds;
-  } floors[] = {{0, 0.85}, {2, 0.70}};
+    double kinds;  // 0: only the takes with a recorded voice are heard
+  } floors[] = {{0, 0.85}, {1, 0}, {2, 0.70}};
   for (const auto& f : floors) {
     SCOPED_TRACE(bands()[f.band].name);
     Measures m;
-    for (const Take& t : byBand[f.band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (const Take& t : byBand[f.band])
+      if (f.kinds > 0 ||
+          std::any_of(t.parts.begin(), t.parts.end(), [&](const Part& p) { return recordedVoice(all[p.recording]); }))
+        measure(t, SoundIndexer::classify(t.file), all, m);
     SCOPED_TRACE(confusionOf(m));
+    // A voice is speech in 95 % of its seconds.
+    for (const std::string& voice : recorded) EXPECT_TRUE(m.voices.count(voice)) << voice;
+    for (const auto& [voice, n] : m.voices)
+      if (f.kinds > 0 || recorded.count(voice)) {
+        SCOPED_TRACE(voice);
+        EXPECT_GE(double(n.second), 0.95 * double(n.first));
+      }
+    if (f.kinds == 0) continue;
     ASSERT_GT(m.seconds, 300u);
     EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
     EXPECT_GE(m.share("music"), 0.9);
     EXPECT_GE(m.share("laughter"), 0.8);
-    // Every voice is speech in 95 % of its seconds cut to 4 kHz, and the
-    // synthetic voices at full band too.
-    for (const auto& [voice, n] : m.voices)
-      if (f.band == 2 || voice.rfind("piper-voices/", 0) == 0 || voice == "espeak-ng") {
-        SCOPED_TRACE(voice);
-        EXPECT_GE(double(n.second), 0.95 * double(n.first));
-      }
     if (f.band == 0) {
       EXPECT_GE(m.share("applause"), 0.8);
       EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
@@ -163,6 +174,113 @@ TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
         for (const std::string& label : split(m.heard[index], ' '))
           if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
       }
+    }
+  }
+}
+
+// A word's first or last tenth or quarter of a second, run over a second's
+// edge, is speech with the word where the model alone names it a hum, a
+// frog, a bass guitar, a whoosh or hip-hop, at full band and cut to 8 and
+// 4 kHz, on whichever side of the sixteen seconds the model hears at once
+// its word is. A sound straight before or after a word, with no quiet
+// between, isn't made speech by it: a bell, a record's scratch and a whoosh
+// that fall quiet as soon as a word's end would, a crash, an explosion, a
+// guitar chord, a tune and a crowd. (Recordings of the tuning half.)
+TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraightBesideAWordIsNot) {
+  const struct {
+    const char* word;
+    bool tail;    // its end, else its start
+    double over;  // seconds of it across the edge
+  } edges[] = {{"lt/eye.ogg", true, 0.12},
+               {"fr/egypte_arche.wav", true, 0.12},
+               {"da/blomst.ogg", true, 0.12},
+               {"da/egypt_pige.ogg", true, 0.25},
+               {"gl/moon_moonwalker.ogg", true, 0.25},
+               {"gl/moon_moonwalker.ogg", false, 0.12},
+               {"fr/lune_astronaute.wav", false, 0.12},
+               {"da/egypt_pige.ogg", false, 0.25}};
+  const struct {
+    const char* word;
+    const char* sound;
+    bool after;  // the sound after the word, else before it
+  } beside[] = {{"de/moon_moonwalker.ogg", "elec_bell.flac", true},
+                {"de/moon_astronaut.ogg", "vinyl_scratch.flac", true},
+                {"espeak:en-us+m3:Last looks.", "perc_swash.flac", false},
+                {"sv/glasogon.wav", "perc_swoosh.flac", false},
+                {"uk/guard-tux.ogg", "elec_bell.flac", false},
+                {"fr/bouche.wav", "opensfx:Crash", true},
+                {"ru/guard-tux.ogg", "opensfx:Explosion", true},
+                {"el/moon_fallingstar.ogg", "guit_em9.flac", true},
+                {"en/moon_fallingstar.ogg", "timgm6mb:0", true},
+                {"lt/moon_earth.ogg", "opensfx:Applause", true},
+                {"sv/glasogon.wav", "crowdcheer.wav", true}};
+  auto find = [&](const std::string& end) {
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the recordings.");
+    return found->index;
+  };
+  std::vector<size_t> chosen;
+  for (const auto& e : edges) chosen.push_back(find(e.word));
+  for (const auto& b : beside) {
+    chosen.push_back(find(b.word));
+    chosen.push_back(find(b.sound));
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  constexpr size_t rate = 48000, batch = 16;
+  std::vector<float> take(rate, 0.f);
+  // Puts `sound` two seconds or more after the last, its sample `at` on an
+  // edge (one of the model's batches' where `onBatch`); the edge's second.
+  auto place = [&](const std::vector<float>& sound, size_t at, bool onBatch) {
+    size_t edge = (take.size() + 2 * rate + at + rate - 1) / rate;
+    if (onBatch) edge = (edge + batch - 1) / batch * batch;
+    take.resize(edge * rate - at, 0.f);
+    take.insert(take.end(), sound.begin(), sound.end());
+    return edge;
+  };
+  struct Heard {
+    std::string what;
+    size_t first = 0, seconds = 0;
+    bool speech = false;
+  };
+  std::vector<Heard> heard;
+  for (size_t k = 0; k < std::size(edges); ++k) {
+    const std::vector<float> word = soundingOf(files[chosen[k]]);
+    const size_t over = size_t(edges[k].over * rate);
+    const size_t edge = place(word, edges[k].tail ? word.size() - over : over, k % 2 == 0);
+    heard.push_back(
+        {fmt::format("{}'s {} over the edge by {} s", edges[k].word, edges[k].tail ? "end" : "start", edges[k].over),
+         edges[k].tail ? edge : edge - 1, 1, true});
+  }
+  for (size_t k = 0; k < std::size(beside); ++k) {
+    const std::vector<float> word = soundingOf(files[chosen[std::size(edges) + 2 * k]]);
+    const std::vector<float> sound = soundingOf(files[chosen[std::size(edges) + 2 * k + 1]]);
+    std::vector<float> both = beside[k].after ? word : sound;
+    both.insert(both.end(), (beside[k].after ? sound : word).begin(), (beside[k].after ? sound : word).end());
+    const size_t edge = place(both, beside[k].after ? word.size() : sound.size(), k % 2 == 0);
+    const size_t seconds = (sound.size() + rate - 1) / rate;
+    heard.push_back({fmt::format("{} {} {}", beside[k].sound, beside[k].after ? "after" : "before", beside[k].word),
+                     beside[k].after ? edge : edge - seconds, seconds, false});
+  }
+  take.resize(take.size() + 2 * rate, 0.f);
+  const std::vector<fs::path> inBand = inBands(take, folder.path(), "edges");
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    const std::vector<SoundIndexer::Window> windows = SoundIndexer::classify(inBand[band]);
+    const std::vector<float> level = SoundIndexer::loudness(inBand[band]);
+    for (const Heard& h : heard) {
+      SCOPED_TRACE(h.what);
+      size_t sounding = 0;
+      for (size_t s = h.first; s < h.first + h.seconds; ++s) {
+        ASSERT_LT(s, windows.size());
+        if (level.at(s) < SoundIndexer::Thresholds::quiet) continue;
+        ++sounding;
+        SCOPED_TRACE(fmt::format("second {}: {} {:.2f}", s - h.first, windows[s].label, windows[s].confidence));
+        EXPECT_EQ(SoundIndexer::kind(windows[s].label) == SoundKind::speech, h.speech);
+      }
+      if (!h.speech) EXPECT_GT(sounding, 0u);
     }
   }
 }
