@@ -42,6 +42,27 @@ bool holdsEdited(const JSONValue& tree) {
   return withText(tree, "Edited") != nullptr;
 }
 
+// A new film's window, then its settings window opened by Ctrl+, on the
+// Shortcuts pane Ctrl+8 shows; empty, the failure said, where either didn't.
+std::string shortcutsPane(DesktopSession& desk) {
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  if (desk.window.empty()) {
+    ADD_FAILURE() << "the film's window never showed";
+    return {};
+  }
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  if (settings.empty()) {
+    ADD_FAILURE() << "Ctrl+, opened no settings window";
+    return {};
+  }
+  if (desk.keyUntilWindow("ctrl+8", "Shortcuts", settings) != settings) {
+    ADD_FAILURE() << "Ctrl+8 shows no Shortcuts";
+    return {};
+  }
+  return settings;
+}
+
 // In the settings window on Shortcuts: "draw" typed into the search until
 // Draw a box is the one row listed; the window's tree then, or none.
 std::optional<JSONValue> searchedForDraw(const DesktopSession& desk, const std::string& settings) {
@@ -63,14 +84,8 @@ std::optional<JSONValue> searchedForDraw(const DesktopSession& desk, const std::
 
 TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   DesktopSession desk;
-  ProjectStore::create(desk.film, "Night Ferry");
-  desk.start();
-  ASSERT_FALSE(desk.window.empty());
-
-  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
-  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  const std::string shortcuts = desk.keyUntilWindow("ctrl+8", "Shortcuts", settings);
-  ASSERT_EQ(shortcuts, settings) << "Ctrl+8 shows Shortcuts";
+  const std::string settings = shortcutsPane(desk);
+  ASSERT_FALSE(settings.empty());
 
   std::optional<JSONValue> tree = searchedForDraw(desk, settings);
   ASSERT_TRUE(tree) << "the search finds Draw a box alone";
@@ -123,12 +138,8 @@ std::string keyboardAt(const JSONValue& tree) {
 // again at once.
 TEST(ShortcutsDesktop, RecordingFromTheKeyboardKeepsTheKeyboardOnTheRow) {
   DesktopSession desk;
-  ProjectStore::create(desk.film, "Night Ferry");
-  desk.start();
-  ASSERT_FALSE(desk.window.empty());
-  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
-  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  const std::string settings = shortcutsPane(desk);
+  ASSERT_FALSE(settings.empty());
 
   std::optional<JSONValue> tree = searchedForDraw(desk, settings);
   ASSERT_TRUE(tree) << "the search finds Draw a box alone";
@@ -181,12 +192,8 @@ TEST(ShortcutsDesktop, RecordingFromTheKeyboardKeepsTheKeyboardOnTheRow) {
 // ones below the fold included.
 TEST(ShortcutsDesktop, TabThroughTheKeysKeepsTheKeyboardInSight) {
   DesktopSession desk;
-  ProjectStore::create(desk.film, "Night Ferry");
-  desk.start();
-  ASSERT_FALSE(desk.window.empty());
-  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
-  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  const std::string settings = shortcutsPane(desk);
+  ASSERT_FALSE(settings.empty());
   std::optional<JSONValue> tree;
   ASSERT_TRUE(
       waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
@@ -243,12 +250,8 @@ std::vector<std::pair<std::string, double>> keysShown(const JSONValue& tree) {
 // reader put it.
 TEST(ShortcutsDesktop, TheListStaysWhereTheReaderScrolledItWhenTheKeyboardComesBackFromTheFilmsWindow) {
   DesktopSession desk;
-  ProjectStore::create(desk.film, "Night Ferry");
-  desk.start();
-  ASSERT_FALSE(desk.window.empty());
-  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
-  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  const std::string settings = shortcutsPane(desk);
+  ASSERT_FALSE(settings.empty());
   std::optional<JSONValue> tree;
   ASSERT_TRUE(
       waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
@@ -332,14 +335,9 @@ std::optional<JSONValue> overrides(const fs::path& file) {
 
 TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClearsThem) {
   DesktopSession desk;
-  ProjectStore::create(desk.film, "Night Ferry");
-  desk.start();
-  ASSERT_FALSE(desk.window.empty());
   const fs::path file = desk.root / "config" / "korvessan-app.json";
-
-  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
-  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+  const std::string settings = shortcutsPane(desk);
+  ASSERT_FALSE(settings.empty());
 
   // A key of the director's own first: X for Draw a box.
   // Found first, so its row stands in view.
