@@ -32,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 extern char** environ;
 
@@ -90,7 +91,7 @@ const std::string_view script =
     // With each segment and word, what Whisper itself believes of it, as its
     // own command line writes them (a number that isn't finite left out).
     "def sure(d, keys): return {k: float(d[k]) for k in keys if k in d and math.isfinite(float(d[k]))}\n"
-    "segments = [dict(sure(s, (\"avg_logprob\", \"compression_ratio\")), "
+    "segments = [dict(sure(s, (\"avg_logprob\", \"compression_ratio\", \"no_speech_prob\")), "
     "words=[dict(sure(w, (\"probability\",)), word=w[\"word\"], start=float(w[\"start\"]), end=float(w[\"end\"])) "
     "for w in s.get(\"words\", [])]) for s in result[\"segments\"]]\n"
     "with open(output, \"w\") as f:\n"
@@ -134,6 +135,7 @@ struct Segment {
   std::optional<std::vector<Word>> words;
   std::optional<double> logProbability;  // the mean of its tokens'
   std::optional<double> compression;
+  std::optional<double> noSpeech;  // of its window, before any word is drawn
 };
 struct Output {
   std::vector<Segment> segments;
@@ -151,6 +153,7 @@ void fromJSON(const JsonIn& in, Segment& s) {
   in.opt("words", s.words);
   in.opt("avg_logprob", s.logProbability);
   in.opt("compression_ratio", s.compression);
+  in.opt("no_speech_prob", s.noSpeech);
 }
 
 void fromJSON(const JsonIn& in, Output& o) {
@@ -376,11 +379,13 @@ std::string provider(const std::string& model) {
   return "mlx-whisper:" + (shortName.empty() ? model : shortName);
 }
 
-std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration) {
+std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration,
+                                  std::unordered_set<std::string>* voiced) {
   Output output = decode<Output>(json::parse(json));
   std::vector<TranscriptWord> out;
   for (const Segment& segment : output.segments) {
     if (!segment.words || !heardAVoice(segment)) continue;
+    const bool aVoice = segment.noSpeech && *segment.noSpeech < WhisperTranscriber::mostNoSpeechUnderMusic;
     for (const Word& w : *segment.words) {
       std::string text = korvessan::text::trimmed(w.word);
       MediaTime start = MediaTime::fromSeconds(w.start < 0 || std::isnan(w.start) ? 0 : w.start);
@@ -388,6 +393,7 @@ std::vector<TranscriptWord> words(std::string_view json, const MediaTime& durati
       if (duration < end) end = duration;
       if (text.empty() || !(start < end)) continue;
       out.push_back(TranscriptWord{newID("word"), std::move(text), MediaRange(start, end - start)});
+      if (aVoice && voiced) voiced->insert(out.back().id);
     }
   }
   std::stable_sort(out.begin(), out.end(),
@@ -532,10 +538,14 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   if (!file) throw KorvessanError("file_error", "Whisper finished without writing its words.");
   std::stringstream bytes;
   bytes << file.rdbuf();
-  std::vector<TranscriptWord> found = words(bytes.str(), asset.duration);
+  std::unordered_set<std::string> voiced;
+  std::vector<TranscriptWord> found = words(bytes.str(), asset.duration, &voiced);
   // Whisper's own measures miss a guess now and then: where it decodes
-  // again hotter, a sentence no one said can pass them.
-  SpokenStretches::keepSpoken(audio, found, stop, "Whisper");
+  // again hotter, a sentence no one said can pass them. Its no-speech
+  // probability is the window's, whatever is drawn after, and under a tune
+  // tells a voice from the tune alone.
+  SpokenStretches::keepSpoken(audio, found, stop, "Whisper",
+                              [&](const TranscriptWord& w) { return voiced.contains(w.id); });
   if (found.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
   return SourceTranscript(asset.id, trackID, language, provider(model), std::move(found));
 }

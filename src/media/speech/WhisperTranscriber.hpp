@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace korvessan::WhisperTranscriber {
@@ -77,11 +78,15 @@ std::optional<std::filesystem::path> interpreter(const std::filesystem::path& pr
 // A segment Whisper's own measures mark as heard where no one speaks gives
 // none: one whose "compression_ratio" is over `mostCompression`, or whose
 // "avg_logprob" is under `leastLogProbability` while its words'
-// "probability" is under `leastWordProbability` on average.
-std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration);
+// "probability" is under `leastWordProbability` on average. `voiced`, where
+// given, gains the id of each word whose segment's "no_speech_prob" is under
+// `mostNoSpeechUnderMusic`: Whisper hears a voice in its window.
+std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration,
+                                  std::unordered_set<std::string>* voiced = nullptr);
 inline constexpr double mostCompression = 2.4;
 inline constexpr double leastLogProbability = -1.0;
 inline constexpr double leastWordProbability = 0.3;
+inline constexpr double mostNoSpeechUnderMusic = 0.6;
 
 // Whisper's language code for a language or locale ("en-US" gives "en").
 std::string languageCode(const std::string& language);

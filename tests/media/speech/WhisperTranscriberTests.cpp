@@ -433,5 +433,76 @@ TEST(WhisperTranscriber, AGuessItsOwnMeasuresBelieveIsDroppedWhereNoOneSpeaks) {
   }
 }
 
+// A voice well under a tune is heard as the tune in every second. Whisper's
+// no-speech probability, its window's before any word is drawn, still tells
+// it from the tune alone; over the tune alone, or over applause, the words
+// it writes are dropped however sure it is of them. The measures are those
+// Whisper tiny gave on these takes.
+TEST(WhisperTranscriber, AVoiceUnderATuneKeepsItsWordsWhereTheTuneAloneGivesNone) {
+  struct Said {
+    std::string text;
+    double start, end, probability;
+  };
+  const auto segment = [](double noSpeech, double logProbability, double compression, const std::vector<Said>& said) {
+    std::string words;
+    for (const Said& w : said)
+      words += fmt::format(R"({}{{"word":" {}","start":{:.3f},"end":{:.3f},"probability":{}}})",
+                           words.empty() ? "" : ",", w.text, w.start, w.end, w.probability);
+    return fmt::format(R"({{"no_speech_prob":{},"avg_logprob":{},"compression_ratio":{},"words":[{}]}})", noSpeech,
+                       logProbability, compression, words);
+  };
+  TestFolder made;
+  for (const char* f : {"under", "tune", "applause"}) fs::create_directories(made / f);
+  ScopedEnv heard("KORVESSAN_SOUND_MODEL", std::nullopt);
+  const std::string hub = HubCache::root().string();
+  const fs::path tune = testing::soundWithoutAVoice("music", made / "tune");
+  const testing::SpokenTake under = testing::spokenOver(made / "under", tune, 0.5);
+  ASSERT_EQ(under.words.size(), 12u);
+  // The true words at their times, each phrase with Whisper's measures of
+  // the phrase it heard there; it barely believed the last one.
+  const double sure[3][4] = {{0.016, 0.993, 0.407, 0.926}, {0.382, 0.463, 0.074, 0.996}, {0.36, 0.005, 0.178, 0.352}};
+  std::string voice;
+  for (size_t p = 0; p < 3; ++p) {
+    std::vector<Said> phrase;
+    for (size_t i = 4 * p; i < 4 * p + 4; ++i)
+      phrase.push_back({under.words[i].text, under.words[i].start,
+                        i % 4 == 3 ? under.words[i].start + 0.4 : under.words[i + 1].start, sure[p][i % 4]});
+    voice += (p ? "," : "") + segment(0.254, -1.76, 1.1, phrase);
+  }
+  const MediaAsset alone = MediaInspector::inspect(tune, std::nullopt);
+  const MediaAsset applause =
+      MediaInspector::inspect(testing::soundWithoutAVoice("applause", made / "applause"), std::nullopt);
+  const struct {
+    const char* what;
+    const MediaAsset& take;
+    std::string segments;
+    size_t kept;
+  } cases[] = {
+      {"a voice under the tune", under.asset, voice, 8},
+      {"the tune alone", alone, segment(0.867, -0.95, 0.56, {{"Thank", 1, 1.4, 0.9}, {"you.", 1.4, 1.8, 0.92}}), 0},
+      {"applause", applause, segment(0.393, -1.78, 0.53, {{"Let's", 1, 1.9, 0.436}, {"go!", 1.98, 2.4, 0.325}}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path words = made / (std::string(c.what) + ".json");
+    std::ofstream(words) << R"({"segments":[)" << c.segments << "]}";
+    FakeWhisper fake(false, "cat '" + words.string() + "' > \"${15}/words.json\"; exit 0\n");
+    fake.hubEnv.emplace("HF_HUB_CACHE", hub);
+    std::vector<TranscriptWord> kept;
+    try {
+      kept = WhisperTranscriber::transcribe(c.take, c.take.audio[0].id, "en", "mlx-community/whisper-tiny",
+                                            fake.folder / "Audio")
+                 .words;
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "no_speech") << e.message();
+    }
+    ASSERT_EQ(kept.size(), c.kept);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].text, under.words[i].text);
+      EXPECT_NEAR(kept[i].range.start.seconds(), under.words[i].start, 1e-3);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvessan
