@@ -288,16 +288,19 @@ TEST(ShortcutsDesktop, TheListStaysWhereTheReaderScrolledItWhenTheKeyboardComesB
     if (tree && !keysShown(*tree).empty() && keysShown(*tree).front().first == first) break;
   }
   // The list glides on after a turn: it stands once two trees agree.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        tree = desk.windowItems("Shortcuts");
-        if (!tree) return false;
-        const auto now = keysShown(*tree);
-        const bool still = !now.empty() && now == before;
-        before = now;
-        return still;
-      },
-      20s));
+  const auto standing = [&](std::vector<std::pair<std::string, double>>& shown) {
+    return waitFor(
+        [&] {
+          tree = desk.windowItems("Shortcuts");
+          if (!tree) return false;
+          const auto now = keysShown(*tree);
+          const bool still = !now.empty() && now == shown;
+          shown = now;
+          return still;
+        },
+        20s);
+  };
+  ASSERT_TRUE(standing(before));
   ASSERT_EQ(before.front().first, first) << "the wheel never took the list back to its top";
   ASSERT_TRUE(std::none_of(before.begin(), before.end(), [&](const auto& k) { return k.first == held; }))
       << held << " is still in sight";
@@ -309,16 +312,7 @@ TEST(ShortcutsDesktop, TheListStaysWhereTheReaderScrolledItWhenTheKeyboardComesB
   ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && keyboardAt(*tree) == held; }, 20s))
       << "the keyboard never came back";
   std::vector<std::pair<std::string, double>> after;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        tree = desk.windowItems("Shortcuts");
-        if (!tree) return false;
-        const auto now = keysShown(*tree);
-        const bool still = !now.empty() && now == after;
-        after = now;
-        return still;
-      },
-      20s));
+  ASSERT_TRUE(standing(after));
   EXPECT_EQ(after, before) << "the list went back to " << held;
 }
 
