@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -128,12 +129,75 @@ void addGraphicStepTime(double GraphicStepTimes::*step, double seconds) {
 
 // What the browser tells us between calls, written on the pipe's thread.
 struct GraphicPage::Events {
+  // The browser's error stream, where the script engine says so when it ends
+  // a page for want of memory. Read without waiting by whoever needs it now:
+  // the engine's words come before the end it reports, so a read after that
+  // end has seen them.
+  struct Console {
+    std::mutex mutex;
+    int fd = -1;  // the child's, closed with it
+    std::string line;
+    bool outOfMemory = false;
+
+    void attach(int errors) {
+      std::lock_guard g(mutex);
+      fd = errors;
+      if (fd < 0) return;
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      // The watch reads it ten times a second: a burst of the browser's logs fits between.
+      ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    }
+    void detach() {
+      std::lock_guard g(mutex);
+      fd = -1;
+    }
+    bool saidOutOfMemory() {
+      std::lock_guard g(mutex);
+      readLocked();
+      return outOfMemory;
+    }
+    void read() {
+      std::lock_guard g(mutex);
+      readLocked();
+    }
+
+  private:
+    void readLocked() {
+      char chunk[1 << 14];
+      while (fd >= 0) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) {
+          fd = -1;
+          break;
+        }
+        line.append(chunk, size_t(n));
+        size_t start = 0;
+        for (size_t end; (end = line.find('\n', start)) != std::string::npos; start = end + 1) {
+          std::string_view one(line.data() + start, end - start);
+          for (std::string_view said :
+               {"V8 javascript OOM", "V8 process OOM", "Fatal JavaScript out of memory", "Fatal process out of memory"})
+            if (one.find(said) != std::string_view::npos) outOfMemory = true;
+        }
+        line.erase(0, start);
+        // A line without an end is kept only as far as the words looked for.
+        if (line.size() > 4096) line.erase(0, line.size() - 64);
+      }
+    }
+  };
   std::mutex mutex;
   std::condition_variable changed;
   bool loaded = false;
   bool crashed = false;
   bool overMemory = false;
   uint64_t memoryLimit = 0;
+  // The memory watch's looks. A renderer's death takes its memory with it
+  // before anyone hears of it, so the most the page held is what tells.
+  uint64_t lastMemory = 0;
+  uint64_t mostMemory = 0;
+  uint64_t largestRise = 0;  // between two looks
+  Console console;
   int64_t budgetsExpired = 0;
   std::vector<std::string> refused;
   std::string session;
@@ -269,6 +333,8 @@ void GraphicPage::launch() {
                                               "WebRtcHideLocalIpsWithMdns,OptimizationHints,Translate"};
   flags.insert(flags.end(), offlineFlags.begin(), offlineFlags.end());
   if (::geteuid() == 0) flags.push_back("--no-sandbox");
+  if (int heap = scriptHeapLimit.load(); heap > 0)
+    flags.push_back("--js-flags=--max-old-space-size=" + std::to_string(heap));
   flags.push_back("about:blank");
   ChildLaunch how;
   if (namespacesWork()) {
@@ -280,7 +346,7 @@ void GraphicPage::launch() {
   how.arguments.insert(how.arguments.end(), flags.begin(), flags.end());
   how.passEnvironment = {"FONTCONFIG_FILE", "FONTCONFIG_PATH"};
   how.output = ChildStream::null;
-  how.errors = ChildStream::null;
+  how.errors = ChildStream::pipe;
   how.descriptors = {toBrowser[0], fromBrowser[1]};
   try {
     child_ = std::make_unique<ChildProcess>(ChildProcesses::launch(how));
@@ -290,6 +356,7 @@ void GraphicPage::launch() {
   }
   ::close(toBrowser[0]);
   ::close(fromBrowser[1]);
+  events_->console.attach(child_->errors());
   watchMemory();
 
   std::weak_ptr<Events> weakEvents = events_;
@@ -356,17 +423,47 @@ void GraphicPage::watchMemory() {
     std::mutex m;
     std::condition_variable_any wake;
     while (!stop.stop_requested()) {
-      if (groupMemory(group) > limit) {
-        ::kill(-group, SIGKILL);
+      events->console.read();
+      const uint64_t used = groupMemory(group);
+      const bool over = used > limit;
+      {
         std::lock_guard g(events->mutex);
-        events->overMemory = true;
-        events->changed.notify_all();
+        if (events->lastMemory && used > events->lastMemory)
+          events->largestRise = std::max(events->largestRise, used - events->lastMemory);
+        events->lastMemory = used;
+        events->mostMemory = std::max(events->mostMemory, used);
+        // Said before the kill: the end it causes is then never taken for a crash.
+        if (over) {
+          events->overMemory = true;
+          events->changed.notify_all();
+        }
+      }
+      if (over) {
+        ::kill(-group, SIGKILL);
         return;
       }
       std::unique_lock g(m);
       wake.wait_for(g, stop, milliseconds(100), [] { return false; });
     }
   });
+}
+
+uint64_t GraphicPage::memoryUsed() const {
+  std::lock_guard g(events_->mutex);
+  return events_->lastMemory;
+}
+
+// Whether a page that ended died of its memory: the engine said it ran out,
+// or the page held within a quarter of its limit (or of its largest step of
+// growth) of it, where the kernel's killer or the engine's own limits end a
+// renderer before the watch's next look.
+bool GraphicPage::endedOfMemory() {
+  const bool said = events_->console.saidOutOfMemory();
+  std::lock_guard g(events_->mutex);
+  const uint64_t limit = events_->memoryLimit;
+  if (said || (limit > 0 && events_->mostMemory + std::max(limit / 4, events_->largestRise) >= limit))
+    events_->overMemory = true;
+  return events_->overMemory;
 }
 
 template <class F>
@@ -383,8 +480,8 @@ auto GraphicPage::guarded(F&& f) -> decltype(f()) {
   if (overMemory()) throw memoryError();
   try {
     return f();
-  } catch (const KorvessanError&) {
-    if (overMemory()) throw memoryError();
+  } catch (const KorvessanError& e) {
+    if (overMemory() || (e.code() == "graphic_crashed" && endedOfMemory())) throw memoryError();
     throw;
   }
 }
@@ -647,6 +744,7 @@ void GraphicPage::close() {
     memoryWatch_.request_stop();
     memoryWatch_.join();
   }
+  events_->console.detach();
   if (child_) {
     // The whole group: the browser's renderers and helpers go with it.
     ChildProcesses::stop(child_->pid(), {{SIGKILL, 10}});

@@ -87,6 +87,13 @@ public:
   // The memory the browser's processes may hold together, in bytes, before
   // the graphic is refused with "graphic_memory".
   static inline std::atomic<uint64_t> memoryLimit{uint64_t(2) << 30};
+  // The script engine's own heap limit in MB, 0 for the engine's default;
+  // tests lower it to stand for a page that reaches it.
+  static inline std::atomic<int> scriptHeapLimit{0};
+
+  // What the browser's processes held together at the memory watch's last
+  // look, in bytes; 0 before its first.
+  uint64_t memoryUsed() const;
 
   // The headless browser's program, when installed.
   static std::optional<std::filesystem::path> browser();
@@ -102,6 +109,7 @@ private:
   GraphicReport reportWithin(double limit, const KorvessanError& timeout);
   void needOpen() const;
   void watchMemory();
+  bool endedOfMemory();
   template <class F>
   auto guarded(F&& f) -> decltype(f());
 

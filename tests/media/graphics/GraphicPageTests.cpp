@@ -60,6 +60,24 @@ bool gone(pid_t pid) {
   return false;
 }
 
+// Kills the renderers of a browser's group as the kernel's killer does; how many.
+int killRenderers(pid_t group) {
+  int killed = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Another program may end between the listing and the read.
+    const std::string args = korvessan::testing::readProcFile(entry.path() / "cmdline");
+    if (::getpgid(std::stoi(pid)) == group && args.find("--type=renderer") != std::string::npos)
+      killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+  }
+  return killed;
+}
+
+const std::string memoryRefusal =
+    "graphic_memory The graphic's page used more than 1 GB of memory, so it was stopped; keep fewer or "
+    "smaller images, canvases and arrays alive at once.";
+
 class PageTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -213,17 +231,7 @@ TEST_F(PageTest, ARendererThatDiesIsACrash) {
   writeGraphicFile(graphic / "index.html", page(declares, "<div id=t data-word=title></div>"));
   GraphicPage p(graphic, 200, 100);
   p.open({}, 1);
-  pid_t group = p.browserProcess();
-  int killed = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string pid = entry.path().filename();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    // Another program may end between the listing and the read.
-    const std::string args = korvessan::testing::readProcFile(entry.path() / "cmdline");
-    if (::getpgid(std::stoi(pid)) == group && args.find("--type=renderer") != std::string::npos)
-      killed += ::kill(std::stoi(pid), SIGKILL) == 0;
-  }
-  ASSERT_GT(killed, 0);
+  ASSERT_GT(killRenderers(p.browserProcess()), 0);
   // The first check after the renderer ends already says so: the browser's
   // word of the crash ends its wait for the dead page's answer.
   EXPECT_EQ(codeOf([&] { p.check(); }), "graphic_crashed The graphic's page crashed.");
@@ -333,11 +341,65 @@ TEST_F(PageTest, APagePastItsMemoryLimitIsRefused) {
       refusal = e.code() + " " + e.message();
     }
   }
-  EXPECT_EQ(refusal,
-            "graphic_memory The graphic's page used more than 1 GB of memory, so it was stopped; keep fewer or "
-            "smaller images, canvases and arrays alive at once.");
+  EXPECT_EQ(refusal, memoryRefusal);
   EXPECT_GE(frames, 3) << "the page was stopped before it held much";
   EXPECT_EQ(codeOf([&] { p.check(); }).substr(0, 14), "graphic_memory");
   p.close();
   EXPECT_TRUE(gone(browser));
+}
+
+// A renderer that ends for want of memory before the watch has seen it past
+// the limit: killed by the kernel as it nears the limit, or ended by the
+// script engine at a heap limit of its own. Either way its memory is why.
+TEST_F(PageTest, ARendererThatEndsForWantOfMemoryIsRefusedForItsMemory) {
+  constexpr uint64_t MB = 1 << 20, limit = 1024 * MB;
+  struct Limits {
+    Limits() { GraphicPage::memoryLimit = limit; }
+    ~Limits() {
+      GraphicPage::memoryLimit = uint64_t(2) << 30;
+      GraphicPage::scriptHeapLimit = 0;
+    }
+  } limits;
+  const struct {
+    const char* name;
+    int heap;  // the engine's heap limit in MB, 0 for its own
+    std::string grows;
+  } cases[] = {
+      {"killed by the kernel near its limit", 0, "kept.push(new Uint8Array(100 * 1024 * 1024).fill(7));"},
+      {"ended by the engine at its heap limit", 100, "for (let i = 0; i < 1e6; ++i) kept.push({ i, s: 'x' + i });"},
+  };
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const auto& c = cases[n];
+    SCOPED_TRACE(c.name);
+    GraphicPage::scriptHeapLimit = c.heap;
+    const fs::path own = folder / ("g" + std::to_string(n));
+    writeGraphicFile(own / "index.html", page("const kept = [];\n"
+                                              "korvessan.graphic({ duration: 30, words: {}, render(t) { " +
+                                              c.grows + " } });"));
+    GraphicPage p(own, 200, 100);
+    p.open({}, 1);
+    const pid_t browser = p.browserProcess();
+    std::string refusal = "none";
+    if (c.heap == 0) {
+      // Grown, as the watch saw it, to within a quarter of the limit and never past it.
+      for (int f = 0; f < 12 && p.memoryUsed() < limit / 4 * 3; ++f) {
+        const uint64_t before = p.memoryUsed();
+        p.frame(f * 0.1);
+        for (int i = 0; i < 2000 && p.memoryUsed() < before + 90 * MB; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_GE(p.memoryUsed(), limit / 4 * 3);
+      ASSERT_GT(killRenderers(browser), 0);
+      refusal = codeOf([&] { p.check(); });
+    } else {
+      // The engine's last collections before it gives up can outlast a
+      // frame's time on a busy machine; the end comes in a frame after.
+      for (int f = 0; f < 30 && (refusal == "none" || refusal.rfind("graphic_frame_timeout", 0) == 0); ++f)
+        refusal = codeOf([&] { p.frame(f * 0.1); });
+    }
+    EXPECT_EQ(refusal, memoryRefusal);
+    EXPECT_EQ(codeOf([&] { p.frame(5); }), memoryRefusal);
+    p.close();
+    EXPECT_TRUE(gone(browser));
+  }
 }
