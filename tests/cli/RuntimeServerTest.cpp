@@ -2126,11 +2126,12 @@ TEST(RuntimeServer, PicturesUnderAControlGroupsTaskLimitAreAnsweredAndTheServerL
 // A limit on the tasks of the server's control group that comes to hold it
 // while it serves: moved into the group after it started (as cgclassify or
 // a container runtime's update does), or the group's limit lowered or raised
-// under it. Once its pools have let their idle threads go, they grow within
-// the limit it is under now, as those of a server born under it do, and its
-// render worker is begun again under it: with 60 tasks every picture is
-// made, with 30 each is made or refused with a sentence, and reads and notes
-// are answered.
+// under it. Once the image library has let its idle workers go (the
+// program's own pools give theirs way to a thread the limit has no room
+// for), they grow within the limit it is under now, as those of a server
+// born under it do, and its render worker is begun again under it: with 60
+// tasks every picture is made, with 30 each is made or refused with a
+// sentence, and reads and notes are answered.
 TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
   ConfinedFilm film;
   const struct {
@@ -2171,9 +2172,19 @@ TEST(RuntimeServer, ATaskLimitThatComesWhileTheServerServesIsFollowed) {
                 std::string::npos);
     }
     group.limit(c.after);
-    // Idle: the threads of the server and its render worker stop falling.
+    // Idle: the threads of the server and its render worker stop falling, and
+    // none of the server's is a worker of the image library, which ends them
+    // only after their idle spell, however the limit stands.
+    const auto imageWorkers = [](pid_t pid) {
+      long workers = 0;
+      std::error_code gone;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone))
+        workers += korvessan::testing::readProcFile(task.path() / "comm").rfind("libvips worker", 0) == 0;
+      return workers;
+    };
     long last = threadsOf(server->pid()) + threadsOf(renderWorkerOf(server->pid()));
-    for (auto until = Clock::now() + 240s, quiet = Clock::now(); Clock::now() < until && Clock::now() - quiet < 15s;) {
+    for (auto until = Clock::now() + 240s, quiet = Clock::now();
+         Clock::now() < until && (Clock::now() - quiet < 15s || imageWorkers(server->pid()) > 0);) {
       std::this_thread::sleep_for(500ms);
       const long now = threadsOf(server->pid()) + threadsOf(renderWorkerOf(server->pid()));
       if (now < last) quiet = Clock::now();

@@ -1,15 +1,25 @@
 #include "core/KorvessanError.hpp"
+#include "core/support/Deadline.hpp"
 #include "media/threads/OwnThreads.hpp"
+
+#include "support/PidsGroup.hpp"
+#include "support/ProcFile.hpp"
+#include "support/TestInChild.hpp"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace korvessan {
@@ -149,5 +159,69 @@ TEST(OwnThreads, AThreadThatCantBeMadeLeavesNoJobWaitingForIt) {
   EXPECT_EQ(pool.perform([] { return 7; }), 7);
 }
 
+// In a process moved into `group`, under a limit that leaves it no room: a
+// call bounded by its time and a job of another pool each get their thread
+// in place of those a pool holds idle, given back at once rather than after
+// their idle spell.
+void idleThreadsGiveWay(const std::filesystem::path& group) {
+  std::ofstream(group / "cgroup.procs") << ::getpid() << "\n";
+  const struct {
+    const char* name;
+    std::function<std::string()> call;
+  } cases[] = {
+      {"a call bounded by its time",
+       [] {
+         return Deadline::run(
+             30, [] { return KorvessanError("late", "late"); }, [] {},
+             [](std::stop_token) { return std::string("answered"); });
+       }},
+      {"a job of another pool",
+       [] {
+         OwnThreads other("other pool", OwnThreads::noCap, 60s);
+         return other.perform([] { return std::string("answered"); });
+       }},
+  };
+  OwnThreads held("held idle", OwnThreads::noCap, 60s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(group / "pids.max") << "max\n";
+    Gate gate;
+    for (int i = 0; i < 4; ++i) held.run([&] { gate.wait(); });
+    ASSERT_TRUE(eventually([&] { return gate.inside == 4; }));
+    gate.release();
+    ASSERT_TRUE(eventually([&] { return held.idle() == 4; }));
+    std::ofstream(group / "pids.max") << testing::readProcFile(group / "pids.current");
+    bool refused = false;
+    try {
+      std::thread([] {}).join();
+    } catch (const std::system_error&) {
+      refused = true;
+    }
+    ASSERT_TRUE(refused) << "the limit left room for a thread";
+    std::string got;
+    try {
+      got = c.call();
+    } catch (const KorvessanError& e) {
+      got = e.code() + " " + e.message();
+    }
+    EXPECT_EQ(got, "answered");
+    EXPECT_LT(held.threads(), 4u);
+  }
+  std::ofstream(group / "pids.max") << "max\n";
+}
+
 }  // namespace
+
+TEST(OwnThreads, IdleThreadsGiveWayToAThreadALimitLeavesNoRoomFor) {
+  if (const char* group = std::getenv("KORVESSAN_TEST_IDLE_GROUP")) {
+    idleThreadsGiveWay(group);
+    return;
+  }
+  testing::PidsGroup group;
+  ASSERT_FALSE(group.path().empty()) << "no pids control group can be made here";
+  const ChildRun run = testing::runTestInChild(
+      {{"KORVESSAN_TEST_IDLE_GROUP", group.path().string()}, {"LSAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_TRUE(testing::passedInChild(run)) << run.output << run.errors;
+}
+
 }  // namespace korvessan

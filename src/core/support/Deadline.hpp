@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KorvessanError.hpp"
+#include "core/support/ThreadRoom.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -80,11 +81,18 @@ auto run(double seconds, MakeError makeError, OnTimeout onTimeout, Operation ope
     race->error = error;
     race->finished.notify_all();
   };
-  // Out of threads (a process limit): the call is refused at once, since
-  // waiting for a thread to end would hold this one, and its caller's, too;
-  // the process lives on either way.
+  // Out of threads (a process limit): the threads other parts hold idle are
+  // given back and the start is tried once more; then the call is refused,
+  // since waiting for a busy thread to end would hold this one, and its
+  // caller's, too. The process lives on either way.
   try {
-    std::thread(body).detach();
+    try {
+      std::thread(body).detach();
+    } catch (const std::system_error&) {
+      ThreadRoom::refused();
+      ThreadRoom::giveBack();
+      std::thread(body).detach();
+    }
   } catch (const std::exception&) {  // no thread, or no memory for one
     throw KorvessanError("threads_unavailable", "No thread could be started for this now. Try again in a moment.");
   }

@@ -17,6 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace korvessan {
 
@@ -56,6 +59,11 @@ public:
     return future.get();
   }
 
+  // Ends the idle threads of every pool of the process now, rather than
+  // after their idle spell, and returns once they are gone: a thread the
+  // limits refused elsewhere may then start in their place.
+  static void giveBackIdle();
+
   // For tests and figures: threads alive, threads waiting for work, jobs waiting for a thread.
   size_t threads() const;
   size_t idle() const;
@@ -77,6 +85,10 @@ private:
     uint64_t tickets = 0;
     size_t idle = 0;
     size_t threads = 0;
+    // Moved to end the threads idle then; those that end for it say who they were.
+    uint64_t givingBack = 0;
+    std::vector<pid_t> givenBack;
+    std::condition_variable left;
   };
   static void start(const std::shared_ptr<State>& state);
   static void work(std::shared_ptr<State> state);

@@ -80,10 +80,13 @@ void CallPool::joinEnded() {
 }
 
 CallPool::Taken CallPool::submit(std::function<void()> task) {
-  const Taken taken = take(std::move(task));
-  // What parts of the program hold under limits that have since shrunk goes
-  // back, so a call again finds a thread.
-  if (taken == Taken::noThread) ThreadRoom::giveBack();
+  Taken taken = take(task);
+  // What parts of the program hold idle, or under limits that have since
+  // shrunk, goes back, and the call is taken again in its room.
+  if (taken == Taken::noThread) {
+    ThreadRoom::giveBack();
+    taken = take(std::move(task));
+  }
   return taken;
 }
 
