@@ -70,8 +70,9 @@ Refusals refusalsSoFar();
 Refusals refusalsAtTheEnd();
 
 // A part that holds threads it could give back (a child begun under other
-// limits than hold now, whose pools never shrink) names how, once; giveBack
-// asks every such part, where a thread was refused and no lock is held.
+// limits than hold now, whose pools never shrink; a pool's idle threads)
+// names how, once; giveBack asks every such part, where a thread was refused
+// and no lock is held.
 void addGiver(void (*giver)());
 void giveBack();
 
