@@ -16,6 +16,7 @@
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/ProcessGroups.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -2457,6 +2458,71 @@ TEST(RuntimeServer, AFrameShortOfMemoryUnderAThreadLimitIsAnsweredAsTheShortage)
     EXPECT_EQ(json::parse(*pong)["id"], "after");
     server->closeInput();
     EXPECT_EQ(server->waitForExit(30s), 0);
+  }
+}
+
+// The children of `parent`, from its threads' own lists: a child is there
+// from the moment it is made, before its program has begun.
+std::set<pid_t> childrenOf(pid_t parent) {
+  std::set<pid_t> children;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+    std::istringstream list(korvessan::testing::readProcFile(task.path() / "children"));
+    for (pid_t child; list >> child;) children.insert(child);
+  }
+  return children;
+}
+
+// Calls that each start a program while the ending comes. The test stops
+// every program the moment it is made, some before their program has begun
+// (their start is then held up), and signals the ending after the first:
+// whatever moment each start had reached, none outlives the server, neither
+// by its ending nor by its reaper after it.
+TEST(RuntimeServer, ProgramsStartingAsTheServerEndsEndWithIt) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  WritingFilm film;
+  const JSONValue endless = {{"code", "while (true) {}"}, {"does", "Waiting"}};
+  constexpr int rounds = 6, calls = 4;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    LiveServer server(film.path);
+    handshake(server);
+    const pid_t pid = server.pid();
+    // Its reaper, there since it began.
+    const std::set<pid_t> before = childrenOf(pid);
+    for (int call = 0; call < calls; ++call) server.send(callLine(call + 1, "korvessan_run", endless));
+    // Each program as it was made, by a pidfd, so a reused id is not taken for it.
+    std::map<pid_t, int> made;
+    bool signalled = false;
+    for (auto until = Clock::now() + 60s; Clock::now() < until && !hasEnded(pid);) {
+      for (pid_t child : childrenOf(pid)) {
+        if (before.count(child) || made.count(child)) continue;
+        const int pidfd = ProcessGroups::openPidfd(child);
+        if (pidfd < 0) continue;
+        made[child] = pidfd;
+        ProcessGroups::signalPidfd(pidfd, SIGSTOP);
+        if (!signalled) signalled = ::kill(pid, SIGTERM) == 0;
+      }
+    }
+    ASSERT_TRUE(signalled) << "no call started a program: " << server.readLine(1s).value_or("");
+    EXPECT_EQ(server.waitForExit(60s), 128 + SIGTERM);
+    // Once the server has gone, its reaper stops what it was told of.
+    auto living = [&made] {
+      std::vector<int> left;
+      for (const auto& [child, pidfd] : made)
+        if (ProcessGroups::leaderRunning(pidfd)) left.push_back(pidfd);
+      return left;
+    };
+    for (auto until = Clock::now() + 20s; Clock::now() < until && !living().empty();) std::this_thread::sleep_for(10ms);
+    const std::vector<int> outlived = living();
+    EXPECT_TRUE(outlived.empty()) << outlived.size() << " of " << made.size() << " programs outlived the server";
+    for (int pidfd : outlived) ProcessGroups::signalPidfd(pidfd, SIGKILL);
+    for (const auto& [child, pidfd] : made) {
+      // Those the server left behind are ours now.
+      while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      ::close(pidfd);
+    }
   }
 }
 

@@ -22,7 +22,9 @@
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -78,11 +80,67 @@ struct Registry {
   // Group id → its leader, so a stop can tell our group from a reused id.
   std::map<int32_t, std::shared_ptr<State>> groups;
   int reaper = -1;
+  pid_t reaperPid = -1;
+  // The threads between their last look at the ending and their child's
+  // registration: the ending's sweep finds their children through them.
+  std::mutex launchingMutex;
+  std::set<pid_t> launching;
 };
 
 Registry& registry() {
   static auto* r = new Registry;
   return *r;
+}
+
+// Marks this thread as launching until it goes. Marked before the look at the
+// ending: a sweep that began the ending then either finds the mark or the
+// launch sees the ending and starts nothing.
+class LaunchMark {
+public:
+  LaunchMark() : thread_(::gettid()) {
+    auto& r = registry();
+    std::lock_guard g(r.launchingMutex);
+    r.launching.insert(thread_);
+  }
+  ~LaunchMark() {
+    auto& r = registry();
+    std::lock_guard g(r.launchingMutex);
+    r.launching.erase(thread_);
+  }
+  LaunchMark(const LaunchMark&) = delete;
+  LaunchMark& operator=(const LaunchMark&) = delete;
+
+private:
+  pid_t thread_;
+};
+
+struct Unregistered {
+  pid_t pid;
+  pid_t group;
+};
+
+// The live children of `thread` in our own session that no one has
+// registered: a launch's child whose spawn has not returned yet (its program
+// not yet begun, or held up) is one. The reaper and a program started to
+// live on by itself (its own session) are not.
+std::vector<Unregistered> unregisteredChildrenOf(pid_t thread, const std::set<int32_t>& registered, pid_t reaper) {
+  std::vector<Unregistered> found;
+  std::ifstream list("/proc/self/task/" + std::to_string(thread) + "/children");
+  const pid_t session = ::getsid(0);
+  for (pid_t pid; list >> pid;) {
+    if (pid == reaper || registered.count(pid)) continue;
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(statFile, line)) continue;
+    const size_t after = line.rfind(')');
+    if (after == std::string::npos) continue;
+    std::istringstream rest(line.substr(after + 2));
+    char state = 0;
+    pid_t parent = 0, group = 0, itsSession = 0;
+    if (!(rest >> state >> parent >> group >> itsSession) || state == 'Z' || itsSession != session) continue;
+    found.push_back({pid, group});
+  }
+  return found;
 }
 
 // Writes one protocol line; a reaper that is gone is ignored, and the closed
@@ -474,6 +532,11 @@ ChildProcess launch(const ChildLaunch& how) {
   for (auto& a : argText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // From the last look at the ending until the child is registered, so the
+  // ending's sweep can't miss it.
+  LaunchMark mark;
+  if (ProcessEnding::begun())
+    throw KorvessanError(ProcessEnding::refusedCode, "Korvessan is ending, so no program is started.");
   pid_t pid = -1;
   bool search = how.program.find('/') == std::string::npos;
   int rc = search ? posix_spawnp(&pid, how.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data())
@@ -561,20 +624,75 @@ std::set<int32_t> running() {
   return out;
 }
 
+namespace {
+
+// The children of the launches under way when the ending began. A launch
+// still spawning is waited for a moment, not for good: a spawn is quick, and
+// one held up (its child stopped before its program began) has its child
+// already, which is stopped from here.
+std::vector<Unregistered> childrenOfLaunchesUnderWay() {
+  auto& r = registry();
+  constexpr auto patience = std::chrono::seconds(1);
+  const auto until = std::chrono::steady_clock::now() + patience;
+  std::vector<Unregistered> found;
+  for (;;) {
+    std::set<pid_t> threads;
+    {
+      std::lock_guard g(r.launchingMutex);
+      threads = r.launching;
+    }
+    std::set<int32_t> registered;
+    pid_t reaper = -1;
+    {
+      std::lock_guard g(r.mutex);
+      for (const auto& [group, _] : r.groups) registered.insert(group);
+      reaper = r.reaperPid;
+    }
+    found.clear();
+    bool allSpawned = true;
+    for (pid_t thread : threads) {
+      auto children = unregisteredChildrenOf(thread, registered, reaper);
+      allSpawned = allSpawned && !children.empty();
+      found.insert(found.end(), children.begin(), children.end());
+    }
+    if (allSpawned || std::chrono::steady_clock::now() >= until) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
 void stopAll(const StopSteps& steps) {
   auto& r = registry();
+  // Launches under way when the ending began register before it is swept,
+  // or are stopped through their threads.
+  std::vector<Unregistered> underWay;
+  if (ProcessEnding::begun()) underWay = childrenOfLaunchesUnderWay();
   std::map<int32_t, std::shared_ptr<State>> copy;
   {
     std::lock_guard g(r.mutex);
     copy = r.groups;
   }
-  if (copy.empty()) return;
+  if (copy.empty() && underWay.empty()) return;
   std::vector<std::pair<int32_t, int>> targets;
   for (const auto& [group, leader] : copy) {
     if (leader) leader->stoppedByEnding = true;
     targets.emplace_back(group, leader ? leader->pidfd : -1);
   }
+  std::vector<int> opened;
+  for (const auto& child : underWay) {
+    if (copy.count(child.pid)) continue;
+    const int pidfd = ProcessGroups::openPidfd(child.pid);
+    if (pidfd < 0) continue;
+    opened.push_back(pidfd);
+    // Not yet in a group of its own, so still in ours: it alone is ended.
+    if (child.group != child.pid)
+      ProcessGroups::signalPidfd(pidfd, SIGKILL);
+    else
+      targets.emplace_back(child.pid, pidfd);
+  }
   ProcessGroups::stopAll(targets, steps);
+  for (int fd : opened) ::close(fd);
   std::lock_guard g(r.mutex);
   // A group that ended on its own meanwhile has already been told.
   for (const auto& [group, _] : copy)
@@ -633,6 +751,11 @@ ChildProcess startReaper(const std::filesystem::path& executable) {
   state->pid = pid;
   state->pidfd = ProcessGroups::openPidfd(pid);
   if (state->pidfd >= 0) Watcher::shared().watch(state);
+  {
+    auto& r = registry();
+    std::lock_guard g(r.mutex);
+    r.reaperPid = pid;
+  }
   int writeEnd = input.write;
   input.write = -1;
   connectReaper(writeEnd);
