@@ -185,7 +185,8 @@ TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
 // its word is. A sound straight before or after a word, with no quiet
 // between, isn't made speech by it: a bell, a record's scratch and a whoosh
 // that fall quiet as soon as a word's end would, a crash, an explosion, a
-// guitar chord, a tune and a crowd. (Recordings of the tuning half.)
+// guitar chord, a tune and a crowd; nor is a whoosh well under the word's
+// level that starts as the word ends. (Recordings of the tuning half.)
 TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraightBesideAWordIsNot) {
   const struct {
     const char* word;
@@ -202,7 +203,8 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
   const struct {
     const char* word;
     const char* sound;
-    bool after;  // the sound after the word, else before it
+    bool after;         // the sound after the word, else before it
+    double gain = 1.0;  // of the sound
   } beside[] = {{"de/moon_moonwalker.ogg", "elec_bell.flac", true},
                 {"de/moon_astronaut.ogg", "vinyl_scratch.flac", true},
                 {"espeak:en-us+m3:Last looks.", "perc_swash.flac", false},
@@ -213,7 +215,9 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
                 {"el/moon_fallingstar.ogg", "guit_em9.flac", true},
                 {"en/moon_fallingstar.ogg", "timgm6mb:0", true},
                 {"lt/moon_earth.ogg", "opensfx:Applause", true},
-                {"sv/glasogon.wav", "crowdcheer.wav", true}};
+                {"sv/glasogon.wav", "crowdcheer.wav", true},
+                {"sv/glasogon.wav", "perc_swoosh.flac", true, 0.1},
+                {"sv/glasogon.wav", "perc_swoosh.flac", true, 0.15}};
   auto find = [&](const std::string& end) {
     auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
       return r.tuning() && r.source.size() >= end.size() &&
@@ -256,12 +260,14 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
   }
   for (size_t k = 0; k < std::size(beside); ++k) {
     const std::vector<float> word = soundingOf(files[chosen[std::size(edges) + 2 * k]]);
-    const std::vector<float> sound = soundingOf(files[chosen[std::size(edges) + 2 * k + 1]]);
+    std::vector<float> sound = soundingOf(files[chosen[std::size(edges) + 2 * k + 1]]);
+    for (float& x : sound) x *= float(beside[k].gain);
     std::vector<float> both = beside[k].after ? word : sound;
     both.insert(both.end(), (beside[k].after ? sound : word).begin(), (beside[k].after ? sound : word).end());
     const size_t edge = place(both, beside[k].after ? word.size() : sound.size(), k % 2 == 0);
     const size_t seconds = (sound.size() + rate - 1) / rate;
-    heard.push_back({fmt::format("{} {} {}", beside[k].sound, beside[k].after ? "after" : "before", beside[k].word),
+    heard.push_back({fmt::format("{} at {} {} {}", beside[k].sound, beside[k].gain,
+                                 beside[k].after ? "after" : "before", beside[k].word),
                      beside[k].after ? edge : edge - seconds, seconds, false});
   }
   take.resize(take.size() + 2 * rate, 0.f);
