@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 
 const char* korvessanTestPath_KORVESSAN_PYTHON_ENV();
@@ -383,6 +384,26 @@ TEST(SoundModelReach, ASoundsReachIsTheBandItWasCutOrSampledTo) {
   EXPECT_GT(reached["drums cut to 8 kHz"], reached["drums cut to 4 kHz"]);
   // A clip of nothing reaches nowhere.
   EXPECT_EQ(SoundModel::reach(std::vector<float>(SoundModel::rate, 0.f)), 0);
+  // A clip with no samples, or one whose sample isn't a number, has no reach
+  // to tell: it is refused as the model refuses it, not said to reach 0 Hz.
+  const std::vector<float> full = recordings::samplesOf(folder / "0.wav");
+  std::vector<float> notANumber = full, endless = full;
+  const std::vector<float> none;
+  notANumber[full.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+  endless[full.size() / 3] = -std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    const std::vector<float>& clip;
+  } refused[] = {{"no samples", none}, {"a sample that isn't a number", notANumber}, {"an endless sample", endless}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    try {
+      const double reach = SoundModel::reach(r.clip);
+      ADD_FAILURE() << "reaches " << reach << " Hz";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_clip") << e.message();
+    }
+  }
 }
 
 // Every identifier the kinds, the instruments and the effects are named by
