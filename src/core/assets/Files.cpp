@@ -34,10 +34,10 @@ fs::path temporarySibling(const fs::path& file) {
 // Whether `fd` is still the file at `path`: a process that took it for one
 // a killed writer left, before its writer locked it, has removed it.
 bool stillAt(int fd, const fs::path& path) {
-  struct stat open {
-  }, named{};
-  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+  struct stat opened = {};
+  struct stat named = {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
 }
 
 // The temporary of `file`, written whole and still open: its writer holds
