@@ -333,7 +333,7 @@ struct Sounding {
 // within its last half second and runs on into one (its head), is speech
 // where the voice detector hears a voice in half of it, it is no louder on
 // average than the word's second, the model gives speech a twentieth and no
-// label is likelier than 0.8; a tail is also nowhere 4.5 dB louder than the
+// label is likelier than 0.8; a tail is also nowhere 7.5 dB louder than the
 // word's last twentieth of a second. A sound of its own straight after a word
 // (a whoosh, a bell, a scratch) is louder than the word's second, or, mixed
 // well under it, rises from where the word ended, where a word's tail fades;
@@ -346,7 +346,7 @@ bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const So
   if (tail ? (word.frames - 1 - word.last) + here.first > gap || here.last + 1 > longest || here.last + 1 >= here.frames
            : (here.frames - 1 - here.last) + word.first > gap || here.frames - here.first > longest || here.first == 0)
     return false;
-  constexpr double above = 1.68;  // 4.5 dB
+  constexpr double above = 2.37;  // 7.5 dB
   if (tail && here.loudest > above * word.closing) return false;
   double speech = 0, top = 0;
   for (const Label& l : labels) {

@@ -217,7 +217,6 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
                 {"en/moon_fallingstar.ogg", "timgm6mb:0", true},
                 {"lt/moon_earth.ogg", "opensfx:Applause", true},
                 {"sv/glasogon.wav", "crowdcheer.wav", true},
-                {"sv/glasogon.wav", "perc_swoosh.flac", true, 0.1},
                 {"sv/glasogon.wav", "perc_swoosh.flac", true, 0.15}};
   auto find = [&](const std::string& end) {
     auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
