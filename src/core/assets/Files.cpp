@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <optional>
 #include <string_view>
 
 namespace korvessan {
@@ -30,22 +31,47 @@ fs::path temporarySibling(const fs::path& file) {
   return file.parent_path() / (temporaryPrefix(file) + std::to_string(::getpid()) + "-" + newUpperUUID() + ".tmp");
 }
 
-// The temporary, written whole and still open: its writer holds it locked
-// until it is moved in, so that a process that can't ask the writer's
-// process id (on another computer sharing the folder, or in another
-// process-id space) knows the write is under way. Its holder's
-// `PartialFile` removes the copy when this throws.
+// Whether `fd` is still the file at `path`: a process that took it for one
+// a killed writer left, before its writer locked it, has removed it.
+bool stillAt(int fd, const fs::path& path) {
+  struct stat opened = {};
+  struct stat named = {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+// The temporary of `file`, written whole and still open: its writer holds
+// it locked until it is moved in, so that a process that can't ask the
+// writer's process id (on another computer sharing the folder, or in
+// another process-id space) knows the write is under way. `partial` notes
+// it, and removes it when this throws.
 class WrittenTemporary {
 public:
-  WrittenTemporary(const fs::path& temporary, const std::string& bytes) {
-    fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) store::throwFileError("write", temporary, errno);
-    // A folder whose files can't be locked is written all the same.
-    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+  WrittenTemporary(const fs::path& file, std::optional<PartialFile>& partial, const std::string& bytes) {
+    // Each try is a new name: one removed by another's look is not taken
+    // again, and a lock on a file gone keeps nothing from that look.
+    constexpr int tries = 8;
+    for (int attempt = 1;; ++attempt) {
+      partial.emplace(temporarySibling(file), PartialFile::evenWhileEnding);
+      fd_ = ::open(partial->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd_ < 0) store::throwFileError("write", partial->path(), errno);
+      // Waited for, not tried once: another's look holds it shared for a
+      // moment. A folder whose files can't be locked is written all the same.
+      int locked = 0;
+      do locked = ::flock(fd_, LOCK_EX);
+      while (locked != 0 && errno == EINTR);
+      if (locked != 0 || stillAt(fd_, partial->path())) break;
+      ::close(fd_);
+      fd_ = -1;
+      // Nothing of this write is at that name now.
+      partial->keep();
+      if (attempt == tries) store::throwFileError("write", partial->path(), ENOENT);
+    }
     const auto failed = [&] {
       const int err = errno;
       ::close(fd_);
-      store::throwFileError("write", temporary, err);
+      fd_ = -1;
+      store::throwFileError("write", partial->path(), err);
     };
     size_t done = 0;
     while (done < bytes.size()) {
@@ -98,10 +124,10 @@ std::optional<std::string> AssetFiles::read(const fs::path& file, size_t limit) 
 // what it must not lose (money spent, a film's settings). Only a copy the
 // ending cut off half way is removed.
 void AssetFiles::writeAtomically(const fs::path& file, const std::string& bytes) {
-  PartialFile partial(temporarySibling(file), PartialFile::evenWhileEnding);
-  const WrittenTemporary written(partial.path(), bytes);
-  if (::rename(partial.path().c_str(), file.c_str()) != 0) store::throwFileError("write", file, errno);
-  partial.keep();
+  std::optional<PartialFile> partial;
+  const WrittenTemporary written(file, partial, bytes);
+  if (::rename(partial->path().c_str(), file.c_str()) != 0) store::throwFileError("write", file, errno);
+  partial->keep();
 }
 
 size_t AssetFiles::removeEndedWrites(const fs::path& file) {
@@ -129,13 +155,13 @@ size_t AssetFiles::removeEndedWrites(const fs::path& file) {
 }
 
 bool AssetFiles::writeNew(const fs::path& file, const std::string& bytes) {
-  PartialFile partial(temporarySibling(file), PartialFile::evenWhileEnding);
-  const WrittenTemporary written(partial.path(), bytes);
-  if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
+  std::optional<PartialFile> partial;
+  const WrittenTemporary written(file, partial, bytes);
+  if (::renameat2(AT_FDCWD, partial->path().c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return false;
     store::throwFileError("write", file, errno);
   }
-  partial.keep();
+  partial->keep();
   return true;
 }
 

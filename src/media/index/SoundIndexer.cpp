@@ -322,6 +322,9 @@ struct Sounding {
   int first = -1, last = -1;
   double power = 0;
   double voiced = 0;
+  // The rms of its loudest frame, and of the loudest of the five that end
+  // at its last above the quiet level.
+  double loudest = 0, closing = 0;
 };
 
 // A word doesn't stop at a second's edge. A second whose sound runs on from a
@@ -330,10 +333,12 @@ struct Sounding {
 // within its last half second and runs on into one (its head), is speech
 // where the voice detector hears a voice in half of it, it is no louder on
 // average than the word's second, the model gives speech a twentieth and no
-// label is likelier than 0.8. A sound of its own straight after a word (a
-// whoosh, a bell, a scratch) is louder than the word's second, where a word's
-// tail fades; music or a crowd under a voice goes on past its second's edge;
-// what the model names confidently is that.
+// label is likelier than 0.8; a tail is also nowhere 7.5 dB louder than the
+// word's last twentieth of a second. A sound of its own straight after a word
+// (a whoosh, a bell, a scratch) is louder than the word's second, or, mixed
+// well under it, rises from where the word ended, where a word's tail fades;
+// music or a crowd under a voice goes on past its second's edge; what the
+// model names confidently is that.
 bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const Sounding& word, bool tail) {
   constexpr int gap = 10, longest = 50;  // frames
   constexpr double voice = 0.5, speechShare = 0.05, likeliest = 0.8;
@@ -341,6 +346,8 @@ bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const So
   if (tail ? (word.frames - 1 - word.last) + here.first > gap || here.last + 1 > longest || here.last + 1 >= here.frames
            : (here.frames - 1 - here.last) + word.first > gap || here.frames - here.first > longest || here.first == 0)
     return false;
+  constexpr double above = 2.37;  // 7.5 dB
+  if (tail && here.loudest > above * word.closing) return false;
   double speech = 0, top = 0;
   for (const Label& l : labels) {
     top = std::max(top, l.confidence);
@@ -399,9 +406,12 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
         where.last = int(count);
         where.power += frame.rms * frame.rms;
         where.voiced += frame.voiced;
+        where.loudest = std::max(where.loudest, frame.rms);
         ++loud;
       }
     }
+    for (int f = std::max(0, where.last - 4); f <= where.last; ++f)
+      where.closing = std::max(where.closing, frames[frames.size() - count + size_t(f)].rms);
     voiced.push_back(count ? double(heard) / double(count) : 0.0);
     where.frames = int(count);
     if (loud) {

@@ -777,6 +777,11 @@ std::vector<std::vector<float>> SoundModel::logits(const std::vector<std::span<c
 }
 
 double SoundModel::reach(std::span<const float> clip) {
+  // One sample that isn't a number spreads over its frame's every band and
+  // would make any sound reach nowhere.
+  if (clip.empty()) throw KorvessanError("invalid_clip", "A sound clip to measure has no samples.");
+  if (!std::all_of(clip.begin(), clip.end(), [](float x) { return std::isfinite(x); }))
+    throw KorvessanError("invalid_clip", "A sound clip to measure holds a sample that isn't a number.");
   // The power of each 500 Hz band, over frames of the clip; the reach is
   // the top of the highest band within 70 dB of the strongest. A low-pass
   // filter's slope or a low sampling rate's edge both end it, where a share

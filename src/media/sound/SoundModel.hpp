@@ -67,7 +67,8 @@ public:
   // How high a clip's sound reaches, in Hz: the top of its highest 500 Hz
   // band within 70 dB of its strongest. It follows the cutoff of a sound
   // low-passed or sampled low (cut to 4 kHz, 5–9 kHz; sampled at 8 kHz,
-  // about 5 kHz), and is above 16 kHz for most full-band sound.
+  // about 5 kHz), and is above 16 kHz for most full-band sound. A clip with
+  // no samples, or with one that isn't a finite number: "invalid_clip".
   static double reach(std::span<const float> clip);
 
   // The model of the process, loaded once and shared: the folder that

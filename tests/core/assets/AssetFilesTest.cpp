@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -26,7 +29,9 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -46,23 +51,25 @@ std::string contentsOf(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Each call of the rename family waits for the listener's word; the
-// listener's descriptor is sent on `to`.
-bool holdRenames(int to) {
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+// The calls of the rename family.
+std::vector<long> renames() {
+  return {
 #ifdef __NR_rename
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
-#else
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 3, 0),
+      __NR_rename,
 #endif
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+      __NR_renameat, __NR_renameat2};
+}
+
+// Each of `calls` waits for the listener's word; the listener's descriptor
+// is sent on `to`.
+bool holdCalls(int to, const std::vector<long>& calls) {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (size_t i = 0; i < calls.size(); ++i)
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(calls[i]), __u8(calls.size() - i), 0));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   const int listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
   if (listener < 0) return false;
   char one = 'l';
@@ -117,16 +124,17 @@ int removedFromElsewhere(const fs::path& file) {
   return WEXITSTATUS(status) > 100 ? -WEXITSTATUS(status) : WEXITSTATUS(status);
 }
 
-// A process writing `file` with the film assets' atomic write, held where
-// it is about to move its temporary in.
+// A process writing `file` with the film assets' atomic write, held at the
+// first of `calls` it makes: by default where it is about to move its
+// temporary in.
 struct HeldWriter {
-  explicit HeldWriter(const fs::path& file) {
+  explicit HeldWriter(const fs::path& file, const std::vector<long>& calls = renames()) {
     int channel[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
     pid = ::fork();
     if (pid == 0) {
       ::close(channel[0]);
-      if (!holdRenames(channel[1])) ::_exit(2);
+      if (!holdCalls(channel[1], calls)) ::_exit(2);
       try {
         AssetFiles::writeAtomically(file, "the whole new file");
       } catch (...) {
@@ -161,11 +169,53 @@ struct HeldWriter {
     pid = -1;
     return ended;
   }
+  // Lets the held call go on; true where the writer is held at another
+  // within `ms` milliseconds (-1: until it is).
+  bool goOn() {
+    seccomp_notif_resp answer{};
+    answer.id = asked.id;
+    answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    return ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer) == 0;
+  }
+  bool heldAgain(int ms) {
+    pollfd ready{listener, POLLIN, 0};
+    if (::poll(&ready, 1, ms) != 1 || !(ready.revents & POLLIN)) return false;
+    asked = seccomp_notif{};
+    return ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &asked) == 0;
+  }
+  // How the writer's process ended, let go on with the held call and every
+  // one after it.
+  int finish() {
+    goOn();
+    for (;;) {
+      int ended = 0;
+      const pid_t done = ::waitpid(pid, &ended, WNOHANG);
+      if (done == pid) {
+        pid = -1;
+        return ended;
+      }
+      if (done != 0) return -1;
+      if (heldAgain(20)) goOn();
+    }
+  }
   pid_t pid = -1;
   int listener = -1;
   seccomp_notif asked{};
   bool held = false;
 };
+
+// Whether `pid` waits for a lock on a file another holds.
+bool waitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, mode, holder;
+    if (words >> number >> arrow >> kind >> advisory >> mode >> holder && arrow == "->" &&
+        holder == std::to_string(pid))
+      return true;
+  }
+  return false;
+}
 
 TEST(AssetFiles, AWriteUnderWayIsLeftToFinishByAProcessThatCantSeeItsWriter) {
   const struct Case {
@@ -192,6 +242,51 @@ TEST(AssetFiles, AWriteUnderWayIsLeftToFinishByAProcessThatCantSeeItsWriter) {
       EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "the write failed: " << ended;
       EXPECT_EQ(contentsOf(file), "the whole new file");
     }
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
+  }
+}
+
+// A process that can't see the writer looks at its temporary just as the
+// writer locks it: before the lock is taken (and takes it for one a killed
+// writer left), or holding it shared for its look as the writer asks.
+TEST(AssetFiles, AWriteFinishesWhenAProcessThatCantSeeItsWriterLooksAsTheWriterLocksItsTemporary) {
+  const struct Case {
+    const char* what;
+    bool looking;
+  } cases[] = {{"before the lock", false}, {"during a look", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const fs::path file = folder / "kept.labels";
+    std::ofstream(file) << "what was there";
+    std::vector<long> calls = renames();
+    calls.push_back(__NR_flock);
+    HeldWriter writer(file, calls);
+    ASSERT_TRUE(writer.held) << std::strerror(errno);
+    ASSERT_EQ(writer.asked.data.nr, __NR_flock);
+    std::set<std::string> names = namesIn(folder.path());
+    names.erase("kept.labels");
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path temporary = folder / *names.begin();
+    if (!c.looking) {
+      EXPECT_EQ(removedFromElsewhere(file), 1);
+    } else {
+      const int look = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(look, 0) << std::strerror(errno);
+      ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
+      ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+      // The writer either waits for the look to end or goes on to its move.
+      bool moving = false;
+      while (!(moving = writer.heldAgain(10)) && !waitsForALock(writer.pid)) {
+      }
+      ::close(look);
+      if (!moving) ASSERT_TRUE(writer.heldAgain(-1)) << std::strerror(errno);
+      EXPECT_NE(writer.asked.data.nr, __NR_flock);
+      EXPECT_EQ(removedFromElsewhere(file), 0);
+    }
+    const int ended = writer.finish();
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "the write failed: " << ended;
+    EXPECT_EQ(contentsOf(file), "the whole new file");
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
   }
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 
 const char* korvessanTestPath_KORVESSAN_PYTHON_ENV();
@@ -185,7 +186,8 @@ TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
 // its word is. A sound straight before or after a word, with no quiet
 // between, isn't made speech by it: a bell, a record's scratch and a whoosh
 // that fall quiet as soon as a word's end would, a crash, an explosion, a
-// guitar chord, a tune and a crowd. (Recordings of the tuning half.)
+// guitar chord, a tune and a crowd; nor is a whoosh well under the word's
+// level that starts as the word ends. (Recordings of the tuning half.)
 TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraightBesideAWordIsNot) {
   const struct {
     const char* word;
@@ -202,7 +204,8 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
   const struct {
     const char* word;
     const char* sound;
-    bool after;  // the sound after the word, else before it
+    bool after;         // the sound after the word, else before it
+    double gain = 1.0;  // of the sound
   } beside[] = {{"de/moon_moonwalker.ogg", "elec_bell.flac", true},
                 {"de/moon_astronaut.ogg", "vinyl_scratch.flac", true},
                 {"espeak:en-us+m3:Last looks.", "perc_swash.flac", false},
@@ -213,7 +216,8 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
                 {"el/moon_fallingstar.ogg", "guit_em9.flac", true},
                 {"en/moon_fallingstar.ogg", "timgm6mb:0", true},
                 {"lt/moon_earth.ogg", "opensfx:Applause", true},
-                {"sv/glasogon.wav", "crowdcheer.wav", true}};
+                {"sv/glasogon.wav", "crowdcheer.wav", true},
+                {"sv/glasogon.wav", "perc_swoosh.flac", true, 0.15}};
   auto find = [&](const std::string& end) {
     auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
       return r.tuning() && r.source.size() >= end.size() &&
@@ -256,12 +260,14 @@ TEST_F(SoundRecordingsHeard, AWordsEdgeOverASecondsEdgeIsSpeechAndASoundStraight
   }
   for (size_t k = 0; k < std::size(beside); ++k) {
     const std::vector<float> word = soundingOf(files[chosen[std::size(edges) + 2 * k]]);
-    const std::vector<float> sound = soundingOf(files[chosen[std::size(edges) + 2 * k + 1]]);
+    std::vector<float> sound = soundingOf(files[chosen[std::size(edges) + 2 * k + 1]]);
+    for (float& x : sound) x *= float(beside[k].gain);
     std::vector<float> both = beside[k].after ? word : sound;
     both.insert(both.end(), (beside[k].after ? sound : word).begin(), (beside[k].after ? sound : word).end());
     const size_t edge = place(both, beside[k].after ? word.size() : sound.size(), k % 2 == 0);
     const size_t seconds = (sound.size() + rate - 1) / rate;
-    heard.push_back({fmt::format("{} {} {}", beside[k].sound, beside[k].after ? "after" : "before", beside[k].word),
+    heard.push_back({fmt::format("{} at {} {} {}", beside[k].sound, beside[k].gain,
+                                 beside[k].after ? "after" : "before", beside[k].word),
                      beside[k].after ? edge : edge - seconds, seconds, false});
   }
   take.resize(take.size() + 2 * rate, 0.f);
@@ -377,6 +383,26 @@ TEST(SoundModelReach, ASoundsReachIsTheBandItWasCutOrSampledTo) {
   EXPECT_GT(reached["drums cut to 8 kHz"], reached["drums cut to 4 kHz"]);
   // A clip of nothing reaches nowhere.
   EXPECT_EQ(SoundModel::reach(std::vector<float>(SoundModel::rate, 0.f)), 0);
+  // A clip with no samples, or one whose sample isn't a number, has no reach
+  // to tell: it is refused as the model refuses it, not said to reach 0 Hz.
+  const std::vector<float> full = recordings::samplesOf(folder / "0.wav");
+  std::vector<float> notANumber = full, endless = full;
+  const std::vector<float> none;
+  notANumber[full.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+  endless[full.size() / 3] = -std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    const std::vector<float>& clip;
+  } refused[] = {{"no samples", none}, {"a sample that isn't a number", notANumber}, {"an endless sample", endless}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    try {
+      const double reach = SoundModel::reach(r.clip);
+      ADD_FAILURE() << "reaches " << reach << " Hz";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_clip") << e.message();
+    }
+  }
 }
 
 // Every identifier the kinds, the instruments and the effects are named by
