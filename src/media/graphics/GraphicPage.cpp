@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -68,10 +69,20 @@ bool namespacesWork() {
 // What the browser's processes (its group) hold together: each one's
 // proportional share of resident memory, so the libraries they share count
 // once; the resident size where the share cannot be read.
-uint64_t groupMemory(pid_t group) {
+// What a process group holds, whether a renderer still lives in it holding
+// anything, and whether any of it is ending: one that died or is being
+// taken down reads nothing, or less than it held.
+struct GroupMemory {
   uint64_t total = 0;
+  bool rendererHolds = false;
+  bool ending = false;  // one of its processes is being taken down
+};
+
+GroupMemory groupMemory(pid_t group) {
+  GroupMemory held;
+  uint64_t& total = held.total;
   DIR* proc = ::opendir("/proc");
-  if (!proc) return 0;
+  if (!proc) return held;
   while (dirent* entry = ::readdir(proc)) {
     const char* name = entry->d_name;
     if (*name < '1' || *name > '9') continue;
@@ -83,9 +94,14 @@ uint64_t groupMemory(pid_t group) {
     if (close == std::string::npos) continue;
     std::istringstream fields(line.substr(close + 2));
     std::string state;
-    long long parent = 0, pgrp = 0;
-    fields >> state >> parent >> pgrp;
+    long long parent = 0, pgrp = 0, session = 0, terminal = 0, terminalGroup = 0;
+    unsigned long flags = 0;
+    fields >> state >> parent >> pgrp >> session >> terminal >> terminalGroup >> flags;
     if (pgrp != group) continue;
+    // A process being taken down (the kernel's PF_EXITING) lets go of its
+    // memory as it goes: the look no longer tells what the page held.
+    const bool ending = state == "Z" || state == "X" || (flags & 0x4) != 0;
+    if (ending) held.ending = true;
     uint64_t kb = 0;
     std::ifstream rollup(base + "/smaps_rollup");
     for (std::string l; std::getline(rollup, l);)
@@ -99,9 +115,14 @@ uint64_t groupMemory(pid_t group) {
       if (statm >> size >> resident) kb = resident * uint64_t(::sysconf(_SC_PAGESIZE)) / 1024;
     }
     total += kb * 1024;
+    if (kb > 0 && !ending) {
+      std::ifstream cmdline(base + "/cmdline");
+      const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      if (args.find("--type=renderer") != std::string::npos) held.rendererHolds = true;
+    }
   }
   ::closedir(proc);
-  return total;
+  return held;
 }
 
 std::string sizeText(uint64_t bytes) {
@@ -192,10 +213,10 @@ struct GraphicPage::Events {
   bool crashed = false;
   bool overMemory = false;
   uint64_t memoryLimit = 0;
-  // The memory watch's looks. A renderer's death takes its memory with it
-  // before anyone hears of it, so the most the page held is what tells.
+  // The memory watch's looks while a renderer held the page. Its death takes
+  // its memory with it before anyone hears of it, so the looks after it are
+  // left out: the last one before is what the page held when it ended.
   uint64_t lastMemory = 0;
-  uint64_t mostMemory = 0;
   uint64_t largestRise = 0;  // between two looks
   Console console;
   int64_t budgetsExpired = 0;
@@ -424,14 +445,16 @@ void GraphicPage::watchMemory() {
     std::condition_variable_any wake;
     while (!stop.stop_requested()) {
       events->console.read();
-      const uint64_t used = groupMemory(group);
+      const GroupMemory held = groupMemory(group);
+      const uint64_t used = held.total;
       const bool over = used > limit;
       {
         std::lock_guard g(events->mutex);
-        if (events->lastMemory && used > events->lastMemory)
-          events->largestRise = std::max(events->largestRise, used - events->lastMemory);
-        events->lastMemory = used;
-        events->mostMemory = std::max(events->mostMemory, used);
+        if (held.rendererHolds && !held.ending) {
+          if (events->lastMemory && used > events->lastMemory)
+            events->largestRise = std::max(events->largestRise, used - events->lastMemory);
+          events->lastMemory = used;
+        }
         // Said before the kill: the end it causes is then never taken for a crash.
         if (over) {
           events->overMemory = true;
@@ -454,14 +477,15 @@ uint64_t GraphicPage::memoryUsed() const {
 }
 
 // Whether a page that ended died of its memory: the engine said it ran out,
-// or the page held within a quarter of its limit (or of its largest step of
-// growth) of it, where the kernel's killer or the engine's own limits end a
-// renderer before the watch's next look.
+// or the page held, when it ended, within a quarter of its limit (or of its
+// largest step of growth) of it, where the kernel's killer or the engine's
+// own limits end a renderer before the watch's next look. What it held
+// once and let go of says nothing of its end.
 bool GraphicPage::endedOfMemory() {
   const bool said = events_->console.saidOutOfMemory();
   std::lock_guard g(events_->mutex);
   const uint64_t limit = events_->memoryLimit;
-  if (said || (limit > 0 && events_->mostMemory + std::max(limit / 4, events_->largestRise) >= limit))
+  if (said || (limit > 0 && events_->lastMemory + std::max(limit / 4, events_->largestRise) >= limit))
     events_->overMemory = true;
   return events_->overMemory;
 }

@@ -92,7 +92,7 @@ public:
   static inline std::atomic<int> scriptHeapLimit{0};
 
   // What the browser's processes held together at the memory watch's last
-  // look, in bytes; 0 before its first.
+  // look while a renderer held the page, in bytes; 0 before its first.
   uint64_t memoryUsed() const;
 
   // The headless browser's program, when installed.

@@ -1,12 +1,14 @@
 #include "media/neural/SafeTensors.hpp"
 
 #include "core/json/Json.hpp"
+#include "media/neural/ModelFolder.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -16,7 +18,7 @@ SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
     : code_(std::move(code)), name_(file.filename().string()) {
   // Without waiting: a pipe in the file's place would hold the opening for good.
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw unreadable(name_ + " is missing");
+  if (fd < 0) nn::refuseOpening(code_, name_, "opened", errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -28,8 +30,9 @@ SafeTensors::SafeTensors(const std::filesystem::path& file, std::string code)
   }
   size_ = size_t(info.st_size);
   void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int mapError = errno;
   ::close(fd);
-  if (at == MAP_FAILED) throw unreadable(name_ + " can't be mapped");
+  if (at == MAP_FAILED) nn::refuseOpening(code_, name_, "mapped", mapError);
   data_ = static_cast<const char*>(at);
   try {
     uint64_t length = 0;

@@ -19,7 +19,8 @@ namespace korvessan {
 class SafeTensors {
 public:
   // Throws `code` when the file is missing, short, cut short or its header
-  // is broken or longer than `longestHeader`.
+  // is broken or longer than `longestHeader`; a `nn::MachineRefusal` when
+  // the machine can't open or map it now.
   SafeTensors(const std::filesystem::path& file, std::string code);
   ~SafeTensors();
   SafeTensors(const SafeTensors&) = delete;

@@ -350,7 +350,8 @@ TEST_F(PageTest, APagePastItsMemoryLimitIsRefused) {
 
 // A renderer that ends for want of memory before the watch has seen it past
 // the limit: killed by the kernel as it nears the limit, or ended by the
-// script engine at a heap limit of its own. Either way its memory is why.
+// script engine at a heap limit of its own. Either way its memory is why;
+// one that held as much once but let go of it before it ended crashed.
 TEST_F(PageTest, ARendererThatEndsForWantOfMemoryIsRefusedForItsMemory) {
   constexpr uint64_t MB = 1 << 20, limit = 1024 * MB;
   struct Limits {
@@ -360,13 +361,22 @@ TEST_F(PageTest, ARendererThatEndsForWantOfMemoryIsRefusedForItsMemory) {
       GraphicPage::scriptHeapLimit = 0;
     }
   } limits;
+  // Past its tenth second the page lets go of what it holds and makes
+  // garbage enough for the engine to collect it.
+  const std::string grows =
+      "if (t < 10) kept.push(new Uint8Array(100 * 1024 * 1024).fill(7));\n"
+      "else { kept.length = 0; for (let i = 0; i < 8; ++i) new Uint8Array(32 * 1024 * 1024); }";
   const struct {
     const char* name;
     int heap;  // the engine's heap limit in MB, 0 for its own
     std::string grows;
+    bool freed;  // let go of before the end
+    std::string refusal;
   } cases[] = {
-      {"killed by the kernel near its limit", 0, "kept.push(new Uint8Array(100 * 1024 * 1024).fill(7));"},
-      {"ended by the engine at its heap limit", 100, "for (let i = 0; i < 1e6; ++i) kept.push({ i, s: 'x' + i });"},
+      {"killed by the kernel near its limit", 0, grows, false, memoryRefusal},
+      {"ended by the engine at its heap limit", 100, "for (let i = 0; i < 1e6; ++i) kept.push({ i, s: 'x' + i });",
+       false, memoryRefusal},
+      {"killed long after it let go of what it held", 0, grows, true, "graphic_crashed The graphic's page crashed."},
   };
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     const auto& c = cases[n];
@@ -389,6 +399,13 @@ TEST_F(PageTest, ARendererThatEndsForWantOfMemoryIsRefusedForItsMemory) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       ASSERT_GE(p.memoryUsed(), limit / 4 * 3);
+      if (c.freed) {
+        for (int f = 0; f < 40 && p.memoryUsed() >= limit / 2; ++f) {
+          p.frame(10 + f * 0.1);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_LT(p.memoryUsed(), limit / 2);
+      }
       ASSERT_GT(killRenderers(browser), 0);
       refusal = codeOf([&] { p.check(); });
     } else {
@@ -397,8 +414,8 @@ TEST_F(PageTest, ARendererThatEndsForWantOfMemoryIsRefusedForItsMemory) {
       for (int f = 0; f < 30 && (refusal == "none" || refusal.rfind("graphic_frame_timeout", 0) == 0); ++f)
         refusal = codeOf([&] { p.frame(f * 0.1); });
     }
-    EXPECT_EQ(refusal, memoryRefusal);
-    EXPECT_EQ(codeOf([&] { p.frame(5); }), memoryRefusal);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(codeOf([&] { p.frame(5); }), c.refusal);
     p.close();
     EXPECT_TRUE(gone(browser));
   }

@@ -1,0 +1,133 @@
+// A model's files that the computer can't open now (too many files open,
+// memory short) are said to be so, in a process of its own with its limits
+// lowered, and never called missing with the advice to fetch the model
+// again; a file that is truly missing still is.
+
+#include "media/neural/ModelFolder.hpp"
+#include "media/neural/SafeTensors.hpp"
+
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace korvessan {
+namespace modelFolderTests {
+
+namespace fs = std::filesystem;
+
+// A weights file of one small tensor, made `size` bytes long (sparse) when
+// that is given.
+void writeWeights(const fs::path& file, uintmax_t size = 0) {
+  std::string header = R"({"a":{"dtype":"F32","shape":[1],"data_offsets":[0,4]}})";
+  header.append((8 - header.size() % 8) % 8, ' ');
+  {
+    std::ofstream out(file, std::ios::binary);
+    const uint64_t length = header.size();
+    out.write(reinterpret_cast<const char*>(&length), 8);
+    out << header;
+    out.write("\0\0\0\0", 4);
+  }
+  if (size) fs::resize_file(file, size);
+}
+
+enum class Limit { none, files, memory };
+
+// The failure `load` gives in a child process under `limit`, as
+// damagedModel says it of `folder`'s sound model, or "read" when it loads.
+std::string failureUnder(Limit limit, const fs::path& folder, const std::function<void()>& load) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said = "read";
+    if (limit == Limit::files) {
+      // The lowest free descriptor is the last one allowed.
+      const int next = ::dup(0);
+      ::close(next);
+      const rlimit files{rlim_t(next), rlim_t(next)};
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    } else if (limit == Limit::memory) {
+      // Room for the program's own small needs, not for a mapping of the weights.
+      std::ifstream statm("/proc/self/statm");
+      uint64_t pages = 0;
+      statm >> pages;
+      const rlimit space{rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (64u << 20)), RLIM_INFINITY};
+      ::setrlimit(RLIMIT_AS, &space);
+    }
+    try {
+      load();
+    } catch (const KorvessanError& e) {
+      said = nn::damagedModel(folder, e, "sound model").message();
+    }
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? said : "the child ended with signal " + std::to_string(WTERMSIG(status));
+}
+
+TEST(ModelFiles, OnlyAFileThatIsntThereIsCalledMissing) {
+  TestFolder root;
+  const fs::path repository = root / "models--laion--clap-htsat-unfused";
+  const fs::path folder = repository / "snapshots" / "0123abcd";
+  fs::create_directories(folder);
+  const std::string refetch = "Delete " + repository.string() + " to have it fetched again.";
+  const std::string named = "The sound model laion/clap-htsat-unfused can't be read";
+  const std::string program = " can't be opened while the program has too many files open.";
+  const struct {
+    const char* name;
+    const char* file;
+    uintmax_t size;  // 0: absent
+    bool weights;    // read as weights, else whole
+    Limit limit;
+    std::string said;
+  } cases[] = {
+      {"weights that aren't there", "model.safetensors", 0, true, Limit::none,
+       named + ": model.safetensors is missing. " + refetch},
+      {"weights with too many files open", "model.safetensors", 1, true, Limit::files,
+       named + " now: model.safetensors" + program},
+      {"weights too large to map in the memory left", "model.safetensors", 256u << 20, true, Limit::memory,
+       named + " now: model.safetensors can't be mapped while memory is short."},
+      {"a settings file that isn't there", "config.json", 0, false, Limit::none,
+       named + ": config.json is missing. " + refetch},
+      {"a settings file with too many files open", "config.json", 1, false, Limit::files,
+       named + " now: config.json" + program},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / c.file;
+    fs::remove(file);
+    if (c.size && c.weights) writeWeights(file, c.size);
+    if (c.size && !c.weights) std::ofstream(file) << "{}";
+    EXPECT_EQ(failureUnder(c.limit, folder,
+                           [&] {
+                             if (c.weights)
+                               SafeTensors weights(file, "sound_model_unreadable");
+                             else
+                               nn::readModelFile(file, "sound_model_unreadable");
+                           }),
+              c.said);
+  }
+  // The same weights read once the computer has room.
+  EXPECT_EQ(failureUnder(Limit::none, folder, [&] { SafeTensors weights(folder / "model.safetensors", "x"); }), "read");
+}
+
+}  // namespace modelFolderTests
+}  // namespace korvessan
