@@ -721,6 +721,9 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
     partner_.push_back(partner);
   }
   noBias_.assign(labels().size(), 0.0);
+} catch (const nn::MachineRefusal& e) {
+  // Still a refusal of the machine's, so the copy is tried again once it can be opened.
+  throw nn::MachineRefusal(e.code(), nn::damagedModel(folder, e, "sound model").message());
 } catch (const KorvessanError& e) {
   if (e.code() == "sound_model_unreadable") throw nn::damagedModel(folder, e, "sound model");
   throw;
@@ -975,6 +978,7 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
   std::optional<std::string> failure;
   std::exception_ptr error;
   bool fetchFailed = false;
+  bool machineRefused = false;
   std::vector<Stamp> stamps;
   try {
     if (!folder) {
@@ -1004,6 +1008,7 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
         model = std::make_shared<const SoundModel>(*folder);
       } catch (const KorvessanError& e) {
         if (e.code() != "sound_model_unreadable") throw;
+        machineRefused = dynamic_cast<const nn::MachineRefusal*>(&e) != nullptr;
         // A copy of the hub's says how to have it again; one named by the
         // environment is the director's to mend or change.
         failure = e.message() + (named ? " Only music, speech and noise are heard while KORVESSAN_SOUND_MODEL names it."
@@ -1024,7 +1029,9 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
   if (model) {
     k.loaded[*folder] = model;
     k.refused.erase(*folder);
-  } else if (folder && failure) {
+  } else if (folder && failure && !machineRefused) {
+    // The machine's refusal (too many files open, memory short) passes
+    // with it; the copy itself was not found wanting.
     k.refused[*folder] = {std::move(stamps), *failure};
   }
   p->model = std::move(model);

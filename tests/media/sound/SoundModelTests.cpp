@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -644,6 +645,32 @@ TEST_F(SoundModelHeard, ACopyRefusedIsNotReadAgainWhileItsFilesAreAsTheyWere) {
   }
   const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
   ASSERT_EQ(::utimensat(AT_FDCWD, weights.c_str(), later, 0), 0);
+  why.clear();
+  EXPECT_NE(SoundModel::shared(false, {}, &why), nullptr) << why;
+}
+
+// A copy the machine couldn't open (too many files open) was not found
+// wanting: the next take reads it again, and hears with it once it opens.
+TEST_F(SoundModelHeard, ACopyTheMachineCouldntOpenIsReadAgainOnceItCan) {
+  const fs::path copy = linkedCopy("copy");
+  ScopedEnv named{"KORVESSAN_SOUND_MODEL", copy.string()};
+  std::string why;
+  {
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    // Every descriptor below the lowest free one is open, so no file opens.
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = was;
+    none.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool heard = SoundModel::shared(false, {}, &why) != nullptr;
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_FALSE(heard);
+  }
+  EXPECT_TRUE(why.starts_with("The sound model in " + copy.string() + " can't be read now: ")) << why;
+  EXPECT_NE(why.find("can't be opened while the program has too many files open."), std::string::npos) << why;
   why.clear();
   EXPECT_NE(SoundModel::shared(false, {}, &why), nullptr) << why;
 }
