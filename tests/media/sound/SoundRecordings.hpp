@@ -252,6 +252,9 @@ inline fs::path make(const Recording& r, const fs::path& to, const fs::path& scr
   std::ifstream(raw, std::ios::binary).read(head, 4);
   std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-y"};
   if (std::string_view(head, 4) == "RIFF") args.insert(args.end(), {"-f", "wav"});
+  // XBlast's sounds have no header: unsigned 8-bit mono at 22,050 Hz, the
+  // rate its sound server sets.
+  if (raw.extension() == ".raw") args.insert(args.end(), {"-f", "u8", "-ar", "22050", "-ac", "1"});
   args.insert(args.end(),
               {"-i", raw.string(), "-t", "8", "-ac", "1", "-ar", "48000", "-c:a", "pcm_f32le", to.string()});
   try {

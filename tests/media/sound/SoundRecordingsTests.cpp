@@ -117,14 +117,18 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   }
 }
 
-// The cheering and clapping crowds of the labelled recordings, four to a
-// take: at full band every second of them is applause, and a crowd's roar
-// is never taken for its talk, at full band or cut to 8 kHz.
+// The cheering and clapping crowds of the labelled recordings (a football
+// match's, a city's stadium, a battlefield's, a classroom's, a billiards
+// game's and OpenTTD's), four to a take: at full band every second of them
+// is applause, and a crowd's roar is never taken for its talk, at full band
+// or cut to 8 kHz.
 TEST_F(SoundRecordingsHeard, ACheeringCrowdIsApplauseAndNeverSpeech) {
+  const std::set<std::string> cheering{"openttd-opensfx", "tuxfootball",  "lincity-ng-data",
+                                       "scorched3d-data", "tuxmath-data", "foobillardplus-data"};
   std::vector<size_t> chosen;
   for (const Recording& r : all)
-    if (r.tuning() && r.kind == SoundKind::applause) chosen.push_back(r.index);
-  ASSERT_GE(chosen.size(), 6u);
+    if (r.tuning() && r.kind == SoundKind::applause && cheering.count(r.package)) chosen.push_back(r.index);
+  ASSERT_GE(chosen.size(), 8u);
   const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
   const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
   for (size_t band : {size_t(0), size_t(1)}) {
