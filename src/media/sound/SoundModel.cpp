@@ -280,6 +280,22 @@ const std::set<std::string>& cheeredToo() {
   return labels;
 }
 
+// A crowd heard through a narrow band (an old, a phone's or a game's
+// recording) loses its claps' bright edges: crowds recorded at 11 and
+// 22 kHz, and cut to 8 and 4 kHz, were named wind, static, a crackling
+// fire or a whoosh, with the crowd's own labels too far behind. Those
+// labels gain as a clip's reach falls below 16 kHz, the whole gain at
+// 12 kHz and below; more gain cost music and effects there. Only a crowd
+// the model already hears among its first ten labels gains: a voice's
+// crowd labels stand far lower (a hundredth of spoken seconds within
+// eleven), and a voice recorded at 22 kHz lost its speech to the gain.
+const std::set<std::string>& crowdOnANarrowBand() {
+  static const std::set<std::string> labels{"applause", "clapping", "cheering"};
+  return labels;
+}
+constexpr double narrowCrowdGain = 3.0, wideReach = 16000, narrowReach = 12000;
+constexpr size_t crowdAmongFirst = 10;
+
 KorvessanError soundUnreadable(const std::string& why) {
   return KorvessanError("sound_model_unreadable", why);
 }
@@ -719,6 +735,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
     if (playedToo().count(label.id) && group != int(SoundKind::music)) partner = int(SoundKind::music);
     if (cheeredToo().count(label.id) && group == int(SoundKind::speech)) partner = int(SoundKind::applause);
     partner_.push_back(partner);
+    narrowBias_.push_back(crowdOnANarrowBand().count(label.id) ? narrowCrowdGain : 0.0);
   }
   noBias_.assign(labels().size(), 0.0);
 } catch (const nn::MachineRefusal& e) {
@@ -830,9 +847,20 @@ std::vector<std::vector<float>> SoundModel::confidences(const std::vector<std::s
   std::vector<std::vector<float>> out;
   out.reserve(embeddings.size());
   std::vector<double> logit(n), p(n);
-  for (const std::vector<float>& a : embeddings) {
+  for (size_t i = 0; i < embeddings.size(); ++i) {
+    const std::vector<float>& a = embeddings[i];
     similarities(a, logit);
     for (size_t l = 0; l < n; ++l) logit[l] += bias_[l];
+    double crowd = -1e30;
+    for (size_t l = 0; l < n; ++l)
+      if (narrowBias_[l] > 0) crowd = std::max(crowd, logit[l]);
+    size_t above = 0;
+    for (size_t l = 0; l < n && above < crowdAmongFirst; ++l) above += logit[l] > crowd;
+    // Measured only for a crowd that may gain: the band's FFT costs a sixth of the scoring.
+    if (above < crowdAmongFirst) {
+      const double narrow = std::clamp((wideReach - reach(clips[i])) / (wideReach - narrowReach), 0.0, 1.0);
+      for (size_t l = 0; l < n; ++l) logit[l] += narrow * narrowBias_[l];
+    }
     // The labels share the window out between them; a kind is heard as
     // much as all its labels together, and a sound an instrument makes too
     // goes to music and to its own kind as the rest of the second does.

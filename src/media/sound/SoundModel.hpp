@@ -118,6 +118,7 @@ private:
   std::vector<bool> effect_;            // an effect the studies name
   std::vector<double> bias_;            // its calibration
   std::vector<double> instrumentBias_;  // its calibration among the instruments
+  std::vector<double> narrowBias_;      // what it gains where a clip reaches only a narrow band
   std::vector<double> noBias_;
   std::vector<bool> unnamed_;  // no kind names it
   // A sound two kinds make (a horn's blast, a crowd's roar): the other

@@ -69,7 +69,7 @@ std::string confusionOf(const Measures& m) {
 // Every held-out recording, four to a take: the kind of their seconds is
 // right in 85 % of them at full band and in 70 % cut to a telephone-like
 // 4 kHz; music is music in 90 % of its seconds, and laughter laughter in
-// 80 %, at both; applause is applause; a music recording whose instruments
+// 80 %, at both, and applause applause; a music recording whose instruments
 // are known names one of them in most of its seconds' instruments; every
 // voice is speech at both, and a recorded human voice cut to 8 kHz too.
 TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
@@ -110,10 +110,8 @@ TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
     EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
     EXPECT_GE(m.share("music"), 0.9);
     EXPECT_GE(m.share("laughter"), 0.8);
-    if (f.band == 0) {
-      EXPECT_GE(m.share("applause"), 0.8);
-      EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
-    }
+    EXPECT_GE(m.share("applause"), 0.8);
+    if (f.band == 0) EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
   }
 }
 
@@ -139,6 +137,28 @@ TEST_F(SoundRecordingsHeard, ACheeringCrowdIsApplauseAndNeverSpeech) {
     ASSERT_GE(m.seconds, 30u);
     EXPECT_EQ(m.confusion["applause"]["speech"], 0u);
     if (band == 0) EXPECT_EQ(m.right, m.seconds);
+  }
+}
+
+// Every crowd of the tuning half, clapping or cheering, four to a take, is
+// applause in nine of ten of its seconds in every band, cut to 4 kHz too,
+// where the claps' bright edges are gone; several were recorded at 11 or
+// 22 kHz, so even their full band is a narrow one. (The band's own case,
+// not the held-out measure.)
+TEST_F(SoundRecordingsHeard, ACrowdHeardThroughANarrowBandIsApplause) {
+  std::vector<size_t> chosen;
+  for (const Recording& r : all)
+    if (r.tuning() && r.kind == SoundKind::applause) chosen.push_back(r.index);
+  ASSERT_GE(chosen.size(), 14u);
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    SCOPED_TRACE(confusionOf(m));
+    ASSERT_GE(m.seconds, 60u);
+    EXPECT_GE(m.share("applause"), 0.9);
   }
 }
 
