@@ -159,6 +159,42 @@ TEST(OwnThreads, AThreadThatCantBeMadeLeavesNoJobWaitingForIt) {
   EXPECT_EQ(pool.perform([] { return 7; }), 7);
 }
 
+// Two jobs whose threads are both refused at once: neither is left queued
+// with no thread to run it, each caller hears of its own. The second start
+// still under way when the first fails is no live thread to leave a job to.
+TEST(OwnThreads, StartsRefusedTogetherLeaveNoJobWithoutAThread) {
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    OwnThreads pool("racing", OwnThreads::noCap, 150ms);
+    std::atomic<int> ready{0}, ran{0}, taken{0}, refused{0};
+    std::atomic<bool> go{false};
+    auto racer = [&] {
+      ++ready;
+      while (!go) std::this_thread::yield();
+      try {
+        pool.run([&] { ++ran; });
+        ++taken;
+      } catch (const KorvessanError& e) {
+        EXPECT_EQ(e.code(), "threads_unavailable");
+        ++refused;
+      }
+    };
+    std::thread first(racer), second(racer);
+    while (ready < 2) std::this_thread::yield();
+    {
+      NoNewThreads none;
+      go = true;
+      first.join();
+      second.join();
+    }
+    EXPECT_EQ(taken + refused, 2);
+    // A job taken has a thread that runs it; one refused is not kept.
+    EXPECT_TRUE(eventually([&] { return ran == taken; })) << taken << " taken, " << ran << " ran";
+    EXPECT_FALSE(pool.queued() > 0 && pool.threads() == 0) << pool.queued() << " queued with no thread";
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 // In a process moved into `group`, under a limit that leaves it no room: a
 // call bounded by its time and a job of another pool each get their thread
 // in place of those a pool holds idle, given back at once rather than after

@@ -89,6 +89,7 @@ void OwnThreads::run(std::function<void()> job) {
     state_->condition.notify_one();
   } else if (state_->threads < state_->maxThreads) {
     ++state_->threads;
+    ++state_->starting;
     guard.unlock();
     try {
       try {
@@ -100,20 +101,26 @@ void OwnThreads::run(std::function<void()> job) {
         ThreadRoom::giveBack();
         start(state_);
       }
+      guard.lock();
+      --state_->starting;
+      state_->settled.notify_all();
     } catch (const std::exception& e) {
       // No thread, or no memory for one: either way the count goes back.
       ThreadRoom::refused();
       guard.lock();
       --state_->threads;
-      // A live thread takes every queued job before it may end.
-      if (state_->threads > 0) return;
+      --state_->starting;
+      state_->settled.notify_all();
+      // A live thread takes every queued job before it may end; a start
+      // still under way may yet give one, or be refused as this was.
+      state_->settled.wait(guard, [&] { return state_->threads > state_->starting || state_->starting == 0; });
+      if (state_->threads > state_->starting) return;
       auto& jobs = state_->jobs;
       auto mine = std::find_if(jobs.begin(), jobs.end(), [&](const State::Job& j) { return j.ticket == ticket; });
-      std::function<void()> dropped;
-      if (mine != jobs.end()) {
-        dropped = std::move(mine->body);
-        jobs.erase(mine);
-      }
+      // Taken meanwhile by a thread that has since ended: it ran.
+      if (mine == jobs.end()) return;
+      std::function<void()> dropped = std::move(mine->body);
+      jobs.erase(mine);
       guard.unlock();
       auto* system = dynamic_cast<const std::system_error*>(&e);
       throw KorvessanError("threads_unavailable", "Korvessan couldn’t start a thread for " + state_->name + ": " +

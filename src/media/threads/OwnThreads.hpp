@@ -85,6 +85,10 @@ private:
     uint64_t tickets = 0;
     size_t idle = 0;
     size_t threads = 0;
+    // Of `threads`, those whose start is still under way: no thread yet to
+    // leave a job to, as theirs may be refused too.
+    size_t starting = 0;
+    std::condition_variable settled;
     // Moved to end the threads idle then; those that end for it say who they were.
     uint64_t givingBack = 0;
     std::vector<pid_t> givenBack;
