@@ -287,8 +287,9 @@ const std::set<std::string>& cheeredToo() {
 // labels gain as a clip's reach falls below 16 kHz, the whole gain at
 // 12 kHz and below; more gain cost music and effects there. Only a crowd
 // the model already hears among its first ten labels gains: a voice's
-// crowd labels stand far lower (a hundredth of spoken seconds within
-// eleven), and a voice recorded at 22 kHz lost its speech to the gain.
+// crowd labels stand far lower (among the first twelve in a hundredth of
+// spoken seconds), and a voice recorded at 22 kHz lost its speech to the
+// gain.
 const std::set<std::string>& crowdOnANarrowBand() {
   static const std::set<std::string> labels{"applause", "clapping", "cheering"};
   return labels;
