@@ -275,12 +275,24 @@ TEST(AssetFiles, AWriteFinishesWhenAProcessThatCantSeeItsWriterLooksAsTheWriterL
       ASSERT_GE(look, 0) << std::strerror(errno);
       ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
       ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
-      // The writer either waits for the look to end or goes on to its move.
+      // The writer either waits for the look to end, asking again for its
+      // lock or held in the asking, or goes on to its move.
       bool moving = false;
-      while (!(moving = writer.heldAgain(10)) && !waitsForALock(writer.pid)) {
+      for (int asking = 0; asking < 3 && !waitsForALock(writer.pid);) {
+        if (!writer.heldAgain(10)) continue;
+        if (writer.asked.data.nr != __NR_flock) {
+          moving = true;
+          break;
+        }
+        ++asking;
+        ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
       }
       ::close(look);
-      if (!moving) ASSERT_TRUE(writer.heldAgain(-1)) << std::strerror(errno);
+      while (!moving) {
+        ASSERT_TRUE(writer.heldAgain(-1)) << std::strerror(errno);
+        moving = writer.asked.data.nr != __NR_flock;
+        if (!moving) ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+      }
       EXPECT_NE(writer.asked.data.nr, __NR_flock);
       EXPECT_EQ(removedFromElsewhere(file), 0);
     }
@@ -289,6 +301,44 @@ TEST(AssetFiles, AWriteFinishesWhenAProcessThatCantSeeItsWriterLooksAsTheWriterL
     EXPECT_EQ(contentsOf(file), "the whole new file");
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
   }
+}
+
+// A look that never ends (a process hung holding its shared lock on the
+// temporary) doesn't hold the write for good: the writer leaves that
+// temporary to it and writes another.
+TEST(AssetFiles, AWriteFinishesWhileALookHoldsItsTemporaryForGood) {
+  TestFolder folder;
+  const fs::path file = folder / "kept.labels";
+  std::ofstream(file) << "what was there";
+  std::vector<long> calls = renames();
+  calls.push_back(__NR_flock);
+  HeldWriter writer(file, calls);
+  ASSERT_TRUE(writer.held) << std::strerror(errno);
+  ASSERT_EQ(writer.asked.data.nr, __NR_flock);
+  std::set<std::string> names = namesIn(folder.path());
+  names.erase("kept.labels");
+  ASSERT_EQ(names.size(), 1u);
+  const int look = ::open((folder / *names.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(look, 0) << std::strerror(errno);
+  ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
+  ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+  // Held only while the writer is seen waiting on the look's lock for a
+  // minute: a writer that gives way ends long before.
+  int ended = -1;
+  for (int waited = 0; waited < 6000; ++waited) {
+    const pid_t done = ::waitpid(writer.pid, &ended, WNOHANG);
+    if (done == writer.pid) {
+      writer.pid = -1;
+      break;
+    }
+    ASSERT_EQ(done, 0) << std::strerror(errno);
+    if (writer.heldAgain(10)) ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+  }
+  ::close(look);
+  ASSERT_EQ(writer.pid, -1) << "the writer still waits for the look's lock";
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "the write failed: " << ended;
+  EXPECT_EQ(contentsOf(file), "the whole new file");
+  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
 }
 
 }  // namespace
