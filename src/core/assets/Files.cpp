@@ -40,6 +40,19 @@ bool stillAt(int fd, const fs::path& path) {
          opened.st_ino == named.st_ino;
 }
 
+enum class Lock { taken, held, unavailable };
+
+// The exclusive lock on `fd`, waited for a second at most.
+Lock lockFor(int fd) {
+  for (int waited = 0;; ++waited) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::taken;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return Lock::unavailable;
+    if (waited == 200) return Lock::held;
+    ::usleep(5000);
+  }
+}
+
 // The temporary of `file`, written whole and still open: its writer holds
 // it locked until it is moved in, so that a process that can't ask the
 // writer's process id (on another computer sharing the folder, or in
@@ -56,16 +69,17 @@ public:
       fd_ = ::open(partial->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
       if (fd_ < 0) store::throwFileError("write", partial->path(), errno);
       // Waited for, not tried once: another's look holds it shared for a
-      // moment. A folder whose files can't be locked is written all the same.
-      int locked = 0;
-      do locked = ::flock(fd_, LOCK_EX);
-      while (locked != 0 && errno == EINTR);
-      if (locked != 0 || stillAt(fd_, partial->path())) break;
+      // moment. A look that holds it longer has hung, and keeps that one. A
+      // folder whose files can't be locked is written all the same.
+      const Lock lock = lockFor(fd_);
+      if (lock == Lock::taken && stillAt(fd_, partial->path())) break;
+      if (lock == Lock::unavailable) break;
       ::close(fd_);
       fd_ = -1;
-      // Nothing of this write is at that name now.
-      partial->keep();
-      if (attempt == tries) store::throwFileError("write", partial->path(), ENOENT);
+      // Nothing of this write is at that name now; one held by a hung look
+      // is removed as the next is noted.
+      if (lock == Lock::taken) partial->keep();
+      if (attempt == tries) store::throwFileError("write", partial->path(), lock == Lock::taken ? ENOENT : EWOULDBLOCK);
     }
     const auto failed = [&] {
       const int err = errno;

@@ -183,6 +183,16 @@ struct GraphicPage::Events {
     }
 
   private:
+    bool inConsole = false;  // within a console message of several lines
+
+    static bool startsConsole(std::string_view one) {
+      const size_t tag = one.find(']');
+      return one.starts_with('[') && tag != std::string_view::npos &&
+             one.substr(0, tag).find(":CONSOLE") != std::string_view::npos;
+    }
+    static bool endsConsole(std::string_view one) {
+      return one.find("\", source: ") != std::string_view::npos && one.ends_with(')');
+    }
     void readLocked() {
       char chunk[1 << 14];
       while (fd >= 0) {
@@ -197,13 +207,22 @@ struct GraphicPage::Events {
         size_t start = 0;
         for (size_t end; (end = line.find('\n', start)) != std::string::npos; start = end + 1) {
           std::string_view one(line.data() + start, end - start);
+          // The page's console is logged here too, in lines of its own: the
+          // graphic's words are the editor's, whatever they say.
+          if (inConsole || startsConsole(one)) {
+            inConsole = !endsConsole(one);
+            continue;
+          }
           for (std::string_view said :
                {"V8 javascript OOM", "V8 process OOM", "Fatal JavaScript out of memory", "Fatal process out of memory"})
             if (one.find(said) != std::string_view::npos) outOfMemory = true;
         }
         line.erase(0, start);
         // A line without an end is kept only as far as the words looked for.
-        if (line.size() > 4096) line.erase(0, line.size() - 64);
+        if (line.size() > 4096) {
+          if (startsConsole(line)) inConsole = true;
+          line.erase(0, line.size() - 64);
+        }
       }
     }
   };

@@ -1,6 +1,7 @@
 #include "media/neural/ModelFolder.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,11 +39,22 @@ std::string readModelFile(const fs::path& file, const std::string& code, uintmax
   if (!fs::is_regular_file(kind)) throw KorvessanError(code, name + " isn't a file");
   if (const uintmax_t size = fs::file_size(file, ec); ec || size > most)
     throw KorvessanError(code, name + " is larger than a model's");
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // What is opened may not be what was weighed: it is opened without
+  // waiting, weighed again, and read no further than a model's.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) refuseOpening(code, name, "opened", errno);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    throw KorvessanError(code, name + " isn't a file");
+  }
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
+    if (bytes.size() > most || uintmax_t(opened.st_size) > most) {
+      ::close(fd);
+      throw KorvessanError(code, name + " is larger than a model's");
+    }
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -3,6 +3,7 @@
 // space): a write under way is left to finish, and what a killed writer left
 // is removed.
 #include "core/assets/Files.hpp"
+#include "support/HeldCalls.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -58,51 +59,6 @@ std::vector<long> renames() {
       __NR_rename,
 #endif
       __NR_renameat, __NR_renameat2};
-}
-
-// Each of `calls` waits for the listener's word; the listener's descriptor
-// is sent on `to`.
-bool holdCalls(int to, const std::vector<long>& calls) {
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  for (size_t i = 0; i < calls.size(); ++i)
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(calls[i]), __u8(calls.size() - i), 0));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
-  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-  const int listener = int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
-  if (listener < 0) return false;
-  char one = 'l';
-  iovec part{&one, 1};
-  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = room;
-  message.msg_controllen = sizeof room;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &listener, sizeof listener);
-  return ::sendmsg(to, &message, 0) == 1;
-}
-
-int listenerFrom(int from) {
-  char one = 0;
-  iovec part{&one, 1};
-  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = room;
-  message.msg_controllen = sizeof room;
-  if (::recvmsg(from, &message, 0) != 1) return -1;
-  const cmsghdr* header = CMSG_FIRSTHDR(&message);
-  if (!header || header->cmsg_type != SCM_RIGHTS) return -1;
-  int listener = -1;
-  std::memcpy(&listener, CMSG_DATA(header), sizeof listener);
-  return listener;
 }
 
 // How many temporaries of `file` a process in a process-id space of its own
@@ -275,12 +231,24 @@ TEST(AssetFiles, AWriteFinishesWhenAProcessThatCantSeeItsWriterLooksAsTheWriterL
       ASSERT_GE(look, 0) << std::strerror(errno);
       ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
       ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
-      // The writer either waits for the look to end or goes on to its move.
+      // The writer either waits for the look to end, asking again for its
+      // lock or held in the asking, or goes on to its move.
       bool moving = false;
-      while (!(moving = writer.heldAgain(10)) && !waitsForALock(writer.pid)) {
+      for (int asking = 0; asking < 3 && !waitsForALock(writer.pid);) {
+        if (!writer.heldAgain(10)) continue;
+        if (writer.asked.data.nr != __NR_flock) {
+          moving = true;
+          break;
+        }
+        ++asking;
+        ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
       }
       ::close(look);
-      if (!moving) ASSERT_TRUE(writer.heldAgain(-1)) << std::strerror(errno);
+      while (!moving) {
+        ASSERT_TRUE(writer.heldAgain(-1)) << std::strerror(errno);
+        moving = writer.asked.data.nr != __NR_flock;
+        if (!moving) ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+      }
       EXPECT_NE(writer.asked.data.nr, __NR_flock);
       EXPECT_EQ(removedFromElsewhere(file), 0);
     }
@@ -289,6 +257,44 @@ TEST(AssetFiles, AWriteFinishesWhenAProcessThatCantSeeItsWriterLooksAsTheWriterL
     EXPECT_EQ(contentsOf(file), "the whole new file");
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
   }
+}
+
+// A look that never ends (a process hung holding its shared lock on the
+// temporary) doesn't hold the write for good: the writer leaves that
+// temporary to it and writes another.
+TEST(AssetFiles, AWriteFinishesWhileALookHoldsItsTemporaryForGood) {
+  TestFolder folder;
+  const fs::path file = folder / "kept.labels";
+  std::ofstream(file) << "what was there";
+  std::vector<long> calls = renames();
+  calls.push_back(__NR_flock);
+  HeldWriter writer(file, calls);
+  ASSERT_TRUE(writer.held) << std::strerror(errno);
+  ASSERT_EQ(writer.asked.data.nr, __NR_flock);
+  std::set<std::string> names = namesIn(folder.path());
+  names.erase("kept.labels");
+  ASSERT_EQ(names.size(), 1u);
+  const int look = ::open((folder / *names.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(look, 0) << std::strerror(errno);
+  ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
+  ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+  // Held only while the writer is seen waiting on the look's lock for a
+  // minute: a writer that gives way ends long before.
+  int ended = -1;
+  for (int waited = 0; waited < 6000; ++waited) {
+    const pid_t done = ::waitpid(writer.pid, &ended, WNOHANG);
+    if (done == writer.pid) {
+      writer.pid = -1;
+      break;
+    }
+    ASSERT_EQ(done, 0) << std::strerror(errno);
+    if (writer.heldAgain(10)) ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
+  }
+  ::close(look);
+  ASSERT_EQ(writer.pid, -1) << "the writer still waits for the look's lock";
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "the write failed: " << ended;
+  EXPECT_EQ(contentsOf(file), "the whole new file");
+  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"kept.labels"});
 }
 
 }  // namespace

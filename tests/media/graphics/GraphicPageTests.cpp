@@ -239,6 +239,23 @@ TEST_F(PageTest, ARendererThatDiesIsACrash) {
   p.close();
 }
 
+// What a graphic writes on its console is the editor's, not the engine's:
+// words like the engine's out-of-memory ones, on a line of their own or not,
+// don't make its page's crash a memory refusal.
+TEST_F(PageTest, AGraphicsOwnWordsOfMemoryDontNameItsCrash) {
+  writeGraphicFile(graphic / "index.html",
+                   page("console.error('Fatal JavaScript out of memory: Reached heap limit');\n"
+                        "console.log('seen\\n# Fatal process out of memory: V8 javascript OOM');\n" +
+                            declares,
+                        "<div id=t data-word=title></div>"));
+  GraphicPage p(graphic, 200, 100);
+  p.open({}, 1);
+  p.frame(0);
+  ASSERT_GT(killRenderers(p.browserProcess()), 0);
+  EXPECT_EQ(codeOf([&] { p.check(); }), "graphic_crashed The graphic's page crashed.");
+  p.close();
+}
+
 TEST(GraphicOffline, TheRulesAreCompiledOnceAndBlockTheInternetOnly) {
   const auto& rules = GraphicPage::offline();
   EXPECT_EQ(&rules, &GraphicPage::offline());

@@ -6,14 +6,20 @@
 #include "media/neural/ModelFolder.hpp"
 #include "media/neural/SafeTensors.hpp"
 
+#include "support/HeldCalls.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -127,6 +133,107 @@ TEST(ModelFiles, OnlyAFileThatIsntThereIsCalledMissing) {
   }
   // The same weights read once the computer has room.
   EXPECT_EQ(failureUnder(Limit::none, folder, [&] { SafeTensors weights(folder / "model.safetensors", "x"); }), "read");
+}
+
+// What reading `file` as a model's settings says, in a child process held
+// as it opens the file while `swap` puts something else at its name.
+std::string readAsSwapped(const fs::path& file, const std::function<void()>& swap) {
+  int channel[2];
+  int out[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+    return "no channel";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    ::close(out[0]);
+    if (!testing::holdCalls(channel[1], {
+#ifdef __NR_open
+                                            __NR_open,
+#endif
+                                            __NR_openat, __NR_openat2}))
+      ::_exit(2);
+    std::string said;
+    try {
+      said = "read " + std::to_string(nn::readModelFile(file, "sound_model_unreadable", 1u << 20).size()) + " bytes";
+    } catch (const KorvessanError& e) {
+      said = e.message();
+    }
+    said += '\n';
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  ::close(out[1]);
+  const int listener = child > 0 ? testing::listenerFrom(channel[0]) : -1;
+  ::close(channel[0]);
+  std::string said = "the reader wasn't held at its opening";
+  seccomp_notif asked{};
+  if (listener >= 0 && ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &asked) == 0) {
+    swap();
+    said.clear();
+    bool ended = false;
+    // A reader still waiting after a minute waits for good.
+    for (int waited = 0; waited < 600 && !ended; ++waited) {
+      seccomp_notif_resp answer{};
+      answer.id = asked.id;
+      answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+      pollfd ready[2] = {{out[0], POLLIN, 0}, {listener, POLLIN, 0}};
+      if (::poll(ready, 2, 100) <= 0) continue;
+      if (ready[1].revents & POLLIN) ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &asked);
+      if (ready[0].revents & (POLLIN | POLLHUP)) {
+        char chunk[4096];
+        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n > 0) said.append(chunk, size_t(n));
+        ended = n <= 0 || said.ends_with('\n');
+      }
+    }
+    if (!ended) said = "the reading waited for good";
+    if (said.ends_with('\n')) said.pop_back();
+  }
+  if (listener >= 0) ::close(listener);
+  ::close(out[0]);
+  if (child > 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  return said;
+}
+
+// The file weighed before it is opened may not be the one opened: what is
+// opened is what is weighed and read.
+TEST(ModelFiles, WhatIsPutInASettingsFilesPlaceAsItIsOpenedIsWeighed) {
+  TestFolder folder;
+  const fs::path file = folder / "config.json";
+  const struct {
+    const char* name;
+    std::function<void()> swap;
+    std::string said;
+  } cases[] = {
+      {"a pipe",
+       [&] {
+         fs::remove(file);
+         ::mkfifo(file.c_str(), 0600);
+       },
+       "config.json isn't a file"},
+      {"a file larger than a model's",
+       [&] {
+         const fs::path larger = folder / "larger.json";
+         std::ofstream(larger, std::ios::binary) << std::string(2u << 20, ' ');
+         fs::rename(larger, file);
+       },
+       "config.json is larger than a model's"},
+      {"nothing", [&] { fs::remove(file); }, "config.json is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    std::ofstream(file) << "{}";
+    EXPECT_EQ(readAsSwapped(file, c.swap), c.said);
+  }
+  // Unswapped, the file is read whole.
+  std::ofstream(file) << "{}";
+  EXPECT_EQ(readAsSwapped(file, [] {}), "read 2 bytes");
 }
 
 }  // namespace modelFolderTests
