@@ -61,6 +61,30 @@ std::vector<long> renames() {
       __NR_renameat, __NR_renameat2};
 }
 
+// The rename family and the lock a writer takes on its temporary first.
+std::vector<long> renamesAndItsLock() {
+  std::vector<long> calls = renames();
+  calls.push_back(__NR_flock);
+  return calls;
+}
+
+// The names beside `file` in its folder: its writes' temporaries.
+std::set<std::string> besideIt(const fs::path& file) {
+  std::set<std::string> names = namesIn(file.parent_path());
+  names.erase(file.filename().string());
+  return names;
+}
+
+// A look at a temporary as another process takes one: opened and held shared.
+int lookAt(const fs::path& temporary) {
+  const int look = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (look >= 0 && ::flock(look, LOCK_SH | LOCK_NB) != 0) {
+    ::close(look);
+    return -1;
+  }
+  return look;
+}
+
 // How many temporaries of `file` a process in a process-id space of its own
 // removes: none of this one's processes is there to be asked.
 int removedFromElsewhere(const fs::path& file) {
@@ -215,21 +239,17 @@ TEST(AssetFiles, AWriteFinishesWhenAProcessThatCantSeeItsWriterLooksAsTheWriterL
     TestFolder folder;
     const fs::path file = folder / "kept.labels";
     std::ofstream(file) << "what was there";
-    std::vector<long> calls = renames();
-    calls.push_back(__NR_flock);
-    HeldWriter writer(file, calls);
+    HeldWriter writer(file, renamesAndItsLock());
     ASSERT_TRUE(writer.held) << std::strerror(errno);
     ASSERT_EQ(writer.asked.data.nr, __NR_flock);
-    std::set<std::string> names = namesIn(folder.path());
-    names.erase("kept.labels");
+    const std::set<std::string> names = besideIt(file);
     ASSERT_EQ(names.size(), 1u);
     const fs::path temporary = folder / *names.begin();
     if (!c.looking) {
       EXPECT_EQ(removedFromElsewhere(file), 1);
     } else {
-      const int look = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+      const int look = lookAt(temporary);
       ASSERT_GE(look, 0) << std::strerror(errno);
-      ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
       ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
       // The writer either waits for the look to end, asking again for its
       // lock or held in the asking, or goes on to its move.
@@ -266,17 +286,13 @@ TEST(AssetFiles, AWriteFinishesWhileALookHoldsItsTemporaryForGood) {
   TestFolder folder;
   const fs::path file = folder / "kept.labels";
   std::ofstream(file) << "what was there";
-  std::vector<long> calls = renames();
-  calls.push_back(__NR_flock);
-  HeldWriter writer(file, calls);
+  HeldWriter writer(file, renamesAndItsLock());
   ASSERT_TRUE(writer.held) << std::strerror(errno);
   ASSERT_EQ(writer.asked.data.nr, __NR_flock);
-  std::set<std::string> names = namesIn(folder.path());
-  names.erase("kept.labels");
+  const std::set<std::string> names = besideIt(file);
   ASSERT_EQ(names.size(), 1u);
-  const int look = ::open((folder / *names.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+  const int look = lookAt(folder / *names.begin());
   ASSERT_GE(look, 0) << std::strerror(errno);
-  ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0) << std::strerror(errno);
   ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
   // Held only while the writer is seen waiting on the look's lock for a
   // minute: a writer that gives way ends long before.
