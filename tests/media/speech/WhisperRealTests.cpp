@@ -5,6 +5,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "media/HubModels.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/sound/SoundModel.hpp"
 #include "media/speech/SpokenTake.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "support/TestFolder.hpp"
@@ -26,13 +27,21 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TestFolder;
 
-// mlx_whisper found on PATH as a user's would be, the model at hand.
+// mlx_whisper found on PATH as a user's would be, the model at hand, and
+// the sound model on the machine that checks its words, as the program
+// hears with it once it is there.
 struct WhisperReal : ::testing::Test {
   TestFolder folder;
   std::string model;
   std::optional<ScopedEnv> path;
+  ScopedEnv soundModel{"KORVESSAN_SOUND_MODEL", std::nullopt};
 
   void SetUp() override {
+    try {
+      SoundModel::install();
+    } catch (const KorvessanError& e) {
+      FAIL() << SoundModel::repository << " couldn't be had from the hub: " << e.message();
+    }
     auto env = testing::pythonEnvironment();
     if (!env) FAIL() << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
     const testing::HubModel& tiny = testing::whisperTiny();
