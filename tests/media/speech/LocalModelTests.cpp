@@ -6,6 +6,7 @@
 #include "media/MediaFixtures.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/sound/SoundModel.hpp"
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/SpokenTake.hpp"
 #include "media/speech/Wav2Vec2.hpp"
@@ -23,13 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TestFolder;
 
+// The speech model at hand, and the sound model on the machine that checks
+// its words, as the program hears with it once it is there.
 struct LocalModel : ::testing::Test {
+  testing::ScopedEnv soundModel{"KORVESSAN_SOUND_MODEL", std::nullopt};
   void SetUp() override {
     try {
+      SoundModel::install();
       LocalTranscriber::installModel("en-US");
     } catch (const KorvessanError& e) {
-      // The hub serves it to every machine these tests run on: its absence is a failure, never a skip.
-      FAIL() << LocalTranscriber::englishModel << " couldn't be had from the hub: " << e.message();
+      // The hub serves both to every machine these tests run on: an absence is a failure, never a skip.
+      FAIL() << LocalTranscriber::englishModel << " or " << SoundModel::repository
+             << " couldn't be had from the hub: " << e.message();
     }
   }
 };
