@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -295,9 +296,12 @@ TEST(AssetFiles, AWriteFinishesWhileALookHoldsItsTemporaryForGood) {
   ASSERT_GE(look, 0) << std::strerror(errno);
   ASSERT_TRUE(writer.goOn()) << std::strerror(errno);
   // Held only while the writer is seen waiting on the look's lock for a
-  // minute: a writer that gives way ends long before.
+  // minute: a writer that gives way ends long before. (By the clock: once
+  // the writer is ending, its listener says so at once, and counted turns
+  // would run out before the ending is reaped.)
   int ended = -1;
-  for (int waited = 0; waited < 6000; ++waited) {
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+       std::chrono::steady_clock::now() < until;) {
     const pid_t done = ::waitpid(writer.pid, &ended, WNOHANG);
     if (done == writer.pid) {
       writer.pid = -1;
