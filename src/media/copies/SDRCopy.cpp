@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -61,6 +62,11 @@ struct Conversion {
   std::unique_ptr<AVFilterGraph, GraphFree> graph;
   AVFilterContext* source = nullptr;
   AVFilterContext* sink = nullptr;
+  // A picture's time on screen by its time stamp, from its source frame to
+  // its packet: the encoder keeps no durations, and a copy whose last frame
+  // lasts nothing reads shorter and faster than its take.
+  std::map<int64_t, int64_t> durations;
+  int64_t frameDuration = 0;  // one frame at the source's rate, for a frame that names none
 };
 
 void check(int err, std::string_view what) {
@@ -101,6 +107,9 @@ void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
   c.decoder->pkt_timebase = in->time_base;
   check(avcodec_open2(c.decoder.get(), decoderCodec, nullptr), "Couldn't open the decoder");
   c.inputTimeBase = in->time_base;
+  const AVRational rate =
+      in->avg_frame_rate.num > 0 && in->avg_frame_rate.den > 0 ? in->avg_frame_rate : in->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) c.frameDuration = av_rescale_q(1, av_inv_q(rate), in->time_base);
 
   c.graph.reset(avfilter_graph_alloc());
   if (!c.graph) throw std::bad_alloc();
@@ -242,6 +251,15 @@ void writeEncoded(Conversion& c, AVFormatContext* out, bool flush) {
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
     check(err, encoding(c));
     packet->stream_index = c.output->index;
+    // The filters and the encoder keep the source's time stamps and base.
+    if (!c.sound && packet->pts != AV_NOPTS_VALUE) {
+      if (auto at = c.durations.find(packet->pts); at != c.durations.end()) {
+        packet->duration = at->second;
+        c.durations.erase(at);
+      } else if (packet->duration <= 0) {
+        packet->duration = c.frameDuration;
+      }
+    }
     av_packet_rescale_ts(packet.get(), c.encoder->time_base, c.output->time_base);
     check(av_interleaved_write_frame(out, packet.get()), "Couldn't write the copy");
   }
@@ -280,6 +298,8 @@ void decode(Conversion& c, const AVPacket* packet, AVFormatContext* out) {
     }
     check(err, "Couldn't decode the footage");
     frame->pts = frame->best_effort_timestamp;
+    if (!c.sound && frame->pts != AV_NOPTS_VALUE)
+      c.durations[frame->pts] = frame->pkt_duration > 0 ? frame->pkt_duration : c.frameDuration;
     // Sound enters its filters counted in samples.
     if (c.sound && frame->pts != AV_NOPTS_VALUE)
       frame->pts = av_rescale_q(frame->pts, c.inputTimeBase, AVRational{1, c.decoder->sample_rate});

@@ -4,7 +4,11 @@
 
 #include "../../cli/Subprocess.hpp"
 #include "FilmFixture.hpp"
+#include "core/json/Json.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -166,6 +170,116 @@ TEST_F(ImportToolTest, ARelativePathIsReadFromTheCurrentFolder) {
   EXPECT_EQ(answer["asset"]["path"], fs::canonical(clip).string());
   std::ofstream(media / "notes.txt") << "not a film\n";
   EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", "media/notes.txt"}}); }), "invalid_media");
+}
+
+// What ffprobe reads of a file's first picture stream: its frames counted,
+// each packet's duration in order of time, its length and its rates.
+struct PictureReading {
+  int64_t frames = 0;
+  std::vector<double> durations;
+  double seconds = 0;
+  std::string averageRate;
+};
+
+PictureReading readPicture(const fs::path& file) {
+  auto run = subprocess::runProgram(
+      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+       "packet=pts_time,duration_time:stream=duration,avg_frame_rate", "-of", "json", file.string()},
+      "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  JSONValue read = json::parse(run.out);
+  PictureReading out;
+  std::vector<std::pair<double, double>> packets;
+  for (const JSONValue& p : read["packets"])
+    packets.emplace_back(std::stod(p["pts_time"].get<std::string>()),
+                         p.contains("duration_time") ? std::stod(p["duration_time"].get<std::string>()) : 0.0);
+  std::sort(packets.begin(), packets.end());
+  for (const auto& p : packets) out.durations.push_back(p.second);
+  out.frames = int64_t(packets.size());
+  const JSONValue& stream = read["streams"][0];
+  out.seconds = std::stod(stream["duration"].get<std::string>());
+  out.averageRate = stream["avg_frame_rate"].get<std::string>();
+  return out;
+}
+
+// An HDR take comes in as an SDR copy of as many frames, each as long as its
+// source's, so the copy reads the take's rate and an empty film takes its cut
+// rate from it.
+TEST_F(ImportToolTest, AnHdrTakesCopyKeepsEveryFramesTimeAndTheTakesRate) {
+  const struct {
+    const char* rate;
+    double seconds;
+    const char* transfer;
+    FrameRate cut;
+  } takes[] = {
+      {"24000/1001", 1, "arib-std-b67", FrameRate(24000, 1001)},
+      {"24", 3, "smpte2084", FrameRate(24, 1)},
+      {"25", 1, "arib-std-b67", FrameRate(25, 1)},
+      {"25", 3, "smpte2084", FrameRate(25, 1)},
+      {"30000/1001", 1, "smpte2084", FrameRate(30000, 1001)},
+      {"30000/1001", 3, "arib-std-b67", FrameRate(30000, 1001)},
+      {"50", 1, "smpte2084", FrameRate(50, 1)},
+      {"60000/1001", 1, "arib-std-b67", FrameRate(60000, 1001)},
+      {"60000/1001", 2, "smpte2084", FrameRate(60000, 1001)},
+  };
+  int n = 0;
+  for (const auto& take : takes) {
+    const std::string name = fmt::format("take{}-{}", ++n, take.transfer);
+    SCOPED_TRACE(fmt::format("{} at {} for {} s", take.transfer, take.rate, take.seconds));
+    fs::create_directories(media);
+    const fs::path source = media / (name + ".mov");
+    auto made = subprocess::runProgram({"ffmpeg",
+                                        "-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        fmt::format("testsrc=size=128x72:rate={}:duration={}", take.rate, take.seconds),
+                                        "-c:v",
+                                        "libx265",
+                                        "-preset",
+                                        "ultrafast",
+                                        "-x265-params",
+                                        "log-level=error",
+                                        "-pix_fmt",
+                                        "yuv420p10le",
+                                        "-color_primaries",
+                                        "bt2020",
+                                        "-color_trc",
+                                        take.transfer,
+                                        "-colorspace",
+                                        "bt2020nc",
+                                        "-tag:v",
+                                        "hvc1",
+                                        source.string()},
+                                       "");
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    // Into a film of its own with nothing in it yet.
+    const fs::path emptyFilm = folder / (name + ".korvessan");
+    std::shared_ptr<ProjectStore> filmStore = ProjectStore::create(emptyFilm, name);
+    std::shared_ptr<ToolRuntime> filmRuntime = ToolRuntime::make(filmStore);
+    JSONValue asset =
+        filmRuntime->invoke("korvessan_import", JSONValue{{"path", source.string()}, {"append", true}}).value["asset"];
+    filmRuntime->waitForJobs(std::chrono::seconds(60));
+    ASSERT_EQ(asset["sdrCopyOf"], source.string());
+    const fs::path copy = asset["path"].get<std::string>();
+
+    const PictureReading was = readPicture(source), is = readPicture(copy);
+    EXPECT_EQ(is.frames, was.frames);
+    ASSERT_EQ(is.durations.size(), was.durations.size());
+    for (size_t i = 0; i < was.durations.size(); ++i) {
+      SCOPED_TRACE(fmt::format("frame {}", i));
+      EXPECT_GT(was.durations[i], 0);
+      EXPECT_NEAR(is.durations[i], was.durations[i], 1e-6);
+    }
+    EXPECT_NEAR(is.seconds, was.seconds, 1e-6);
+    EXPECT_EQ(is.averageRate, was.averageRate);
+    EXPECT_EQ(filmStore->read().sequences.front().frameRate, take.cut);
+    filmRuntime->cancelAll();
+    filmRuntime->waitForJobs(std::chrono::seconds(10));
+  }
 }
 
 }  // namespace
