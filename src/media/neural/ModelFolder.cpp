@@ -26,7 +26,7 @@ void refuseOpening(const std::string& code, const std::string& name, const std::
   }
 }
 
-std::string readModelFile(const fs::path& file, const std::string& code, uintmax_t most) {
+std::string readModelFile(const fs::path& file, const std::string& code, uintmax_t most, const std::string& whose) {
   // Weighed before it is opened: a pipe in a file's place would hold the
   // reading for good.
   std::error_code ec;
@@ -38,7 +38,7 @@ std::string readModelFile(const fs::path& file, const std::string& code, uintmax
   }
   if (!fs::is_regular_file(kind)) throw KorvessanError(code, name + " isn't a file");
   if (const uintmax_t size = fs::file_size(file, ec); ec || size > most)
-    throw KorvessanError(code, name + " is larger than a model's");
+    throw KorvessanError(code, name + " is larger than " + whose);
   // What is opened may not be what was weighed: it is opened without
   // waiting, weighed again, and read no further than a model's.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -53,7 +53,7 @@ std::string readModelFile(const fs::path& file, const std::string& code, uintmax
   for (;;) {
     if (bytes.size() > most || uintmax_t(opened.st_size) > most) {
       ::close(fd);
-      throw KorvessanError(code, name + " is larger than a model's");
+      throw KorvessanError(code, name + " is larger than " + whose);
     }
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;

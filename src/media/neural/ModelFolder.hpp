@@ -26,10 +26,13 @@ public:
 // can't be.
 [[noreturn]] void refuseOpening(const std::string& code, const std::string& name, const std::string& doing, int error);
 
-// The file's bytes; `code` with "<name> is missing" when it isn't there,
-// "<name> is larger than a model's" past `most` bytes, and the failure of
-// `refuseOpening` when it can't be opened.
-std::string readModelFile(const std::filesystem::path& file, const std::string& code, uintmax_t most = UINTMAX_MAX);
+// The file's bytes, opened without waiting and weighed as opened;
+// `code` with "<name> is missing" when it isn't there, "<name> isn't a file"
+// for anything else (a pipe never holds the reading), "<name> is larger
+// than <whose>" past `most` bytes, and the failure of `refuseOpening` when
+// it can't be opened.
+std::string readModelFile(const std::filesystem::path& file, const std::string& code, uintmax_t most = UINTMAX_MAX,
+                          const std::string& whose = "a model's");
 
 // `e` said of the model in `folder`, `what` naming its kind ("sound model"):
 // "The <what> <repository> can't be read: …. Delete <its folder> to have it

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
+#include "media/neural/ModelFolder.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -31,21 +31,10 @@ KorvessanError tokenizerUnreadable(const std::string& why) {
 // kilobytes of settings), so that reading one is bounded before it starts.
 constexpr uintmax_t largestList = 4u << 20, largestSettings = 1u << 20;
 
+// Read as the model's own settings are: a pipe or anything else put at a
+// file's name, even between its check and its opening, never holds the load.
 std::string tokenizerText(const fs::path& file, uintmax_t most) {
-  // Weighed before it is opened: a pipe in a file's place would hold the
-  // reading for good.
-  std::error_code ec;
-  const fs::file_status kind = fs::status(file, ec);
-  if (!fs::exists(kind)) throw tokenizerUnreadable(file.filename().string() + " is missing");
-  if (!fs::is_regular_file(kind)) throw tokenizerUnreadable(file.filename().string() + " isn't a file");
-  if (const uintmax_t size = fs::file_size(file, ec); ec || size > most)
-    throw tokenizerUnreadable(file.filename().string() + " is larger than a tokenizer's");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw tokenizerUnreadable(file.filename().string() + " can't be read");
-  std::stringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw tokenizerUnreadable(file.filename().string() + " can't be read");
-  return s.str();
+  return nn::readModelFile(file, "sound_model_unreadable", most, "a tokenizer's");
 }
 
 JSONValue tokenizerJSON(const fs::path& file, uintmax_t most) {

@@ -6,7 +6,7 @@
 #include "media/neural/ModelFolder.hpp"
 #include "media/neural/SafeTensors.hpp"
 
-#include "support/HeldCalls.hpp"
+#include "support/HeldOpen.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -138,66 +138,17 @@ TEST(ModelFiles, OnlyAFileThatIsntThereIsCalledMissing) {
 // What reading `file` as a model's settings says, in a child process held
 // as it opens the file while `swap` puts something else at its name.
 std::string readAsSwapped(const fs::path& file, const std::function<void()>& swap) {
-  int channel[2];
-  int out[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-    return "no channel";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    ::close(out[0]);
-    if (!testing::holdCalls(channel[1], {
-#ifdef __NR_open
-                                            __NR_open,
-#endif
-                                            __NR_openat, __NR_openat2}))
-      ::_exit(2);
-    std::string said;
-    try {
-      said = "read " + std::to_string(nn::readModelFile(file, "sound_model_unreadable", 1u << 20).size()) + " bytes";
-    } catch (const KorvessanError& e) {
-      said = e.message();
-    }
-    said += '\n';
-    (void)!::write(out[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  ::close(out[1]);
-  const int listener = child > 0 ? testing::listenerFrom(channel[0]) : -1;
-  ::close(channel[0]);
-  std::string said = "the reader wasn't held at its opening";
-  seccomp_notif asked{};
-  if (listener >= 0 && ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &asked) == 0) {
-    swap();
-    said.clear();
-    bool ended = false;
-    // A reader still waiting after a minute waits for good.
-    for (int waited = 0; waited < 600 && !ended; ++waited) {
-      seccomp_notif_resp answer{};
-      answer.id = asked.id;
-      answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-      ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
-      pollfd ready[2] = {{out[0], POLLIN, 0}, {listener, POLLIN, 0}};
-      if (::poll(ready, 2, 100) <= 0) continue;
-      if (ready[1].revents & POLLIN) ::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &asked);
-      if (ready[0].revents & (POLLIN | POLLHUP)) {
-        char chunk[4096];
-        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
-        if (n > 0) said.append(chunk, size_t(n));
-        ended = n <= 0 || said.ends_with('\n');
-      }
-    }
-    if (!ended) said = "the reading waited for good";
-    if (said.ends_with('\n')) said.pop_back();
-  }
-  if (listener >= 0) ::close(listener);
-  ::close(out[0]);
-  if (child > 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-  }
-  return said;
+  return testing::saidWhenSwappedAtOpen(
+      file,
+      [&]() -> std::string {
+        try {
+          return "read " + std::to_string(nn::readModelFile(file, "sound_model_unreadable", 1u << 20).size()) +
+                 " bytes";
+        } catch (const KorvessanError& e) {
+          return e.message();
+        }
+      },
+      swap);
 }
 
 // The file weighed before it is opened may not be the one opened: what is

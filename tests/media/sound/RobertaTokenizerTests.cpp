@@ -6,6 +6,7 @@
 #include "core/KorvessanError.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/sound/RobertaTokenizer.hpp"
+#include "support/HeldOpen.hpp"
 #include "support/TestFolder.hpp"
 
 #include <fmt/format.h>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -298,6 +300,57 @@ TEST_F(RobertaTokenizerTest, APipeInAFilesPlaceIsRefusedWithoutWaitingOnIt) {
   done = true;
   writer.join();
   EXPECT_FALSE(waitedOn) << "the tokenizer waited at the pipe";
+}
+
+// What is put at a tokenizer file's name between its check and its opening
+// is what is weighed: a pipe is refused without waiting on it, a file grown
+// past a tokenizer's is refused unread, one gone is missing; for every file
+// the tokenizer reads.
+TEST_F(RobertaTokenizerTest, WhatIsPutInAFilesPlaceAsItIsOpenedIsWeighed) {
+  TestFolder scratch;
+  for (const std::string& file : tokenizerFiles) {
+    const fs::path at = scratch / file;
+    const struct {
+      const char* name;
+      std::function<void()> swap;
+      std::string said;
+    } swaps[] = {
+        {"a pipe",
+         [&] {
+           fs::remove(at);
+           ::mkfifo(at.c_str(), 0600);
+         },
+         file + " isn't a file"},
+        {"a file larger than a tokenizer's",
+         [&] {
+           const fs::path larger = scratch / "larger";
+           std::ofstream(larger, std::ios::binary) << std::string(5u << 20, ' ');
+           fs::rename(larger, at);
+         },
+         file + " is larger than a tokenizer's"},
+        {"nothing", [&] { fs::remove(at); }, file + " is missing"},
+        {"the same file", [] {}, "loaded"},
+    };
+    for (const auto& s : swaps) {
+      SCOPED_TRACE(file + " swapped for " + s.name);
+      for (const std::string& name : tokenizerFiles) {
+        fs::remove(scratch / name);
+        fs::copy_file(folder / name, scratch / name);
+      }
+      EXPECT_EQ(testing::saidWhenSwappedAtOpen(
+                    at,
+                    [&]() -> std::string {
+                      try {
+                        RobertaTokenizer tokenizer(scratch.path());
+                        return "loaded";
+                      } catch (const KorvessanError& e) {
+                        return e.message();
+                      }
+                    },
+                    s.swap),
+                s.said);
+    }
+  }
 }
 
 }  // namespace
