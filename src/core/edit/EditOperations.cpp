@@ -319,7 +319,7 @@ const std::vector<Operation>& all() {
            .group = "Finishing",
            .signature = R"~(range?:range wordsAtATime?:int)~",
            .does =
-               R"~(Lays captions from the cut’s words (over range, or the whole cut): a caption ends at a sentence, a pause or when it’s full, and stays up until the next. Made as new graphics (captions-4…) from the style’s captions graphic or Captions style, checked and placed in place of the ones it laid before. A range takes in each line it touches; lines outside it and every line the director wrote stay as they are.)~",
+               R"~(Lays captions from the cut’s words (over range, or the whole cut): a caption ends at a sentence, a pause or when it’s full, and stays up a moment after its last word, never past the next. Made as new graphics (captions-4…) from the style’s captions graphic or Captions style, checked and placed in place of the ones it laid before. A range takes in each line it touches; lines outside it and every line the director wrote stay as they are.)~",
            .measured = true,
            .lock = AfterLock::overPicture,
            .label = "Captioning"},

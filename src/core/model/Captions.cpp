@@ -110,6 +110,10 @@ std::pair<int64_t, int64_t> fit(int64_t width, int64_t height, std::optional<int
   return {words, wide ? 42 : 24};
 }
 
+double heldEnd(double start, double lastWord, double nextStart) {
+  return std::min(std::max(lastWord + readingHold, start + shortestCaption), nextStart);
+}
+
 std::vector<Line> lines(const std::vector<TimelineWord>& words, int64_t wordsAtATime, int64_t maxCharacters) {
   std::vector<const TimelineWord*> sorted;
   sorted.reserve(words.size());
@@ -152,7 +156,7 @@ std::vector<Line> lines(const std::vector<TimelineWord>& words, int64_t wordsAtA
 
   for (size_t i = 0; i < out.size(); ++i) {
     double nextStart = i + 1 < out.size() ? out[i + 1].start : std::numeric_limits<double>::infinity();
-    out[i].end = std::min(std::max(out[i].end + 0.6, out[i].start + 0.8), nextStart);
+    out[i].end = heldEnd(out[i].start, out[i].end, nextStart);
   }
   for (auto& line : out) {
     line.start = hundredths(line.start);

@@ -26,6 +26,16 @@ struct Line {
 // longer lines.
 std::pair<int64_t, int64_t> fit(int64_t width, int64_t height, std::optional<int64_t> wordsAtATime);
 
+// How long a caption stays up once its last word is said, for reading it
+// to its end, and the least any caption is up: about a reading glance
+// either way, so a line leaves the screen with its words rather than hold
+// over the silence or the sounds before the next.
+inline constexpr double readingHold = 0.6, shortestCaption = 0.8;
+
+// Where a caption from `start` whose last word ends at `lastWord` leaves the
+// screen: held for reading, never past the next caption's start.
+double heldEnd(double start, double lastWord, double nextStart);
+
 // The words broken into timed lines, in time order.
 std::vector<Line> lines(const std::vector<TimelineWord>& words, int64_t wordsAtATime, int64_t maxCharacters);
 

@@ -256,13 +256,16 @@ std::vector<Captioning::LaidCaptions> Captioning::laidCaptions(const Project&, c
         Graphic::isValidName(graphic.name)
             ? captionsData(store().url() / "Editor" / "Graphics" / graphic.name / "captions.js")
             : std::nullopt;
-    std::vector<double> cues;
+    std::vector<double> cues, ends;
     std::set<int64_t> listed;
     double duration = graphic.duration;
     if (data) {
       if (auto array = json::asArray(json::member(*data, "cues")))
         for (const JSONValue& cue : *array)
           if (auto n = number(cue)) cues.push_back(*n);
+      if (auto array = json::asArray(json::member(*data, "ends")))
+        for (const JSONValue& end : *array)
+          if (auto n = number(end)) ends.push_back(*n);
       if (auto d = number(json::member(*data, "duration"))) duration = *d;
       if (auto array = json::asArray(json::member(*data, "director")))
         for (const JSONValue& k : *array)
@@ -274,7 +277,12 @@ std::vector<Captioning::LaidCaptions> Captioning::laidCaptions(const Project&, c
     const double v = clip->speed > 0 ? clip->speed : 1;
     const double clipEnd = clip->end().seconds();
     LaidCaptions laid{*clip, {}};
-    const std::vector<Captions::Line> timed = Captions::timed(current, cues, duration);
+    std::vector<Captions::Line> timed = Captions::timed(current, cues, duration);
+    // A line leaves with its words where the graphic says so; a graphic laid
+    // before lines had ends holds each to the next.
+    if (ends.size() == timed.size() && cues.size() == timed.size())
+      for (size_t k = 0; k < timed.size(); ++k)
+        timed[k].end = std::min(timed[k].end, std::max(ends[k], timed[k].start));
     for (size_t k = 0; k < timed.size(); ++k) {
       double start = std::max((timed[k].start - q) / v + s, s);
       double end = std::min((timed[k].end - q) / v + s, clipEnd);
@@ -423,15 +431,18 @@ void Captioning::resolveCaptions(EditOperation& op, const Project& project, cons
   for (const std::vector<Captions::Line>& group : groups) {
     const std::string name = "captions-" + std::to_string(number++);
     const double first = group.front().start;
-    JSONValue texts = JSONValue::array(), cues = JSONValue::array(), director = JSONValue::array();
+    JSONValue texts = JSONValue::array(), cues = JSONValue::array(), ends = JSONValue::array(),
+              director = JSONValue::array();
     for (size_t k = 0; k < group.size(); ++k) {
       texts.push_back(group[k].text);
       cues.push_back(hundredths(group[k].start - first));
+      // Where each line leaves the screen, so none stays over the pause before the next.
+      ends.push_back(hundredths(group[k].end - first));
       if (lines[next + k].directors) director.push_back(static_cast<int64_t>(k));
     }
     next += group.size();
     const double duration = hundredths(group.back().end - first);
-    JSONValue data{{"duration", duration}, {"lines", texts}, {"cues", cues}, {"director", director}};
+    JSONValue data{{"duration", duration}, {"lines", texts}, {"cues", cues}, {"ends", ends}, {"director", director}};
     Made made = makeGraphic(name, from, script("korvessanCaptions", data), "captions.js", revision);
     op.resolved->placed->push_back({name, made.assetID, first, duration});
     for (const std::string& problem : made.problems) notes.push_back(name + ": " + problem);

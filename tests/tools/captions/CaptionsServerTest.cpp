@@ -10,7 +10,10 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace korvessan::testing::sdk {
 namespace {
@@ -62,8 +65,21 @@ TEST(CaptionsServer, AValidatedBatchMakesNothingAndUnwrittenCreditsAreRefused) {
   EXPECT_EQ(store->revision(), revision);
 }
 
+// How many of the movie's pixels at `seconds` are not wholly clear.
+int64_t shownPixels(const std::string& movie, double seconds) {
+  auto frame =
+      subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", fmt::format("{:.3f}", seconds), "-i", movie,
+                              "-frames:v", "1", "-vf", "alphaextract,format=gray", "-f", "rawvideo", "-"},
+                             "");
+  EXPECT_EQ(frame.status, 0) << frame.err;
+  EXPECT_FALSE(frame.out.empty());
+  return std::count_if(frame.out.begin(), frame.out.end(), [](char c) { return c != 0; });
+}
+
 // The real maker and runtime: a take whose sound has tone bursts where its
-// words are, words imported on it, and one captions operation.
+// words are, words imported on it, and one captions operation. Its first
+// line leaves the screen a moment after its words, not over the long pause
+// before the next.
 TEST(CaptionsServer, CaptionsAreMadeByTheWebMakerAndLaidAboveThePicture) {
   TestFolder folder;
   ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
@@ -81,11 +97,12 @@ TEST(CaptionsServer, CaptionsAreMadeByTheWebMakerAndLaidAboveThePicture) {
        "-f",
        "lavfi",
        "-i",
-       "testsrc2=s=640x360:r=30:d=4",
+       "testsrc2=s=640x360:r=30:d=7",
        "-f",
        "lavfi",
        "-i",
-       "aevalsrc=if(between(t\\,1\\,1.4)+between(t\\,1.6\\,2)\\,0.5*sin(2*PI*440*t)\\,0):s=48000:d=4",
+       "aevalsrc=if(between(t\\,1\\,1.4)+between(t\\,1.6\\,2)+between(t\\,5\\,5.4)\\,0.5*sin(2*PI*440*t)\\,0):"
+       "s=48000:d=7",
        "-c:v",
        "libx264",
        "-pix_fmt",
@@ -107,7 +124,8 @@ TEST(CaptionsServer, CaptionsAreMadeByTheWebMakerAndLaidAboveThePicture) {
                        {"language", "en-US"},
                        {"provider", "import"},
                        {"words", JSONValue::array({{{"id", "w1"}, {"text", "Hello"}, {"range", span(1, 1.4)}},
-                                                   {{"id", "w2"}, {"text", "there."}, {"range", span(1.6, 2)}}})}};
+                                                   {{"id", "w2"}, {"text", "there."}, {"range", span(1.6, 2)}},
+                                                   {{"id", "w3"}, {"text", "Again."}, {"range", span(5, 5.4)}}})}};
   JSONValue imported = callTools(folder.path(), film,
                                  JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
                                                    call("korvessan_import_transcript", {{"transcript", transcript}})}));
@@ -117,7 +135,7 @@ TEST(CaptionsServer, CaptionsAreMadeByTheWebMakerAndLaidAboveThePicture) {
   const std::string asset = imported[0]["value"]["asset"]["id"];
   store->update(store->revision(), "cut", "cut", "Cut the take", [&](Project& project) {
     project.sequences.front().clips = {
-        Clip("clip-a", asset, "take", ClipKind::video, 0, MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 4), 1)};
+        Clip("clip-a", asset, "take", ClipKind::video, 0, MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 7), 1)};
   });
   JSONValue answers =
       callTools(folder.path(), film,
@@ -144,6 +162,23 @@ TEST(CaptionsServer, CaptionsAreMadeByTheWebMakerAndLaidAboveThePicture) {
                                        "stream=codec_name,pix_fmt", "-of", "csv=p=0", movie->path},
                                       "");
   EXPECT_EQ(probe.out.substr(0, probe.out.find(',')), "prores") << probe.out;
+
+  // The graphic starts with the first word at 1 s: "Hello there." is on
+  // screen with its words and gone from 2.6 s, through the pause, until
+  // "Again." at 5 s.
+  EXPECT_NEAR(laid->start.seconds(), 1, 1e-6);
+  const struct {
+    double cut;
+    bool shown;
+  } frames[] = {{1.5, true}, {2.3, true}, {3.0, false}, {4.0, false}, {4.8, false}, {5.2, true}};
+  for (const auto& f : frames) {
+    SCOPED_TRACE(fmt::format("at {} s of the cut", f.cut));
+    const int64_t shown = shownPixels(movie->path, f.cut - 1);
+    if (f.shown)
+      EXPECT_GT(shown, 0);
+    else
+      EXPECT_EQ(shown, 0);
+  }
 }
 
 }  // namespace

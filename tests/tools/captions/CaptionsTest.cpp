@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 namespace korvessan::testing {
 namespace {
@@ -168,13 +169,16 @@ protected:
   // A take of `seconds` with a tone burst under each word, cut whole on V1,
   // its words saved as its transcript.
   void wordsOnATake(const std::vector<std::tuple<std::string, double, double>>& words, double seconds, bool real = true,
-                    const std::string& language = "en-US", const std::string& name = "take") {
+                    const std::string& language = "en-US", const std::string& name = "take",
+                    const std::vector<std::pair<double, double>>& noise = {}) {
     const fs::path file = folder / (name + ".mov");
     MediaAsset asset;
     if (real) {
       std::string bursts = "0";
       for (const auto& [text, start, end] : words)
         bursts += fmt::format("+between(t,{},{})*0.3*sin(2*PI*440*t)", start, end);
+      // Sound that isn't speech: a crowd's applause, an engine.
+      for (const auto& [start, end] : noise) bursts += fmt::format("+between(t,{},{})*0.4*(random(0)*2-1)", start, end);
       auto run = subprocess::runProgram(
           {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", fmt::format("testsrc=s=320x180:r=30:d={}", seconds),
            "-f", "lavfi", "-i", fmt::format("aevalsrc='{}':s=48000:d={}", bursts, seconds), "-c:v", "mpeg4", "-c:a",
@@ -252,7 +256,8 @@ TEST_F(Captions, TheWordsAreLaidAsOneGraphicAboveV1AndDeliveredAsFiles) {
   const fs::path made = graphics() / "captions-1";
   EXPECT_EQ(readText(made / "captions.js"),
             "window.korvessanCaptions = "
-            "{\"cues\":[0,1.5,5.5],\"director\":[],\"duration\":7.1,\"lines\":[\"Hello there.\",\"this is the "
+            "{\"cues\":[0,1.5,5.5],\"director\":[],\"duration\":7.1,\"ends\":[1.5,3.9,7.1],\"lines\":[\"Hello "
+            "there.\",\"this is the "
             "captioned cut.\",\"Last words.\"]};\n");
   EXPECT_EQ(readText(made / "index.html"), captionsPage);
   EXPECT_EQ(readText(made / "css" / "look.css"), "body { color: white; }\n");
@@ -269,7 +274,8 @@ TEST_F(Captions, TheWordsAreLaidAsOneGraphicAboveV1AndDeliveredAsFiles) {
   Captioning::Lines lines = captions->captionLines(std::nullopt, std::nullopt);
   EXPECT_EQ(lines.language, "en-US");
   ASSERT_EQ(lines.lines.size(), 3u);
-  EXPECT_EQ(lines.lines[1], (korvessan::Captions::Line{"this is the captioned cut.", 2.0, 6.0}));
+  // It leaves the screen a moment after its last word, not at the next line.
+  EXPECT_EQ(lines.lines[1], (korvessan::Captions::Line{"this is the captioned cut.", 2.0, 4.4}));
 
   const fs::path srt = folder / "Delivery" / "film.srt";
   fs::create_directories(srt.parent_path());
@@ -369,7 +375,8 @@ TEST_F(Captions, ADirectorsRewordingStaysWhenTheCaptionsAreLaidAgain) {
   ASSERT_TRUE(answer.is_object());
   EXPECT_EQ(maker->made, (std::vector<std::string>{"captions-1", "captions-2"}));
   EXPECT_EQ(readText(graphics() / "captions-2" / "captions.js"),
-            "window.korvessanCaptions = {\"cues\":[0,1.5,5.5],\"director\":[1],\"duration\":7.1,\"lines\":[\"Hello "
+            "window.korvessanCaptions = {\"cues\":[0,1.5,5.5],\"director\":[1],\"duration\":7.1,\"ends\":[1.5,3.9,"
+            "7.1],\"lines\":[\"Hello "
             "there.\",\"This is the director\u2019s cut.\",\"Last words.\"]};\n");
   auto clips = graphicClips();
   ASSERT_EQ(clips.size(), 1u);
@@ -574,6 +581,102 @@ TEST_F(Captions, CaptionsAndCreditsInOneBatchAreBothLaid) {
   EXPECT_EQ(laid, (std::vector<std::string>{"captions-1", "credits-1"}));
   // Two graphics, each its own commit, then the batch.
   EXPECT_EQ(store->revision(), base + 3);
+}
+
+// Cue times as ffprobe reads a caption file back: (start, end) in seconds.
+std::vector<std::pair<double, double>> cuesRead(const fs::path& file) {
+  auto probe = subprocess::runProgram(
+      {"ffprobe", "-v", "error", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", file.string()},
+      "");
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  std::vector<std::pair<double, double>> out;
+  std::istringstream lines(probe.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const double start = std::stod(line.substr(0, comma));
+    out.emplace_back(start, start + std::stod(line.substr(comma + 1)));
+  }
+  return out;
+}
+
+// A caption leaves the screen a moment after its last word, never holding
+// over a silence or a sound that isn't speech until the next line, in the
+// lines built from the words, in the graphic laid and read back, and in the
+// SubRip and WebVTT files delivered; a line whose words run on into the next
+// still ends where the next starts.
+TEST_F(Captions, ACaptionLeavesWithItsWordsAndNotAtTheNextLine) {
+  using Words = std::vector<std::tuple<std::string, double, double>>;
+  using Cues = std::vector<std::pair<double, double>>;
+  const struct {
+    const char* name;
+    Words words;
+    std::vector<std::pair<double, double>> noise;
+    double seconds;
+    Cues cues;  // in the take's time
+  } takes[] = {
+      {"a long silence between two lines",
+       {{"the", 1.0, 1.3}, {"mill", 1.3, 1.6}, {"loft.", 1.6, 2.1}, {"Next", 30.0, 30.4}, {"morning.", 30.4, 31.0}},
+       {},
+       33,
+       {{1.0, 2.7}, {30.0, 31.6}}},
+      {"applause and an engine between the lines",
+       {{"them", 2.0, 2.4}, {"allowed.", 2.4, 3.0}, {"And", 22.0, 22.3}, {"then?", 22.3, 22.8}},
+       {{4, 20}, {24, 30}},
+       32,
+       {{2.0, 3.6}, {22.0, 23.4}}},
+      {"words that run on into the next line",
+       {{"Quick.", 0.5, 0.9}, {"Then", 1.2, 1.5}, {"more.", 1.5, 1.9}},
+       {},
+       4,
+       {{0.5, 1.2}, {1.2, 2.5}}},
+      {"one short word, held to be read",
+       {{"Hi.", 0.5, 0.6}, {"Bye.", 5.0, 5.3}},
+       {{1.5, 4.5}},
+       7,
+       {{0.5, 1.3}, {5.0, 5.9}}},
+  };
+  int n = 0;
+  for (const auto& take : takes) {
+    SCOPED_TRACE(take.name);
+    // The captions laid for the takes before are lifted, so the cut's lines
+    // are built from the words again first.
+    store->update(store->revision(), "lift-" + std::to_string(n), "lift", "Lifted the captions", [](Project& project) {
+      std::erase_if(project.sequences.front().clips, [](const Clip& clip) { return clip.layer >= 1; });
+    });
+    const double at = store->read().sequence().duration().seconds();
+    wordsOnATake(take.words, take.seconds, true, "en-US", "take" + std::to_string(++n), take.noise);
+    // The lines of this take, moved back into its own time.
+    auto own = [&](const std::vector<std::pair<double, double>>& all) {
+      Cues out;
+      for (const auto& [start, end] : all)
+        if (start >= at - 1e-6 && start < at + take.seconds) out.emplace_back(start - at, end - at);
+      return out;
+    };
+    auto plain = [](const std::vector<korvessan::Captions::Line>& lines) {
+      std::vector<std::pair<double, double>> out;
+      for (const auto& l : lines) out.emplace_back(l.start, l.end);
+      return out;
+    };
+    auto expectCues = [&](const Cues& got, const char* output) {
+      SCOPED_TRACE(output);
+      ASSERT_EQ(got.size(), take.cues.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, take.cues[i].first, 0.0015) << "cue " << i;
+        EXPECT_NEAR(got[i].second, take.cues[i].second, 0.0015) << "cue " << i;
+      }
+    };
+    expectCues(own(plain(captions->captionLines(std::nullopt, std::nullopt).lines)), "the words' lines");
+
+    ASSERT_TRUE(edit({{"op", "captions"}}).is_object());
+    expectCues(own(plain(captions->captionLines(std::nullopt, std::nullopt).lines)), "the laid graphic's lines");
+    const fs::path srt = folder / "Delivery" / ("take" + std::to_string(n) + ".srt");
+    fs::create_directories(srt.parent_path());
+    captions->writeCaptionFiles(std::nullopt, std::nullopt, srt);
+    expectCues(own(cuesRead(srt)), "the SubRip file");
+    fs::path vtt = srt;
+    expectCues(own(cuesRead(vtt.replace_extension("vtt"))), "the WebVTT file");
+  }
 }
 
 }  // namespace
