@@ -650,6 +650,109 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   EXPECT_EQ(json::asString(json::member(std::get<JSONValue>(*folders), "footage")), (desk.root / "Videos").string());
 }
 
+// The folder panel brings the folder the director lit in its list with the
+// arrow keys, as it brings one clicked; a folder gone into and brought at
+// once is brought itself, not the row the list lights on coming to it.
+TEST(DesktopApp, TheFolderPanelBringsTheFolderTheKeysLitOrTheOneGoneInto) {
+  RunningApp desk;
+  fs::path take = makeTake(desk.root.path());
+  {
+    auto [store, asset] = filmOfOneTake(desk.film, take, 60);
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  // Three folders of a take each; the second holds a folder of its own, so
+  // the list lights a row on coming into it.
+  const fs::path videos = desk.root / "Videos";
+  const fs::path ashore = videos / "Ashore", berth = videos / "Berth", cove = videos / "Cove";
+  const fs::path north = berth / "North";
+  for (const fs::path& made : {ashore / "ashore.mov", berth / "berth.mov", north / "north.mov", cove / "cove.mov"}) {
+    fs::create_directories(made.parent_path());
+    ChildRun run = makeTestPattern(made, 2);
+    ASSERT_EQ(run.termination.status, 0) << run.errors;
+  }
+  const auto assetPaths = [&] {
+    return desk.sql(
+        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+  };
+  ASSERT_EQ(assetPaths(), take.string());
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  const auto openFolderPanel = [&] {
+    desk.key("ctrl+k");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
+    desk.type("folder of footage");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return json::asString(json::member(n, "objectName")) == "commandRow" &&
+               json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
+               json::asBool(json::member(n, "selected")) == true;
+      });
+    })) << "the folder row isn't first";
+    desk.key("Return");
+    ASSERT_TRUE(desk.waitForItem(folderPanelList)) << "the panel was not the folder panel";
+    // The list is filled before a key moves in it.
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        auto name = json::asString(json::member(n, "objectName"));
+        return name && name->rfind("folderDialogDelegate", 0) == 0 && holdingText(n, "Cove");
+      });
+    })) << "the panel did not list the folders";
+  };
+  const auto bring = [&] {
+    auto button = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return json::asString(json::member(n, "text")) == "Bring" &&
+               json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
+      });
+    });
+    ASSERT_TRUE(button) << "the panel had no Bring button";
+    desk.click(*button);
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 30s));
+  };
+  // What the film holds once it has brought `expected` beside what it held.
+  std::vector<std::string> held = {take.string()};
+  const auto brings = [&](std::vector<fs::path> expected) {
+    for (const fs::path& p : expected) held.push_back(p.string());
+    std::sort(held.begin(), held.end());
+    std::string want, paths;
+    for (const std::string& p : held) want += (want.empty() ? "" : " ") + p;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          paths = assetPaths();
+          return paths == want;
+        },
+        120s))
+        << "held " << paths << ", not " << want;
+  };
+  {
+    SCOPED_TRACE("Down, Down, then Bring");
+    openFolderPanel();
+    desk.key("Down");
+    desk.key("Down");
+    bring();
+    brings({cove / "cove.mov"});
+  }
+  {
+    SCOPED_TRACE("a folder gone into with the keys and brought at once");
+    openFolderPanel();
+    desk.key("Down");
+    desk.key("Return");
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        auto name = json::asString(json::member(n, "objectName"));
+        return name && name->rfind("folderDialogDelegate", 0) == 0 && holdingText(n, "North");
+      });
+    })) << "the panel did not go into the folder";
+    bring();
+    brings({berth / "berth.mov", north / "north.mov"});
+  }
+}
+
 TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
   RunningApp desk;
   // The film: two 12-second takes with sound, logged in one scene, no cut yet.

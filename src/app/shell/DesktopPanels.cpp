@@ -69,6 +69,23 @@ public:
   }
 };
 
+// The key a window is being handed, until that event has been delivered: a
+// list's row that moves meanwhile was moved by the director's keys, not by
+// the list itself.
+class KeyUnderWay : public QObject {
+public:
+  using QObject::QObject;
+  static inline int key = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+    key = static_cast<QKeyEvent*>(event)->key();
+    // Runs once the press has been handed on and every change it made told.
+    QMetaObject::invokeMethod(
+        this, [] { key = 0; }, Qt::QueuedConnection);
+    return false;
+  }
+};
+
 }  // namespace
 
 DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {
@@ -77,11 +94,26 @@ DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {
   if (!key && QCoreApplication::instance()) {
     key = new SelectAllKey(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(key);
+    QCoreApplication::instance()->installEventFilter(new KeyUnderWay(QCoreApplication::instance()));
   }
 }
 
 int DesktopPanels::heldModifiers() {
   return int(QGuiApplication::keyboardModifiers());
+}
+
+bool DesktopPanels::rowMovedByKeys() {
+  switch (KeyUnderWay::key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
 }
 
 DesktopPanels::~DesktopPanels() {

@@ -84,6 +84,10 @@ public:
   // The keys held as the last input came: a row clicked with Ctrl or Shift
   // adds to what is picked.
   Q_INVOKABLE static int heldModifiers();
+  // Whether a list's current row is moving under an arrow, page, Home or End
+  // key being handed to a window now: a row the keys light is chosen, one
+  // a list lights by itself on coming to a folder is not.
+  Q_INVOKABLE static bool rowMovedByKeys();
 
   // A filter as a director reads it: "Footage (*.mov *.MOV *.[mM][dD])"
   // reads "Footage (.mov, .md)", each kind once and in lower case. Wider

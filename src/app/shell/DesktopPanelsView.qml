@@ -403,8 +403,9 @@ Item {
         const held = heldFolder(dialog);
         if (dialog.selectedFolder.toString() !== held.toString()) dialog.selectedFolder = held;
     }
-    // A row clicked (or pressed with Space) is the director's pick; rows are
-    // made as the list fills, so each is watched once it is there.
+    // A row clicked (or pressed with Space), or lit with the keys, is the
+    // director's pick; rows are made as the list fills, so each is watched
+    // once it is there.
     function watchRows(dialog) {
         const list = panelList();
         if (!list) return;
@@ -413,6 +414,15 @@ Item {
             // A panel going with its window may outlive the view a moment.
             list.contentItem.childrenChanged.connect(() => {
                 if (host) host.holdFolder(dialog);
+            });
+            // A row lit with the arrow keys is picked as a clicked one is;
+            // the row the list lights by itself on coming to a folder is not.
+            list.currentIndexChanged.connect(() => {
+                if (!host || !host.panels || !host.panels.rowMovedByKeys() || list.currentIndex < 0) return;
+                const url = list.model.get(list.currentIndex, "fileUrl");
+                if (!url) return;
+                host.pickedFolder = url;
+                host.holdFolder(dialog);
             });
         }
         const rows = list.contentItem.children;
