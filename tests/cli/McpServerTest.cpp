@@ -1119,7 +1119,7 @@ TEST(McpServer, ALineRefusedWhileHeldWholeLeavesNoBufferOfItsSize) {
   EXPECT_EQ(json::parse(*refused)["error"]["data"], "The line is longer than 64 MB.");
   ASSERT_TRUE(server.readLine(60s));
   const long long after = resident();
-  EXPECT_LT(after - before, 24LL << 20) << "resident before " << before << ", after " << after;
+  EXPECT_LT(after - before, 8LL << 20) << "resident before " << before << ", after " << after;
 }
 
 }  // namespace korvessan::testing::mcpservertest
