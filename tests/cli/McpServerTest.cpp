@@ -1,4 +1,7 @@
+#include "LiveServer.hpp"
 #include "Subprocess.hpp"
+
+#include "../support/ProcFile.hpp"
 #include "core/json/Json.hpp"
 #include "core/json/JsonReading.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -923,6 +926,200 @@ TEST(McpServer, TheSdkClientListsAndCalls) {
     EXPECT_EQ(seen["called"]["code"], "job_not_found");
     EXPECT_EQ(seen["unknown"]["code"], "unknown_tool");
   }
+}
+
+// A line's own id answers it whatever leads or follows its JSON: a leading
+// byte-order mark is passed over (a request carried out, a refusal, a batch),
+// and a NUL, which the parser alone would take for the text's end, leaves
+// a line that isn't JSON, refused with a null id and carried out never.
+TEST(McpServer, EveryLineIsAnsweredByItsOwnIdOrNoneWhateverLeadsOrFollowsItsJson) {
+  Film film;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  const std::string notJSON =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error","data":"The line is not JSON."}})";
+  const auto tooDeep = [](const std::string& id) {
+    return R"({"jsonrpc":"2.0","id":)" + id +
+           R"(,"error":{"code":-32700,"message":"Parse error","data":"The line nests deeper than 256 levels."}})";
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string answer;
+  } cases[] = {
+      {"a ping after a mark", bom + R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":1,"result":{}})"},
+      {"a refusal after a mark", bom + R"({"jsonrpc":"2.0","id":"two","method":"ping","params":{"x":)" + deep + "}}",
+       tooDeep(R"("two")")},
+      {"a batch after a mark",
+       bom + R"([{"jsonrpc":"2.0","id":3,"method":"ping"},{"jsonrpc":"2.0","id":4,"method":"ping"}])",
+       R"([{"jsonrpc":"2.0","id":3,"result":{}},{"jsonrpc":"2.0","id":4,"result":{}}])"},
+      {"a deep batch after a mark", bom + R"([{"jsonrpc":"2.0","id":5,"method":"ping","params":{"x":)" + deep + "}}]",
+       "[" + tooDeep("5") + "]"},
+      {"a mark and space", bom + R"(  {"jsonrpc":"2.0","id":6,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":6,"result":{}})"},
+      {"half a mark", "\xEF\xBB" + std::string(R"({"jsonrpc":"2.0","id":7,"method":"ping"})"), notJSON},
+      {"a mark after space", " " + bom + R"({"jsonrpc":"2.0","id":8,"method":"ping"})", notJSON},
+      {"a NUL after the request", std::string(R"({"jsonrpc":"2.0","id":9,"method":"ping"})") + '\0' + "garbage",
+       notJSON},
+      {"a NUL after a number id", std::string(R"({"jsonrpc":"2.0","method":"ping","id":10)") + '\0' + "garbage}",
+       notJSON},
+      {"a NUL after a number id in a deep line",
+       R"({"jsonrpc":"2.0","method":"ping","params":{"x":)" + deep + R"(},"id":11)" + '\0' + "garbage}",
+       tooDeep("null")},
+  };
+  std::string input;
+  for (const auto& c : cases) input += c.line + "\n";
+  auto run = serve(film, input);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), std::size(cases)) << run.out;
+  // Every answer here is made on the reading thread, so they come in order.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::optional<JSONValue> answer = json::tryParse(lines[i]);
+    ASSERT_TRUE(answer && lines[i].find('\0') == std::string::npos) << "not JSON: " << lines[i];
+    EXPECT_EQ(*answer, json::parse(cases[i].answer)) << lines[i];
+  }
+}
+
+// A request carried out on a line led by a byte-order mark is answered by
+// its id: a film made that way is heard of.
+TEST(McpServer, AFilmMadeOnALineLedByAByteOrderMarkIsAnsweredByItsId) {
+  TempFolder folder;
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", folder.path() + "/projects.sqlite"};
+  const std::string made = folder.path() + "/Marked.korvessan";
+  const std::string line =
+      "\xEF\xBB\xBF" +
+      json::dump(JSONValue{
+          {"jsonrpc", "2.0"},
+          {"id", 41},
+          {"method", "tools/call"},
+          {"params", {{"name", "korvessan_create_project"}, {"arguments", {{"name", "Marked"}, {"path", made}}}}}});
+  auto run = runProgram({kBinary, "mcp"}, line + "\n", 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 1u) << run.out;
+  EXPECT_EQ(got[0]["id"], 41) << run.out;
+  EXPECT_EQ(got[0]["result"]["isError"], false) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(made + "/project.sqlite"));
+}
+
+// A batch past the 1,024 requests a batch may hold is carried out in none of
+// them, and each of its requests hears so by its own id, however many there
+// are; a notification in it hears nothing, as ever.
+TEST(McpServer, EveryRequestOfABatchPastItsLimitIsRefusedByItsOwnId) {
+  Film film;
+  auto batchOf = [](int n, bool deepOne) {
+    std::string line = "[";
+    for (int id = 0; id < n; ++id) {
+      if (id > 0) line += ',';
+      line += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping")";
+      if (deepOne && id == n - 1) line += R"(,"params":{"x":)" + std::string(300, '[') + std::string(300, ']') + "}";
+      line += "}";
+    }
+    return line + R"(,{"jsonrpc":"2.0","method":"notifications/x"}])";
+  };
+  struct Case {
+    const char* name;
+    int requests;
+    bool deep;
+    std::string data;
+    int code;
+  } cases[] = {
+      {"one past", 1025, false,
+       "A batch holds at most 1024 messages, and this one holds 1026: none of it was carried out. Send them again "
+       "in smaller batches.",
+       -32600},
+      {"a hundred thousand", 100000, false,
+       "A batch holds at most 1024 messages, and this one holds 100001: none of it was carried out. Send them again "
+       "in smaller batches.",
+       -32600},
+      {"one past, too deep", 1025, true, "The line nests deeper than 256 levels.", -32700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run =
+        serve(film, batchOf(c.requests, c.deep) + "\n" + R"({"jsonrpc":"2.0","id":"after","method":"ping"})" + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_TRUE(got[0].is_array());
+    ASSERT_EQ(got[0].size(), static_cast<size_t>(c.requests));
+    bool allRefused = true;
+    for (int id = 0; id < c.requests; ++id) {
+      const JSONValue& answer = got[0][static_cast<size_t>(id)];
+      allRefused = allRefused && answer["id"] == id && answer["error"]["code"] == c.code &&
+                   answer["error"]["data"] == c.data && !answer.contains("result");
+    }
+    EXPECT_TRUE(allRefused) << got[0][0] << " … " << got[0][static_cast<size_t>(c.requests - 1)];
+    EXPECT_EQ(got[1], json::parse(R"({"jsonrpc":"2.0","id":"after","result":{}})"));
+  }
+}
+
+// A line of exactly the 64 MB a line may hold is read whether it ends in LF
+// or CR LF: the CR is the ending's, not the line's. One byte more is refused
+// either way, by the request's id.
+TEST(McpServer, ALineAtTheLimitIsReadWhateverItsLineEnd) {
+  Film film;
+  auto exactly = [](size_t bytes, int id) {
+    const std::string head = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"x":")";
+    const std::string tail = R"("}})";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+  };
+  constexpr size_t limit = size_t(64) << 20;
+  const std::string tooLong =
+      R"(,"error":{"code":-32700,"message":"Parse error","data":"The line is longer than 64 MB."}})";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string answer;
+  } cases[] = {
+      {"LF", exactly(limit, 1) + "\n", R"({"jsonrpc":"2.0","id":1,"result":{}})"},
+      {"CR LF", exactly(limit, 2) + "\r\n", R"({"jsonrpc":"2.0","id":2,"result":{}})"},
+      {"CR LF, the input's end", exactly(limit, 3) + "\r", R"({"jsonrpc":"2.0","id":3,"result":{}})"},
+      {"one past, CR LF", exactly(limit + 1, 4) + "\r\n", R"({"jsonrpc":"2.0","id":4)" + tooLong},
+      {"a CR inside, one past", exactly(limit, 5) + "\rx\n", R"({"jsonrpc":"2.0","id":5)" + tooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = serve(film, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 1u) << run.out.substr(0, 300);
+    EXPECT_EQ(got[0], json::parse(c.answer));
+  }
+}
+
+// A line refused as too long once it was held whole leaves the server's
+// reading no larger than it was: the next line is read in a buffer its size.
+TEST(McpServer, ALineRefusedWhileHeldWholeLeavesNoBufferOfItsSize) {
+  Film film;
+  LiveServer server(film.path);
+  handshake(server);
+  auto resident = [&] {
+    std::istringstream status(korvessan::testing::readProcFile("/proc/" + std::to_string(server.pid()) + "/status"));
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return 0LL;
+  };
+  const std::string ping = R"({"jsonrpc":"2.0","id":"ping","method":"ping"})";
+  server.send(ping);
+  ASSERT_TRUE(server.readLine(60s));
+  const long long before = resident();
+  // Its line end comes in the read that takes it past the limit, so the line
+  // is held whole when it is refused.
+  const std::string head = R"({"jsonrpc":"2.0","id":5,"method":"ping","params":{"x":")";
+  const std::string line = head + std::string((size_t(64) << 20) + 10 - head.size() - 3, 'x') + R"("}})";
+  server.send(line + "\n" + ping);
+  auto refused = server.readLine(120s);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(json::parse(*refused)["error"]["data"], "The line is longer than 64 MB.");
+  ASSERT_TRUE(server.readLine(60s));
+  const long long after = resident();
+  EXPECT_LT(after - before, 8LL << 20) << "resident before " << before << ", after " << after;
 }
 
 }  // namespace korvessan::testing::mcpservertest

@@ -2562,5 +2562,125 @@ TEST(RuntimeServer, AnEndingStopsTheProgramsItsCallsStarted) {
   }
 }
 
+// How one server with scripts waiting for an engine ended.
+struct EngineRound {
+  bool ended = false;   // it exited (for a cancel: once every call was answered)
+  double seconds = 0;   // from the ending's start to its exit
+  size_t answered = 0;  // calls answered after a cancel of each
+  size_t programs = 0;  // engines it started
+  size_t outlived = 0;  // of them, still running 20 s after it ended
+};
+
+enum class EngineEnding { inputEnd, sigterm, cancel };
+
+// A server whose script calls are more than its engines: the first run on,
+// the rest wait for an engine; then the ending comes.
+EngineRound endWhileScriptsWait(const std::string& film, EngineEnding ending, int calls) {
+  const JSONValue endless = {{"code", "while (true) {}"}, {"does", "Waiting"}};
+  EngineRound round;
+  LiveServer server(film);
+  handshake(server);
+  const pid_t pid = server.pid();
+  const std::set<pid_t> before = childrenOf(pid);
+  std::map<pid_t, int> made;  // each engine by a pidfd, so a reused id is not taken for it
+  auto collect = [&] {
+    for (pid_t child : childrenOf(pid)) {
+      if (before.count(child) || made.count(child)) continue;
+      const int pidfd = ProcessGroups::openPidfd(child);
+      if (pidfd >= 0) made[child] = pidfd;
+    }
+  };
+  for (int call = 0; call < calls; ++call) server.send(callLine(call + 1, "korvessan_run", endless));
+  // The engines at once are running: the calls after them wait for one.
+  for (auto until = Clock::now() + 120s; Clock::now() < until && made.size() < 2;) {
+    collect();
+    std::this_thread::sleep_for(2ms);
+  }
+  const auto start = Clock::now();
+  int status = -1;
+  switch (ending) {
+    case EngineEnding::inputEnd:
+      server.closeInput();
+      break;
+    case EngineEnding::sigterm:
+      ::kill(pid, SIGTERM);
+      break;
+    case EngineEnding::cancel:
+      for (int call = 0; call < calls; ++call)
+        server.send(json::dump(JSONValue{{"jsonrpc", "2.0"},
+                                         {"method", "notifications/cancelled"},
+                                         {"params", {{"requestId", call + 1}, {"reason", "ending"}}}}));
+      // A hang is minutes; a machine busy with builds takes seconds.
+      while (round.answered < static_cast<size_t>(calls) && server.readLine(60s)) ++round.answered;
+      server.closeInput();
+      break;
+  }
+  for (auto until = Clock::now() + 60s; Clock::now() < until && status == -1;) {
+    collect();
+    status = server.waitForExit(20ms);
+  }
+  round.ended = status != -1 && (ending != EngineEnding::cancel || round.answered == static_cast<size_t>(calls));
+  round.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  round.programs = made.size();
+  auto living = [&made] {
+    size_t left = 0;
+    for (const auto& [child, pidfd] : made) left += ProcessGroups::leaderRunning(pidfd);
+    return left;
+  };
+  for (auto until = Clock::now() + 20s; Clock::now() < until && living() > 0;) std::this_thread::sleep_for(10ms);
+  round.outlived = living();
+  for (const auto& [child, pidfd] : made) {
+    ProcessGroups::signalPidfd(pidfd, SIGKILL);
+    // Those the server left behind are this process's now; reaped by their
+    // pidfd, so another round's server is never taken for one.
+    siginfo_t info{};
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+  }
+  return round;
+}
+
+// Scripts waiting for an engine while the ending comes, at each ending a
+// server has: its input closed (how an MCP client ends it), SIGTERM, and a
+// client's cancel of every call. Fifty rounds each, a few servers at once: a
+// wait that lets go of its engine slot as the stop comes never holds the
+// server, which ends (or answers every cancelled call) and leaves no engine
+// running.
+TEST(RuntimeServer, ScriptsWaitingForAnEngineNeverHoldTheServerAtItsEnding) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  HeldFilm film;
+  ScopedEnv engines{"KORVESSAN_SCRIPT_ENGINES", "2"};
+  ScopedEnv seconds{"KORVESSAN_SCRIPT_SECONDS", "600"};
+  constexpr int rounds = 50, calls = 6, together = 5;
+  for (const auto& [name, ending] :
+       {std::pair{"end of input", EngineEnding::inputEnd}, std::pair{"SIGTERM", EngineEnding::sigterm},
+        std::pair{"a cancel of each call", EngineEnding::cancel}}) {
+    SCOPED_TRACE(name);
+    const EngineEnding how = ending;
+    std::vector<EngineRound> results(rounds);
+    std::atomic<int> next = 0;
+    std::vector<std::thread> servers;
+    for (int i = 0; i < together; ++i)
+      servers.emplace_back([&] {
+        for (int r; (r = next++) < rounds;) results[r] = endWhileScriptsWait(film.path, how, calls);
+      });
+    for (auto& thread : servers) thread.join();
+    int held = 0, leftBehind = 0, started = 0;
+    double slowest = 0;
+    for (const EngineRound& round : results) {
+      held += !round.ended;
+      leftBehind += round.outlived > 0;
+      started += round.programs >= 2;
+      if (round.ended) slowest = std::max(slowest, round.seconds);
+    }
+    std::cout << name << ": " << rounds - held << " of " << rounds << " ended, the slowest in "
+              << fmt::format("{:.2f}", slowest) << " s" << std::endl;
+    EXPECT_EQ(started, rounds) << "rounds whose engines at once didn't all start";
+    EXPECT_EQ(held, 0) << "rounds whose server was held at its ending";
+    EXPECT_EQ(leftBehind, 0) << "rounds that left an engine running";
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing

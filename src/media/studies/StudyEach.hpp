@@ -63,13 +63,17 @@ auto each(const std::vector<Item>& items, Body body, std::stop_token stop = {})
         } catch (...) {
           failure = std::current_exception();
         }
-        std::lock_guard guard(state->lock);
-        if (failure) {
-          if (!state->failure) state->failure = failure;
-          state->cancel.request_stop();
-        } else {
-          state->slots[index] = std::move(result);
+        {
+          std::lock_guard guard(state->lock);
+          if (failure) {
+            if (!state->failure) state->failure = failure;
+          } else {
+            state->slots[index] = std::move(result);
+          }
         }
+        // The other bodies' stop callbacks run here: never under the lock.
+        if (failure) state->cancel.request_stop();
+        std::lock_guard guard(state->lock);
         --state->running;
         state->changed.notify_all();
       });

@@ -23,7 +23,7 @@ namespace korvessan {
 
 struct ToolRuntime::WordCheck {
   std::mutex mutex;
-  std::condition_variable ended;
+  std::condition_variable_any ended;
   bool done = false;
 };
 
@@ -131,12 +131,12 @@ void ToolRuntime::checkWordEdges(std::optional<double> waiting) {
     check->ended.wait(lock, [&] { return check->done; });
     return;
   }
-  // A call that is cancelled stops waiting too; the check goes on.
+  // A call that is cancelled stops waiting too; the check goes on. The wait
+  // hears the stop itself, so a stop asked between its test and its sleep
+  // isn't missed.
   std::stop_token stop = CallContext::current().stop;
-  std::stop_callback wake(stop, [&] { check->ended.notify_all(); });
   double limit = std::isfinite(*waiting) ? std::clamp(*waiting, 0.0, 1e9) : 0.0;
-  check->ended.wait_for(lock, std::chrono::duration<double>(limit),
-                        [&] { return check->done || stop.stop_requested(); });
+  check->ended.wait_for(lock, stop, std::chrono::duration<double>(limit), [&] { return check->done; });
 }
 
 bool ToolRuntime::wordEdgeCheckStarted() {

@@ -387,14 +387,12 @@ public:
     return slots;
   }
   // Waits for a free engine until `until` or a stop; false if none came.
+  // The wait's own stop callback takes only the condition's inner lock, never
+  // mutex_: a stop asked on another thread while this one lets go of the wait
+  // holding mutex_ can't wait on it.
   bool take(int slots, Clock::time_point until, std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    std::stop_callback wake(stop, [this] {
-      std::lock_guard held(mutex_);
-      freed_.notify_all();
-    });
-    if (!freed_.wait_until(lock, until, [&] { return running_ < slots || stop.stop_requested(); })) return false;
-    if (stop.stop_requested()) return false;
+    if (!freed_.wait_until(lock, stop, until, [&] { return running_ < slots; }) || stop.stop_requested()) return false;
     ++running_;
     return true;
   }
@@ -406,7 +404,7 @@ public:
 
 private:
   std::mutex mutex_;
-  std::condition_variable freed_;
+  std::condition_variable_any freed_;
   int running_ = 0;
 };
 
@@ -448,6 +446,11 @@ void ScriptRunner::applyTestSettings() {
     uint64_t value = 0;
     auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
     if (error == std::errc() && *end == '\0' && value > 0) maxMemory = value;
+  }
+  if (const char* text = std::getenv("KORVESSAN_SCRIPT_ENGINES"); text && *text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+    if (error == std::errc() && *end == '\0' && value > 0) enginesAtOnce = value;
   }
 }
 

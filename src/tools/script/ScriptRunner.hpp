@@ -67,8 +67,8 @@ struct ScriptRunner {
   static std::string sentence(std::string_view text);
   static const std::string& keepTooBig();
 
-  // In test mode, KORVESSAN_SCRIPT_SECONDS and KORVESSAN_SCRIPT_MEMORY set
-  // `seconds` and `maxMemory`.
+  // In test mode, KORVESSAN_SCRIPT_SECONDS, KORVESSAN_SCRIPT_MEMORY and
+  // KORVESSAN_SCRIPT_ENGINES set `seconds`, `maxMemory` and `enginesAtOnce`.
   static void applyTestSettings();
 };
 

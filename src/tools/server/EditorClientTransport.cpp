@@ -32,6 +32,10 @@ void EditorClientTransport::sendArray(const std::vector<std::string>& messages) 
   inTurn([&] { inner_->sendArray(messages); });
 }
 
+void EditorClientTransport::sendArrayOf(const std::function<bool(std::string& element)>& next) {
+  inTurn([&] { inner_->sendArrayOf(next); });
+}
+
 std::optional<std::string> EditorClientTransport::receive() {
   auto message = inner_->receive();
   if (!message) return message;

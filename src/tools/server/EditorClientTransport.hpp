@@ -24,6 +24,7 @@ public:
   // Waits its turn behind every earlier send, finished or failed.
   void send(const std::string& message) override;
   void sendArray(const std::vector<std::string>& messages) override;
+  void sendArrayOf(const std::function<bool(std::string& element)>& next) override;
   std::optional<std::string> receive() override;
 
   // The message as the protocol should see it; never fails.

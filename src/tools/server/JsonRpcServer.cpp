@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -584,10 +585,16 @@ void JsonRpcServer::serve(MessageTransport& transport) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // Asked with no lock held: a stop runs the calls' callbacks here, and one
+  // that waits on a lock its call holds while it lets go of it must not also
+  // wait on ours, which that call takes to finish.
+  std::vector<std::shared_ptr<std::stop_source>> stops;
   {
     std::lock_guard lock(mutex_);
-    for (auto& [key, stop] : inFlight_) stop->request_stop();
+    for (auto& [key, stop] : inFlight_) stops.push_back(stop);
   }
+  for (auto& stop : stops) stop->request_stop();
+  stops.clear();
   drain();
   transport.disconnect();
 }
@@ -622,6 +629,48 @@ void JsonRpcServer::refuse(MessageTransport& transport, const RequestIds& reques
   for (const std::string& id : requests.ids) fail(batch, id, code, "", detail);
 }
 
+void JsonRpcServer::refuseEach(MessageTransport& transport, std::string_view text, int code,
+                               const std::string& detail) {
+  RequestIds found = requestIds(text);
+  if (!found.batch || found.ids.size() < RequestIds::most) return refuse(transport, found, code, detail);
+  found = {};
+  // More requests than a batch keeps: their answers are made as their ids are
+  // read and written out a piece at a time, so any number costs a piece.
+  std::string body;
+  try {
+    JSONValue error{{"code", code}, {"message", standardMessage(code)}};
+    if (!detail.empty()) error["data"] = detail;
+    body = json::dump(error);
+  } catch (...) {
+    return;
+  }
+  std::deque<std::string> ids;
+  RequestIdReader reader([&ids](std::string&& id) { ids.push_back(std::move(id)); });
+  constexpr size_t step = size_t(64) << 10;
+  size_t at = 0;
+  bool finished = false;
+  auto next = [&](std::string& element) {
+    while (ids.empty() && !finished) {
+      if (at < text.size()) {
+        reader.read(text.substr(at, step));
+        at += std::min(step, text.size() - at);
+      } else {
+        reader.finish();
+        finished = true;
+      }
+    }
+    if (ids.empty()) return false;
+    element = answerText(ids.front(), "error", body);
+    ids.pop_front();
+    return true;
+  };
+  try {
+    transport.sendArrayOf(next);
+  } catch (...) {
+    // The answers are lost either way, and the input's end will follow.
+  }
+}
+
 void JsonRpcServer::fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
                          const std::string& detail) {
   std::string text;
@@ -640,7 +689,11 @@ std::string JsonRpcServer::protocolVersion() {
   return protocolVersion_;
 }
 
-void JsonRpcServer::handle(const std::string& message, MessageTransport& transport) {
+void JsonRpcServer::handle(const std::string& whole, MessageTransport& transport) {
+  // JSON lets a reader pass over a byte-order mark at the text's start; the
+  // line is read, and answered by its ids, from after it.
+  std::string_view message = whole;
+  if (message.starts_with("\xEF\xBB\xBF")) message.remove_prefix(3);
   size_t first = message.find_first_not_of(" \t\r\n");
   if (first == std::string::npos || message[first] != '[') return handleOne(message, transport, nullptr);
   // A batch: each of its requests is answered as a line of its own would be,
@@ -649,15 +702,21 @@ void JsonRpcServer::handle(const std::string& message, MessageTransport& transpo
   if (!line->json()) {
     // A batch too deep to read is JSON all the same: each of its requests hears why.
     if (line->tooDeep())
-      return refuse(transport, requestIds(message), rpc::parseError,
-                    fmt::format("The line nests deeper than {} levels.", json::maxDepth));
+      return refuseEach(transport, message, rpc::parseError,
+                        fmt::format("The line nests deeper than {} levels.", json::maxDepth));
     return fail(transport, "null", rpc::parseError, "", "The line is not JSON.");
   }
   if (line->count() == 0)
     return fail(transport, "null", rpc::invalidRequest, "", "A batch must hold at least one message.");
-  if (line->count() > kMostInBatch)
-    return fail(transport, "null", rpc::invalidRequest, "",
-                fmt::format("A batch holds at most {} messages; send the rest in another.", kMostInBatch));
+  if (line->count() > kMostInBatch) {
+    const size_t count = line->count();
+    line.reset();
+    // None of it is begun, and every request in it hears so by its own id.
+    return refuseEach(transport, message, rpc::invalidRequest,
+                      fmt::format("A batch holds at most {} messages, and this one holds {}: none of it was carried "
+                                  "out. Send them again in smaller batches.",
+                                  kMostInBatch, count));
+  }
   auto batch = std::make_shared<Batch>(*this, transport);
   std::vector<std::string_view> requests = line->elements();
   line.reset();
@@ -693,6 +752,9 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
     read = json::tryParse(message, &tooDeep, &tooLarge);
     // The rest of such a line may be sound: its request is then refused by its id.
     if (!read && tooLarge) read = readAround(line, unreadable, idTooLarge);
+    // The parser takes a NUL for the text's end and reads what comes before
+    // it; the strict reading, whose ids are the ones answered by, decides.
+    if (read && !line.json()) read.reset();
   }
   if (!read) {
     if (tooDeep)
@@ -740,8 +802,13 @@ void JsonRpcServer::handleOne(std::string_view message, MessageTransport& transp
   if (!hasID) {
     if (name == "notifications/cancelled" && !unreadable) {
       const JSONValue& request = json::member(params, "requestId");
-      std::lock_guard lock(mutex_);
-      if (auto it = inFlight_.find(json::dump(request)); it != inFlight_.end()) it->second->request_stop();
+      std::shared_ptr<std::stop_source> stop;
+      {
+        std::lock_guard lock(mutex_);
+        if (auto it = inFlight_.find(json::dump(request)); it != inFlight_.end()) stop = it->second;
+      }
+      // As at the ending, with no lock held.
+      if (stop) stop->request_stop();
     }
     return;  // notifications are never answered
   }

@@ -183,6 +183,9 @@ private:
   // A line refused before it is read: each request it names is answered by
   // its own id (a batch's together), the line with a null id when it names none.
   void refuse(MessageTransport& transport, const RequestIds& requests, int code, const std::string& detail);
+  // The same for a line held whole, every request of a batch answered
+  // however many it holds.
+  void refuseEach(MessageTransport& transport, std::string_view text, int code, const std::string& detail);
   // Hands one answer on: into its batch, or to the client, counted while it
   // waits there. A reader gone away must not take the server down with it.
   void deliver(MessageTransport& transport, const std::string& id, std::string text);

@@ -2,6 +2,7 @@
 
 #include "tools/server/RequestIds.hpp"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,14 @@ public:
     }
     joined += ']';
     send(joined);
+  }
+  // Hands on one message that is the JSON array of what `next` gives, one
+  // element at a time until it gives false; a transport that can writes them
+  // as they come, so an array of any length is held a piece at a time.
+  virtual void sendArrayOf(const std::function<bool(std::string& element)>& next) {
+    std::vector<std::string> messages;
+    for (std::string element; next(element);) messages.push_back(std::move(element));
+    sendArray(messages);
   }
   // Blocks for the next message; none once the input has ended. Throws when
   // the input fails, or MessageRefused for one message it drops (too long),

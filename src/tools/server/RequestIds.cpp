@@ -31,6 +31,9 @@ bool isIdKey(const std::string& key) {
 // The token as an id the server can answer by: a string or a number that
 // reads as one.
 std::optional<std::string> asId(const std::string& token) {
+  // The parser takes a NUL for the text's end, so "1\0x" would read as 1;
+  // no JSON token holds one.
+  if (token.find('\0') != std::string::npos) return std::nullopt;
   std::optional<JSONValue> value = json::tryParse(token);
   if (!value || !(value->is_string() || value->is_number())) return std::nullopt;
   return token;
@@ -53,6 +56,17 @@ void RequestIdReader::read(std::string_view text) noexcept {
 
 void RequestIdReader::character(char c) {
   if (!started_) {
+    // A byte-order mark may lead the text, as JSON lets a reader pass over it.
+    static constexpr char mark[] = "\xEF\xBB\xBF";
+    if (markRead_ < 3 && c == mark[markRead_]) {
+      ++markRead_;
+      return;
+    }
+    if (markRead_ > 0 && markRead_ < 3) {
+      over_ = true;
+      return;
+    }
+    markRead_ = 3;
     if (space(c)) return;
     started_ = true;
     if (c != '{' && c != '[') {
@@ -152,7 +166,10 @@ void RequestIdReader::value(bool scalar) {
 }
 
 void RequestIdReader::finishRequest() {
-  if (inRequest_ && id_ && found_.ids.size() < RequestIds::most) found_.ids.push_back(std::move(*id_));
+  if (inRequest_ && id_ && each_)
+    each_(std::move(*id_));
+  else if (inRequest_ && id_ && found_.ids.size() < RequestIds::most)
+    found_.ids.push_back(std::move(*id_));
   id_.reset();
   inRequest_ = false;
 }

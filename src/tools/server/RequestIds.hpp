@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct RequestIds {
 // depth of line makes it hold more than the ids.
 class RequestIdReader {
 public:
+  // Each id found goes to `each` in place of being kept, however many there are.
+  using Each = std::function<void(std::string&& id)>;
+  RequestIdReader() = default;
+  explicit RequestIdReader(Each each) : each_(std::move(each)) {}
   void read(std::string_view text) noexcept;
   // The ids read; a request the text ended inside counts if its id came.
   RequestIds finish() noexcept;
@@ -39,8 +44,9 @@ private:
   void finishRequest();
 
   bool started_ = false;
-  bool over_ = false;  // the line's own value has ended, or it is no message
-  size_t target_ = 1;  // the depth of the requests' objects: 2 in a batch
+  size_t markRead_ = 0;  // how much of a leading byte-order mark has gone past
+  bool over_ = false;    // the line's own value has ended, or it is no message
+  size_t target_ = 1;    // the depth of the requests' objects: 2 in a batch
   size_t depth_ = 0;
   bool inRequest_ = false;  // the container at the target depth is an object
   bool expectKey_ = false;
@@ -52,6 +58,7 @@ private:
   std::string kept_;
   std::optional<std::string> id_;
   RequestIds found_;
+  Each each_;
 };
 
 // The ids of a line held whole.

@@ -38,8 +38,34 @@ void StdioTransport::sendArray(const std::vector<std::string>& messages) {
   writeAll(parts);
 }
 
+void StdioTransport::sendArrayOf(const std::function<bool(std::string& element)>& next) {
+  // One line, written a piece at a time under the write lock, so no other
+  // answer comes between its pieces.
+  constexpr size_t piece = size_t(64) << 10;
+  std::lock_guard lock(writeMutex_);
+  std::string pending = "[";
+  auto flush = [&] {
+    std::vector<iovec> parts = {{pending.data(), pending.size()}};
+    writeUnlocked(parts);
+    pending.clear();
+  };
+  bool first = true;
+  for (std::string element; next(element); element.clear()) {
+    if (!first) pending += ',';
+    first = false;
+    pending += element;
+    if (pending.size() >= piece) flush();
+  }
+  pending += "]\n";
+  flush();
+}
+
 void StdioTransport::writeAll(std::vector<iovec>& parts) {
   std::lock_guard lock(writeMutex_);
+  writeUnlocked(parts);
+}
+
+void StdioTransport::writeUnlocked(std::vector<iovec>& parts) {
   size_t next = 0;
   while (next < parts.size()) {
     if (parts[next].iov_len == 0) {
@@ -84,9 +110,12 @@ std::optional<std::string> StdioTransport::receive() {
     }
     size_t eol = skipping_ ? std::string::npos : buffer_.find('\n', scanned_);
     if (eol != std::string::npos) {
-      if (eol > maxLine_) {
-        RequestIds requests = requestIds(std::string_view(buffer_).substr(0, eol));
+      // The CR of a CR LF ending is no part of the line.
+      const size_t length = eol > 0 && buffer_[eol - 1] == '\r' ? eol - 1 : eol;
+      if (length > maxLine_) {
+        RequestIds requests = requestIds(std::string_view(buffer_).substr(0, length));
         buffer_.erase(0, eol + 1);
+        settle();
         scanned_ = 0;
         throw MessageRefused(tooLong(), std::move(requests));
       }
@@ -101,6 +130,7 @@ std::optional<std::string> StdioTransport::receive() {
           line = buffer_.substr(0, eol);
         } catch (const std::bad_alloc&) {
           buffer_.erase(0, eol + 1);
+          settle();
           scanned_ = 0;
           throw;
         }
@@ -113,7 +143,9 @@ std::optional<std::string> StdioTransport::receive() {
       return line;
     }
     scanned_ = buffer_.size();
-    if (!skipping_ && buffer_.size() > maxLine_) {
+    // A CR at the end may be the start of the line's CR LF ending.
+    const size_t held = !buffer_.empty() && buffer_.back() == '\r' ? buffer_.size() - 1 : buffer_.size();
+    if (!skipping_ && held > maxLine_) {
       // Refused once it is too long, so a line that never ends holds no more
       // than the limit; it is answered when it ends, by the ids read as it
       // went past (a client writes a request's id after its params).

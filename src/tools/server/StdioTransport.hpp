@@ -4,6 +4,7 @@
 
 #include <sys/uio.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
   void send(const std::string& message) override;
   // The array's brackets, commas and line end go out between its messages.
   void sendArray(const std::vector<std::string>& messages) override;
+  void sendArrayOf(const std::function<bool(std::string& element)>& next) override;
   std::optional<std::string> receive() override;
 
 private:
@@ -36,6 +38,7 @@ private:
   // Gives back what the buffer holds far past what is in it.
   void settle();
   void writeAll(std::vector<iovec>& parts);
+  void writeUnlocked(std::vector<iovec>& parts);
 
   int in_;
   int out_;

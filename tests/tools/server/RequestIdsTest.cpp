@@ -75,6 +75,12 @@ TEST(RequestIds, AreFoundWhereverTheyStandAndOnlyWhereTheyCanBeAnsweredBy) {
        {"1", "2"}},
       {"no message at all", R"("id")", false, {}},
       {"spaces first", " \r\n\t{\"id\":0}", false, {"0"}},
+      {"a byte-order mark first", "\xEF\xBB\xBF{\"id\":1,\"method\":\"m\"}", false, {"1"}},
+      {"a byte-order mark before a batch", "\xEF\xBB\xBF [{\"id\":1},{\"id\":2}]", true, {"1", "2"}},
+      {"half a byte-order mark", "\xEF\xBB{\"id\":1,\"method\":\"m\"}", false, {}},
+      {"a byte-order mark after spaces", " \xEF\xBB\xBF{\"id\":1,\"method\":\"m\"}", false, {}},
+      {"a NUL after a number id", std::string("{\"method\":\"m\",\"id\":1") + '\0' + "garbage}", false, {}},
+      {"a NUL in a string id", std::string("{\"method\":\"m\",\"id\":\"a") + '\0' + "b\"}", false, {}},
   };
   std::string many = "[";
   std::vector<std::string> first;
@@ -92,4 +98,23 @@ TEST(RequestIds, AreFoundWhereverTheyStandAndOnlyWhereTheyCanBeAnsweredBy) {
       EXPECT_EQ(found.ids, c.ids);
     }
   }
+}
+
+// Read for a batch refused whole, every id goes on as it is read, however
+// many there are.
+TEST(RequestIds, EachIdGoesOnAsItIsReadPastWhatABatchKeeps) {
+  std::string many = "[";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    many += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
+    expected.push_back(std::to_string(i));
+  }
+  many += "]";
+  std::vector<std::string> got;
+  RequestIdReader reader([&got](std::string&& id) { got.push_back(std::move(id)); });
+  for (size_t at = 0; at < many.size(); at += 7) reader.read(std::string_view(many).substr(at, 7));
+  const RequestIds kept = reader.finish();
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(kept.ids.empty());
+  EXPECT_TRUE(kept.batch);
 }

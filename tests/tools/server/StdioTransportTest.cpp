@@ -57,7 +57,10 @@ TEST(StdioTransport, RefusesALineLongerThanItsLimitAndReadsOn) {
       {"one past, line end in view", "123456789\nnext\n", {refused, "next"}},
       {"long line, then more", std::string(200000, 'x') + "\nnext\n", {refused, "next"}},
       {"never ends", std::string(200000, 'x'), {refused}},
-      {"carriage return counts", "12345678\r\nnext", {refused, "next"}},
+      {"at the limit, CR LF", "12345678\r\nnext", {"12345678", "next"}},
+      {"at the limit, CR and the input's end", "12345678\r", {"12345678"}},
+      {"one past, CR LF", "123456789\r\nnext\n", {refused, "next"}},
+      {"a CR that ends no line counts", "12345678\rx\nnext\n", {refused, "next"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
