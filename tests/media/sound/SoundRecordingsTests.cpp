@@ -335,7 +335,7 @@ TEST_F(SoundRecordingsHeard, AnEffectAloneIsAnEffectAndIsFoundOnTheCutWhereItSta
              r.source.compare(r.source.size() - std::strlen(c.file), std::string::npos, c.file) == 0;
     });
     ASSERT_NE(found, all.end());
-    ASSERT_FALSE(found->tuning());
+    ASSERT_EQ(found->package, "sound-theme-freedesktop");
     const fs::path effect = made(*found);
     const auto [measured, kind] = LibraryMeasuring::sound(effect, folder / "Cache", false);
     EXPECT_EQ(kind, ShelfItem::Kind::effect);
