@@ -1,7 +1,8 @@
 // The sound model on the held-out half of the labelled recordings
 // (recordings/recordings.tsv), which the scoring was never chosen on: takes
 // of a few recordings each with quiet between, at full band and low-passed
-// at 4 kHz, and effects alone in silence, in the library and on a cut.
+// at 8 and 4 kHz; and, on the tuning half, the cases of the rules chosen
+// there, and effects alone in silence, in the library and on a cut.
 
 #include "core/KorvessanError.hpp"
 #include "core/styles/VideoStudy.hpp"
@@ -66,52 +67,48 @@ std::string confusionOf(const Measures& m) {
   return out;
 }
 
-// Every held-out recording, four to a take: the kind of their seconds is
-// right in 85 % of them at full band and in 70 % cut to a telephone-like
-// 4 kHz; music is music in 90 % of its seconds, and laughter laughter in
-// 80 %, at both, and applause applause; a music recording whose instruments
-// are known names one of them in most of its seconds' instruments; every
-// voice is speech at both, and a recorded human voice cut to 8 kHz too.
+// Every held-out recording, four to a take, at every band the takes are
+// heard in (full, cut to 8 kHz and to 4 kHz): the kind of their seconds is
+// right in 85 % of them at full band and in 80 % narrower; every voice
+// (each package's speakers: announcers, letters, numbers and names said in
+// many languages, a cartoon's words) is speech in 95 % of its sounding
+// seconds; applause, laughter, traffic and wind are each what they are in
+// 80 % of their seconds and music in 90 %; a music recording whose
+// instruments are known names one of them in 60 % of such recordings; and
+// an animal or an effect is never speech.
 TEST_F(SoundRecordingsHeard, TheHeldOutHalfIsHeardAsItIsLabelled) {
   std::vector<size_t> chosen;
+  std::set<std::string> voices, kinds;
   for (const Recording& r : all)
-    if (!r.tuning()) chosen.push_back(r.index);
+    if (!r.tuning()) {
+      chosen.push_back(r.index);
+      kinds.insert(kindName(r.kind));
+      if (r.kind == SoundKind::speech) voices.insert(r.package);
+    }
+  ASSERT_GE(chosen.size(), 200u);
+  for (const char* kind : {"speech", "laughter", "music", "applause", "wind", "traffic", "none"})
+    EXPECT_TRUE(kinds.count(kind)) << "the held-out half holds no " << kind;
   const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
-  ASSERT_GE(chosen.size(), 100u);
   const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
-  auto recordedVoice = [&](const Recording& r) {
-    return r.kind == SoundKind::speech && r.package.rfind("piper-voices/", 0) != 0 && r.package != "espeak-ng";
-  };
-  std::set<std::string> recorded;
-  for (size_t i : chosen)
-    if (recordedVoice(all[i])) recorded.insert(all[i].package);
-  ASSERT_FALSE(recorded.empty());
-  const struct {
-    size_t band;
-    double kinds;  // 0: only the takes with a recorded voice are heard
-  } floors[] = {{0, 0.85}, {1, 0}, {2, 0.70}};
-  for (const auto& f : floors) {
-    SCOPED_TRACE(bands()[f.band].name);
+  const double kindsRight[] = {0.85, 0.80, 0.80};
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
     Measures m;
-    for (const Take& t : byBand[f.band])
-      if (f.kinds > 0 ||
-          std::any_of(t.parts.begin(), t.parts.end(), [&](const Part& p) { return recordedVoice(all[p.recording]); }))
-        measure(t, SoundIndexer::classify(t.file), all, m);
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
     SCOPED_TRACE(confusionOf(m));
-    // A voice is speech in 95 % of its seconds.
-    for (const std::string& voice : recorded) EXPECT_TRUE(m.voices.count(voice)) << voice;
-    for (const auto& [voice, n] : m.voices)
-      if (f.kinds > 0 || recorded.count(voice)) {
-        SCOPED_TRACE(voice);
-        EXPECT_GE(double(n.second), 0.95 * double(n.first));
-      }
-    if (f.kinds == 0) continue;
     ASSERT_GT(m.seconds, 300u);
-    EXPECT_GE(double(m.right), f.kinds * double(m.seconds));
+    EXPECT_GE(double(m.right), kindsRight[band] * double(m.seconds));
+    for (const std::string& voice : voices) {
+      SCOPED_TRACE(voice);
+      ASSERT_TRUE(m.voices.count(voice));
+      const auto [seconds, speech] = m.voices[voice];
+      EXPECT_GE(double(speech), 0.95 * double(seconds));
+    }
+    for (const char* kind : {"applause", "laughter", "traffic", "wind"}) EXPECT_GE(m.share(kind), 0.8) << kind;
     EXPECT_GE(m.share("music"), 0.9);
-    EXPECT_GE(m.share("laughter"), 0.8);
-    EXPECT_GE(m.share("applause"), 0.8);
-    if (f.band == 0) EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
+    ASSERT_GT(m.instrumentsKnown, 0u);
+    EXPECT_GE(double(m.instrumentsRight), 0.6 * double(m.instrumentsKnown));
+    EXPECT_EQ(m.confusion["none"]["speech"], 0u);
   }
 }
 
