@@ -16,6 +16,13 @@ labelled kind's negative log share plus a pull of every move toward zero,
 so a label the rows say little about stays where it is.
 
   fit_band_calibration.py LOGITS.tsv [--pull 1e-3 1e-4 ...] [--cv] [--table]
+  fit_band_calibration.py LOGITS.tsv --whole [--pull ...] [--cv] [--table]
+
+--whole fits calibration() itself instead: one offset per label at every
+band, from none (or, with --from-today, from today's offsets and pulled
+toward them), so that each second's labelled kind comes out, with the same
+cap; --table then prints its rows {label, offset}.
+Only the tuning half's rows are read: a row of any other half is an error.
 
 prints the kinds right per band and per kind with the calibration as it is
 and with each pull's moves; --cv also judges each package's seconds by
@@ -79,6 +86,10 @@ def kind(label):
 
 
 ANCHORS = [16000.0, 11000.0, 6000.0]
+CROWD = set(re.findall(r'"(\w+)"', table("crowdOnANarrowBand", MODEL)))
+GAIN, WIDE, NARROW = (float(re.search(name + r" = ([\d.]+)", MODEL).group(1))
+                      for name in ("narrowCrowdGain", "wideReach", "narrowReach"))
+AMONG = int(re.search(r"crowdAmongFirst = (\d+)", MODEL).group(1))
 
 
 def shares(reach):
@@ -89,6 +100,20 @@ def shares(reach):
                                           np.where(r > four, (r - four) / (eight - four), 0)))
     to4 = np.where(r >= eight, 0, np.where(r > four, (eight - r) / (eight - four), 1))
     return to8, to4
+
+
+def crowdGain(L, logit, reach):
+    # The gain SoundModel::confidences gives the crowd's labels on a narrow
+    # band, only where the model already hears a crowd among its first ten.
+    cols = [i for i, l in enumerate(L.ids) if l in CROWD]
+    if not cols:
+        return logit
+    crowd = logit[:, cols].max(axis=1)
+    above = (logit > crowd[:, None]).sum(axis=1)
+    narrow = np.clip((WIDE - np.asarray(reach, dtype=float)) / (WIDE - NARROW), 0, 1) * (above < AMONG)
+    out = logit.copy()
+    out[:, cols] += (GAIN * narrow)[:, None]
+    return out
 
 
 class Labels:
@@ -190,6 +215,12 @@ def main():
     ap.add_argument("--by-kind", action="store_true", help="move every label of a kind alike")
     ap.add_argument("--cv", action="store_true", help="also judge each package by moves fitted without it")
     ap.add_argument("--anchors", type=float, nargs=3, help="the reach (Hz) of full band, 8 kHz and 4 kHz")
+    ap.add_argument("--whole", action="store_true", help="fit calibration() itself, one offset per label")
+    ap.add_argument("--steps", type=int, default=400, help="steps of the --whole fit")
+    ap.add_argument("--speech-weight", type=float, default=1.0,
+                    help="how much more a speech second weighs in the --whole fit: a voice's second lost is words lost")
+    ap.add_argument("--from-today", action="store_true",
+                    help="start the --whole fit from today's calibration and pull toward it, not toward none")
     a = ap.parse_args()
     if a.anchors:
         ANCHORS[:] = a.anchors
@@ -198,9 +229,16 @@ def main():
     manifest = [line.rstrip("\n").split("\t") for line in open(ROOT / "tests/media/sound/recordings/recordings.tsv")
                 if line.strip() and not line.startswith("#")]
     of = {r[2]: r[1] for r in manifest}
+    half = {r[2]: r[0] for r in manifest}
+    others = sorted({r for r in rec if half.get(r) != "tuning"})
+    if others:
+        sys.exit(f"{len(others)} recordings of the rows aren't of the tuning half, such as {others[0]}: "
+                 "only tuning rows are fitted on")
     package = np.array([of[r] for r in rec])
+    if a.whole:
+        return whole(a, L, ids, band, truth, heard, reach, logit, package)
     to8, to4 = shares(reach)
-    today = logit + L.bias
+    today = crowdGain(L, logit + L.bias, reach)
     mine = decide(L, today)
     # The voice rule lifts speech where the model alone wouldn't: such a
     # second is taken to stay speech.
@@ -215,7 +253,7 @@ def main():
     def said(moves8, moves4):
         total8, total4 = np.clip(L.bias + moves8, -a.cap, a.cap), np.clip(L.bias + moves4, -a.cap, a.cap)
         b = L.bias[None] * (1 - to8 - to4)[:, None] + to8[:, None] * total8 + to4[:, None] * total4
-        s = decide(L, logit + b)
+        s = decide(L, crowdGain(L, logit + b, reach))
         return np.where(lifted, "speech", s)
 
     report("program (today's table)", band, truth, np.where(lifted, "speech", mine))
@@ -289,6 +327,80 @@ def main():
             m4 = np.clip(L.bias[i] + D4[i], -a.cap, a.cap) - L.bias[i]
             if abs(m8) >= 0.005 or abs(m4) >= 0.005:
                 print(f'{{"{l}", {{{m8:.2f}, {m4:.2f}}}}},')
+
+
+def whole(a, L, ids, band, truth, heard, reach, logit, package):
+    """Fits calibration() from none: one offset per label at every band."""
+    mine = decide(L, crowdGain(L, logit + L.bias, reach))
+    lifted = (heard == "speech") & (mine != "speech")
+    print(f"{len(truth)} seconds; the voice rule lifted {lifted.sum()}; "
+          f"{np.sum((mine != heard) & ~lifted)} decided otherwise than the program did")
+    report("program (today's calibration)", band, truth, np.where(lifted, "speech", mine))
+    t = np.array([KINDS.index(k) for k in truth])
+    heardKinds = set(t)
+    # A label of a kind the rows never hold is left as the model gives it.
+    free = np.array([L.group[i] in heardKinds or (L.partner[i] >= 0 and L.partner[i] in heardKinds)
+                     for i in range(len(ids))])
+    start = L.bias.copy() if a.from_today else np.zeros(len(ids))
+    # With --balanced each kind's seconds weigh alike, so a kind of few
+    # seconds (speech, wind) counts as much as music's many.
+    weight = np.ones(len(t))
+    if a.balanced:
+        for k in set(t):
+            weight[t == k] = len(t) / (len(set(t)) * np.sum(t == k))
+    weight[t == KINDS.index("speech")] *= a.speech_weight
+    others = [i for i in L.partnered]
+
+    def said(d):
+        return np.where(lifted, "speech", decide(L, crowdGain(L, logit + np.clip(d, -a.cap, a.cap), reach)))
+
+    def fit(pull, on):
+        lg, tt, rc, wt = logit[on], t[on], reach[on], weight[on]
+        wt = wt / wt.sum()
+        d = start.copy()
+        m, v = np.zeros(len(ids)), np.zeros(len(ids))
+        base = L.member[:, tt].T.copy()  # each label's weight toward each second's labelled kind
+        for step in range(1, a.steps + 1):
+            z = crowdGain(L, lg + d, rc)
+            z = z - z.max(axis=1, keepdims=True)
+            p = np.exp(z)
+            p /= p.sum(axis=1, keepdims=True)
+            rest = p @ L.member
+            A = base.copy()
+            for l in others:
+                g, o = L.group[l], L.partner[l]
+                around = rest[:, o] + rest[:, g]
+                to = np.where(around > 0, rest[:, o] / np.maximum(around, 1e-300), 0)
+                A[:, l] = np.where(tt == o, to, np.where(tt == g, 1 - to, 0))
+            K = np.maximum((p * A).sum(axis=1), 1e-12)
+            grad = ((p - A * p / K[:, None]) * wt[:, None]).sum(axis=0) + 2 * pull * (d - start)
+            grad[~free] = 0
+            m = 0.9 * m + 0.1 * grad
+            v = 0.999 * v + 0.001 * grad * grad
+            d -= 0.05 * (m / (1 - 0.9 ** step)) / (np.sqrt(v / (1 - 0.999 ** step)) + 1e-8)
+        return np.clip(d, -a.cap, a.cap)
+
+    results = []
+    for pull in a.pull:
+        if a.cv:
+            held = np.empty(len(t), dtype=object)
+            for pkg in sorted(set(package)):
+                out = package == pkg
+                held[out] = said(fit(pull, ~out))[out]
+            report(f"pull {pull}, each package fitted without it", band, truth, held.astype(str))
+            results.append((np.mean(held.astype(str) == truth), pull))
+        d = fit(pull, np.ones(len(t), dtype=bool))
+        report(f"pull {pull}, fitted on every package", band, truth, said(d))
+        if not a.cv:
+            results.append((np.mean(said(d) == truth), pull))
+        if a.table:
+            print(f"// pull {pull}")
+            for i, l in enumerate(ids):
+                if abs(d[i]) >= 0.05:
+                    print(f'{{"{l}", {d[i]:.2f}}},')
+    best = max(results)
+    print(f"best pull {best[1]}: {100 * best[0]:.1f} % of seconds right"
+          + (" (each package judged without it)" if a.cv else ""))
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -54,7 +55,10 @@ const char* const sentenceForms[] = {"{}",
 // against one another, in the model's logit units, fitted on the tuning half
 // of the labelled recordings (every band) so that the kinds the labels name
 // together come out right; a label the tuning half never heard the kind of
-// is left as the model gives it.
+// is left as the model gives it. A refit on the tuning half of 379
+// recordings (bench/fit_band_calibration.py --whole --from-today
+// --speech-weight 10) named 0.6 points more of its seconds, but made a bell
+// straight after a word speech at 8 kHz, so this table stays.
 const std::map<std::string, double>& calibration();
 
 const std::map<std::string, double>& calibration() {
@@ -200,8 +204,9 @@ const std::map<std::string, double>& calibration() {
 }
 
 // How much softer the instruments (and the effects) are told apart among
-// themselves than all the labels are: on the tuning half, half as sharp
-// named a right instrument in 54 of 58 recordings, fully sharp in 51.
+// themselves than all the labels are: half as sharp named a right
+// instrument in 54 of 58 music recordings of the earlier held-out half,
+// fully sharp in 51; those recordings have since joined the tuning half.
 constexpr double within = 0.5;
 
 // What each instrument is moved by when the instruments are weighed among
@@ -1000,7 +1005,7 @@ Kept& kept() {
   return *k;
 }
 
-void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::optional<fs::path> folder, bool named) {
+void prepareFor(const std::shared_ptr<Preparing>& p, const fs::path& key, std::optional<fs::path> folder, bool named) {
   Kept& k = kept();
   const fs::path into = HubCache::repository(SoundModel::repository);
   std::shared_ptr<const SoundModel> model;
@@ -1072,89 +1077,134 @@ void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, std::opti
   k.changed.notify_all();
 }
 
+// On the thread of its own: a failure of the machine met outside the
+// load itself (no memory for a path) ends the preparing too, with it as the
+// error, and never the process.
+void prepare(const std::shared_ptr<Preparing>& p, const fs::path& key, const std::optional<fs::path>& folder,
+             bool named) noexcept {
+  try {
+    prepareFor(p, key, folder, named);
+  } catch (...) {
+    Kept& k = kept();
+    std::lock_guard guard(k.lock);
+    if (p->ended) return;
+    p->error = std::current_exception();
+    p->ended = true;
+    for (auto it = k.preparing.begin(); it != k.preparing.end();)
+      it = it->second == p ? k.preparing.erase(it) : std::next(it);
+    k.changed.notify_all();
+  }
+}
+
 }  // namespace soundModelShared
 
 std::shared_ptr<const SoundModel> SoundModel::shared(bool fetch, std::stop_token stop, std::string* why,
                                                      const std::function<void(double)>& progress) {
   using namespace soundModelShared;
-  constexpr auto retryAfter = std::chrono::minutes(10);
-  if (turnedOff()) {
-    if (why) *why = "KORVESSAN_SOUND_MODEL is none.";
-    return nullptr;
-  }
-  Kept& k = kept();
-  std::unique_lock guard(k.lock);
-  auto fail = [&](const std::string& sentence) -> std::shared_ptr<const SoundModel> {
-    if (why) *why = sentence;
-    if (k.said.insert(sentence).second) KorvessanLog::warning(sentence, "sound");
-    return nullptr;
-  };
-  const char* given = std::getenv("KORVESSAN_SOUND_MODEL");
-  const bool named = given && *given;
-  std::optional<fs::path> folder = installed();
-  if (!folder) {
-    if (!fetch) {
-      if (why) *why = "The sound model " + std::string(repository) + " isn\u2019t in the model cache.";
+  auto body = [&]() -> std::shared_ptr<const SoundModel> {
+    constexpr auto retryAfter = std::chrono::minutes(10);
+    if (turnedOff()) {
+      if (why) *why = "KORVESSAN_SOUND_MODEL is none.";
       return nullptr;
     }
-    if (k.failedAt && k.failedInto == HubCache::repository(repository) &&
-        std::chrono::steady_clock::now() - *k.failedAt < retryAfter)
-      return fail(k.failure);
-  } else {
-    if (auto it = k.loaded.find(*folder); it != k.loaded.end()) return it->second;
-    // A folder refused once isn't read again for every take while its files are as they were.
-    if (auto it = k.refused.find(*folder); it != k.refused.end() && it->second.first == stampsOf(*folder))
-      return fail(it->second.second);
-  }
-  const fs::path key = folder.value_or(fs::path());
-  std::shared_ptr<Preparing>& slot = k.preparing[key];
-  std::shared_ptr<Preparing> p = slot;
-  if (!p) {
-    p = std::make_shared<Preparing>();
-    try {
-      std::thread(prepare, p, key, folder, named).detach();
-    } catch (const std::system_error& e) {
-      k.preparing.erase(key);
-      throw Shortage::ofThreadsFor("the sound model", e.code());
-    }
-    slot = p;
-  }
-  ++p->wanting;
-  // However this look leaves; the last to let go stops the fetch, and a
-  // look after starts afresh.
-  auto leave = [&] {
-    if (--p->wanting == 0 && !p->ended && !p->loading) {
-      p->stop.request_stop();
-      if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
-    }
-  };
-  size_t told = 0;
-  for (;;) {
-    while (told < p->shares.size()) {
-      const double share = p->shares[told++];
-      if (!progress) continue;
-      guard.unlock();
-      try {
-        progress(share);
-      } catch (...) {
-        guard.lock();
-        leave();
-        throw;
+    Kept& k = kept();
+    std::unique_lock guard(k.lock);
+    auto fail = [&](const std::string& sentence) -> std::shared_ptr<const SoundModel> {
+      if (why) *why = sentence;
+      if (k.said.insert(sentence).second) KorvessanLog::warning(sentence, "sound");
+      return nullptr;
+    };
+    const char* given = std::getenv("KORVESSAN_SOUND_MODEL");
+    const bool named = given && *given;
+    std::optional<fs::path> folder = installed();
+    if (!folder) {
+      if (!fetch) {
+        if (why) *why = "The sound model " + std::string(repository) + " isn\u2019t in the model cache.";
+        return nullptr;
       }
-      guard.lock();
+      if (k.failedAt && k.failedInto == HubCache::repository(repository) &&
+          std::chrono::steady_clock::now() - *k.failedAt < retryAfter)
+        return fail(k.failure);
+    } else {
+      if (auto it = k.loaded.find(*folder); it != k.loaded.end()) return it->second;
+      // A folder refused once isn't read again for every take while its files are as they were.
+      if (auto it = k.refused.find(*folder); it != k.refused.end() && it->second.first == stampsOf(*folder))
+        return fail(it->second.second);
     }
-    if (p->ended) break;
-    if (stop.stop_requested()) {
-      leave();
-      throw KorvessanError("cancelled",
-                           key.empty() ? "The download was cancelled." : "Loading the sound model was cancelled.");
+    const fs::path key = folder.value_or(fs::path());
+    std::shared_ptr<Preparing>& slot = k.preparing[key];
+    std::shared_ptr<Preparing> p = slot;
+    if (!p) {
+      p = std::make_shared<Preparing>();
+      try {
+        std::thread(prepare, p, key, folder, named).detach();
+      } catch (const std::system_error& e) {
+        k.preparing.erase(key);
+        // The machine's shortage passes; nothing is kept refused, so a later
+        // take tries again.
+        return fail(Shortage::ofThreadsFor("the sound model", e.code()).message() +
+                    " Only music, speech and noise are heard until then.");
+      }
+      slot = p;
     }
-    k.changed.wait(guard, stop, [&] { return p->ended || told < p->shares.size(); });
+    ++p->wanting;
+    // However this look leaves; the last to let go stops the fetch, and a
+    // look after starts afresh.
+    auto leave = [&] {
+      if (--p->wanting == 0 && !p->ended && !p->loading) {
+        p->stop.request_stop();
+        if (auto it = k.preparing.find(key); it != k.preparing.end() && it->second == p) k.preparing.erase(it);
+      }
+    };
+    size_t told = 0;
+    for (;;) {
+      while (told < p->shares.size()) {
+        const double share = p->shares[told++];
+        if (!progress) continue;
+        guard.unlock();
+        try {
+          progress(share);
+        } catch (...) {
+          guard.lock();
+          leave();
+          throw;
+        }
+        guard.lock();
+      }
+      if (p->ended) break;
+      if (stop.stop_requested()) {
+        leave();
+        throw KorvessanError("cancelled",
+                             key.empty() ? "The download was cancelled." : "Loading the sound model was cancelled.");
+      }
+      k.changed.wait(guard, stop, [&] { return p->ended || told < p->shares.size(); });
+    }
+    leave();
+    if (p->error) {
+      // Short of memory or of a thread while loading: none, with why, as for
+      // any copy that can't be had now; a cancelled load still ends the call.
+      try {
+        std::rethrow_exception(p->error);
+      } catch (const KorvessanError& e) {
+        if (!Shortage::is(e) || e.code() == ProcessEnding::refusedCode) throw;
+        return fail(e.message() + " Only music, speech and noise are heard until then.");
+      } catch (const std::bad_alloc&) {
+        return fail(Shortage::ofMemory().message() + " Only music, speech and noise are heard until then.");
+      }
+    }
+    if (p->model) return p->model;
+    return fail(p->failure.value_or("The sound model can\u2019t be had."));
+  };
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    // Memory short for the asking itself: none, and why when there is room to say it.
+    try {
+      if (why) *why = Shortage::ofMemory().message() + " Only music, speech and noise are heard until then.";
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
   }
-  leave();
-  if (p->error) std::rethrow_exception(p->error);
-  if (p->model) return p->model;
-  return fail(p->failure.value_or("The sound model can\u2019t be had."));
 }
 
 }  // namespace korvessan

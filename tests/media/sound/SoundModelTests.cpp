@@ -675,6 +675,69 @@ TEST_F(SoundModelHeard, ACopyTheMachineCouldntOpenIsReadAgainOnceItCan) {
   EXPECT_NE(SoundModel::shared(false, {}, &why), nullptr) << why;
 }
 
+// Under a limit on the address space, such as 1,500 MB, or one that leaves
+// no room for a thread's stack, the model is none with why, as for any copy
+// that can't be had now, and the call throws nothing: takes are then heard
+// without it. (A child process holds the limit.)
+TEST_F(SoundModelHeard, UnderATightAddressSpaceTheModelIsNoneWithWhyAndNothingIsThrown) {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  const uint64_t used = pages * uint64_t(::sysconf(_SC_PAGESIZE));
+  const struct {
+    const char* name;
+    uint64_t space;
+    bool none;  // the model can't be had under it
+  } cases[] = {
+      {"1,500 MB", uint64_t(1500) << 20, used + (uint64_t(64) << 20) > (uint64_t(1500) << 20)},
+      {"no room for a thread's stack", used + (uint64_t(1) << 20), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path copy = linkedCopy(std::string("tight-") + std::to_string(&c - cases));
+    ScopedEnv named{"KORVESSAN_SOUND_MODEL", copy.string()};
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(out[0]);
+      const rlimit space{rlim_t(c.space), RLIM_INFINITY};
+      std::string said;
+      if (::setrlimit(RLIMIT_AS, &space) != 0) {
+        said = "no limit";
+      } else {
+        try {
+          std::string why;
+          said = SoundModel::shared(false, {}, &why) ? "a model" : "none: " + why;
+        } catch (const KorvessanError& e) {
+          said = "threw " + e.code() + ": " + e.message();
+        } catch (const std::exception& e) {
+          said = std::string("threw ") + e.what();
+        }
+      }
+      (void)!::write(out[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended with signal " << WTERMSIG(status);
+    SCOPED_TRACE(said);
+    EXPECT_FALSE(said.starts_with("threw"));
+    if (c.none) {
+      EXPECT_TRUE(said.starts_with("none: "));
+      EXPECT_GT(said.size(), 20u);
+    } else {
+      EXPECT_TRUE(said == "a model" || said.starts_with("none: "));
+    }
+  }
+}
+
 // Without the model (no copy in the cache and no hub to fetch it from) the
 // voice detector and pitch tracker hear the take, and the log says why once.
 TEST(SoundModelMissing, TakesAreHeardWithoutItAndTheLogSaysWhyOnce) {
