@@ -233,6 +233,20 @@ public:
     return bytes;
   }
 
+  // How much the film's renders hold: it grows while the application draws
+  // a graphic's movie a frame at a time (the captions over the whole cut,
+  // minutes on a loaded machine), when nothing else of it moves.
+  uintmax_t renderedBytes() const {
+    uintmax_t bytes = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(film / "Renders", ec), end; !ec && it != end; it.increment(ec)) {
+      const uintmax_t size = it->is_regular_file(ec) ? it->file_size(ec) : 0;
+      if (!ec) bytes += size;
+      ec.clear();
+    }
+    return bytes;
+  }
+
   std::string turnover(const std::string& field) const {
     return sql("SELECT json_extract(CAST(payload AS TEXT), '$." + field +
                "') FROM turnovers WHERE json_extract(CAST(payload AS TEXT), '$.kind') = 'notes'");
@@ -382,7 +396,8 @@ TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarFillsByTheItemsFinis
   std::vector<std::string> seenTexts;
   // The pass takes what the machine gives it: the wait is bounded by how
   // long nothing of it moves (the pill, the film's finishing state, the
-  // application's log, the editor's requests), not by the whole pass.
+  // application's log, the movies it draws, the editor's requests), not by
+  // the whole pass.
   std::string progress;
   const bool ended = waitWhileMoving(
       [&] {
@@ -410,7 +425,8 @@ TEST(EditorEndToEnd, TheFinishingPillCountsTheItemsAndItsBarFillsByTheItemsFinis
         const std::string finishing =
             desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.finishing') FROM directing WHERE key = 'state'");
         progress = text + "|" + (fill ? std::to_string(*fill) : "-") + "|" + finishing + "|" +
-                   std::to_string(desk.logBytes()) + "|" + std::to_string(desk.model.seen().size());
+                   std::to_string(desk.logBytes()) + "|" + std::to_string(desk.renderedBytes()) + "|" +
+                   std::to_string(desk.model.seen().size());
         return finishing.find("\"done\"") != std::string::npos && !said.empty() && text.rfind("Finishing ", 0) != 0;
       },
       [&] { return progress; }, 420s, 0ms);

@@ -13,13 +13,17 @@
 #include "media/sound/FFTWPlanLock.hpp"
 #include "media/studies/VideoStudying.hpp"
 
+#include <fcntl.h>
 #include <fftw3.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -407,6 +411,34 @@ void removeEndedWrites(const fs::path& kept) {
                        "sound");
 }
 
+// Held while one process or thread makes a folder's label embeddings: the
+// others wait for its file instead of making the same at once, each with
+// every core. A lock on the folder itself leaves no file of its own beside
+// the kept one, and goes with its holder however that ends.
+class MakingLabels {
+public:
+  explicit MakingLabels(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+  }
+  ~MakingLabels() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MakingLabels(const MakingLabels&) = delete;
+  MakingLabels& operator=(const MakingLabels&) = delete;
+
+private:
+  int fd_ = -1;
+};
+
 // Said once a process for each file and reason: every look after would say it again.
 void sayOnce(const std::string& sentence) {
   static std::mutex lock;
@@ -667,22 +699,34 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
   const fs::path kept = keptLabelEmbeddings(folder);
   const std::string key = keptKey(folder, texts, labelOf);
   if (!key.empty()) removeEndedWrites(kept);
-  std::error_code ec;
-  if (!key.empty() && fs::exists(fs::symlink_status(kept, ec))) {
+  // Why the kept file isn't used, when there is one.
+  auto readKeptFile = [&]() -> std::optional<std::string> {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(kept, ec))) return std::nullopt;
     // Rows of at most a few thousand floats: a larger file is none of ours.
     const size_t most = sizeof keptMagic + 2 * digestSize + 8 + textLabel_.size() * 4096 * sizeof(float);
     const std::optional<std::string> bytes = AssetFiles::read(kept, most + 1);
     std::vector<float> rows;
     size_t width = 0;
-    const std::optional<std::string> why =
+    std::optional<std::string> why =
         bytes ? readKept(*bytes, key, textLabel_.size(), rows, width) : "it can\u2019t be read";
     if (!why) {
       texts_ = std::move(rows);
       width_ = width;
-    } else {
+    }
+    return why;
+  };
+  std::optional<MakingLabels> making;
+  if (!key.empty()) {
+    std::optional<std::string> why = readKeptFile();
+    if (texts_.empty()) {
+      // Another making them now is waited for, and its file read.
+      making.emplace(kept.parent_path());
+      why = readKeptFile();
+    }
+    if (why && texts_.empty())
       sayOnce("The sound labels\u2019 embeddings kept in " + kept.string() + " aren\u2019t used, as " + *why +
               ": they are made again.");
-    }
   }
   if (texts_.empty()) {
     const std::vector<std::vector<float>> embedded = text.embed(texts);
@@ -711,6 +755,7 @@ SoundModel::SoundModel(const fs::path& folder) try : weights_(folder / "model.sa
                 "): each process makes them again.");
       }
   }
+  making.reset();
   // Finite weights can still overflow on the way: a second of a quiet tone
   // heard once says whether sound comes out as numbers.
   std::vector<float> tone(rate);

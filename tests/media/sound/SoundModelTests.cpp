@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -346,16 +347,36 @@ float farthest(const std::vector<float>& a, const std::vector<float>& b) {
 // cut short, not one at all or made for another copy of the model is made
 // again (said once in the log) and written whole in its place. Two made at
 // once both hold the embeddings the text encoder gives each sentence alone.
-TEST_F(SoundModelHeard, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) {
+// The label embeddings are made six times over here, each of the labels'
+// sentences through the text encoder, minutes of processor work on a loaded
+// machine: a suite of its own, with the longer limit.
+struct SoundModelKeptLabels : SoundModelHeard {};
+
+TEST_F(SoundModelKeptLabels, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAgain) {
   ScopedEnv logs{"KORVESSAN_LOG_DIR", (folder / "log").string()};
   const fs::path copy = linkedCopy("copy");
   const fs::path kept = SoundModel::keptLabelEmbeddings(copy);
   ASSERT_EQ(kept.parent_path(), copy);
   ASSERT_FALSE(fs::exists(kept));
 
+  // Two loading the copy at once make them once: the second reads the
+  // first's file, so one file is written beside it to be moved in.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, copy.c_str(), IN_CREATE), 0);
   auto making = [&] { return std::async(std::launch::async, [&] { return std::make_unique<SoundModel>(copy); }); };
   auto first = making(), second = making();
   const std::unique_ptr<SoundModel> a = first.get(), b = second.get();
+  std::set<std::string> written;
+  alignas(inotify_event) char events[1 << 16];
+  for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+    for (const char* at = events; at < events + got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      if (e->len > 0 && std::string(e->name).starts_with("." + kept.filename().string() + ".")) written.insert(e->name);
+      at += sizeof(inotify_event) + e->len;
+    }
+  ::close(watch);
+  EXPECT_EQ(written.size(), 1u) << "the label embeddings were made by both: " << ::testing::PrintToString(written);
   const std::vector<float> made = a->labelEmbeddings();
   const size_t width = a->width();
   ASSERT_EQ(width, 512u);
