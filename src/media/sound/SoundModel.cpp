@@ -4,6 +4,7 @@
 #include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/support/Shortage.hpp"
 #include "media/footage/HubCache.hpp"
 #include "media/index/SoundIndexer.hpp"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -414,7 +416,9 @@ void removeEndedWrites(const fs::path& kept) {
 // Held while one process or thread makes a folder's label embeddings: the
 // others wait for its file instead of making the same at once, each with
 // every core. A lock on the folder itself leaves no file of its own beside
-// the kept one, and goes with its holder however that ends.
+// the kept one, and goes with its holder however that ends. A holder that
+// is stopped or stuck is waited for a few minutes at most (a making takes
+// seconds of every core): past that the waiter makes its own.
 class MakingLabels {
 public:
   explicit MakingLabels(const fs::path& folder) {
@@ -422,12 +426,26 @@ public:
     fs::create_directories(folder, ec);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0)
-      if (errno != EINTR) {
+    const auto until = std::chrono::steady_clock::now() + waitLimit();
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
         ::close(fd_);
         fd_ = -1;
         return;
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  // Three minutes; a test may set it shorter (KORVESSAN_LABELS_WAIT_SECONDS).
+  static std::chrono::steady_clock::duration waitLimit() {
+    if (KorvessanPaths::isTesting())
+      if (const char* text = std::getenv("KORVESSAN_LABELS_WAIT_SECONDS"); text && *text) {
+        double value = 0;
+        auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+        if (error == std::errc() && *end == '\0' && std::isfinite(value) && value >= 0 && value < 3600)
+          return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+      }
+    return std::chrono::minutes(3);
   }
   ~MakingLabels() {
     if (fd_ >= 0) ::close(fd_);

@@ -476,6 +476,23 @@ TEST_F(SoundModelKeptLabels, LabelEmbeddingsAreKeptAndAFileThatDoesntFitIsMadeAg
   EXPECT_EQ(linesSaying("it is cut short"), 1u);
 }
 
+// A loader that finds another making a copy's labels waits for its file,
+// but not for good: one held by a holder that never lets go (stopped,
+// stuck) makes them itself once its wait is over.
+TEST_F(SoundModelKeptLabels, AMakingHeldForGoodIsWaitedForAWhileAndThenMadeAfresh) {
+  const fs::path copy = linkedCopy("held");
+  const int held = ::open(copy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0) << std::strerror(errno);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  ScopedEnv wait{"KORVESSAN_LABELS_WAIT_SECONDS", "1"};
+  std::unique_ptr<SoundModel> model;
+  ASSERT_NO_THROW(model = std::make_unique<SoundModel>(copy));
+  EXPECT_EQ(model->labelEmbeddings().size() % model->width(), 0u);
+  EXPECT_FALSE(model->labelEmbeddings().empty());
+  EXPECT_TRUE(fs::is_regular_file(SoundModel::keptLabelEmbeddings(copy)));
+  ::close(held);
+}
+
 // A process killed while it wrote the kept embeddings leaves its hidden
 // file beside them: the next process to load the copy removes it, and
 // leaves another program's write under way and any other file be.
