@@ -964,6 +964,11 @@ TEST(McpServer, EveryLineIsAnsweredByItsOwnIdOrNoneWhateverLeadsOrFollowsItsJson
        notJSON},
       {"a NUL after a number id", std::string(R"({"jsonrpc":"2.0","method":"ping","id":10)") + '\0' + "garbage}",
        notJSON},
+      {"a NUL after an initialize naming experimental capabilities",
+       std::string(R"({"jsonrpc":"2.0","id":12,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                   R"("capabilities":{"experimental":{}},"clientInfo":{"name":"x","version":"1"}}})") +
+           '\0' + "garbage",
+       notJSON},
       {"a NUL after a number id in a deep line",
        R"({"jsonrpc":"2.0","method":"ping","params":{"x":)" + deep + R"(},"id":11)" + '\0' + "garbage}",
        tooDeep("null")},
