@@ -964,6 +964,11 @@ TEST(McpServer, EveryLineIsAnsweredByItsOwnIdOrNoneWhateverLeadsOrFollowsItsJson
        notJSON},
       {"a NUL after a number id", std::string(R"({"jsonrpc":"2.0","method":"ping","id":10)") + '\0' + "garbage}",
        notJSON},
+      {"a NUL after an initialize naming experimental capabilities",
+       std::string(R"({"jsonrpc":"2.0","id":12,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                   R"("capabilities":{"experimental":{}},"clientInfo":{"name":"x","version":"1"}}})") +
+           '\0' + "garbage",
+       notJSON},
       {"a NUL after a number id in a deep line",
        R"({"jsonrpc":"2.0","method":"ping","params":{"x":)" + deep + R"(},"id":11)" + '\0' + "garbage}",
        tooDeep("null")},
@@ -1090,6 +1095,44 @@ TEST(McpServer, ALineAtTheLimitIsReadWhateverItsLineEnd) {
     auto got = answers(run.out);
     ASSERT_EQ(got.size(), 1u) << run.out.substr(0, 300);
     EXPECT_EQ(got[0], json::parse(c.answer));
+  }
+}
+
+// A batch in a line past the 64 MB a line may hold is refused in each of its
+// requests by their own ids, past the 1,024 a batch holds too: a client
+// sending large requests at once never waits on an answer that won't come.
+TEST(McpServer, EveryRequestOfABatchInALineTooLongIsRefusedByItsOwnId) {
+  Film film;
+  constexpr int requests = 1100;
+  std::string batch = "[";
+  for (int id = 0; id < requests; ++id)
+    batch += (id > 0 ? "," : "") + std::string(R"({"jsonrpc":"2.0","id":)") + std::to_string(id) +
+             R"(,"method":"ping","params":{"x":")" + std::string(size_t(64) << 10, 'x') + R"("}})";
+  batch += "]";
+  ASSERT_GT(batch.size(), size_t(64) << 20);
+  const std::string after = R"({"jsonrpc":"2.0","id":"after","method":"ping"})";
+  struct Case {
+    const char* name;
+    std::string input;
+    bool answersAfter;
+  } cases[] = {
+      {"ended by LF", batch + "\n" + after + "\n", true},
+      {"ended by the input's end", batch, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = serve(film, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), c.answersAfter ? 2u : 1u) << run.out.substr(0, 300);
+    ASSERT_TRUE(got[0].is_array());
+    EXPECT_EQ(got[0].size(), size_t(requests));
+    bool eachRefused = got[0].size() == size_t(requests);
+    for (size_t id = 0; eachRefused && id < got[0].size(); ++id)
+      eachRefused = got[0][id]["id"] == id && got[0][id]["error"]["code"] == -32700 &&
+                    got[0][id]["error"]["data"] == "The line is longer than 64 MB.";
+    EXPECT_TRUE(eachRefused) << got[0][0] << " … " << got[0][got[0].size() - 1];
+    if (c.answersAfter) EXPECT_EQ(got[1], json::parse(R"({"jsonrpc":"2.0","id":"after","result":{}})"));
   }
 }
 

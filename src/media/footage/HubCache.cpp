@@ -2,6 +2,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/assets/Files.hpp"
 #include "core/json/Json.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -165,9 +167,13 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 std::optional<fs::path> snapshot(const std::string& repo, const std::vector<std::string>& files) {
   const fs::path folder = repository(repo);
-  std::ifstream ref(folder / "refs" / "main");
+  // Opened without waiting and read no further than a name: a pipe in the
+  // file's place would hold every load of the model for good.
+  const std::optional<std::string> ref = AssetFiles::read(folder / "refs" / "main", 256);
+  if (!ref) return std::nullopt;
   std::string commit;
-  if (!(ref >> commit) || !plainName(commit)) return std::nullopt;
+  std::istringstream(*ref) >> commit;
+  if (!plainName(commit)) return std::nullopt;
   const fs::path snap = folder / "snapshots" / commit;
   for (const std::string& file : files) {
     std::error_code ec;

@@ -416,6 +416,10 @@ void CutExportRun::drain(AVCodecContext* codec, AVStream* stream, AVPacket* pack
     int err = avcodec_receive_packet(codec, packet);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
     check(err, "Couldn't encode the movie");
+    // The encoder gives pictures no duration; each lasts one frame, or the
+    // last would last nothing and the movie read a frame short and fast.
+    if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration <= 0 && codec->framerate.num > 0)
+      packet->duration = av_rescale_q(1, av_inv_q(codec->framerate), codec->time_base);
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
     std::lock_guard lock(muxing_);

@@ -2,6 +2,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/assets/Files.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "media/footage/HubCache.hpp"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -262,7 +264,12 @@ fs::path installModel(const std::string& language, std::stop_token stop, const s
     if (HubCache::refused(e)) {
       std::error_code ec;
       fs::create_directories(refusalFile().parent_path(), ec);
-      std::ofstream(refusalFile()) << *repo;
+      // Put in whole in place of whatever is there, never waiting on it.
+      try {
+        AssetFiles::writeAtomically(refusalFile(), *repo);
+      } catch (const std::exception&) {
+        // Unkept, the refusal is said again when the model is next asked for.
+      }
     }
     throw;
   }
@@ -271,9 +278,11 @@ fs::path installModel(const std::string& language, std::stop_token stop, const s
 std::optional<std::string> refusedModel(const std::string& language) {
   auto repo = modelRepository(language);
   if (!repo || installedModel(language)) return std::nullopt;
-  std::ifstream file(refusalFile());
+  // Opened without waiting and read no further than a name: a pipe in its
+  // place would hold the Engines pane and every transcript that asks.
+  const std::optional<std::string> kept = AssetFiles::read(refusalFile(), 4096);
   std::string refused;
-  if (!(file >> refused) || refused != *repo) return std::nullopt;
+  if (!kept || !(std::istringstream(*kept) >> refused) || refused != *repo) return std::nullopt;
   return "The speech model " + *repo +
          " isn\u2019t available from the model hub, so pocketsphinx transcribes English until it is.";
 }

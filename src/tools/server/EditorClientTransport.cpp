@@ -48,6 +48,9 @@ std::string EditorClientTransport::sanitized(std::string message) {
   // the server, which weighs what reading it holds before it reads it.
   constexpr size_t longestRead = size_t(64) << 10;
   if (message.size() > longestRead || message.find("\"experimental\"") == std::string::npos) return message;
+  // The parser takes a NUL for the text's end: written again, such a line
+  // would lose what follows it and be read as JSON, which it isn't.
+  if (message.find('\0') != std::string::npos) return message;
   std::optional<JSONValue> read = json::tryParse(message);
   if (!read || !read->is_object()) return message;
   JSONValue& parsed = *read;

@@ -168,8 +168,10 @@ void RequestIdReader::value(bool scalar) {
 void RequestIdReader::finishRequest() {
   if (inRequest_ && id_ && each_)
     each_(std::move(*id_));
-  else if (inRequest_ && id_ && found_.ids.size() < RequestIds::most)
+  else if (inRequest_ && id_ && found_.ids.size() < most_ && id_->size() <= bytes_ - keptBytes_) {
+    keptBytes_ += id_->size();
     found_.ids.push_back(std::move(*id_));
+  }
   id_.reset();
   inRequest_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ public:
   using Each = std::function<void(std::string&& id)>;
   RequestIdReader() = default;
   explicit RequestIdReader(Each each) : each_(std::move(each)) {}
+  // Keeps up to `most` ids, `bytes` of them in all: a line too long to hold
+  // may be a batch of more requests than a batch keeps, each to be answered.
+  RequestIdReader(size_t most, size_t bytes) : most_(most), bytes_(bytes) {}
   void read(std::string_view text) noexcept;
   // The ids read; a request the text ended inside counts if its id came.
   RequestIds finish() noexcept;
@@ -59,6 +63,9 @@ private:
   std::optional<std::string> id_;
   RequestIds found_;
   Each each_;
+  size_t most_ = RequestIds::most;
+  size_t bytes_ = SIZE_MAX;
+  size_t keptBytes_ = 0;
 };
 
 // The ids of a line held whole.

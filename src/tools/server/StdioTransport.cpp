@@ -19,6 +19,13 @@ std::string describe(int error) {
   const char* text = strerrordesc_np(error);
   return text ? text : "Unknown error";
 }
+// The ids of a line too long to read: more than a batch holds, as such a
+// line may be a batch of more requests than that, each of which hears why;
+// bounded all the same, since a line that never ends may hold any number.
+RequestIdReader longLineIds() {
+  return RequestIdReader(RequestIds::most * 16, size_t(1) << 20);
+}
+
 }  // namespace
 
 void StdioTransport::send(const std::string& message) {
@@ -113,7 +120,9 @@ std::optional<std::string> StdioTransport::receive() {
       // The CR of a CR LF ending is no part of the line.
       const size_t length = eol > 0 && buffer_[eol - 1] == '\r' ? eol - 1 : eol;
       if (length > maxLine_) {
-        RequestIds requests = requestIds(std::string_view(buffer_).substr(0, length));
+        RequestIdReader reader = longLineIds();
+        reader.read(std::string_view(buffer_).substr(0, length));
+        RequestIds requests = reader.finish();
         buffer_.erase(0, eol + 1);
         settle();
         scanned_ = 0;
@@ -149,7 +158,7 @@ std::optional<std::string> StdioTransport::receive() {
       // Refused once it is too long, so a line that never ends holds no more
       // than the limit; it is answered when it ends, by the ids read as it
       // went past (a client writes a request's id after its params).
-      skipped_ = RequestIdReader();
+      skipped_ = longLineIds();
       skipped_.read(buffer_);
       buffer_.clear();
       settle();

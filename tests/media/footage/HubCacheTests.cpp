@@ -5,6 +5,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "media/HubStandIn.hpp"
+#include "support/HeldOpen.hpp"
 #include "support/TestFolder.hpp"
 
 #include <fmt/format.h>
@@ -567,6 +568,50 @@ TEST(HubCache, AHubThatTricklesFarBelowAUsefulRateIsAStall) {
       ASSERT_TRUE(snapshot);
       EXPECT_TRUE(readAll(*snapshot / "model.safetensors") == weights);
     }
+  }
+}
+
+// The main revision's name is read as the model's files are: a pipe put in
+// its file's place, even as it is opened, finds no snapshot and never holds
+// the load that looks for one.
+TEST(HubCache, ARevisionFileThatIsNoFileFindsNoSnapshotAndNeverHolds) {
+  TestFolder folder;
+  ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  const fs::path repository = HubCache::repository("org/model");
+  const fs::path ref = repository / "refs" / "main";
+  const fs::path snapshot = repository / "snapshots" / "c0ffee";
+  fs::create_directories(ref.parent_path());
+  fs::create_directories(snapshot);
+  std::ofstream(snapshot / "model.bin") << "weights";
+  struct Case {
+    const char* name;
+    std::function<void()> swap;
+    std::string said;
+  } cases[] = {
+      {"the revision's file", [] {}, snapshot.string()},
+      {"a pipe",
+       [&] {
+         fs::remove(ref);
+         ::mkfifo(ref.c_str(), 0600);
+       },
+       "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ref);
+    std::ofstream(ref) << "c0ffee\n";
+    EXPECT_EQ(testing::saidWhenSwappedAtOpen(
+                  ref,
+                  []() -> std::string {
+                    try {
+                      const std::optional<fs::path> found = HubCache::snapshot("org/model", {"model.bin"});
+                      return found ? found->string() : "none";
+                    } catch (const std::exception& e) {
+                      return e.what();
+                    }
+                  },
+                  c.swap),
+              c.said);
   }
 }
 

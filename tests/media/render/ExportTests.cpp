@@ -170,6 +170,24 @@ TEST_F(ExportTest, ARangedExportLastsItsRange) {
             "invalid_range");
 }
 
+// Every picture of a movie lasts its frame, the last as the rest, so the
+// movie reads its cut's length and rate in a player and in a film it joins.
+TEST_F(ExportTest, EveryFrameOfEachPresetLastsOneFrameOfTheCut) {
+  for (const char* preset : {"h264", "hevc", "prores"}) {
+    SCOPED_TRACE(preset);
+    fs::path file = out.path() / (std::string(preset) + ".mov");
+    SequenceRenderer::exportCut(compiled, file, preset, std::nullopt);
+    ProgramResult r = runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                  "stream=duration,avg_frame_rate,nb_read_frames", "-of", "json", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    JSONValue probe = json::parse(r.out);
+    const JSONValue& stream = probe["streams"][0];
+    EXPECT_EQ(stream["avg_frame_rate"], "24/1");
+    EXPECT_EQ(stream["nb_read_frames"], "48");
+    EXPECT_NEAR(std::stod(stream["duration"].get<std::string>()), 2.0, 1e-6);
+  }
+}
+
 TEST_F(ExportTest, RefusalsLeaveEverythingAsItWas) {
   EXPECT_EQ(refusal([&] { SequenceRenderer::exportCut(compiled, out.path() / "a.mp4", "H264", std::nullopt); }),
             "unsupported_preset");

@@ -7,12 +7,16 @@
 #include "media/sound/SoundFixtures.hpp"
 #include "media/sound/SoundModel.hpp"
 #include "media/speech/SpokenTake.hpp"
+#include "support/HeldOpen.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -74,6 +78,41 @@ TEST(LocalTranscriber, HearsASpokenSentence) {
 // A hub that refuses the model: English is heard by pocketsphinx, and the
 // refusal is said in the log and kept for the Engines pane, until the model
 // is had.
+// The kept refusal is read as the model's files are: a pipe put in its
+// place, even as it is opened, says no refusal and never holds the Engines
+// pane or a transcript that asks.
+TEST(LocalTranscriber, AKeptRefusalThatIsNoFileSaysNoneAndNeverHolds) {
+  testing::TestFolder folder;
+  testing::ScopedEnv cache("HF_HUB_CACHE", (folder / "hub").string());
+  testing::ScopedEnv ours("XDG_CACHE_HOME", (folder / "cache").string());
+  const fs::path kept = folder / "cache" / "korvessan" / "speech-model-refused.txt";
+  fs::create_directories(kept.parent_path());
+  const std::string sentence =
+      "The speech model facebook/wav2vec2-base-960h isn\u2019t available from the model hub, so pocketsphinx "
+      "transcribes English until it is.";
+  struct Case {
+    const char* name;
+    std::function<void()> swap;
+    std::string said;
+  } cases[] = {
+      {"the kept file", [] {}, sentence},
+      {"a pipe",
+       [&] {
+         fs::remove(kept);
+         ::mkfifo(kept.c_str(), 0600);
+       },
+       "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(kept);
+    std::ofstream(kept) << "facebook/wav2vec2-base-960h";
+    EXPECT_EQ(testing::saidWhenSwappedAtOpen(
+                  kept, [] { return LocalTranscriber::refusedModel("en").value_or("none"); }, c.swap),
+              c.said);
+  }
+}
+
 TEST(LocalTranscriber, AModelTheHubRefusesIsSaid) {
   testing::HubStandIn hub({});
   testing::TestFolder folder;
