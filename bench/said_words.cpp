@@ -1,13 +1,15 @@
 // The words said in a set of spoken takes made as a director's are
 // (tests/media/speech/SaidTakes.hpp), heard by each engine: Whisper tiny
-// through the build folder's mlx-whisper, the on-device model
+// through the build folder's mlx-whisper (the model folder the tests
+// make), the on-device model
 // (wav2vec2-base-960h) and its fallback, pocketsphinx. Each take is heard
 // with the sound model checking the words and again with it off: the share
 // of the words kept, the words written over the takes in which no one
 // speaks, and what the check adds to a take's transcription (the sound
 // model's hearing of the take against the transcription without it).
 // KORVESSAN_SAID_DETAIL=1 prints each take's words both ways and the
-// likeliest labels of each of its seconds.
+// likeliest labels of each of its seconds; KORVESSAN_SAID_TAKES=<name>,…
+// hears only the takes named.
 
 #include "media/footage/HubCache.hpp"
 #include "media/index/SoundIndexer.hpp"
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +44,9 @@ struct Set {
       soundModel = SoundModel::install();
       said::Maker m{folder / "takes", KORVESSAN_PYTHON_ENV};
       fs::create_directories(m.folder);
-      for (const std::string& name : said::allTakes()) takes.push_back(said::take(m, name));
+      const char* only = std::getenv("KORVESSAN_SAID_TAKES");
+      for (const std::string& name : said::allTakes())
+        if (!only || std::ranges::count(recordings::split(only, ','), name)) takes.push_back(said::take(m, name));
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -71,7 +76,7 @@ Heard hear(Engine engine, const said::Take& take, const fs::path& folder) {
   try {
     SourceTranscript t =
         engine == Engine::whisper
-            ? WhisperTranscriber::transcribe(asset, asset.audio.at(0).id, "en", "mlx-community/whisper-tiny", folder)
+            ? WhisperTranscriber::transcribe(asset, asset.audio.at(0).id, "en", KORVESSAN_WHISPER_TINY, folder)
             : LocalTranscriber::transcribe(asset, asset.audio.at(0).id, "en", folder);
     for (const TranscriptWord& w : t.words)
       out.words.push_back(fmt::format("{}@{:.2f}", w.text, w.range.start.seconds()));

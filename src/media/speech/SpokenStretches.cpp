@@ -23,12 +23,13 @@ bool singing(std::string_view label) {
 }
 
 // The second's pick is a sound that is not a voice, and a voice has almost
-// no share of it.
+// no share of it. Music's labels are weighed among themselves, so singing
+// is heard in a tune where it stands among the second's likeliest labels.
 bool noVoiceIn(const SoundIndexer::Window& w) {
   if (w.labels.empty()) return false;
   double voice = 0;
   for (const SoundIndexer::Label& l : w.labels)
-    if (SoundIndexer::kind(l.label) == SoundKind::speech || singing(l.label)) voice = std::max(voice, l.confidence);
+    if (SoundIndexer::kind(l.label) == SoundKind::speech) voice = std::max(voice, l.confidence);
   if (voice >= leastVoice) return false;
   if (VideoStudying::effectNames().count(w.label)) return true;
   const std::optional<SoundKind> k = SoundIndexer::kind(w.label);
@@ -39,7 +40,9 @@ bool noVoiceIn(const SoundIndexer::Window& w) {
     case SoundKind::traffic:
       return true;
     case SoundKind::music:
-      return !singing(w.label);
+      for (size_t i = 0; i < std::min<size_t>(likeliestSinging, w.labels.size()); ++i)
+        if (singing(w.labels[i].label)) return false;
+      return true;
     case SoundKind::speech:
     case SoundKind::laughter:
     case SoundKind::silence:

@@ -37,6 +37,8 @@ namespace korvessan::SpokenStretches {
 inline constexpr double leastVoice = 0.05;
 // Words further apart than this are two stretches.
 inline constexpr double joinGap = 1.0;
+// A tune sung when singing is among this many of a second's likeliest labels.
+inline constexpr size_t likeliestSinging = 3;
 
 // `decoded`: the sound the words were heard in; `engine` names the
 // recogniser in the log when the sound can't be checked; `sure`, where

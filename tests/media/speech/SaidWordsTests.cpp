@@ -133,10 +133,11 @@ TEST(SaidWords, TheOnDeviceModelKeepsEveryWordSaid) {
 TEST(SaidWords, PocketsphinxKeepsEveryWordSaid) {
   TestFolder folder, hub;
   const fs::path model = soundModel();
-  ScopedEnv cache("HF_HUB_CACHE", hub.path().string());
-  ScopedEnv endpoint("HF_ENDPOINT", "http://127.0.0.1:9");
   keepsEveryWord(
       [&](const said::Take& take, const fs::path& into) {
+        // The speech model out of reach, once the takes are made with the voices fetched.
+        ScopedEnv cache("HF_HUB_CACHE", hub.path().string());
+        ScopedEnv endpoint("HF_ENDPOINT", "http://127.0.0.1:9");
         const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
         return wordsOf([&] { return LocalTranscriber::transcribe(asset, asset.audio[0].id, "en", into); });
       },
