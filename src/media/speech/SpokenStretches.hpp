@@ -5,8 +5,8 @@
 // sound model tells them apart, but it misnames a voice often enough (a
 // voice under typing heard as the typing, a cartoon's as a cat, a quiet one
 // as silence) that a word is dropped only on positive evidence that no one
-// speaks there. The words the recogniser heard together, with less than a
-// second between them, make a stretch, wherever the quiet seconds fall. A
+// speaks there. The words the recogniser heard together, with less than
+// `joinGap` between them, make a stretch, wherever the quiet seconds fall. A
 // stretch is heard without a voice when every second of it that sounds is
 // heard as something that is not one (applause, wind, traffic, music with no
 // singing, an effect such as typing) and the model gives a voice almost no
@@ -35,8 +35,9 @@ namespace korvessan::SpokenStretches {
 
 // Under this share of a second, the model's voice is no sign of one.
 inline constexpr double leastVoice = 0.05;
-// Words further apart than this are two stretches.
-inline constexpr double joinGap = 1.0;
+// Words further apart than this are two stretches: a voice heard in one
+// second keeps the words the recogniser heard beside it.
+inline constexpr double joinGap = 2.0;
 // A tune sung when singing is among this many of a second's likeliest labels.
 inline constexpr size_t likeliestSinging = 3;
 

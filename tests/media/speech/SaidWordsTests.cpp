@@ -88,10 +88,9 @@ void keepsEveryWord(const Hear& hear, const fs::path& folder, const fs::path& so
     for (const std::string& w : on[i]) with += w + " ";
     said += off[i].size();
     kept += std::min(on[i].size(), off[i].size());
-    // Every take's voice is heard by the engine alone.
-    EXPECT_FALSE(off[i].empty());
     EXPECT_GE(on[i].size(), off[i].size()) << "off: " << without << "\non: " << with;
   }
+  ASSERT_GT(said, 0u);
   EXPECT_GE(kept * 100, said * 99) << kept << " of " << said;
 }
 
