@@ -28,6 +28,7 @@
 #include <sstream>
 #include <stop_token>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -406,15 +407,24 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   if (stop.stop_requested()) throw soundCancelled();
   if (model) {
     std::shared_ptr<const Wav2Vec2> recogniser = loadedModel(*model);
-    SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));
+    const fs::path decoded = AudioProcessor::extract(asset, trackID, directory, stop);
+    SoundFile file = SoundFile::openForReading(decoded);
     std::vector<TranscriptWord> words;
+    std::unordered_set<std::string> sure;
     auto heard = [&](double share) {
       if (progress) progress(Step::hearing, share);
     };
     heard(0);
-    for (const Wav2Vec2::Word& w : recogniser->words(hearing(file, stop), stop, heard))
-      if (w.score >= leastWordScore) collect(w.text, w.start, w.end, asset.duration, words);
+    for (const Wav2Vec2::Word& w : recogniser->words(hearing(file, stop), stop, heard)) {
+      if (w.score < leastWordScore) continue;
+      const size_t before = words.size();
+      collect(w.text, w.start, w.end, asset.duration, words);
+      if (w.score >= sureWordScore)
+        for (size_t i = before; i < words.size(); ++i) sure.insert(words[i].id);
+    }
     tidy(words);
+    SpokenStretches::keepSpoken(decoded, words, stop, "the speech model",
+                                [&](const TranscriptWord& w) { return sure.contains(w.id); });
     if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
     return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
   }

@@ -29,6 +29,8 @@ inline constexpr const char* providerName = "apple-speech-analyzer";
 // hears, even under music or traffic, score 0.6 and more. A word the model
 // gives a lower score is left out.
 inline constexpr double leastWordScore = 0.5;
+// A word it is this sure of stays where the sound says no one speaks.
+inline constexpr double sureWordScore = 0.8;
 
 // The hub repository of the English model and the files it is heard from.
 inline constexpr const char* englishModel = "facebook/wav2vec2-base-960h";

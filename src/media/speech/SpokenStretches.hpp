@@ -2,30 +2,59 @@
 
 // A recogniser hears words where nobody speaks: in wind, applause, an engine
 // or a tune, and now and then is as sure of them as of words said. The
-// sound model tells them apart: a stretch of sound between quiet seconds in
-// which it hears no second of speech keeps no words. Within a stretch where
-// a voice is heard every word stays, since under a tune the model names the
-// tune in most seconds of a voice. A voice well under a tune may be heard as
-// the tune in every second: there the recogniser's own sign that the words
-// were said decides, where none of the stretch is heard as applause,
-// laughter, wind or traffic. Without the sound model on this computer (it is
-// never fetched for this) nothing here can tell, and the words stay.
+// sound model tells them apart, but it misnames a voice often enough (a
+// voice under typing heard as the typing, a cartoon's as a cat, a quiet one
+// as silence) that a word is dropped only on positive evidence that no one
+// speaks there. The words the recogniser heard together, with less than
+// `joinGap` between them, make a stretch, wherever the quiet seconds fall. A
+// stretch is heard without a voice when every second of it that sounds is
+// heard as something that is not one (applause, wind, traffic, music with no
+// singing, an effect such as typing) and the model gives a voice almost no
+// share of it. A second the model names nothing, an animal or a sound no
+// kind or effect names, laughter, speech, singing or silence is no such
+// evidence. In a stretch heard without a voice a word still stays where the
+// recogniser is sure of it (`sure`), unless every second of the word is
+// heard as applause, wind or traffic: its own doubt is weighed with the
+// sound's. Without the sound model on this computer (it is never fetched
+// for this), or where it can't hear the take, nothing here can tell, and the
+// words stay.
 
 #include "core/model/Transcript.hpp"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 #include <vector>
 
+namespace korvessan::SoundIndexer {
+struct Window;
+}
+
 namespace korvessan::SpokenStretches {
 
+// Under this share of a second, the model's voice is no sign of one.
+inline constexpr double leastVoice = 0.05;
+// Words further apart than this are two stretches: a voice heard in one
+// second keeps the words the recogniser heard beside it.
+inline constexpr double joinGap = 2.0;
+// A tune sung when singing is among this many of a second's likeliest labels.
+inline constexpr size_t likeliestSinging = 3;
+
 // `decoded`: the sound the words were heard in; `engine` names the
-// recogniser in the log when the sound can't be checked; `saidUnderMusic`,
-// where given, is the recogniser's own sign that a word was said, which
-// keeps it in a stretch heard as music alone.
+// recogniser in the log when the sound can't be checked; `sure`, where
+// given, is the recogniser's own sign that a word was said, which keeps it
+// where the sound says no one speaks.
 void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord>& words, std::stop_token stop,
-                std::string_view engine, const std::function<bool(const TranscriptWord&)>& saidUnderMusic = {});
+                std::string_view engine, const std::function<bool(const TranscriptWord&)>& sure = {});
+
+// The rule on seconds already heard (`heard`, one window a second), so that
+// it can be seen at work: whether each second is heard as a sound with no
+// voice in it (`surely`: as applause, wind or traffic, where a recogniser's
+// own sign keeps no word).
+std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds, bool surely);
+void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, std::vector<TranscriptWord>& words,
+                const std::function<bool(const TranscriptWord&)>& sure);
 
 }  // namespace korvessan::SpokenStretches

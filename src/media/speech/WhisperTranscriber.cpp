@@ -393,7 +393,8 @@ std::vector<TranscriptWord> words(std::string_view json, const MediaTime& durati
       if (duration < end) end = duration;
       if (text.empty() || !(start < end)) continue;
       out.push_back(TranscriptWord{newID("word"), std::move(text), MediaRange(start, end - start)});
-      if (aVoice && voiced) voiced->insert(out.back().id);
+      if (aVoice && voiced && (!w.probability || *w.probability >= WhisperTranscriber::leastSureWordProbability))
+        voiced->insert(out.back().id);
     }
   }
   std::stable_sort(out.begin(), out.end(),
@@ -542,8 +543,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   std::vector<TranscriptWord> found = words(bytes.str(), asset.duration, &voiced);
   // Whisper's own measures miss a guess now and then: where it decodes
   // again hotter, a sentence no one said can pass them. Its no-speech
-  // probability is the window's, whatever is drawn after, and under a tune
-  // tells a voice from the tune alone.
+  // probability is the window's, whatever is drawn after: with the word's
+  // own, it keeps a word the sound alone would drop.
   SpokenStretches::keepSpoken(audio, found, stop, "Whisper",
                               [&](const TranscriptWord& w) { return voiced.contains(w.id); });
   if (found.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");

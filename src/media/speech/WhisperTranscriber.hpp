@@ -80,13 +80,16 @@ std::optional<std::filesystem::path> interpreter(const std::filesystem::path& pr
 // "avg_logprob" is under `leastLogProbability` while its words'
 // "probability" is under `leastWordProbability` on average. `voiced`, where
 // given, gains the id of each word whose segment's "no_speech_prob" is under
-// `mostNoSpeechUnderMusic`: Whisper hears a voice in its window.
+// `mostNoSpeechUnderMusic` and whose own "probability" is at least
+// `leastSureWordProbability`: Whisper hears a voice in its window and is
+// sure of the word.
 std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration,
                                   std::unordered_set<std::string>* voiced = nullptr);
 inline constexpr double mostCompression = 2.4;
 inline constexpr double leastLogProbability = -1.0;
 inline constexpr double leastWordProbability = 0.3;
 inline constexpr double mostNoSpeechUnderMusic = 0.6;
+inline constexpr double leastSureWordProbability = 0.5;
 
 // Whisper's language code for a language or locale ("en-US" gives "en").
 std::string languageCode(const std::string& language);

@@ -97,7 +97,7 @@ TEST_F(LocalModel, ALongTakeIsHeardWindowByWindow) {
 // gives no words.
 TEST_F(LocalModel, NoWordsAreWrittenWhereNoOneSpeaks) {
   TestFolder folder;
-  for (const std::string what : {"applause", "engine", "wind", "music"}) {
+  for (const std::string what : {"applause", "engine", "wind", "music", "typing", "siren", "piano"}) {
     SCOPED_TRACE(what);
     EXPECT_EQ(testing::wordsHeardWithoutAVoice(what, folder.path()), "no_speech");
   }

@@ -204,7 +204,7 @@ TEST(LocalTranscriber, AKeptDecoderHearsATakeAsANewOneDoes) {
 TEST(LocalTranscriber, NoWordsAreWrittenWhereNoOneSpeaks) {
   WithOnlyTheSoundModel sounds;
   testing::TestFolder folder;
-  for (const std::string what : {"applause", "engine", "wind", "music"}) {
+  for (const std::string what : {"applause", "engine", "wind", "music", "typing", "siren", "piano"}) {
     SCOPED_TRACE(what);
     EXPECT_EQ(testing::wordsHeardWithoutAVoice(what, folder.path()), "no_speech");
   }

@@ -4,6 +4,7 @@
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/SoundFile.hpp"
 #include "media/speech/LocalTranscriber.hpp"
+#include "media/speech/SaidTakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,16 @@ fs::path soundWithoutAVoice(const std::string& what, const fs::path& folder) {
             "[0:a]aformat=channel_layouts=mono,aresample=48000[d];[1:a]aformat=channel_layouts=mono,aresample=48000[g];"
             "[d][g]amix=inputs=2:normalize=0:duration=first",
             "-ar", "48000", file.string()});
+    return file;
+  }
+  if (what == "typing" || what == "siren" || what == "piano") {
+    // Keys struck on a keyboard, a siren's wail and a piano alone, as the
+    // said words' set makes them.
+    said::Maker m{folder / ("parts-" + what), {}};
+    fs::create_directories(m.folder);
+    const fs::path made = m.write(what, said::atLevel(said::noVoice(m, what, 6), -20));
+    fs::rename(made, file);
+    fs::remove_all(m.folder);
     return file;
   }
   throw KorvessanError("test_media_missing", "No recording is made for " + what + ".");

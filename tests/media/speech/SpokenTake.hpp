@@ -33,7 +33,8 @@ SpokenTake spokenOver(const std::filesystem::path& folder, const std::filesystem
 // Takes in which no one speaks, made from recordings Debian's packages ship
 // (their names say what they are): "applause", "engine", "wind" (OpenTTD's
 // sounds, openttd-opensfx) and "music" (Sonic Pi's drum break under a guitar
-// chord, sonic-pi-samples), each a 48 kHz mono file in `folder`. A missing
+// chord, sonic-pi-samples), "typing", "siren" and "piano" (SaidTakes.hpp),
+// each a 48 kHz mono file in `folder`. A missing
 // package is a failure that names it.
 std::filesystem::path soundWithoutAVoice(const std::string& what, const std::filesystem::path& folder);
 // The words the on-device engine writes over that sound, each followed by a

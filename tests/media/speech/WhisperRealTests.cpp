@@ -116,7 +116,7 @@ TEST_F(WhisperReal, NoWordsAreWrittenWhereNoOneSpeaks) {
       EXPECT_EQ(heard[i], "no_speech");
     }
   };
-  hear({"applause", "engine", "wind", "music"}, "script");
+  hear({"applause", "engine", "wind", "music", "typing", "siren"}, "script");
   // A program whose first line runs its Python through env is run as itself,
   // and writes its whole result as JSON in its own way.
   const fs::path programs = folder / "programs";

@@ -1,0 +1,147 @@
+// No word that was said is lost to the sound model's check, on every
+// engine's path: the words each real engine hears in spoken takes where the
+// check once dropped them, with the sound model on the machine, against the
+// words the same engine hears with it off. Takes made from real voices and
+// recordings (SaidTakes.hpp); the whole set is the said-words benchmark's.
+
+#include "core/KorvessanError.hpp"
+#include "media/HubModels.hpp"
+#include "media/MediaFixtures.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/sound/SoundModel.hpp"
+#include "media/speech/LocalTranscriber.hpp"
+#include "media/speech/SaidTakes.hpp"
+#include "media/speech/WhisperTranscriber.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace korvessan {
+namespace said_words {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TestFolder;
+
+// Takes a word was lost in: typing at the voice's level, a voice whose
+// seconds average under the quiet level, a cartoon's "Let's go." the model
+// takes for a cat, a chant, a tune at the voice's level, one short word.
+const std::vector<std::string> rows = {"typing 0", "quiet -50", "cartoon", "chant", "tune 0", "word Cut!"};
+
+using Hear = std::function<std::vector<std::string>(const said::Take&, const fs::path&)>;
+
+std::vector<std::string> wordsOf(const std::function<SourceTranscript()>& transcribe) {
+  std::vector<std::string> out;
+  try {
+    for (const TranscriptWord& w : transcribe().words) out.push_back(w.text);
+  } catch (const KorvessanError& e) {
+    if (e.code() != "no_speech") throw;
+  }
+  return out;
+}
+
+// Each take heard with the sound model off, then with it on; `atOnce`
+// hears the takes each on a thread of its own.
+void keepsEveryWord(const Hear& hear, const fs::path& folder, const fs::path& soundModel, bool atOnce) {
+  const fs::path python = testing::pythonEnvironment().value_or(fs::path());
+  said::Maker m{folder / "takes", python};
+  fs::create_directories(m.folder);
+  std::vector<said::Take> takes;
+  for (const std::string& row : rows) takes.push_back(said::take(m, row));
+  auto all = [&](const std::string& way) {
+    std::vector<std::vector<std::string>> heard(takes.size());
+    std::vector<std::string> failed(takes.size());
+    auto one = [&](size_t i) {
+      try {
+        heard[i] = hear(takes[i], folder / (way + std::to_string(i)));
+      } catch (const std::exception& e) {
+        failed[i] = e.what();
+      }
+    };
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < takes.size(); ++i)
+      if (atOnce)
+        runs.emplace_back(one, i);
+      else
+        one(i);
+    for (std::thread& run : runs) run.join();
+    for (size_t i = 0; i < takes.size(); ++i) EXPECT_EQ(failed[i], "") << takes[i].name;
+    return heard;
+  };
+  std::vector<std::vector<std::string>> off, on;
+  {
+    ScopedEnv none("KORVESSAN_SOUND_MODEL", "none");
+    off = all("off");
+  }
+  {
+    ScopedEnv model("KORVESSAN_SOUND_MODEL", soundModel.string());
+    on = all("on");
+  }
+  size_t said = 0, kept = 0;
+  for (size_t i = 0; i < takes.size(); ++i) {
+    SCOPED_TRACE(takes[i].name);
+    std::string without, with;
+    for (const std::string& w : off[i]) without += w + " ";
+    for (const std::string& w : on[i]) with += w + " ";
+    said += off[i].size();
+    kept += std::min(on[i].size(), off[i].size());
+    EXPECT_GE(on[i].size(), off[i].size()) << "off: " << without << "\non: " << with;
+  }
+  ASSERT_GT(said, 0u);
+  EXPECT_GE(kept * 100, said * 99) << kept << " of " << said;
+}
+
+fs::path soundModel() {
+  ScopedEnv fetched("KORVESSAN_SOUND_MODEL", std::nullopt);
+  if (std::optional<fs::path> folder = SoundModel::installed()) return *folder;
+  return SoundModel::install();
+}
+
+TEST(SaidWords, WhisperKeepsEveryWordSaid) {
+  TestFolder folder;
+  const fs::path model = soundModel();
+  std::optional<fs::path> env = testing::pythonEnvironment();
+  ASSERT_TRUE(env) << "The build folder's Python environment isn't there; scripts/install-deps makes it.";
+  const testing::HubModel& tiny = testing::whisperTiny();
+  ASSERT_FALSE(tiny.model.empty()) << tiny.reason;
+  ScopedEnv path("PATH", (*env / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"));
+  keepsEveryWord(
+      [&](const said::Take& take, const fs::path& into) {
+        const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
+        return wordsOf(
+            [&] { return WhisperTranscriber::transcribe(asset, asset.audio[0].id, "en", tiny.model, into); });
+      },
+      folder.path(), model, true);
+}
+
+TEST(SaidWords, TheOnDeviceModelKeepsEveryWordSaid) {
+  TestFolder folder;
+  const fs::path model = soundModel();
+  LocalTranscriber::installModel("en-US");
+  keepsEveryWord(
+      [&](const said::Take& take, const fs::path& into) {
+        const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
+        return wordsOf([&] { return LocalTranscriber::transcribe(asset, asset.audio[0].id, "en", into); });
+      },
+      folder.path(), model, false);
+}
+
+TEST(SaidWords, PocketsphinxKeepsEveryWordSaid) {
+  TestFolder folder, hub;
+  const fs::path model = soundModel();
+  keepsEveryWord(
+      [&](const said::Take& take, const fs::path& into) {
+        // The speech model out of reach, once the takes are made with the voices fetched.
+        ScopedEnv cache("HF_HUB_CACHE", hub.path().string());
+        ScopedEnv endpoint("HF_ENDPOINT", "http://127.0.0.1:9");
+        const MediaAsset asset = MediaInspector::inspect(take.file, std::nullopt);
+        return wordsOf([&] { return LocalTranscriber::transcribe(asset, asset.audio[0].id, "en", into); });
+      },
+      folder.path(), model, false);
+}
+
+}  // namespace said_words
+}  // namespace korvessan
