@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -61,12 +62,15 @@ struct Redaction {
 };
 
 const std::vector<Redaction>& redactions() {
+  // Made again on the next call if memory runs out while they are made: the
+  // line asking is dropped, never written unredacted.
   static const auto* list = [] {
-    auto* v = new std::vector<Redaction>;
+    auto v = std::make_unique<std::vector<Redaction>>();
     auto add = [&](const char* re, const char* replacement, std::string_view trigger) {
       UErrorCode status = U_ZERO_ERROR;
       UParseError pe;
       std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(re), 0, pe, status));
+      if (status == U_MEMORY_ALLOCATION_ERROR || (U_SUCCESS(status) && !p)) throw std::bad_alloc();
       if (U_FAILURE(status)) std::abort();  // a fixed pattern; failing here is a build fault
       v->push_back({std::move(p), icu::UnicodeString::fromUTF8(replacement), trigger});
     };
@@ -91,7 +95,7 @@ const std::vector<Redaction>& redactions() {
     // A secret key named as one, in any of the usual spellings.
     add(R"((?i)((?:aws_?)?secret_?(?:access_?)?key["']?\s*[:=]\s*["']?)[A-Za-z0-9/+=]{40}(?![A-Za-z0-9/+=]))", "$1•••",
         "secret");
-    return v;
+    return v.release();
   }();
   return *list;
 }

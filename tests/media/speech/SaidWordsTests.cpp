@@ -80,15 +80,26 @@ void keepsEveryWord(const Hear& hear, const fs::path& folder, const fs::path& so
     ScopedEnv model("KORVESSAN_SOUND_MODEL", soundModel.string());
     on = all("on");
   }
+  // A word said holds a letter or a digit: Whisper, decoding each run
+  // afresh, writes a pause as "..." in one run and not in the next.
+  auto spoken = [](const std::vector<std::string>& words) {
+    return size_t(std::count_if(words.begin(), words.end(), [](const std::string& w) {
+      return std::any_of(w.begin(), w.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u);
+      });
+    }));
+  };
   size_t said = 0, kept = 0;
   for (size_t i = 0; i < takes.size(); ++i) {
     SCOPED_TRACE(takes[i].name);
     std::string without, with;
     for (const std::string& w : off[i]) without += w + " ";
     for (const std::string& w : on[i]) with += w + " ";
-    said += off[i].size();
-    kept += std::min(on[i].size(), off[i].size());
-    EXPECT_GE(on[i].size(), off[i].size()) << "off: " << without << "\non: " << with;
+    const size_t before = spoken(off[i]), after = spoken(on[i]);
+    said += before;
+    kept += std::min(after, before);
+    EXPECT_GE(after, before) << "off: " << without << "\non: " << with;
   }
   ASSERT_GT(said, 0u);
   EXPECT_GE(kept * 100, said * 99) << kept << " of " << said;
