@@ -51,18 +51,26 @@ bool noVoiceIn(const SoundIndexer::Window& w) {
   return false;
 }
 
+// Applause, wind and traffic the model hears surely, and a recogniser is
+// as sure of the words it guesses in them as of words said: there its own
+// sign keeps no word.
+bool beyondDoubt(const SoundIndexer::Window& w) {
+  const std::optional<SoundKind> k = SoundIndexer::kind(w.label);
+  return noVoiceIn(w) && k && (*k == SoundKind::applause || *k == SoundKind::wind || *k == SoundKind::traffic);
+}
+
 }  // namespace
 
-std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds) {
+std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds, bool surely) {
   std::vector<bool> out(seconds, false);
   for (const SoundIndexer::Window& w : heard) {
     const auto second = size_t(std::max(0.0, w.start));
-    if (second < out.size()) out[second] = noVoiceIn(w);
+    if (second < out.size()) out[second] = surely ? beyondDoubt(w) : noVoiceIn(w);
   }
   return out;
 }
 
-void keepSpoken(const std::vector<bool>& noVoice, std::vector<TranscriptWord>& words,
+void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, std::vector<TranscriptWord>& words,
                 const std::function<bool(const TranscriptWord&)>& sure) {
   std::vector<bool> drop(words.size(), false);
   for (size_t from = 0; from < words.size();) {
@@ -82,7 +90,14 @@ void keepSpoken(const std::vector<bool>& noVoice, std::vector<TranscriptWord>& w
       any = true;
     }
     if (against && any)
-      for (size_t i = from; i < to; ++i) drop[i] = !(sure && sure(words[i]));
+      for (size_t i = from; i < to; ++i) {
+        // A word all of whose seconds are beyond doubt goes, however sure of it the recogniser is.
+        bool doubted = true;
+        for (auto s = size_t(std::max(0.0, words[i].range.start.seconds())); double(s) < words[i].range.end().seconds();
+             ++s)
+          doubted = doubted && s < surely.size() && surely[s];
+        drop[i] = doubted || !(sure && sure(words[i]));
+      }
     from = to;
   }
   size_t i = 0;
@@ -117,7 +132,7 @@ void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord
   }
   size_t seconds = 0;
   for (const SoundIndexer::Window& w : heard) seconds = std::max(seconds, size_t(std::max(0.0, w.start)) + 1);
-  keepSpoken(withoutAVoice(heard, seconds), words, sure);
+  keepSpoken(withoutAVoice(heard, seconds, false), withoutAVoice(heard, seconds, true), words, sure);
 }
 
 }  // namespace korvessan::SpokenStretches

@@ -13,7 +13,8 @@
 // share of it. A second the model names nothing, an animal or a sound no
 // kind or effect names, laughter, speech, singing or silence is no such
 // evidence. In a stretch heard without a voice a word still stays where the
-// recogniser is sure of it (`sure`): its own doubt is weighed with the
+// recogniser is sure of it (`sure`), unless every second of the word is
+// heard as applause, wind or traffic: its own doubt is weighed with the
 // sound's. Without the sound model on this computer (it is never fetched
 // for this), or where it can't hear the take, nothing here can tell, and the
 // words stay.
@@ -50,9 +51,10 @@ void keepSpoken(const std::filesystem::path& decoded, std::vector<TranscriptWord
 
 // The rule on seconds already heard (`heard`, one window a second), so that
 // it can be seen at work: whether each second is heard as a sound with no
-// voice in it.
-std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds);
-void keepSpoken(const std::vector<bool>& noVoice, std::vector<TranscriptWord>& words,
+// voice in it (`surely`: as applause, wind or traffic, where a recogniser's
+// own sign keeps no word).
+std::vector<bool> withoutAVoice(const std::vector<SoundIndexer::Window>& heard, size_t seconds, bool surely);
+void keepSpoken(const std::vector<bool>& noVoice, const std::vector<bool>& surely, std::vector<TranscriptWord>& words,
                 const std::function<bool(const TranscriptWord&)>& sure);
 
 }  // namespace korvessan::SpokenStretches
