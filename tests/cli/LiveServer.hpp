@@ -218,10 +218,11 @@ private:
   std::string buffer_;
 };
 
-inline void handshake(LiveServer& server) {
+// `limit`: how long the first answer may take, longer where many servers start at once.
+inline void handshake(LiveServer& server, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   server.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
               R"("capabilities":{},"clientInfo":{"name":"t","version":"1"}}})");
-  ASSERT_TRUE(server.readLine());
+  ASSERT_TRUE(server.readLine(limit));
   server.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
 }
 

@@ -2579,7 +2579,8 @@ EngineRound endWhileScriptsWait(const std::string& film, EngineEnding ending, in
   const JSONValue endless = {{"code", "while (true) {}"}, {"does", "Waiting"}};
   EngineRound round;
   LiveServer server(film);
-  handshake(server);
+  // Five servers start at once beside the rest of the suite: a start takes seconds there.
+  handshake(server, std::chrono::seconds(120));
   const pid_t pid = server.pid();
   const std::set<pid_t> before = childrenOf(pid);
   std::map<pid_t, int> made;  // each engine by a pidfd, so a reused id is not taken for it
