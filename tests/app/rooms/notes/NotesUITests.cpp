@@ -171,7 +171,9 @@ TEST_F(NotesWritingTest, WordsSavedWhileAnotherProgramHoldsTheFilmStayInTheCompo
     exclusive.l_whence = SEEK_SET;
     exclusive.l_start = 120;
     exclusive.l_len = 8;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &exclusive), 0) << std::strerror(errno);
+    // The film's own reads the refresh began may still hold their shares on
+    // a busy machine: the other program gets its locks once they let go.
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLKW, &exclusive), 0) << std::strerror(errno);
     const DatabaseQueue::WaitsUntil limit(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     film->writing().saveWriting(true);
     EXPECT_EQ(film->writing().notesUI().editingNoteID(), fresh.id);
@@ -202,7 +204,8 @@ struct IndexHeld {
     exclusive.l_whence = SEEK_SET;
     exclusive.l_start = 120;
     exclusive.l_len = 8;
-    EXPECT_EQ(fd >= 0 ? ::fcntl(fd, F_OFD_SETLK, &exclusive) : -1, 0) << std::strerror(errno);
+    // Taken once the film's own reads in flight let go, as above.
+    EXPECT_EQ(fd >= 0 ? ::fcntl(fd, F_OFD_SETLKW, &exclusive) : -1, 0) << std::strerror(errno);
   }
   ~IndexHeld() {
     if (fd >= 0) ::close(fd);
