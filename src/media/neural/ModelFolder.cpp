@@ -43,28 +43,24 @@ std::string readModelFile(const fs::path& file, const std::string& code, uintmax
   // waiting, weighed again, and read no further than a model's.
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) refuseOpening(code, name, "opened", errno);
+  // Closed on every way out, memory running short while the bytes grow among them.
+  struct Closing {
+    int fd;
+    ~Closing() { ::close(fd); }
+  } closing{fd};
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    throw KorvessanError(code, name + " isn't a file");
-  }
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) throw KorvessanError(code, name + " isn't a file");
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
-    if (bytes.size() > most || uintmax_t(opened.st_size) > most) {
-      ::close(fd);
+    if (bytes.size() > most || uintmax_t(opened.st_size) > most)
       throw KorvessanError(code, name + " is larger than " + whose);
-    }
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw KorvessanError(code, name + " can't be read");
-    }
+    if (n < 0) throw KorvessanError(code, name + " can't be read");
     if (n == 0) break;
     bytes.append(chunk, size_t(n));
   }
-  ::close(fd);
   return bytes;
 }
 

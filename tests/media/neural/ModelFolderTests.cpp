@@ -135,6 +135,53 @@ TEST(ModelFiles, OnlyAFileThatIsntThereIsCalledMissing) {
   EXPECT_EQ(failureUnder(Limit::none, folder, [&] { SafeTensors weights(folder / "model.safetensors", "x"); }), "read");
 }
 
+// A settings file larger than the memory left runs the reading out of
+// memory part way: the file it opened is closed all the same.
+TEST(ModelFiles, ASettingsFileTheMemoryCantHoldLeavesNoFileOpen) {
+  TestFolder folder;
+  const fs::path file = folder / "vocab.json";
+  std::ofstream(file) << "{}";
+  fs::resize_file(file, 256u << 20);
+  const auto openFiles = [] {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.exists() ? 1 : 0;
+    return n;
+  };
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said = "read";
+    const size_t before = openFiles();
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    statm.close();
+    const rlimit space{rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (64u << 20)), RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &space);
+    try {
+      nn::readModelFile(file, "speech_model_unreadable");
+    } catch (const std::bad_alloc&) {
+      said = "memory ran short";
+    } catch (const KorvessanError& e) {
+      said = e.message();
+    }
+    said += ", " + std::to_string(openFiles() - before) + " left open";
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(said, "memory ran short, 0 left open");
+}
+
 // What reading `file` as a model's settings says, in a child process held
 // as it opens the file while `swap` puts something else at its name.
 std::string readAsSwapped(const fs::path& file, const std::function<void()>& swap) {
