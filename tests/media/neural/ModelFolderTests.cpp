@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -48,8 +49,15 @@ void writeWeights(const fs::path& file, uintmax_t size = 0) {
 
 enum class Limit { none, files, memory };
 
+size_t openFiles() {
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.exists() ? 1 : 0;
+  return n;
+}
+
 // The failure `load` gives in a child process under `limit`, as
-// damagedModel says it of `folder`'s sound model, or "read" when it loads.
+// damagedModel says it of `folder`'s sound model, or "read" when it loads;
+// under the memory limit, also whether it left a file open.
 std::string failureUnder(Limit limit, const fs::path& folder, const std::function<void()>& load) {
   int out[2];
   if (::pipe(out) != 0) return "no pipe";
@@ -57,6 +65,7 @@ std::string failureUnder(Limit limit, const fs::path& folder, const std::functio
   if (child == 0) {
     ::close(out[0]);
     std::string said = "read";
+    const size_t opened = openFiles();
     if (limit == Limit::files) {
       // The lowest free descriptor is the last one allowed.
       const int next = ::dup(0);
@@ -75,7 +84,10 @@ std::string failureUnder(Limit limit, const fs::path& folder, const std::functio
       load();
     } catch (const KorvessanError& e) {
       said = nn::damagedModel(folder, e, "sound model").message();
+    } catch (const std::bad_alloc&) {
+      said = "memory ran short";
     }
+    if (limit == Limit::memory && openFiles() != opened) said += ", and a file was left open";
     (void)!::write(out[1], said.data(), said.size());
     ::_exit(0);
   }
@@ -115,13 +127,19 @@ TEST(ModelFiles, OnlyAFileThatIsntThereIsCalledMissing) {
        named + ": config.json is missing. " + refetch},
       {"a settings file with too many files open", "config.json", 1, false, Limit::files,
        named + " now: config.json" + program},
+      // Read with no bound, as the speech model's vocabulary is.
+      {"a settings file larger than the memory left", "config.json", 256u << 20, false, Limit::memory,
+       "memory ran short"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = folder / c.file;
     fs::remove(file);
     if (c.size && c.weights) writeWeights(file, c.size);
-    if (c.size && !c.weights) std::ofstream(file) << "{}";
+    if (c.size && !c.weights) {
+      std::ofstream(file) << "{}";
+      fs::resize_file(file, std::max<uintmax_t>(c.size, 2));
+    }
     EXPECT_EQ(failureUnder(c.limit, folder,
                            [&] {
                              if (c.weights)
@@ -133,53 +151,6 @@ TEST(ModelFiles, OnlyAFileThatIsntThereIsCalledMissing) {
   }
   // The same weights read once the computer has room.
   EXPECT_EQ(failureUnder(Limit::none, folder, [&] { SafeTensors weights(folder / "model.safetensors", "x"); }), "read");
-}
-
-// A settings file larger than the memory left runs the reading out of
-// memory part way: the file it opened is closed all the same.
-TEST(ModelFiles, ASettingsFileTheMemoryCantHoldLeavesNoFileOpen) {
-  TestFolder folder;
-  const fs::path file = folder / "vocab.json";
-  std::ofstream(file) << "{}";
-  fs::resize_file(file, 256u << 20);
-  const auto openFiles = [] {
-    size_t n = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.exists() ? 1 : 0;
-    return n;
-  };
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    std::string said = "read";
-    const size_t before = openFiles();
-    std::ifstream statm("/proc/self/statm");
-    uint64_t pages = 0;
-    statm >> pages;
-    statm.close();
-    const rlimit space{rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (64u << 20)), RLIM_INFINITY};
-    ::setrlimit(RLIMIT_AS, &space);
-    try {
-      nn::readModelFile(file, "speech_model_unreadable");
-    } catch (const std::bad_alloc&) {
-      said = "memory ran short";
-    } catch (const KorvessanError& e) {
-      said = e.message();
-    }
-    said += ", " + std::to_string(openFiles() - before) + " left open";
-    (void)!::write(out[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string said;
-  char chunk[256];
-  for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) said.append(chunk, size_t(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(said, "memory ran short, 0 left open");
 }
 
 // What reading `file` as a model's settings says, in a child process held
