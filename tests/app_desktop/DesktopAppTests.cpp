@@ -109,6 +109,36 @@ public:
   }
 };
 
+// The paths of the takes the film holds, in order, as one line.
+std::string heldTakePaths(RunningApp& desk) {
+  return desk.sql(
+      "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+      "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+}
+
+// The folder panel opened from the palette's first row for footage.
+void openFootageFolderPanel(RunningApp& desk) {
+  desk.key("ctrl+k");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
+  desk.type("folder of footage");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "commandRow" &&
+             json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
+             json::asBool(json::member(n, "selected")) == true;
+    });
+  })) << "the folder row isn't first";
+  desk.key("Return");
+  ASSERT_TRUE(desk.waitForItem(folderPanelList)) << "the panel was not the folder panel";
+}
+
+const JSONValue* bringButton(const JSONValue& tree) {
+  return findItem(tree, [](const JSONValue& n) {
+    return json::asString(json::member(n, "text")) == "Bring" &&
+           json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
+  });
+}
+
 TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningApplication) {
   RunningApp desk;
   // The film: one take cut and kept, so it opens on the cut room, with the
@@ -422,11 +452,7 @@ TEST(DesktopApp, TheBringFootagePanelTakesSeveralFilesByCtrlShiftAndCtrlA) {
     ChildRun made = makeTestPattern(desk.root / "Videos" / name, 2);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
-  const auto assetPaths = [&] {
-    return desk.sql(
-        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
-        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
-  };
+  const auto assetPaths = [&] { return heldTakePaths(desk); };
   const auto row = [](const std::string& name) {
     return [name](const JSONValue& t) {
       return findItem(t, [&](const JSONValue& n) {
@@ -454,12 +480,7 @@ TEST(DesktopApp, TheBringFootagePanelTakesSeveralFilesByCtrlShiftAndCtrlA) {
     ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
   };
   const auto bring = [&] {
-    auto button = desk.waitForItem([](const JSONValue& t) {
-      return findItem(t, [](const JSONValue& n) {
-        return json::asString(json::member(n, "text")) == "Bring" &&
-               json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
-      });
-    });
+    auto button = desk.waitForItem(bringButton);
     ASSERT_TRUE(button) << "the panel had no Bring button";
     desk.click(*button);
     EXPECT_TRUE(desk.waitForItem(
@@ -544,11 +565,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
     ASSERT_EQ(made.termination.status, 0) << made.errors;
   }
   fs::copy_file(take, desk.root / "Videos" / "loose.mov");
-  const auto assetPaths = [&] {
-    return desk.sql(
-        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
-        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
-  };
+  const auto assetPaths = [&] { return heldTakePaths(desk); };
   ASSERT_EQ(assetPaths(), take.string());
 
   desk.startDisplay();
@@ -559,21 +576,10 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
 
   // The palette's entry: the folder panel, titled for footage, on ~/Videos.
-  desk.key("ctrl+k");
-  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
-  desk.type("folder of footage");
-  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
-    return findItem(t, [](const JSONValue& n) {
-      return json::asString(json::member(n, "objectName")) == "commandRow" &&
-             json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
-             json::asBool(json::member(n, "selected")) == true;
-    });
-  })) << "the folder row isn't first";
-  desk.key("Return");
+  ASSERT_NO_FATAL_FAILURE(openFootageFolderPanel(desk));
   auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); });
   ASSERT_TRUE(title) << "no panel came";
   EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
-  ASSERT_TRUE(desk.waitForItem(folderPanelList)) << "the panel was not the folder panel";
   // The folder picked in the list, then the panel's Bring.
   auto rushesRow = desk.waitForItem([](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
@@ -583,12 +589,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   });
   ASSERT_TRUE(rushesRow) << "the panel did not list the folder";
   desk.click(*rushesRow);
-  auto bring = desk.waitForItem([](const JSONValue& t) {
-    return findItem(t, [](const JSONValue& n) {
-      return json::asString(json::member(n, "text")) == "Bring" &&
-             json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
-    });
-  });
+  auto bring = desk.waitForItem(bringButton);
   ASSERT_TRUE(bring) << "the panel had no Bring button";
   desk.click(*bring);
 
@@ -612,29 +613,13 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
     fs::create_directories(pickups);
     ChildRun made = makeTestPattern(pickups / "gull.mov", 2);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
-    desk.key("ctrl+k");
-    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
-    desk.type("folder of footage");
-    ASSERT_TRUE(desk.shows([](const JSONValue& t) {
-      return findItem(t, [](const JSONValue& n) {
-        return json::asString(json::member(n, "objectName")) == "commandRow" &&
-               json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
-               json::asBool(json::member(n, "selected")) == true;
-      });
-    }));
-    desk.key("Return");
-    ASSERT_TRUE(desk.waitForItem(folderPanelList));
+    ASSERT_NO_FATAL_FAILURE(openFootageFolderPanel(desk));
     desk.key("ctrl+l");
     desk.focus();
     ChildRun typed = desk.run("xdotool", {"type", "--delay", "30", pickups.string()});
     ASSERT_EQ(typed.termination.status, 0) << typed.errors;
     desk.key("Return");
-    auto again = desk.waitForItem([](const JSONValue& t) {
-      return findItem(t, [](const JSONValue& n) {
-        return json::asString(json::member(n, "text")) == "Bring" &&
-               json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
-      });
-    });
+    auto again = desk.waitForItem(bringButton);
     ASSERT_TRUE(again);
     desk.click(*again);
     EXPECT_TRUE(waitFor(
@@ -670,11 +655,7 @@ TEST(DesktopApp, TheFolderPanelBringsTheFolderTheKeysLitOrTheOneGoneInto) {
     ChildRun run = makeTestPattern(made, 2);
     ASSERT_EQ(run.termination.status, 0) << run.errors;
   }
-  const auto assetPaths = [&] {
-    return desk.sql(
-        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
-        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
-  };
+  const auto assetPaths = [&] { return heldTakePaths(desk); };
   ASSERT_EQ(assetPaths(), take.string());
 
   desk.startDisplay();
@@ -682,18 +663,7 @@ TEST(DesktopApp, TheFolderPanelBringsTheFolderTheKeysLitOrTheOneGoneInto) {
   desk.startApp();
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
   const auto openFolderPanel = [&] {
-    desk.key("ctrl+k");
-    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
-    desk.type("folder of footage");
-    ASSERT_TRUE(desk.shows([](const JSONValue& t) {
-      return findItem(t, [](const JSONValue& n) {
-        return json::asString(json::member(n, "objectName")) == "commandRow" &&
-               json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
-               json::asBool(json::member(n, "selected")) == true;
-      });
-    })) << "the folder row isn't first";
-    desk.key("Return");
-    ASSERT_TRUE(desk.waitForItem(folderPanelList)) << "the panel was not the folder panel";
+    ASSERT_NO_FATAL_FAILURE(openFootageFolderPanel(desk));
     // The list is filled before a key moves in it.
     ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) {
       return findItem(t, [](const JSONValue& n) {
@@ -703,12 +673,7 @@ TEST(DesktopApp, TheFolderPanelBringsTheFolderTheKeysLitOrTheOneGoneInto) {
     })) << "the panel did not list the folders";
   };
   const auto bring = [&] {
-    auto button = desk.waitForItem([](const JSONValue& t) {
-      return findItem(t, [](const JSONValue& n) {
-        return json::asString(json::member(n, "text")) == "Bring" &&
-               json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
-      });
-    });
+    auto button = desk.waitForItem(bringButton);
     ASSERT_TRUE(button) << "the panel had no Bring button";
     desk.click(*button);
     EXPECT_TRUE(desk.waitForItem(
