@@ -43,8 +43,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The cases that run models on every core take a slot each of a resource
+# (tests/CMakeLists.txt), so a few of them run at once.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300 --resource-spec-file test-resources.json
 
 # The application on the sample film (made on first run); without a display,
 # one line saying what to run instead.
@@ -82,7 +84,7 @@ sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DKORVESSAN_SANITIZE=ON -DKORVESSAN_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(SANITIZE_TEST_JOBS) -LE not_sanitized \
-	  --resource-spec-file desktop-resources.json
+	  --resource-spec-file test-resources.json
 
 format-check: configure
 	cmake --build $(BUILD) --target format-check

@@ -186,7 +186,7 @@ function(korvessan_tests name folder)
   # keeps every suite of the executable apart).
   # Sanitized, the cases in KORVESSAN_DESKTOP_TESTS_<name> (a gtest filter,
   # "*" for every case) each take one slot of the "desktop" resource, which
-  # `make sanitize` hands ctest (desktop-resources.json in the build folder):
+  # `make sanitize` hands ctest (test-resources.json in the build folder):
   # that many start the application at once. A filter's cases are then
   # registered one by one, apart.
   set(properties ${KORVESSAN_TEST_PROPERTIES})
@@ -259,9 +259,15 @@ endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}${elsewhere}"
       PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_120})
   endif()
+  # Long cases may each take a slot of a resource of ctest's
+  # (KORVESSAN_LONG_RESOURCES_<name>, such as "models:1").
   if(DEFINED KORVESSAN_LONG_TESTS_${name})
+    set(long ${properties})
+    if(DEFINED KORVESSAN_LONG_RESOURCES_${name})
+      list(APPEND long RESOURCE_GROUPS ${KORVESSAN_LONG_RESOURCES_${name}})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}${elsewhere}"
-      PROPERTIES ${properties} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
+      PROPERTIES ${long} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
   endif()
   # Cases that cannot run under the sanitizers (KORVESSAN_UNSANITIZED_TESTS_<name>,
   # tests/CMakeLists.txt says why), one by one and labelled, which `make
