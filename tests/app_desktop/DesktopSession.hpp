@@ -325,6 +325,36 @@ public:
         },
         20s);
   }
+  // The application's end once it was asked to quit, waited for while it
+  // works: on a busy machine a quit that writes what it holds can take
+  // longer than any fixed wait, but it keeps using the processor. None once
+  // it has sat `still` without using any and without ending.
+  std::optional<ChildTermination> endOfQuit(std::chrono::seconds still = std::chrono::seconds(30)) const {
+    const auto spent = [pid = app->pid()] {
+      const std::string stat = testing::readProcFile("/proc/" + std::to_string(pid) + "/stat");
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos) return std::string();
+      // The fields after the name, up to the user and system times.
+      std::istringstream rest(stat.substr(close + 2));
+      std::string field, times;
+      for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i >= 14) times += field + " ";
+      return times;
+    };
+    std::string last = spent();
+    auto moved = std::chrono::steady_clock::now();
+    for (;;) {
+      if (auto ended = app->waitFor(std::chrono::milliseconds(500))) return ended;
+      const std::string now = spent();
+      if (now != last) {
+        last = now;
+        moved = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - moved > still) {
+        return std::nullopt;
+      }
+    }
+  }
+
   void focus() const { EXPECT_TRUE(focusOn(window)) << "the main window never took the keyboard"; }
 
   void key(const std::string& name) const {

@@ -174,9 +174,10 @@ TEST(NotesFloodDesktop, TheDirectorsNotesAreKeptAndTheAppQuitsWhileAgentsWriteNo
   EXPECT_EQ(told, 0) << "a note was refused";
 
   desk.key("ctrl+q");
-  // A hang guard, not a measure: nothing is left for the quit to wait on.
-  auto ended = desk.app->waitFor(30s);
-  ASSERT_TRUE(ended) << "the application was still running 30 s after the quit";
+  // A hang guard, not a measure: nothing is left for the quit to wait on,
+  // but beside a busy machine its last writes took longer than half a minute.
+  auto ended = desk.endOfQuit();
+  ASSERT_TRUE(ended) << "the application sat 30 s after the quit without ending or working";
   EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
   desk.app.reset();
 }
