@@ -282,10 +282,22 @@ void heardAsSpeech(std::vector<Label>& labels, Label& speech, double top) {
 // One heard as music is speech too where a voice's pitch is in a third of the
 // sounding frames, at most a fifth of them hold a note and speech gets a
 // twentieth: a tune holds its notes, a voice glides.
+//
+// A short word the model takes for an animal's call (a cow's moo, a frog, a
+// cat, a duck) or a burp can leave speech a few thousandths: 0.003 for a
+// Galician "nose", where the animals' own calls leave as little. What tells
+// them apart is the pitch: such a word is speech where a voice's pitch is in
+// a third of the sounding frames and at most three in ten hold a note (a
+// cow's or a sheep's call holds its note; a horse, a lion, monkeys and birds
+// have no voice's pitch), and speech gets a five-hundredth.
 void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare) {
   constexpr double voice = 0.2, speechShare = 0.2;
   constexpr double said = 0.3, voiceWithWords = 0.5, speechWithWords = 0.12;
   constexpr double soundingVoice = 0.5, pitchOfAWord = 0.1, speechOfAWord = 0.03;
+  constexpr double pitchOfACall = 0.35, heldOfACall = 0.3, speechOfACall = 0.002;
+  static const std::set<std::string, std::less<>> calls = {
+      "dog_bark", "cat_meow",  "bird",   "rooster_crow", "cow_moo", "sheep_bleat", "horse_neigh",
+      "insect",   "lion_roar", "monkey", "whale",        "frog",    "duck_quack",  "burp"};
   constexpr double pitchOfATune = 0.3, heldOfATune = 0.2, speechOverATune = 0.05;
   Label* speech = nullptr;
   const Label* likeliest = nullptr;
@@ -296,12 +308,18 @@ void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare
   if (!speech || !likeliest || speech->confidence >= likeliest->confidence) return;
   const double top = likeliest->confidence;
   const std::optional<SoundKind> named = kind(likeliest->label);
+  const bool aCall = !named && calls.count(likeliest->label) > 0;
   bool aWord = false;
   if (heard.sounding >= soundingVoice && heard.glide &&
-      ((!named && speech->confidence >= speechOfAWord) ||
+      ((!named && speech->confidence >= (aCall ? speechOfACall : speechOfAWord)) ||
        (named == SoundKind::music && speech->confidence >= speechOverATune))) {
     const Glide g = heard.glide();
-    aWord = named ? g.pitched >= pitchOfATune && g.held <= heldOfATune : g.pitched >= pitchOfAWord;
+    if (named)
+      aWord = g.pitched >= pitchOfATune && g.held <= heldOfATune;
+    else if (speech->confidence >= speechOfAWord)
+      aWord = g.pitched >= pitchOfAWord;
+    else
+      aWord = g.pitched >= pitchOfACall && g.held <= heldOfACall;
   }
   if (!aWord && heard.voiced < voice) return;
   if (!aWord && speech->confidence < speechShare) {

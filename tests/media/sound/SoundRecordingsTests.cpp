@@ -237,6 +237,57 @@ TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
   }
 }
 
+// Short words said alone that the model names a cow's moo, a frog, a cat's
+// meow or a burp, giving speech a few thousandths, are speech in every band;
+// the animals' own calls, which leave speech as little, never are; and wind
+// is wind in each of its seconds. (Recordings of the tuning half, each of
+// the words heard as an animal at some band before the rule.)
+TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimalsAndWindAreNot) {
+  const char* const words[] = {"nl/hoed.wav", "nl/bril.wav", "sr/uvo.ogg",     "ru/pizzeria_onion.ogg",
+                               "sr/oko.ogg",  "gl/nose.ogg", "da/tux-huh.ogg", "piper:en_GB-cori-high:Cut!"};
+  const char* const others[] = {"opensfx:Cow",
+                                "opensfx:Sheep",
+                                "opensfx:Horse",
+                                "opensfx:Tropical: Lion roar",
+                                "opensfx:Tropical: Monkeys",
+                                "opensfx:Tropical: Bird (1)",
+                                "opensfx:Tropical: Bird (2)",
+                                "misc_crow.flac",
+                                "misc_burp.flac",
+                                "opensfx:Wind",
+                                "opensfx:Heavy wind"};
+  auto find = [&](const std::string& end) {
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the tuning recordings.");
+    return found->index;
+  };
+  std::vector<size_t> chosen;
+  for (const char* w : words) chosen.push_back(find(w));
+  for (const char* o : others) chosen.push_back(find(o));
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t index : chosen) {
+      const Recording& r = all[index];
+      SCOPED_TRACE(r.source + ": " + m.heard[index]);
+      ASSERT_TRUE(m.byRecording.count(index));
+      ASSERT_GT(m.byRecording[index].first, 0u);
+      if (r.kind == SoundKind::speech || r.kind == SoundKind::wind) {
+        EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
+      } else {
+        for (const std::string& label : split(m.heard[index], ' '))
+          if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+      }
+    }
+  }
+}
+
 // A word's first or last tenth or quarter of a second, run over a second's
 // edge, is speech with the word where the model alone names it a hum, a
 // frog, a bass guitar, a whoosh or hip-hop, at full band and cut to 8 and
