@@ -374,6 +374,44 @@ bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const So
   return speech >= speechShare && top <= likeliest;
 }
 
+// A crowd goes on from second to second. Recorded narrow (a game's crowd,
+// 8-bit at 22 kHz) its seconds between those heard as applause were named
+// traffic, wind, static or an explosion, breaking one stretch of applause
+// into three. A second straight beside one heard as applause, with no quiet
+// between, is applause where a crowd's label stands among its first five,
+// or where applause is heard on both its sides; a voice or a laugh stays
+// what it is. Only the seconds heard as applause before this are followed,
+// so applause doesn't spread on from a second it was given.
+void crowdGoesOn(std::vector<Window>& windows) {
+  constexpr size_t among = 5;
+  std::vector<bool> applause(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) applause[i] = kind(windows[i].label) == SoundKind::applause;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    Window& w = windows[i];
+    const std::optional<SoundKind> k = kind(w.label);
+    if (applause[i] || k == SoundKind::speech || k == SoundKind::laughter || k == SoundKind::silence) continue;
+    const bool before = i > 0 && applause[i - 1], after = i + 1 < windows.size() && applause[i + 1];
+    if (!before && !after) continue;
+    Label* crowd = nullptr;
+    size_t rank = 0;
+    for (size_t r = 0; r < w.labels.size(); ++r)
+      if (kind(w.labels[r].label) == SoundKind::applause) {
+        crowd = &w.labels[r];
+        rank = r;
+        break;
+      }
+    if (!crowd || !((before && after) || rank < among)) continue;
+    const double top = w.confidence;
+    for (Label& l : w.labels)
+      if (&l != crowd) l.confidence = std::min(l.confidence, std::nextafter(top, 0.0));
+    crowd->confidence = top;
+    std::stable_sort(w.labels.begin(), w.labels.end(),
+                     [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
+    w.label = w.labels.front().label;
+    w.confidence = w.labels.front().confidence;
+  }
+}
+
 // Every label of each second with its confidence, most confident first,
 // each second heard within its neighbours.
 std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop_token stop,
@@ -574,6 +612,7 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     }
   }
   decideEdges(out.size());
+  crowdGoesOn(out);
   return out;
 }
 

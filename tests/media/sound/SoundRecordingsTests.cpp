@@ -288,6 +288,47 @@ TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimals
   }
 }
 
+// A crowd's applause recorded narrow, a game's at 22 kHz in 8 bits and an
+// audience's cut to 4 kHz, whose seconds between those heard as applause
+// were named traffic, wind or nothing: in every band its seconds heard as
+// applause are one stretch, no second of it is music, and applause is most
+// of it. (Recordings of the tuning half that showed the fault.)
+TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
+  const char* const crowds[] = {"xblast-tnt/sounds/xb_appl.raw", "xblast-tnt/sounds/xb_app2.raw",
+                                "lmms/samples/misc/applause01.ogg"};
+  std::vector<size_t> chosen;
+  for (const char* c : crowds) {
+    const std::string end = c;
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    ASSERT_NE(found, all.end()) << c;
+    ASSERT_EQ(found->kind, SoundKind::applause);
+    chosen.push_back(found->index);
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t index : chosen) {
+      SCOPED_TRACE(all[index].source + ": " + m.heard[index]);
+      std::vector<std::optional<SoundKind>> kinds;
+      for (const std::string& label : split(m.heard[index], ' '))
+        if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+      ASSERT_GE(kinds.size(), 2u);
+      const auto first = std::find(kinds.begin(), kinds.end(), SoundKind::applause);
+      const auto last = std::find(kinds.rbegin(), kinds.rend(), SoundKind::applause).base();
+      ASSERT_NE(first, kinds.end());
+      EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::applause; }));
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
+      EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
+    }
+  }
+}
+
 // A word's first or last tenth or quarter of a second, run over a second's
 // edge, is speech with the word where the model alone names it a hum, a
 // frog, a bass guitar, a whoosh or hip-hop, at full band and cut to 8 and
