@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -538,6 +539,10 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   // Whether the model and the detectors heard speech in each second, before
   // any word's edge was: an edge is heard beside those alone.
   std::vector<bool> spoken;
+  // What the model alone named each second, and the labels of those the
+  // voice rule made speech as the model gave them.
+  std::vector<std::string> named;
+  std::map<size_t, std::vector<Label>> madeSpeech;
   auto likeliestFirst = [](Window& w) {
     std::stable_sort(w.labels.begin(), w.labels.end(),
                      [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
@@ -589,7 +594,18 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       } else {
         for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
         ++k;
-        if (i < voiced.size()) heardVoice(w.labels, voiceIn(i), saidIn(i));
+        const auto likeliest = std::max_element(w.labels.begin(), w.labels.end(), [](const Label& a, const Label& b) {
+          return a.confidence < b.confidence;
+        });
+        named.resize(i + 1);
+        named[i] = likeliest->label;
+        if (i < voiced.size() && !kind(named[i])) {
+          std::vector<Label> given = w.labels;
+          heardVoice(w.labels, voiceIn(i), saidIn(i));
+          if (w.labels != given) madeSpeech.emplace(i, std::move(given));
+        } else if (i < voiced.size()) {
+          heardVoice(w.labels, voiceIn(i), saidIn(i));
+        }
       }
       likeliestFirst(w);
       spoken.push_back(kind(w.label) == SoundKind::speech);
@@ -612,6 +628,17 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     }
   }
   decideEdges(out.size());
+  // A sound no kind names that runs on into a second beside it which the
+  // model names the same and the voice rule left alone is that sound, not a
+  // word: a whoosh's or a door's last second has a voice's pitch and a
+  // fifth for speech, where a word the model takes for a cow or a beep is
+  // rarely named alike in the second beside it and left there.
+  for (const auto& [i, given] : madeSpeech) {
+    auto alike = [&](size_t j) { return j < named.size() && named[j] == named[i] && !madeSpeech.count(j); };
+    if (!alike(i - 1) && !alike(i + 1)) continue;
+    out[i].labels = given;
+    likeliestFirst(out[i]);
+  }
   crowdGoesOn(out);
   return out;
 }

@@ -288,6 +288,46 @@ TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimals
   }
 }
 
+// A whoosh, a door and a synthesiser's bass line alone, whose later second
+// has a voice's pitch and a fifth for speech and was made speech, are never
+// speech where the model names that second as it names the one before: a
+// sound runs on, a word doesn't: in every band, but for the whoosh cut to
+// 4 kHz, whose last second the model names otherwise than its first and is
+// still speech there. (Recordings of the tuning half that showed the fault.)
+TEST_F(SoundRecordingsHeard, ASoundRunningOnIsNeverMadeSpeech) {
+  const struct {
+    const char* end;
+    std::vector<size_t> bands;
+  } cases[] = {{"sonic-pi/samples/ambi_swoosh.flac", {0, 1}},
+               {"sonic-pi/samples/perc_door.flac", {0, 1, 2}},
+               {"lmms/samples/bassloops/techno_synth01.ogg", {0, 1, 2}}};
+  std::vector<size_t> chosen;
+  for (const auto& c : cases) {
+    const std::string end = c.end;
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    ASSERT_NE(found, all.end()) << c.end;
+    ASSERT_NE(found->kind, SoundKind::speech);
+    chosen.push_back(found->index);
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t c = 0; c < chosen.size(); ++c) {
+      if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
+      SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
+      ASSERT_TRUE(m.byRecording.count(chosen[c]));
+      for (const std::string& label : split(m.heard[chosen[c]], ' '))
+        if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+    }
+  }
+}
+
 // A crowd's applause recorded narrow, a game's at 22 kHz in 8 bits and an
 // audience's cut to 4 kHz, whose seconds between those heard as applause
 // were named traffic, wind or nothing: in every band its seconds heard as
