@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -282,10 +283,22 @@ void heardAsSpeech(std::vector<Label>& labels, Label& speech, double top) {
 // One heard as music is speech too where a voice's pitch is in a third of the
 // sounding frames, at most a fifth of them hold a note and speech gets a
 // twentieth: a tune holds its notes, a voice glides.
+//
+// A short word the model takes for an animal's call (a cow's moo, a frog, a
+// cat, a duck) or a burp can leave speech a few thousandths: 0.003 for a
+// Galician "nose", where the animals' own calls leave as little. What tells
+// them apart is the pitch: such a word is speech where a voice's pitch is in
+// a third of the sounding frames and at most three in ten hold a note (a
+// cow's or a sheep's call holds its note; a horse, a lion, monkeys and birds
+// have no voice's pitch), and speech gets a five-hundredth.
 void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare) {
   constexpr double voice = 0.2, speechShare = 0.2;
   constexpr double said = 0.3, voiceWithWords = 0.5, speechWithWords = 0.12;
   constexpr double soundingVoice = 0.5, pitchOfAWord = 0.1, speechOfAWord = 0.03;
+  constexpr double pitchOfACall = 0.35, heldOfACall = 0.3, speechOfACall = 0.002;
+  static const std::set<std::string, std::less<>> calls = {
+      "dog_bark", "cat_meow",  "bird",   "rooster_crow", "cow_moo", "sheep_bleat", "horse_neigh",
+      "insect",   "lion_roar", "monkey", "whale",        "frog",    "duck_quack",  "burp"};
   constexpr double pitchOfATune = 0.3, heldOfATune = 0.2, speechOverATune = 0.05;
   Label* speech = nullptr;
   const Label* likeliest = nullptr;
@@ -296,12 +309,18 @@ void heardVoice(std::vector<Label>& labels, const Voice& heard, double saidShare
   if (!speech || !likeliest || speech->confidence >= likeliest->confidence) return;
   const double top = likeliest->confidence;
   const std::optional<SoundKind> named = kind(likeliest->label);
+  const bool aCall = !named && calls.count(likeliest->label) > 0;
   bool aWord = false;
   if (heard.sounding >= soundingVoice && heard.glide &&
-      ((!named && speech->confidence >= speechOfAWord) ||
+      ((!named && speech->confidence >= (aCall ? speechOfACall : speechOfAWord)) ||
        (named == SoundKind::music && speech->confidence >= speechOverATune))) {
     const Glide g = heard.glide();
-    aWord = named ? g.pitched >= pitchOfATune && g.held <= heldOfATune : g.pitched >= pitchOfAWord;
+    if (named)
+      aWord = g.pitched >= pitchOfATune && g.held <= heldOfATune;
+    else if (speech->confidence >= speechOfAWord)
+      aWord = g.pitched >= pitchOfAWord;
+    else
+      aWord = g.pitched >= pitchOfACall && g.held <= heldOfACall;
   }
   if (!aWord && heard.voiced < voice) return;
   if (!aWord && speech->confidence < speechShare) {
@@ -354,6 +373,44 @@ bool aWordsEdge(const std::vector<Label>& labels, const Sounding& here, const So
     if (kind(l.label) == SoundKind::speech) speech = std::max(speech, l.confidence);
   }
   return speech >= speechShare && top <= likeliest;
+}
+
+// A crowd goes on from second to second. Recorded narrow (a game's crowd,
+// 8-bit at 22 kHz) its seconds between those heard as applause were named
+// traffic, wind, static or an explosion, breaking one stretch of applause
+// into three. A second straight beside one heard as applause, with no quiet
+// between, is applause where a crowd's label stands among its first five,
+// or where applause is heard on both its sides; a voice or a laugh stays
+// what it is. Only the seconds heard as applause before this are followed,
+// so applause doesn't spread on from a second it was given.
+void crowdGoesOn(std::vector<Window>& windows) {
+  constexpr size_t among = 5;
+  std::vector<bool> applause(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) applause[i] = kind(windows[i].label) == SoundKind::applause;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    Window& w = windows[i];
+    const std::optional<SoundKind> k = kind(w.label);
+    if (applause[i] || k == SoundKind::speech || k == SoundKind::laughter || k == SoundKind::silence) continue;
+    const bool before = i > 0 && applause[i - 1], after = i + 1 < windows.size() && applause[i + 1];
+    if (!before && !after) continue;
+    Label* crowd = nullptr;
+    size_t rank = 0;
+    for (size_t r = 0; r < w.labels.size(); ++r)
+      if (kind(w.labels[r].label) == SoundKind::applause) {
+        crowd = &w.labels[r];
+        rank = r;
+        break;
+      }
+    if (!crowd || !((before && after) || rank < among)) continue;
+    const double top = w.confidence;
+    for (Label& l : w.labels)
+      if (&l != crowd) l.confidence = std::min(l.confidence, std::nextafter(top, 0.0));
+    crowd->confidence = top;
+    std::stable_sort(w.labels.begin(), w.labels.end(),
+                     [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
+    w.label = w.labels.front().label;
+    w.confidence = w.labels.front().confidence;
+  }
 }
 
 // Every label of each second with its confidence, most confident first,
@@ -482,6 +539,10 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
   // Whether the model and the detectors heard speech in each second, before
   // any word's edge was: an edge is heard beside those alone.
   std::vector<bool> spoken;
+  // What the model alone named each second, and the labels of those the
+  // voice rule made speech as the model gave them.
+  std::vector<std::string> named;
+  std::map<size_t, std::vector<Label>> madeSpeech;
   auto likeliestFirst = [](Window& w) {
     std::stable_sort(w.labels.begin(), w.labels.end(),
                      [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
@@ -533,7 +594,18 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
       } else {
         for (size_t l = 0; l < names.size(); ++l) w.labels.push_back({names[l].id, heard.at(k)[l]});
         ++k;
-        if (i < voiced.size()) heardVoice(w.labels, voiceIn(i), saidIn(i));
+        const auto likeliest = std::max_element(w.labels.begin(), w.labels.end(), [](const Label& a, const Label& b) {
+          return a.confidence < b.confidence;
+        });
+        named.resize(i + 1);
+        named[i] = likeliest->label;
+        if (i < voiced.size() && !kind(named[i])) {
+          std::vector<Label> given = w.labels;
+          heardVoice(w.labels, voiceIn(i), saidIn(i));
+          if (w.labels != given) madeSpeech.emplace(i, std::move(given));
+        } else if (i < voiced.size()) {
+          heardVoice(w.labels, voiceIn(i), saidIn(i));
+        }
       }
       likeliestFirst(w);
       spoken.push_back(kind(w.label) == SoundKind::speech);
@@ -556,6 +628,18 @@ std::vector<Window> heardBy(const SoundModel& model, SoundFile& sound, std::stop
     }
   }
   decideEdges(out.size());
+  // A sound no kind names that runs on into a second beside it which the
+  // model names the same and the voice rule left alone is that sound, not a
+  // word: a whoosh's or a door's last second has a voice's pitch and a
+  // fifth for speech, where a word the model takes for a cow or a beep is
+  // rarely named alike in the second beside it and left there.
+  for (const auto& [i, given] : madeSpeech) {
+    auto alike = [&](size_t j) { return j < named.size() && named[j] == named[i] && !madeSpeech.count(j); };
+    if (!alike(i - 1) && !alike(i + 1)) continue;
+    out[i].labels = given;
+    likeliestFirst(out[i]);
+  }
+  crowdGoesOn(out);
   return out;
 }
 

@@ -237,6 +237,138 @@ TEST_F(SoundRecordingsHeard, ALoneWordIsSpeechAndAnAnimalsCallIsNot) {
   }
 }
 
+// Short words said alone that the model names a cow's moo, a frog, a cat's
+// meow or a burp, giving speech a few thousandths, are speech in every band;
+// the animals' own calls, which leave speech as little, never are; and wind
+// is wind in each of its seconds. (Recordings of the tuning half, each of
+// the words heard as an animal at some band before the rule.)
+TEST_F(SoundRecordingsHeard, AShortWordHeardAsAnAnimalsCallIsSpeechAndTheAnimalsAndWindAreNot) {
+  const char* const words[] = {"nl/hoed.wav", "nl/bril.wav", "sr/uvo.ogg",     "ru/pizzeria_onion.ogg",
+                               "sr/oko.ogg",  "gl/nose.ogg", "da/tux-huh.ogg", "piper:en_GB-cori-high:Cut!"};
+  const char* const others[] = {"opensfx:Cow",
+                                "opensfx:Sheep",
+                                "opensfx:Horse",
+                                "opensfx:Tropical: Lion roar",
+                                "opensfx:Tropical: Monkeys",
+                                "opensfx:Tropical: Bird (1)",
+                                "opensfx:Tropical: Bird (2)",
+                                "misc_crow.flac",
+                                "misc_burp.flac",
+                                "opensfx:Wind",
+                                "opensfx:Heavy wind"};
+  auto find = [&](const std::string& end) {
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    if (found == all.end()) throw KorvessanError("test_media_missing", end + " isn't among the tuning recordings.");
+    return found->index;
+  };
+  std::vector<size_t> chosen;
+  for (const char* w : words) chosen.push_back(find(w));
+  for (const char* o : others) chosen.push_back(find(o));
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t index : chosen) {
+      const Recording& r = all[index];
+      SCOPED_TRACE(r.source + ": " + m.heard[index]);
+      ASSERT_TRUE(m.byRecording.count(index));
+      ASSERT_GT(m.byRecording[index].first, 0u);
+      if (r.kind == SoundKind::speech || r.kind == SoundKind::wind) {
+        EXPECT_EQ(m.byRecording[index].second, m.byRecording[index].first);
+      } else {
+        for (const std::string& label : split(m.heard[index], ' '))
+          if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+      }
+    }
+  }
+}
+
+// A whoosh, a door and a synthesiser's bass line alone, whose later second
+// has a voice's pitch and a fifth for speech and was made speech, are never
+// speech where the model names that second as it names the one before: a
+// sound runs on, a word doesn't: in every band, but for the whoosh cut to
+// 4 kHz, whose last second the model names otherwise than its first and is
+// still speech there. (Recordings of the tuning half that showed the fault.)
+TEST_F(SoundRecordingsHeard, ASoundRunningOnIsNeverMadeSpeech) {
+  const struct {
+    const char* end;
+    std::vector<size_t> bands;
+  } cases[] = {{"sonic-pi/samples/ambi_swoosh.flac", {0, 1}},
+               {"sonic-pi/samples/perc_door.flac", {0, 1, 2}},
+               {"lmms/samples/bassloops/techno_synth01.ogg", {0, 1, 2}}};
+  std::vector<size_t> chosen;
+  for (const auto& c : cases) {
+    const std::string end = c.end;
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    ASSERT_NE(found, all.end()) << c.end;
+    ASSERT_NE(found->kind, SoundKind::speech);
+    chosen.push_back(found->index);
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t c = 0; c < chosen.size(); ++c) {
+      if (std::find(cases[c].bands.begin(), cases[c].bands.end(), band) == cases[c].bands.end()) continue;
+      SCOPED_TRACE(all[chosen[c]].source + ": " + m.heard[chosen[c]]);
+      ASSERT_TRUE(m.byRecording.count(chosen[c]));
+      for (const std::string& label : split(m.heard[chosen[c]], ' '))
+        if (!label.empty()) EXPECT_NE(SoundIndexer::kind(label), SoundKind::speech);
+    }
+  }
+}
+
+// A crowd's applause recorded narrow, a game's at 22 kHz in 8 bits and an
+// audience's cut to 4 kHz, whose seconds between those heard as applause
+// were named traffic, wind or nothing: in every band its seconds heard as
+// applause are one stretch, no second of it is music, and applause is most
+// of it. (Recordings of the tuning half that showed the fault.)
+TEST_F(SoundRecordingsHeard, ACrowdRecordedNarrowIsOneStretchOfApplause) {
+  const char* const crowds[] = {"xblast-tnt/sounds/xb_appl.raw", "xblast-tnt/sounds/xb_app2.raw",
+                                "lmms/samples/misc/applause01.ogg"};
+  std::vector<size_t> chosen;
+  for (const char* c : crowds) {
+    const std::string end = c;
+    auto found = std::find_if(all.begin(), all.end(), [&](const Recording& r) {
+      return r.tuning() && r.source.size() >= end.size() &&
+             r.source.compare(r.source.size() - end.size(), end.size(), end) == 0;
+    });
+    ASSERT_NE(found, all.end()) << c;
+    ASSERT_EQ(found->kind, SoundKind::applause);
+    chosen.push_back(found->index);
+  }
+  const std::vector<fs::path> files = makeAll(all, chosen, folder.path(), recordingsPython());
+  const std::vector<std::vector<Take>> byBand = takes(files, chosen, folder.path());
+  for (size_t band = 0; band < bands().size(); ++band) {
+    SCOPED_TRACE(bands()[band].name);
+    Measures m;
+    for (const Take& t : byBand[band]) measure(t, SoundIndexer::classify(t.file), all, m);
+    for (size_t index : chosen) {
+      SCOPED_TRACE(all[index].source + ": " + m.heard[index]);
+      std::vector<std::optional<SoundKind>> kinds;
+      for (const std::string& label : split(m.heard[index], ' '))
+        if (!label.empty()) kinds.push_back(SoundIndexer::kind(label));
+      ASSERT_GE(kinds.size(), 2u);
+      const auto first = std::find(kinds.begin(), kinds.end(), SoundKind::applause);
+      const auto last = std::find(kinds.rbegin(), kinds.rend(), SoundKind::applause).base();
+      ASSERT_NE(first, kinds.end());
+      EXPECT_TRUE(std::all_of(first, last, [](const auto& k) { return k == SoundKind::applause; }));
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SoundKind::music), 0);
+      EXPECT_GE(2 * (last - first), ptrdiff_t(kinds.size()));
+    }
+  }
+}
+
 // A word's first or last tenth or quarter of a second, run over a second's
 // edge, is speech with the word where the model alone names it a hum, a
 // frog, a bass guitar, a whoosh or hip-hop, at full band and cut to 8 and
